@@ -169,8 +169,10 @@ IndexingDirectives::Result IndexingDirectives::interpret(const std::vector<Metad
     std::vector<std::string> applicable;
     for (const auto& occurrence : metadata) {
         if (occurrence.kind != MetadataOccurrence::Kind::robots) continue;
-        std::string line(kMetaLinePrefix);
-        line.append(occurrence.name).append(kLineSeparator).append(occurrence.value);
+        std::string line;
+        line.reserve(kMetaLinePrefix.size() + occurrence.name.size() + kLineSeparator.size() +
+                     occurrence.value.size());
+        line.append(kMetaLinePrefix).append(occurrence.name).append(kLineSeparator).append(occurrence.value);
         result.rawValues.push_back(std::move(line));
         result.evidence.push_back(occurrence.evidence);
         if (!interpreted) continue;
@@ -182,8 +184,9 @@ IndexingDirectives::Result IndexingDirectives::interpret(const std::vector<Metad
     for (std::size_t index = 0; index < headers.size(); ++index) {
         const auto& header = headers[index];
         if (toLowercase(header.name) != kRobotsHeaderName) continue;
-        std::string line(header.name);
-        line.append(kLineSeparator).append(header.value);
+        std::string line;
+        line.reserve(header.name.size() + kLineSeparator.size() + header.value.size());
+        line.append(header.name).append(kLineSeparator).append(header.value);
         result.rawValues.push_back(std::move(line));
         result.evidence.push_back(EvidenceReference::responseHeader(static_cast<std::int64_t>(index)));
         if (!interpreted) continue;

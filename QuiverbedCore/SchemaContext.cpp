@@ -72,7 +72,9 @@ std::optional<std::string> SchemaContext::schemaOrgLocalName(std::string_view ir
     for (std::string_view namespaceIRI : {kSchemaOrgHTTPS, kSchemaOrgHTTP}) {
         if (!iri.starts_with(namespaceIRI)) continue;
         std::string_view rest = iri.substr(namespaceIRI.size());
-        if (rest.empty() || rest.find_first_of("/#?") != std::string_view::npos) return std::nullopt;
+        const bool hasSeparator =
+            std::any_of(rest.begin(), rest.end(), [](char c) { return c == '/' || c == '#' || c == '?'; });
+        if (rest.empty() || hasSeparator) return std::nullopt;
         return std::string(rest);
     }
     return std::nullopt;
@@ -83,6 +85,12 @@ std::optional<std::string> SchemaContext::schemaOrgLocalName(std::string_view ir
 // so that a result over the length bound costs no more than its pieces.
 std::optional<std::string> SchemaContext::expandIRI(std::string_view term,
                                                     const std::set<std::string, std::less<>>& visited) const {
+    return expandIRI(term, visited, kMaximumIRILength);
+}
+
+std::optional<std::string> SchemaContext::expandIRI(std::string_view term,
+                                                    const std::set<std::string, std::less<>>& visited,
+                                                    std::size_t maximumLength) const {
     std::vector<std::string_view> followed;
     std::vector<std::string_view> pieces;  // the start of the result, then the suffixes outermost first
     std::string_view current = term;
@@ -124,7 +132,7 @@ std::optional<std::string> SchemaContext::expandIRI(std::string_view term,
     }
     std::size_t length = 0;
     for (std::string_view piece : pieces) length += piece.size();
-    if (length > kMaximumIRILength) return std::nullopt;
+    if (length > maximumLength) return std::nullopt;
     std::string result;
     result.reserve(length);
     for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) result += *piece;
@@ -285,16 +293,16 @@ void SchemaContext::applyObject(const JSONValue::Map& object, std::size_t& growt
         Binding binding = bindings.find(term)->second;
         if (!binding.iri && !overlong.contains(term)) continue;
         std::optional<std::string> iri;
-        if (!binding.iri) {
-            // Over the length bound: fails below.
-        } else if (*binding.iri == term) {
-            if (vocabulary && vocabulary->size() + term.size() <= kMaximumIRILength) iri = *vocabulary + term;
-        } else {
-            iri = expandIRI(*binding.iri, {term});
-        }
-        if (iri && binding.iri && iri->size() > binding.iri->size()) {
-            growth += iri->size() - binding.iri->size();
-            if (growth > kMaximumExpansionGrowth) iri.reset();
+        if (binding.iri) {
+            // Longer than its definition only by what is left of the growth bound.
+            const std::size_t maximumLength =
+                std::min(kMaximumIRILength, binding.iri->size() + (kMaximumExpansionGrowth - growth));
+            if (*binding.iri != term) {
+                iri = expandIRI(*binding.iri, {term}, maximumLength);
+            } else if (vocabulary && vocabulary->size() + term.size() <= maximumLength) {
+                iri = *vocabulary + term;
+            }
+            if (iri && iri->size() > binding.iri->size()) growth += iri->size() - binding.iri->size();
         }
         if (!iri) {
             if (!binding.skipValues) {

@@ -75,6 +75,8 @@ struct SchemaContext {
     static std::optional<std::string> schemaOrgLocalName(std::string_view iri);
 
 private:
+    std::optional<std::string> expandIRI(std::string_view term, const std::set<std::string, std::less<>>& visited,
+                                         std::size_t maximumLength) const;
     void setVocabulary(std::optional<std::string> value, ChangeLog* changes);
     void setBaseURL(std::optional<AbsoluteURL> value, ChangeLog* changes);
     void setUnknownContext(bool value, ChangeLog* changes);

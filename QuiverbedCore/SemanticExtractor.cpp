@@ -225,16 +225,13 @@ private:
         Frame& context = stack_[contextIndex];
         context.sawNestedBlock = true;
         flushTextBlock(context.pendingRuns, context.blockID, stack_[frameIndex].hints, blocks_);
-        // Copies: opening the element may grow the stack and move the frame.
-        const Hints inheritedHints = stack_[frameIndex].hints;
-        const Styles inheritedStyles = stack_[frameIndex].styles;
-        const std::optional<std::string> parentBlockID = context.blockID;
-        openElement(node, name, std::move(kind), inheritedHints, inheritedStyles, parentBlockID);
+        openElement(node, name, std::move(kind), stack_[frameIndex].hints, stack_[frameIndex].styles,
+                    context.blockID);
     }
 
     // The element routine up to its children: record the block if the element opens one, then open its context.
     // The enclosing block is the block of the innermost context frame, which is the nearest block-opening
-    // ancestor of the element.
+    // ancestor of the element. The arguments may live in the stack, so they are read before it grows.
     void openElement(const ParsedNode& node, const std::string& name, std::optional<ContentBlock::Kind> kind,
                      const Hints& inheritedHints, const Styles& inheritedStyles,
                      const std::optional<std::string>& parentBlockID) {
@@ -257,10 +254,8 @@ private:
     void close() {
         Frame& frame = stack_.back();
         if (frame.context == stack_.size() - 1) {
-            if (!frame.blockIndex) {
-                flushTextBlock(frame.pendingRuns, frame.blockID, frame.hints, blocks_);
-            } else if (frame.sawNestedBlock) {
-                // The block keeps no runs; its text lives in the loose-text blocks around its nested blocks.
+            if (!frame.blockIndex || frame.sawNestedBlock) {
+                // A block with nested blocks keeps no runs: its text lives in the loose-text blocks around them.
                 flushTextBlock(frame.pendingRuns, frame.blockID, frame.hints, blocks_);
             } else {
                 // All of them, white-space-only runs included: text inside a block is never trimmed away.

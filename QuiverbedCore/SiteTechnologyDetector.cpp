@@ -292,7 +292,9 @@ Origin originOf(const URLComponents& components) {
 // An HTTP(S) address resolved as a resource, with its components.
 std::optional<URLComponents> usableAddress(const ParsedDocument& document, std::string_view value) {
     const ResolvedReference resolved = document.urlResolver.resolve(value, true);
-    if (!resolved.url || !DocumentURLResolver::isHTTPURL(*resolved.url)) return std::nullopt;
+    // The resolver calls a reference `resource` exactly when its URL is HTTP(S) with a host, so the
+    // kind stands for a second parse of the same URL.
+    if (!resolved.url || resolved.kind != ResolvedReference::Kind::resource) return std::nullopt;
     return parseURLComponents(*resolved.url);
 }
 
@@ -351,32 +353,31 @@ public:
         if (node.kind != ParsedNode::Kind::element) return;
         const std::string name = toLowercase(node.name);
         if (name == "template") return;
-        const EvidenceReference evidence = node.evidence();
 
-        if (name == "meta") recordGenerator(node, evidence);
+        if (name == "meta") recordGenerator(node);
         if (name == "html" && isNonBlank(node.attributeValue("data-wf-page")) &&
             isNonBlank(node.attributeValue("data-wf-site"))) {
-            detections_.record(Category::builder, kWebflow, kWebflowIdentifiersSentence, evidence);
+            detections_.record(Category::builder, kWebflow, kWebflowIdentifiersSentence, node.evidence());
         }
-        if (name == "astro-island") detections_.record(Category::builder, kAstro, kAstroIslandSentence, evidence);
+        if (name == "astro-island") detections_.record(Category::builder, kAstro, kAstroIslandSentence, node.evidence());
         if (!astroScopedStyleFound_ && hasAstroScopedStyleAttribute(node)) {
             astroScopedStyleFound_ = true;
-            detections_.record(Category::builder, kAstro, kAstroScopedStyleSentence, evidence);
+            detections_.record(Category::builder, kAstro, kAstroScopedStyleSentence, node.evidence());
         }
 
         std::string relationStorage;
         std::vector<std::string_view> relations;
         if (name == "link") relations = relationTokens(node, relationStorage);
         if (name == "link" && contains(relations, kWordPressRESTRelation) && isSameOriginAddress(node, "href")) {
-            detections_.record(Category::builder, kWordPress, kWordPressRESTSentence, evidence);
+            detections_.record(Category::builder, kWordPress, kWordPressRESTSentence, node.evidence());
         }
 
         const bool jsonScript = name == "script" && hasJSONType(node);
         if (jsonScript && node.attributeValue("data-drupal-selector").value_or("") == kDrupalSettingsSelector) {
-            detections_.record(Category::builder, kDrupal, kDrupalSettingsSentence, evidence);
+            detections_.record(Category::builder, kDrupal, kDrupalSettingsSentence, node.evidence());
         }
         if (jsonScript && node.attributeValue("id").value_or("") == kWixViewerScriptID) {
-            detections_.record(Category::builder, kWix, kWixViewerSentence, evidence);
+            detections_.record(Category::builder, kWix, kWixViewerSentence, node.evidence());
         }
 
         std::optional<std::vector<std::string_view>> classes;
@@ -389,25 +390,25 @@ public:
             if (id.size() > kShopifySectionIDPrefix.size() && id.starts_with(kShopifySectionIDPrefix) &&
                 contains(classList(), kShopifySectionClass)) {
                 shopifySectionFound_ = true;
-                detections_.record(Category::builder, kShopify, kShopifySectionSentence, evidence);
+                detections_.record(Category::builder, kShopify, kShopifySectionSentence, node.evidence());
             }
         }
         if (!squarespaceLayout_ && (name == "body" || name == "div") && isSquarespaceLayout(node, name, classList())) {
-            squarespaceLayout_ = evidence;
+            squarespaceLayout_ = node.evidence();
         }
 
         if (jsonScript && node.attributeValue("id").value_or("") == kNextDataScriptID) {
-            detections_.record(Category::builder, kNextJS, kNextDataSentence, evidence);
+            detections_.record(Category::builder, kNextJS, kNextDataSentence, node.evidence());
         }
 
         if (name == "script") {
-            visitAsset(node.attributeValue("src"), true, evidence);
+            visitAsset(node, node.attributeValue("src"), true);
         } else if (name == "link" && contains(relations, kStylesheetRelation)) {
-            visitAsset(node.attributeValue("href"), false, evidence);
+            visitAsset(node, node.attributeValue("href"), false);
         }
     }
 
-    // Squarespace's layout markup is copied often enough that it counts only beside one of its hosted assets.
+    // Layout class names alone are easy to copy; they name Squarespace only beside one of its hosted assets.
     void finish() {
         if (!squarespaceLayout_ || (!squarespaceRuntime_ && !squarespaceStylesheet_)) return;
         detections_.record(Category::builder, kSquarespace, kSquarespaceLayoutSentence, *squarespaceLayout_);
@@ -439,7 +440,7 @@ private:
         return address && isSameOrigin(*address);
     }
 
-    void recordGenerator(const ParsedNode& node, const EvidenceReference& evidence) {
+    void recordGenerator(const ParsedNode& node) {
         if (trimmedLowercase(node.attributeValue("name").value_or("")) != kGeneratorMetaName) return;
         const auto content = node.attributeValue("content");
         if (!content) return;
@@ -447,7 +448,7 @@ private:
             if (!passesProductNameTest(*content, row.key)) continue;
             std::string sentence(kGeneratorSentencePrefix);
             sentence.append(row.name).append(kSentenceEnd);
-            detections_.record(Category::builder, row.name, std::move(sentence), evidence);
+            detections_.record(Category::builder, row.name, std::move(sentence), node.evidence());
             return;
         }
     }
@@ -478,7 +479,7 @@ private:
                isNonBlank(node.attributeValue(kSquarespaceBlockTypeAttribute));
     }
 
-    void visitAsset(std::optional<std::string_view> value, bool isScript, const EvidenceReference& evidence) {
+    void visitAsset(const ParsedNode& node, std::optional<std::string_view> value, bool isScript) {
         if (!value) return;
         const auto address = usableAddress(document_, *value);
         // An address with user information is not an asset a page would load as its own.
@@ -488,11 +489,11 @@ private:
 
         if (isScript && !squarespaceRuntime_ && host == kSquarespaceAssetHost &&
             path.starts_with(kSquarespaceRuntimePathPrefix) && path.ends_with(kSquarespaceRuntimePathSuffix)) {
-            squarespaceRuntime_ = evidence;
+            squarespaceRuntime_ = node.evidence();
         }
         if (!isScript && !squarespaceStylesheet_ && host == kSquarespaceStaticHost &&
             path.starts_with(kSquarespaceStylesheetPathPrefix) && path.ends_with(kSquarespaceStylesheetPathSuffix)) {
-            squarespaceStylesheet_ = evidence;
+            squarespaceStylesheet_ = node.evidence();
         }
 
         if (!isSameOrigin(*address)) return;
@@ -500,7 +501,7 @@ private:
             const bool matches = row.match == AssetDirectoryRow::Match::contains
                                      ? path.find(row.path) != std::string_view::npos
                                      : path.starts_with(row.path);
-            if (matches) detections_.record(Category::builder, row.name, row.sentence, evidence);
+            if (matches) detections_.record(Category::builder, row.name, row.sentence, node.evidence());
         }
     }
 

@@ -1,5 +1,6 @@
-// Developer driver: reads an HTML file, takes a document URL, and writes the page snapshot as JSON.
-// Usage: quiverbed-snapshot FILE URL
+// Developer driver: analyses an HTML file at a document URL and writes the page snapshot as JSON.
+// Usage: quiverbed-snapshot [--timing] FILE URL
+// With --timing it prints only how long the parse and the whole analysis took.
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -8,7 +9,8 @@
 
 #include "QuiverbedCore/DocumentURLResolver.h"
 #include "QuiverbedCore/JSONCoding.h"
-#include "QuiverbedCore/PageSnapshot.h"
+#include "QuiverbedCore/SnapshotAnalyzer.h"
+#include "QuiverbedCore/StandardHTMLParser.h"
 #include "QuiverbedCore/Unicode.h"
 
 using namespace quiverbed;
@@ -20,12 +22,17 @@ int fail(const std::string& message) {
     return 2;
 }
 
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) return fail("usage: quiverbed-snapshot FILE URL");
-    std::string path = argv[1];
-    std::string url = argv[2];
+    bool timing = argc > 1 && std::string(argv[1]) == "--timing";
+    if (argc != (timing ? 4 : 3)) return fail("usage: quiverbed-snapshot [--timing] FILE URL");
+    std::string path = argv[timing ? 2 : 1];
+    std::string url = argv[timing ? 3 : 2];
 
     std::ifstream file(path, std::ios::binary);
     if (!file) return fail("cannot read " + path);
@@ -36,17 +43,27 @@ int main(int argc, char** argv) {
         return fail("the document URL must be an HTTP or HTTPS URL with a host");
     }
 
-    auto now = std::chrono::system_clock::now();
-    ResponseProvenance provenance{ResponseProvenance::Origin::localFixture,
-                                  url,
-                                  url,
-                                  now,
-                                  RequestProfile{"Local HTML file", "", {}},
-                                  std::nullopt,
-                                  {},
-                                  {},
-                                  std::nullopt};
-    PageSnapshot snapshot(std::move(provenance), SourceCapture::fromHTML(std::move(html)));
-    std::cout << writeJSON(encodeJSON(snapshot), true) << "\n";
+    ResponseProvenance provenance(ResponseProvenance::Origin::localFixture, url, url, std::chrono::system_clock::now(),
+                                  RequestProfile{"Local HTML file", "", {}}, std::nullopt, {}, {}, std::nullopt);
+    auto source = SourceCapture::fromHTML(std::move(html));
+    try {
+        if (timing) {
+            auto start = std::chrono::steady_clock::now();
+            StandardHTMLParser().parse(source, url);
+            double parse = millisecondsSince(start);
+            start = std::chrono::steady_clock::now();
+            SnapshotAnalyzer().analyze(source, provenance);  // the first analysis also loads the vocabulary
+            double first = millisecondsSince(start);
+            start = std::chrono::steady_clock::now();
+            SnapshotAnalyzer().analyze(source, provenance);
+            double analyze = millisecondsSince(start);
+            std::cout << "bytes " << source.bytes.size() << "\nparse_ms " << parse << "\nfirst_analyze_ms " << first
+                      << "\nanalyze_ms " << analyze << "\nanalyze_over_parse " << analyze / parse << "\n";
+            return 0;
+        }
+        std::cout << writeJSON(encodeJSON(SnapshotAnalyzer().analyze(source, provenance)), true) << "\n";
+    } catch (const HTMLParserFailure& failure) {
+        return fail(std::string("the page could not be parsed: ") + failure.what());
+    }
     return 0;
 }

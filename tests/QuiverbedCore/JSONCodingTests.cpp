@@ -301,7 +301,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodingFailure{R"([{"document":[]}])", Kind::typeMismatch, "/0/document", nullptr},
         DecodingFailure{R"([{"policyDocument":{"url":"https://a/robots.txt","fetchedAt":"yesterday"}}])",
                         Kind::dataCorrupted, "/0/policyDocument/fetchedAt", nullptr},
-        DecodingFailure{R"(["document"])", Kind::typeMismatch, "/0", nullptr}));
+        DecodingFailure{R"(["document"])", Kind::typeMismatch, "/0", nullptr}),
+    [](const auto& info) { return "Row" + std::to_string(info.index); });
 
 TEST(JSONCoding, UnionDecodingIgnoresKeysThatAreNoCaseNames) {
     auto decoded = decodeJSON<EvidenceReference>(JSON::parse(R"({"dom":{"nodeID":"n2","childPath":[0,1]},"x":1})"));

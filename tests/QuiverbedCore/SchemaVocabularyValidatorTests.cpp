@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -426,6 +427,22 @@ TEST(SchemaVocabularyValidator, LimitationTextIsBounded) {
     EXPECT_LE(bytes, SchemaVocabularyValidator::kMaximumLimitationBytes + 1000);
     EXPECT_GT(report.limitations.size(), 5u);
     EXPECT_LT(report.limitations.size(), 100u);
+}
+
+TEST(SchemaVocabularyValidator, ConcurrentValidationsAgree) {
+    const std::vector<StructuredDataBlock> blocks = {
+        block("n1", R"({"@context": ["https://schema.org", {"p": {"@id": "schema:price", "@container": "@index"}}],
+                        "@type": ["Person", "Persn"], "p": {"a": 1}, "actors": {"@type": "Movie", "price": 1}})"),
+        block("n2", R"([{"@context": "https://schema.org", "@type": "Person", "price": 2}, 7])"),
+    };
+    const auto expected = validate(blocks);
+    std::vector<SchemaValidationReport> reports(8);
+    std::vector<std::thread> threads;
+    for (auto& report : reports) threads.emplace_back([&blocks, &report] { report = validate(blocks); });
+    for (auto& thread : threads) thread.join();
+    for (const auto& report : reports) EXPECT_EQ(report, expected);
+    EXPECT_EQ(expected.status, Status::partial);
+    EXPECT_EQ(expected.issues.size(), 5u) << describe(expected);
 }
 
 TEST(SchemaVocabularyValidator, UnavailableVocabularyChecksNothing) {

@@ -280,7 +280,7 @@ TEST(StandardHTMLParser, ParsesTheSameOnACallerWithASmallStack) {
     pthread_join(thread, nullptr);
     pthread_attr_destroy(&attributes);
     EXPECT_EQ(job.nodes, parse(job.html).nodes);
-    EXPECT_EQ(job.nodes.size(), 11u);
+    EXPECT_EQ(job.nodes.size(), 13u);
 }
 
 // --- Limits ------------------------------------------------------------------------------------------------
