@@ -3,12 +3,9 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <system_error>
-#include <utility>
 
 #include "QuiverbedCore/SVGSerializer.h"
 #include "QuiverbedCore/Unicode.h"

@@ -33,7 +33,7 @@ constexpr std::string_view kPropagationNotExpanded =
 
 // The four ways a page names Schema.org's own context.
 constexpr std::array<std::string_view, 4> kSchemaOrgContexts = {"https://schema.org/", "https://schema.org",
-                                                                 "http://schema.org/", "http://schema.org"};
+                                                                "http://schema.org/", "http://schema.org"};
 
 // Prefixes of absolute IRIs and blank-node identifiers, which stand for themselves even in an unknown context.
 constexpr std::array<std::string_view, 4> kSelfStandingPrefixes = {"http", "https", "urn", "_"};
@@ -82,7 +82,7 @@ std::optional<std::string> SchemaContext::schemaOrgLocalName(std::string_view ir
 
 // Follows the chain of bindings with a loop rather than recursion. The result is assembled only at the end,
 // from the text the chain ended on and the suffixes of the compact IRIs met on the way (innermost first),
-// so that a result over the length bound costs no more than its pieces.
+// so that a result over the length bound costs no more than its segments.
 std::optional<std::string> SchemaContext::expandIRI(std::string_view term,
                                                     const std::set<std::string, std::less<>>& visited) const {
     return expandIRI(term, visited, kMaximumIRILength);
@@ -92,7 +92,7 @@ std::optional<std::string> SchemaContext::expandIRI(std::string_view term,
                                                     const std::set<std::string, std::less<>>& visited,
                                                     std::size_t maximumLength) const {
     std::vector<std::string_view> followed;
-    std::vector<std::string_view> pieces;  // the start of the result, then the suffixes outermost first
+    std::vector<std::string_view> segments;  // the result backwards: suffixes outermost first, then its start
     std::string_view current = term;
     for (;;) {
         if (visited.size() + followed.size() > kMaximumExpansionChain) return std::nullopt;
@@ -100,7 +100,7 @@ std::optional<std::string> SchemaContext::expandIRI(std::string_view term,
         if (std::find(followed.begin(), followed.end(), current) != followed.end()) return std::nullopt;
 
         if (isKeywordLike(current)) {
-            pieces.push_back(current);
+            segments.push_back(current);
             break;
         }
         if (auto binding = bindings.find(current); binding != bindings.end()) {
@@ -112,30 +112,30 @@ std::optional<std::string> SchemaContext::expandIRI(std::string_view term,
         const auto colon = current.find(':');
         if (colon == std::string_view::npos) {
             if (unknownContext || !vocabulary) return std::nullopt;
-            pieces.push_back(current);
-            pieces.push_back(*vocabulary);
+            segments.push_back(current);
+            segments.push_back(*vocabulary);
             break;
         }
         const std::string_view prefix = current.substr(0, colon);
         if (auto binding = bindings.find(prefix); binding != bindings.end() && binding->second.prefix) {
             if (!binding->second.iri) return std::nullopt;
             followed.push_back(current);
-            pieces.push_back(current.substr(colon + 1));
+            segments.push_back(current.substr(colon + 1));
             current = *binding->second.iri;
             continue;
         }
-        const bool selfStanding =
-            std::find(kSelfStandingPrefixes.begin(), kSelfStandingPrefixes.end(), prefix) != kSelfStandingPrefixes.end();
+        const bool selfStanding = std::find(kSelfStandingPrefixes.begin(), kSelfStandingPrefixes.end(), prefix) !=
+                                  kSelfStandingPrefixes.end();
         if (!selfStanding && unknownContext) return std::nullopt;
-        pieces.push_back(current);
+        segments.push_back(current);
         break;
     }
     std::size_t length = 0;
-    for (std::string_view piece : pieces) length += piece.size();
+    for (std::string_view segment : segments) length += segment.size();
     if (length > maximumLength) return std::nullopt;
     std::string result;
     result.reserve(length);
-    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) result += *piece;
+    for (auto segment = segments.rbegin(); segment != segments.rend(); ++segment) result += *segment;
     return result;
 }
 
@@ -405,7 +405,7 @@ void SchemaContext::ChangeLog::revert(SchemaContext& context, std::size_t mark) 
 }
 
 std::vector<std::string> SchemaContext::ChangeLog::messagesAddedSince(std::size_t mark,
-                                                                     const SchemaContext& context) const {
+                                                                      const SchemaContext& context) const {
     std::vector<std::string> added;
     for (std::size_t i = mark; i < changes_.size(); ++i) {
         auto change = std::get_if<MessageAdded>(&changes_[i]);

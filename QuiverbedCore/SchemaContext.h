@@ -45,8 +45,8 @@ struct SchemaContext {
     std::optional<std::string> vocabulary;
     std::optional<AbsoluteURL> baseURL;
     std::map<std::string, Binding, std::less<>> bindings;  // keyed by the term as written
-    bool unknownContext = false;               // part of the context was left out
-    std::set<std::string> messages;            // what was not expanded; callers sort them
+    bool unknownContext = false;                           // part of the context was left out
+    std::set<std::string> messages;                        // what was not expanded; callers sort them
 
     // What every reader of a block starts from: nothing but the base URL.
     static SchemaContext initial(std::optional<AbsoluteURL> baseURL);

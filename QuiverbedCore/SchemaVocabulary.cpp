@@ -172,7 +172,8 @@ std::optional<std::filesystem::path> SchemaVocabulary::resourcePath() {
     }
     const fs::path executable = fs::read_symlink("/proc/self/exe", error);
     if (!error) {
-        fs::path installed = (executable.parent_path() / ".." / "share" / "quiverbed" / kResourceName).lexically_normal();
+        fs::path installed =
+            (executable.parent_path() / ".." / "share" / "quiverbed" / kResourceName).lexically_normal();
         if (fs::is_regular_file(installed, error)) return installed;
     }
 #ifdef QUIVERBED_BUILD_RESOURCES_DIR

@@ -18,8 +18,8 @@ namespace quiverbed {
 
 struct SchemaVocabulary {
     struct Term {
-        bool isClass = false;     // typed rdfs:Class
-        bool isProperty = false;  // typed rdf:Property
+        bool isClass = false;                   // typed rdfs:Class
+        bool isProperty = false;                // typed rdf:Property
         std::set<std::string> parents;          // direct rdfs:subClassOf references
         std::set<std::string> domains;          // schema:domainIncludes references
         std::vector<std::string> supersededBy;  // sorted

@@ -127,18 +127,61 @@ bool isContainer(const JSONValue& value) {
            std::holds_alternative<JSONValue::Array>(value.value);
 }
 
-// Sorted as every list of texts is: by NFC form, then by the texts as given, found order kept for equals.
-void sortIssuesByID(std::vector<SchemaValidationIssue>& issues) {
-    std::vector<std::pair<std::string, std::string>> keys;
-    keys.reserve(issues.size());
-    for (const auto& issue : issues) {
-        auto id = issue.id();
-        auto normalized = toNFC(id);
-        keys.emplace_back(std::move(normalized), std::move(id));
+// The texts an issue's id is made of, so that ids can be compared without being built: a pointer may be
+// long, and every issue has one.
+using IDParts = std::array<std::string_view, 7>;
+
+IDParts idParts(const SchemaValidationIssue& issue) {
+    return {issue.blockID,
+            ":",
+            issue.jsonPointer,
+            ":",
+            issue.code,
+            ":",
+            issue.term ? std::string_view(*issue.term) : std::string_view()};
+}
+
+// Compares the texts the parts join to, byte by byte (which for UTF-8 is by scalar values).
+int compareJoined(const IDParts& a, const IDParts& b) {
+    std::size_t partA = 0, partB = 0, offsetA = 0, offsetB = 0;
+    for (;;) {
+        while (partA < a.size() && offsetA == a[partA].size()) ++partA, offsetA = 0;
+        while (partB < b.size() && offsetB == b[partB].size()) ++partB, offsetB = 0;
+        if (partA == a.size() || partB == b.size()) return (partA == a.size() ? 0 : 1) - (partB == b.size() ? 0 : 1);
+        const std::size_t length = std::min(a[partA].size() - offsetA, b[partB].size() - offsetB);
+        if (int order = a[partA].substr(offsetA, length).compare(b[partB].substr(offsetB, length)); order != 0) {
+            return order;
+        }
+        offsetA += length;
+        offsetB += length;
     }
+}
+
+bool isASCII(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Sorted as every list of texts is: by NFC form, then by the texts as given, found order kept for equals.
+// Ids in ASCII are their own NFC form, so they are compared in place.
+void sortIssuesByID(std::vector<SchemaValidationIssue>& issues) {
+    const bool allASCII = std::all_of(issues.begin(), issues.end(), [](const SchemaValidationIssue& issue) {
+        const auto parts = idParts(issue);
+        return std::all_of(parts.begin(), parts.end(), isASCII);
+    });
+    if (allASCII) {
+        std::stable_sort(issues.begin(), issues.end(),
+                         [](const auto& a, const auto& b) { return compareJoined(idParts(a), idParts(b)) < 0; });
+        return;
+    }
+    std::vector<std::string> keys;
+    keys.reserve(issues.size());
+    for (const auto& issue : issues) keys.push_back(toNFC(issue.id()));
     std::vector<std::size_t> order(issues.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (const int byKey = keys[a].compare(keys[b]); byKey != 0) return byKey < 0;
+        return compareJoined(idParts(issues[a]), idParts(issues[b])) < 0;
+    });
     std::vector<SchemaValidationIssue> sorted;
     sorted.reserve(issues.size());
     for (std::size_t i : order) sorted.push_back(std::move(issues[i]));
@@ -180,8 +223,7 @@ public:
         }
         sortIssuesByID(issues_);
 
-        std::vector<std::string> limitations(std::make_move_iterator(limitations_.begin()),
-                                             std::make_move_iterator(limitations_.end()));
+        std::vector<std::string> limitations(limitations_.begin(), limitations_.end());
         sortNFC(limitations);
         limitations.erase(std::unique(limitations.begin(), limitations.end(),
                                       [](const std::string& a, const std::string& b) { return equalNFC(a, b); }),
@@ -347,8 +389,8 @@ private:
             }
         }
         const JSONValue::Member* typeMember = entries[typeKeyword];
-        const std::vector<std::string> typeValues = typeMember ? stringValues(typeMember->value)
-                                                               : std::vector<std::string>{};
+        const std::vector<std::string> typeValues =
+            typeMember ? stringValues(typeMember->value) : std::vector<std::string>{};
 
         for (const auto& type : typeValues) {
             auto binding = context_.bindings.find(type);
@@ -360,8 +402,8 @@ private:
         }
         for (std::size_t k = 0; k < kSingleKeywords.size(); ++k) {
             if (counts[k] > 1) {
-                addLimitation({kMultipleAliasesBefore, kSingleKeywords[k], kAt, blockID_, pointer_,
-                               kMultipleAliasesAfter});
+                addLimitation(
+                    {kMultipleAliasesBefore, kSingleKeywords[k], kAt, blockID_, pointer_, kMultipleAliasesAfter});
                 endNode(node.contextMark);
                 return;
             }
@@ -371,12 +413,12 @@ private:
         const bool isListObject = entries[listKeyword] != nullptr || entries[setKeyword] != nullptr;
 
         if (typeMember) {
-            const std::string typePointer = memberPointer(typeMember->name);
-            if (!isStringOrArrayOfStrings(typeMember->value)) {
-                recordIssue(kInvalidTypeCode, Severity::error, typePointer, "@type",
-                            [] { return std::string(kInvalidTypeMessage); });
-            }
-            if (!isValueObject) {
+            atMember(typeMember->name, [&] {
+                if (!isStringOrArrayOfStrings(typeMember->value)) {
+                    recordIssue(kInvalidTypeCode, Severity::error, pointer_, "@type",
+                                [] { return std::string(kInvalidTypeMessage); });
+                }
+                if (isValueObject) return;
                 for (const auto& type : typeValues) {
                     auto expanded = context_.expandIRI(type);
                     auto localName = expanded ? SchemaContext::schemaOrgLocalName(*expanded) : std::nullopt;
@@ -384,29 +426,33 @@ private:
                         node.hasUnclassifiedType = true;
                         continue;
                     }
-                    checkTerm(*localName, true, typePointer);
+                    checkTerm(*localName, true, pointer_);
                     if (vocabulary_.isClass(*localName)) {
                         node.classes.push_back(std::move(*localName));
                     } else {
                         node.hasUnclassifiedType = true;
                     }
                 }
-            }
+            });
         }
         if (!isValueObject && !isListObject && !node.classes.empty()) ++checkedEntities_;
 
         if (const JSONValue::Member* id = entries[idKeyword];
             id && !std::holds_alternative<JSONValue::String>(id->value.value)) {
-            recordIssue(kInvalidIDCode, Severity::error, memberPointer(id->name), "@id",
-                        [] { return std::string(kInvalidIDMessage); });
+            atMember(id->name, [&] {
+                recordIssue(kInvalidIDCode, Severity::error, pointer_, "@id",
+                            [] { return std::string(kInvalidIDMessage); });
+            });
         }
 
         if (isValueObject) {
             const bool isJSONLiteral = std::find(typeValues.begin(), typeValues.end(), "@json") != typeValues.end();
             const JSONValue::Member* value = entries[valueKeyword];
             if (!isJSONLiteral && isContainer(value->value)) {
-                recordIssue(kInvalidValueCode, Severity::error, memberPointer(value->name), "@value",
-                            [] { return std::string(kInvalidValueMessage); });
+                atMember(value->name, [&] {
+                    recordIssue(kInvalidValueCode, Severity::error, pointer_, "@value",
+                                [] { return std::string(kInvalidValueMessage); });
+                });
             }
             endNode(node.contextMark);
             return;
@@ -417,7 +463,7 @@ private:
         scopes_.emplace_back(std::move(node));
     }
 
-    // Step 12: one member per call, so that a member's value is walked before the next member.
+    // One member per call, so that a member's value is walked before the next member is looked at.
     void stepNode(NodeScope& node) {
         if (node.next == node.members.size()) {
             endScope(node.contextMark);
@@ -445,8 +491,9 @@ private:
                 if (isContainer(member.value)) {
                     checkNode(member.value, childDepth, true);
                 } else {
-                    recordIssue(kInvalidGraphCode, Severity::error, pointer_, keyword,
-                                [&] { return joined({keyword, kInvalidGraphMessageAfter}); });
+                    recordIssue(kInvalidGraphCode, Severity::error, pointer_, keyword, [&] {
+                        return joined({keyword, kInvalidGraphMessageAfter});
+                    });
                 }
             } else if (keyword == "@list" || keyword == "@set") {
                 checkNode(member.value, childDepth, false);
@@ -476,10 +523,14 @@ private:
         scopes_.pop_back();
     }
 
-    std::string memberPointer(std::string_view key) const {
-        std::string pointer = pointer_;
-        appendPointerStep(pointer, key);
-        return pointer;
+    // Runs `use` with the pointer extended by a member key; the pointer is never copied for it, since it
+    // may be long and is needed at every node.
+    template <class Use>
+    void atMember(std::string_view key, Use use) {
+        const std::size_t length = pointer_.size();
+        appendPointerStep(pointer_, key);
+        use();
+        pointer_.resize(length);
     }
 
     // --- Vocabulary checks ---
@@ -581,8 +632,8 @@ SchemaValidationReport SchemaVocabularyValidator::validate(const std::vector<Str
                                                            const SchemaValidationLimits& limits,
                                                            const SchemaVocabulary* vocabulary) {
     if (!vocabulary) {
-        return SchemaValidationReport{
-            std::string(vocabularyVersion), Status::notChecked, 0, 0, {}, {std::string(kVocabularyUnavailable)}};
+        return SchemaValidationReport{std::string(vocabularyVersion),       Status::notChecked, 0, 0, {},
+                                      {std::string(kVocabularyUnavailable)}};
     }
     SchemaChecker checker(*vocabulary, limits);
     for (const auto& block : blocks) checker.checkBlock(block, baseURL);

@@ -1,6 +1,7 @@
 #include "QuiverbedCore/StandardHTMLParser.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>

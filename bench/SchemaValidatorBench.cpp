@@ -1,12 +1,11 @@
 // Cost of loading the Schema.org vocabulary and of checking ordinary and hostile JSON-LD against it.
+#include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "QuiverbedCore/JSONReader.h"
 #include "QuiverbedCore/SchemaVocabularyValidator.h"
@@ -122,11 +121,24 @@ void BM_ValidateHostileTypeArray(benchmark::State& state) {
 }
 BENCHMARK(BM_ValidateHostileTypeArray)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Nodes under a 1 MiB member key: every pointer below starts with it, so nothing may copy a pointer per node.
+void BM_ValidateUnderALongKey(benchmark::State& state) {
+    std::string text = R"({"@context": "https://schema.org", ")" + std::string(1 << 20, 'k') + R"(": [)";
+    for (int i = 0; i < 20000; ++i) text += std::string(i ? "," : "") + R"({"@type": "Person", "@id": 5, "name": "x"})";
+    text += "]}";
+    const std::vector<StructuredDataBlock> blocks = {block("n1", text)};
+    for (auto _ : state) {
+        auto report = SchemaVocabularyValidator::validate(blocks, std::nullopt, SchemaValidationLimits::standard);
+        benchmark::DoNotOptimize(report);
+    }
+}
+BENCHMARK(BM_ValidateUnderALongKey)->Unit(benchmark::kMillisecond);
+
 // A context that chains one long prefix into many terms, and nodes that each add a little to a large
 // inherited context: both stay linear in the input.
 void BM_ValidateHostileContexts(benchmark::State& state) {
-    std::string context = R"({"@vocab": "https://schema.org/", "p": "https://schema.org/)" + std::string(1500, 'x') +
-                          R"(/")";
+    std::string context =
+        R"({"@vocab": "https://schema.org/", "p": "https://schema.org/)" + std::string(1500, 'x') + R"(/")";
     for (int i = 0; i < 20000; ++i) context += ", \"t" + std::to_string(i) + "\": \"p:\"";
     context += "}";
     std::string text = R"({"@context": )" + context + R"(, "@graph": [)";

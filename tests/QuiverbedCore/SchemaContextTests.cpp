@@ -1,13 +1,12 @@
-#include "QuiverbedCore/SchemaContext.h"
+#include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "QuiverbedCore/JSONReader.h"
 #include "QuiverbedCore/JSONValueOperations.h"
+#include "QuiverbedCore/SchemaContext.h"
 
 namespace quiverbed {
 
@@ -48,7 +47,8 @@ TEST(SchemaContext, EveryNameOfSchemaOrgsContextSetsTheHTTPSVocabularyAndThreeBi
         EXPECT_EQ(context.expandIRI("schema:Person"), "https://schema.org/Person");
     }
     // Compared exactly: another letter case or a path is somebody else's context.
-    for (const char* name : {"HTTPS://schema.org/", "https://schema.org/docs/jsonldcontext.json", " https://schema.org"}) {
+    for (const char* name :
+         {"HTTPS://schema.org/", "https://schema.org/docs/jsonldcontext.json", " https://schema.org"}) {
         auto context = applied("\"" + std::string(name) + "\"");
         EXPECT_FALSE(context.vocabulary.has_value()) << name;
         EXPECT_TRUE(context.unknownContext) << name;
@@ -93,8 +93,9 @@ TEST(SchemaContext, AnUnfetchedContextLeavesBareTermsUnexpandedUntilANullContext
     EXPECT_EQ(context.expandIRI("schema:name"), "https://schema.org/name");
     EXPECT_EQ(context.expandIRI("id"), "@id");
     EXPECT_EQ(context.expandIRI("type"), "@type");
-    EXPECT_EQ(messages(context), Messages{"External JSON-LD context https://example.com/context.jsonld was not fetched; "
-                                          "terms depending on it were skipped."});
+    EXPECT_EQ(messages(context),
+              Messages{"External JSON-LD context https://example.com/context.jsonld was not fetched; "
+                       "terms depending on it were skipped."});
 
     auto reset = applied(R"(["https://example.com/context.jsonld", null, "https://schema.org"])");
     EXPECT_FALSE(reset.unknownContext);
@@ -103,8 +104,8 @@ TEST(SchemaContext, AnUnfetchedContextLeavesBareTermsUnexpandedUntilANullContext
 }
 
 TEST(SchemaContext, NullKeepsOnlyTheBase) {
-    auto context = applied(R"([{"@vocab": "https://v.example/", "a": "https://a.example/"}, 5, null])",
-                           "https://example.com/");
+    auto context =
+        applied(R"([{"@vocab": "https://v.example/", "a": "https://a.example/"}, 5, null])", "https://example.com/");
     EXPECT_FALSE(context.vocabulary.has_value());
     EXPECT_TRUE(context.bindings.empty());
     EXPECT_FALSE(context.unknownContext);
@@ -179,13 +180,13 @@ TEST(SchemaContext, ChainsAndCyclesEndWithoutAnIRI) {
         EXPECT_FALSE(cycle.bindings.at(term).iri.has_value()) << term;
         EXPECT_TRUE(cycle.bindings.at(term).skipValues) << term;
     }
-    EXPECT_EQ(messages(cycle),
-              (Messages{"Term definition a could not be expanded; affected terms were skipped.",
-                        "Term definition b could not be expanded; affected terms were skipped."}));
+    EXPECT_EQ(messages(cycle), (Messages{"Term definition a could not be expanded; affected terms were skipped.",
+                                         "Term definition b could not be expanded; affected terms were skipped."}));
 
     // At most 63 terms are followed before the IRI a chain ends on.
     SchemaContext context = SchemaContext::initial(std::nullopt);
-    for (int i = 0; i < 70; ++i) context.bindings["t" + std::to_string(i)] = {"t" + std::to_string(i + 1), false, false};
+    for (int i = 0; i < 70; ++i)
+        context.bindings["t" + std::to_string(i)] = {"t" + std::to_string(i + 1), false, false};
     context.bindings["t70"] = {"https://end.example/", false, false};
     EXPECT_EQ(context.expandIRI("t8"), "https://end.example/");
     EXPECT_EQ(context.expandIRI("t7"), std::nullopt);
@@ -202,48 +203,133 @@ TEST(SchemaContext, TermDefinitions) {
         Messages messages;
     };
     const Case cases[] = {
-        {"own name with a vocabulary", R"({"@vocab": "https://schema.org/", "name": "name"})", "name",
-         "https://schema.org/name", false, false, {}},
-        {"own name without a vocabulary", R"({"name": "name"})", "name", std::nullopt, false, true,
+        {"own name with a vocabulary",
+         R"({"@vocab": "https://schema.org/", "name": "name"})",
+         "name",
+         "https://schema.org/name",
+         false,
+         false,
+         {}},
+        {"own name without a vocabulary",
+         R"({"name": "name"})",
+         "name",
+         std::nullopt,
+         false,
+         true,
          {"Term definition name could not be expanded; affected terms were skipped."}},
         {"string ending in a colon", R"({"p": "https://p.example:"})", "p", "https://p.example:", true, false, {}},
         {"string ending in a slash", R"({"p": "https://p.example/"})", "p", "https://p.example/", true, false, {}},
         {"string ending otherwise", R"({"p": "https://p.example/x"})", "p", "https://p.example/x", false, false, {}},
-        {"object id ending in a colon", R"({"p": {"@id": "https://p.example:"}})", "p", "https://p.example:", false,
-         false, {}},
-        {"object id ending in a colon, declared a prefix", R"({"p": {"@id": "https://p.example:", "@prefix": true}})",
-         "p", "https://p.example:", true, false, {}},
-        {"object id ending in a hash", R"({"p": {"@id": "https://p.example#"}})", "p", "https://p.example#", true,
-         false, {}},
-        {"object without id, with a vocabulary", R"({"@vocab": "https://v.example/", "p": {}})", "p",
-         "https://v.example/p", false, false, {}},
+        {"object id ending in a colon",
+         R"({"p": {"@id": "https://p.example:"}})",
+         "p",
+         "https://p.example:",
+         false,
+         false,
+         {}},
+        {"object id ending in a colon, declared a prefix",
+         R"({"p": {"@id": "https://p.example:", "@prefix": true}})",
+         "p",
+         "https://p.example:",
+         true,
+         false,
+         {}},
+        {"object id ending in a hash",
+         R"({"p": {"@id": "https://p.example#"}})",
+         "p",
+         "https://p.example#",
+         true,
+         false,
+         {}},
+        {"object without id, with a vocabulary",
+         R"({"@vocab": "https://v.example/", "p": {}})",
+         "p",
+         "https://v.example/p",
+         false,
+         false,
+         {}},
         {"object without id or vocabulary", R"({"p": {}})", "p", std::nullopt, false, false, {}},
         {"object with a non-string id", R"({"p": {"@id": 5}})", "p", std::nullopt, false, false, {}},
         {"null", R"({"p": null})", "p", std::nullopt, false, true, {}},
-        {"set container", R"({"p": {"@id": "https://p.example/x", "@container": "@set"}})", "p",
-         "https://p.example/x", false, false, {}},
-        {"set and list container", R"({"p": {"@id": "https://p.example/x", "@container": ["@set", "@list"]}})", "p",
-         "https://p.example/x", false, false, {}},
-        {"language container", R"({"p": {"@id": "https://p.example/x", "@container": "@language"}})", "p",
-         "https://p.example/x", false, true, {"Map container for p is not expanded; its values were skipped."}},
-        {"index container", R"({"p": {"@id": "https://p.example/x", "@container": ["@set", "@index"]}})", "p",
-         "https://p.example/x", false, true, {"Map container for p is not expanded; its values were skipped."}},
-        {"empty container", R"({"p": {"@id": "https://p.example/x", "@container": []}})", "p", "https://p.example/x",
-         false, true, {"Map container for p is not expanded; its values were skipped."}},
-        {"json type", R"({"p": {"@id": "https://p.example/x", "@type": "@json"}})", "p", "https://p.example/x", false,
-         true, {}},
-        {"scoped", R"({"p": {"@id": "https://p.example/x", "@context": {}}})", "p", std::nullopt, false, true,
+        {"set container",
+         R"({"p": {"@id": "https://p.example/x", "@container": "@set"}})",
+         "p",
+         "https://p.example/x",
+         false,
+         false,
+         {}},
+        {"set and list container",
+         R"({"p": {"@id": "https://p.example/x", "@container": ["@set", "@list"]}})",
+         "p",
+         "https://p.example/x",
+         false,
+         false,
+         {}},
+        {"language container",
+         R"({"p": {"@id": "https://p.example/x", "@container": "@language"}})",
+         "p",
+         "https://p.example/x",
+         false,
+         true,
+         {"Map container for p is not expanded; its values were skipped."}},
+        {"index container",
+         R"({"p": {"@id": "https://p.example/x", "@container": ["@set", "@index"]}})",
+         "p",
+         "https://p.example/x",
+         false,
+         true,
+         {"Map container for p is not expanded; its values were skipped."}},
+        {"empty container",
+         R"({"p": {"@id": "https://p.example/x", "@container": []}})",
+         "p",
+         "https://p.example/x",
+         false,
+         true,
+         {"Map container for p is not expanded; its values were skipped."}},
+        {"json type",
+         R"({"p": {"@id": "https://p.example/x", "@type": "@json"}})",
+         "p",
+         "https://p.example/x",
+         false,
+         true,
+         {}},
+        {"scoped",
+         R"({"p": {"@id": "https://p.example/x", "@context": {}}})",
+         "p",
+         std::nullopt,
+         false,
+         true,
          {"Scoped, reverse, or nested term definition p is not expanded; affected terms were skipped."}},
-        {"reverse", R"({"p": {"@reverse": "https://p.example/x"}})", "p", std::nullopt, false, true,
+        {"reverse",
+         R"({"p": {"@reverse": "https://p.example/x"}})",
+         "p",
+         std::nullopt,
+         false,
+         true,
          {"Scoped, reverse, or nested term definition p is not expanded; affected terms were skipped."}},
-        {"nest", R"({"p": {"@id": "https://p.example/x", "@nest": "n"}})", "p", std::nullopt, false, true,
+        {"nest",
+         R"({"p": {"@id": "https://p.example/x", "@nest": "n"}})",
+         "p",
+         std::nullopt,
+         false,
+         true,
          {"Scoped, reverse, or nested term definition p is not expanded; affected terms were skipped."}},
-        {"array", R"({"p": ["https://p.example/"]})", "p", std::nullopt, false, true,
+        {"array",
+         R"({"p": ["https://p.example/"]})",
+         "p",
+         std::nullopt,
+         false,
+         true,
          {"Unsupported term definition p was skipped."}},
         {"number", R"({"p": 1})", "p", std::nullopt, false, true, {"Unsupported term definition p was skipped."}},
         {"boolean", R"({"p": true})", "p", std::nullopt, false, true, {"Unsupported term definition p was skipped."}},
-        {"compact IRI through another term", R"({"ex": "https://ex.example/", "p": "ex:p"})", "p",
-         "https://ex.example/p", false, false, {}},
+        {"compact IRI through another term",
+         R"({"ex": "https://ex.example/", "p": "ex:p"})",
+         "p",
+         "https://ex.example/p",
+         false,
+         false,
+         {}},
         {"compact IRI with an unknown prefix", R"({"p": "zz:p"})", "p", "zz:p", false, false, {}},
     };
     for (const auto& c : cases) {
@@ -316,7 +402,8 @@ TEST(SchemaContext, UnsupportedShapesAndKeywords) {
 }
 
 TEST(SchemaContext, ImportIsNotFetchedButTheRestOfTheObjectApplies) {
-    auto context = applied(R"(["https://schema.org", {"@import": "https://x.example/ctx", "@vocab": "https://v.example/"}])");
+    auto context =
+        applied(R"(["https://schema.org", {"@import": "https://x.example/ctx", "@vocab": "https://v.example/"}])");
     EXPECT_EQ(context.vocabulary, "https://v.example/");
     EXPECT_TRUE(context.bindings.empty());
     EXPECT_TRUE(context.unknownContext);
@@ -333,23 +420,50 @@ TEST(SchemaContext, BaseAndVocabularyResolution) {
         Messages messages;
     };
     const Case cases[] = {
-        {"relative base", "https://example.com/a/b", R"({"@base": "../c/"})", "https://example.com/c/", std::nullopt,
+        {"relative base",
+         "https://example.com/a/b",
+         R"({"@base": "../c/"})",
+         "https://example.com/c/",
+         std::nullopt,
          {}},
-        {"absolute base without a base", std::nullopt, R"({"@base": "https://other.example/x"})",
-         "https://other.example/x", std::nullopt, {}},
+        {"absolute base without a base",
+         std::nullopt,
+         R"({"@base": "https://other.example/x"})",
+         "https://other.example/x",
+         std::nullopt,
+         {}},
         {"relative base without a base", std::nullopt, R"({"@base": "x/y"})", std::nullopt, std::nullopt, {}},
         {"null base", "https://example.com/", R"({"@base": null})", std::nullopt, std::nullopt, {}},
-        {"relative vocabulary", "https://example.com/a/b", R"({"@vocab": "terms#"})", "https://example.com/a/b",
-         "https://example.com/a/terms#", {}},
-        {"relative vocabulary against the new base", "https://example.com/a/b",
-         R"({"@base": "https://b.example/dir/", "@vocab": "v/"})", "https://b.example/dir/", "https://b.example/dir/v/",
+        {"relative vocabulary",
+         "https://example.com/a/b",
+         R"({"@vocab": "terms#"})",
+         "https://example.com/a/b",
+         "https://example.com/a/terms#",
          {}},
-        {"relative vocabulary without a base", std::nullopt, R"({"@vocab": "terms#"})", std::nullopt, std::nullopt,
+        {"relative vocabulary against the new base",
+         "https://example.com/a/b",
+         R"({"@base": "https://b.example/dir/", "@vocab": "v/"})",
+         "https://b.example/dir/",
+         "https://b.example/dir/v/",
+         {}},
+        {"relative vocabulary without a base",
+         std::nullopt,
+         R"({"@vocab": "terms#"})",
+         std::nullopt,
+         std::nullopt,
          {"Relative @vocab has no usable base URL."}},
-        {"compact vocabulary", std::nullopt, R"(["https://schema.org", {"@vocab": "schema:"}])", std::nullopt,
-         "https://schema.org/", {}},
+        {"compact vocabulary",
+         std::nullopt,
+         R"(["https://schema.org", {"@vocab": "schema:"}])",
+         std::nullopt,
+         "https://schema.org/",
+         {}},
         {"absolute vocabulary", std::nullopt, R"({"@vocab": "urn:terms:"})", std::nullopt, "urn:terms:", {}},
-        {"null vocabulary", std::nullopt, R"(["https://schema.org", {"@vocab": null}])", std::nullopt, std::nullopt,
+        {"null vocabulary",
+         std::nullopt,
+         R"(["https://schema.org", {"@vocab": null}])",
+         std::nullopt,
+         std::nullopt,
          {}},
     };
     for (const auto& c : cases) {
@@ -362,8 +476,7 @@ TEST(SchemaContext, BaseAndVocabularyResolution) {
 }
 
 TEST(SchemaContext, ExpansionsOverTheLengthBoundGiveNothing) {
-    const std::string longIRI =
-        "https://l.example/" + std::string(SchemaContext::kMaximumIRILength - 19, 'a') + "/";
+    const std::string longIRI = "https://l.example/" + std::string(SchemaContext::kMaximumIRILength - 19, 'a') + "/";
     ASSERT_EQ(longIRI.size(), SchemaContext::kMaximumIRILength);
     auto context = applied(R"({"l": ")" + longIRI + R"("})");
     EXPECT_EQ(context.expandIRI("l"), longIRI);
@@ -414,10 +527,14 @@ TEST(SchemaContext, SchemaOrgLocalNames) {
         std::optional<std::string> localName;
     };
     const Case cases[] = {
-        {"https://schema.org/Person", "Person"}, {"http://schema.org/name", "name"},
-        {"https://schema.org/", std::nullopt},   {"https://schema.org/a/b", std::nullopt},
-        {"https://schema.org/a#b", std::nullopt}, {"https://schema.org/a?b", std::nullopt},
-        {"HTTPS://schema.org/Person", std::nullopt}, {"https://www.schema.org/Person", std::nullopt},
+        {"https://schema.org/Person", "Person"},
+        {"http://schema.org/name", "name"},
+        {"https://schema.org/", std::nullopt},
+        {"https://schema.org/a/b", std::nullopt},
+        {"https://schema.org/a#b", std::nullopt},
+        {"https://schema.org/a?b", std::nullopt},
+        {"HTTPS://schema.org/Person", std::nullopt},
+        {"https://www.schema.org/Person", std::nullopt},
         {"schema:Person", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(SchemaContext::schemaOrgLocalName(c.iri), c.localName) << c.iri;
@@ -439,9 +556,8 @@ TEST(JSONValueOperations, TraversalBudgetStopsAtTheFirstValueOverIt) {
         std::int64_t visitedAfter;
     };
     const Case cases[] = {
-        {0, 0, 7, 3, true, 7},    {0, 0, 6, 3, false, 6},  {0, 0, 7, 2, false, 4},
-        {1, 0, 7, 4, true, 7},    {0, 5, 12, 3, true, 12}, {0, 5, 5, 3, false, 5},
-        {4, 0, 100, 3, false, 0}, {0, 0, 0, 0, false, 0},
+        {0, 0, 7, 3, true, 7},   {0, 0, 6, 3, false, 6}, {0, 0, 7, 2, false, 4},   {1, 0, 7, 4, true, 7},
+        {0, 5, 12, 3, true, 12}, {0, 5, 5, 3, false, 5}, {4, 0, 100, 3, false, 0}, {0, 0, 0, 0, false, 0},
     };
     for (const auto& c : cases) {
         std::int64_t visited = c.visitedBefore;

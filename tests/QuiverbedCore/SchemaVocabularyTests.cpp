@@ -1,4 +1,4 @@
-#include "QuiverbedCore/SchemaVocabulary.h"
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "QuiverbedCore/SchemaVocabulary.h"
 
 namespace quiverbed {
 

@@ -1,14 +1,13 @@
-#include "QuiverbedCore/SchemaVocabularyValidator.h"
+#include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "QuiverbedCore/JSONCoding.h"
 #include "QuiverbedCore/JSONReader.h"
+#include "QuiverbedCore/SchemaVocabularyValidator.h"
 
 namespace quiverbed {
 
@@ -71,50 +70,123 @@ TEST(SchemaVocabularyValidator, VocabularyFindings) {
         SchemaValidationIssue issue;
     };
     const Case cases[] = {
-        {"misspelt type", R"({"@context": "https://schema.org", "@type": "Persn", "name": "Ada"})",
-         {"schema.vocabulary.unknown-type", Severity::warning, "n1", "/@type", "Persn",
-          "Persn is not a known Schema.org type in vocabulary 30.0.", {}}},
-        {"misspelt property", R"({"@context": "https://schema.org", "@type": "Person", "nmae": "Ada"})",
-         {"schema.vocabulary.unknown-property", Severity::warning, "n1", "/nmae", "nmae",
-          "nmae is not a known Schema.org property in vocabulary 30.0.", {}}},
-        {"property used as a type", R"({"@context": "https://schema.org", "@type": "name"})",
-         {"schema.vocabulary.unknown-type", Severity::warning, "n1", "/@type", "name",
-          "name is not a known Schema.org type in vocabulary 30.0.", {}}},
-        {"type used as a property", R"({"@context": "https://schema.org", "@type": "Person", "Person": "x"})",
-         {"schema.vocabulary.unknown-property", Severity::warning, "n1", "/Person", "Person",
-          "Person is not a known Schema.org property in vocabulary 30.0.", {}}},
-        {"superseded property", R"({"@context": "https://schema.org", "@type": "Movie", "actors": "Ada"})",
-         {"schema.vocabulary.superseded", Severity::advisory, "n1", "/actors", "actors",
-          "Schema.org marks actors as superseded; review actor instead.", {"actor"}}},
-        {"superseded type", R"({"@context": "https://schema.org", "@type": "Code"})",
-         {"schema.vocabulary.superseded", Severity::advisory, "n1", "/@type", "Code",
-          "Schema.org marks Code as superseded; review SoftwareSourceCode instead.", {"SoftwareSourceCode"}}},
-        {"superseded and in the attic", R"({"@context": "https://schema.org", "@type": "ProductReturnPolicy"})",
-         {"schema.vocabulary.superseded", Severity::advisory, "n1", "/@type", "ProductReturnPolicy",
+        {"misspelt type",
+         R"({"@context": "https://schema.org", "@type": "Persn", "name": "Ada"})",
+         {"schema.vocabulary.unknown-type",
+          Severity::warning,
+          "n1",
+          "/@type",
+          "Persn",
+          "Persn is not a known Schema.org type in vocabulary 30.0.",
+          {}}},
+        {"misspelt property",
+         R"({"@context": "https://schema.org", "@type": "Person", "nmae": "Ada"})",
+         {"schema.vocabulary.unknown-property",
+          Severity::warning,
+          "n1",
+          "/nmae",
+          "nmae",
+          "nmae is not a known Schema.org property in vocabulary 30.0.",
+          {}}},
+        {"property used as a type",
+         R"({"@context": "https://schema.org", "@type": "name"})",
+         {"schema.vocabulary.unknown-type",
+          Severity::warning,
+          "n1",
+          "/@type",
+          "name",
+          "name is not a known Schema.org type in vocabulary 30.0.",
+          {}}},
+        {"type used as a property",
+         R"({"@context": "https://schema.org", "@type": "Person", "Person": "x"})",
+         {"schema.vocabulary.unknown-property",
+          Severity::warning,
+          "n1",
+          "/Person",
+          "Person",
+          "Person is not a known Schema.org property in vocabulary 30.0.",
+          {}}},
+        {"superseded property",
+         R"({"@context": "https://schema.org", "@type": "Movie", "actors": "Ada"})",
+         {"schema.vocabulary.superseded",
+          Severity::advisory,
+          "n1",
+          "/actors",
+          "actors",
+          "Schema.org marks actors as superseded; review actor instead.",
+          {"actor"}}},
+        {"superseded type",
+         R"({"@context": "https://schema.org", "@type": "Code"})",
+         {"schema.vocabulary.superseded",
+          Severity::advisory,
+          "n1",
+          "/@type",
+          "Code",
+          "Schema.org marks Code as superseded; review SoftwareSourceCode instead.",
+          {"SoftwareSourceCode"}}},
+        {"superseded and in the attic",
+         R"({"@context": "https://schema.org", "@type": "ProductReturnPolicy"})",
+         {"schema.vocabulary.superseded",
+          Severity::advisory,
+          "n1",
+          "/@type",
+          "ProductReturnPolicy",
           "Schema.org marks ProductReturnPolicy as superseded; review MerchantReturnPolicy instead.",
           {"MerchantReturnPolicy"}}},
-        {"attic type", R"({"@context": "https://schema.org", "@type": "StupidType"})",
-         {"schema.vocabulary.attic", Severity::advisory, "n1", "/@type", "StupidType",
-          "StupidType belongs to Schema.org's retired attic vocabulary; review its current use.", {}}},
-        {"unexpected domain", R"({"@context": "https://schema.org", "@type": "Person", "price": "5"})",
-         {"schema.vocabulary.unexpected-domain", Severity::advisory, "n1", "/price", "price",
+        {"attic type",
+         R"({"@context": "https://schema.org", "@type": "StupidType"})",
+         {"schema.vocabulary.attic",
+          Severity::advisory,
+          "n1",
+          "/@type",
+          "StupidType",
+          "StupidType belongs to Schema.org's retired attic vocabulary; review its current use.",
+          {}}},
+        {"unexpected domain",
+         R"({"@context": "https://schema.org", "@type": "Person", "price": "5"})",
+         {"schema.vocabulary.unexpected-domain",
+          Severity::advisory,
+          "n1",
+          "/price",
+          "price",
           "price is usually used on DonateAction, Offer, PriceSpecification, TradeAction; review its use on Person.",
           {"DonateAction", "Offer", "PriceSpecification", "TradeAction"}}},
         {"unexpected domain lists every class as given",
          R"({"@context": "https://schema.org", "@type": ["Person", "Patient", "Person"], "worstRating": 1})",
-         {"schema.vocabulary.unexpected-domain", Severity::advisory, "n1", "/worstRating", "worstRating",
-          "worstRating is usually used on Rating; review its use on Patient, Person, Person.", {"Rating"}}},
+         {"schema.vocabulary.unexpected-domain",
+          Severity::advisory,
+          "n1",
+          "/worstRating",
+          "worstRating",
+          "worstRating is usually used on Rating; review its use on Patient, Person, Person.",
+          {"Rating"}}},
         {"http vocabulary and compact names",
          R"({"@context": {"@vocab": "http://schema.org/", "s": "https://schema.org/"}, "@type": "s:Persn"})",
-         {"schema.vocabulary.unknown-type", Severity::warning, "n1", "/@type", "Persn",
-          "Persn is not a known Schema.org type in vocabulary 30.0.", {}}},
+         {"schema.vocabulary.unknown-type",
+          Severity::warning,
+          "n1",
+          "/@type",
+          "Persn",
+          "Persn is not a known Schema.org type in vocabulary 30.0.",
+          {}}},
         {"absolute property name",
          R"({"@type": "https://schema.org/Person", "http://schema.org/nmae": "Ada"})",
-         {"schema.vocabulary.unknown-property", Severity::warning, "n1", "/http:~1~1schema.org~1nmae", "nmae",
-          "nmae is not a known Schema.org property in vocabulary 30.0.", {}}},
-        {"pointer escapes", R"({"@context": {"a~b/c": "https://schema.org/nmae"}, "a~b/c": 1})",
-         {"schema.vocabulary.unknown-property", Severity::warning, "n1", "/a~0b~1c", "nmae",
-          "nmae is not a known Schema.org property in vocabulary 30.0.", {}}},
+         {"schema.vocabulary.unknown-property",
+          Severity::warning,
+          "n1",
+          "/http:~1~1schema.org~1nmae",
+          "nmae",
+          "nmae is not a known Schema.org property in vocabulary 30.0.",
+          {}}},
+        {"pointer escapes",
+         R"({"@context": {"a~b/c": "https://schema.org/nmae"}, "a~b/c": 1})",
+         {"schema.vocabulary.unknown-property",
+          Severity::warning,
+          "n1",
+          "/a~0b~1c",
+          "nmae",
+          "nmae is not a known Schema.org property in vocabulary 30.0.",
+          {}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,28 +228,48 @@ TEST(SchemaVocabularyValidator, JSONLDShapeErrors) {
         std::string firstMessage;
     };
     const Case cases[] = {
-        {"string root", R"("Person")", {"n1::schema.jsonld.invalid-root:"},
+        {"string root",
+         R"("Person")",
+         {"n1::schema.jsonld.invalid-root:"},
          "A JSON-LD document must be an object or an array of node objects."},
-        {"number root", "5", {"n1::schema.jsonld.invalid-root:"},
+        {"number root",
+         "5",
+         {"n1::schema.jsonld.invalid-root:"},
          "A JSON-LD document must be an object or an array of node objects."},
-        {"root array with a number", R"([{"@context": "https://schema.org", "@type": "Person"}, 5])",
-         {"n1:/1:schema.jsonld.invalid-root:"}, "A JSON-LD root array must contain node objects."},
-        {"graph that is a string", R"({"@context": "https://schema.org", "@graph": "x"})",
-         {"n1:/@graph:schema.jsonld.invalid-graph:@graph"}, "@graph must contain node objects."},
-        {"included that is null", R"({"@context": "https://schema.org", "@included": null})",
-         {"n1:/@included:schema.jsonld.invalid-graph:@included"}, "@included must contain node objects."},
-        {"graph array with a string", R"({"@context": "https://schema.org", "@graph": [{"@type": "Person"}, "x"]})",
-         {"n1:/@graph/1:schema.jsonld.invalid-root:"}, "A JSON-LD root array must contain node objects."},
-        {"type with a number", R"({"@context": "https://schema.org", "@type": ["Persn", 5]})",
+        {"root array with a number",
+         R"([{"@context": "https://schema.org", "@type": "Person"}, 5])",
+         {"n1:/1:schema.jsonld.invalid-root:"},
+         "A JSON-LD root array must contain node objects."},
+        {"graph that is a string",
+         R"({"@context": "https://schema.org", "@graph": "x"})",
+         {"n1:/@graph:schema.jsonld.invalid-graph:@graph"},
+         "@graph must contain node objects."},
+        {"included that is null",
+         R"({"@context": "https://schema.org", "@included": null})",
+         {"n1:/@included:schema.jsonld.invalid-graph:@included"},
+         "@included must contain node objects."},
+        {"graph array with a string",
+         R"({"@context": "https://schema.org", "@graph": [{"@type": "Person"}, "x"]})",
+         {"n1:/@graph/1:schema.jsonld.invalid-root:"},
+         "A JSON-LD root array must contain node objects."},
+        {"type with a number",
+         R"({"@context": "https://schema.org", "@type": ["Persn", 5]})",
          {"n1:/@type:schema.jsonld.invalid-type:@type", "n1:/@type:schema.vocabulary.unknown-type:Persn"},
          "@type must be a string or an array of strings."},
-        {"aliased type that is an object", R"({"@context": "https://schema.org", "type": {}})",
-         {"n1:/type:schema.jsonld.invalid-type:@type"}, "@type must be a string or an array of strings."},
-        {"id that is a number", R"({"@context": "https://schema.org", "@type": "Person", "@id": 5})",
-         {"n1:/@id:schema.jsonld.invalid-id:@id"}, "@id must be a string."},
-        {"value that is an object", R"({"@context": "https://schema.org", "name": {"@value": {"a": 1}}})",
-         {"n1:/name/@value:schema.jsonld.invalid-value:@value"}, "@value must be a scalar unless @type is @json."},
-        {"same unknown type twice", R"({"@context": "https://schema.org", "@type": ["Persn", "Persn"]})",
+        {"aliased type that is an object",
+         R"({"@context": "https://schema.org", "type": {}})",
+         {"n1:/type:schema.jsonld.invalid-type:@type"},
+         "@type must be a string or an array of strings."},
+        {"id that is a number",
+         R"({"@context": "https://schema.org", "@type": "Person", "@id": 5})",
+         {"n1:/@id:schema.jsonld.invalid-id:@id"},
+         "@id must be a string."},
+        {"value that is an object",
+         R"({"@context": "https://schema.org", "name": {"@value": {"a": 1}}})",
+         {"n1:/name/@value:schema.jsonld.invalid-value:@value"},
+         "@value must be a scalar unless @type is @json."},
+        {"same unknown type twice",
+         R"({"@context": "https://schema.org", "@type": ["Persn", "Persn"]})",
          {"n1:/@type:schema.vocabulary.unknown-type:Persn", "n1:/@type:schema.vocabulary.unknown-type:Persn"},
          "Persn is not a known Schema.org type in vocabulary 30.0."},
     };
@@ -246,26 +338,35 @@ TEST(SchemaVocabularyValidator, SkippedValuesAndUnexpandedFeaturesAreLimitations
         Texts limitations;
     };
     const Case cases[] = {
-        {"map container", R"({"@context": ["https://schema.org", {"label": {"@id": "schema:name", "@container": "@language"}}],
+        {"map container",
+         R"({"@context": ["https://schema.org", {"label": {"@id": "schema:name", "@container": "@language"}}],
             "@type": "Person", "label": {"en": {"@type": "Persn"}}})",
-         2, {"Map container for label is not expanded; its values were skipped."}},
-        {"type-scoped context", R"({"@context": ["https://schema.org", {"Event": {"@context": {}}}],
+         2,
+         {"Map container for label is not expanded; its values were skipped."}},
+        {"type-scoped context",
+         R"({"@context": ["https://schema.org", {"Event": {"@context": {}}}],
             "@type": "Event", "nmae": 1})",
          0,
          {"Scoped, reverse, or nested term definition Event is not expanded; affected terms were skipped.",
           "Type-scoped context at n1 was not expanded; the affected node was skipped."}},
-        {"two names for @type", R"({"@context": "https://schema.org", "@type": "Person", "type": "Person"})", 0,
+        {"two names for @type",
+         R"({"@context": "https://schema.org", "@type": "Person", "type": "Person"})",
+         0,
          {"Multiple aliases for @type at n1 were not expanded."}},
-        {"reverse and nest", R"({"@context": "https://schema.org", "@type": "Person",
+        {"reverse and nest",
+         R"({"@context": "https://schema.org", "@type": "Person",
             "knows": {"@reverse": {"a": 1}, "@nest": {"b": 2}}})",
          2,
          {"@nest at n1/knows/@nest is not expanded; its contents were skipped.",
           "@reverse at n1/knows/@reverse is not expanded; its contents were skipped."}},
-        {"other keywords", R"({"@context": ["https://schema.org", {"v": "@vocab"}], "@type": "Person", "v": 1, "@foo": 2})",
+        {"other keywords",
+         R"({"@context": ["https://schema.org", {"v": "@vocab"}], "@type": "Person", "v": 1, "@foo": 2})",
          1,
          {"JSON-LD keyword @foo at n1/@foo is not supported; its contents were skipped.",
           "JSON-LD keyword @vocab at n1/v is not supported; its contents were skipped."}},
-        {"external context", R"({"@context": "https://example.com/ctx.jsonld", "@type": "Person", "schema:name": 1})", 0,
+        {"external context",
+         R"({"@context": "https://example.com/ctx.jsonld", "@type": "Person", "schema:name": 1})",
+         0,
          {"External JSON-LD context https://example.com/ctx.jsonld was not fetched; terms depending on it were "
           "skipped."}},
     };
@@ -287,8 +388,13 @@ TEST(SchemaVocabularyValidator, BlocksOfEverySyntax) {
     EXPECT_EQ(onlyInvalid.status, Status::issuesFound);
     ASSERT_EQ(onlyInvalid.issues.size(), 1u);
     EXPECT_EQ(onlyInvalid.issues[0],
-              (SchemaValidationIssue{"schema.jsonld.invalid-json", Severity::error, "n2", "", std::nullopt,
-                                     "This block is not valid JSON; its vocabulary could not be checked.", {}}));
+              (SchemaValidationIssue{"schema.jsonld.invalid-json",
+                                     Severity::error,
+                                     "n2",
+                                     "",
+                                     std::nullopt,
+                                     "This block is not valid JSON; its vocabulary could not be checked.",
+                                     {}}));
 
     auto onlyUnparsed = validate(std::vector<StructuredDataBlock>{unparsed});
     EXPECT_EQ(onlyUnparsed.status, Status::partial);
@@ -307,8 +413,8 @@ TEST(SchemaVocabularyValidator, BlocksOfEverySyntax) {
                          block("n10", R"({"@context": "https://schema.org", "nmae": 1})")});
     Texts ids;
     for (const auto& issue : all.issues) ids.push_back(issue.id());
-    EXPECT_EQ(ids, (Texts{"n10:/nmae:schema.vocabulary.unknown-property:nmae", "n2::schema.jsonld.invalid-json:",
-                          "n9:/@type:schema.vocabulary.unknown-type:Persn"}));
+    EXPECT_EQ(ids, (Texts{"n10:/nmae:schema.vocabulary.unknown-property:nmae",
+                          "n2::schema.jsonld.invalid-json:", "n9:/@type:schema.vocabulary.unknown-type:Persn"}));
 }
 
 TEST(SchemaVocabularyValidator, IssueBudget) {
@@ -351,8 +457,8 @@ TEST(SchemaVocabularyValidator, NodeBudget) {
     EXPECT_EQ(shared.checkedTermCount, 2);
 
     // An array stops at the element where the budget runs out.
-    auto array = validate(R"([{"@type": "https://schema.org/Persn"}, {"@type": "https://schema.org/Persn"}])",
-                          {2, 64, 200});
+    auto array =
+        validate(R"([{"@type": "https://schema.org/Persn"}, {"@type": "https://schema.org/Persn"}])", {2, 64, 200});
     EXPECT_EQ(array.issues.size(), 1u);
     EXPECT_EQ(array.limitations, withClosingSentences({kNodeBudget}));
 }
@@ -407,8 +513,8 @@ TEST(SchemaVocabularyValidator, ContextTooLargeForTheBudgetIsDropped) {
               withClosingSentences({"Context traversal budget reached; dependent terms were skipped."}));
 
     // The depth left counts as well: the context's values stand one level below its top.
-    auto tooDeep = validate(R"({"knows": {"@context": {"@vocab": "https://schema.org/"}, "@type": "Persn"}})",
-                            {50000, 1, 200});
+    auto tooDeep =
+        validate(R"({"knows": {"@context": {"@vocab": "https://schema.org/"}, "@type": "Persn"}})", {50000, 1, 200});
     EXPECT_EQ(tooDeep.checkedTermCount, 0);
     EXPECT_EQ(tooDeep.limitations,
               withClosingSentences({"Context traversal budget reached; dependent terms were skipped."}));
@@ -446,12 +552,17 @@ TEST(SchemaVocabularyValidator, ConcurrentValidationsAgree) {
 }
 
 TEST(SchemaVocabularyValidator, UnavailableVocabularyChecksNothing) {
-    auto report = SchemaVocabularyValidator::validate(
-        {block("n1", R"({"@context": "https://schema.org", "@type": "Persn"})")}, std::nullopt,
-        SchemaValidationLimits::standard, nullptr);
-    EXPECT_EQ(report, (SchemaValidationReport{
-                          "30.0", Status::notChecked, 0, 0, {},
-                          {"The bundled Schema.org vocabulary is unavailable; vocabulary checks were not performed."}}));
+    auto report =
+        SchemaVocabularyValidator::validate({block("n1", R"({"@context": "https://schema.org", "@type": "Persn"})")},
+                                            std::nullopt, SchemaValidationLimits::standard, nullptr);
+    EXPECT_EQ(report,
+              (SchemaValidationReport{
+                  "30.0",
+                  Status::notChecked,
+                  0,
+                  0,
+                  {},
+                  {"The bundled Schema.org vocabulary is unavailable; vocabulary checks were not performed."}}));
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // Runs in a process of its own: the vocabulary is loaded once per process, and here it must never load.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "QuiverbedCore/JSONReader.h"
 #include "QuiverbedCore/SchemaVocabularyValidator.h"
@@ -15,8 +15,7 @@ namespace {
 
 TEST(UnavailableSchemaVocabulary, EveryValidationReportsItAndAFileAddedLaterIsNotRead) {
     namespace fs = std::filesystem;
-    const fs::path directory =
-        fs::path(testing::TempDir()) / ("quiverbed-empty-resources-" + std::to_string(getpid()));
+    const fs::path directory = fs::path(testing::TempDir()) / ("quiverbed-empty-resources-" + std::to_string(getpid()));
     fs::remove_all(directory);
     fs::create_directories(directory);
     setenv(SchemaVocabulary::kResourcesDirectoryVariable, directory.c_str(), 1);
@@ -27,8 +26,9 @@ TEST(UnavailableSchemaVocabulary, EveryValidationReportsItAndAFileAddedLaterIsNo
         {"n2", "{", {StructuredDataBlock::Syntax::Invalid{"Unexpected end."}}, {}},
     };
     const SchemaValidationReport unavailable{
-        "30.0", SchemaValidationReport::Status::notChecked, 0, 0, {},
-        {"The bundled Schema.org vocabulary is unavailable; vocabulary checks were not performed."}};
+        "30.0", SchemaValidationReport::Status::notChecked,
+        0,      0,
+        {},     {"The bundled Schema.org vocabulary is unavailable; vocabulary checks were not performed."}};
 
     EXPECT_EQ(SchemaVocabularyValidator::validate(blocks, std::nullopt, SchemaValidationLimits::standard), unavailable);
     EXPECT_EQ(SchemaVocabularyValidator::validate({}, std::nullopt, SchemaValidationLimits::standard), unavailable);
