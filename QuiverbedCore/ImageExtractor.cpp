@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "QuiverbedCore/CopyBudget.h"
 #include "QuiverbedCore/Unicode.h"
 
 namespace quiverbed {
@@ -18,35 +19,6 @@ constexpr std::string_view kImageIDPrefix = "image-";
 
 using AlternativeText = ImageOccurrence::AlternativeText;
 using Candidate = ImageOccurrence::Candidate;
-
-// Once one text does not fit, nothing more is copied, so a spent budget also ends the loops that feed it.
-class CopyBudget {
-public:
-    explicit CopyBudget(std::size_t bytes) : remaining_(bytes) {}
-
-    bool spent() const { return spent_; }
-    void spend() { spent_ = true; }
-
-    // The longest text that can still be copied.
-    std::size_t available() const {
-        constexpr std::size_t overhead = ImageExtractor::kCopiedTextOverheadBytes;
-        return spent_ || remaining_ < overhead ? 0 : remaining_ - overhead;
-    }
-
-    // Charges one copied text; a text that does not fit spends the budget instead.
-    bool take(std::size_t length) {
-        if (spent_ || remaining_ < ImageExtractor::kCopiedTextOverheadBytes || length > available()) {
-            spent_ = true;
-            return false;
-        }
-        remaining_ -= length + ImageExtractor::kCopiedTextOverheadBytes;
-        return true;
-    }
-
-private:
-    std::size_t remaining_;
-    bool spent_ = false;
-};
 
 std::optional<std::string> copied(std::optional<std::string_view> text) {
     return text ? std::optional<std::string>(*text) : std::nullopt;
@@ -143,7 +115,7 @@ public:
     explicit ImageExtraction(const ParsedDocument& document)
         : document_(document),
           nodes_(document.nodesOutsideTemplates()),
-          budget_(ImageExtractor::kMaximumCopiedBytes),
+          budget_(ImageExtractor::kMaximumCopiedBytes, ImageExtractor::kCopiedTextOverheadBytes),
           subtreeEnd_(nodes_.size(), nodes_.size()),
           picture_(nodes_.size(), kNone),
           figure_(nodes_.size(), kNone),

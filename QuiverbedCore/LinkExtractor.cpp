@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "QuiverbedCore/CopyBudget.h"
 #include "QuiverbedCore/URLComponents.h"
 #include "QuiverbedCore/Unicode.h"
 
@@ -19,35 +20,6 @@ constexpr std::array<std::string_view, 6> kRegionLandmarkNames{"header", "nav", 
 
 using Classification = LinkOccurrence::Classification;
 using Kind = ResolvedReference::Kind;
-
-// Once one text does not fit, nothing more is copied, so a spent budget also ends the loops that feed it.
-class CopyBudget {
-public:
-    explicit CopyBudget(std::size_t bytes) : remaining_(bytes) {}
-
-    bool spent() const { return spent_; }
-    void spend() { spent_ = true; }
-
-    // The longest text that can still be copied.
-    std::size_t available() const {
-        constexpr std::size_t overhead = LinkExtractor::kCopiedTextOverheadBytes;
-        return spent_ || remaining_ < overhead ? 0 : remaining_ - overhead;
-    }
-
-    // Charges one copied text; a text that does not fit spends the budget instead.
-    bool take(std::size_t length) {
-        if (spent_ || remaining_ < LinkExtractor::kCopiedTextOverheadBytes || length > available()) {
-            spent_ = true;
-            return false;
-        }
-        remaining_ -= length + LinkExtractor::kCopiedTextOverheadBytes;
-        return true;
-    }
-
-private:
-    std::size_t remaining_;
-    bool spent_ = false;
-};
 
 // What origin and same-document tests need of a URL. Both sides are taken in percent-encoded form, the form the
 // resolver writes, so a page URL written with raw spaces or letters outside ASCII still meets its own links.
@@ -153,7 +125,7 @@ public:
     explicit LinkExtraction(const ParsedDocument& document)
         : document_(document),
           nodes_(document.nodesOutsideTemplates()),
-          budget_(LinkExtractor::kMaximumCopiedBytes),
+          budget_(LinkExtractor::kMaximumCopiedBytes, LinkExtractor::kCopiedTextOverheadBytes),
           page_(urlParts(document.finalURL)),
           subtreeEnd_(nodes_.size(), nodes_.size()),
           region_(nodes_.size(), kNone) {
@@ -316,7 +288,7 @@ std::string LinkExtractor::textContent(const ParsedNode& node, const ParsedNodeI
     // parser's node limit bounds the walk.
     std::vector<const ParsedNode*> pending;
     const auto pushChildren = [&](const ParsedNode& parent) {
-        const auto& list = children.children(parent.id);
+        const auto list = children.children(parent.id);
         for (auto child = list.rbegin(); child != list.rend(); ++child) pending.push_back(*child);
     };
     pushChildren(node);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -162,8 +163,8 @@ public:
         while (!stack_.empty()) {
             const std::size_t top = stack_.size() - 1;
             Frame& frame = stack_[top];
-            if (frame.nextChild < frame.children->size()) {
-                const ParsedNode& child = *(*frame.children)[frame.nextChild++];
+            if (frame.nextChild < frame.children.size()) {
+                const ParsedNode& child = *frame.children[frame.nextChild++];
                 visit(child, top);
             } else {
                 close();
@@ -175,7 +176,7 @@ public:
 
 private:
     struct Frame {
-        const std::vector<const ParsedNode*>* children;
+        std::span<const ParsedNode* const> children;
         std::size_t nextChild = 0;
         Hints hints;  // passed to every child
         Styles styles;
@@ -217,7 +218,7 @@ private:
                 return;
             }
             Styles styles = inlineStyles(node, name, stack_[frameIndex].styles);
-            stack_.push_back(Frame{&index_.children(node.id), 0, std::move(hints), std::move(styles), contextIndex,
+            stack_.push_back(Frame{index_.children(node.id), 0, std::move(hints), std::move(styles), contextIndex,
                                    std::nullopt, std::nullopt, {}, false});
             return;
         }
@@ -237,7 +238,7 @@ private:
                      const std::optional<std::string>& parentBlockID) {
         Hints hints = visibilityHints(node, name, inheritedHints);
         Styles styles = inlineStyles(node, name, inheritedStyles);
-        Frame frame{&index_.children(node.id), 0, std::move(hints), std::move(styles), stack_.size(),
+        Frame frame{index_.children(node.id), 0, std::move(hints), std::move(styles), stack_.size(),
                     std::nullopt, parentBlockID, {}, false};
         if (kind) {
             std::string id(kBlockIDPrefix);

@@ -1,6 +1,8 @@
 // Developer driver: analyses an HTML file at a document URL and writes the page snapshot as JSON.
 // Usage: quiverbed-snapshot [--timing] FILE URL
-// With --timing it prints only how long the parse and the whole analysis took.
+// With --timing it prints only how long the parse and the whole analysis took, and the peak memory.
+#include <sys/resource.h>
+
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -57,8 +59,13 @@ int main(int argc, char** argv) {
             start = std::chrono::steady_clock::now();
             SnapshotAnalyzer().analyze(source, provenance);
             double analyze = millisecondsSince(start);
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            const double peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
             std::cout << "bytes " << source.bytes.size() << "\nparse_ms " << parse << "\nfirst_analyze_ms " << first
-                      << "\nanalyze_ms " << analyze << "\nanalyze_over_parse " << analyze / parse << "\n";
+                      << "\nanalyze_ms " << analyze << "\nanalyze_over_parse " << analyze / parse
+                      << "\npeak_resident_mib " << peakMiB << "\npeak_over_source "
+                      << peakMiB * 1024 * 1024 / static_cast<double>(source.bytes.size()) << "\n";
             return 0;
         }
         std::cout << writeJSON(encodeJSON(SnapshotAnalyzer().analyze(source, provenance)), true) << "\n";
