@@ -10,6 +10,7 @@ constexpr std::string_view kHTMLNamespaceURI = "http://www.w3.org/1999/xhtml";
 constexpr std::string_view kSVGNamespaceURI = "http://www.w3.org/2000/svg";
 constexpr std::string_view kMathMLNamespaceURI = "http://www.w3.org/1998/Math/MathML";
 constexpr std::string_view kXLinkNamespaceURI = "http://www.w3.org/1999/xlink";
+constexpr std::string_view kXLinkDeclaration = " xmlns:xlink=\"http://www.w3.org/1999/xlink\"";
 
 std::string_view namespaceURI(SVGSerializer::Namespace elementNamespace) {
     switch (elementNamespace) {
@@ -193,7 +194,7 @@ void SVGSerializer::comment(std::string_view text) {
 std::string SVGSerializer::finish() {
     while (!open_.empty()) endElement();
     if (usesXLink_ && !rootDeclaresXLink_) {
-        out_.insert(xlinkDeclarationAt_, std::string(" xmlns:xlink=\"") + std::string(kXLinkNamespaceURI) + "\"");
+        out_.insert(xlinkDeclarationAt_, kXLinkDeclaration);
     }
     return std::move(out_);
 }
