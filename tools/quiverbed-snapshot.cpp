@@ -2,7 +2,8 @@
 // Usage: quiverbed-snapshot [MODE] FILE URL
 //        quiverbed-snapshot [MODE] --inspect URL
 // MODE: --snapshot (default: the page snapshot as JSON), --review (the review issues as JSON), --prompt (the fix
-// prompt for all issues), --timing (files only: parse and analysis times and peak memory).
+// prompt for all issues), --markdown, --markdown-main (the report, or its main-content view), --export-json
+// (the JSON export), --timing (files only: parse and analysis times and peak memory).
 #include <sys/resource.h>
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "QuiverbedCore/JSONCoding.h"
 #include "QuiverbedCore/PageReview.h"
 #include "QuiverbedCore/SnapshotAnalyzer.h"
+#include "QuiverbedCore/SnapshotExporter.h"
 #include "QuiverbedCore/SnapshotInspector.h"
 #include "QuiverbedCore/StandardHTMLParser.h"
 #include "QuiverbedCore/Unicode.h"
@@ -27,14 +29,16 @@ using namespace quiverbed;
 
 namespace {
 
-enum class Mode { snapshot, review, prompt, timing };
+enum class Mode { snapshot, review, prompt, markdown, markdownMain, exportJSON, timing };
 
 const std::map<std::string, Mode> kModes = {
-    {"--snapshot", Mode::snapshot}, {"--review", Mode::review}, {"--prompt", Mode::prompt}, {"--timing", Mode::timing},
+    {"--snapshot", Mode::snapshot}, {"--review", Mode::review},          {"--prompt", Mode::prompt},
+    {"--markdown", Mode::markdown}, {"--markdown-main", Mode::markdownMain}, {"--export-json", Mode::exportJSON},
+    {"--timing", Mode::timing},
 };
 
-constexpr const char* kUsage =
-    "usage: quiverbed-snapshot [--snapshot|--review|--prompt|--timing] (FILE URL | --inspect URL)";
+constexpr const char* kUsage = "usage: quiverbed-snapshot [--snapshot|--review|--prompt|--markdown|--markdown-main|"
+                               "--export-json|--timing] (FILE URL | --inspect URL)";
 
 int fail(const std::string& message) {
     std::cerr << "quiverbed-snapshot: " << message << "\n";
@@ -71,6 +75,13 @@ void print(Mode mode, const PageSnapshot& snapshot) {
         case Mode::snapshot: std::cout << writeJSON(encodeJSON(snapshot), true) << "\n"; break;
         case Mode::review: std::cout << writeJSON(encodeJSON(PageReview::issues(snapshot)), true) << "\n"; break;
         case Mode::prompt: std::cout << FixPromptBuilder::prompt(snapshot, PageReview::issues(snapshot)) << "\n"; break;
+        case Mode::markdown: std::cout << SnapshotExporter::markdown(snapshot, false); break;
+        case Mode::markdownMain: std::cout << SnapshotExporter::markdown(snapshot, true); break;
+        case Mode::exportJSON: {
+            const Bytes json = SnapshotExporter::json(snapshot, false);
+            std::cout << std::string(json.begin(), json.end()) << "\n";
+            break;
+        }
         case Mode::timing: break;
     }
 }
