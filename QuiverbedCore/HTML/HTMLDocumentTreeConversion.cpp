@@ -1,0 +1,218 @@
+#include "QuiverbedCore/HTML/HTMLDocumentTreeConversion.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "QuiverbedCore/SVGSerializer.h"
+#include "QuiverbedCore/Unicode.h"
+
+namespace quiverbed {
+
+namespace {
+
+using NodeIndex = HTMLDocumentTree::NodeIndex;
+using NodeKind = HTMLDocumentTree::NodeKind;
+
+constexpr std::string_view kDocumentNodeName = "#document";
+constexpr std::string_view kDoctypeNodeName = "#doctype";
+constexpr std::string_view kTextNodeName = "#text";
+constexpr std::string_view kDataNodeName = "#data";
+constexpr std::string_view kCommentNodeName = "#comment";
+// Only a safeguard: the tokenizer never makes a tag without a name.
+constexpr std::string_view kUnnamedElement = "unknown";
+
+std::string nodeID(std::size_t index) { return "n" + std::to_string(index); }
+
+std::string elementName(const HTMLDocumentTree& tree, NodeIndex element) {
+    const std::string_view name = tree.localName(element);
+    return std::string(name.empty() ? kUnnamedElement : name);
+}
+
+// The qualified name: "xlink:href", "xml:lang", "xmlns:xlink", "xmlns", or the plain name.
+std::string attributeName(const HTMLDocumentTree& tree, const HTMLDocumentTree::Attribute& attribute) {
+    const std::string_view prefix = tree.prefix(attribute);
+    std::string name;
+    if (!prefix.empty()) {
+        name += prefix;
+        name += ':';
+    }
+    name += tree.string(attribute.localName);
+    return name;
+}
+
+bool isElementNamed(const HTMLDocumentTree& tree, NodeIndex node, std::string_view lowercaseName) {
+    return tree.node(node).kind == NodeKind::element && equalsASCIICaseInsensitive(tree.localName(node), lowercaseName);
+}
+
+// The text of script and style elements is raw data, not text.
+bool holdsRawData(const HTMLDocumentTree& tree, NodeIndex node) {
+    return isElementNamed(tree, node, "script") || isElementNamed(tree, node, "style");
+}
+
+ParsedNode describe(const HTMLDocumentTree& tree, NodeIndex index, bool parentHoldsRawData) {
+    ParsedNode parsed;
+    const auto& node = tree.node(index);
+    switch (node.kind) {
+        case NodeKind::document:
+            parsed.kind = ParsedNode::Kind::document;
+            parsed.name = kDocumentNodeName;
+            break;
+        case NodeKind::doctype:
+            parsed.kind = ParsedNode::Kind::other;
+            parsed.name = kDoctypeNodeName;
+            break;
+        case NodeKind::element: {
+            parsed.kind = ParsedNode::Kind::element;
+            parsed.name = elementName(tree, index);
+            const auto attributes = tree.attributes(index);
+            parsed.attributes.reserve(attributes.size());
+            for (const auto& attribute : attributes) {
+                parsed.attributes.push_back(
+                    {attributeName(tree, attribute), std::string(tree.string(attribute.value))});
+            }
+            break;
+        }
+        case NodeKind::text:
+            parsed.kind = parentHoldsRawData ? ParsedNode::Kind::data : ParsedNode::Kind::text;
+            parsed.name = parentHoldsRawData ? kDataNodeName : kTextNodeName;
+            parsed.value = std::string(tree.data(index));
+            break;
+        case NodeKind::comment:
+            parsed.kind = ParsedNode::Kind::other;
+            parsed.name = kCommentNodeName;
+            break;
+    }
+    return parsed;
+}
+
+SVGSerializer::Namespace serializerNamespace(HTMLNamespace elementNamespace) {
+    switch (elementNamespace) {
+        case HTMLNamespace::html: return SVGSerializer::Namespace::html;
+        case HTMLNamespace::svg: return SVGSerializer::Namespace::svg;
+        case HTMLNamespace::mathML: return SVGSerializer::Namespace::mathML;
+    }
+    return SVGSerializer::Namespace::svg;
+}
+
+void startElement(SVGSerializer& serializer, const HTMLDocumentTree& tree, NodeIndex element) {
+    std::vector<SVGSerializer::Attribute> attributes;
+    for (const auto& attribute : tree.attributes(element)) {
+        attributes.push_back({attributeName(tree, attribute), std::string(tree.string(attribute.value))});
+    }
+    serializer.startElement(elementName(tree, element), serializerNamespace(tree.node(element).elementNamespace),
+                            attributes);
+}
+
+// The number of nodes the walk will list, counted up to one past the limit, to reserve the list once.
+std::size_t countNodes(const HTMLDocumentTree& tree, std::int64_t maximumNodes) {
+    const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(maximumNodes, 0)) + 1;
+    std::size_t count = 0;
+    std::vector<NodeIndex> pending{HTMLDocumentTree::kDocumentNode};
+    while (!pending.empty() && count < limit) {
+        const NodeIndex current = pending.back();
+        pending.pop_back();
+        ++count;
+        for (NodeIndex child = tree.node(current).firstChild; child != HTMLDocumentTree::kNoNode;
+             child = tree.node(child).nextSibling) {
+            pending.push_back(child);
+        }
+    }
+    return std::min(count, limit);
+}
+
+}  // namespace
+
+std::vector<ParsedNode> parsedNodes(const HTMLDocumentTree& tree, std::int64_t maximumNodes,
+                                    std::int64_t maximumDepth) {
+    std::vector<ParsedNode> nodes;
+    if (tree.nodes().empty()) return nodes;
+    nodes.reserve(countNodes(tree, maximumNodes));
+
+    struct Parent {
+        NodeIndex next;      // the next child to list
+        std::size_t index;   // the parent's position in the output list
+        std::int64_t childIndex;
+        bool insideSVG;      // the flag the children inherit
+        bool holdsRawData;
+    };
+    std::vector<Parent> parents;
+    std::vector<std::int64_t> path;  // child path of the parent on top of the stack
+    std::vector<std::pair<std::size_t, NodeIndex>> outermostSVGs;
+
+    // Both limits are tested before the node is listed, the node count first.
+    auto add = [&](NodeIndex index, std::vector<std::int64_t> childPath, std::optional<std::size_t> parentIndex,
+                   bool parentHoldsRawData) -> ParsedNode& {
+        if (static_cast<std::int64_t>(nodes.size()) >= maximumNodes) {
+            throw HTMLParserFailure(HTMLParserError::nodeLimitExceeded);
+        }
+        if (static_cast<std::int64_t>(childPath.size()) > maximumDepth) {
+            throw HTMLParserFailure(HTMLParserError::depthLimitExceeded);
+        }
+        ParsedNode parsed = describe(tree, index, parentHoldsRawData);
+        parsed.id = nodeID(nodes.size());
+        if (parentIndex) parsed.parentID = nodes[*parentIndex].id;
+        parsed.childPath = std::move(childPath);
+        nodes.push_back(std::move(parsed));
+        return nodes.back();
+    };
+
+    add(HTMLDocumentTree::kDocumentNode, {}, std::nullopt, false);
+    parents.push_back({tree.node(HTMLDocumentTree::kDocumentNode).firstChild, 0, 0, false, false});
+    while (!parents.empty()) {
+        Parent& parent = parents.back();
+        if (parent.next == HTMLDocumentTree::kNoNode) {
+            parents.pop_back();
+            if (!path.empty()) path.pop_back();
+            continue;
+        }
+        const NodeIndex child = parent.next;
+        parent.next = tree.node(child).nextSibling;
+        const std::int64_t childIndex = parent.childIndex++;
+        const bool insideSVG = parent.insideSVG;
+        const std::size_t parentIndex = parent.index;
+        std::vector<std::int64_t> childPath = path;
+        childPath.push_back(childIndex);
+        ParsedNode& added = add(child, std::move(childPath), parentIndex, parent.holdsRawData);
+        const bool isSVG = added.kind == ParsedNode::Kind::element && equalsASCIICaseInsensitive(added.name, "svg");
+        if (isSVG && !insideSVG) outermostSVGs.emplace_back(nodes.size() - 1, child);
+        if (tree.node(child).firstChild != HTMLDocumentTree::kNoNode) {
+            path.push_back(childIndex);
+            const bool rawData = holdsRawData(tree, child);
+            // Invalidates `parent`.
+            parents.push_back({tree.node(child).firstChild, nodes.size() - 1, 0, insideSVG || isSVG, rawData});
+        }
+    }
+    // Only a walk within both limits reaches here, so the markup is written for bounded subtrees only.
+    for (const auto& [index, svg] : outermostSVGs) nodes[index].serializedSVG = serializeSVG(tree, svg);
+    return nodes;
+}
+
+std::string serializeSVG(const HTMLDocumentTree& tree, NodeIndex svg) {
+    SVGSerializer serializer;
+    std::vector<NodeIndex> next;  // per open element, the next child to write
+    startElement(serializer, tree, svg);
+    next.push_back(tree.node(svg).firstChild);
+    while (!next.empty()) {
+        const NodeIndex child = next.back();
+        if (child == HTMLDocumentTree::kNoNode) {
+            serializer.endElement();
+            next.pop_back();
+            continue;
+        }
+        next.back() = tree.node(child).nextSibling;
+        switch (tree.node(child).kind) {
+            case NodeKind::element:
+                startElement(serializer, tree, child);
+                next.push_back(tree.node(child).firstChild);
+                break;
+            case NodeKind::text: serializer.text(tree.data(child)); break;
+            case NodeKind::comment: serializer.comment(tree.data(child)); break;
+            case NodeKind::document:
+            case NodeKind::doctype: break;
+        }
+    }
+    return serializer.finish();
+}
+
+}  // namespace quiverbed

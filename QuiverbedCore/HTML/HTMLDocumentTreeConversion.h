@@ -1,0 +1,23 @@
+// Turns an HTMLDocumentTree into the parsed-node list that the parser adapter hands to the extractors:
+// pre-order, ids "n0", "n1"..., child paths by sibling index, template contents as the template's children,
+// the text of script and style elements as data nodes, and comments and the doctype as other nodes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "QuiverbedCore/HTML/HTMLDocumentTree.h"
+#include "QuiverbedCore/ParsedDocument.h"
+
+namespace quiverbed {
+
+// The nodes reachable from the document. Each node is tested against both limits before it is listed, the
+// node count first (throws HTMLParserFailure). Every outermost svg element carries its XML markup.
+std::vector<ParsedNode> parsedNodes(const HTMLDocumentTree& tree, std::int64_t maximumNodes,
+                                    std::int64_t maximumDepth);
+
+// The outer markup of an svg element as namespaced XML.
+std::string serializeSVG(const HTMLDocumentTree& tree, HTMLDocumentTree::NodeIndex svg);
+
+}  // namespace quiverbed

@@ -1,0 +1,40 @@
+#include "QuiverbedCore/HTML/HTMLParser.h"
+
+#include <string>
+
+#include "QuiverbedCore/HTML/HTMLTokenizer.h"
+#include "QuiverbedCore/HTML/HTMLTreeBuilder.h"
+#include "QuiverbedCore/Unicode.h"
+
+namespace quiverbed {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
+
+HTMLDocumentTree HTMLParser::parse(std::string_view html, std::int64_t maximumNodes, std::int64_t maximumDepth) {
+    if (html.starts_with(kByteOrderMark)) html.remove_prefix(kByteOrderMark.size());
+    std::string repaired;
+    if (!isValidUTF8(html)) {
+        repaired = repairUTF8(html);
+        html = repaired;
+    }
+    HTMLTreeBuilder builder(maximumNodes, maximumDepth);
+    builder.reserveForInput(html.size());
+    HTMLTokenizer tokenizer(html);
+    while (!builder.finished()) {
+        tokenizer.setAllowCDATA(builder.allowsCDATA());
+        const HTMLToken& token = tokenizer.next();
+        builder.processToken(token);
+        if (auto state = builder.takeTokenizerState()) {
+            tokenizer.setLastStartTagName(builder.lastStartTagName());
+            tokenizer.switchTo(*state);
+        }
+        if (token.type == HTMLToken::Type::endOfFile) break;
+    }
+    return builder.takeTree();
+}
+
+}  // namespace quiverbed

@@ -1,0 +1,19 @@
+// The HTML parser: the tokenizer and tree construction run together over one document, scripting off.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "QuiverbedCore/HTML/HTMLDocumentTree.h"
+
+namespace quiverbed {
+
+class HTMLParser {
+public:
+    // Parses a whole document. A leading byte-order mark is skipped and ill-formed UTF-8 is repaired first.
+    // Throws HTMLParserFailure when the tree would hold more than maximumNodes nodes or a node deeper than
+    // maximumDepth.
+    static HTMLDocumentTree parse(std::string_view html, std::int64_t maximumNodes, std::int64_t maximumDepth);
+};
+
+}  // namespace quiverbed
