@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,7 +64,17 @@ public:
     HTMLParserError error;
 };
 
-// Parses a captured source at a document URL, or throws HTMLParserFailure.
+// The HTML parser's own failure. Clones of a formatting element share one attribute list in the parser's tree,
+// but every listed node owns its copy: misnested markup that reopens an element with many attributes would
+// multiply them by the node count.
+class HTMLAttributeBudgetExceeded : public std::runtime_error {
+public:
+    HTMLAttributeBudgetExceeded()
+        : std::runtime_error("Markup reopens elements whose attributes, copied to every reopened element, exceed "
+                             "the parser's memory budget.") {}
+};
+
+// Parses a captured source at a document URL, or throws HTMLParserFailure or HTMLAttributeBudgetExceeded.
 class HTMLDocumentParsing {
 public:
     virtual ~HTMLDocumentParsing() = default;

@@ -1,9 +1,7 @@
 // Throughput of the HTML tokenizer on realistic pages of three sizes and on inputs built to be slow (character
-// references back to back, one tag with 100,000 attributes, one 2 MiB text node), next to gumbo parsing the
-// same pages. MB/s is the bytes_per_second column.
+// references back to back, one tag with 100,000 attributes, one 2 MiB text node). MB/s is the bytes_per_second
+// column.
 #include <benchmark/benchmark.h>
-
-#include <gumbo.h>
 
 #include <string>
 #include <string_view>
@@ -52,18 +50,6 @@ void BM_TokenizeSyntheticPage(benchmark::State& state) {
     state.counters["tokens"] = static_cast<double>(tokens);
 }
 BENCHMARK(BM_TokenizeSyntheticPage)->Arg(20 * 1024)->Arg(300 * 1024)->Arg(2 * 1024 * 1024)->Unit(benchmark::kMicrosecond);
-
-// The parser being replaced, on the same pages: its tokenizer and tree construction together, no conversion.
-void BM_GumboParseSyntheticPage(benchmark::State& state) {
-    const std::string html = bench::syntheticPage(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) {
-        GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
-        benchmark::DoNotOptimize(output);
-        gumbo_destroy_output(&kGumboDefaultOptions, output);
-    }
-    reportBytes(state, html.size());
-}
-BENCHMARK(BM_GumboParseSyntheticPage)->Arg(20 * 1024)->Arg(300 * 1024)->Arg(2 * 1024 * 1024)->Unit(benchmark::kMicrosecond);
 
 constexpr std::size_t kPathologicalBytes = 2 * 1024 * 1024;
 

@@ -1,8 +1,7 @@
-// The new HTML parser (tokenizer and tree builder) against the gumbo adapter, StandardHTMLParser: on realistic
-// pages of three sizes, and on pathological inputs that make a careless tree builder quadratic.
-// "HTMLParser" is the tree alone; "HTMLParserNodes" adds the conversion into the adapter's node list, so it
-// does the same work as "StandardHTMLParser". Both parsers take the pathological inputs at 256 KiB; only the
-// new one takes them at 2 MiB too, as gumbo is quadratic on several (2 MiB of nested divs runs for minutes).
+// The HTML parser on realistic pages of three sizes, and on pathological inputs that make a careless tree
+// builder quadratic. "HTMLParser" is the tree alone; "StandardHTMLParser" is the whole adapter: the tree, its
+// node list, the base href and the diagnostics. peakBytesPerSourceByte is the most heap held at once during
+// one parse, per source byte, reserved capacity included; peakResidentPerSourceByte counts touched pages only.
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -13,6 +12,7 @@
 #include "QuiverbedCore/HTML/HTMLDocumentTreeConversion.h"
 #include "QuiverbedCore/HTML/HTMLParser.h"
 #include "QuiverbedCore/StandardHTMLParser.h"
+#include "AllocationCounter.h"
 #include "SyntheticPages.h"
 
 namespace {
@@ -63,50 +63,73 @@ const std::vector<Input>& pathologicalInputs() {
              return html + repeatTo("</b>", bytes / 2);
          }},
         {"FosterParentedText", [](std::size_t bytes) { return "<table>" + repeatTo("x<tr a=b>", bytes); }},
+        // Each paragraph reopens the bold element with all its attributes.
+        {"ReopenedAttributes",
+         [](std::size_t bytes) {
+             std::string html = "<p><b";
+             for (int i = 0; html.size() < bytes / 2; ++i) html += " a" + std::to_string(i);
+             return html + ">x</p>" + repeatTo("<p>x</p>", bytes / 2);
+         }},
     };
     return inputs;
 }
 
-void parseWithNewParser(benchmark::State& state, const std::string& html, bool convert) {
-    std::size_t nodes = 0;
-    std::string outcome = "parsed";
-    for (auto _ : state) {
+void parseTree(benchmark::State& state, const std::string& html) {
+    auto parse = [&]() -> std::pair<std::size_t, std::string> {
         try {
             auto tree = HTMLParser::parse(html, StandardHTMLParser::kMaximumNodes, StandardHTMLParser::kMaximumDepth);
-            if (convert) {
-                auto list = parsedNodes(tree, StandardHTMLParser::kMaximumNodes, StandardHTMLParser::kMaximumDepth);
-                nodes = list.size();
-                benchmark::DoNotOptimize(list);
-            } else {
-                nodes = tree.nodesInTree();
-                benchmark::DoNotOptimize(tree);
-            }
+            benchmark::DoNotOptimize(tree);
+            return {tree.nodesInTree(), "parsed"};
         } catch (const HTMLParserFailure& failure) {
-            outcome = failure.what();
+            return {0, failure.what()};
         }
+    };
+    std::pair<std::size_t, std::string> outcome;
+    for (auto _ : state) outcome = parse();
+    std::size_t peakBytes = 0;
+    std::size_t peakResidentBytes = 0;
+    {
+        const bench::PeakAllocation measure;
+        parse();
+        peakBytes = measure.peakBytes();
+        peakResidentBytes = measure.peakResidentBytes();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(html.size()));
-    state.counters["nodes"] = static_cast<double>(nodes);
-    state.SetLabel(outcome);
+    state.counters["nodes"] = static_cast<double>(outcome.first);
+    state.counters["peakBytesPerSourceByte"] = static_cast<double>(peakBytes) / static_cast<double>(html.size());
+    state.counters["peakResidentPerSourceByte"] =
+        static_cast<double>(peakResidentBytes) / static_cast<double>(html.size());
+    state.SetLabel(outcome.second);
 }
 
-void parseWithGumboAdapter(benchmark::State& state, const std::string& html) {
+void parseWithAdapter(benchmark::State& state, const std::string& html) {
     const auto source = SourceCapture::fromHTML(html);
     const StandardHTMLParser parser;
-    std::size_t nodes = 0;
-    std::string outcome = "parsed";
-    for (auto _ : state) {
+    auto parse = [&]() -> std::pair<std::size_t, std::string> {
         try {
             auto document = parser.parse(source, kDocumentURL);
-            nodes = document.nodes.size();
             benchmark::DoNotOptimize(document);
-        } catch (const HTMLParserFailure& failure) {
-            outcome = failure.what();
+            return {document.nodes.size(), "parsed"};
+        } catch (const std::exception& failure) {
+            return {0, failure.what()};
         }
+    };
+    std::pair<std::size_t, std::string> outcome;
+    for (auto _ : state) outcome = parse();
+    std::size_t peakBytes = 0;
+    std::size_t peakResidentBytes = 0;
+    {
+        const bench::PeakAllocation measure;
+        parse();
+        peakBytes = measure.peakBytes();
+        peakResidentBytes = measure.peakResidentBytes();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(html.size()));
-    state.counters["nodes"] = static_cast<double>(nodes);
-    state.SetLabel(outcome);
+    state.counters["nodes"] = static_cast<double>(outcome.first);
+    state.counters["peakBytesPerSourceByte"] = static_cast<double>(peakBytes) / static_cast<double>(html.size());
+    state.counters["peakResidentPerSourceByte"] =
+        static_cast<double>(peakResidentBytes) / static_cast<double>(html.size());
+    state.SetLabel(outcome.second);
 }
 
 void registerBenchmarks() {
@@ -114,15 +137,11 @@ void registerBenchmarks() {
         const auto page = std::make_shared<std::string>(bench::syntheticPage(bytes));
         const std::string size = std::to_string(bytes / 1024) + "KiB";
         benchmark::RegisterBenchmark(("HTMLParser/SyntheticPage/" + size).c_str(),
-                                     [page](benchmark::State& state) { parseWithNewParser(state, *page, false); })
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("HTMLParserNodes/SyntheticPage/" + size).c_str(),
-                                     [page](benchmark::State& state) { parseWithNewParser(state, *page, true); })
+                                     [page](benchmark::State& state) { parseTree(state, *page); })
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("StandardHTMLParser/SyntheticPage/" + size).c_str(),
-                                     [page](benchmark::State& state) { parseWithGumboAdapter(state, *page); })
-            ->Unit(benchmark::kMillisecond)
-            ->MeasureProcessCPUTime();
+                                     [page](benchmark::State& state) { parseWithAdapter(state, *page); })
+            ->Unit(benchmark::kMillisecond);
     }
     for (const auto& input : pathologicalInputs()) {
         for (std::size_t bytes : {kSmallPathologicalBytes, kPathologicalBytes}) {
@@ -130,13 +149,11 @@ void registerBenchmarks() {
             const std::string name =
                 std::string("/Pathological/") + input.name + "/" + std::to_string(bytes / 1024) + "KiB";
             benchmark::RegisterBenchmark(("HTMLParser" + name).c_str(),
-                                         [html](benchmark::State& state) { parseWithNewParser(state, *html, false); })
+                                         [html](benchmark::State& state) { parseTree(state, *html); })
                 ->Unit(benchmark::kMillisecond);
-            if (bytes != kSmallPathologicalBytes) continue;
             benchmark::RegisterBenchmark(("StandardHTMLParser" + name).c_str(),
-                                         [html](benchmark::State& state) { parseWithGumboAdapter(state, *html); })
-                ->Unit(benchmark::kMillisecond)
-                ->MeasureProcessCPUTime();
+                                         [html](benchmark::State& state) { parseWithAdapter(state, *html); })
+                ->Unit(benchmark::kMillisecond);
         }
     }
 }

@@ -87,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto snapshot = SnapshotAnalyzer().analyze(source, provenance);
         checkSnapshot(snapshot, StandardHTMLParser().parse(source, url));
     } catch (const HTMLParserFailure&) {
+    } catch (const HTMLAttributeBudgetExceeded&) {
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "QuiverbedCore/HTML/HTMLDocumentTreeConversion.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <string_view>
 
@@ -22,7 +23,12 @@ constexpr std::string_view kCommentNodeName = "#comment";
 // Only a safeguard: the tokenizer never makes a tag without a name.
 constexpr std::string_view kUnnamedElement = "unknown";
 
-std::string nodeID(std::size_t index) { return "n" + std::to_string(index); }
+std::string nodeID(std::size_t index) {
+    // Written into a buffer: GCC 12 warns falsely on "n" + std::to_string(index) once this is inlined.
+    char buffer[24] = {'n'};
+    const auto written = std::to_chars(buffer + 1, buffer + sizeof buffer, index);
+    return std::string(buffer, written.ptr);
+}
 
 std::string elementName(const HTMLDocumentTree& tree, NodeIndex element) {
     const std::string_view name = tree.localName(element);
@@ -50,7 +56,13 @@ bool holdsRawData(const HTMLDocumentTree& tree, NodeIndex node) {
     return isElementNamed(tree, node, "script") || isElementNamed(tree, node, "style");
 }
 
-ParsedNode describe(const HTMLDocumentTree& tree, NodeIndex index, bool parentHoldsRawData) {
+// What one listed attribute costs: the record and both texts.
+std::size_t attributeCost(const HTMLDocumentTree::Attribute& attribute) {
+    return sizeof(HTMLAttribute) + attribute.localName.length + attribute.value.length;
+}
+
+ParsedNode describe(const HTMLDocumentTree& tree, NodeIndex index, bool parentHoldsRawData,
+                    std::size_t& attributeBudget) {
     ParsedNode parsed;
     const auto& node = tree.node(index);
     switch (node.kind) {
@@ -66,6 +78,11 @@ ParsedNode describe(const HTMLDocumentTree& tree, NodeIndex index, bool parentHo
             parsed.kind = ParsedNode::Kind::element;
             parsed.name = elementName(tree, index);
             const auto attributes = tree.attributes(index);
+            for (const auto& attribute : attributes) {
+                const std::size_t cost = attributeCost(attribute);
+                if (cost > attributeBudget) throw HTMLAttributeBudgetExceeded();
+                attributeBudget -= cost;
+            }
             parsed.attributes.reserve(attributes.size());
             for (const auto& attribute : attributes) {
                 parsed.attributes.push_back(
@@ -123,8 +140,16 @@ std::size_t countNodes(const HTMLDocumentTree& tree, std::int64_t maximumNodes) 
 
 }  // namespace
 
+std::size_t attributeCopyBudget(std::size_t sourceBytes) {
+    constexpr std::size_t kBaseBytes = std::size_t{64} << 20;
+    // Every source attribute takes at least two bytes ("a "), so 64 bytes per source byte covers one record
+    // per attribute with room for a few reopened copies.
+    constexpr std::size_t kBytesPerSourceByte = 64;
+    return kBaseBytes + std::min(sourceBytes, std::size_t{1} << 40) * kBytesPerSourceByte;
+}
+
 std::vector<ParsedNode> parsedNodes(const HTMLDocumentTree& tree, std::int64_t maximumNodes,
-                                    std::int64_t maximumDepth) {
+                                    std::int64_t maximumDepth, std::size_t attributeBudget) {
     std::vector<ParsedNode> nodes;
     if (tree.nodes().empty()) return nodes;
     nodes.reserve(countNodes(tree, maximumNodes));
@@ -149,7 +174,7 @@ std::vector<ParsedNode> parsedNodes(const HTMLDocumentTree& tree, std::int64_t m
         if (static_cast<std::int64_t>(childPath.size()) > maximumDepth) {
             throw HTMLParserFailure(HTMLParserError::depthLimitExceeded);
         }
-        ParsedNode parsed = describe(tree, index, parentHoldsRawData);
+        ParsedNode parsed = describe(tree, index, parentHoldsRawData, attributeBudget);
         parsed.id = nodeID(nodes.size());
         if (parentIndex) parsed.parentID = nodes[*parentIndex].id;
         parsed.childPath = std::move(childPath);
@@ -171,7 +196,10 @@ std::vector<ParsedNode> parsedNodes(const HTMLDocumentTree& tree, std::int64_t m
         const std::int64_t childIndex = parent.childIndex++;
         const bool insideSVG = parent.insideSVG;
         const std::size_t parentIndex = parent.index;
-        std::vector<std::int64_t> childPath = path;
+        // Sized exactly: deep pages hold one path per node, and a copy grown by push_back would double it.
+        std::vector<std::int64_t> childPath;
+        childPath.reserve(path.size() + 1);
+        childPath.assign(path.begin(), path.end());
         childPath.push_back(childIndex);
         ParsedNode& added = add(child, std::move(childPath), parentIndex, parent.holdsRawData);
         const bool isSVG = added.kind == ParsedNode::Kind::element && equalsASCIICaseInsensitive(added.name, "svg");

@@ -3,6 +3,7 @@
 // the text of script and style elements as data nodes, and comments and the doctype as other nodes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,10 +13,15 @@
 
 namespace quiverbed {
 
+// Bytes of attribute copies allowed for a source of this size: far above what any page needs that does not
+// reopen large attribute lists hundreds of times.
+std::size_t attributeCopyBudget(std::size_t sourceBytes);
+
 // The nodes reachable from the document. Each node is tested against both limits before it is listed, the
-// node count first (throws HTMLParserFailure). Every outermost svg element carries its XML markup.
+// node count first (throws HTMLParserFailure); the attribute copies are counted against attributeBudget bytes
+// (throws HTMLAttributeBudgetExceeded). Every outermost svg element carries its XML markup.
 std::vector<ParsedNode> parsedNodes(const HTMLDocumentTree& tree, std::int64_t maximumNodes,
-                                    std::int64_t maximumDepth);
+                                    std::int64_t maximumDepth, std::size_t attributeBudget);
 
 // The outer markup of an svg element as namespaced XML.
 std::string serializeSVG(const HTMLDocumentTree& tree, HTMLDocumentTree::NodeIndex svg);

@@ -59,9 +59,9 @@ std::vector<std::string> codes(const ParsedDocument& document) {
     return result;
 }
 
-// The first sentence names the parser and its version, e.g. "0.10.1".
+// The first sentence names the parser and its version, e.g. "0.1".
 bool isRecoveryMessage(const std::string& message) {
-    const std::string prefix = "Parsed with gumbo ";
+    const std::string prefix = "Parsed with the QuiverbedCore HTML parser ";
     const std::string suffix =
         ", which does not expose an enumerable list of the recovery errors it met. A parsed DOM is not proof of "
         "valid HTML; attributes may be normalised or dropped.";
@@ -235,8 +235,7 @@ TEST(StandardHTMLParser, StripsAByteOrderMarkButKeepsTheSource) {
     EXPECT_EQ(nodeNamed(document, "#text").value, "T");
 }
 
-TEST(StandardHTMLParser, SurvivesCharacterReferencesThatBreakTheParserLibrary) {
-    // gumbo overflows on long numeric references and over-reads on a truncated named one at the very end.
+TEST(StandardHTMLParser, KeepsTextValidOnOverlongAndTruncatedCharacterReferences) {
     const std::vector<std::string> sources = {
         "<p title='&#x80000000;z'>a&#xFFFFFFFF1;b&#99999999999;c&#4294967297;d</p>",
         "<p>&#x7FFFFFFFFFFFFFFFFFFFFFFFFFF;</p>",
@@ -313,6 +312,19 @@ TEST(StandardHTMLParser, ReportsTheNodeLimitWhenOneNodeBreaksBoth) {
     EXPECT_EQ(failure(commentsThenNestedDivs(99486, 511)), HTMLParserError::nodeLimitExceeded);
     // One comment fewer and the deep div is n99999: only its depth is too much.
     EXPECT_EQ(failure(commentsThenNestedDivs(99485, 511)), HTMLParserError::depthLimitExceeded);
+}
+
+// A 30 KB page whose bold element, with 3,000 attributes, is reopened by each of 1,000 paragraphs.
+TEST(StandardHTMLParser, FailsWhenReopenedElementsWouldCopyTooManyAttributes) {
+    std::string html = "<p><b";
+    for (int i = 0; i < 3000; ++i) html += " a" + std::to_string(i);
+    html += ">x</p>";
+    std::string reopened = html;
+    for (int i = 0; i < 1000; ++i) reopened += "<p>x</p>";
+    EXPECT_THROW(parse(reopened), HTMLAttributeBudgetExceeded);
+    // Reopened a few times, the same element is an ordinary page.
+    for (int i = 0; i < 20; ++i) html += "<p>x</p>";
+    EXPECT_EQ(nodeNamed(parse(html), "b", 20).attributes.size(), 3000u);
 }
 
 TEST(StandardHTMLParser, RejectsDocumentURLsThatAreNotHTTP) {
