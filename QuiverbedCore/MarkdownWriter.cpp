@@ -306,6 +306,7 @@ private:
                 if (!text.empty()) text += ' ';
                 text += content;
             } else {
+                leaveListLines();
                 output_.push_back(std::string(kTableCaptionPrefix) + content);
                 output_.emplace_back();
             }
@@ -317,6 +318,7 @@ private:
 
     void writePendingRows() {
         if (rows_.empty()) return;
+        leaveListLines();
         for (std::size_t i = 0; i < rows_.size(); ++i) output_.push_back(tableRowLine(i, rows_[i]));
         output_.emplace_back();
         rows_.clear();
@@ -336,6 +338,9 @@ private:
         const std::string text = inlineText(block, raw);
         const std::string notes = visibilityNote(block);
         if (trimUnicodeWhiteSpace(text).empty() && block.visibilityHints.empty()) return;
+        const bool listLine = isKind<Kind::List>(block) || isKind<Kind::ListItem>(block);
+        const bool writesNothing = text.empty() && (isKind<Kind::Landmark>(block) || isKind<Kind::Other>(block));
+        if (!listLine && !writesNothing) leaveListLines();
 
         const Ancestry& inherited = ancestry(index);
         const std::size_t nearest = inherited.nearestListItem;
@@ -394,12 +399,17 @@ private:
             output_.emplace_back();
             return;
         }
-        if (!output_.empty() && !output_.back().empty()) output_.emplace_back();
         // An item whose text lives in its paragraphs lends its marker to the first of them.
         const bool opensItem = blocks_[nearest].runs.empty() && firstContent_[nearest] == index;
         const std::string firstLinePrefix = opensItem ? listIndent + markerOf(nearest) + " " : continuationIndent;
         appendLines(prefixedLines(text, firstLinePrefix, quotePrefix, continuationIndent));
         output_.emplace_back();
+    }
+
+    // List lines follow one another without an empty line, so items stay together. Anything else after them
+    // needs one: without it a Markdown reader continues the last item with the next paragraph.
+    void leaveListLines() {
+        if (!output_.empty() && !output_.back().empty()) output_.emplace_back();
     }
 
     void appendLines(std::vector<std::string> lines) {

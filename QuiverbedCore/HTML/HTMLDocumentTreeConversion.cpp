@@ -1,7 +1,6 @@
 #include "QuiverbedCore/HTML/HTMLDocumentTreeConversion.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 #include <string_view>
 
@@ -23,12 +22,7 @@ constexpr std::string_view kCommentNodeName = "#comment";
 // Only a safeguard: the tokenizer never makes a tag without a name.
 constexpr std::string_view kUnnamedElement = "unknown";
 
-std::string nodeID(std::size_t index) {
-    // Written into a buffer: GCC 12 warns falsely on "n" + std::to_string(index) once this is inlined.
-    char buffer[24] = {'n'};
-    const auto written = std::to_chars(buffer + 1, buffer + sizeof buffer, index);
-    return std::string(buffer, written.ptr);
-}
+std::string nodeID(std::size_t index) { return "n" + std::to_string(index); }
 
 std::string elementName(const HTMLDocumentTree& tree, NodeIndex element) {
     const std::string_view name = tree.localName(element);

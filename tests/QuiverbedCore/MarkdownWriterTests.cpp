@@ -276,7 +276,9 @@ TEST(MarkdownBlocks, NestingListsQuotationsAndParagraphs) {
         {"<ul><li><p>first line<br>second</p><p>second para</p></li></ul>",
          "- first line  \n  second\n\n  second para\n"},
         {"<ul><li>own text<p>para</p></li></ul>", "- own text\n\n  para\n"},
-        {"<ul><li>a</li></ul><p>after</p>", "- a\nafter\n"},
+        // Whatever follows a list stands apart from it, or a Markdown reader continues the last item.
+        {"<ul><li>a</li></ul><p>after</p>", "- a\n\nafter\n"},
+        {"<ol><li>a</li></ol><nav>n</nav><ul><li>b</li></ul><h2>h</h2>", "1. a\n\n**Nav:** n\n\n- b\n\n## h\n"},
         {"<blockquote><blockquote><p>deep<br>er</p></blockquote></blockquote>", "> > deep  \n> > er\n"},
         {"<blockquote>quoted<br>more</blockquote>", "> quoted  \n> more\n"},
         {"<blockquote><blockquote>inner</blockquote></blockquote>", "> > inner\n"},
