@@ -1,5 +1,6 @@
 #include "QuiverbedCore/SnapshotInspector.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <stop_token>
@@ -213,13 +214,16 @@ TEST_F(SnapshotInspectorTest, StopDuringTheProbeEndsTheInspection) {
     // The probe stalls; the stop comes while it waits.
     server.route("/robots.txt",
                  Script::raw("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 50\r\n\r\n").hold());
+    std::atomic<std::chrono::steady_clock::time_point> stoppedAt{};
     std::jthread stopper([&] {
         while (requestsTo(server, "/robots.txt").empty()) std::this_thread::sleep_for(10ms);
+        stoppedAt = std::chrono::steady_clock::now();
         stop.request_stop();
     });
-    auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(SnapshotInspector{}.inspect(server.url("/page"), stop.get_token()), CancellationError);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    // Measured from the stop, so a slow analysis before it does not count: the probe's own 5 s timeout must not
+    // be what ends it.
+    EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt.load(), 2500ms);
 }
 
 TEST_F(SnapshotInspectorTest, StopAfterAFinishedProbeStillEndsTheInspection) {
