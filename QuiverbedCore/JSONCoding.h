@@ -4,8 +4,14 @@
 // raw-value enumerations are their case names, tagged unions are one-key objects keyed by the case name
 // whose value holds the payload, timestamps are ISO 8601 in whole seconds and byte strings are Base64.
 // A type with a form of its own specialises JSONCoder.
+//
+// The rules are written once, against a sink: JSONBuilder turns them into a DOM value (encodeJSON), JSONWriter
+// streams them straight into text (encodeJSONText) with the very bytes writeJSON would give for that DOM.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -64,18 +70,137 @@ private:
 template <class T>
 struct JSONCoder;
 
+// Writes a JSON document as text: always valid UTF-8, "/" never escaped, no trailing line feed.
+std::string writeJSON(const JSON& json, bool pretty);
+
+// Counts the bytes of a JSON text instead of keeping them, to size its buffer before it is written.
+struct JSONTextLength {
+    std::size_t bytes = 0;
+};
+
+// A buffer of a measured length that the text must fill exactly; writing past its end throws.
+struct JSONFixedBuffer {
+    std::uint8_t* next;
+    std::uint8_t* end;
+
+    // Throws when the text fell short of the length measured.
+    void finish() const;
+};
+
+// Streams one JSON document into its output (a std::string, a JSONTextLength or a JSONFixedBuffer), byte for
+// byte what writeJSON gives for the same DOM: keys as handed in (the coders hand them in sorted), two-space
+// indentation when pretty, texts repaired to valid UTF-8. The caller keeps the nesting well formed: a key
+// before every member of an object, none in an array.
+template <class Output>
+class BasicJSONWriter {
+public:
+    BasicJSONWriter(Output& output, bool pretty) : out_(output), pretty_(pretty) {}
+
+    void beginObject();
+    void endObject();
+    void beginArray();
+    void endArray();
+    void key(std::string_view name);
+    void string(std::string_view text);
+    void integer(std::int64_t number);
+    void boolean(bool value);
+    void null();
+    // A finished DOM value, written in place; for coders that only build DOM values.
+    void value(const JSON& json);
+
+private:
+    void separate();
+    void beforeValue() {
+        if (afterKey_) {
+            afterKey_ = false;
+        } else if (!hasMembers_.empty()) {
+            separate();
+        }
+    }
+    void close(char bracket);
+    void quoted(std::string_view text);  // repaired to valid UTF-8 first when it is not
+    void escaped(std::string_view text);
+    void raw(std::string_view text);
+
+    Output& out_;
+    std::vector<char> hasMembers_;  // one flag per open object or array
+    bool pretty_;
+    bool afterKey_ = false;
+};
+
+using JSONWriter = BasicJSONWriter<std::string>;
+
+extern template class BasicJSONWriter<std::string>;
+extern template class BasicJSONWriter<JSONTextLength>;
+extern template class BasicJSONWriter<JSONFixedBuffer>;
+
+// Builds the DOM value of the same calls JSONWriter streams.
+class JSONBuilder {
+public:
+    void beginObject() { open_.push_back(&(slot() = JSON::object())); }
+    void endObject() { open_.pop_back(); }
+    void beginArray() { open_.push_back(&(slot() = JSON::array())); }
+    void endArray() { open_.pop_back(); }
+    void key(std::string_view name);
+    void string(std::string_view text);
+    void integer(std::int64_t number) { slot() = number; }
+    void boolean(bool value) { slot() = value; }
+    void null() { slot() = nullptr; }
+    void value(JSON json) { slot() = std::move(json); }
+
+    JSON take() { return std::move(root_); }
+
+private:
+    JSON& slot();
+
+    JSON root_;
+    std::vector<JSON*> open_;  // a container's children are only added while it is the innermost one
+    std::string key_;
+};
+
+// Hands a value to a sink by its coder's rules; a coder that only builds DOM values hands in its DOM.
+template <class T, class Sink>
+void writeJSONValue(Sink& sink, const T& value) {
+    if constexpr (requires { JSONCoder<T>::write(sink, value); }) {
+        JSONCoder<T>::write(sink, value);
+    } else {
+        sink.value(JSONCoder<T>::encode(value));
+    }
+}
+
 template <class T>
 JSON encodeJSON(const T& value) {
     return JSONCoder<T>::encode(value);
+}
+
+// The same text as writeJSON(encodeJSON(value), pretty), without building the DOM.
+template <class T>
+std::string encodeJSONText(const T& value, bool pretty) {
+    std::string text;
+    JSONWriter writer(text, pretty);
+    writeJSONValue(writer, value);
+    return text;
+}
+
+// The same text as bytes. Measured first and then written once into a buffer of exactly that size: a large
+// document costs a second walk, but no regrowing and no copy of tens of megabytes.
+template <class T>
+Bytes encodeJSONBytes(const T& value, bool pretty) {
+    JSONTextLength length;
+    BasicJSONWriter<JSONTextLength> measure(length, pretty);
+    writeJSONValue(measure, value);
+    Bytes bytes(length.bytes);
+    JSONFixedBuffer buffer{bytes.data(), bytes.data() + bytes.size()};
+    BasicJSONWriter<JSONFixedBuffer> writer(buffer, pretty);
+    writeJSONValue(writer, value);
+    buffer.finish();
+    return bytes;
 }
 
 template <class T>
 T decodeJSON(const JSON& json, const CodingPath& path = {}) {
     return JSONCoder<T>::decode(json, path);
 }
-
-// Writes a JSON document as text: always valid UTF-8, "/" never escaped, no trailing line feed.
-std::string writeJSON(const JSON& json, bool pretty);
 
 namespace detail {
 
@@ -94,22 +219,44 @@ const JSON& requireKind(const JSON& json, JSON::value_t kind, const CodingPath& 
 JSON encodeText(std::string_view text);
 
 template <class T>
-void encodeFields(const T& record, JSON& object) {
-    std::apply(
-        [&](const auto&... fields) {
-            (
-                [&](const auto& field) {
-                    const auto& member = record.*(field.member);
-                    using Member = std::decay_t<decltype(member)>;
-                    if constexpr (IsOptional<Member>::value) {
-                        if (member) object[std::string(field.name)] = encodeJSON(*member);
-                    } else {
-                        object[std::string(field.name)] = encodeJSON(member);
-                    }
-                }(fields),
-                ...);
-        },
-        T::fields());
+inline constexpr auto kFields = T::fields();
+template <class T>
+inline constexpr std::size_t kFieldCount = std::tuple_size_v<std::remove_cv_t<decltype(kFields<T>)>>;
+
+// Field positions in ascending code-point order of their names, worked out once per type while compiling.
+template <class T>
+constexpr std::array<std::size_t, kFieldCount<T>> fieldsInKeyOrder() {
+    constexpr std::size_t count = kFieldCount<T>;
+    const auto names = std::apply(
+        [](const auto&... fields) { return std::array<std::string_view, count>{fields.name...}; }, kFields<T>);
+    std::array<std::size_t, count> order{};
+    for (std::size_t i = 0; i < count; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
+    return order;
+}
+template <class T>
+inline constexpr auto kFieldKeyOrder = fieldsInKeyOrder<T>();
+
+template <class Sink, class T, class F>
+void writeField(Sink& sink, const T& record, const F& field) {
+    const auto& member = record.*(field.member);
+    using Member = std::decay_t<decltype(member)>;
+    if constexpr (IsOptional<Member>::value) {
+        if (!member) return;
+        sink.key(field.name);
+        writeJSONValue(sink, *member);
+    } else {
+        sink.key(field.name);
+        writeJSONValue(sink, member);
+    }
+}
+
+// The fields of a record or a union case, sorted by key.
+template <class Sink, class T>
+void writeFields(Sink& sink, const T& record) {
+    [&]<std::size_t... K>(std::index_sequence<K...>) {
+        (writeField(sink, record, std::get<kFieldKeyOrder<T>[K]>(kFields<T>)), ...);
+    }(std::make_index_sequence<kFieldCount<T>>{});
 }
 
 template <class T>
@@ -173,40 +320,48 @@ bool isCaseName(std::string_view name, std::index_sequence<I...>) {
 
 template <class T>
 struct JSONCoder {
-    static JSON encode(const T& value) {
+    template <class Sink>
+    static void write(Sink& sink, const T& value) {
         if constexpr (std::is_same_v<T, std::string>) {
-            return detail::encodeText(value);
+            sink.string(value);
         } else if constexpr (std::is_same_v<T, bool>) {
-            return JSON(value);
+            sink.boolean(value);
         } else if constexpr (std::is_integral_v<T>) {
-            return JSON(static_cast<std::int64_t>(value));
+            sink.integer(static_cast<std::int64_t>(value));
         } else if constexpr (std::is_same_v<T, Timestamp>) {
-            return JSON(formatISO8601Seconds(value));
+            sink.string(formatISO8601Seconds(value));
         } else if constexpr (std::is_same_v<T, Bytes>) {
-            return JSON(base64Encode(value));
+            sink.string(base64Encode(value));
         } else if constexpr (RawValueEnum<T>) {
-            return JSON(std::string(toString(value)));
+            sink.string(toString(value));
         } else if constexpr (detail::IsVector<T>::value) {
-            JSON array = JSON::array();
-            for (const auto& element : value) array.push_back(encodeJSON(element));
-            return array;
+            sink.beginArray();
+            for (const auto& element : value) writeJSONValue(sink, element);
+            sink.endArray();
         } else if constexpr (TaggedUnion<T>) {
-            return std::visit(
-                [](const auto& payload) {
-                    JSON object = JSON::object();
-                    JSON inner = JSON::object();
-                    detail::encodeFields(payload, inner);
-                    object[std::string(std::decay_t<decltype(payload)>::kCaseName)] = std::move(inner);
-                    return object;
+            std::visit(
+                [&](const auto& payload) {
+                    sink.beginObject();
+                    sink.key(std::decay_t<decltype(payload)>::kCaseName);
+                    sink.beginObject();
+                    detail::writeFields(sink, payload);
+                    sink.endObject();
+                    sink.endObject();
                 },
                 value.value);
         } else if constexpr (Record<T>) {
-            JSON object = JSON::object();
-            detail::encodeFields(value, object);
-            return object;
+            sink.beginObject();
+            detail::writeFields(sink, value);
+            sink.endObject();
         } else {
             static_assert(sizeof(T) == 0, "no JSON form for this type");
         }
+    }
+
+    static JSON encode(const T& value) {
+        JSONBuilder builder;
+        write(builder, value);
+        return builder.take();
     }
 
     static T decode(const JSON& json, const CodingPath& path) {

@@ -132,6 +132,12 @@ struct Unchanged {
     const T* value;
 };
 
+// The snapshot's images, each written without its inline SVG markup unless the source is asked for.
+struct ExportImages {
+    const std::vector<ImageOccurrence>* images;
+    bool includeSource;
+};
+
 struct ExportProfile {
     std::string name;
     std::vector<HTTPHeader> additionalHeaders;
@@ -180,7 +186,7 @@ struct ExportDocument {
     Unchanged<std::vector<HeadingEntry>> headings;
     std::optional<ContentSelection> mainContent;
     Unchanged<std::vector<LinkOccurrence>> links;
-    std::vector<ImageOccurrence> images;
+    ExportImages images;
     Unchanged<std::vector<MetadataOccurrence>> metadata;
     std::optional<SiteTechnologyReport> siteTechnology;
     Unchanged<std::vector<StructuredDataBlock>> structuredData;
@@ -197,7 +203,28 @@ struct ExportDocument {
 
 template <class T>
 struct JSONCoder<Unchanged<T>> {
-    static JSON encode(const Unchanged<T>& member) { return encodeJSON(*member.value); }
+    template <class Sink>
+    static void write(Sink& sink, const Unchanged<T>& member) {
+        writeJSONValue(sink, *member.value);
+    }
+};
+
+template <>
+struct JSONCoder<ExportImages> {
+    template <class Sink>
+    static void write(Sink& sink, const ExportImages& exported) {
+        sink.beginArray();
+        for (const auto& image : *exported.images) {
+            if (exported.includeSource || !image.inlineSVG) {
+                writeJSONValue(sink, image);
+            } else {
+                ImageOccurrence withoutMarkup = image;
+                withoutMarkup.inlineSVG.reset();
+                writeJSONValue(sink, withoutMarkup);
+            }
+        }
+        sink.endArray();
+    }
 };
 
 namespace {
@@ -255,10 +282,7 @@ ExportDocument exportDocument(const PageSnapshot& snapshot, bool includeSource) 
     document.headings = {&snapshot.headings};
     document.mainContent = snapshot.mainContent;
     document.links = {&snapshot.links};
-    document.images = snapshot.images;
-    if (!includeSource) {
-        for (auto& image : document.images) image.inlineSVG.reset();
-    }
+    document.images = {&snapshot.images, includeSource};
     document.metadata = {&snapshot.metadata};
     document.siteTechnology = snapshot.siteTechnology;
     document.structuredData = {&snapshot.structuredData};
@@ -574,8 +598,7 @@ private:
 namespace SnapshotExporter {
 
 Bytes json(const PageSnapshot& snapshot, bool includeSource) {
-    const std::string text = writeJSON(encodeJSON(exportDocument(snapshot, includeSource)), true);
-    return Bytes(text.begin(), text.end());
+    return encodeJSONBytes(exportDocument(snapshot, includeSource), true);
 }
 
 std::vector<HTTPHeader> filteredHeaders(const std::vector<HTTPHeader>& headers) { return exportedHeaders(headers); }

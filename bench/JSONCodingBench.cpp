@@ -1,4 +1,5 @@
-// Encoding cost of a snapshot with many links, the bulk of a large page's export.
+// Encoding cost of a snapshot with many links, the bulk of a large page's export: through the DOM and writeJSON,
+// and streamed straight into text (the same bytes).
 #include <benchmark/benchmark.h>
 
 #include "QuiverbedCore/JSONCoding.h"
@@ -36,5 +37,17 @@ void BM_EncodeSnapshotWithLinks(benchmark::State& state) {
     state.counters["outputBytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_EncodeSnapshotWithLinks)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_StreamSnapshotWithLinks(benchmark::State& state) {
+    auto snapshot = snapshotWithLinks(static_cast<int>(state.range(0)));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto text = encodeJSONText(snapshot, true);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text);
+    }
+    state.counters["outputBytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_StreamSnapshotWithLinks)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

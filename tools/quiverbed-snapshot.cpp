@@ -72,7 +72,7 @@ int printTiming(const SourceCapture& source, const ResponseProvenance& provenanc
 
 void print(Mode mode, const PageSnapshot& snapshot) {
     switch (mode) {
-        case Mode::snapshot: std::cout << writeJSON(encodeJSON(snapshot), true) << "\n"; break;
+        case Mode::snapshot: std::cout << encodeJSONText(snapshot, true) << "\n"; break;
         case Mode::review: std::cout << writeJSON(encodeJSON(PageReview::issues(snapshot)), true) << "\n"; break;
         case Mode::prompt: std::cout << FixPromptBuilder::prompt(snapshot, PageReview::issues(snapshot)) << "\n"; break;
         case Mode::markdown: std::cout << SnapshotExporter::markdown(snapshot, false); break;
