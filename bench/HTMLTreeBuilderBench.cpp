@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "QuiverbedCore/HTML/HTMLDocumentTreeConversion.h"
 #include "QuiverbedCore/HTML/HTMLParser.h"
 #include "QuiverbedCore/StandardHTMLParser.h"
 #include "AllocationCounter.h"
@@ -74,8 +73,33 @@ const std::vector<Input>& pathologicalInputs() {
     return inputs;
 }
 
+// What one parse gave: the node count, and "parsed" or the failure's text.
+using Outcome = std::pair<std::size_t, std::string>;
+
+// Times parse over the source, then runs it once more to measure its peak memory.
+void measure(benchmark::State& state, std::size_t sourceBytes, const std::function<Outcome()>& parse) {
+    Outcome outcome;
+    for (auto _ : state) outcome = parse();
+    std::size_t peakBytes = 0;
+    std::size_t peakResidentBytes = 0;
+    {
+        const bench::PeakAllocation peak;
+        parse();
+        peakBytes = peak.peakBytes();
+        peakResidentBytes = peak.peakResidentBytes();
+    }
+    const auto perSourceByte = [&](std::size_t bytes) {
+        return static_cast<double>(bytes) / static_cast<double>(sourceBytes);
+    };
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(sourceBytes));
+    state.counters["nodes"] = static_cast<double>(outcome.first);
+    state.counters["peakBytesPerSourceByte"] = perSourceByte(peakBytes);
+    state.counters["peakResidentPerSourceByte"] = perSourceByte(peakResidentBytes);
+    state.SetLabel(outcome.second);
+}
+
 void parseTree(benchmark::State& state, const std::string& html) {
-    auto parse = [&]() -> std::pair<std::size_t, std::string> {
+    measure(state, html.size(), [&]() -> Outcome {
         try {
             auto tree = HTMLParser::parse(html, StandardHTMLParser::kMaximumNodes, StandardHTMLParser::kMaximumDepth);
             benchmark::DoNotOptimize(tree);
@@ -83,29 +107,13 @@ void parseTree(benchmark::State& state, const std::string& html) {
         } catch (const HTMLParserFailure& failure) {
             return {0, failure.what()};
         }
-    };
-    std::pair<std::size_t, std::string> outcome;
-    for (auto _ : state) outcome = parse();
-    std::size_t peakBytes = 0;
-    std::size_t peakResidentBytes = 0;
-    {
-        const bench::PeakAllocation measure;
-        parse();
-        peakBytes = measure.peakBytes();
-        peakResidentBytes = measure.peakResidentBytes();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(html.size()));
-    state.counters["nodes"] = static_cast<double>(outcome.first);
-    state.counters["peakBytesPerSourceByte"] = static_cast<double>(peakBytes) / static_cast<double>(html.size());
-    state.counters["peakResidentPerSourceByte"] =
-        static_cast<double>(peakResidentBytes) / static_cast<double>(html.size());
-    state.SetLabel(outcome.second);
+    });
 }
 
 void parseWithAdapter(benchmark::State& state, const std::string& html) {
     const auto source = SourceCapture::fromHTML(html);
     const StandardHTMLParser parser;
-    auto parse = [&]() -> std::pair<std::size_t, std::string> {
+    measure(state, html.size(), [&]() -> Outcome {
         try {
             auto document = parser.parse(source, kDocumentURL);
             benchmark::DoNotOptimize(document);
@@ -113,23 +121,7 @@ void parseWithAdapter(benchmark::State& state, const std::string& html) {
         } catch (const std::exception& failure) {
             return {0, failure.what()};
         }
-    };
-    std::pair<std::size_t, std::string> outcome;
-    for (auto _ : state) outcome = parse();
-    std::size_t peakBytes = 0;
-    std::size_t peakResidentBytes = 0;
-    {
-        const bench::PeakAllocation measure;
-        parse();
-        peakBytes = measure.peakBytes();
-        peakResidentBytes = measure.peakResidentBytes();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(html.size()));
-    state.counters["nodes"] = static_cast<double>(outcome.first);
-    state.counters["peakBytesPerSourceByte"] = static_cast<double>(peakBytes) / static_cast<double>(html.size());
-    state.counters["peakResidentPerSourceByte"] =
-        static_cast<double>(peakResidentBytes) / static_cast<double>(html.size());
-    state.SetLabel(outcome.second);
+    });
 }
 
 void registerBenchmarks() {
