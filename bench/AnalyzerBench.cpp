@@ -9,14 +9,14 @@
 #include <chrono>
 #include <string>
 
-#include "QuiverbedCore/ImageExtractor.h"
-#include "QuiverbedCore/LinkExtractor.h"
-#include "QuiverbedCore/MetadataExtractor.h"
-#include "QuiverbedCore/SchemaVocabularyValidator.h"
-#include "QuiverbedCore/SemanticExtractor.h"
-#include "QuiverbedCore/SnapshotAnalyzer.h"
-#include "QuiverbedCore/StandardHTMLParser.h"
-#include "QuiverbedCore/StructuredDataExtractor.h"
+#include "QuiverbedCore/Extract/ImageExtractor.h"
+#include "QuiverbedCore/Extract/LinkExtractor.h"
+#include "QuiverbedCore/Extract/MetadataExtractor.h"
+#include "QuiverbedCore/Schema/SchemaVocabularyValidator.h"
+#include "QuiverbedCore/Extract/SemanticExtractor.h"
+#include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
+#include "QuiverbedCore/HTML/StandardHTMLParser.h"
+#include "QuiverbedCore/Extract/StructuredDataExtractor.h"
 #include "SyntheticPages.h"
 
 namespace {

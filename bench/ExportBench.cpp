@@ -7,9 +7,9 @@
 #include <chrono>
 #include <string>
 
-#include "QuiverbedCore/PageReview.h"
-#include "QuiverbedCore/SnapshotAnalyzer.h"
-#include "QuiverbedCore/SnapshotExporter.h"
+#include "QuiverbedCore/Review/PageReview.h"
+#include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
+#include "QuiverbedCore/Export/SnapshotExporter.h"
 #include "SyntheticPages.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "QuiverbedCore/HTML/HTMLParser.h"
-#include "QuiverbedCore/StandardHTMLParser.h"
+#include "QuiverbedCore/HTML/StandardHTMLParser.h"
 #include "AllocationCounter.h"
 #include "SyntheticPages.h"
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "QuiverbedCore/HTTPFetcher.h"
+#include "QuiverbedCore/Net/HTTPFetcher.h"
 #include "tests/Support/LocalHTTPServer.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // and streamed straight into text (the same bytes).
 #include <benchmark/benchmark.h>
 
-#include "QuiverbedCore/JSONCoding.h"
-#include "QuiverbedCore/PageSnapshot.h"
+#include "QuiverbedCore/JSON/JSONCoding.h"
+#include "QuiverbedCore/Model/PageSnapshot.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "QuiverbedCore/ImageExtractor.h"
-#include "QuiverbedCore/LinkExtractor.h"
-#include "QuiverbedCore/StandardHTMLParser.h"
+#include "QuiverbedCore/Extract/ImageExtractor.h"
+#include "QuiverbedCore/Extract/LinkExtractor.h"
+#include "QuiverbedCore/HTML/StandardHTMLParser.h"
 #include "SyntheticPages.h"
 
 namespace {

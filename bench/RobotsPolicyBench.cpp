@@ -1,6 +1,6 @@
 // robots.txt parsing and evaluation at the reading limit: a 500 KB file of wildcard rules, 10,000 page URLs,
 // and the costliest single evaluation the step budget allows.
-#include "QuiverbedCore/RobotsPolicy.h"
+#include "QuiverbedCore/Robots/RobotsPolicy.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "QuiverbedCore/JSONReader.h"
-#include "QuiverbedCore/SchemaVocabularyValidator.h"
+#include "QuiverbedCore/JSON/JSONReader.h"
+#include "QuiverbedCore/Schema/SchemaVocabularyValidator.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "QuiverbedCore/SemanticExtractor.h"
-#include "QuiverbedCore/StandardHTMLParser.h"
+#include "QuiverbedCore/Extract/SemanticExtractor.h"
+#include "QuiverbedCore/HTML/StandardHTMLParser.h"
 #include "SyntheticPages.h"
 
 namespace {

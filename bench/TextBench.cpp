@@ -1,5 +1,5 @@
 // Text helpers on about 300 KB of mixed-script page text.
-#include "QuiverbedCore/Unicode.h"
+#include "QuiverbedCore/Text/Unicode.h"
 
 #include <benchmark/benchmark.h>
 

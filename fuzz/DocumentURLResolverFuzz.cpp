@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "QuiverbedCore/DocumentURLResolver.h"
-#include "QuiverbedCore/URLComponents.h"
+#include "QuiverbedCore/URL/DocumentURLResolver.h"
+#include "QuiverbedCore/URL/URLComponents.h"
 
 namespace {
 

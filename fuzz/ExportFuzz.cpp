@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "QuiverbedCore/FixPromptBuilder.h"
-#include "QuiverbedCore/JSONCoding.h"
-#include "QuiverbedCore/PageReview.h"
-#include "QuiverbedCore/ParsedDocument.h"
-#include "QuiverbedCore/SnapshotAnalyzer.h"
-#include "QuiverbedCore/SnapshotExporter.h"
-#include "QuiverbedCore/Unicode.h"
+#include "QuiverbedCore/Review/FixPromptBuilder.h"
+#include "QuiverbedCore/JSON/JSONCoding.h"
+#include "QuiverbedCore/Review/PageReview.h"
+#include "QuiverbedCore/HTML/ParsedDocument.h"
+#include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
+#include "QuiverbedCore/Export/SnapshotExporter.h"
+#include "QuiverbedCore/Text/Unicode.h"
 
 namespace {
 

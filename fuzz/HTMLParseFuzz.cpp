@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "QuiverbedCore/StandardHTMLParser.h"
-#include "QuiverbedCore/Unicode.h"
+#include "QuiverbedCore/HTML/StandardHTMLParser.h"
+#include "QuiverbedCore/Text/Unicode.h"
 
 namespace {
 

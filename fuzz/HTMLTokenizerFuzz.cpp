@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "QuiverbedCore/HTML/HTMLTokenizer.h"
-#include "QuiverbedCore/Unicode.h"
+#include "QuiverbedCore/Text/Unicode.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "QuiverbedCore/HTML/HTMLDocumentTreeConversion.h"
 #include "QuiverbedCore/HTML/HTMLParser.h"
-#include "QuiverbedCore/Unicode.h"
+#include "QuiverbedCore/Text/Unicode.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "QuiverbedCore/FetchOperation.h"
-#include "QuiverbedCore/Unicode.h"
+#include "QuiverbedCore/Net/FetchOperation.h"
+#include "QuiverbedCore/Text/Unicode.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "QuiverbedCore/JSONReader.h"
-#include "QuiverbedCore/Unicode.h"
+#include "QuiverbedCore/JSON/JSONReader.h"
+#include "QuiverbedCore/Text/Unicode.h"
 
 namespace {
 

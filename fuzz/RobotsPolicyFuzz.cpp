@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "QuiverbedCore/JSONCoding.h"
-#include "QuiverbedCore/RobotsPolicy.h"
-#include "QuiverbedCore/RobotsRetrieval.h"
-#include "QuiverbedCore/Unicode.h"
+#include "QuiverbedCore/JSON/JSONCoding.h"
+#include "QuiverbedCore/Robots/RobotsPolicy.h"
+#include "QuiverbedCore/Robots/RobotsRetrieval.h"
+#include "QuiverbedCore/Text/Unicode.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "QuiverbedCore/JSONReader.h"
-#include "QuiverbedCore/JSONValueOperations.h"
-#include "QuiverbedCore/SchemaContext.h"
-#include "QuiverbedCore/SchemaVocabularyValidator.h"
-#include "QuiverbedCore/Unicode.h"
+#include "QuiverbedCore/JSON/JSONReader.h"
+#include "QuiverbedCore/JSON/JSONValueOperations.h"
+#include "QuiverbedCore/Schema/SchemaContext.h"
+#include "QuiverbedCore/Schema/SchemaVocabularyValidator.h"
+#include "QuiverbedCore/Text/Unicode.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "QuiverbedCore/JSONCoding.h"
-#include "QuiverbedCore/SnapshotAnalyzer.h"
-#include "QuiverbedCore/StandardHTMLParser.h"
-#include "QuiverbedCore/Unicode.h"
+#include "QuiverbedCore/JSON/JSONCoding.h"
+#include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
+#include "QuiverbedCore/HTML/StandardHTMLParser.h"
+#include "QuiverbedCore/Text/Unicode.h"
 
 namespace {
 

@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "QuiverbedCore/DocumentURLResolver.h"
-#include "QuiverbedCore/FixPromptBuilder.h"
-#include "QuiverbedCore/HTTPFetcher.h"
-#include "QuiverbedCore/JSONCoding.h"
-#include "QuiverbedCore/PageReview.h"
-#include "QuiverbedCore/SnapshotAnalyzer.h"
-#include "QuiverbedCore/SnapshotExporter.h"
-#include "QuiverbedCore/SnapshotInspector.h"
-#include "QuiverbedCore/StandardHTMLParser.h"
-#include "QuiverbedCore/Unicode.h"
+#include "QuiverbedCore/URL/DocumentURLResolver.h"
+#include "QuiverbedCore/Review/FixPromptBuilder.h"
+#include "QuiverbedCore/Net/HTTPFetcher.h"
+#include "QuiverbedCore/JSON/JSONCoding.h"
+#include "QuiverbedCore/Review/PageReview.h"
+#include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
+#include "QuiverbedCore/Export/SnapshotExporter.h"
+#include "QuiverbedCore/Net/SnapshotInspector.h"
+#include "QuiverbedCore/HTML/StandardHTMLParser.h"
+#include "QuiverbedCore/Text/Unicode.h"
 
 using namespace quiverbed;
 

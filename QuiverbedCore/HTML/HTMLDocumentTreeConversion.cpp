@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "QuiverbedCore/SVGSerializer.h"
-#include "QuiverbedCore/Unicode.h"
+#include "QuiverbedCore/HTML/SVGSerializer.h"
+#include "QuiverbedCore/Text/Unicode.h"
 
 namespace quiverbed {
 

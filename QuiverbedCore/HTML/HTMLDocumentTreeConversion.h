@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "QuiverbedCore/HTML/HTMLDocumentTree.h"
-#include "QuiverbedCore/ParsedDocument.h"
+#include "QuiverbedCore/HTML/ParsedDocument.h"
 
 namespace quiverbed {
 

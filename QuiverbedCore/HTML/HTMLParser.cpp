@@ -4,7 +4,7 @@
 
 #include "QuiverbedCore/HTML/HTMLTokenizer.h"
 #include "QuiverbedCore/HTML/HTMLTreeBuilder.h"
-#include "QuiverbedCore/Unicode.h"
+#include "QuiverbedCore/Text/Unicode.h"
 
 namespace quiverbed {
 

@@ -8,7 +8,7 @@
 #endif
 
 #include "QuiverbedCore/HTML/NamedCharacterReferences.h"
-#include "QuiverbedCore/Unicode.h"
+#include "QuiverbedCore/Text/Unicode.h"
 
 namespace quiverbed {
 namespace {

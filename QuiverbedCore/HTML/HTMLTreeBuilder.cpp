@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "QuiverbedCore/HTML/ForeignContent.h"
-#include "QuiverbedCore/ParsedDocument.h"
-#include "QuiverbedCore/Unicode.h"
+#include "QuiverbedCore/HTML/ParsedDocument.h"
+#include "QuiverbedCore/Text/Unicode.h"
 
 namespace quiverbed {
 

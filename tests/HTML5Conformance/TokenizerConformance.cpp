@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "QuiverbedCore/HTML/HTMLTokenizer.h"
-#include "QuiverbedCore/Unicode.h"
+#include "QuiverbedCore/Text/Unicode.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "QuiverbedCore/HTML/HTMLParser.h"
-#include "QuiverbedCore/ParsedDocument.h"
+#include "QuiverbedCore/HTML/ParsedDocument.h"
 
 namespace {
 

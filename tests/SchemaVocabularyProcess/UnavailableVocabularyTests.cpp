@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "QuiverbedCore/JSONReader.h"
-#include "QuiverbedCore/SchemaVocabularyValidator.h"
+#include "QuiverbedCore/JSON/JSONReader.h"
+#include "QuiverbedCore/Schema/SchemaVocabularyValidator.h"
 
 namespace quiverbed {
 

@@ -2,7 +2,7 @@
 // Exits with 0 when "Person" is a class and "name" a property, 1 otherwise.
 #include <iostream>
 
-#include "QuiverbedCore/SchemaVocabulary.h"
+#include "QuiverbedCore/Schema/SchemaVocabulary.h"
 
 int main() {
     using quiverbed::SchemaVocabulary;

@@ -1,0 +1,84 @@
+// The Markdown writers that the snapshot exports share: text primitives, inline runs and content blocks.
+//
+// Character tests are made on extended grapheme clusters, so an ASCII character followed by a combining
+// mark is a different character and is left alone; only code-span fences and link destinations count code
+// points, as a Markdown reader does. None of these functions keeps state or fails.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "QuiverbedCore/Model/PageSnapshot.h"
+
+namespace quiverbed::SnapshotExporter {
+
+// Link node id to the absolute string of its destination URL; empty when the link has no URL.
+using LinkDestinations = std::unordered_map<std::string, std::string>;
+// Node ids of the br elements of the page.
+using NodeIDSet = std::unordered_set<std::string>;
+
+// --- Text primitives -----------------------------------------------------------------------------------
+
+// Page text made inert for Markdown: "&", "<", ">" as entities, punctuation that starts markup behind a
+// backslash, a lone carriage return dropped.
+std::string escapeMarkdown(std::string_view text);
+
+// A code span whose fence is one backtick longer than the longest backtick run of the text; not escaped.
+std::string inlineCode(std::string_view text);
+
+// A fenced code block of at least three backticks; no final line feed. The text is copied unchanged.
+std::string fencedBlock(std::string_view text, std::string_view infoString);
+
+// True for an http, https, mailto or tel URL (scheme in any case) that carries no user or password part.
+bool isLinkableDestination(std::string_view destination);
+
+// "[" + label + "](<" + destination + ">)", the destination's "<", ">", line feeds and carriage returns
+// percent-encoded so that it stays one destination.
+std::string linkMarkup(std::string_view label, std::string_view destination);
+
+// One line of plain text naming where an observation comes from; not escaped.
+std::string evidenceText(const EvidenceReference& reference, const PageSnapshot& snapshot);
+
+// --- Inline runs ---------------------------------------------------------------------------------------
+
+// The runs' texts with white space collapsed the way a browser shows it: leading, trailing and around
+// line breaks dropped, every other stretch one blank. A line-break run becomes a single line feed.
+std::vector<InlineRun> normalizedRuns(const std::vector<InlineRun>& runs, const NodeIDSet& lineBreakNodeIDs);
+
+// Normalised runs without link styles, written with emphasis, strong and code markup and hard breaks.
+std::string renderRuns(const std::vector<InlineRun>& runs, const NodeIDSet& lineBreakNodeIDs);
+
+// The Markdown text of one block's runs. Raw (preformatted) runs are joined untouched.
+std::string renderInline(const std::vector<InlineRun>& runs, bool raw, const LinkDestinations& linkDestinations,
+                         const NodeIDSet& lineBreakNodeIDs);
+
+// --- Content blocks ------------------------------------------------------------------------------------
+
+struct TableCellText {
+    bool header = false;
+    std::string text;
+};
+
+// The Markdown lines of the blocks (document order); a line may itself hold line feeds.
+std::vector<std::string> renderBlocks(const std::vector<ContentBlock>& blocks, const std::vector<LinkOccurrence>& links,
+                                      const NodeIDSet& lineBreakNodeIDs);
+
+// "-", or the item's number in its ordered list followed by ".".
+std::string listMarker(const ContentBlock& item, const std::vector<ContentBlock>& blocks);
+
+// Names the block's own hints and its runs' hints; empty, or beginning with a blank.
+std::string visibilityNote(const ContentBlock& block);
+
+// The text's lines behind the quote prefix; the first behind the first-line prefix, the others behind the
+// continuation indent when there is a first-line prefix.
+std::vector<std::string> prefixedLines(std::string_view text, std::string_view firstLinePrefix,
+                                       std::string_view quotePrefix, std::string_view continuationIndent);
+
+// "- Row n: " and the cells, so a table reads as one bullet per row.
+std::string tableRowLine(std::size_t index, const std::vector<TableCellText>& row);
+
+}  // namespace quiverbed::SnapshotExporter

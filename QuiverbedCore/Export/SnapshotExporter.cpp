@@ -1,0 +1,668 @@
+#include "QuiverbedCore/Export/SnapshotExporter.h"
+
+#include <array>
+#include <exception>
+#include <optional>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
+#include "QuiverbedCore/Export/ExportedHeaders.h"
+#include "QuiverbedCore/JSON/JSONCoding.h"
+#include "QuiverbedCore/Review/PageReview.h"
+#include "QuiverbedCore/HTML/StandardHTMLParser.h"
+#include "QuiverbedCore/Model/Timestamp.h"
+
+namespace quiverbed {
+namespace {
+
+// --- Fixed texts -----------------------------------------------------------------------------------
+
+constexpr char kSourceWarning[] =
+    "This export contains captured page source. Review it for private or sensitive content before sharing.";
+
+constexpr char kTitle[] = "# Quiverleaf snapshot";
+constexpr char kMainContentHeading[] = "Main content view";
+constexpr char kMainContentUnavailable[] = "Main content view unavailable";
+constexpr char kNoMainContentSelection[] = "No main content selection was recorded.";
+constexpr char kTechnologyNote[] = "Observed hints from this capture; not verified platform ownership.";
+constexpr char kReviewIntroduction[] =
+    "These are local HTML observations to verify against the page's purpose and source repository.";
+constexpr char kNoReviewIssue[] = "No issue was flagged by these limited checks. This is not a complete SEO audit.";
+constexpr char kIntentNote[] = "**Confirm intent before changing this.** The observed choice may be intentional.";
+constexpr char kNoDiagnostics[] = "No diagnostics recorded.";
+constexpr char kNoCoverage[] = "No coverage records.";
+constexpr char kNotIdentified[] = "Not identified";
+constexpr char kEmptyLinkText[] = "(empty link text)";
+constexpr char kNoRelTokens[] = "no rel tokens";
+constexpr char kInlineSVGSource[] = "Inline SVG (recovered DOM markup)";
+constexpr char kMissingAccessibleLabel[] = "Missing accessible label";
+constexpr char kHiddenFromAccessibility[] = "Hidden from accessibility; may be decorative";
+
+// Headings and line labels of the report.
+constexpr char kLinksHeading[] = "## Links";
+constexpr char kImagesHeading[] = "## Images";
+constexpr char kMetadataHeading[] = "## Metadata";
+constexpr char kAccessEvidenceHeading[] = "## Access evidence";
+constexpr char kProvenanceHeading[] = "## Provenance";
+constexpr char kTechnologyHeading[] = "## Website technology";
+constexpr char kExtractedContentHeading[] = "## Extracted content";
+constexpr char kHeadingOutlineHeading[] = "## Heading outline";
+constexpr char kJSONLDHeading[] = "## JSON-LD";
+constexpr char kSchemaChecksHeading[] = "## Schema.org vocabulary checks";
+constexpr char kOtherSchemaFormatsHeading[] = "## Other schema formats";
+constexpr char kFindingsHeading[] = "## Findings";
+constexpr char kDiagnosticsHeading[] = "## Diagnostics";
+constexpr char kCoverageHeading[] = "## Coverage";
+constexpr char kReviewHeading[] = "## What to improve";
+constexpr char kMethodLabel[] = "Method: ";
+constexpr char kSelectionLimitationLabel[] = "Limitation: ";
+constexpr char kRequestedURLLabel[] = "- Requested URL: ";
+constexpr char kFinalURLLabel[] = "- Final URL: ";
+constexpr char kFetchedAtLabel[] = "- Fetched at: ";
+constexpr char kOriginLabel[] = "- Origin: ";
+constexpr char kRequestProfileLabel[] = "- Request profile: ";
+constexpr char kHTTPStatusLabel[] = "- HTTP status: ";
+constexpr char kContentTypeLabel[] = "- Content type: ";
+constexpr char kRenderingEngineLabel[] = "- Rendering engine: ";
+constexpr char kViewportLabel[] = "- Viewport: ";
+constexpr char kWaitPolicyLabel[] = "- Wait policy: ";
+constexpr char kSessionLabel[] = "- Session: ";
+constexpr char kRenderingLimitationLabel[] = "- Rendering limitation: ";
+constexpr char kResponseHeaderLabel[] = "- Response header ";
+constexpr char kRedirectLabel[] = "- Redirect ";
+constexpr char kRedirectHeaderLabel[] = "  - Header ";
+constexpr char kRequestProfileHeaderLabel[] = "- Request profile header ";
+constexpr char kLimitationLabel[] = "- Limitation: ";
+constexpr char kJSONLDBlockHeading[] = "### JSON-LD block ";
+constexpr char kBundledVersionLabel[] = "Bundled version: ";
+constexpr char kStatusLabel[] = "; status: ";
+constexpr char kTermsCheckedSuffix[] = " terms checked.";
+constexpr char kMarkupOccurrenceSuffix[] = " markup occurrence";
+constexpr char kPriorityLabel[] = "Priority: ";
+constexpr char kWhyItMattersLabel[] = "**Why it matters:** ";
+constexpr char kSuggestedChangeLabel[] = "**Suggested change:** ";
+constexpr char kVerifyLabel[] = "**Verify:** ";
+constexpr char kEvidenceLabel[] = "- Evidence: ";
+constexpr char kRelLabel[] = "rel: ";
+constexpr char kExplicitDownload[] = "; explicit download";
+constexpr char kTargetLabel[] = "; target: ";
+constexpr char kAccessibleLabel[] = "accessible label";
+constexpr char kAltLabel[] = "alt";
+constexpr char kAltMissing[] = "missing";
+constexpr char kAltEmpty[] = "empty";
+constexpr char kSourceLabel[] = "- Source: ";
+constexpr char kJSONPathLabel[] = "JSON path: ";
+constexpr char kRootPointer[] = "/";
+
+// Separators outside ASCII.
+constexpr char kRightArrow[] = " \u2192 ";
+constexpr char kEmDash[] = " \u2014 ";
+constexpr char kMiddleDot[] = " \u00B7 ";
+constexpr char kTimes[] = " \u00D7 ";
+
+constexpr std::array<std::pair<SiteTechnologyDetection::Category, std::string_view>, 4> kTechnologyCategories = {{
+    {SiteTechnologyDetection::Category::builder, "Builder / framework"},
+    {SiteTechnologyDetection::Category::hosting, "Hosting"},
+    {SiteTechnologyDetection::Category::delivery, "CDN / delivery"},
+    {SiteTechnologyDetection::Category::server, "Server software"},
+}};
+
+std::string_view classificationLabel(LinkOccurrence::Classification classification) {
+    using Classification = LinkOccurrence::Classification;
+    switch (classification) {
+        case Classification::sameOrigin: return "Internal link";
+        case Classification::relatedSubdomain: return "Related subdomain";
+        case Classification::external: return "External link";
+        case Classification::samePageFragment: return "On this page";
+        case Classification::mail: return "Email";
+        case Classification::telephone: return "Telephone";
+        case Classification::otherAction: return "Other action";
+        case Classification::invalid: return "Invalid destination";
+        case Classification::scriptAction: return "Script action \u00B7 not executed";
+    }
+    return "Invalid destination";
+}
+
+// --- JSON export -----------------------------------------------------------------------------------
+
+// A snapshot member written as it is, without copying it into the export document.
+template <class T>
+struct Unchanged {
+    const T* value;
+};
+
+// The snapshot's images, each written without its inline SVG markup unless the source is asked for.
+struct ExportImages {
+    const std::vector<ImageOccurrence>* images;
+    bool includeSource;
+};
+
+struct ExportProfile {
+    std::string name;
+    std::vector<HTTPHeader> additionalHeaders;
+    QUIVERBED_FIELDS(ExportProfile, name, additionalHeaders)
+};
+
+struct ExportRedirect {
+    std::string from;
+    std::string to;
+    std::int64_t status = 0;
+    std::vector<HTTPHeader> headers;
+    QUIVERBED_FIELDS(ExportRedirect, from, to, status, headers)
+};
+
+struct ExportProvenance {
+    ResponseProvenance::Origin origin = ResponseProvenance::Origin::http;
+    std::string requestedURL;
+    std::string finalURL;
+    Timestamp fetchedAt;
+    ExportProfile profile;
+    std::optional<std::int64_t> status;
+    std::vector<HTTPHeader> headers;
+    std::vector<ExportRedirect> redirects;
+    std::optional<std::string> contentType;
+    std::optional<RenderingObservation> rendering;
+    QUIVERBED_FIELDS(ExportProvenance, origin, requestedURL, finalURL, fetchedAt, profile, status, headers, redirects,
+                     contentType, rendering)
+};
+
+struct ExportSource {
+    Bytes bytes;
+    std::string decodedHTML;
+    std::string encoding;
+    SourceCapture::Completeness completeness = SourceCapture::Completeness::complete;
+    QUIVERBED_FIELDS(ExportSource, bytes, decodedHTML, encoding, completeness)
+};
+
+struct ExportDocument {
+    std::int64_t version = 0;
+    ExportProvenance provenance;
+    std::optional<ExportSource> source;
+    std::optional<std::string> sourceWarning;
+    std::vector<Diagnostic> diagnostics;
+    Unchanged<std::vector<Coverage>> coverage;
+    Unchanged<std::vector<ContentBlock>> blocks;
+    Unchanged<std::vector<HeadingEntry>> headings;
+    std::optional<ContentSelection> mainContent;
+    Unchanged<std::vector<LinkOccurrence>> links;
+    ExportImages images;
+    Unchanged<std::vector<MetadataOccurrence>> metadata;
+    std::optional<SiteTechnologyReport> siteTechnology;
+    Unchanged<std::vector<StructuredDataBlock>> structuredData;
+    std::optional<SchemaValidationReport> schemaValidation;
+    Unchanged<std::vector<SchemaFormatOccurrence>> schemaFormats;
+    std::vector<PolicyEvidence> policy;
+    std::vector<Finding> findings;
+    QUIVERBED_FIELDS(ExportDocument, version, provenance, source, sourceWarning, diagnostics, coverage, blocks,
+                     headings, mainContent, links, images, metadata, siteTechnology, structuredData, schemaValidation,
+                     schemaFormats, policy, findings)
+};
+
+}  // namespace
+
+template <class T>
+struct JSONCoder<Unchanged<T>> {
+    template <class Sink>
+    static void write(Sink& sink, const Unchanged<T>& member) {
+        writeJSONValue(sink, *member.value);
+    }
+};
+
+template <>
+struct JSONCoder<ExportImages> {
+    template <class Sink>
+    static void write(Sink& sink, const ExportImages& exported) {
+        sink.beginArray();
+        for (const auto& image : *exported.images) {
+            if (exported.includeSource || !image.inlineSVG) {
+                writeJSONValue(sink, image);
+            } else {
+                ImageOccurrence withoutMarkup = image;
+                withoutMarkup.inlineSVG.reset();
+                writeJSONValue(sink, withoutMarkup);
+            }
+        }
+        sink.endArray();
+    }
+};
+
+namespace {
+
+// Response-header evidence follows its header into the shortened list; evidence of a dropped header
+// points at the whole document instead.
+void renumber(std::vector<EvidenceReference>& evidence,
+              const std::vector<std::optional<std::int64_t>>& headerIndexMap) {
+    for (auto& reference : evidence) {
+        const auto* header = std::get_if<EvidenceReference::ResponseHeader>(&reference.value);
+        if (!header) continue;
+        const bool kept = header->index >= 0 && static_cast<std::uint64_t>(header->index) < headerIndexMap.size() &&
+                          headerIndexMap[static_cast<std::size_t>(header->index)];
+        reference = kept ? EvidenceReference::responseHeader(*headerIndexMap[static_cast<std::size_t>(header->index)])
+                         : EvidenceReference::document();
+    }
+}
+
+ExportDocument exportDocument(const PageSnapshot& snapshot, bool includeSource) {
+    const auto& provenance = snapshot.provenance;
+    ExportDocument document;
+    document.version = snapshot.version;
+
+    std::vector<std::optional<std::int64_t>> headerIndexMap(provenance.headers.size());
+    std::vector<HTTPHeader> keptHeaders;
+    for (std::size_t i = 0; i < provenance.headers.size(); ++i) {
+        if (!isExportedHeaderName(provenance.headers[i].name)) continue;
+        headerIndexMap[i] = static_cast<std::int64_t>(keptHeaders.size());
+        keptHeaders.push_back(provenance.headers[i]);
+    }
+
+    auto& exported = document.provenance;
+    exported.origin = provenance.origin;
+    exported.requestedURL = provenance.requestedURL;
+    exported.finalURL = provenance.finalURL;
+    exported.fetchedAt = provenance.fetchedAt;
+    exported.profile = {provenance.profile.name, exportedHeaders(provenance.profile.additionalHeaders)};
+    exported.status = provenance.status;
+    exported.headers = std::move(keptHeaders);
+    for (const auto& hop : provenance.redirects) {
+        exported.redirects.push_back({hop.from, hop.to, hop.status, exportedHeaders(hop.headers)});
+    }
+    exported.contentType = provenance.contentType;
+    exported.rendering = provenance.rendering;
+
+    if (includeSource) {
+        const auto& source = snapshot.source;
+        document.source = ExportSource{source.bytes, source.decodedHTML, source.encoding, source.completeness};
+        document.sourceWarning = std::string(kSourceWarning);
+    }
+
+    document.diagnostics = snapshot.diagnostics;
+    document.coverage = {&snapshot.coverage};
+    document.blocks = {&snapshot.blocks};
+    document.headings = {&snapshot.headings};
+    document.mainContent = snapshot.mainContent;
+    document.links = {&snapshot.links};
+    document.images = {&snapshot.images, includeSource};
+    document.metadata = {&snapshot.metadata};
+    document.siteTechnology = snapshot.siteTechnology;
+    document.structuredData = {&snapshot.structuredData};
+    document.schemaValidation = snapshot.schemaValidation;
+    document.schemaFormats = {&snapshot.schemaFormats};
+    document.policy = snapshot.policy;
+    document.findings = snapshot.findings;
+
+    for (auto& diagnostic : document.diagnostics) renumber(diagnostic.evidence, headerIndexMap);
+    if (document.siteTechnology) {
+        for (auto& detection : document.siteTechnology->detections) renumber(detection.evidence, headerIndexMap);
+    }
+    for (auto& record : document.policy) renumber(record.evidence, headerIndexMap);
+    for (auto& finding : document.findings) renumber(finding.evidence, headerIndexMap);
+    return document;
+}
+
+// --- Markdown report -------------------------------------------------------------------------------
+
+using SnapshotExporter::escapeMarkdown;
+
+std::string joined(const std::vector<std::string>& texts, std::string_view separator, bool escape) {
+    std::string result;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) result += separator;
+        result += escape ? escapeMarkdown(texts[i]) : texts[i];
+    }
+    return result;
+}
+
+std::string headerLine(std::string_view prefix, const HTTPHeader& header) {
+    return std::string(prefix) + escapeMarkdown(header.name) + ": " + escapeMarkdown(header.value);
+}
+
+// The ids of the br elements, from a fresh parse of the captured source. A source the parser rejects
+// leaves the set empty: hard breaks are then lost, nothing else.
+SnapshotExporter::NodeIDSet lineBreakNodeIDs(const PageSnapshot& snapshot) {
+    SnapshotExporter::NodeIDSet ids;
+    try {
+        const auto document = StandardHTMLParser(StandardHTMLParser::kMaximumNodes, StandardHTMLParser::kMaximumDepth)
+                                  .parse(snapshot.source, snapshot.provenance.finalURL);
+        for (const auto& node : document.nodes) {
+            if (node.isElement("br")) ids.insert(node.id);
+        }
+    } catch (const std::exception&) {
+        ids.clear();
+    }
+    return ids;
+}
+
+class ReportWriter {
+public:
+    explicit ReportWriter(const PageSnapshot& snapshot) : snapshot_(snapshot) {}
+
+    std::string write(bool mainContentOnly) {
+        line(kTitle);
+        blank();
+        if (mainContentOnly) mainContentView();
+        provenance();
+        technology();
+        extractedContent(mainContentOnly);
+        headingOutline();
+        section(kLinksHeading, snapshot_.links, SnapshotExporter::linkLine);
+        section(kImagesHeading, snapshot_.images, SnapshotExporter::imageLine);
+        section(kMetadataHeading, snapshot_.metadata, SnapshotExporter::metadataLine);
+        jsonLD();
+        schemaChecks();
+        otherSchemaFormats();
+        section(kAccessEvidenceHeading, snapshot_.policy, SnapshotExporter::policyLine);
+        findings();
+        diagnosticsAndCoverage();
+        review();
+
+        std::size_t size = 0;
+        for (const auto& text : lines_) size += text.size() + 1;
+        std::string report;
+        report.reserve(size);
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            if (i > 0) report += '\n';
+            report += lines_[i];
+        }
+        report += '\n';
+        return repairUTF8(report);
+    }
+
+private:
+    void line(std::string text) { lines_.push_back(std::move(text)); }
+    void line(std::string_view text) { lines_.emplace_back(text); }
+    void line(const char* text) { lines_.emplace_back(text); }
+    void blank() { lines_.emplace_back(); }
+
+    template <class Record, class Render>
+    void section(std::string_view heading, const std::vector<Record>& records, Render render) {
+        if (records.empty()) return;
+        line(heading);
+        blank();
+        for (const auto& record : records) line(render(record));
+        blank();
+    }
+
+    void mainContentView() {
+        const auto& selection = snapshot_.mainContent;
+        if (!selection) {
+            line(kMainContentUnavailable);
+            blank();
+            line(kNoMainContentSelection);
+            blank();
+            return;
+        }
+        line(kMainContentHeading);
+        blank();
+        line(kMethodLabel + escapeMarkdown(selection->method));
+        blank();
+        if (selection->limitations.empty()) return;
+        for (const auto& limitation : selection->limitations)
+            line(kSelectionLimitationLabel + escapeMarkdown(limitation));
+        blank();
+    }
+
+    void provenance() {
+        const auto& provenance = snapshot_.provenance;
+        line(kProvenanceHeading);
+        blank();
+        line(kRequestedURLLabel + escapeMarkdown(provenance.requestedURL));
+        line(kFinalURLLabel + escapeMarkdown(provenance.finalURL));
+        line(kFetchedAtLabel + formatISO8601Milliseconds(provenance.fetchedAt));
+        line(kOriginLabel + std::string(toString(provenance.origin)));
+        line(kRequestProfileLabel + escapeMarkdown(provenance.profile.name));
+        if (provenance.status) line(kHTTPStatusLabel + std::to_string(*provenance.status));
+        if (provenance.contentType) line(kContentTypeLabel + escapeMarkdown(*provenance.contentType));
+        if (const auto& rendering = provenance.rendering) {
+            line(kRenderingEngineLabel + escapeMarkdown(rendering->engine));
+            line(kViewportLabel + std::to_string(rendering->viewportWidth) + std::string(kTimes) +
+                 std::to_string(rendering->viewportHeight));
+            line(kWaitPolicyLabel + escapeMarkdown(rendering->waitPolicy));
+            line(kSessionLabel + escapeMarkdown(rendering->session));
+            for (const auto& limitation : rendering->limitations) {
+                line(kRenderingLimitationLabel + escapeMarkdown(limitation));
+            }
+        }
+        for (const auto& header : exportedHeaders(provenance.headers)) line(headerLine(kResponseHeaderLabel, header));
+        for (std::size_t i = 0; i < provenance.redirects.size(); ++i) {
+            const auto& hop = provenance.redirects[i];
+            line(kRedirectLabel + std::to_string(i + 1) + ": " + escapeMarkdown(hop.from) + std::string(kRightArrow) +
+                 escapeMarkdown(hop.to) + " (" + std::to_string(hop.status) + ")");
+            for (const auto& header : exportedHeaders(hop.headers)) line(headerLine(kRedirectHeaderLabel, header));
+        }
+        for (const auto& header : exportedHeaders(provenance.profile.additionalHeaders)) {
+            line(headerLine(kRequestProfileHeaderLabel, header));
+        }
+        blank();
+    }
+
+    void technology() {
+        const auto& report = snapshot_.siteTechnology;
+        if (!report) return;
+        line(kTechnologyHeading);
+        blank();
+        line(kTechnologyNote);
+        blank();
+        for (const auto& [category, label] : kTechnologyCategories) {
+            std::vector<const SiteTechnologyDetection*> detections;
+            for (const auto& detection : report->detections) {
+                if (detection.category == category) detections.push_back(&detection);
+            }
+            std::string names;
+            for (std::size_t i = 0; i < detections.size(); ++i) {
+                if (i > 0) names += ", ";
+                names += escapeMarkdown(detections[i]->name);
+            }
+            line("- " + std::string(label) + ": " + (detections.empty() ? std::string(kNotIdentified) : names));
+            for (const auto* detection : detections) {
+                for (const auto& signal : detection->signals) line("  - " + escapeMarkdown(signal));
+            }
+        }
+        for (const auto& limitation : report->limitations) line(kLimitationLabel + escapeMarkdown(limitation));
+        blank();
+    }
+
+    void extractedContent(bool mainContentOnly) {
+        line(kExtractedContentHeading);
+        blank();
+        const auto lineBreaks = lineBreakNodeIDs(snapshot_);
+        std::vector<std::string> rendered;
+        if (!mainContentOnly) {
+            rendered = SnapshotExporter::renderBlocks(snapshot_.blocks, snapshot_.links, lineBreaks);
+        } else if (snapshot_.mainContent) {
+            const std::unordered_set<std::string_view> selected(snapshot_.mainContent->blockIDs.begin(),
+                                                                snapshot_.mainContent->blockIDs.end());
+            std::vector<ContentBlock> blocks;
+            for (const auto& block : snapshot_.blocks) {
+                if (selected.contains(block.id)) blocks.push_back(block);
+            }
+            rendered = SnapshotExporter::renderBlocks(blocks, snapshot_.links, lineBreaks);
+        }
+        for (auto& text : rendered) line(std::move(text));
+        blank();
+    }
+
+    void headingOutline() {
+        if (snapshot_.headings.empty()) return;
+        line(kHeadingOutlineHeading);
+        blank();
+        for (const auto& heading : snapshot_.headings) {
+            line("- H" + std::to_string(heading.level) + ": " + escapeMarkdown(heading.text));
+        }
+        blank();
+    }
+
+    void jsonLD() {
+        if (snapshot_.structuredData.empty()) return;
+        line(kJSONLDHeading);
+        blank();
+        for (std::size_t i = 0; i < snapshot_.structuredData.size(); ++i) {
+            line(kJSONLDBlockHeading + std::to_string(i + 1));
+            blank();
+            line(SnapshotExporter::fencedBlock(snapshot_.structuredData[i].rawJSON, "json"));
+            blank();
+        }
+    }
+
+    void schemaChecks() {
+        const auto& report = snapshot_.schemaValidation;
+        if (!report) return;
+        line(kSchemaChecksHeading);
+        blank();
+        line(kBundledVersionLabel + escapeMarkdown(report->vocabularyVersion) + kStatusLabel +
+             std::string(toString(report->status)) + "; " + std::to_string(report->checkedTermCount) +
+             kTermsCheckedSuffix);
+        blank();
+        for (const auto& issue : report->issues) line(SnapshotExporter::schemaIssueLine(issue));
+        for (const auto& limitation : report->limitations) line(kLimitationLabel + escapeMarkdown(limitation));
+        blank();
+    }
+
+    void otherSchemaFormats() {
+        if (snapshot_.schemaFormats.empty()) return;
+        line(kOtherSchemaFormatsHeading);
+        blank();
+        for (const auto& occurrence : snapshot_.schemaFormats) {
+            line("- " + std::string(toString(occurrence.format)) + kMarkupOccurrenceSuffix);
+        }
+        blank();
+    }
+
+    void findings() {
+        if (snapshot_.findings.empty()) return;
+        line(kFindingsHeading);
+        blank();
+        for (const auto& finding : snapshot_.findings) {
+            line("- [" + std::string(toString(finding.severity)) + "] " + escapeMarkdown(finding.explanation));
+        }
+        blank();
+    }
+
+    void diagnosticsAndCoverage() {
+        line(kDiagnosticsHeading);
+        blank();
+        for (const auto& diagnostic : snapshot_.diagnostics) {
+            line("- [" + std::string(toString(diagnostic.severity)) + "] " + escapeMarkdown(diagnostic.code) + ": " +
+                 escapeMarkdown(diagnostic.message));
+        }
+        if (snapshot_.diagnostics.empty()) line(kNoDiagnostics);
+        blank();
+        line(kCoverageHeading);
+        blank();
+        for (const auto& row : snapshot_.coverage) line(SnapshotExporter::coverageLine(row));
+        if (snapshot_.coverage.empty()) line(kNoCoverage);
+    }
+
+    void review() {
+        blank();
+        line(kReviewHeading);
+        blank();
+        line(kReviewIntroduction);
+        blank();
+        const auto issues = PageReview::issues(snapshot_);
+        if (issues.empty()) {
+            line(kNoReviewIssue);
+            blank();
+            return;
+        }
+        for (const auto& issue : issues) {
+            line("### " + escapeMarkdown(issue.title));
+            blank();
+            line(kPriorityLabel + std::string(toString(issue.priority)));
+            blank();
+            line(escapeMarkdown(issue.observation));
+            blank();
+            line(kWhyItMattersLabel + escapeMarkdown(issue.whyItMatters));
+            blank();
+            line(kSuggestedChangeLabel + escapeMarkdown(issue.recommendation));
+            blank();
+            line(kVerifyLabel + escapeMarkdown(issue.validation));
+            blank();
+            if (issue.requiresIntentConfirmation) {
+                line(kIntentNote);
+                blank();
+            }
+            for (const auto& reference : issue.evidence) {
+                line(kEvidenceLabel + escapeMarkdown(SnapshotExporter::evidenceText(reference, snapshot_)));
+            }
+            blank();
+        }
+    }
+
+    const PageSnapshot& snapshot_;
+    std::vector<std::string> lines_;
+};
+
+}  // namespace
+
+namespace SnapshotExporter {
+
+Bytes json(const PageSnapshot& snapshot, bool includeSource) {
+    return encodeJSONBytes(exportDocument(snapshot, includeSource), true);
+}
+
+std::vector<HTTPHeader> filteredHeaders(const std::vector<HTTPHeader>& headers) { return exportedHeaders(headers); }
+
+std::string markdown(const PageSnapshot& snapshot, bool mainContentOnly) {
+    return ReportWriter(snapshot).write(mainContentOnly);
+}
+
+std::string linkLine(const LinkOccurrence& link) {
+    std::string destination;
+    if (link.destination) destination = link.destination->url ? *link.destination->url : link.destination->original;
+    std::string label = link.text.empty() ? std::string(kEmptyLinkText) : escapeMarkdown(link.text);
+    const bool linkable = isLinkableDestination(destination);
+    if (linkable) label = linkMarkup(label, destination);
+    std::string text =
+        "- " + label + std::string(kEmDash) + std::string(classificationLabel(link.classification)) + "; " +
+        (link.relationTokens.empty() ? std::string(kNoRelTokens) : kRelLabel + joined(link.relationTokens, ", ", true));
+    if (link.isExplicitDownload) text += kExplicitDownload;
+    if (!linkable && !destination.empty()) text += kTargetLabel + inlineCode(destination);
+    return text;
+}
+
+std::string imageLine(const ImageOccurrence& image) {
+    using Alternative = ImageOccurrence::AlternativeText;
+    std::string source, label, value;
+    const auto* text = std::get_if<Alternative::Text>(&image.alt.value);
+    const bool missing = std::holds_alternative<Alternative::Missing>(image.alt.value);
+    if (image.inlineSVG) {
+        source = kInlineSVGSource;
+        label = kAccessibleLabel;
+        value = text ? text->text : std::string(missing ? kMissingAccessibleLabel : kHiddenFromAccessibility);
+    } else {
+        if (image.source) source = image.source->url ? *image.source->url : image.source->original;
+        label = kAltLabel;
+        value = text ? text->text : std::string(missing ? kAltMissing : kAltEmpty);
+    }
+    return kSourceLabel + escapeMarkdown(source) + "; " + label + ": " + escapeMarkdown(value);
+}
+
+std::string metadataLine(const MetadataOccurrence& metadata) {
+    std::string text = "- [" + std::string(toString(metadata.kind)) + "] " + escapeMarkdown(metadata.name) + ": " +
+                       escapeMarkdown(metadata.value);
+    if (metadata.resolvedURL && metadata.resolvedURL->url) {
+        text += escapeMarkdown(std::string(kRightArrow) + *metadata.resolvedURL->url);
+    }
+    return text;
+}
+
+std::string schemaIssueLine(const SchemaValidationIssue& issue) {
+    return "- [" + std::string(toString(issue.severity)) + "] " + escapeMarkdown(issue.message) +
+           std::string(kMiddleDot) + kJSONPathLabel +
+           escapeMarkdown(issue.jsonPointer.empty() ? kRootPointer : issue.jsonPointer);
+}
+
+std::string policyLine(const PolicyEvidence& policy) {
+    return "- [" + std::string(toString(policy.dimension)) + ": " + std::string(toString(policy.conclusion)) + "] " +
+           escapeMarkdown(policy.explanation);
+}
+
+std::string coverageLine(const Coverage& coverage) {
+    std::string text = "- " + std::string(toString(coverage.capability)) + ": " + std::string(toString(coverage.state));
+    if (!coverage.limitations.empty()) text += ": " + joined(coverage.limitations, "; ", true);
+    return text;
+}
+
+}  // namespace SnapshotExporter
+}  // namespace quiverbed

@@ -1,0 +1,387 @@
+#include "QuiverbedCore/Extract/ImageExtractor.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "QuiverbedCore/Extract/CopyBudget.h"
+#include "QuiverbedCore/Text/Unicode.h"
+
+namespace quiverbed {
+
+namespace {
+
+constexpr std::string_view kImageIDPrefix = "image-";
+
+using AlternativeText = ImageOccurrence::AlternativeText;
+using Candidate = ImageOccurrence::Candidate;
+
+std::optional<std::string> copied(std::optional<std::string_view> text) {
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+std::size_t length(const std::optional<std::string>& text) { return text ? text->size() : 0; }
+
+std::size_t length(const ResolvedReference& reference) {
+    return reference.original.size() + length(reference.url);
+}
+
+// One candidate of a srcset value before resolution: its URL text and its first descriptor token.
+struct SrcsetCandidate {
+    std::string url;
+    std::optional<std::string> descriptor;
+};
+
+std::string utf8(std::u32string_view scalars) {
+    std::string text;
+    text.reserve(scalars.size());
+    for (char32_t scalar : scalars) appendUTF8(text, scalar);
+    return text;
+}
+
+// Cuts a srcset value into candidates, calling `visit` for each in order until it returns false. Descriptors are
+// neither validated nor interpreted: only the first token is kept, as written.
+template <class Visit>
+void forEachSrcsetCandidate(std::string_view value, Visit&& visit) {
+    if (value.empty()) return;
+    const std::u32string scalars = toScalars(value);
+    const std::u32string_view text(scalars);
+    const std::size_t end = text.size();
+    const auto isSpace = [&](std::size_t at) { return isUnicodeWhiteSpace(text[at]); };
+    std::size_t position = 0;
+    while (true) {
+        while (position < end && (isSpace(position) || text[position] == U',')) ++position;
+        if (position >= end) return;
+
+        const std::size_t urlStart = position;
+        while (position < end && !isSpace(position)) ++position;
+        SrcsetCandidate candidate;
+        if (text[position - 1] == U',') {
+            std::size_t urlEnd = position;
+            while (urlEnd > urlStart && text[urlEnd - 1] == U',') --urlEnd;
+            candidate.url = utf8(text.substr(urlStart, urlEnd - urlStart));
+            while (position < end && isSpace(position)) ++position;
+        } else {
+            candidate.url = utf8(text.substr(urlStart, position - urlStart));
+            while (position < end && isSpace(position)) ++position;
+            // Up to the first comma outside parentheses; the text starts after white space, so its first token
+            // starts at once.
+            const std::size_t descriptorStart = position;
+            std::size_t tokenEnd = std::u32string_view::npos;
+            std::size_t depth = 0;
+            for (; position < end; ++position) {
+                const char32_t c = text[position];
+                if (tokenEnd == std::u32string_view::npos && isSpace(position)) tokenEnd = position;
+                if (c == U'(') {
+                    ++depth;
+                } else if (c == U')') {
+                    if (depth > 0) --depth;
+                } else if (c == U',' && depth == 0) {
+                    break;
+                }
+            }
+            const std::size_t descriptorEnd = position;
+            if (position < end) ++position;  // past the comma
+            if (tokenEnd == std::u32string_view::npos || tokenEnd > descriptorEnd) tokenEnd = descriptorEnd;
+            if (tokenEnd > descriptorStart) {
+                candidate.descriptor = utf8(text.substr(descriptorStart, tokenEnd - descriptorStart));
+            }
+        }
+        if (!visit(std::move(candidate))) return;
+        if (position >= end) return;
+    }
+}
+
+// A candidate of a picture's source elements, parsed once per picture and handed to each img inside it.
+struct SourceCandidate {
+    std::string original;
+    ResolvedReference destination;
+    std::optional<std::string> descriptor;
+    std::size_t source = 0;
+};
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+constexpr std::size_t kUnlimited = static_cast<std::size_t>(-1);
+
+// Works on positions in the pre-order list, where a node's descendants are exactly the nodes after it up to the
+// end of its subtree. Pictures and figures are searched once each and only through the elements that matter to
+// them, whatever number of images share them.
+class ImageExtraction {
+public:
+    explicit ImageExtraction(const ParsedDocument& document)
+        : document_(document),
+          nodes_(document.nodesOutsideTemplates()),
+          budget_(ImageExtractor::kMaximumCopiedBytes, ImageExtractor::kCopiedTextOverheadBytes),
+          subtreeEnd_(nodes_.size(), nodes_.size()),
+          picture_(nodes_.size(), kNone),
+          figure_(nodes_.size(), kNone),
+          insideSVG_(nodes_.size(), false) {
+        elementByHTMLID_.reserve(nodes_.size());
+        // The open ancestors of the current node: once the finished subtrees are popped, its parent is on top.
+        std::vector<std::size_t> open;
+        for (std::size_t position = 0; position < nodes_.size(); ++position) {
+            const ParsedNode& node = *nodes_[position];
+            while (!open.empty() && (!node.parentID || nodes_[open.back()]->id != *node.parentID)) {
+                subtreeEnd_[open.back()] = position;
+                open.pop_back();
+            }
+            if (!open.empty()) {
+                const std::size_t parent = open.back();
+                picture_[position] = nodes_[parent]->isElement("picture") ? parent : picture_[parent];
+                figure_[position] = nodes_[parent]->isElement("figure") ? parent : figure_[parent];
+                insideSVG_[position] = insideSVG_[parent] || nodes_[parent]->isElement("svg");
+            }
+            open.push_back(position);
+
+            if (node.kind == ParsedNode::Kind::text) textPositions_.push_back(position);
+            if (node.kind != ParsedNode::Kind::element) continue;
+            if (node.isElement("img") || node.isElement("source")) pictureItems_.push_back(position);
+            if (node.isElement("figure") || node.isElement("figcaption")) figureItems_.push_back(position);
+            auto htmlID = node.attributeValue("id");
+            if (htmlID && !htmlID->empty()) elementByHTMLID_.emplace(*htmlID, position);
+        }
+    }
+
+    std::vector<ImageOccurrence> run() {
+        std::vector<ImageOccurrence> images;
+        for (std::size_t position = 0; position < nodes_.size(); ++position) {
+            const ParsedNode& node = *nodes_[position];
+            if (node.isElement("img")) {
+                images.push_back(image(position));
+            } else if (node.isElement("svg") && !insideSVG_[position]) {
+                images.push_back(inlineSVG(position));
+            }
+        }
+        return images;
+    }
+
+private:
+    ImageOccurrence occurrence(const ParsedNode& node) {
+        ImageOccurrence image;
+        image.id = std::string(kImageIDPrefix) + node.id;
+        image.width = copied(node.attributeValue("width"));
+        image.height = copied(node.attributeValue("height"));
+        image.attributes = node.attributes;
+        image.evidence = node.evidence();
+        return image;
+    }
+
+    ImageOccurrence image(std::size_t position) {
+        const ParsedNode& node = *nodes_[position];
+        ImageOccurrence image = occurrence(node);
+        if (auto source = node.attributeValue("src")) image.source = document_.urlResolver.resolve(*source, true);
+        if (picture_[position] != kNone) {
+            for (const auto& candidate : pictureCandidates(picture_[position])) {
+                if (budget_.spent()) break;
+                const ParsedNode& source = *nodes_[candidate.source];
+                append(image.candidates, candidate.original, candidate.destination, candidate.descriptor, source,
+                       copied(source.attributeValue("media")), copied(source.attributeValue("type")));
+            }
+        }
+        if (auto srcset = node.attributeValue("srcset")) {
+            forEachSrcsetCandidate(*srcset, [&](SrcsetCandidate candidate) {
+                append(image.candidates, candidate.url, document_.urlResolver.resolve(candidate.url, true),
+                       candidate.descriptor, node, std::nullopt, std::nullopt);
+                return !budget_.spent();
+            });
+        }
+        image.alt = imageAlternative(node);
+        image.caption = caption(figure_[position]);
+        image.loading = copied(node.attributeValue("loading"));
+        return image;
+    }
+
+    ImageOccurrence inlineSVG(std::size_t position) {
+        const ParsedNode& node = *nodes_[position];
+        ImageOccurrence image = occurrence(node);
+        image.inlineSVG = node.serializedSVG;
+        image.alt = svgAlternative(position);
+        image.caption = caption(figure_[position]);
+        return image;
+    }
+
+    void append(std::vector<Candidate>& candidates, const std::string& original, ResolvedReference destination,
+                const std::optional<std::string>& descriptor, const ParsedNode& owner, std::optional<std::string> media,
+                std::optional<std::string> type) {
+        const std::size_t size = original.size() + length(destination) + length(descriptor) + length(media) +
+                                 length(type) + owner.childPath.size() * sizeof(std::int64_t);
+        if (!budget_.take(size)) return;
+        candidates.push_back(Candidate{original, std::move(destination), descriptor, std::move(media), std::move(type),
+                                       owner.evidence()});
+    }
+
+    // The next item at or after `from` in a sorted list of positions.
+    static std::vector<std::size_t>::const_iterator firstAtOrAfter(const std::vector<std::size_t>& items,
+                                                                   std::size_t from) {
+        return std::lower_bound(items.begin(), items.end(), from);
+    }
+
+    // The picture's source candidates in document order: an img is passed over with everything inside it, a
+    // source gives its srcset candidates and then its src and is not entered, anything else is entered.
+    const std::vector<SourceCandidate>& pictureCandidates(std::size_t picture) {
+        auto cached = pictureCandidates_.find(picture);
+        if (cached != pictureCandidates_.end()) return cached->second;
+        std::vector<SourceCandidate> candidates;
+        // Each is resolved here once, not once per img.
+        const auto keep = [&](std::string original, std::optional<std::string> descriptor, std::size_t source) {
+            ResolvedReference destination = document_.urlResolver.resolve(original, true);
+            if (!budget_.take(original.size() + length(destination) + length(descriptor))) return false;
+            candidates.push_back(
+                SourceCandidate{std::move(original), std::move(destination), std::move(descriptor), source});
+            return true;
+        };
+        const std::size_t end = subtreeEnd_[picture];
+        auto item = firstAtOrAfter(pictureItems_, picture + 1);
+        while (item != pictureItems_.end() && *item < end && !budget_.spent()) {
+            const std::size_t position = *item;
+            const ParsedNode& element = *nodes_[position];
+            if (element.isElement("source")) {
+                if (auto srcset = element.attributeValue("srcset")) {
+                    forEachSrcsetCandidate(*srcset, [&](SrcsetCandidate candidate) {
+                        return keep(std::move(candidate.url), std::move(candidate.descriptor), position);
+                    });
+                }
+                if (auto src = element.attributeValue("src")) keep(std::string(*src), std::nullopt, position);
+            }
+            item = firstAtOrAfter(pictureItems_, subtreeEnd_[position]);
+        }
+        return pictureCandidates_.emplace(picture, std::move(candidates)).first->second;
+    }
+
+    // Only the alt attribute counts for an img; role, aria-* and title do not change its state.
+    static AlternativeText imageAlternative(const ParsedNode& node) {
+        auto alt = node.attributeValue("alt");
+        if (!alt) return {AlternativeText::Missing{}};
+        if (alt->empty()) return {AlternativeText::Empty{}};
+        return {AlternativeText::Text{std::string(*alt)}};
+    }
+
+    // aria-hidden="true" in any letter case marks the drawing decorative whatever its label says.
+    AlternativeText svgAlternative(std::size_t position) {
+        auto hidden = nodes_[position]->attributeValue("aria-hidden");
+        if (hidden && toLowercase(*hidden) == "true") return {AlternativeText::Empty{}};
+        const std::optional<std::string> label = svgLabel(position);
+        if (!label || isBlank(*label)) return {AlternativeText::Missing{}};
+        return {AlternativeText::Text{*label}};
+    }
+
+    // aria-label, else aria-labelledby, else the first title child; texts are taken as they are, untrimmed.
+    std::optional<std::string> svgLabel(std::size_t position) {
+        const ParsedNode& node = *nodes_[position];
+        if (auto label = node.attributeValue("aria-label")) return std::string(*label);
+        if (auto labelledBy = node.attributeValue("aria-labelledby")) {
+            std::string label;
+            bool first = true;
+            for (auto token : splitAtUnicodeWhiteSpace(*labelledBy)) {
+                if (budget_.spent()) break;
+                auto element = elementByHTMLID_.find(token);
+                if (element == elementByHTMLID_.end()) continue;
+                const auto& text = labelText(element->second);
+                // Empty texts take part in the join.
+                if (!text || !budget_.take(text->size())) continue;
+                if (!first) label += ' ';
+                label += *text;
+                first = false;
+            }
+            return label;
+        }
+        // Direct children only: each child's subtree is stepped over as a whole.
+        for (std::size_t child = position + 1; child < subtreeEnd_[position]; child = subtreeEnd_[child]) {
+            if (nodes_[child]->isElement("title")) return textContent(child, kUnlimited);
+        }
+        return std::nullopt;
+    }
+
+    // What LinkExtractor::textContent gives for the node at `position`, reading only the text nodes of its
+    // subtree; nothing once the text would grow past `limit` bytes.
+    std::optional<std::string> textContent(std::size_t position, std::size_t limit) const {
+        const ParsedNode& node = *nodes_[position];
+        if (node.kind == ParsedNode::Kind::text) {
+            if (node.value && node.value->size() > limit) return std::nullopt;
+            return node.value.value_or("");
+        }
+        std::string text;
+        auto next = firstAtOrAfter(textPositions_, position + 1);
+        for (; next != textPositions_.end() && *next < subtreeEnd_[position]; ++next) {
+            const auto& value = nodes_[*next]->value;
+            if (!value) continue;
+            if (value->size() > limit - text.size()) return std::nullopt;
+            text += *value;
+        }
+        return text;
+    }
+
+    // The text content of a labelling element, computed once per call. Only a text the budget can still copy is
+    // kept, so the cache never outgrows the budget.
+    const std::optional<std::string>& labelText(std::size_t position) {
+        static const std::optional<std::string> none;
+        auto cached = labelTextCache_.find(position);
+        if (cached != labelTextCache_.end()) return cached->second;
+        if (budget_.spent()) return none;
+        std::optional<std::string> text = textContent(position, budget_.available());
+        if (!text) budget_.spend();
+        return labelTextCache_.emplace(position, std::move(text)).first->second;
+    }
+
+    std::optional<std::string> caption(std::size_t figure) {
+        if (figure == kNone) return std::nullopt;
+        const auto& caption = figureCaption(figure);
+        if (!caption || !budget_.take(caption->size())) return std::nullopt;
+        return caption;
+    }
+
+    // The collapsed text of the figure's first figcaption in pre-order, not looking inside nested figures; absent
+    // when there is none or it is blank. Computed once per figure.
+    const std::optional<std::string>& figureCaption(std::size_t figure) {
+        auto cached = captions_.find(figure);
+        if (cached != captions_.end()) return cached->second;
+        std::optional<std::string> caption;
+        const std::size_t end = subtreeEnd_[figure];
+        auto item = firstAtOrAfter(figureItems_, figure + 1);
+        while (item != figureItems_.end() && *item < end) {
+            const std::size_t position = *item;
+            if (nodes_[position]->isElement("figcaption")) {
+                if (budget_.spent()) break;
+                if (auto content = textContent(position, budget_.available())) {
+                    std::string text = collapseUnicodeWhiteSpace(*content);
+                    if (!text.empty()) caption = std::move(text);
+                } else {
+                    budget_.spend();
+                }
+                break;
+            }
+            item = firstAtOrAfter(figureItems_, subtreeEnd_[position]);
+        }
+        return captions_.emplace(figure, std::move(caption)).first->second;
+    }
+
+    const ParsedDocument& document_;
+    std::vector<const ParsedNode*> nodes_;
+    CopyBudget budget_;
+    // One past the last position of each node's subtree.
+    std::vector<std::size_t> subtreeEnd_;
+    // The nearest picture and figure ancestors of each node, or kNone; whether it has an svg ancestor.
+    std::vector<std::size_t> picture_;
+    std::vector<std::size_t> figure_;
+    std::vector<bool> insideSVG_;
+    std::vector<std::size_t> textPositions_;
+    std::vector<std::size_t> pictureItems_;  // img and source elements
+    std::vector<std::size_t> figureItems_;   // figure and figcaption elements
+    // First element in document order wins; keys are compared exactly.
+    std::unordered_map<std::string_view, std::size_t> elementByHTMLID_;
+    std::unordered_map<std::size_t, std::vector<SourceCandidate>> pictureCandidates_;
+    std::unordered_map<std::size_t, std::optional<std::string>> captions_;
+    std::unordered_map<std::size_t, std::optional<std::string>> labelTextCache_;
+};
+
+}  // namespace
+
+std::vector<ImageOccurrence> ImageExtractor::extract(const ParsedDocument& document) const {
+    return ImageExtraction(document).run();
+}
+
+}  // namespace quiverbed

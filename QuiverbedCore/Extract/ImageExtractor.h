@@ -1,0 +1,27 @@
+// Turns every image of a parsed page (img elements and outermost inline svg drawings) into an ImageOccurrence.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "QuiverbedCore/Model/LinkImageMetadataRecords.h"
+#include "QuiverbedCore/HTML/ParsedDocument.h"
+
+namespace quiverbed {
+
+// Holds no state: the indexes live for one call, so extractions may run concurrently.
+struct ImageExtractor {
+    // A picture's candidates go to every img inside it, a figure's caption to every image inside it, and an
+    // svg's labelled-by pieces may name one large element many times, so a page could multiply its text many
+    // times over. Each copied text costs its length plus kCopiedTextOverheadBytes: a candidate counts its URL
+    // texts, descriptor, media, type and evidence path, and a picture's candidates are counted once more when
+    // the picture is first read. From the first text that no longer fits within kMaximumCopiedBytes for the call,
+    // nothing more is copied: later candidates and labelled-by pieces are left out and later captions are absent.
+    static constexpr std::size_t kMaximumCopiedBytes = 32 * 1024 * 1024;
+    static constexpr std::size_t kCopiedTextOverheadBytes = 32;
+
+    // One occurrence per image outside template content, in document order. Never fails.
+    std::vector<ImageOccurrence> extract(const ParsedDocument& document) const;
+};
+
+}  // namespace quiverbed

@@ -1,0 +1,307 @@
+#include "QuiverbedCore/Extract/LinkExtractor.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "QuiverbedCore/Extract/CopyBudget.h"
+#include "QuiverbedCore/URL/URLComponents.h"
+#include "QuiverbedCore/Text/Unicode.h"
+
+namespace quiverbed {
+
+namespace {
+
+// "section" and "form" are deliberately not landmarks here.
+constexpr std::array<std::string_view, 6> kRegionLandmarkNames{"header", "nav", "main", "article", "aside", "footer"};
+
+using Classification = LinkOccurrence::Classification;
+using Kind = ResolvedReference::Kind;
+
+// What origin and same-document tests need of a URL. Both sides are taken in percent-encoded form, the form the
+// resolver writes, so a page URL written with raw spaces or letters outside ASCII still meets its own links.
+struct URLParts {
+    std::string scheme;               // lower-cased; empty when absent
+    std::optional<std::string> host;  // lower-cased
+    std::optional<std::string> port;  // the explicit port without leading zeros, else the scheme's default
+    std::string path;
+    std::optional<std::string> query;
+    bool hasFragment = false;
+};
+
+std::optional<std::string> effectivePort(const std::optional<std::string>& explicitPort, std::string_view scheme) {
+    // An empty port ("http://a:/") is no explicit port.
+    if (explicitPort && !explicitPort->empty()) {
+        auto digits = explicitPort->find_first_not_of('0');
+        return digits == std::string::npos ? std::string("0") : explicitPort->substr(digits);
+    }
+    if (scheme == "http") return std::string("80");
+    if (scheme == "https") return std::string("443");
+    return std::nullopt;
+}
+
+std::optional<URLParts> urlParts(std::string_view url) {
+    auto components = parseURLComponents(percentEncodeURLText(url));
+    if (!components) return std::nullopt;
+    URLParts parts;
+    parts.scheme = toASCIILowercase(components->scheme);
+    if (components->host) parts.host = toASCIILowercase(*components->host);
+    parts.port = effectivePort(components->port, parts.scheme);
+    parts.path = std::move(components->path);
+    parts.query = std::move(components->query);
+    parts.hasFragment = components->fragment.has_value();
+    return parts;
+}
+
+bool sameOrigin(const URLParts& a, const URLParts& b) {
+    return a.scheme == b.scheme && a.host == b.host && a.port == b.port;
+}
+
+bool sameDocument(const URLParts& a, const URLParts& b) {
+    return sameOrigin(a, b) && a.path == b.path && a.query == b.query;
+}
+
+bool isSubdomainOf(std::string_view host, std::string_view parent) {
+    return host.size() > parent.size() && host.ends_with(parent) && host[host.size() - parent.size() - 1] == '.';
+}
+
+// A host and its parent domain, in either direction; siblings under one parent are not related.
+bool relatedHosts(const URLParts& a, const URLParts& b) {
+    if (!a.host || !b.host || *a.host == *b.host) return false;
+    return isSubdomainOf(*a.host, *b.host) || isSubdomainOf(*b.host, *a.host);
+}
+
+// Classification compares with the document URL, never with an accepted base.
+Classification classify(const ResolvedReference& destination, const std::optional<URLParts>& page) {
+    switch (destination.kind) {
+        case Kind::documentNavigation:
+        case Kind::resource: {
+            auto target = destination.url ? urlParts(*destination.url) : std::nullopt;
+            if (!target || !page) return Classification::external;
+            if (target->hasFragment && sameDocument(*target, *page)) return Classification::samePageFragment;
+            if (sameOrigin(*target, *page)) return Classification::sameOrigin;
+            if (relatedHosts(*target, *page)) return Classification::relatedSubdomain;
+            return Classification::external;
+        }
+        case Kind::scriptAction: return Classification::scriptAction;
+        case Kind::nonHTTPAction: {
+            auto target = destination.url ? urlParts(*destination.url) : std::nullopt;
+            if (target && target->scheme == "mailto") return Classification::mail;
+            if (target && target->scheme == "tel") return Classification::telephone;
+            return Classification::otherAction;
+        }
+        case Kind::invalid: return Classification::invalid;
+    }
+    return Classification::invalid;
+}
+
+// An href wins over event handlers; without one, a handler still makes the link a script action.
+ResolvedReference destinationOf(const ParsedNode& link, const DocumentURLResolver& resolver) {
+    if (auto href = link.attributeValue("href")) return resolver.resolve(*href, false);
+    if (link.attributeValue("onclick") || link.attributeValue("onmousedown")) {
+        return ResolvedReference{"", std::nullopt, Kind::scriptAction};
+    }
+    return ResolvedReference{"", std::nullopt, Kind::invalid};
+}
+
+bool isLandmark(const ParsedNode& node) {
+    if (node.kind != ParsedNode::Kind::element) return false;
+    for (auto name : kRegionLandmarkNames) {
+        if (node.isElement(name)) return true;
+    }
+    return false;
+}
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// Works on positions in the pre-order list, where a node's descendants are exactly the nodes after it up to the
+// end of its subtree. Every link gets its text and images without re-walking the tree below it, so links nested
+// in links (possible in svg) cost no more than their own output.
+class LinkExtraction {
+public:
+    explicit LinkExtraction(const ParsedDocument& document)
+        : document_(document),
+          nodes_(document.nodesOutsideTemplates()),
+          budget_(LinkExtractor::kMaximumCopiedBytes, LinkExtractor::kCopiedTextOverheadBytes),
+          page_(urlParts(document.finalURL)),
+          subtreeEnd_(nodes_.size(), nodes_.size()),
+          region_(nodes_.size(), kNone) {
+        elementByHTMLID_.reserve(nodes_.size());
+        std::vector<bool> isLandmarkAt(nodes_.size(), false);
+        // The open ancestors of the current node: once the finished subtrees are popped, its parent is on top.
+        std::vector<std::size_t> open;
+        for (std::size_t position = 0; position < nodes_.size(); ++position) {
+            const ParsedNode& node = *nodes_[position];
+            while (!open.empty() && (!node.parentID || nodes_[open.back()]->id != *node.parentID)) {
+                subtreeEnd_[open.back()] = position;
+                open.pop_back();
+            }
+            if (!open.empty()) {
+                const std::size_t parent = open.back();
+                region_[position] = isLandmarkAt[parent] ? parent : region_[parent];
+            }
+            open.push_back(position);
+
+            isLandmarkAt[position] = isLandmark(node);
+            if (node.kind == ParsedNode::Kind::text) textPositions_.push_back(position);
+            if (node.isElement("img")) imagePositions_.push_back(position);
+            if (node.kind == ParsedNode::Kind::element) {
+                auto htmlID = node.attributeValue("id");
+                if (htmlID && !htmlID->empty()) elementByHTMLID_.emplace(*htmlID, position);
+            }
+        }
+    }
+
+    std::vector<LinkOccurrence> run() {
+        std::vector<LinkOccurrence> links;
+        for (std::size_t position = 0; position < nodes_.size(); ++position) {
+            const ParsedNode& node = *nodes_[position];
+            if (node.isElement("a") || node.isElement("area")) links.push_back(link(position));
+        }
+        return links;
+    }
+
+private:
+    LinkOccurrence link(std::size_t position) {
+        const ParsedNode& node = *nodes_[position];
+        LinkOccurrence link;
+        link.id = node.id;
+        if (auto text = copiedTextContent(position)) link.text = std::string(trimUnicodeWhiteSpace(*text));
+        link.destination = destinationOf(node, document_.urlResolver);
+        link.classification = classify(*link.destination, page_);
+        if (region_[position] != kNone) link.regionNodeID = nodes_[region_[position]]->id;
+        for (auto token : splitAtUnicodeWhiteSpace(node.attributeValue("rel").value_or(""))) {
+            link.relationTokens.emplace_back(token);
+        }
+        link.isExplicitDownload = node.attributeValue("download").has_value();
+        link.imageAltDescriptions = imageAltDescriptions(position);
+        link.resolvedAriaLabelledByText = labelledByText(node);
+        link.attributes = node.attributes;
+        link.evidence = node.evidence();
+        return link;
+    }
+
+    // What LinkExtractor::textContent gives for the node at `position`, reading only the text nodes of its
+    // subtree; nothing once the text would grow past `limit` bytes.
+    std::optional<std::string> textContent(std::size_t position, std::size_t limit) const {
+        const ParsedNode& node = *nodes_[position];
+        if (node.kind == ParsedNode::Kind::text) {
+            if (node.value && node.value->size() > limit) return std::nullopt;
+            return node.value.value_or("");
+        }
+        std::string text;
+        auto next = std::upper_bound(textPositions_.begin(), textPositions_.end(), position);
+        for (; next != textPositions_.end() && *next < subtreeEnd_[position]; ++next) {
+            const auto& value = nodes_[*next]->value;
+            if (!value) continue;
+            if (value->size() > limit - text.size()) return std::nullopt;
+            text += *value;
+        }
+        return text;
+    }
+
+    // The text content when the budget can still copy it, charged by its length before trimming.
+    std::optional<std::string> copiedTextContent(std::size_t position) {
+        if (budget_.spent()) return std::nullopt;
+        auto text = textContent(position, budget_.available());
+        if (!text || !budget_.take(text->size())) {
+            budget_.spend();
+            return std::nullopt;
+        }
+        return text;
+    }
+
+    // The alt texts of the img elements below the link, in pre-order; an img without alt adds nothing.
+    std::vector<std::string> imageAltDescriptions(std::size_t position) {
+        std::vector<std::string> descriptions;
+        auto next = std::upper_bound(imagePositions_.begin(), imagePositions_.end(), position);
+        for (; next != imagePositions_.end() && *next < subtreeEnd_[position] && !budget_.spent(); ++next) {
+            auto alt = nodes_[*next]->attributeValue("alt");
+            if (alt && budget_.take(alt->size())) descriptions.emplace_back(*alt);
+        }
+        return descriptions;
+    }
+
+    // Absent when the attribute is absent or names no element; present and possibly empty otherwise.
+    std::optional<std::string> labelledByText(const ParsedNode& link) {
+        auto value = link.attributeValue("aria-labelledby");
+        if (!value) return std::nullopt;
+        bool matched = false;
+        std::string joined;
+        for (auto token : splitAtUnicodeWhiteSpace(*value)) {
+            auto element = elementByHTMLID_.find(token);
+            if (element == elementByHTMLID_.end()) continue;
+            matched = true;
+            const auto& text = labelText(element->second);
+            if (!text || text->empty() || !budget_.take(text->size())) continue;
+            if (!joined.empty()) joined += ' ';
+            joined += *text;
+        }
+        if (!matched) return std::nullopt;
+        return joined;
+    }
+
+    // The collapsed text of a label element, computed once per call. Only a text whose content the budget can
+    // still copy is kept, so the cache never outgrows the budget.
+    const std::optional<std::string>& labelText(std::size_t position) {
+        static const std::optional<std::string> none;
+        auto cached = labelTextCache_.find(position);
+        if (cached != labelTextCache_.end()) return cached->second;
+        if (budget_.spent()) return none;
+        std::optional<std::string> text;
+        if (auto content = textContent(position, budget_.available())) {
+            text = collapseUnicodeWhiteSpace(*content);
+        } else {
+            budget_.spend();
+        }
+        return labelTextCache_.emplace(position, std::move(text)).first->second;
+    }
+
+    const ParsedDocument& document_;
+    std::vector<const ParsedNode*> nodes_;
+    CopyBudget budget_;
+    std::optional<URLParts> page_;
+    // One past the last position of each node's subtree.
+    std::vector<std::size_t> subtreeEnd_;
+    // The nearest landmark ancestor of each node, or kNone.
+    std::vector<std::size_t> region_;
+    std::vector<std::size_t> textPositions_;
+    std::vector<std::size_t> imagePositions_;
+    // First element in document order wins; keys are compared exactly.
+    std::unordered_map<std::string_view, std::size_t> elementByHTMLID_;
+    std::unordered_map<std::size_t, std::optional<std::string>> labelTextCache_;
+};
+
+}  // namespace
+
+std::vector<LinkOccurrence> LinkExtractor::extract(const ParsedDocument& document) {
+    return LinkExtraction(document).run();
+}
+
+std::string LinkExtractor::textContent(const ParsedNode& node, const ParsedNodeIndex& children) {
+    if (node.kind == ParsedNode::Kind::text) return node.value.value_or("");
+    std::string text;
+    // Reverse child order on the stack gives document order; every node of the subtree is visited once, so the
+    // parser's node limit bounds the walk.
+    std::vector<const ParsedNode*> pending;
+    const auto pushChildren = [&](const ParsedNode& parent) {
+        const auto list = children.children(parent.id);
+        for (auto child = list.rbegin(); child != list.rend(); ++child) pending.push_back(*child);
+    };
+    pushChildren(node);
+    while (!pending.empty()) {
+        const ParsedNode* current = pending.back();
+        pending.pop_back();
+        if (current->kind == ParsedNode::Kind::text) {
+            if (current->value) text += *current->value;
+        } else {
+            pushChildren(*current);
+        }
+    }
+    return text;
+}
+
+}  // namespace quiverbed

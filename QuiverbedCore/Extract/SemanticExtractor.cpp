@@ -1,0 +1,363 @@
+#include "QuiverbedCore/Extract/SemanticExtractor.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "QuiverbedCore/HTML/ParsedNodeIndex.h"
+#include "QuiverbedCore/Text/Unicode.h"
+
+namespace quiverbed {
+
+namespace {
+
+constexpr std::string_view kMainContentMethod = "semantic main/article landmark heuristic";
+constexpr std::string_view kMainContentLimitation =
+    "Selection follows explicit main/article landmarks; it does not assess CSS visibility, prominence or "
+    "editorial intent.";
+
+constexpr std::string_view kBlockIDPrefix = "block-";
+constexpr std::string_view kTextBlockIDPrefix = "text-";
+constexpr std::string_view kLooseTextKindName = "text";
+constexpr std::string_view kLineBreakText = "\n";
+constexpr std::string_view kMainRoleToken = "main";
+
+// Whose whole subtree a reader never sees as text.
+constexpr std::array<std::string_view, 9> kSkippedElements = {"script", "style",  "head", "title", "template",
+                                                              "iframe", "object", "svg",  "canvas"};
+constexpr std::array<std::string_view, 7> kLandmarkElements = {"nav",   "main",   "article", "section",
+                                                               "aside", "footer", "header"};
+constexpr std::array<std::string_view, 2> kMainContentLandmarks = {"main", "article"};
+constexpr std::array<std::string_view, 4> kEmphasisElements = {"em", "i", "cite", "dfn"};
+constexpr std::array<std::string_view, 2> kStrongElements = {"strong", "b"};
+constexpr std::string_view kCodeElement = "code";
+constexpr std::string_view kLinkElement = "a";
+constexpr std::string_view kLineBreakElement = "br";
+constexpr std::string_view kNoscriptElement = "noscript";
+constexpr std::string_view kHiddenAttribute = "hidden";
+constexpr std::string_view kAriaHiddenAttribute = "aria-hidden";
+constexpr std::string_view kAriaHiddenTrue = "true";
+constexpr std::string_view kRoleAttribute = "role";
+
+using Hints = std::vector<ContentBlock::VisibilityHint>;
+using Styles = std::vector<InlineRun::Style>;
+
+template <std::size_t N>
+bool isOneOf(std::string_view name, const std::array<std::string_view, N>& names) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Element names compare after full lower-casing, whatever the node's kind.
+std::string lowercasedName(const ParsedNode& node) { return toLowercase(node.name); }
+
+// The role lists "main" as one of its white-space separated tokens, in any letter case.
+bool hasMainRole(const ParsedNode& node) {
+    const auto role = node.attributeValue(kRoleAttribute);
+    if (!role) return false;
+    const std::string lowered = toLowercase(*role);
+    const auto tokens = splitAtUnicodeWhiteSpace(lowered);
+    return std::find(tokens.begin(), tokens.end(), kMainRoleToken) != tokens.end();
+}
+
+bool isMainContentLandmark(const ParsedNode& node) {
+    return isOneOf(lowercasedName(node), kMainContentLandmarks) || hasMainRole(node);
+}
+
+std::optional<ContentBlock::Kind> blockKind(const ParsedNode& node, const std::string& name) {
+    using Kind = ContentBlock::Kind;
+    if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
+        return Kind{Kind::Heading{name[1] - '0'}};
+    }
+    if (name == "p") return Kind{Kind::Paragraph{}};
+    if (name == "ol") return Kind{Kind::List{true}};
+    if (name == "ul") return Kind{Kind::List{false}};
+    if (name == "li") return Kind{Kind::ListItem{}};
+    if (name == "table") return Kind{Kind::Table{}};
+    if (name == "tr") return Kind{Kind::TableRow{}};
+    if (name == "th") return Kind{Kind::TableCell{true}};
+    if (name == "td") return Kind{Kind::TableCell{false}};
+    if (name == "blockquote") return Kind{Kind::Quotation{}};
+    if (name == "pre") return Kind{Kind::Preformatted{}};
+    if (name == "div") {
+        if (hasMainRole(node)) return Kind{Kind::Landmark{std::string(kMainRoleToken)}};
+        return Kind{Kind::Other{name}};
+    }
+    if (isOneOf(name, kLandmarkElements)) return Kind{Kind::Landmark{name}};
+    if (hasMainRole(node)) return Kind{Kind::Landmark{std::string(kMainRoleToken)}};
+    return std::nullopt;
+}
+
+void addHint(Hints& hints, ContentBlock::VisibilityHint hint) {
+    if (std::find(hints.begin(), hints.end(), hint) == hints.end()) hints.push_back(hint);
+}
+
+Hints visibilityHints(const ParsedNode& node, const std::string& name, const Hints& inherited) {
+    Hints hints = inherited;
+    if (node.attributeValue(kHiddenAttribute)) addHint(hints, ContentBlock::VisibilityHint::hiddenAttribute);
+    if (const auto ariaHidden = node.attributeValue(kAriaHiddenAttribute);
+        ariaHidden && toLowercase(*ariaHidden) == kAriaHiddenTrue) {
+        addHint(hints, ContentBlock::VisibilityHint::ariaHidden);
+    }
+    if (name == kNoscriptElement) addHint(hints, ContentBlock::VisibilityHint::noscript);
+    return hints;
+}
+
+Styles inlineStyles(const ParsedNode& node, const std::string& name, const Styles& inherited) {
+    using Style = InlineRun::Style;
+    std::optional<Style> style;
+    if (isOneOf(name, kEmphasisElements)) {
+        style = Style{Style::Emphasis{}};
+    } else if (isOneOf(name, kStrongElements)) {
+        style = Style{Style::Strong{}};
+    } else if (name == kCodeElement) {
+        style = Style{Style::Code{}};
+    } else if (name == kLinkElement) {
+        style = Style{Style::Link{node.id}};
+    }
+    Styles styles = inherited;
+    // A link equals only a link to the same node, so a link inside another link adds its own style.
+    if (style && std::find(styles.begin(), styles.end(), *style) == styles.end()) styles.push_back(std::move(*style));
+    return styles;
+}
+
+// Turns a context's pending runs into a loose-text block, unless they add up to white space only.
+void flushTextBlock(std::vector<InlineRun>& pendingRuns, const std::optional<std::string>& parentBlockID,
+                    const Hints& hints, std::vector<ContentBlock>& blocks) {
+    if (pendingRuns.empty()) return;
+    std::string joined;
+    for (const auto& run : pendingRuns) joined += run.text;
+    if (!trimUnicodeWhiteSpace(joined).empty()) {
+        const auto* dom = std::get_if<EvidenceReference::DOM>(&pendingRuns.front().evidence.value);
+        std::string id(kTextBlockIDPrefix);
+        id += dom ? dom->nodeID : std::to_string(blocks.size());
+        EvidenceReference evidence = pendingRuns.front().evidence;
+        blocks.push_back(ContentBlock{std::move(id), parentBlockID,
+                                      ContentBlock::Kind{ContentBlock::Kind::Other{std::string(kLooseTextKindName)}},
+                                      std::move(pendingRuns), {}, hints, std::move(evidence)});
+    }
+    pendingRuns.clear();
+}
+
+// The walk over the tree below each root, written with an explicit stack instead of recursion. One frame stands
+// for one element whose children are being visited. A context frame (the root or a block element) owns pending
+// runs and the saw-nested-block flag; an inline frame adds its runs to the nearest context frame below it. When a
+// frame runs out of children it closes, which is where a context hands its runs to its block or flushes them.
+class Walk {
+public:
+    Walk(const ParsedDocument& document, const ParsedNodeIndex& index)
+        : document_(document), index_(index), visited_(document.nodes.size(), false) {}
+
+    void runRoot(const ParsedNode& root) {
+        if (!markVisited(root)) return;
+        const std::string name = lowercasedName(root);
+        if (isOneOf(name, kSkippedElements)) return;
+        openElement(root, name, blockKind(root, name), {}, {}, std::nullopt);
+        while (!stack_.empty()) {
+            const std::size_t top = stack_.size() - 1;
+            Frame& frame = stack_[top];
+            if (frame.nextChild < frame.children.size()) {
+                const ParsedNode& child = *frame.children[frame.nextChild++];
+                visit(child, top);
+            } else {
+                close();
+            }
+        }
+    }
+
+    std::vector<ContentBlock> takeBlocks() { return std::move(blocks_); }
+
+private:
+    struct Frame {
+        std::span<const ParsedNode* const> children;
+        std::size_t nextChild = 0;
+        Hints hints;  // passed to every child
+        Styles styles;
+        std::size_t context;  // index of the context frame whose pending runs this frame fills
+        // Context frames only.
+        std::optional<std::size_t> blockIndex;  // absent for the root, which opens no block
+        std::optional<std::string> blockID;  // parent of what opens below; for the root, its own enclosing block
+        std::vector<InlineRun> pendingRuns;
+        bool sawNestedBlock = false;
+    };
+
+    // Each node is walked at most once, which bounds the walk by the node count even for a malformed tree.
+    bool markVisited(const ParsedNode& node) {
+        const auto position = static_cast<std::size_t>(&node - document_.nodes.data());
+        if (position >= visited_.size() || visited_[position]) return false;
+        visited_[position] = true;
+        return true;
+    }
+
+    void visit(const ParsedNode& node, std::size_t frameIndex) {
+        if (!markVisited(node)) return;
+        const std::string name = lowercasedName(node);
+        if (isOneOf(name, kSkippedElements)) return;
+        const std::size_t contextIndex = stack_[frameIndex].context;
+        if (node.kind == ParsedNode::Kind::text) {
+            if (!node.value || node.value->empty()) return;
+            const Frame& frame = stack_[frameIndex];
+            stack_[contextIndex].pendingRuns.push_back(
+                InlineRun{*node.value, frame.styles, node.evidence(), frame.hints});
+            return;
+        }
+        auto kind = blockKind(node, name);
+        if (!kind) {
+            Hints hints = visibilityHints(node, name, stack_[frameIndex].hints);
+            if (name == kLineBreakElement) {
+                // A line break's children are not text a reader sees.
+                stack_[contextIndex].pendingRuns.push_back(InlineRun{
+                    std::string(kLineBreakText), stack_[frameIndex].styles, node.evidence(), std::move(hints)});
+                return;
+            }
+            Styles styles = inlineStyles(node, name, stack_[frameIndex].styles);
+            stack_.push_back(Frame{index_.children(node.id), 0, std::move(hints), std::move(styles), contextIndex,
+                                   std::nullopt, std::nullopt, {}, false});
+            return;
+        }
+        // The block ends the loose text before it, flushed with the hints in force where the block starts.
+        Frame& context = stack_[contextIndex];
+        context.sawNestedBlock = true;
+        flushTextBlock(context.pendingRuns, context.blockID, stack_[frameIndex].hints, blocks_);
+        openElement(node, name, std::move(kind), stack_[frameIndex].hints, stack_[frameIndex].styles,
+                    context.blockID);
+    }
+
+    // The element routine up to its children: record the block if the element opens one, then open its context.
+    // The enclosing block is the block of the innermost context frame, which is the nearest block-opening
+    // ancestor of the element. The arguments may live in the stack, so they are read before it grows.
+    void openElement(const ParsedNode& node, const std::string& name, std::optional<ContentBlock::Kind> kind,
+                     const Hints& inheritedHints, const Styles& inheritedStyles,
+                     const std::optional<std::string>& parentBlockID) {
+        Hints hints = visibilityHints(node, name, inheritedHints);
+        Styles styles = inlineStyles(node, name, inheritedStyles);
+        Frame frame{index_.children(node.id), 0, std::move(hints), std::move(styles), stack_.size(),
+                    std::nullopt, parentBlockID, {}, false};
+        if (kind) {
+            std::string id(kBlockIDPrefix);
+            id += node.id;
+            frame.blockIndex = blocks_.size();
+            frame.blockID = id;
+            blocks_.push_back(ContentBlock{std::move(id), parentBlockID, std::move(*kind), {}, node.attributes,
+                                           frame.hints, node.evidence()});
+        }
+        stack_.push_back(std::move(frame));
+    }
+
+    // The element routine after its children.
+    void close() {
+        Frame& frame = stack_.back();
+        if (frame.context == stack_.size() - 1) {
+            if (!frame.blockIndex || frame.sawNestedBlock) {
+                // A block with nested blocks keeps no runs: its text lives in the loose-text blocks around them.
+                flushTextBlock(frame.pendingRuns, frame.blockID, frame.hints, blocks_);
+            } else {
+                // All of them, white-space-only runs included: text inside a block is never trimmed away.
+                blocks_[*frame.blockIndex].runs = std::move(frame.pendingRuns);
+            }
+        }
+        stack_.pop_back();
+    }
+
+    const ParsedDocument& document_;
+    const ParsedNodeIndex& index_;
+    std::vector<bool> visited_;
+    std::vector<Frame> stack_;
+    std::vector<ContentBlock> blocks_;
+};
+
+std::vector<HeadingEntry> headingEntries(const std::vector<ContentBlock>& blocks) {
+    std::vector<HeadingEntry> headings;
+    for (const auto& block : blocks) {
+        const auto* heading = std::get_if<ContentBlock::Kind::Heading>(&block.kind.value);
+        if (!heading) continue;
+        std::string text;
+        for (const auto& run : block.runs) text += run.text;
+        headings.push_back(HeadingEntry{block.id, heading->level, std::move(text), block.evidence});
+    }
+    return headings;
+}
+
+// Whether a node or one of its ancestors is a main/article landmark. Answers are remembered per node, so
+// judging every block costs one pass over the ancestor chains rather than one chain per block.
+class LandmarkAncestry {
+public:
+    LandmarkAncestry(const ParsedDocument& document, const ParsedNodeIndex& index)
+        : document_(document), index_(index), state_(document.nodes.size(), State::unknown) {}
+
+    bool isInLandmark(const ParsedNode& start) {
+        std::vector<std::size_t> chain;
+        const ParsedNode* node = &start;
+        bool answer = false;
+        // A well-formed tree ends its chain within its depth; the bound only stops a cyclic one.
+        for (std::size_t steps = 0; steps <= state_.size(); ++steps) {
+            const std::size_t position = positionOf(*node);
+            if (state_[position] != State::unknown) {
+                answer = state_[position] == State::inside;
+                break;
+            }
+            chain.push_back(position);
+            if (isMainContentLandmark(*node)) {
+                answer = true;
+                break;
+            }
+            // A parent outside the node table ends the chain as if there were none.
+            const ParsedNode* parent = node->parentID ? index_.node(*node->parentID) : nullptr;
+            if (!parent) break;
+            node = parent;
+        }
+        for (const std::size_t position : chain) state_[position] = answer ? State::inside : State::outside;
+        return answer;
+    }
+
+private:
+    enum class State : std::uint8_t { unknown, inside, outside };
+
+    std::size_t positionOf(const ParsedNode& node) const {
+        return static_cast<std::size_t>(&node - document_.nodes.data());
+    }
+
+    const ParsedDocument& document_;
+    const ParsedNodeIndex& index_;
+    std::vector<State> state_;
+};
+
+std::optional<ContentSelection> mainContentSelection(const ParsedDocument& document, const ParsedNodeIndex& index,
+                                                     const std::vector<ContentBlock>& blocks) {
+    LandmarkAncestry ancestry(document, index);
+    std::vector<std::string> selected;
+    for (const auto& block : blocks) {
+        const auto* dom = std::get_if<EvidenceReference::DOM>(&block.evidence.value);
+        if (!dom) continue;
+        const ParsedNode* node = index.node(dom->nodeID);
+        if (node && ancestry.isInLandmark(*node)) selected.push_back(block.id);
+    }
+    if (selected.empty()) return std::nullopt;
+    return ContentSelection{std::move(selected), std::string(kMainContentMethod),
+                            {std::string(kMainContentLimitation)}};
+}
+
+}  // namespace
+
+SemanticExtraction SemanticExtractor::extract(const ParsedDocument& document) const {
+    const std::vector<const ParsedNode*> nodes = document.nodesOutsideTemplates();
+    const ParsedNodeIndex index(nodes);
+    Walk walk(document, index);
+    for (const ParsedNode* node : nodes) {
+        if (node->kind == ParsedNode::Kind::document) walk.runRoot(*node);
+    }
+    SemanticExtraction extraction;
+    extraction.blocks = walk.takeBlocks();
+    extraction.headings = headingEntries(extraction.blocks);
+    extraction.mainContent = mainContentSelection(document, index, extraction.blocks);
+    return extraction;
+}
+
+}  // namespace quiverbed

@@ -1,0 +1,88 @@
+#include "QuiverbedCore/HTML/StandardHTMLParser.h"
+
+#include <algorithm>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "QuiverbedCore/HTML/HTMLDocumentTreeConversion.h"
+#include "QuiverbedCore/HTML/HTMLParser.h"
+
+#ifndef QUIVERBED_VERSION
+#error "QUIVERBED_VERSION must name the version of this library"
+#endif
+
+namespace quiverbed {
+
+namespace {
+
+constexpr std::string_view kRecoveredDOMCode = "html.recovered-dom";
+constexpr std::string_view kRecoveredDOMMessage =
+    "DOM order follows HTML tree recovery. Malformed markup may move or insert nodes; original bytes remain "
+    "available.";
+constexpr std::string_view kSourceLocationsUnavailableCode = "html.source-locations-unavailable";
+constexpr std::string_view kSourceLocationsUnavailableMessage =
+    "Locators identify parsed DOM nodes, not exact original source byte or line ranges.";
+constexpr std::string_view kRecoveryDiagnosticsUnavailableCode = "html.recovery-diagnostics-unavailable";
+constexpr std::string_view kRecoveryDiagnosticsUnavailableMessage =
+    "Parsed with the QuiverbedCore HTML parser " QUIVERBED_VERSION
+    ", which does not expose an enumerable list of the recovery errors it met. A parsed DOM is not proof of "
+    "valid HTML; attributes may be normalised or dropped.";
+constexpr std::string_view kBaseRejectedCode = "url.base-rejected";
+constexpr std::string_view kBaseRejectedMessage =
+    "First base href is unusable for HTTP resolution; final document URL used.";
+constexpr std::string_view kSourceTruncatedCode = "source.truncated";
+constexpr std::string_view kSourceTruncatedMessage =
+    "Input source is truncated; missing markup cannot establish absence.";
+
+Diagnostic documentDiagnostic(std::string_view code, Diagnostic::Severity severity, std::string_view message) {
+    return Diagnostic{std::string(code), severity, std::string(message), {EvidenceReference::document()}};
+}
+
+}  // namespace
+
+ParsedDocument StandardHTMLParser::parse(const SourceCapture& source, const AbsoluteURL& documentURL) const {
+    if (!DocumentURLResolver::isHTTPURL(documentURL)) throw HTMLParserFailure(HTMLParserError::invalidDocumentURL);
+
+    std::vector<ParsedNode> nodes;
+    {
+        // The tree goes as soon as the list is made.
+        const HTMLDocumentTree tree = HTMLParser::parse(source.decodedHTML, maximumNodes, maximumDepth);
+        nodes = parsedNodes(tree, maximumNodes, maximumDepth, attributeCopyBudget(source.decodedHTML.size()));
+    }
+
+    const ParsedNode* base = nullptr;
+    std::optional<std::string> baseHref;
+    for (const ParsedNode* node : nodesOutsideTemplates(nodes)) {
+        if (!node->isElement("base")) continue;
+        if (auto href = node->attributeValue("href")) {
+            base = node;
+            baseHref = std::string(*href);
+            break;
+        }
+    }
+    DocumentURLResolver resolver(documentURL, std::move(baseHref));
+
+    std::vector<Diagnostic> diagnostics;
+    diagnostics.push_back(documentDiagnostic(kRecoveredDOMCode, Diagnostic::Severity::information,
+                                             kRecoveredDOMMessage));
+    diagnostics.push_back(documentDiagnostic(kSourceLocationsUnavailableCode, Diagnostic::Severity::information,
+                                             kSourceLocationsUnavailableMessage));
+    diagnostics.push_back(documentDiagnostic(kRecoveryDiagnosticsUnavailableCode, Diagnostic::Severity::warning,
+                                             kRecoveryDiagnosticsUnavailableMessage));
+    if (resolver.baseWasRejected() && base != nullptr) {
+        diagnostics.push_back(Diagnostic{std::string(kBaseRejectedCode), Diagnostic::Severity::warning,
+                                         std::string(kBaseRejectedMessage), {base->evidence()}});
+    }
+    if (source.completeness == SourceCapture::Completeness::truncated) {
+        diagnostics.push_back(documentDiagnostic(kSourceTruncatedCode, Diagnostic::Severity::warning,
+                                                 kSourceTruncatedMessage));
+    }
+
+    return ParsedDocument{source, documentURL, std::move(nodes), std::move(resolver), std::move(diagnostics)};
+}
+
+}  // namespace quiverbed

@@ -1,0 +1,258 @@
+#include "QuiverbedCore/Review/ExternalInspectionTool.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "QuiverbedCore/URL/URLComponents.h"
+#include "QuiverbedCore/Text/Unicode.h"
+
+namespace quiverbed {
+
+namespace {
+
+// --- Titles, in case order ---
+constexpr std::array<std::string_view, 8> kTitles = {
+    "PageSpeed Insights", "GTmetrix",          "Google Rich Results Test",       "Schema.org Validator",
+    "W3C HTML Validator", "W3C CSS Validator", "IsItAgentReady Content Profile", "View on BuiltWith",
+};
+
+// --- Service addresses ---
+constexpr std::string_view kPageSpeedAddress = "https://pagespeed.web.dev/analysis";
+constexpr std::string_view kGTmetrixAddress = "https://gtmetrix.com/";
+constexpr std::string_view kRichResultsAddress = "https://search.google.com/test/rich-results";
+constexpr std::string_view kSchemaValidatorAddress = "https://validator.schema.org/";
+constexpr std::string_view kHTMLValidatorAddress = "https://validator.w3.org/nu/";
+constexpr std::string_view kCSSValidatorAddress = "https://jigsaw.w3.org/css-validator/validator";
+constexpr std::string_view kAgentReadinessAddress = "https://isitagentready.com/";
+constexpr std::string_view kBuiltWithAddress = "https://builtwith.com/";
+
+// --- Query keys and values ---
+constexpr std::string_view kURLKey = "url";
+constexpr std::string_view kDocKey = "doc";
+constexpr std::string_view kURIKey = "uri";
+constexpr std::string_view kProfileKey = "profile";
+constexpr std::string_view kContentProfile = "content";
+
+// Names that only ever mean a machine on the local network.
+constexpr std::array<std::string_view, 4> kLocalNames = {"localhost", "local", "test", "internal"};
+
+constexpr std::string_view kUnreserved = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~";
+constexpr std::string_view kPathCharacters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$&'()*+,=:@/";
+constexpr std::string_view kPathCharactersWithoutSlash =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$&'()*+,=:@";
+
+std::string percentEncoded(std::string_view text, std::string_view allowed) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(text.size());
+    for (char c : text) {
+        if (allowed.find(c) != std::string_view::npos) {
+            encoded.push_back(c);
+        } else {
+            const auto byte = static_cast<unsigned char>(c);
+            encoded.push_back('%');
+            encoded.push_back(kHex[byte >> 4]);
+            encoded.push_back(kHex[byte & 0x0F]);
+        }
+    }
+    return encoded;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The host as a resolver reads it: escapes decoded. Nothing when the result is not UTF-8 text.
+std::optional<std::string> decodedHost(std::string_view host) {
+    std::string decoded;
+    decoded.reserve(host.size());
+    for (std::size_t i = 0; i < host.size(); ++i) {
+        if (host[i] == '%' && i + 2 < host.size()) {
+            const int high = hexValue(host[i + 1]);
+            const int low = hexValue(host[i + 2]);
+            if (high >= 0 && low >= 0) {
+                decoded.push_back(static_cast<char>(high * 16 + low));
+                i += 2;
+                continue;
+            }
+        }
+        decoded.push_back(host[i]);
+    }
+    if (!isValidUTF8(decoded)) return std::nullopt;
+    return decoded;
+}
+
+std::string_view withoutBrackets(std::string_view host) {
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') return host.substr(1, host.size() - 2);
+    return host;
+}
+
+// inet_pton reads up to the first NUL, so a text holding one is never an address.
+std::optional<std::array<std::uint8_t, 4>> ipv4Address(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) return std::nullopt;
+    std::array<std::uint8_t, 4> bytes{};
+    if (inet_pton(AF_INET, std::string(text).c_str(), bytes.data()) != 1) return std::nullopt;
+    return bytes;
+}
+
+std::optional<std::array<std::uint8_t, 16>> ipv6Address(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) return std::nullopt;
+    std::array<std::uint8_t, 16> bytes{};
+    if (inet_pton(AF_INET6, std::string(text).c_str(), bytes.data()) != 1) return std::nullopt;
+    return bytes;
+}
+
+bool isHexNumber(std::string_view label) {
+    if (label.size() < 2 || label[0] != '0' || (label[1] != 'x' && label[1] != 'X')) return false;
+    return std::all_of(label.begin() + 2, label.end(), [](char c) { return hexValue(c) >= 0; });
+}
+
+bool isDecimalNumber(std::string_view label) {
+    return !label.empty() && std::all_of(label.begin(), label.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Browsers read any host whose last label is a number, decimal or 0x-hexadecimal, as an IPv4 address in one of
+// the legacy forms (127.1, 0x7f.1, 2130706433). Only the strict dotted quad is judged as an address; every
+// other such host could reach a machine the address rules never saw, so it is refused.
+bool isAmbiguousNumericHost(std::string_view host) {
+    if (host.empty() || ipv4Address(host)) return false;
+    const bool digitsAndDots =
+        std::all_of(host.begin(), host.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+    if (digitsAndDots) return true;
+    const auto lastDot = host.rfind('.');
+    const std::string_view lastLabel = lastDot == std::string_view::npos ? host : host.substr(lastDot + 1);
+    return isDecimalNumber(lastLabel) || isHexNumber(lastLabel);
+}
+
+bool isIPLiteral(std::string_view host) {
+    const std::string_view bare = withoutBrackets(host);
+    return ipv4Address(bare) || ipv6Address(bare);
+}
+
+bool isLocalHostName(std::string_view host) {
+    if (isIPLiteral(host)) return false;
+    if (host.find('.') == std::string_view::npos) return true;  // one label
+    for (std::string_view name : kLocalNames) {
+        if (host == name) return true;
+        if (host.size() > name.size() && host.ends_with(name) && host[host.size() - name.size() - 1] == '.') {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isLocalOrPrivateIPv4(const std::array<std::uint8_t, 4>& address) {
+    const unsigned a = address[0], b = address[1];
+    return a == 0 || a == 10 || (a == 100 && b >= 64 && b <= 127) || a == 127 || (a == 169 && b == 254) ||
+           (a == 172 && b >= 16 && b <= 31) || (a == 192 && b == 168) || a >= 224;
+}
+
+bool isLocalOrPrivateAddress(std::string_view host) {
+    const std::string_view bare = withoutBrackets(host);
+    if (auto ipv4 = ipv4Address(bare)) return isLocalOrPrivateIPv4(*ipv4);
+    auto ipv6 = ipv6Address(bare);
+    if (!ipv6) return false;
+    const auto& bytes = *ipv6;
+    const bool leadingZeros = std::all_of(bytes.begin(), bytes.begin() + 15, [](std::uint8_t b) { return b == 0; });
+    if (leadingZeros && bytes[15] <= 1) return true;
+    if (bytes[0] == 0xFC || bytes[0] == 0xFD) return true;
+    if (bytes[0] == 0xFE && bytes[1] >= 0x80 && bytes[1] <= 0xBF) return true;
+    const bool mapped = std::all_of(bytes.begin(), bytes.begin() + 10, [](std::uint8_t b) { return b == 0; }) &&
+                        bytes[10] == 0xFF && bytes[11] == 0xFF;
+    return mapped && isLocalOrPrivateIPv4({bytes[12], bytes[13], bytes[14], bytes[15]});
+}
+
+// The gated components of a page URL.
+// A page written with raw spaces or letters outside ASCII is taken in the escaped form a browser would send.
+std::optional<URLComponents> inspectableComponents(std::string_view pageURL) {
+    auto components = parseURLComponents(percentEncodeURLText(pageURL));
+    if (!components) return std::nullopt;
+    std::string scheme = toASCIILowercase(components->scheme);
+    if (scheme != "http" && scheme != "https") return std::nullopt;
+    if (!components->host || components->host->empty()) return std::nullopt;
+    if (components->user || components->password) return std::nullopt;
+    auto decoded = decodedHost(*components->host);
+    if (!decoded || decoded->empty()) return std::nullopt;
+    const std::string host = toLowercase(*decoded);
+    if (host.ends_with('.')) return std::nullopt;
+    if (isAmbiguousNumericHost(host)) return std::nullopt;
+    if (isLocalHostName(host)) return std::nullopt;
+    if (isLocalOrPrivateAddress(host)) return std::nullopt;
+    components->scheme = std::move(scheme);
+    components->fragment.reset();
+    return components;
+}
+
+std::optional<AbsoluteURL> queryURL(std::string_view base,
+                                    const std::vector<std::pair<std::string_view, std::string_view>>& items) {
+    auto components = parseURLComponents(base);
+    if (!components) return std::nullopt;
+    std::string query;
+    for (const auto& [name, value] : items) {
+        if (!query.empty()) query.push_back('&');
+        query += percentEncoded(name, kUnreserved);
+        query.push_back('=');
+        query += percentEncoded(value, kUnreserved);
+    }
+    components->query = std::move(query);
+    return composeURL(*components);
+}
+
+std::optional<AbsoluteURL> pathURL(std::string_view base, std::string path, std::optional<std::string> query) {
+    auto components = parseURLComponents(base);
+    if (!components) return std::nullopt;
+    components->path = std::move(path);
+    components->query = std::move(query);
+    return composeURL(*components);
+}
+
+}  // namespace
+
+std::string_view title(ExternalInspectionTool tool) { return kTitles[static_cast<std::size_t>(tool)]; }
+
+std::optional<AbsoluteURL> inspectablePageURL(std::string_view pageURL) {
+    auto components = inspectableComponents(pageURL);
+    if (!components) return std::nullopt;
+    return composeURL(*components);
+}
+
+std::optional<AbsoluteURL> url(ExternalInspectionTool tool, std::string_view pageURL) {
+    auto components = inspectableComponents(pageURL);
+    if (!components) return std::nullopt;
+    const std::string page = composeURL(*components);
+    switch (tool) {
+        case ExternalInspectionTool::pageSpeed: return queryURL(kPageSpeedAddress, {{kURLKey, page}});
+        case ExternalInspectionTool::gtmetrix: return std::string(kGTmetrixAddress);
+        case ExternalInspectionTool::richResults: return queryURL(kRichResultsAddress, {{kURLKey, page}});
+        case ExternalInspectionTool::schemaValidator: return queryURL(kSchemaValidatorAddress, {{kURLKey, page}});
+        case ExternalInspectionTool::htmlValidator: return queryURL(kHTMLValidatorAddress, {{kDocKey, page}});
+        case ExternalInspectionTool::cssValidator: return queryURL(kCSSValidatorAddress, {{kURIKey, page}});
+        case ExternalInspectionTool::agentReadiness: {
+            // The host as the URL reports it: escapes decoded, an IPv6 literal without its brackets.
+            auto host = decodedHost(*components->host);
+            if (!host) return std::nullopt;
+            const std::string path = "/" + percentEncoded(withoutBrackets(*host), kPathCharactersWithoutSlash);
+            return pathURL(kAgentReadinessAddress, path, std::string(kProfileKey) + "=" + std::string(kContentProfile));
+        }
+        case ExternalInspectionTool::builtWith: {
+            URLComponents origin;
+            origin.scheme = components->scheme;
+            origin.host = components->host;
+            origin.port = components->port;
+            return pathURL(kBuiltWithAddress, "/" + percentEncoded(composeURL(origin), kPathCharacters), std::nullopt);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace quiverbed

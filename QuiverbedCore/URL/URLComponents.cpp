@@ -1,0 +1,186 @@
+#include "QuiverbedCore/URL/URLComponents.h"
+
+#include <uriparser/Uri.h>
+
+#include <algorithm>
+
+namespace quiverbed {
+
+namespace {
+
+// The five parts of RFC 3986 appendix B, as views into the text. The split only looks at the delimiters, so
+// it is the same before and after percentEncodeURLText, which never escapes a delimiter that it relies on.
+struct Parts {
+    std::optional<std::string_view> scheme;
+    std::optional<std::string_view> authority;
+    std::string_view path;
+    std::optional<std::string_view> query;
+    std::optional<std::string_view> fragment;
+};
+
+Parts splitParts(std::string_view text) {
+    Parts parts;
+    if (auto hash = text.find('#'); hash != std::string_view::npos) {
+        parts.fragment = text.substr(hash + 1);
+        text = text.substr(0, hash);
+    }
+    if (auto question = text.find('?'); question != std::string_view::npos) {
+        parts.query = text.substr(question + 1);
+        text = text.substr(0, question);
+    }
+    if (auto delimiter = text.find_first_of(":/"); delimiter != std::string_view::npos && delimiter > 0 &&
+                                                    text[delimiter] == ':') {
+        parts.scheme = text.substr(0, delimiter);
+        text.remove_prefix(delimiter + 1);
+    }
+    if (text.starts_with("//")) {
+        text.remove_prefix(2);
+        auto slash = text.find('/');
+        parts.authority = text.substr(0, slash);
+        text = slash == std::string_view::npos ? std::string_view() : text.substr(slash);
+    }
+    parts.path = text;
+    return parts;
+}
+
+struct AuthorityParts {
+    std::optional<std::string_view> userInfo;
+    std::string_view host;
+    std::optional<std::string_view> port;
+};
+
+// Only meaningful for an authority that passed validation; for anything else the split just has to be safe.
+AuthorityParts splitAuthority(std::string_view authority) {
+    AuthorityParts parts;
+    // The last "@" ends the user information: earlier ones are escaped before validation.
+    if (auto at = authority.rfind('@'); at != std::string_view::npos) {
+        parts.userInfo = authority.substr(0, at);
+        authority.remove_prefix(at + 1);
+    }
+    std::size_t hostEnd = authority.size();
+    if (authority.starts_with('[')) {
+        if (auto close = authority.find(']'); close != std::string_view::npos) hostEnd = close + 1;
+    } else {
+        hostEnd = std::min(authority.find(':'), authority.size());
+    }
+    parts.host = authority.substr(0, hostEnd);
+    if (hostEnd < authority.size() && authority[hostEnd] == ':') parts.port = authority.substr(hostEnd + 1);
+    return parts;
+}
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+bool isForbiddenEverywhere(unsigned char c) {
+    if (c <= 0x20 || c >= 0x7F) return true;
+    switch (c) {
+        case '"': case '<': case '>': case '\\': case '^': case '`': case '{': case '|': case '}':
+            return true;
+        default:
+            return false;
+    }
+}
+
+// `alsoEscaped` holds the delimiters that mean nothing inside this part.
+void appendEncoded(std::string& out, std::string_view part, std::string_view alsoEscaped) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        auto c = static_cast<unsigned char>(part[i]);
+        bool escape = isForbiddenEverywhere(c) || alsoEscaped.find(static_cast<char>(c)) != std::string_view::npos;
+        if (c == '%') escape = !(i + 2 < part.size() && isHexDigit(part[i + 1]) && isHexDigit(part[i + 2]));
+        if (escape) {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0xF]);
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+}
+
+bool isURIReference(const std::string& text) {
+    UriUriA uri;
+    const char* errorPosition = nullptr;
+    if (uriParseSingleUriExA(&uri, text.data(), text.data() + text.size(), &errorPosition) != URI_SUCCESS) {
+        return false;  // uriparser frees its partial result itself on failure
+    }
+    uriFreeUriMembersA(&uri);
+    return true;
+}
+
+}  // namespace
+
+std::string percentEncodeURLText(std::string_view text) {
+    Parts parts = splitParts(text);
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    if (parts.scheme) {
+        appendEncoded(out, *parts.scheme, {});
+        out.push_back(':');
+    }
+    if (parts.authority) {
+        out += "//";
+        AuthorityParts authority = splitAuthority(*parts.authority);
+        if (authority.userInfo) {
+            appendEncoded(out, *authority.userInfo, "[]@");
+            out.push_back('@');
+        }
+        // Brackets stay in the host and port so that only a well-formed IP literal gets through.
+        auto hostAndPort = parts.authority->substr(authority.userInfo ? authority.userInfo->size() + 1 : 0);
+        appendEncoded(out, hostAndPort, {});
+    }
+    appendEncoded(out, parts.path, "[]");
+    if (parts.query) {
+        out.push_back('?');
+        appendEncoded(out, *parts.query, "[]");
+    }
+    if (parts.fragment) {
+        out.push_back('#');
+        appendEncoded(out, *parts.fragment, "[]#");
+    }
+    return out;
+}
+
+std::optional<URLComponents> parseURLComponents(std::string_view url) {
+    if (!isURIReference(percentEncodeURLText(url))) return std::nullopt;
+
+    Parts parts = splitParts(url);
+    URLComponents components;
+    if (parts.scheme) components.scheme = *parts.scheme;
+    if (parts.authority) {
+        AuthorityParts authority = splitAuthority(*parts.authority);
+        if (authority.userInfo) {
+            auto colon = authority.userInfo->find(':');
+            components.user = std::string(authority.userInfo->substr(0, colon));
+            if (colon != std::string_view::npos) components.password = std::string(authority.userInfo->substr(colon + 1));
+        }
+        components.host = std::string(authority.host);
+        if (authority.port) components.port = std::string(*authority.port);
+    }
+    components.path = parts.path;
+    if (parts.query) components.query = std::string(*parts.query);
+    if (parts.fragment) components.fragment = std::string(*parts.fragment);
+    return components;
+}
+
+std::string composeURL(const URLComponents& components) {
+    std::string out;
+    if (!components.scheme.empty()) out += components.scheme + ":";
+    if (components.host) {
+        out += "//";
+        if (components.user || components.password) {
+            out += components.user.value_or("");
+            if (components.password) out += ":" + *components.password;
+            out += "@";
+        }
+        out += *components.host;
+        if (components.port) out += ":" + *components.port;
+    }
+    out += components.path;
+    if (components.query) out += "?" + *components.query;
+    if (components.fragment) out += "#" + *components.fragment;
+    return out;
+}
+
+}  // namespace quiverbed

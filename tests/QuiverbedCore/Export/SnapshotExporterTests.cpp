@@ -1,0 +1,549 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "QuiverbedCore/JSON/JSONCoding.h"
+#include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
+#include "QuiverbedCore/Export/SnapshotExporter.h"
+
+namespace quiverbed::SnapshotExporter {
+namespace {
+
+constexpr const char* kURL = "https://example.com/page";
+constexpr const char* kUserAgent = "Quiverleaf/0.1";
+
+// 2025-01-31T09:15:00.123Z
+const Timestamp kFetchedAt = Timestamp{} + std::chrono::seconds{1738314900} + std::chrono::milliseconds{123};
+
+ResponseProvenance provenance(std::vector<HTTPHeader> headers = {}, std::vector<RedirectHop> redirects = {},
+                              std::optional<std::int64_t> status = 200) {
+    return ResponseProvenance(
+        ResponseProvenance::Origin::http, kURL, kURL, kFetchedAt,
+        RequestProfile{"Quiverleaf anonymous",
+                       kUserAgent,
+                       {{"accept", "text/html,application/xhtml+xml"}, {"accept-language", "en"}}},
+        status, std::move(headers), std::move(redirects), std::string("text/html"));
+}
+
+PageSnapshot analyzed(const std::string& html, const ResponseProvenance& origin = provenance()) {
+    return SnapshotAnalyzer().analyze(SourceCapture::fromHTML(html), origin);
+}
+
+std::string jsonText(const PageSnapshot& snapshot, bool includeSource) {
+    const auto bytes = json(snapshot, includeSource);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+JSON exported(const PageSnapshot& snapshot, bool includeSource = false) {
+    return JSON::parse(jsonText(snapshot, includeSource));
+}
+
+std::vector<std::string> keys(const JSON& object) {
+    std::vector<std::string> names;
+    for (const auto& [name, unused] : object.items()) names.push_back(name);
+    return names;
+}
+
+JSON evidenceJSON(const std::vector<EvidenceReference>& evidence) { return encodeJSON(evidence); }
+
+// --- JSON export ---------------------------------------------------------------------------------------
+
+TEST(SnapshotJSONExport, KeepsAllowedHeadersAndRenumbersTheirEvidence) {
+    PageSnapshot snapshot(
+        provenance({{"Server", "nginx"}, {"Content-Type", "text/html"}, {" X-Robots-Tag ", "noindex"}}),
+        SourceCapture::fromHTML("<p>x</p>"));
+    const std::vector<EvidenceReference> pointing = {
+        EvidenceReference::responseHeader(0), EvidenceReference::responseHeader(1),
+        EvidenceReference::responseHeader(2), EvidenceReference::responseHeader(7),
+        EvidenceReference::dom("n4", {0, 1}), EvidenceReference::redirect(0),
+        EvidenceReference::document()};
+    const auto renumbered = evidenceJSON({EvidenceReference::document(), EvidenceReference::responseHeader(0),
+                                          EvidenceReference::responseHeader(1), EvidenceReference::document(),
+                                          EvidenceReference::dom("n4", {0, 1}), EvidenceReference::redirect(0),
+                                          EvidenceReference::document()});
+    snapshot.diagnostics.push_back({"html.recovered-dom", Diagnostic::Severity::information, "m", pointing});
+    snapshot.siteTechnology =
+        SiteTechnologyReport{{{SiteTechnologyDetection::Category::server, "nginx", {"s"}, pointing}}, {}};
+    PolicyEvidence row;
+    row.profile = "Googlebot";
+    row.evidence = pointing;
+    snapshot.policy.push_back(row);
+    snapshot.findings.push_back({"f", Finding::Severity::review, "e", {}, pointing});
+    // Elsewhere a header reference is copied as it is.
+    ContentBlock paragraph;
+    paragraph.kind = ContentBlock::Kind{ContentBlock::Kind::Paragraph{}};
+    paragraph.runs = {{"x", {}, EvidenceReference::responseHeader(0), {}}};
+    paragraph.evidence = EvidenceReference::responseHeader(2);
+    snapshot.blocks.push_back(paragraph);
+    MetadataOccurrence robots;
+    robots.evidence = EvidenceReference::responseHeader(0);
+    snapshot.metadata.push_back(robots);
+
+    const auto document = exported(snapshot);
+    EXPECT_EQ(
+        document["provenance"]["headers"],
+        JSON::parse(
+            R"([{"name": "Content-Type", "value": "text/html"}, {"name": " X-Robots-Tag ", "value": "noindex"}])"));
+    EXPECT_EQ(document["diagnostics"][0]["evidence"], renumbered);
+    EXPECT_EQ(document["siteTechnology"]["detections"][0]["evidence"], renumbered);
+    EXPECT_EQ(document["policy"][0]["evidence"], renumbered);
+    EXPECT_EQ(document["findings"][0]["evidence"], renumbered);
+    EXPECT_EQ(document["blocks"][0]["evidence"], encodeJSON(EvidenceReference::responseHeader(2)));
+    EXPECT_EQ(document["blocks"][0]["runs"][0]["evidence"], encodeJSON(EvidenceReference::responseHeader(0)));
+    EXPECT_EQ(document["metadata"][0]["evidence"], encodeJSON(EvidenceReference::responseHeader(0)));
+}
+
+TEST(SnapshotJSONExport, WithoutAllowedHeadersEveryHeaderReferenceBecomesTheDocument) {
+    for (const auto& headers :
+         {std::vector<HTTPHeader>{}, std::vector<HTTPHeader>{{"Server", "a"}, {"Set-Cookie", "b"}}}) {
+        PageSnapshot snapshot(provenance(headers), SourceCapture::fromHTML(""));
+        snapshot.findings.push_back({"f",
+                                     Finding::Severity::review,
+                                     "e",
+                                     {},
+                                     {EvidenceReference::responseHeader(0), EvidenceReference::responseHeader(1)}});
+        const auto document = exported(snapshot);
+        EXPECT_EQ(document["provenance"]["headers"], JSON::array());
+        EXPECT_EQ(document["findings"][0]["evidence"],
+                  evidenceJSON({EvidenceReference::document(), EvidenceReference::document()}));
+    }
+}
+
+TEST(SnapshotJSONExport, LeavesTheUserAgentAndPrivateHeadersBehind) {
+    PageSnapshot snapshot(
+        provenance(
+            {{"Set-Cookie", "session=secret"}},
+            {{"http://example.com/",
+              "https://example.com/",
+              301,
+              {{"Location", "https://example.com/"}, {"Set-Cookie", "hop=secret"}, {"content-type", "text/plain"}}},
+             {"https://example.com/", kURL, 308, {}}}),
+        SourceCapture::fromHTML(""));
+    const auto text = jsonText(snapshot, true);
+    EXPECT_EQ(text.find(kUserAgent), std::string::npos);
+    EXPECT_EQ(text.find("secret"), std::string::npos);
+    const auto document = JSON::parse(text);
+    EXPECT_EQ(document["provenance"]["profile"],
+              JSON::parse(R"({"additionalHeaders": [], "name": "Quiverleaf anonymous"})"));
+    EXPECT_EQ(document["provenance"]["redirects"], JSON::parse(R"([
+        {"from": "http://example.com/", "to": "https://example.com/", "status": 301,
+         "headers": [{"name": "content-type", "value": "text/plain"}]},
+        {"from": "https://example.com/", "to": "https://example.com/page", "status": 308, "headers": []}])"));
+}
+
+TEST(SnapshotJSONExport, SourceAndInlineSVGOnlyOnRequest) {
+    const auto snapshot = analyzed("<p>x</p><svg role=img><title>Logo</title><path d='M0 0'/></svg>");
+    ASSERT_EQ(snapshot.images.size(), 1u);
+    ASSERT_TRUE(snapshot.images[0].inlineSVG);
+
+    const auto without = exported(snapshot, false);
+    EXPECT_FALSE(without.contains("source"));
+    EXPECT_FALSE(without.contains("sourceWarning"));
+    EXPECT_FALSE(without["images"][0].contains("inlineSVG"));
+
+    const auto with = exported(snapshot, true);
+    EXPECT_EQ(with["sourceWarning"],
+              "This export contains captured page source. Review it for private or sensitive content before sharing.");
+    EXPECT_EQ(with["source"]["decodedHTML"], snapshot.source.decodedHTML);
+    EXPECT_EQ(with["source"]["bytes"], base64Encode(snapshot.source.bytes));
+    EXPECT_EQ(with["source"]["encoding"], "utf-8");
+    EXPECT_EQ(with["source"]["completeness"], "complete");
+    EXPECT_EQ(with["images"][0]["inlineSVG"], *snapshot.images[0].inlineSVG);
+}
+
+TEST(SnapshotJSONExport, LeavesAbsentOptionalsOutAndWritesEmptyArrays) {
+    PageSnapshot snapshot(provenance({}, {}, std::nullopt), SourceCapture::fromHTML(""));
+    snapshot.provenance.contentType.reset();
+    const auto text = jsonText(snapshot, false);
+    const auto document = JSON::parse(text);
+    EXPECT_EQ(keys(document), (std::vector<std::string>{"blocks", "coverage", "diagnostics", "findings", "headings",
+                                                        "images", "links", "metadata", "policy", "provenance",
+                                                        "schemaFormats", "structuredData", "version"}));
+    EXPECT_EQ(keys(document["provenance"]), (std::vector<std::string>{"fetchedAt", "finalURL", "headers", "origin",
+                                                                      "profile", "redirects", "requestedURL"}));
+    EXPECT_NE(text.find("\"blocks\": []"), std::string::npos);
+    EXPECT_EQ(text.find("null"), std::string::npos);
+}
+
+TEST(SnapshotJSONExport, WritesSortedPrettyTextWithPlainSlashesAndWholeSeconds) {
+    auto snapshot = analyzed("<title>a/b</title><p>x</p>");
+    snapshot.provenance.rendering = RenderingObservation{"WebKit", 1280, 800, true, "1 s", "ephemeral", {}};
+    snapshot.mainContent = ContentSelection{{"x"}, "m", {}};
+    snapshot.metadata[0].value = "bad \xC3( text";
+    const auto text = jsonText(snapshot, true);
+    const auto document = JSON::parse(text);
+    EXPECT_EQ(keys(document),
+              (std::vector<std::string>{"blocks", "coverage", "diagnostics", "findings", "headings", "images", "links",
+                                        "mainContent", "metadata", "policy", "provenance", "schemaFormats",
+                                        "schemaValidation", "siteTechnology", "source", "sourceWarning",
+                                        "structuredData", "version"}));
+    EXPECT_EQ(keys(document["provenance"]),
+              (std::vector<std::string>{"contentType", "fetchedAt", "finalURL", "headers", "origin", "profile",
+                                        "redirects", "rendering", "requestedURL", "status"}));
+    EXPECT_EQ(document["provenance"]["fetchedAt"], "2025-01-31T09:15:00Z");
+    EXPECT_EQ(document["version"], 1);
+    EXPECT_EQ(text.find("\\/"), std::string::npos);
+    EXPECT_NE(text.find("\"https://example.com/page\""), std::string::npos);
+    EXPECT_NE(text.find("\n  \"blocks\": ["), std::string::npos);
+    EXPECT_NE(text.back(), '\n');
+    EXPECT_TRUE(isValidUTF8(text));
+    EXPECT_EQ(document["metadata"][0]["value"], "bad \xEF\xBF\xBD( text");
+}
+
+// --- Markdown report ------------------------------------------------------------------------------------
+
+std::string between(const std::string& report, const std::string& from, const std::string& to) {
+    const auto start = report.find(from);
+    if (start == std::string::npos) return "<missing " + from + ">";
+    const auto end = report.find(to, start + from.size());
+    return report.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+TEST(SnapshotMarkdownReport, OpeningAndClosing) {
+    const auto snapshot = analyzed("<title>T</title><p>x</p>");
+    const auto report = markdown(snapshot, false);
+    EXPECT_TRUE(
+        report.starts_with("# Quiverleaf snapshot\n\n## Provenance\n\n- Requested URL: https://example.com/page\n"));
+    EXPECT_TRUE(report.ends_with("\n\n"));
+    EXPECT_FALSE(report.ends_with("\n\n\n"));
+    EXPECT_NE(report.find("- Fetched at: 2025-01-31T09:15:00.123Z\n"), std::string::npos);
+}
+
+TEST(SnapshotMarkdownReport, MainContentView) {
+    auto snapshot = analyzed("<title>T</title><main><p>inside</p></main><p>outside</p>");
+    ASSERT_TRUE(snapshot.mainContent);
+    snapshot.mainContent->limitations.clear();
+    auto report = markdown(snapshot, true);
+    EXPECT_TRUE(report.starts_with("# Quiverleaf snapshot\n\nMain content view\n\nMethod: "));
+    EXPECT_NE(report.find(" heuristic\n\n## Provenance\n"), std::string::npos);
+    EXPECT_EQ(between(report, "## Extracted content", "## "), "## Extracted content\n\ninside\n\n\n");
+    EXPECT_NE(markdown(snapshot, false).find("outside"), std::string::npos);
+
+    snapshot.mainContent->limitations = {"one *a*", "two"};
+    report = markdown(snapshot, true);
+    EXPECT_NE(report.find(" heuristic\n\nLimitation: one \\*a\\*\nLimitation: two\n\n## Provenance\n"),
+              std::string::npos);
+
+    snapshot.mainContent.reset();
+    report = markdown(snapshot, true);
+    EXPECT_TRUE(
+        report.starts_with("# Quiverleaf snapshot\n\nMain content view unavailable\n\n"
+                           "No main content selection was recorded.\n\n## Provenance\n"));
+    EXPECT_EQ(between(report, "## Extracted content", "## "), "## Extracted content\n\n\n");
+    EXPECT_NE(report.find("## What to improve"), std::string::npos);
+}
+
+TEST(SnapshotMarkdownReport, ProvenanceWritesOnlyAllowedHeaders) {
+    auto snapshot = analyzed(
+        "<title>T</title>",
+        provenance(
+            {{"Server", "nginx"}, {"Content-Type", "text/html"}, {"Set-Cookie", "secret"}},
+            {{"http://example.com/a", "https://example.com/a", 301, {{"Location", "x"}, {"X-Robots-Tag", "noarchive"}}},
+             {"https://example.com/a", kURL, 302, {{"content-language", "en"}}}}));
+    snapshot.provenance.rendering =
+        RenderingObservation{"WebKit", 1280, 800, true, "1 s after load", "ephemeral", {"No cookies", "Lazy images"}};
+    const auto report = markdown(snapshot, false);
+    EXPECT_EQ(between(report, "- HTTP status", "\n\n"),
+              "- HTTP status: 200\n"
+              "- Content type: text/html\n"
+              "- Rendering engine: WebKit\n"
+              "- Viewport: 1280 \u00D7 800\n"
+              "- Wait policy: 1 s after load\n"
+              "- Session: ephemeral\n"
+              "- Rendering limitation: No cookies\n"
+              "- Rendering limitation: Lazy images\n"
+              "- Response header Content\\-Type: text/html\n"
+              "- Redirect 1: http://example.com/a \u2192 https://example.com/a (301)\n"
+              "  - Header X\\-Robots\\-Tag: noarchive\n"
+              "- Redirect 2: https://example.com/a \u2192 https://example.com/page (302)\n"
+              "  - Header content\\-language: en");
+    EXPECT_EQ(report.find("secret"), std::string::npos);
+    EXPECT_EQ(report.find(kUserAgent), std::string::npos);
+    EXPECT_EQ(report.find("accept"), std::string::npos);
+}
+
+TEST(SnapshotMarkdownReport, SectionsOfAnEmptySnapshot) {
+    PageSnapshot snapshot(provenance({}, {}, std::nullopt), SourceCapture::fromHTML(""));
+    snapshot.coverage.clear();
+    snapshot.siteTechnology = SiteTechnologyReport{};
+    const auto report = markdown(snapshot, false);
+    EXPECT_NE(
+        report.find("## Website technology\n\nObserved hints from this capture; not verified platform ownership.\n\n"
+                    "- Builder / framework: Not identified\n- Hosting: Not identified\n"
+                    "- CDN / delivery: Not identified\n- Server software: Not identified\n\n## Extracted content\n\n\n"
+                    "## Diagnostics\n\nNo diagnostics recorded.\n\n## Coverage\n\nNo coverage records.\n\n"
+                    "## What to improve\n\nThese are local HTML observations to verify against the page's purpose "
+                    "and source repository.\n\n"),
+        std::string::npos)
+        << report;
+    for (const auto* heading :
+         {"## Heading outline", "## Links", "## Images", "## Metadata", "## JSON-LD", "## Schema.org",
+          "## Other schema formats", "## Access evidence", "## Findings", "- HTTP status"}) {
+        EXPECT_EQ(report.find(heading), std::string::npos) << heading;
+    }
+}
+
+TEST(SnapshotMarkdownReport, TechnologyCategoriesInFixedOrder) {
+    PageSnapshot snapshot(provenance(), SourceCapture::fromHTML(""));
+    using Category = SiteTechnologyDetection::Category;
+    snapshot.siteTechnology = SiteTechnologyReport{{{Category::server, "nginx", {"Server header"}, {}},
+                                                    {Category::builder, "A*", {"meta generator", "class"}, {}},
+                                                    {Category::server, "Caddy", {}, {}}},
+                                                   {"Hints only."}};
+    EXPECT_EQ(between(markdown(snapshot, false), "- Builder", "\n\n"),
+              "- Builder / framework: A\\*\n  - meta generator\n  - class\n- Hosting: Not identified\n"
+              "- CDN / delivery: Not identified\n- Server software: nginx, Caddy\n  - Server header\n- Limitation: "
+              "Hints only.");
+}
+
+TEST(SnapshotMarkdownReport, LineRenderers) {
+    using Classification = LinkOccurrence::Classification;
+    auto linkTo = [](std::optional<ResolvedReference> destination, Classification classification,
+                     std::string text = "Go") {
+        LinkOccurrence link;
+        link.text = std::move(text);
+        link.destination = std::move(destination);
+        link.classification = classification;
+        return link;
+    };
+    const ResolvedReference https{"/a", "https://example.com/a_b", ResolvedReference::Kind::documentNavigation};
+    const ResolvedReference script{"javascript:go(`x`)", std::nullopt, ResolvedReference::Kind::scriptAction};
+    auto download = linkTo(https, Classification::sameOrigin, "");
+    download.relationTokens = {"no_follow", "me"};
+    download.isExplicitDownload = true;
+    const std::vector<std::pair<LinkOccurrence, std::string>> links = {
+        {linkTo(https, Classification::sameOrigin),
+         "- [Go](<https://example.com/a_b>) \u2014 Internal link; no rel tokens"},
+        {linkTo(script, Classification::scriptAction, "Run [it]"),
+         "- Run \\[it\\] \u2014 Script action \u00B7 not executed; no rel tokens; target: ``javascript:go(`x`)``"},
+        {linkTo(ResolvedReference{"https://example.com/?q=>", "https://example.com/?q=>",
+                                  ResolvedReference::Kind::documentNavigation},
+                Classification::external),
+         "- [Go](<https://example.com/?q=%3E>) \u2014 External link; no rel tokens"},
+        {linkTo(std::nullopt, Classification::invalid), "- Go \u2014 Invalid destination; no rel tokens"},
+        {download,
+         "- [(empty link text)](<https://example.com/a_b>) \u2014 Internal link; rel: no\\_follow, me; explicit "
+         "download"},
+    };
+    for (const auto& [link, expected] : links) EXPECT_EQ(linkLine(link), expected);
+
+    using Alternative = ImageOccurrence::AlternativeText;
+    auto image = [](std::optional<ResolvedReference> source, Alternative alt, bool svg = false) {
+        ImageOccurrence occurrence;
+        occurrence.source = std::move(source);
+        occurrence.alt = std::move(alt);
+        if (svg) occurrence.inlineSVG = "<svg/>";
+        return occurrence;
+    };
+    const ResolvedReference relative{"pic (1).png", std::nullopt, ResolvedReference::Kind::invalid};
+    const std::vector<std::pair<ImageOccurrence, std::string>> images = {
+        {image(https, {Alternative::Text{"A *b*"}}), "- Source: https://example.com/a\\_b; alt: A \\*b\\*"},
+        {image(relative, {Alternative::Missing{}}), "- Source: pic \\(1\\).png; alt: missing"},
+        {image(std::nullopt, {Alternative::Empty{}}), "- Source: ; alt: empty"},
+        {image(std::nullopt, {Alternative::Missing{}}, true),
+         "- Source: Inline SVG \\(recovered DOM markup\\); accessible label: Missing accessible label"},
+        {image(std::nullopt, {Alternative::Empty{}}, true),
+         "- Source: Inline SVG \\(recovered DOM markup\\); accessible label: Hidden from accessibility; may be "
+         "decorative"},
+        {image(std::nullopt, {Alternative::Text{"Logo"}}, true),
+         "- Source: Inline SVG \\(recovered DOM markup\\); accessible label: Logo"},
+    };
+    for (const auto& [occurrence, expected] : images) EXPECT_EQ(imageLine(occurrence), expected);
+
+    EXPECT_EQ(metadataLine(
+                  {MetadataOccurrence::Kind::canonical, "canonical", "/a_b", https, {}, EvidenceReference::document()}),
+              "- [canonical] canonical: /a\\_b \u2192 https://example.com/a\\_b");
+    EXPECT_EQ(
+        metadataLine({MetadataOccurrence::Kind::title, "title", "T", std::nullopt, {}, EvidenceReference::document()}),
+        "- [title] title: T");
+    EXPECT_EQ(
+        schemaIssueLine({"c", SchemaValidationIssue::Severity::advisory, "b", "", std::nullopt, "Unknown [x]", {}}),
+        "- [advisory] Unknown \\[x\\] \u00B7 JSON path: /");
+    EXPECT_EQ(schemaIssueLine({"c", SchemaValidationIssue::Severity::error, "b", "/@graph/0", "x", "m", {}}),
+              "- [error] m \u00B7 JSON path: /@graph/0");
+    EXPECT_EQ(policyLine({PolicyEvidence::Dimension::robotsCrawlPermission,
+                          PolicyEvidence::Conclusion::disallowed,
+                          "GPTBot",
+                          "https://example.com/robots.txt",
+                          std::nullopt,
+                          {"raw"},
+                          "Disallow: /",
+                          "GPTBot: no",
+                          {"lim"},
+                          {}}),
+              "- [robotsCrawlPermission: disallowed] GPTBot: no");
+    EXPECT_EQ(coverageLine({Capability::robotsPolicy, Coverage::State::partial, {"a_b", "c"}}),
+              "- robotsPolicy: partial: a\\_b; c");
+    EXPECT_EQ(coverageLine({Capability::htmlDOM, Coverage::State::notApplicable, {}}), "- htmlDOM: notApplicable");
+}
+
+TEST(SnapshotMarkdownReport, LineBreaksComeFromAFreshParse) {
+    auto snapshot = analyzed("<title>T</title><p>first<br>second</p>");
+    EXPECT_NE(markdown(snapshot, false).find("\nfirst  \nsecond\n"), std::string::npos);
+
+    // A source the parser refuses still gives the whole report, only without hard breaks.
+    std::string deep;
+    for (int i = 0; i < 600; ++i) deep += "<div>";
+    snapshot.source = SourceCapture::fromHTML(deep);
+    const auto report = markdown(snapshot, false);
+    EXPECT_NE(report.find("\nfirst second\n"), std::string::npos);
+    EXPECT_NE(report.find("## What to improve"), std::string::npos);
+    EXPECT_TRUE(report.ends_with("\n\n"));
+}
+
+TEST(SnapshotMarkdownReport, ReviewIssuesWithTheirEvidence) {
+    auto snapshot = analyzed("<p>No title here.</p>", provenance({{"Server", "x"}, {"X-Robots-Tag", "noindex"}}));
+    const auto report = markdown(snapshot, false);
+    const auto review = report.substr(report.find("## What to improve"));
+    EXPECT_NE(review.find("### Confirm indexing intent\n\nPriority: high\n\n"), std::string::npos) << review;
+    EXPECT_NE(review.find(
+                  "\n\n**Confirm intent before changing this.** The observed choice may be intentional.\n\n- Evidence: "
+                  "X\\-Robots\\-Tag: noindex\n"),
+              std::string::npos)
+        << review;
+    EXPECT_NE(review.find("\n**Why it matters:** "), std::string::npos);
+    EXPECT_NE(review.find("\n**Suggested change:** "), std::string::npos);
+    EXPECT_NE(review.find("\n**Verify:** "), std::string::npos);
+    EXPECT_NE(review.find("- Evidence: Document: https://example.com/page\n"), std::string::npos);
+}
+
+// --- Golden files ---------------------------------------------------------------------------------------
+
+// The rich fixture page: every writer's special case on one page, with a two-hop redirect, private headers
+// and the three crawl-permission rows the inspector adds after the analysis.
+PageSnapshot richSnapshot() {
+    const std::string html = R"html(<!doctype html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<title>Harbour timetable &amp; notes</title>
+<meta name="description" content="Ferry times, fares and notes for the harbour/island route.">
+<link rel="canonical" href="/articles/page">
+<meta property="og:title" content="Harbour timetable">
+<script type="application/ld+json">{"@context": "https://schema.org", "@type": "Article", "headline": "Harbour timetable",
+ "author": {"@type": "Person", "name": "Ada"}, "colour": "blue"}</script>
+</head>
+<body>
+<header><nav aria-label="Main"><a href="/">Home</a> <a href="/timetables/">Timetables</a></nav></header>
+<main>
+<h1>Harbour timetable</h1>
+<p>Boats leave <strong>every hour</strong> from pier&nbsp;3. Call <a href="tel:+441234567">the office</a> or
+<a href="mailto:office@example.com">write to us</a>.<br>
+Tickets: <code>*ticket_id*</code> at the <em>kiosk</em>.</p>
+<p>Try <a href="javascript:void(0)">the planner</a> or see <a href="https://other.example/maps?a=1&amp;b=2">maps</a><a href="/fares">fares</a>.</p>
+<h2>Steps</h2>
+<ol>
+<li>Buy a ticket</li>
+<li>Board
+  <ol reversed>
+  <li>Show the ticket</li>
+  <li>Find a seat</li>
+  </ol>
+</li>
+<li value="7">Enjoy the *view*</li>
+</ol>
+<blockquote><p>The crossing takes twenty minutes.<br>Bring a coat.</p></blockquote>
+<table>
+<caption>Fares</caption>
+<tr><th>Ticket</th><th>Price</th></tr>
+<tr><td>Adult | single</td><td>&pound;4.50</td></tr>
+<tr><td>Child</td><td>&pound;2<br>(under 12)</td></tr>
+</table>
+<pre>Pier 3  09:00  *
+Pier 3  10:00  `</pre>
+<p hidden>Staff notes are hidden.</p>
+<p>Weather <span aria-hidden="true">(sun)</span> permitting.</p>
+<noscript><p>Enable scripts for live times.</p></noscript>
+<img src="/images/ferry.jpg" alt="The ferry at pier 3">
+<img src="/images/decor.png">
+<svg role="img" viewBox="0 0 10 10"><title>Wave</title><path d="M0 5h10"/></svg>
+</main>
+<footer><p>&copy; 2025 Harbour Co.</p></footer>
+</body>
+</html>
+)html";
+    const AbsoluteURL finalURL = "https://example.com/articles/page";
+    ResponseProvenance origin(
+        ResponseProvenance::Origin::http, "http://example.com/start", finalURL, kFetchedAt,
+        RequestProfile{"Quiverleaf anonymous",
+                       kUserAgent,
+                       {{"Accept", "text/html,application/xhtml+xml"}, {"Accept-Language", "en"}}},
+        200,
+        {{"Server", "nginx"},
+         {"Content-Type", "text/html; charset=utf-8"},
+         {"Set-Cookie", "session=secret"},
+         {"X-Robots-Tag", "max-snippet:50"},
+         {"Content-Language", "en"}},
+        {{"http://example.com/start",
+          "https://example.com/start",
+          301,
+          {{"Location", "https://example.com/start"}, {"Server", "nginx"}, {"Content-Type", "text/html"}}},
+         {"https://example.com/start", finalURL, 302, {{"Location", "/articles/page"}, {"X-Robots-Tag", "noarchive"}}}},
+        std::string("text/html; charset=utf-8"));
+    auto snapshot = SnapshotAnalyzer().analyze(SourceCapture::fromHTML(html), origin);
+
+    const AbsoluteURL robotsURL = "https://example.com/robots.txt";
+    const Timestamp robotsFetchedAt = kFetchedAt + std::chrono::milliseconds{1450};
+    const std::string robotsText =
+        "User-agent: OAI-SearchBot\nUser-agent: GPTBot\nDisallow: /\n\nUser-agent: *\nAllow: /\n";
+    const std::string explanation =
+        "Downloaded rules apply to the original robots.txt origin, including after redirects.";
+    const std::string rowLimitation =
+        "Local policy interpretation; verified provider network access is unknown. Explicit URL inspection is separate "
+        "from automated crawling.";
+    for (const auto& [token, allowed] : {std::pair{"Googlebot", true}, {"OAI-SearchBot", false}, {"GPTBot", false}}) {
+        PolicyEvidence row;
+        row.dimension = PolicyEvidence::Dimension::robotsCrawlPermission;
+        row.conclusion = allowed ? PolicyEvidence::Conclusion::allowed : PolicyEvidence::Conclusion::disallowed;
+        row.profile = token;
+        row.origin = robotsURL;
+        row.observedAt = robotsFetchedAt;
+        row.rawValues = {robotsText};
+        row.matchedRule = allowed ? "Allow: /" : "Disallow: /";
+        row.explanation = std::string(token) + ": " + explanation;
+        row.limitations = {rowLimitation};
+        row.evidence = {EvidenceReference::policyDocument(robotsURL, robotsFetchedAt)};
+        snapshot.policy.push_back(row);
+    }
+    auto& robotsCoverage = snapshot.coverageRow(Capability::robotsPolicy);
+    robotsCoverage.state = Coverage::State::partial;
+    robotsCoverage.limitations = {
+        "Current-origin robots.txt probed anonymously with 5 s/500 KiB/5 redirect bounds; retrieval failures stay "
+        "unknown. No provider access verification or automatic crawling."};
+    return snapshot;
+}
+
+std::filesystem::path goldenPath(const std::string& name) {
+    return std::filesystem::path(__FILE__).parent_path() / "golden" / name;
+}
+
+// QUIVERBED_UPDATE_GOLDEN=1 rewrites the files instead of comparing: review the diff before keeping it.
+void expectGolden(const std::string& name, const std::string& actual) {
+    const auto path = goldenPath(name);
+    if (const char* update = std::getenv("QUIVERBED_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << actual;
+        GTEST_SKIP() << "rewrote " << path;
+    }
+    std::ifstream file(path, std::ios::binary);
+    ASSERT_TRUE(file) << "missing golden file " << path;
+    std::stringstream expected;
+    expected << file.rdbuf();
+    EXPECT_EQ(actual, expected.str()) << "differs from " << path;
+}
+
+TEST(SnapshotExportGolden, RichPageJSON) {
+    const auto bytes = json(richSnapshot(), false);
+    expectGolden("rich-page.json", std::string(bytes.begin(), bytes.end()));
+}
+
+TEST(SnapshotExportGolden, RichPageMarkdown) { expectGolden("rich-page.md", markdown(richSnapshot(), false)); }
+
+}  // namespace
+}  // namespace quiverbed::SnapshotExporter

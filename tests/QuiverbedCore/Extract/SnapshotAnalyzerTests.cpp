@@ -1,0 +1,228 @@
+#include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "QuiverbedCore/JSON/JSONCoding.h"
+#include "QuiverbedCore/HTML/ParsedDocument.h"
+
+namespace quiverbed {
+namespace {
+
+using State = Coverage::State;
+constexpr const char* kURL = "https://example.com/page";
+
+ResponseProvenance httpProvenance(std::optional<std::int64_t> status, std::vector<HTTPHeader> headers = {}) {
+    return ResponseProvenance(ResponseProvenance::Origin::http, kURL, kURL, Timestamp{} + std::chrono::hours{1},
+                              RequestProfile{"Quiverleaf anonymous", "Quiverleaf/0.1", {}}, status,
+                              std::move(headers), {}, std::string("text/html"));
+}
+
+ResponseProvenance localProvenance() {
+    return ResponseProvenance(ResponseProvenance::Origin::localFixture, kURL, kURL, Timestamp{},
+                              RequestProfile{"Local HTML file", "", {}}, std::nullopt, {}, {}, std::nullopt);
+}
+
+ResponseProvenance webKitProvenance(std::optional<std::vector<std::string>> renderingLimitations) {
+    ResponseProvenance provenance(ResponseProvenance::Origin::webKitDOM, kURL, kURL, Timestamp{},
+                                  RequestProfile{"WebKit", "Mozilla/5.0", {}}, std::nullopt, {}, {}, std::nullopt);
+    if (renderingLimitations) {
+        provenance.rendering = RenderingObservation{"WebKit 2.44", 1280, 800, true, "1 s after load", "ephemeral",
+                                                    *renderingLimitations};
+    }
+    return provenance;
+}
+
+PageSnapshot analyze(const std::string& html, const ResponseProvenance& provenance, bool truncated = false) {
+    auto source = SourceCapture::fromHTML(html);
+    if (truncated) source.completeness = SourceCapture::Completeness::truncated;
+    return SnapshotAnalyzer().analyze(source, provenance);
+}
+
+std::vector<State> states(const PageSnapshot& snapshot) {
+    std::vector<State> result;
+    for (const auto& row : snapshot.coverage) result.push_back(row.state);
+    return result;
+}
+
+std::vector<std::string> findingCodes(const PageSnapshot& snapshot) {
+    std::vector<std::string> codes;
+    for (const auto& finding : snapshot.findings) codes.push_back(finding.code);
+    return codes;
+}
+
+const std::string kGoodPage = R"(<!doctype html><html lang="en"><head><title>Good page</title>
+<link rel="canonical" href="/page"><link rel="canonical" href="https://example.com/page">
+<script type="application/ld+json">{"@context":"https://schema.org","@type":"Person","name":"Ada"}</script>
+</head><body><main><h1>Hello</h1><p>Text <a href="/x">link</a></p><img src="a.png" alt="A"></main></body></html>)";
+
+TEST(SnapshotAnalyzer, CompleteHTTPPage) {
+    auto snapshot = analyze(kGoodPage, httpProvenance(200));
+    EXPECT_EQ(snapshot.version, 1);
+    EXPECT_EQ(states(snapshot),
+              (std::vector<State>{State::partial, State::partial, State::complete, State::complete, State::complete,
+                                  State::complete, State::partial, State::partial, State::unavailable, State::partial,
+                                  State::complete, State::unavailable, State::partial, State::unavailable,
+                                  State::unavailable, State::unavailable}));
+    for (std::size_t i = 0; i < snapshot.coverage.size(); ++i) {
+        EXPECT_EQ(snapshot.coverage[i].capability, static_cast<Capability>(i));
+    }
+    EXPECT_EQ(snapshot.coverageRow(Capability::schemaVocabulary).limitations.front(),
+              "Bundled Schema.org 30.0: JSON-LD types, property names, inheritance and superseded terms; "
+              "microdata/RDFa semantics are not expanded.");
+    EXPECT_TRUE(snapshot.findings.empty()) << writeJSON(encodeJSON(snapshot.findings), true);
+
+    ASSERT_EQ(snapshot.policy.size(), 3u);
+    std::vector<std::string> profiles;
+    for (const auto& row : snapshot.policy) {
+        profiles.push_back(row.profile);
+        EXPECT_EQ(row.dimension, PolicyEvidence::Dimension::indexingDirective);
+        EXPECT_EQ(row.conclusion, PolicyEvidence::Conclusion::unknown);
+        EXPECT_EQ(row.origin, kURL);
+        EXPECT_EQ(row.observedAt, snapshot.provenance.fetchedAt);
+        EXPECT_FALSE(row.matchedRule.has_value());
+    }
+    EXPECT_EQ(profiles, (std::vector<std::string>{"Googlebot", "OAI-SearchBot", "GPTBot"}));
+    ASSERT_TRUE(snapshot.siteTechnology.has_value());
+    ASSERT_TRUE(snapshot.schemaValidation.has_value());
+    EXPECT_EQ(snapshot.schemaValidation->status, SchemaValidationReport::Status::noIssuesFound);
+    EXPECT_EQ(snapshot.diagnostics.front().code, "html.recovered-dom");
+}
+
+TEST(SnapshotAnalyzer, TruncatedSource) {
+    auto snapshot = analyze(R"(<title> </title><script type="application/ld+json">{"@type":"Persn"}</script>
+<img src="a.png"><p>cut)", httpProvenance(404), true);
+    for (auto capability : {Capability::links, Capability::images, Capability::metadata, Capability::jsonLD}) {
+        EXPECT_EQ(snapshot.coverageRow(capability).state, State::partial) << toString(capability);
+    }
+    ASSERT_TRUE(snapshot.schemaValidation);
+    EXPECT_EQ(snapshot.schemaValidation->status, SchemaValidationReport::Status::partial);
+    const char* truncation = "The captured HTML was truncated; structured-data evidence is incomplete.";
+    EXPECT_EQ(snapshot.schemaValidation->limitations.back(), truncation);
+    EXPECT_EQ(snapshot.coverageRow(Capability::schemaVocabulary).state, State::partial);
+    EXPECT_EQ(snapshot.coverageRow(Capability::schemaVocabulary).limitations.back(), truncation);
+    // No vocabulary findings, but the page findings are still made.
+    EXPECT_EQ(findingCodes(snapshot),
+              (std::vector<std::string>{"metadata.title.missing", "image.alt.missing", "http.non-success"}));
+    EXPECT_EQ(snapshot.findings.back().explanation, "The server returned HTTP 404.");
+    bool sawTruncated = false;
+    for (const auto& diagnostic : snapshot.diagnostics) sawTruncated |= diagnostic.code == "source.truncated";
+    EXPECT_TRUE(sawTruncated);
+}
+
+TEST(SnapshotAnalyzer, LocalFile) {
+    auto snapshot = analyze("<title>Local</title><p>x</p>", localProvenance());
+    EXPECT_EQ(snapshot.coverageRow(Capability::observedHTTP).state, State::notApplicable);
+    EXPECT_EQ(snapshot.coverageRow(Capability::robotsPolicy).state, State::unavailable);
+    EXPECT_EQ(snapshot.coverageRow(Capability::robotsPolicy).limitations,
+              (std::vector<std::string>{"No robots.txt retrieval accompanies local document analysis."}));
+    EXPECT_TRUE(snapshot.findings.empty());
+    EXPECT_EQ(snapshot.policy.size(), 3u);
+    // No JSON-LD: nothing was checked.
+    EXPECT_EQ(snapshot.schemaValidation->status, SchemaValidationReport::Status::notChecked);
+    EXPECT_EQ(snapshot.coverageRow(Capability::schemaVocabulary).state, State::unavailable);
+}
+
+TEST(SnapshotAnalyzer, RenderedDOMSample) {
+    auto snapshot = analyze("<p>no title</p>", webKitProvenance(std::nullopt));
+    ASSERT_EQ(snapshot.coverage.size(), 16u);
+    for (auto capability :
+         {Capability::verifiedProviderAccess, Capability::richResultEligibility, Capability::computedVisibility}) {
+        EXPECT_EQ(snapshot.coverageRow(capability).limitations,
+                  (std::vector<std::string>{"Not established by a serialized WebKit DOM sample."}));
+    }
+    const auto& rendering = snapshot.coverage.back();
+    EXPECT_EQ(rendering.capability, Capability::javascriptRendering);
+    EXPECT_EQ(rendering.state, State::partial);
+    EXPECT_EQ(rendering.limitations, (std::vector<std::string>{
+                                         "A sampled WebKit DOM is not a complete rendered-page or indexing observation."}));
+    EXPECT_EQ(snapshot.diagnostics.back().code, "rendering.webkit-dom");
+    EXPECT_EQ(snapshot.diagnostics.back().severity, Diagnostic::Severity::information);
+    ASSERT_EQ(findingCodes(snapshot), (std::vector<std::string>{"metadata.title.missing"}));
+    EXPECT_EQ(snapshot.findings[0].limitations,
+              (std::vector<std::string>{
+                  "Serialized WebKit DOM only; truncated or malformed source can limit this observation."}));
+
+    auto observed = analyze("<title>t</title>", webKitProvenance(std::vector<std::string>{"Sampled after 1 s."}));
+    EXPECT_EQ(observed.coverage.back().limitations, (std::vector<std::string>{"Sampled after 1 s."}));
+}
+
+struct StatusCase {
+    std::int64_t status;
+    bool finding;
+};
+
+class NonSuccessStatus : public testing::TestWithParam<StatusCase> {};
+
+TEST_P(NonSuccessStatus, OutsideTwoHundredsIsAFinding) {
+    auto snapshot = analyze("<title>t</title>", httpProvenance(GetParam().status));
+    EXPECT_EQ(findingCodes(snapshot).size(), GetParam().finding ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NonSuccessStatus,
+                         testing::Values(StatusCase{404, true}, StatusCase{302, true}, StatusCase{101, true},
+                                         StatusCase{204, false}, StatusCase{200, false}, StatusCase{299, false},
+                                         StatusCase{300, true}),
+                         [](const auto& info) { return "Status" + std::to_string(info.param.status); });
+
+TEST(SnapshotAnalyzer, PageFindings) {
+    auto snapshot = analyze(R"(<title>
+  </title><link rel="canonical" href="/a"><link rel="canonical" href="/b">
+<img src="x.png" alt=""><img src="y.png"><svg viewBox="0 0 1 1"></svg><svg aria-label="Logo"></svg>)",
+                            httpProvenance(200));
+    EXPECT_EQ(findingCodes(snapshot), (std::vector<std::string>{"metadata.title.missing", "image.alt.missing",
+                                                                "image.alt.missing", "metadata.canonical.conflict"}));
+    EXPECT_EQ(snapshot.findings[1].explanation, "Image markup has no alt attribute.");
+    EXPECT_EQ(snapshot.findings[2].explanation, "Inline SVG has no accessible text label.");
+    EXPECT_EQ(snapshot.findings[3].evidence.size(), 2u);
+}
+
+TEST(SnapshotAnalyzer, IndexingProhibitionDisallowsOnlyWhereItApplies) {
+    auto snapshot = analyze(R"(<title>t</title><meta name="robots" content="noindex">)",
+                            httpProvenance(200, {HTTPHeader{"X-Robots-Tag", "nofollow"}}));
+    ASSERT_EQ(snapshot.policy.size(), 3u);
+    EXPECT_EQ(snapshot.policy[0].conclusion, PolicyEvidence::Conclusion::disallowed);
+    EXPECT_EQ(snapshot.policy[0].rawValues.size(), 2u);
+    EXPECT_EQ(snapshot.policy[2].conclusion, PolicyEvidence::Conclusion::unknown);
+}
+
+TEST(SnapshotAnalyzer, SchemaIssuesBecomeFindingsExceptInvalidJSON) {
+    auto snapshot = analyze(R"(<title>t</title>
+<script type="application/ld+json">{"@context":"https://schema.org","@type":"Persn"}</script>
+<script type="application/ld+json">{broken</script>)",
+                            httpProvenance(200));
+    ASSERT_EQ(findingCodes(snapshot).size(), 1u) << writeJSON(encodeJSON(snapshot.findings), true);
+    const auto& finding = snapshot.findings[0];
+    EXPECT_EQ(finding.severity, Finding::Severity::review);
+    EXPECT_EQ(finding.evidence, std::vector<EvidenceReference>{snapshot.structuredData[0].evidence});
+    EXPECT_NE(finding.explanation.find(" JSON path: "), std::string::npos);
+    EXPECT_EQ(finding.explanation.back(), '.');
+}
+
+TEST(SnapshotAnalyzer, FileURLFails) {
+    try {
+        SnapshotAnalyzer().analyze(SourceCapture::fromHTML("<p>x</p>"),
+                                   ResponseProvenance(ResponseProvenance::Origin::localFixture, "file:///x.html",
+                                                      "file:///x.html", Timestamp{}, {}, std::nullopt, {}, {},
+                                                      std::nullopt));
+        FAIL();
+    } catch (const HTMLParserFailure& failure) {
+        EXPECT_EQ(failure.error, HTMLParserError::invalidDocumentURL);
+    }
+}
+
+TEST(SnapshotAnalyzer, ConcurrentAnalysesAgree) {
+    // Each test runs in its own process, so these threads also race for the first vocabulary load.
+    std::vector<std::string> results(6);
+    std::vector<std::thread> threads;
+    for (auto& result : results) {
+        threads.emplace_back([&result] { result = writeJSON(encodeJSON(analyze(kGoodPage, httpProvenance(200))), false); });
+    }
+    for (auto& thread : threads) thread.join();
+    auto expected = writeJSON(encodeJSON(analyze(kGoodPage, httpProvenance(200))), false);
+    for (const auto& result : results) EXPECT_EQ(result, expected);
+}
+
+}  // namespace
+}  // namespace quiverbed

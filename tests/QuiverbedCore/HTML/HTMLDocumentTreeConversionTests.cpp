@@ -1,0 +1,128 @@
+#include "QuiverbedCore/HTML/HTMLDocumentTreeConversion.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "QuiverbedCore/HTML/HTMLParser.h"
+#include "QuiverbedCore/HTML/StandardHTMLParser.h"
+
+namespace quiverbed {
+namespace {
+
+std::vector<ParsedNode> convert(const std::string& html, std::int64_t maximumNodes = StandardHTMLParser::kMaximumNodes,
+                                std::int64_t maximumDepth = StandardHTMLParser::kMaximumDepth) {
+    return parsedNodes(HTMLParser::parse(html, maximumNodes, maximumDepth), maximumNodes, maximumDepth,
+                       attributeCopyBudget(html.size()));
+}
+
+std::string commentsThenNestedDivs(int comments, int depth) {
+    std::string html = "<body>";
+    for (int i = 0; i < comments; ++i) html += "<!---->";
+    for (int i = 0; i < depth; ++i) html += "<div>";
+    return html;
+}
+
+const ParsedNode& nodeNamed(const std::vector<ParsedNode>& nodes, const std::string& name, int occurrence = 0) {
+    for (const auto& node : nodes) {
+        if (node.name == name && occurrence-- == 0) return node;
+    }
+    throw std::runtime_error("no node named " + name);
+}
+
+// Numeric references beyond U+10FFFF become U+FFFD, control characters in text are kept, and text moved out
+// of a table joins the text already before the table: places where parsers often go wrong.
+TEST(HTMLDocumentTreeConversion, KeepsOverlongReferencesControlCharactersAndFosteredTextAsTheStandardSays) {
+    struct Case {
+        std::string html;
+        std::string node;
+        std::string value;
+    };
+    const std::vector<Case> cases = {
+        {"<p>a&#xFFFFFFFF1;b&#99999999999;c&#4294967297;d</p>", "#text", "a\uFFFDb\uFFFDc\uFFFDd"},
+        {"<p>&#x7FFFFFFFFFFFFFFFFFFFFFFFFFF;</p>", "#text", "\uFFFD"},
+        {"<svg><text>&#x80000000;</text></svg>", "#text", "\uFFFD"},
+        {"<p>a\x0B" "b</p>", "#text", "a\x0B" "b"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.html);
+        EXPECT_EQ(nodeNamed(convert(row.html), row.node).value, row.value);
+    }
+    auto texts = [](const std::vector<ParsedNode>& nodes) {
+        std::vector<std::string> values;
+        for (const auto& node : nodes) {
+            if (node.kind == ParsedNode::Kind::text) values.push_back(*node.value);
+        }
+        return values;
+    };
+    const std::string fostered = "<table>x<tr>y<tr>z</table>";
+    EXPECT_EQ(texts(convert(fostered)), (std::vector<std::string>{"xyz"}));
+    const std::string attribute = "<p title='&#x80000000;z'>";
+    EXPECT_EQ(nodeNamed(convert(attribute), "p").attributeValue("title"), "\uFFFDz");
+}
+
+TEST(HTMLDocumentTreeConversion, NamesNodesAsTheAdapterDoes) {
+    const auto nodes = convert(
+        "<!DOCTYPE html><!--c--><template><p>t</p></template><script>a<b</script>"
+        "<svg><style>s</style><script>x</script><a xlink:href=h xmlns:xlink=x></a></svg>");
+    std::vector<std::string> names;
+    for (const auto& node : nodes) names.push_back(node.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"#document", "#doctype", "#comment", "html", "head", "template", "p",
+                                               "#text", "script", "#data", "body", "svg", "style", "#data", "script",
+                                               "#data", "a"}));
+    EXPECT_EQ(nodeNamed(nodes, "#doctype").kind, ParsedNode::Kind::other);
+    EXPECT_FALSE(nodeNamed(nodes, "#comment").value.has_value());
+    // Template contents are the template's children.
+    EXPECT_EQ(nodeNamed(nodes, "p").parentID, nodeNamed(nodes, "template").id);
+    EXPECT_EQ(nodeNamed(nodes, "#data").value, "a<b");
+    EXPECT_EQ(nodeNamed(nodes, "a").attributes,
+              (std::vector<HTMLAttribute>{{"xlink:href", "h"}, {"xmlns:xlink", "x"}}));
+    EXPECT_TRUE(nodeNamed(nodes, "svg").serializedSVG.has_value());
+}
+
+TEST(HTMLDocumentTreeConversion, TestsBothLimitsAsTheAdapterDoes) {
+    auto failure = [](const std::string& html, std::int64_t maximumNodes, std::int64_t maximumDepth)
+        -> std::optional<HTMLParserError> {
+        const auto tree = HTMLParser::parse(html, 1'000'000, 100'000);
+        try {
+            parsedNodes(tree, maximumNodes, maximumDepth, attributeCopyBudget(html.size()));
+        } catch (const HTMLParserFailure& failure) {
+            return failure.error;
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(failure(commentsThenNestedDivs(96, 0), 100, 512), std::nullopt);
+    EXPECT_EQ(failure(commentsThenNestedDivs(97, 0), 100, 512), HTMLParserError::nodeLimitExceeded);
+    EXPECT_EQ(failure(commentsThenNestedDivs(0, 10), 100, 12), std::nullopt);
+    EXPECT_EQ(failure(commentsThenNestedDivs(0, 11), 100, 12), HTMLParserError::depthLimitExceeded);
+    EXPECT_EQ(failure(commentsThenNestedDivs(0, 20), 12, 10), HTMLParserError::nodeLimitExceeded);
+}
+
+// Every paragraph after the first reopens the bold element, and each copy lists all its attributes.
+TEST(HTMLDocumentTreeConversion, CountsReopenedAttributesAgainstTheBudget) {
+    std::string html = "<p><b";
+    for (int i = 0; i < 100; ++i) html += " a" + std::to_string(i);
+    html += ">x</p>";
+    for (int i = 0; i < 50; ++i) html += "<p>x</p>";
+    const auto tree = HTMLParser::parse(html, StandardHTMLParser::kMaximumNodes, StandardHTMLParser::kMaximumDepth);
+    // Names a0 to a99 hold 290 bytes; the values are empty.
+    const std::size_t perElement = 100 * sizeof(HTMLAttribute) + 290;
+    const std::size_t exact = 51 * perElement;
+
+    const auto nodes =
+        parsedNodes(tree, StandardHTMLParser::kMaximumNodes, StandardHTMLParser::kMaximumDepth, exact);
+    std::size_t bold = 0;
+    for (const auto& node : nodes) {
+        if (node.name != "b") continue;
+        ++bold;
+        EXPECT_EQ(node.attributes.size(), 100u);
+    }
+    EXPECT_EQ(bold, 51u);
+    EXPECT_THROW(parsedNodes(tree, StandardHTMLParser::kMaximumNodes, StandardHTMLParser::kMaximumDepth, exact - 1),
+                 HTMLAttributeBudgetExceeded);
+}
+
+}  // namespace
+}  // namespace quiverbed
