@@ -363,7 +363,9 @@ std::string RobotsPolicy::percentNormalized(std::string_view text, bool isPatter
                 continue;
             }
         }
-        if (c >= 0x80) {
+        // A rule has to reach the byte form a URL's path and query are brought to before matching, or a
+        // "{" or "|" in a rule could never meet the "%7B" or "%7C" of the URL it names.
+        if (isEscapedInURLPath(c)) {
             appendEscaped(out, c);
         } else if (!isPattern && (c == '$' || c == '*')) {
             appendEscaped(out, c);

@@ -63,8 +63,9 @@ struct RobotsPolicy {
     Result evaluate(std::string_view url, std::string_view productToken) const;
 
     // The comparable byte form of a rule value (isPattern) or of a URL path and query: escapes of unreserved
-    // characters decoded, other escapes upper-cased, bytes >= 0x80 escaped; in URL mode "*" and "$" escaped,
-    // in pattern mode only a "$" that is not the last byte.
+    // characters decoded, other escapes upper-cased, the bytes a URL's path and query are escaped of
+    // (isEscapedInURLPath: bytes >= 0x80, "{", "|", "[" and the like) escaped; in URL mode "*" and "$"
+    // escaped, in pattern mode only a "$" that is not the last byte. A "%" that starts no valid escape stays.
     static std::string percentNormalized(std::string_view text, bool isPattern);
 
     // Non-empty, and only ASCII letters, "-" and "_".

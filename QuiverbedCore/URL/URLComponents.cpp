@@ -82,6 +82,9 @@ bool isForbiddenEverywhere(unsigned char c) {
     }
 }
 
+// Brackets delimit an IP literal in the host and mean nothing in a path or query.
+constexpr std::string_view kPathAndQueryAlsoEscaped = "[]";
+
 // `alsoEscaped` holds the delimiters that mean nothing inside this part.
 void appendEncoded(std::string& out, std::string_view part, std::string_view alsoEscaped) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -130,16 +133,20 @@ std::string percentEncodeURLText(std::string_view text) {
         auto hostAndPort = parts.authority->substr(authority.userInfo ? authority.userInfo->size() + 1 : 0);
         appendEncoded(out, hostAndPort, {});
     }
-    appendEncoded(out, parts.path, "[]");
+    appendEncoded(out, parts.path, kPathAndQueryAlsoEscaped);
     if (parts.query) {
         out.push_back('?');
-        appendEncoded(out, *parts.query, "[]");
+        appendEncoded(out, *parts.query, kPathAndQueryAlsoEscaped);
     }
     if (parts.fragment) {
         out.push_back('#');
         appendEncoded(out, *parts.fragment, "[]#");
     }
     return out;
+}
+
+bool isEscapedInURLPath(unsigned char c) {
+    return isForbiddenEverywhere(c) || kPathAndQueryAlsoEscaped.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 std::optional<URLComponents> parseURLComponents(std::string_view url) {
