@@ -22,6 +22,8 @@ struct RobotsPolicy {
     static constexpr std::size_t kMaximumTargetBytes = 16384;
     // Wildcard matching steps one evaluation may spend, over all its rules together.
     static constexpr std::int64_t kMatchingStepBudget = 8000000;
+    // The one path every crawler may fetch, whatever the rules say.
+    static constexpr std::string_view kRobotsPath = "/robots.txt";
 
     // One valid allow or disallow line. Evaluation only reads `pattern` and `specificity`; `path` names the rule.
     struct Rule {
@@ -70,6 +72,9 @@ struct RobotsPolicy {
 
     // Non-empty, and only ASCII letters, "-" and "_".
     static bool isValidProductToken(std::string_view text);
+
+    // Google's crawler family: "googlebot" and any "googlebot-..." token. `lowercasedToken` is lower-cased.
+    static bool isGoogleToken(std::string_view lowercasedToken);
 
     // Any byte below 33 (controls and the space) or 127.
     static bool hasControlOrSpaceByte(std::string_view text);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "QuiverbedCore/URL/PercentEscapes.h"
+
 namespace quiverbed {
 
 namespace {
@@ -68,10 +70,6 @@ AuthorityParts splitAuthority(std::string_view authority) {
     return parts;
 }
 
-bool isHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
 bool isForbiddenEverywhere(unsigned char c) {
     if (c <= 0x20 || c >= 0x7F) return true;
     switch (c) {
@@ -87,15 +85,12 @@ constexpr std::string_view kPathAndQueryAlsoEscaped = "[]";
 
 // `alsoEscaped` holds the delimiters that mean nothing inside this part.
 void appendEncoded(std::string& out, std::string_view part, std::string_view alsoEscaped) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     for (std::size_t i = 0; i < part.size(); ++i) {
         auto c = static_cast<unsigned char>(part[i]);
         bool escape = isForbiddenEverywhere(c) || alsoEscaped.find(static_cast<char>(c)) != std::string_view::npos;
-        if (c == '%') escape = !(i + 2 < part.size() && isHexDigit(part[i + 1]) && isHexDigit(part[i + 2]));
+        if (c == '%') escape = percentEscapedByte(part, i) < 0;
         if (escape) {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0xF]);
+            appendPercentEscape(out, c);
         } else {
             out.push_back(static_cast<char>(c));
         }
