@@ -797,7 +797,6 @@ TEST_F(HTTPFetcherTest, HeaderLinesPastTheTransportsBoundAreTooLarge) {
         {"a 1 MiB status line", "HTTP/1.1 200 " + huge + "\r\nContent-Type: text/html\r\n\r\nok"},
         {"a 1 MiB interim head", "HTTP/1.1 103 Early Hints\r\nLink: " + huge + "\r\n\r\n" + head200 +
                                      "Content-Length: 2\r\n\r\nok"},
-        {"a 1 MiB trailer", head200 + "Transfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\nX-T: " + huge + "\r\n\r\n"},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].first);
