@@ -22,13 +22,6 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
-bool isASCII(std::string_view text) {
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
-}
-
 void checkPolicy(const RobotsPolicy& policy, std::size_t inputSize) {
     check(policy.sourceComplete == (inputSize <= RobotsPolicy::kMaximumSourceBytes));
     check(policy.parseLimitations.size() <= 2);
@@ -37,7 +30,7 @@ void checkPolicy(const RobotsPolicy& policy, std::size_t inputSize) {
         for (const auto& agent : group.agents) check(!agent.empty() && quiverbed::isValidUTF8(agent));
         for (const auto& rule : group.rules) {
             check(rule.path.starts_with('/') && !RobotsPolicy::hasControlOrSpaceByte(rule.path));
-            check(rule.pattern.starts_with('/') && isASCII(rule.pattern));
+            check(rule.pattern.starts_with('/') && quiverbed::isASCII(rule.pattern));
             check(rule.pattern == RobotsPolicy::percentNormalized(rule.path, true));
             check(rule.specificity >= 1 && rule.specificity <= static_cast<std::int64_t>(rule.pattern.size()));
         }

@@ -45,10 +45,6 @@ constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
 // --- Characters ------------------------------------------------------------------------------------
 
-bool isHTMLWhitespaceCharacter(std::string_view character) {
-    return character.size() == 1 && isHTMLWhitespace(static_cast<unsigned char>(character[0]));
-}
-
 // Line feeds as characters: the LF of a CR LF pair belongs to that pair and does not split.
 std::vector<std::string_view> splitAtLineFeeds(std::string_view text) {
     std::vector<std::string_view> segments;
@@ -619,7 +615,7 @@ std::vector<InlineRun> normalizedRuns(const std::vector<InlineRun>& runs, const 
             continue;
         }
         for (auto character : graphemeClusters(runs[i].text)) {
-            if (isHTMLWhitespaceCharacter(character)) {
+            if (character.size() == 1 && isHTMLWhitespace(character[0])) {
                 if (!pending) {
                     pending = true;
                     pendingIndex = i;

@@ -56,7 +56,6 @@ const std::unordered_set<std::string_view>& valuedDirectives() {
 
 bool isValuedDirective(std::string_view name) { return valuedDirectives().contains(name); }
 
-std::string trimmedLowercase(std::string_view text) { return toLowercase(trimUnicodeWhiteSpace(text)); }
 
 // Hands each directive token of one value to `emit`; stops early when `emit` returns false.
 // Only valued directive names survive as tokens of a "name:value" word; every other such word is dropped,

@@ -231,7 +231,6 @@ constexpr std::array kHostingProviders{
 
 // --- Shared tests ------------------------------------------------------------------------------------
 
-std::string trimmedLowercase(std::string_view text) { return toLowercase(trimUnicodeWhiteSpace(text)); }
 
 bool isNonBlank(std::optional<std::string_view> value) { return value && !isBlank(*value); }
 

@@ -19,8 +19,6 @@ namespace quiverbed {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kCrawlerTokens = {"Googlebot", "OAI-SearchBot", "GPTBot"};
-
 constexpr std::string_view kTruncatedStructuredData =
     "The captured HTML was truncated; structured-data evidence is incomplete.";
 

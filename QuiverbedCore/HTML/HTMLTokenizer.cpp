@@ -87,13 +87,6 @@ bool isASCIIAlphanumeric(int c) {
 bool isASCIIHexDigit(int c) {
     return isASCIIDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
-// current() has already turned CR into LF.
-bool isWhitespace(int c) {
-    return c == '\t' || c == '\n' || c == '\f' || c == ' ';
-}
-bool isWhitespaceByte(char c) {
-    return c == '\t' || c == '\n' || c == '\f' || c == ' ' || c == '\r';
-}
 char toASCIILower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
 }
@@ -241,7 +234,7 @@ void HTMLTokenizer::consume() {
 }
 
 void HTMLTokenizer::skipWhitespace() {
-    while (position_ < input_.size() && isWhitespaceByte(input_[position_])) ++position_;
+    while (position_ < input_.size() && isHTMLWhitespace(input_[position_])) ++position_;
 }
 
 // Appends input_[position_, end) with CR LF and lone CR turned into LF, and moves past it (and past the LF of a
@@ -499,7 +492,7 @@ void HTMLTokenizer::endTagOrText(InnerState textState) {
     while (end < input_.size() && isASCIIAlpha(static_cast<unsigned char>(input_[end]))) ++end;
     const auto letters = input_.substr(position_, end - position_);
     bool appropriate = !letters.empty() && letters.size() == lastStartTagName_.size() && end < input_.size() &&
-                       (isWhitespaceByte(input_[end]) || input_[end] == '/' || input_[end] == '>');
+                       (isHTMLWhitespace(input_[end]) || input_[end] == '/' || input_[end] == '>');
     for (std::size_t i = 0; appropriate && i < letters.size(); ++i) {
         appropriate = toASCIILower(letters[i]) == lastStartTagName_[i];
     }
@@ -533,7 +526,7 @@ void HTMLTokenizer::scriptDataDoubleEscapeBoundary(InnerState whenScript, InnerS
     while (end < input_.size() && isASCIIAlpha(static_cast<unsigned char>(input_[end]))) ++end;
     const auto letters = input_.substr(position_, end - position_);
     bool isScript = letters.size() == kScript.size() && end < input_.size() &&
-                    (isWhitespaceByte(input_[end]) || input_[end] == '/' || input_[end] == '>');
+                    (isHTMLWhitespace(input_[end]) || input_[end] == '/' || input_[end] == '>');
     for (std::size_t i = 0; isScript && i < letters.size(); ++i) isScript = toASCIILower(letters[i]) == kScript[i];
     characters_.data.append(letters);
     position_ = end;
@@ -934,7 +927,7 @@ void HTMLTokenizer::run() {
             }
             case S::afterAttributeValueQuoted: {
                 const int c = current();
-                if (isWhitespace(c)) {
+                if (isHTMLWhitespace(c)) {
                     consume();
                     state_ = S::beforeAttributeName;
                 } else if (c == '/') {
@@ -1156,7 +1149,7 @@ void HTMLTokenizer::run() {
             }
             case S::doctype: {
                 const int c = current();
-                if (isWhitespace(c)) {
+                if (isHTMLWhitespace(c)) {
                     consume();
                 } else if (c == kEndOfInput) {
                     parseError(kEOFInDoctype);
@@ -1245,7 +1238,7 @@ void HTMLTokenizer::run() {
                 const bool isPublic = state_ == S::afterDoctypePublicKeyword || state_ == S::beforeDoctypePublicIdentifier;
                 const bool afterKeyword = state_ == S::afterDoctypePublicKeyword || state_ == S::afterDoctypeSystemKeyword;
                 int c = current();
-                if (afterKeyword && isWhitespace(c)) {
+                if (afterKeyword && isHTMLWhitespace(c)) {
                     state_ = isPublic ? S::beforeDoctypePublicIdentifier : S::beforeDoctypeSystemIdentifier;
                     break;
                 }
@@ -1323,7 +1316,7 @@ void HTMLTokenizer::run() {
             case S::betweenDoctypePublicAndSystemIdentifiers: {
                 const bool after = state_ == S::afterDoctypePublicIdentifier;
                 int c = current();
-                if (after && isWhitespace(c)) {
+                if (after && isHTMLWhitespace(c)) {
                     state_ = S::betweenDoctypePublicAndSystemIdentifiers;
                     break;
                 }

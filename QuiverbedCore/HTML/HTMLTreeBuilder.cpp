@@ -99,11 +99,10 @@ using enum HTMLTag;
 using Type = HTMLToken::Type;
 using Scope = StackOfOpenElements::Scope;
 
-bool isHTMLWhitespaceByte(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
 std::size_t leadingWhitespace(std::string_view text) {
     std::size_t count = 0;
-    while (count < text.size() && isHTMLWhitespaceByte(text[count])) ++count;
+    while (count < text.size() && isHTMLWhitespace(text[count])) ++count;
     return count;
 }
 
@@ -1028,7 +1027,7 @@ void HTMLTreeBuilder::inColumnGroup(Token& token) {
                 // Each character on its own: whitespace is inserted, anything else dropped.
                 std::string whitespaceOnly;
                 for (char c : token.data) {
-                    if (isHTMLWhitespaceByte(c)) whitespaceOnly += c;
+                    if (isHTMLWhitespace(c)) whitespaceOnly += c;
                 }
                 token.data = {};
                 insertCharacters(whitespaceOnly);
@@ -1257,7 +1256,7 @@ void HTMLTreeBuilder::inFrameset(Token& token) {
         case Type::characters: {
             std::string whitespace;
             for (char c : token.data) {
-                if (isHTMLWhitespaceByte(c)) whitespace += c;
+                if (isHTMLWhitespace(c)) whitespace += c;
             }
             token.data = {};
             insertCharacters(whitespace);
@@ -1292,7 +1291,7 @@ void HTMLTreeBuilder::afterFrameset(Token& token) {
         case Type::characters: {
             std::string whitespace;
             for (char c : token.data) {
-                if (isHTMLWhitespaceByte(c)) whitespace += c;
+                if (isHTMLWhitespace(c)) whitespace += c;
             }
             token.data = {};
             insertCharacters(whitespace);
@@ -1346,7 +1345,7 @@ void HTMLTreeBuilder::afterAfterFrameset(Token& token) {
         case Type::characters: {
             std::string whitespace;
             for (char c : token.data) {
-                if (isHTMLWhitespaceByte(c)) whitespace += c;
+                if (isHTMLWhitespace(c)) whitespace += c;
             }
             token.data = {};
             if (!whitespace.empty()) {
@@ -1370,7 +1369,7 @@ void HTMLTreeBuilder::foreignContent(Token& token) {
         case Type::characters: {
             // Only characters other than whitespace and U+0000 make a frameset impossible.
             const bool content = std::any_of(token.data.begin(), token.data.end(),
-                                             [](char c) { return c != '\0' && !isHTMLWhitespaceByte(c); });
+                                             [](char c) { return c != '\0' && !isHTMLWhitespace(c); });
             if (token.data.find('\0') == std::string_view::npos) {
                 insertCharacters(token.data);
             } else {

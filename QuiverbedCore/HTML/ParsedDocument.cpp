@@ -8,13 +8,6 @@ namespace quiverbed {
 
 namespace {
 
-bool isASCII(std::string_view text) {
-    for (unsigned char c : text) {
-        if (c >= 0x80) return false;
-    }
-    return true;
-}
-
 // Full Unicode lower-casing, which for ASCII text is plain A-Z folding.
 std::string lowercased(std::string_view text) { return isASCII(text) ? toASCIILowercase(text) : toLowercase(text); }
 

@@ -1,8 +1,10 @@
 // Crawl and indexing conclusions per crawler, and the analyzer's findings.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "QuiverbedCore/Model/Enumeration.h"
@@ -11,6 +13,9 @@
 #include "QuiverbedCore/Model/Values.h"
 
 namespace quiverbed {
+
+// The crawlers whose indexing and crawl permission every snapshot records, in this order.
+inline constexpr std::array<std::string_view, 3> kCrawlerTokens = {"Googlebot", "OAI-SearchBot", "GPTBot"};
 
 struct PolicyEvidence {
     QUIVERBED_NESTED_ENUM(Dimension, robotsCrawlPermission, indexingDirective, observedHTTPAccess,

@@ -589,6 +589,12 @@ bool FetchOperation::onData(std::string_view chunk) {
 
 void FetchOperation::onCompletion(CURLcode code) {
     if (completed()) return;
+    // The transport's receive buffers are fixed but for the one that gathers a header line, and a line past
+    // that buffer's bound is refused with the out-of-memory code: the response was too large, not the memory.
+    if (code == CURLE_OUT_OF_MEMORY) {
+        fail(HTTPFetchError::ResponseTooLarge{provenance(), body_});
+        return;
+    }
     if (code != CURLE_OK) {
         fail(transportFailure(code));
         return;

@@ -47,6 +47,8 @@ public:
         ResponseProvenance provenance;
         bool operator==(const UnsafeRedirect&) const = default;
     };
+    // A declared or received body above maximumBytes, or a response header line longer than the transport
+    // accepts (about 100 KiB).
     struct ResponseTooLarge {
         ResponseProvenance provenance;
         Bytes retainedPrefix;

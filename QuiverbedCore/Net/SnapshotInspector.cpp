@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::string_view kProfileName = "Quiverleaf anonymous";
 constexpr std::string_view kUserAgent = "Quiverleaf/0.1";
-constexpr std::string_view kRobotsPath = "/robots.txt";
 constexpr std::string_view kCrawlPermissionLimitation =
     "Local policy interpretation; verified provider network access is unknown. Explicit URL inspection is separate "
     "from automated crawling.";
@@ -29,7 +28,7 @@ constexpr FetchLimits kRobotsLimits{5.0, 512'000, 5};
 std::optional<AbsoluteURL> robotsURL(const AbsoluteURL& finalURL) {
     auto components = parseURLComponents(finalURL);
     if (!components) return std::nullopt;
-    components->path = std::string(kRobotsPath);
+    components->path = std::string(RobotsPolicy::kRobotsPath);
     components->query.reset();
     components->fragment.reset();
     return composeURL(*components);

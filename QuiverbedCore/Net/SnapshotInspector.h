@@ -2,9 +2,7 @@
 // the final URL's origin read for three crawler tokens.
 #pragma once
 
-#include <array>
 #include <stop_token>
-#include <string_view>
 
 #include "QuiverbedCore/Net/HTTPFetcher.h"
 #include "QuiverbedCore/Model/PageSnapshot.h"
@@ -12,9 +10,6 @@
 namespace quiverbed {
 
 struct SnapshotInspector {
-    // The crawlers whose robots.txt permission every inspection records, in this order.
-    static constexpr std::array<std::string_view, 3> kCrawlerTokens = {"Googlebot", "OAI-SearchBot", "GPTBot"};
-
     // The anonymous request profile of both fetches.
     static RequestProfile anonymousProfile();
     // 20 s, 2,097,152 bytes, 10 redirects; HTML and XHTML.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "QuiverbedCore/URL/URLComponents.h"
+#include "QuiverbedCore/URL/PercentEscapes.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
 namespace quiverbed {
@@ -49,27 +50,16 @@ constexpr std::string_view kPathCharactersWithoutSlash =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$&'()*+,=:@";
 
 std::string percentEncoded(std::string_view text, std::string_view allowed) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string encoded;
     encoded.reserve(text.size());
     for (char c : text) {
         if (allowed.find(c) != std::string_view::npos) {
             encoded.push_back(c);
         } else {
-            const auto byte = static_cast<unsigned char>(c);
-            encoded.push_back('%');
-            encoded.push_back(kHex[byte >> 4]);
-            encoded.push_back(kHex[byte & 0x0F]);
+            appendPercentEscape(encoded, static_cast<unsigned char>(c));
         }
     }
     return encoded;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
 }
 
 // The host as a resolver reads it: escapes decoded. Nothing when the result is not UTF-8 text.
@@ -77,14 +67,10 @@ std::optional<std::string> decodedHost(std::string_view host) {
     std::string decoded;
     decoded.reserve(host.size());
     for (std::size_t i = 0; i < host.size(); ++i) {
-        if (host[i] == '%' && i + 2 < host.size()) {
-            const int high = hexValue(host[i + 1]);
-            const int low = hexValue(host[i + 2]);
-            if (high >= 0 && low >= 0) {
-                decoded.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
+        if (const int byte = percentEscapedByte(host, i); byte >= 0) {
+            decoded.push_back(static_cast<char>(byte));
+            i += 2;
+            continue;
         }
         decoded.push_back(host[i]);
     }
@@ -114,7 +100,7 @@ std::optional<std::array<std::uint8_t, 16>> ipv6Address(std::string_view text) {
 
 bool isHexNumber(std::string_view label) {
     if (label.size() < 2 || label[0] != '0' || (label[1] != 'x' && label[1] != 'X')) return false;
-    return std::all_of(label.begin() + 2, label.end(), [](char c) { return hexValue(c) >= 0; });
+    return std::all_of(label.begin() + 2, label.end(), [](char c) { return hexDigitValue(c) >= 0; });
 }
 
 bool isDecimalNumber(std::string_view label) {

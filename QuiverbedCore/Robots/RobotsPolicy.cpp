@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "QuiverbedCore/URL/DocumentURLResolver.h"
+#include "QuiverbedCore/URL/PercentEscapes.h"
 #include "QuiverbedCore/URL/URLComponents.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
@@ -31,29 +32,14 @@ constexpr std::string_view kDisallowRulePrefix = "Disallow: ";
 constexpr std::string_view kUserTriggeredToken = "chatgpt-user";
 constexpr std::string_view kGoogleToken = "googlebot";
 constexpr std::string_view kGoogleTokenFamilyPrefix = "googlebot-";
-constexpr std::string_view kRobotsPath = "/robots.txt";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool isASCIILetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool isProductTokenCharacter(unsigned char c) { return isASCIILetter(c) || c == '-' || c == '_'; }
 
-int hexValue(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 bool isUnreserved(unsigned char c) {
     return isASCIILetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
-}
-
-void appendEscaped(std::string& out, unsigned char c) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    out.push_back('%');
-    out.push_back(kHex[c >> 4]);
-    out.push_back(kHex[c & 0xF]);
 }
 
 // The length in bytes of the line separator starting at `at`, or 0. The text is valid UTF-8, so the
@@ -214,7 +200,7 @@ std::size_t groupMatchLength(const RobotsPolicy::Group& group, std::string_view 
 
 std::vector<const RobotsPolicy::Group*> selectGroups(const std::vector<RobotsPolicy::Group>& groups,
                                                      std::string_view token) {
-    const bool googleToken = token == kGoogleToken || token.starts_with(kGoogleTokenFamilyPrefix);
+    const bool googleToken = RobotsPolicy::isGoogleToken(token);
     std::vector<const RobotsPolicy::Group*> selected;
     std::size_t best = 0;
     for (const auto& group : groups) {
@@ -349,26 +335,24 @@ std::string RobotsPolicy::percentNormalized(std::string_view text, bool isPatter
     out.reserve(text.size() + text.size() / 4);
     for (std::size_t i = 0; i < text.size(); ++i) {
         auto c = static_cast<unsigned char>(text[i]);
-        if (c == '%' && i + 2 < text.size()) {
-            int high = hexValue(static_cast<unsigned char>(text[i + 1]));
-            int low = hexValue(static_cast<unsigned char>(text[i + 2]));
-            if (high >= 0 && low >= 0) {
-                auto decoded = static_cast<unsigned char>(high * 16 + low);
-                if (isUnreserved(decoded)) {
-                    out.push_back(static_cast<char>(decoded));
-                } else {
-                    appendEscaped(out, decoded);
-                }
-                i += 2;
-                continue;
+        if (const int escaped = percentEscapedByte(text, i); escaped >= 0) {
+            auto decoded = static_cast<unsigned char>(escaped);
+            if (isUnreserved(decoded)) {
+                out.push_back(static_cast<char>(decoded));
+            } else {
+                appendPercentEscape(out, decoded);
             }
+            i += 2;
+            continue;
         }
-        if (c >= 0x80) {
-            appendEscaped(out, c);
+        // A rule has to reach the byte form a URL's path and query are brought to before matching, or a
+        // "{" or "|" in a rule could never meet the "%7B" or "%7C" of the URL it names.
+        if (isEscapedInURLPath(c)) {
+            appendPercentEscape(out, c);
         } else if (!isPattern && (c == '$' || c == '*')) {
-            appendEscaped(out, c);
+            appendPercentEscape(out, c);
         } else if (isPattern && c == '$' && i + 1 != text.size()) {
-            appendEscaped(out, c);
+            appendPercentEscape(out, c);
         } else {
             out.push_back(static_cast<char>(c));
         }
@@ -379,6 +363,10 @@ std::string RobotsPolicy::percentNormalized(std::string_view text, bool isPatter
 bool RobotsPolicy::isValidProductToken(std::string_view text) {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return isProductTokenCharacter(static_cast<unsigned char>(c)); });
+}
+
+bool RobotsPolicy::isGoogleToken(std::string_view lowercasedToken) {
+    return lowercasedToken == kGoogleToken || lowercasedToken.starts_with(kGoogleTokenFamilyPrefix);
 }
 
 bool RobotsPolicy::hasControlOrSpaceByte(std::string_view text) {

@@ -22,6 +22,8 @@ struct RobotsPolicy {
     static constexpr std::size_t kMaximumTargetBytes = 16384;
     // Wildcard matching steps one evaluation may spend, over all its rules together.
     static constexpr std::int64_t kMatchingStepBudget = 8000000;
+    // The one path every crawler may fetch, whatever the rules say.
+    static constexpr std::string_view kRobotsPath = "/robots.txt";
 
     // One valid allow or disallow line. Evaluation only reads `pattern` and `specificity`; `path` names the rule.
     struct Rule {
@@ -63,12 +65,16 @@ struct RobotsPolicy {
     Result evaluate(std::string_view url, std::string_view productToken) const;
 
     // The comparable byte form of a rule value (isPattern) or of a URL path and query: escapes of unreserved
-    // characters decoded, other escapes upper-cased, bytes >= 0x80 escaped; in URL mode "*" and "$" escaped,
-    // in pattern mode only a "$" that is not the last byte.
+    // characters decoded, other escapes upper-cased, the bytes a URL's path and query are escaped of
+    // (isEscapedInURLPath: bytes >= 0x80, "{", "|", "[" and the like) escaped; in URL mode "*" and "$"
+    // escaped, in pattern mode only a "$" that is not the last byte. A "%" that starts no valid escape stays.
     static std::string percentNormalized(std::string_view text, bool isPattern);
 
     // Non-empty, and only ASCII letters, "-" and "_".
     static bool isValidProductToken(std::string_view text);
+
+    // Google's crawler family: "googlebot" and any "googlebot-..." token. `lowercasedToken` is lower-cased.
+    static bool isGoogleToken(std::string_view lowercasedToken);
 
     // Any byte below 33 (controls and the space) or 127.
     static bool hasControlOrSpaceByte(std::string_view text);

@@ -32,8 +32,6 @@ constexpr std::string_view kRedirectLimitLimitation =
 constexpr std::string_view kNotFetchedExplanation = "robots.txt has not been fetched.";
 
 constexpr std::string_view kUserTriggeredToken = "chatgpt-user";
-constexpr std::string_view kGoogleToken = "googlebot";
-constexpr std::string_view kGoogleTokenFamilyPrefix = "googlebot-";
 constexpr std::int64_t kNotedRedirectCount = 5;
 
 std::string text(std::string_view prefix, std::int64_t number, std::string_view suffix) {
@@ -135,7 +133,7 @@ RobotsRetrieval::Result RobotsRetrieval::result(std::string_view url, std::strin
         return Result{std::nullopt, std::nullopt, std::string(kUserTriggeredExplanation),
                       {std::string(kUserTriggeredLimitation)}};
     }
-    const bool googleToken = token == kGoogleToken || token.starts_with(kGoogleTokenFamilyPrefix);
+    const bool googleToken = RobotsPolicy::isGoogleToken(token);
     return std::visit(
         [&](const auto& retrieval) {
             using Case = std::decay_t<decltype(retrieval)>;

@@ -157,10 +157,6 @@ int compareJoined(const IDParts& a, const IDParts& b) {
     }
 }
 
-bool isASCII(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // Sorted as every list of texts is: by NFC form, then by the texts as given, found order kept for equals.
 // Ids in ASCII are their own NFC form, so they are compared in place.
 void sortIssuesByID(std::vector<SchemaValidationIssue>& issues) {

@@ -78,11 +78,6 @@ inline const unsigned char* skipASCII(const unsigned char* p, const unsigned cha
     return p;
 }
 
-inline bool isASCII(std::string_view text) {
-    const auto* end = bytesOf(text) + text.size();
-    return skipASCII(bytesOf(text), end) == end;
-}
-
 // Offset of the first ill-formed byte, or npos.
 std::size_t firstIllFormed(std::string_view text) {
     const auto* begin = bytesOf(text);
@@ -315,9 +310,12 @@ std::u32string toScalars(std::string_view text) {
     return out;
 }
 
-// --- White space ---
+bool isASCII(std::string_view text) {
+    const auto* end = bytesOf(text) + text.size();
+    return skipASCII(bytesOf(text), end) == end;
+}
 
-bool isHTMLWhitespace(char32_t c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+// --- White space ---
 
 std::string_view trimHTMLWhitespace(std::string_view text) {
     // All five are ASCII, and ASCII bytes never occur inside a multi-byte sequence.
@@ -378,6 +376,8 @@ std::string collapseUnicodeWhiteSpace(std::string_view text) {
 }
 
 // --- Case ---
+
+std::string trimmedLowercase(std::string_view text) { return toLowercase(trimUnicodeWhiteSpace(text)); }
 
 std::string toLowercase(std::string_view text) {
     // In the root locale no mapping outside A-Z touches an ASCII letter.

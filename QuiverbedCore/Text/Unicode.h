@@ -23,10 +23,14 @@ void appendUTF8(std::string& out, char32_t scalar);
 // The scalar values of a text; ill-formed subparts read as U+FFFD.
 std::u32string toScalars(std::string_view text);
 
+// No byte at or above 0x80.
+bool isASCII(std::string_view text);
+
 // --- White space ---------------------------------------------------------------------------------
 
-// The five HTML whitespace characters: tab, line feed, form feed, carriage return, space.
-bool isHTMLWhitespace(char32_t c);
+// The five HTML whitespace characters: tab, line feed, form feed, carriage return, space. Inline, as the
+// tokenizer asks it of every character. All five are ASCII, so a byte of UTF-8 text may be asked directly.
+constexpr bool isHTMLWhitespace(char32_t c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 std::string_view trimHTMLWhitespace(std::string_view text);
 
 // The Unicode White_Space property (includes line breaks, NBSP, U+0085, U+2028...).
@@ -46,6 +50,9 @@ std::string collapseUnicodeWhiteSpace(std::string_view text);
 
 // Full Unicode lower-casing (root locale, context-sensitive mappings such as final sigma included).
 std::string toLowercase(std::string_view text);
+
+// toLowercase of the text trimmed of Unicode white space: how keywords, names and header names are compared.
+std::string trimmedLowercase(std::string_view text);
 
 // Lower-cases A-Z only; for names that the web defines as ASCII case-insensitive.
 std::string toASCIILowercase(std::string_view text);

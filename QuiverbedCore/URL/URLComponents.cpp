@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "QuiverbedCore/URL/PercentEscapes.h"
+
 namespace quiverbed {
 
 namespace {
@@ -68,10 +70,6 @@ AuthorityParts splitAuthority(std::string_view authority) {
     return parts;
 }
 
-bool isHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
 bool isForbiddenEverywhere(unsigned char c) {
     if (c <= 0x20 || c >= 0x7F) return true;
     switch (c) {
@@ -82,17 +80,17 @@ bool isForbiddenEverywhere(unsigned char c) {
     }
 }
 
+// Brackets delimit an IP literal in the host and mean nothing in a path or query.
+constexpr std::string_view kPathAndQueryAlsoEscaped = "[]";
+
 // `alsoEscaped` holds the delimiters that mean nothing inside this part.
 void appendEncoded(std::string& out, std::string_view part, std::string_view alsoEscaped) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     for (std::size_t i = 0; i < part.size(); ++i) {
         auto c = static_cast<unsigned char>(part[i]);
         bool escape = isForbiddenEverywhere(c) || alsoEscaped.find(static_cast<char>(c)) != std::string_view::npos;
-        if (c == '%') escape = !(i + 2 < part.size() && isHexDigit(part[i + 1]) && isHexDigit(part[i + 2]));
+        if (c == '%') escape = percentEscapedByte(part, i) < 0;
         if (escape) {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0xF]);
+            appendPercentEscape(out, c);
         } else {
             out.push_back(static_cast<char>(c));
         }
@@ -130,16 +128,20 @@ std::string percentEncodeURLText(std::string_view text) {
         auto hostAndPort = parts.authority->substr(authority.userInfo ? authority.userInfo->size() + 1 : 0);
         appendEncoded(out, hostAndPort, {});
     }
-    appendEncoded(out, parts.path, "[]");
+    appendEncoded(out, parts.path, kPathAndQueryAlsoEscaped);
     if (parts.query) {
         out.push_back('?');
-        appendEncoded(out, *parts.query, "[]");
+        appendEncoded(out, *parts.query, kPathAndQueryAlsoEscaped);
     }
     if (parts.fragment) {
         out.push_back('#');
         appendEncoded(out, *parts.fragment, "[]#");
     }
     return out;
+}
+
+bool isEscapedInURLPath(unsigned char c) {
+    return isForbiddenEverywhere(c) || kPathAndQueryAlsoEscaped.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 std::optional<URLComponents> parseURLComponents(std::string_view url) {

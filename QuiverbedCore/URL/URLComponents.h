@@ -40,4 +40,9 @@ std::string composeURL(const URLComponents& components);
 // the fragment. Escapes use upper-case hex; valid escapes already present are kept as they are.
 std::string percentEncodeURLText(std::string_view text);
 
+// True for the bytes percentEncodeURLText escapes wherever they stand in a path or a query: controls, space,
+// DEL, every byte >= 0x80, `"` `<` `>` `\` `^` `` ` `` `{` `|` `}`, "[" and "]". A "%" is not among them:
+// it is escaped only when it starts no valid escape.
+bool isEscapedInURLPath(unsigned char c);
+
 }  // namespace quiverbed

@@ -789,11 +789,26 @@ TEST_F(HTTPFetcherTest, ManyResponseHeadersAreKept) {
     EXPECT_EQ(result.provenance.headers.size(), 10'002u);
 }
 
-TEST_F(HTTPFetcherTest, HugeHeaderLineIsATransportFailure) {
-    server.route("/huge", Script::raw("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nX-Huge: " +
-                                      std::string(1 << 20, 'h') + "\r\nContent-Length: 2\r\n\r\nok"));
-    const auto& error = errorOf(attempt(makeFetcher(), server.url("/huge")));
-    EXPECT_EQ(error.kind(), Kind::transportFailure) << error.message();
+TEST_F(HTTPFetcherTest, HeaderLinesPastTheTransportsBoundAreTooLarge) {
+    const std::string huge(1 << 20, 'h');
+    const std::string head200 = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"one 1 MiB field line", head200 + "X-Huge: " + huge + "\r\nContent-Length: 2\r\n\r\nok"},
+        {"a 1 MiB status line", "HTTP/1.1 200 " + huge + "\r\nContent-Type: text/html\r\n\r\nok"},
+        {"a 1 MiB interim head", "HTTP/1.1 103 Early Hints\r\nLink: " + huge + "\r\n\r\n" + head200 +
+                                     "Content-Length: 2\r\n\r\nok"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].first);
+        const std::string path = "/huge/" + std::to_string(i);
+        server.route(path, Script::raw(cases[i].second));
+        const auto& error = errorOf(attempt(makeFetcher(), server.url(path)));
+        EXPECT_EQ(error.kind(), Kind::responseTooLarge) << error.message();
+        EXPECT_EQ(error.message(),
+                  "The response exceeded the size limit. A bounded prefix was retained as error evidence.");
+        ASSERT_NE(error.provenance(), nullptr);
+        EXPECT_LE(bytesOf(error).size(), 1000u);
+    }
 }
 
 }  // namespace

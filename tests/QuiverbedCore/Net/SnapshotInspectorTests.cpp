@@ -73,11 +73,11 @@ TEST_F(SnapshotInspectorTest, DisallowAllGivesThreeCrawlRowsAfterTheIndexingRows
     ASSERT_EQ(snapshot.policy.size(), 6u);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(snapshot.policy[i].dimension, Dimension::indexingDirective);
-        EXPECT_EQ(snapshot.policy[i].profile, SnapshotInspector::kCrawlerTokens[i]);
+        EXPECT_EQ(snapshot.policy[i].profile, kCrawlerTokens[i]);
     }
     for (std::size_t i = 0; i < 3; ++i) {
         const auto& row = snapshot.policy[3 + i];
-        const std::string token(SnapshotInspector::kCrawlerTokens[i]);
+        const std::string token(kCrawlerTokens[i]);
         SCOPED_TRACE(token);
         EXPECT_EQ(row.dimension, Dimension::robotsCrawlPermission);
         EXPECT_EQ(row.conclusion, Conclusion::disallowed);

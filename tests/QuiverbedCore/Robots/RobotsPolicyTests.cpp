@@ -175,6 +175,13 @@ TEST(RobotsPolicy, RulePatternsAndSpecificity) {
         {"/a%zz", "/a%zz", 5},
         {"/%2a%24", "/%2A%24", 7},
         {"/%c3%a9", "/%C3%A9", 7},
+        // The bytes a URL's path and query are escaped of, escaped the same way and counted escaped.
+        {"/{id}", "/%7Bid%7D", 9},
+        {"/*?f[", "/*?f%5B", 7},
+        {"/a|b]", "/a%7Cb%5D", 9},
+        {"/\\\"<>^`*", "/%5C%22%3C%3E%5E%60*", 19},
+        {"/{*", "/%7B*", 4},
+        {"/{$", "/%7B$", 5},
     };
     for (const auto& c : cases) {
         auto policy = RobotsPolicy::parse("User-agent: *\nDisallow: " + c.value + "\n");
@@ -187,6 +194,7 @@ TEST(RobotsPolicy, PercentNormalizedURLMode) {
     EXPECT_EQ(RobotsPolicy::percentNormalized("/a*b$?q=$", false), "/a%2Ab%24?q=%24");
     EXPECT_EQ(RobotsPolicy::percentNormalized("/%7e%2a%2f%", false), "/~%2A%2F%");
     EXPECT_EQ(RobotsPolicy::percentNormalized("/\xC3\xA9", false), "/%C3%A9");
+    EXPECT_EQ(RobotsPolicy::percentNormalized("/{a|b}?[x]", false), "/%7Ba%7Cb%7D?%5Bx%5D");
     EXPECT_EQ(RobotsPolicy::percentNormalized("", true), "");
 }
 
@@ -400,18 +408,37 @@ INSTANTIATE_TEST_SUITE_P(
                 disallowed({"gptbot"}, "Disallow: /*.pdf$")),
         gptCase("SeveralWildcards", "Disallow: /a*b*c\n", "/axxbyyc/z", disallowed({"gptbot"}, "Disallow: /a*b*c")),
         gptCase("TrailingStarsMatchNothing", "Disallow: /a***\n", "/a", disallowed({"gptbot"}, "Disallow: /a***")),
-        gptCase("EscapedTildeInRule", "Disallow: /%7euser\n", "/~user", disallowed({"gptbot"}, "Disallow: /%7euser")),
         gptCase("EscapedTildeInURL", "Disallow: /~user\n", "/%7Euser", disallowed({"gptbot"}, "Disallow: /~user")),
         gptCase("EscapedSlashCaseInsensitive", "Disallow: /a%2fb\n", "/a%2Fb", disallowed({"gptbot"}, "Disallow: /a%2fb")),
-        gptCase("EscapedSlashIsNotASlash", "Disallow: /a%2fb\n", "/a/b", allowed({"gptbot"})),
-        gptCase("RawAndEscapedNonASCII", "Disallow: /caf\xC3\xA9\n", "/caf%c3%a9",
-                disallowed({"gptbot"}, "Disallow: /caf\xC3\xA9")),
         gptCase("NonASCIIURL", "Disallow: /caf%C3%A9\n", "/caf\xC3\xA9", disallowed({"gptbot"}, "Disallow: /caf%C3%A9")),
         gptCase("LiteralDollarInURL", "Disallow: /a$b\n", "/a$b", disallowed({"gptbot"}, "Disallow: /a$b")),
         gptCase("StarInURLIsNotAWildcard", "Disallow: /a%2A\n", "/a*", disallowed({"gptbot"}, "Disallow: /a%2A")),
         gptCase("AnchorStopsBeforeEscapedStar", "Disallow: /a$\n", "/a*", allowed({"gptbot"})),
         gptCase("QueryIsPercentEncoded", "Disallow: /s?q=a%20b\n", "/s?q=a b",
                 disallowed({"gptbot"}, "Disallow: /s?q=a%20b"))),
+    [](const auto& info) { return info.param.name; });
+
+// A rule and a URL are brought to one byte form, so a rule names the URL however either side writes it.
+INSTANTIATE_TEST_SUITE_P(
+    OneByteForm, EvaluationCases,
+    testing::Values(
+        gptCase("BracketInQueryRule", "Disallow: /*?f[\n", "/s?f[0]=a", disallowed({"gptbot"}, "Disallow: /*?f[")),
+        gptCase("BracketRuleEscapedURL", "Disallow: /*?f[\n", "/s?f%5B0%5D=a",
+                disallowed({"gptbot"}, "Disallow: /*?f[")),
+        gptCase("VerticalBar", "Disallow: /a|b\n", "/a|b", disallowed({"gptbot"}, "Disallow: /a|b")),
+        gptCase("Braces", "Disallow: /{id}\n", "/{id}", disallowed({"gptbot"}, "Disallow: /{id}")),
+        gptCase("BracesEscapedInURL", "Disallow: /{id}\n", "/%7bid%7d", disallowed({"gptbot"}, "Disallow: /{id}")),
+        gptCase("BracesEscapedInRule", "Disallow: /%7Bid%7D\n", "/{id}", disallowed({"gptbot"}, "Disallow: /%7Bid%7D")),
+        gptCase("QuoteAngleCaretBacktickBackslash", "Disallow: /\"<>^`\\\n", "/\"<>^`\\",
+                disallowed({"gptbot"}, "Disallow: /\"<>^`\\")),
+        gptCase("BracesBeforeWildcardAndAnchor", "Disallow: /{*}$\n", "/{a}", disallowed({"gptbot"}, "Disallow: /{*}$")),
+        // The escaped form counts: "/{}" is 7 bytes against the 5 of "/*cde".
+        gptCase("SpecificityCountsEscapedBytes", "Allow: /*cde\nDisallow: /{}\n", "/{}cde",
+                disallowed({"gptbot"}, "Disallow: /{}")),
+        gptCase("EscapedTildeInRule", "Disallow: /%7euser\n", "/~user", disallowed({"gptbot"}, "Disallow: /%7euser")),
+        gptCase("EscapedSlashIsNotASlash", "Disallow: /a%2fb\n", "/a/b", allowed({"gptbot"})),
+        gptCase("RawAndEscapedNonASCII", "Disallow: /caf\xC3\xA9\n", "/caf%c3%a9",
+                disallowed({"gptbot"}, "Disallow: /caf\xC3\xA9"))),
     [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
