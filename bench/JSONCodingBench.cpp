@@ -2,7 +2,7 @@
 // and streamed straight into text (the same bytes).
 #include <benchmark/benchmark.h>
 
-#include "QuiverbedCore/JSON/JSONCoding.h"
+#include "QuiverbedCore/JSON/ModelCoding.h"
 #include "QuiverbedCore/Model/PageSnapshot.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "QuiverbedCore/URL/DocumentURLResolver.h"
 #include "QuiverbedCore/Review/FixPromptBuilder.h"
 #include "QuiverbedCore/Net/HTTPFetcher.h"
-#include "QuiverbedCore/JSON/JSONCoding.h"
+#include "QuiverbedCore/JSON/ModelCoding.h"
 #include "QuiverbedCore/Review/PageReview.h"
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
 #include "QuiverbedCore/Export/SnapshotExporter.h"
