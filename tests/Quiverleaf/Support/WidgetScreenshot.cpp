@@ -1,0 +1,79 @@
+#include "Quiverleaf/Support/WidgetScreenshot.h"
+
+#include <gtk/gtk.h>
+
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#ifndef QUIVERLEAF_SCREENSHOT_DIR
+#define QUIVERLEAF_SCREENSHOT_DIR "screenshots"
+#endif
+
+namespace quiverleaf::testing {
+
+namespace {
+
+void markPainted(GdkFrameClock*, gpointer painted) { *static_cast<bool*>(painted) = true; }
+
+} // namespace
+
+bool waitUntilDrawn(Gtk::Widget& widget, std::chrono::milliseconds timeout) {
+    if (!runMainLoopUntil([&] { return widget.get_mapped(); }, timeout)) return false;
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj());
+    if (!clock) return false;
+    bool painted = false;
+    const gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(markPainted), &painted);
+    gtk_widget_queue_draw(widget.gobj());
+    const bool drawn = runMainLoopUntil([&] { return painted; }, timeout);
+    g_signal_handler_disconnect(clock, handler);
+    return drawn;
+}
+
+std::filesystem::path saveScreenshot(Gtk::Widget& widget, std::string_view name) {
+    const int width = widget.get_width();
+    const int height = widget.get_height();
+    GtkNative* native = gtk_widget_get_native(widget.gobj());
+    GskRenderer* renderer = native ? gtk_native_get_renderer(native) : nullptr;
+    if (!renderer || width <= 0 || height <= 0) throw std::runtime_error("the widget is not shown");
+
+    GdkPaintable* paintable = gtk_widget_paintable_new(widget.gobj());
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, snapshot, width, height);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    g_object_unref(paintable);
+    if (!node) throw std::runtime_error("the widget drew nothing");
+    const graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
+    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
+    gsk_render_node_unref(node);
+
+    const std::filesystem::path folder = QUIVERLEAF_SCREENSHOT_DIR;
+    std::filesystem::create_directories(folder);
+    const auto file = folder / (std::string(name) + ".png");
+    const bool saved = gdk_texture_save_to_png(texture, file.c_str());
+    g_object_unref(texture);
+    if (!saved) throw std::runtime_error("could not write " + file.string());
+    return file;
+}
+
+std::size_t distinctColourCount(const std::filesystem::path& png) {
+    GError* error = nullptr;
+    GdkTexture* texture = gdk_texture_new_from_filename(png.c_str(), &error);
+    if (!texture) {
+        g_clear_error(&error);
+        return 0;
+    }
+    const int width = gdk_texture_get_width(texture);
+    const int height = gdk_texture_get_height(texture);
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    std::vector<guchar> pixels(stride * static_cast<std::size_t>(height));
+    gdk_texture_download(texture, pixels.data(), stride);
+    g_object_unref(texture);
+    std::set<guint32> colours;
+    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4)
+        colours.insert(static_cast<guint32>(pixels[i]) << 24 | static_cast<guint32>(pixels[i + 1]) << 16 |
+                       static_cast<guint32>(pixels[i + 2]) << 8 | pixels[i + 3]);
+    return colours.size();
+}
+
+} // namespace quiverleaf::testing
