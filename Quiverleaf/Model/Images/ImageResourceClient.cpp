@@ -109,10 +109,10 @@ struct ImageResourceClient::State : std::enable_shared_from_this<State> {
         }
         current->waiter.reset();
         auto stop = current->stop;
-        transport(key, stop.get_token(), [weak = weak_from_this(), key, flightID, stop](Outcome outcome) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->scheduler.post([weak = std::move(weak), key, flightID, stop, outcome = std::move(outcome)]() mutable {
+        // The worker thread only posts: it never holds the client, so the client always ends on its own thread.
+        Scheduler* home = &scheduler;
+        transport(key, stop.get_token(), [home, weak = weak_from_this(), key, flightID, stop](Outcome outcome) {
+            home->post([weak, key, flightID, stop, outcome = std::move(outcome)]() mutable {
                 if (auto self = weak.lock()) self->transportEnded(key, flightID, stop, std::move(outcome));
             });
         });

@@ -45,7 +45,8 @@ public:
         std::uint64_t id_ = 0;
     };
 
-    // Calls back on the scheduler's thread. The transport by default downloads on a pool of worker threads.
+    // Calls back on the scheduler's thread, which must outlive every download. The transport by default
+    // downloads on a pool of worker threads.
     ImageResourceClient(Scheduler& scheduler, Transport transport = defaultTransport());
     ~ImageResourceClient();
 

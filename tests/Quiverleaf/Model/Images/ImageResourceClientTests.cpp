@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
 #include "QuiverbedCore/Net/HTTPFetcher.h"
 #include "Quiverleaf/Support/ManualScheduler.h"
+#include "Support/LocalHTTPServer.h"
 
 namespace quiverleaf {
 namespace {
@@ -291,6 +296,60 @@ TEST_F(ImageResourceClientTest, TransportErrorsPassThroughUnchanged) {
     client.resource("https://example.com/a.png", answer.completion());
     finish(0, std::make_exception_ptr(Offline()));
     EXPECT_TRUE(answer.failedWith<Offline>());
+}
+
+// Work posted from any thread, run by the test's thread when it waits.
+class BlockingScheduler final : public Scheduler {
+public:
+    TimePoint now() const override { return std::chrono::steady_clock::now(); }
+    void post(std::function<void()> task) override {
+        {
+            std::lock_guard lock(mutex_);
+            tasks_.push_back(std::move(task));
+        }
+        wake_.notify_one();
+    }
+    ScheduledTask schedule(Duration, std::function<void()> task) override {
+        post(std::move(task));
+        return {};
+    }
+    // Runs posted work until the condition holds.
+    void runUntil(const std::function<bool()>& condition) {
+        while (!condition()) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return !tasks_.empty(); });
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            task();
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> tasks_;
+};
+
+TEST(ImageResourceClientDownloadTest, TheDefaultTransportDownloadsOnceForAllCallers) {
+    quiverbed::testing::LocalHTTPServer server;
+    server.route("/a.png", quiverbed::testing::Script::response(200, {"Content-Type: image/png"}, "png bytes"));
+    server.route("/page", quiverbed::testing::Script::response(200, {"Content-Type: text/html"}, "<html>"));
+    BlockingScheduler scheduler;
+    ImageResourceClient client(scheduler);
+    Answer first, second, page;
+    client.resource(server.url("/a.png"), first.completion());
+    client.resource(server.url("/a.png#again"), second.completion());
+    client.resource(server.url("/page"), page.completion());
+    scheduler.runUntil([&] { return first.outcome && second.outcome && page.outcome; });
+    ASSERT_TRUE(first.result());
+    EXPECT_EQ(first.result()->data, Bytes({'p', 'n', 'g', ' ', 'b', 'y', 't', 'e', 's'}));
+    EXPECT_EQ(first.result()->mimeType, "image/png");
+    EXPECT_TRUE(second.result());
+    EXPECT_EQ(page.imageError(), ImageResourceError::unsupportedType());
+    EXPECT_EQ(server.requests().size(), 2u);
 }
 
 }  // namespace
