@@ -1,0 +1,84 @@
+// Where images are prepared off the scheduler's thread: at most four preparations at a time, the others
+// waiting in arrival order; each caller can cancel its own wait or preparation.
+#pragma once
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+#include "QuiverbedCore/Net/HTTPFetcher.h"
+#include "Quiverleaf/Model/Scheduler.h"
+
+namespace quiverleaf {
+
+class ImagePreparationQueue {
+    struct State;
+    struct Job;
+
+public:
+    // Runs a job on another thread.
+    using Executor = std::function<void(std::function<void()>)>;
+    template <class T>
+    using Outcome = std::variant<T, std::exception_ptr>;
+
+    // One caller's preparation. Dropping it does not cancel.
+    class Ticket {
+    public:
+        Ticket() = default;
+        // A waiting caller is answered with a quiverbed::CancellationError at once and gives up its place; a
+        // running preparation is not interrupted, but its result is discarded and the caller is answered
+        // with the cancellation once it returns.
+        void cancel() const;
+
+    private:
+        friend class ImagePreparationQueue;
+        Ticket(std::weak_ptr<State> queue, std::weak_ptr<Job> job) : queue_(std::move(queue)), job_(std::move(job)) {}
+        std::weak_ptr<State> queue_;
+        std::weak_ptr<Job> job_;
+    };
+
+    // Answers on the scheduler's thread, which must outlive every preparation.
+    explicit ImagePreparationQueue(Scheduler& scheduler, Executor executor = workerPoolExecutor());
+    ~ImagePreparationQueue();
+
+    ImagePreparationQueue(const ImagePreparationQueue&) = delete;
+    ImagePreparationQueue& operator=(const ImagePreparationQueue&) = delete;
+
+    // A pool with one thread per slot.
+    static Executor workerPoolExecutor();
+
+    // Called on the scheduler's thread. `operation` runs on the executor once a slot is free; `done` gets its
+    // result or error, or a quiverbed::CancellationError, exactly once, on the scheduler's thread.
+    template <class T>
+    Ticket run(std::function<T()> operation, std::function<void(Outcome<T>)> done) {
+        auto outcome = std::make_shared<std::optional<Outcome<T>>>();
+        return start(
+            [operation = std::move(operation), outcome] {
+                try {
+                    outcome->emplace(operation());
+                } catch (...) {
+                    outcome->emplace(std::current_exception());
+                }
+            },
+            [outcome, done = std::move(done)](bool cancelled) {
+                if (cancelled || !outcome->has_value()) {
+                    done(std::make_exception_ptr(quiverbed::CancellationError()));
+                } else {
+                    done(std::move(**outcome));
+                }
+            });
+    }
+
+    int active() const;
+    std::size_t waiting() const;
+
+private:
+    Ticket start(std::function<void()> work, std::function<void(bool cancelled)> finish);
+
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace quiverleaf

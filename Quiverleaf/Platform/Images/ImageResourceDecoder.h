@@ -1,0 +1,43 @@
+// Untrusted image bytes to a bitmap of bounded size: raster formats of the allow-list through gdk-pixbuf,
+// with their size checked before any pixel is decoded; SVG only after the passive validator, drawn by
+// librsvg. The work runs in the preparation queue, never on the main thread.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include "Quiverleaf/Model/Images/ImagePreparationQueue.h"
+#include "Quiverleaf/Model/Images/ImageResourcePolicy.h"
+
+namespace quiverleaf {
+
+// Non-premultiplied RGB(A), 8 bits per sample.
+using Bitmap = std::shared_ptr<GdkPixbuf>;
+
+namespace ImageResourceDecoder {
+
+inline constexpr int kMaximumSourceSide = 32'768;
+inline constexpr std::int64_t kMaximumSourceArea = 100'000'000;
+inline constexpr int kLargestPixelBound = 4096;
+
+// The raster formats that may be decoded, by gdk-pixbuf's format name.
+bool isAllowedRasterFormat(std::string_view formatName);
+
+// On any thread. Only the exact type "image/svg+xml" takes the SVG path; any other type takes the raster
+// path, where the bytes decide. The longer side of the result is at most the bound (clamped to 1...4096);
+// an SVG is drawn with its longer side exactly at the bound. Throws ImageResourceError tooLarge,
+// unsupportedImage or unsafeSVG.
+Bitmap prepare(const Bytes& data, std::string_view mimeType, int maxPixelSize);
+
+// On the queue's thread: prepare() in the queue, answered there with the bitmap or the error, or a
+// quiverbed::CancellationError once the ticket is cancelled.
+ImagePreparationQueue::Ticket image(ImagePreparationQueue& queue, std::shared_ptr<const Bytes> data,
+                                    std::string mimeType, int maxPixelSize,
+                                    std::function<void(ImagePreparationQueue::Outcome<Bitmap>)> done);
+
+}  // namespace ImageResourceDecoder
+
+}  // namespace quiverleaf

@@ -1,0 +1,151 @@
+#include "Quiverleaf/Model/Images/ImagePreparationQueue.h"
+
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Quiverleaf/Model/Images/ImageResourcePolicy.h"
+#include "Quiverleaf/Support/ManualScheduler.h"
+
+namespace quiverleaf {
+namespace {
+
+using testing::ManualScheduler;
+using Outcome = ImagePreparationQueue::Outcome<int>;
+
+// Jobs handed to the executor wait until the test runs them, on the test's own thread.
+struct FakeExecutor {
+    std::deque<std::function<void()>> jobs;
+
+    ImagePreparationQueue::Executor executor() {
+        return [this](std::function<void()> job) { jobs.push_back(std::move(job)); };
+    }
+};
+
+class ImagePreparationQueueTest : public ::testing::Test {
+protected:
+    // Starts preparation `number`, which records that it ran and returns its number.
+    ImagePreparationQueue::Ticket start(int number) {
+        answers.resize(std::max<std::size_t>(answers.size(), number + 1));
+        return queue.run<int>(
+            [this, number] {
+                ran.push_back(number);
+                if (whileRunning) whileRunning(number);
+                if (number < 0) throw ImageResourceError::unsupportedImage();
+                return number;
+            },
+            [this, number](Outcome outcome) { answers[number].push_back(std::move(outcome)); });
+    }
+    // Runs the job handed to the executor `index`-th among those still waiting there, then its answer.
+    void runJob(std::size_t index) {
+        auto job = std::move(executor.jobs.at(index));
+        executor.jobs.erase(executor.jobs.begin() + static_cast<std::ptrdiff_t>(index));
+        job();
+        scheduler.runPending();
+    }
+    bool answeredWith(int number, int value) const {
+        return answers[number].size() == 1 && std::holds_alternative<int>(answers[number][0]) &&
+               std::get<int>(answers[number][0]) == value;
+    }
+    bool cancelled(int number) const {
+        if (answers[number].size() != 1 || !std::holds_alternative<std::exception_ptr>(answers[number][0])) return false;
+        try {
+            std::rethrow_exception(std::get<std::exception_ptr>(answers[number][0]));
+        } catch (const quiverbed::CancellationError&) {
+            return true;
+        } catch (...) {
+        }
+        return false;
+    }
+
+    ManualScheduler scheduler;
+    FakeExecutor executor;
+    ImagePreparationQueue queue{scheduler, executor.executor()};
+    std::vector<int> ran;
+    std::function<void(int)> whileRunning;
+    std::vector<std::vector<Outcome>> answers;
+};
+
+TEST_F(ImagePreparationQueueTest, AFifthPreparationWaitsAndWaitersStartInArrivalOrder) {
+    for (int i = 0; i < 6; ++i) start(i);
+    EXPECT_EQ(executor.jobs.size(), 4u);
+    EXPECT_EQ(queue.active(), 4);
+    EXPECT_EQ(queue.waiting(), 2u);
+
+    runJob(1);
+    EXPECT_TRUE(answeredWith(1, 1));
+    EXPECT_EQ(queue.active(), 4);
+    runJob(0);
+    runJob(0);  // the earliest still waiting there was preparation 2
+    EXPECT_EQ(ran, (std::vector<int>{1, 0, 2}));
+    while (!executor.jobs.empty()) runJob(0);
+    EXPECT_EQ(ran, (std::vector<int>{1, 0, 2, 3, 4, 5}));
+    EXPECT_EQ(queue.active(), 0);
+}
+
+TEST_F(ImagePreparationQueueTest, CancellingAWaitingCallerAnswersItAtOnceAndKeepsTheOrder) {
+    for (int i = 0; i < 4; ++i) start(i);
+    start(4);
+    auto fifth = start(5);
+    start(6);
+    fifth.cancel();
+    EXPECT_TRUE(cancelled(5));
+    EXPECT_EQ(queue.active(), 4);
+    EXPECT_EQ(queue.waiting(), 2u);
+
+    runJob(0);
+    runJob(0);
+    runJob(2);  // preparation 4 took the first free slot
+    runJob(2);  // and 6 the next one
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 4, 6}));
+    fifth.cancel();
+    EXPECT_EQ(answers[5].size(), 1u);
+}
+
+TEST_F(ImagePreparationQueueTest, CancellingARunningPreparationDiscardsItsResultWhenItReturns) {
+    auto first = start(0);
+    for (int i = 1; i < 5; ++i) start(i);
+    whileRunning = [&](int number) {
+        if (number != 0) return;
+        first.cancel();
+        EXPECT_TRUE(answers[0].empty());  // not answered while it runs: its slot stays held
+        EXPECT_EQ(queue.waiting(), 1u);
+    };
+    runJob(0);
+    EXPECT_EQ(ran, (std::vector<int>{0}));
+    EXPECT_TRUE(cancelled(0));
+    EXPECT_EQ(queue.waiting(), 0u);
+    EXPECT_EQ(queue.active(), 4);
+    EXPECT_EQ(executor.jobs.size(), 4u);
+}
+
+TEST_F(ImagePreparationQueueTest, ACallerCancelledAfterItsSlotWasHandedOverDoesNotRun) {
+    for (int i = 0; i < 5; ++i) start(i);
+    auto sixth = start(5);
+    start(6);
+    runJob(0);  // 0 done; 4 now holds a slot, queued on the executor
+    runJob(0);  // 1 done; 5 now holds a slot
+    sixth.cancel();
+    EXPECT_TRUE(answers[5].empty());
+    runJob(3);  // the job of 5: skipped, its slot goes straight to 6
+    EXPECT_TRUE(cancelled(5));
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), 5), 0);
+    EXPECT_EQ(queue.active(), 4);
+    EXPECT_EQ(executor.jobs.size(), 4u);
+}
+
+TEST_F(ImagePreparationQueueTest, ErrorsReachTheCallerAndFreeTheSlot) {
+    answers.resize(1);
+    queue.run<int>([]() -> int { throw ImageResourceError::unsupportedImage(); },
+                   [this](Outcome outcome) { answers[0].push_back(std::move(outcome)); });
+    runJob(0);
+    ASSERT_EQ(answers[0].size(), 1u);
+    EXPECT_THROW(std::rethrow_exception(std::get<std::exception_ptr>(answers[0][0])), ImageResourceError);
+    EXPECT_EQ(queue.active(), 0);
+}
+
+}  // namespace
+}  // namespace quiverleaf

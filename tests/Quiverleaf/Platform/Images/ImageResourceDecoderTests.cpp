@@ -1,0 +1,245 @@
+#include "Quiverleaf/Platform/Images/ImageResourceDecoder.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include "Quiverleaf/Support/ManualScheduler.h"
+
+namespace quiverleaf {
+namespace {
+
+using Case = ImageResourceError::Case;
+
+Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+// A solid-colour image saved by gdk-pixbuf in one of its writable formats.
+Bytes savedImage(const char* format, int width, int height, bool alpha = false) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha, 8, width, height);
+    gdk_pixbuf_fill(pixbuf, 0x3366ccff);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    GError* error = nullptr;
+    gboolean saved = gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, format, &error, nullptr);
+    g_object_unref(pixbuf);
+    if (!saved) {
+        ADD_FAILURE() << format << ": " << (error ? error->message : "not saved");
+        if (error) g_error_free(error);
+        return {};
+    }
+    Bytes bytes(buffer, buffer + size);
+    g_free(buffer);
+    return bytes;
+}
+
+std::uint32_t crc32(std::string_view bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+void appendBigEndian(std::string& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+void appendChunk(std::string& png, std::string_view type, std::string_view data) {
+    appendBigEndian(png, static_cast<std::uint32_t>(data.size()));
+    std::string typed = std::string(type) + std::string(data);
+    png += typed;
+    appendBigEndian(png, crc32(typed));
+}
+
+std::string zlibCompressed(const std::string& data) {
+    GZlibCompressor* compressor = g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_ZLIB, 9);
+    std::string out;
+    std::vector<char> buffer(1 << 20);
+    std::size_t at = 0;
+    while (true) {
+        gsize read = 0;
+        gsize written = 0;
+        GConverterResult result = g_converter_convert(
+            G_CONVERTER(compressor), data.data() + at, data.size() - at, buffer.data(), buffer.size(),
+            G_CONVERTER_INPUT_AT_END, &read, &written, nullptr);
+        at += read;
+        out.append(buffer.data(), written);
+        if (result == G_CONVERTER_FINISHED || result == G_CONVERTER_ERROR) break;
+    }
+    g_object_unref(compressor);
+    return out;
+}
+
+// A valid one-bit grayscale PNG of zeros: tiny on disk, however large its pixels.
+Bytes blackPNG(std::uint32_t width, std::uint32_t height) {
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string header;
+    appendBigEndian(header, width);
+    appendBigEndian(header, height);
+    header += std::string("\x01\x00\x00\x00\x00", 5);  // bit depth 1, grayscale, no interlace
+    appendChunk(png, "IHDR", header);
+    const std::size_t rowBytes = 1 + (width + 7) / 8;
+    appendChunk(png, "IDAT", zlibCompressed(std::string(rowBytes * height, '\0')));
+    appendChunk(png, "IEND", "");
+    return Bytes(png.begin(), png.end());
+}
+
+struct Decoded {
+    Bitmap bitmap;
+    std::optional<Case> failure;
+    int width() const { return bitmap ? gdk_pixbuf_get_width(bitmap.get()) : -1; }
+    int height() const { return bitmap ? gdk_pixbuf_get_height(bitmap.get()) : -1; }
+};
+
+Decoded decode(const Bytes& data, std::string_view mimeType, int bound = 512) {
+    try {
+        return {ImageResourceDecoder::prepare(data, mimeType, bound), std::nullopt};
+    } catch (const ImageResourceError& error) {
+        return {nullptr, error.errorCase()};
+    }
+}
+
+const std::string kGIF("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00"
+                       ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                       43);
+
+TEST(ImageResourceDecoderTest, EachAllowedFormatDecodes) {
+    struct Row {
+        const char* name;
+        Bytes data;
+        int width;
+        int height;
+    };
+    const Row rows[] = {
+        {"png", savedImage("png", 6, 4, true), 6, 4},   {"jpeg", savedImage("jpeg", 6, 4), 6, 4},
+        {"bmp", savedImage("bmp", 6, 4), 6, 4},         {"ico", savedImage("ico", 16, 16, true), 16, 16},
+        {"tiff", savedImage("tiff", 6, 4), 6, 4},       {"webp", savedImage("webp", 6, 4), 6, 4},
+        {"gif", bytesOf(kGIF), 1, 1},
+    };
+    for (const auto& row : rows) {
+        auto decoded = decode(row.data, "image/whatever");
+        EXPECT_FALSE(decoded.failure) << row.name;
+        EXPECT_EQ(decoded.width(), row.width) << row.name;
+        EXPECT_EQ(decoded.height(), row.height) << row.name;
+    }
+}
+
+TEST(ImageResourceDecoderTest, BytesNotTheLabelDecideTheRasterPath) {
+    EXPECT_EQ(decode(savedImage("png", 6, 4), "image/jpeg").width(), 6);
+    EXPECT_EQ(decode(savedImage("png", 6, 4), "").width(), 6);
+    const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>";
+    // Labelled as anything but exactly "image/svg+xml", SVG bytes never reach an SVG renderer.
+    for (const char* label : {"image/png", "image/svg+xml; charset=utf-8", " image/svg+xml", "IMAGE/SVG+XML"}) {
+        EXPECT_EQ(decode(bytesOf(svg), label).failure, Case::unsupportedImage) << label;
+    }
+}
+
+TEST(ImageResourceDecoderTest, UnlistedFormatsAreRefused) {
+    struct Row {
+        const char* name;
+        std::string bytes;
+    };
+    const Row rows[] = {
+        {"xpm", "/* XPM */\nstatic char * x[] = {\"1 1 1 1\", \"a c #000000\", \"a\"};\n"},
+        {"pnm", std::string("P6\n1 1\n255\n\x00\x00\x00", 14)},
+        {"tga", std::string("\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x01\x00\x18\x00\x00\x00\x00",
+                            21)},
+        {"icns", std::string("icns\x00\x00\x00\x08", 8)},
+        {"ani", std::string("RIFF\x04\x00\x00\x00" "ACON", 12)},
+        {"xbm", "#define x_width 1\n#define x_height 1\nstatic char x_bits[] = {0x00};\n"},
+        {"empty", ""},
+        {"garbage", "not an image"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(decode(bytesOf(row.bytes), "image/png").failure, Case::unsupportedImage) << row.name;
+}
+
+TEST(ImageResourceDecoderTest, SourceSizeIsCheckedBeforeDecoding) {
+    // Each of these is a valid image that would decode; only its size refuses it.
+    EXPECT_EQ(decode(blackPNG(32'768, 1), "image/png").width(), 512);
+    EXPECT_EQ(decode(blackPNG(40'000, 1), "image/png").failure, Case::unsupportedImage);
+    EXPECT_EQ(decode(blackPNG(1, 40'000), "image/png").failure, Case::unsupportedImage);
+    // 400 million pixels in about 12 KB.
+    auto bomb = blackPNG(32'768, 3'052);
+    EXPECT_LT(bomb.size(), 64u * 1024);
+    EXPECT_EQ(decode(bomb, "image/png").failure, Case::unsupportedImage);
+}
+
+TEST(ImageResourceDecoderTest, BitmapsAreBoundedAndAtMostTheBound) {
+    struct Row {
+        int sourceWidth;
+        int sourceHeight;
+        int bound;
+        int width;
+        int height;
+    };
+    const Row rows[] = {
+        {1000, 500, 512, 512, 256}, {300, 200, 512, 300, 200}, {6, 4, 0, 1, 1}, {5000, 10, 10'000, 4096, 8},
+    };
+    for (const auto& row : rows) {
+        auto decoded = decode(savedImage("png", row.sourceWidth, row.sourceHeight), "image/png", row.bound);
+        EXPECT_EQ(std::pair(decoded.width(), decoded.height()), std::pair(row.width, row.height))
+            << row.sourceWidth << "x" << row.sourceHeight << " at " << row.bound;
+    }
+}
+
+TEST(ImageResourceDecoderTest, EmbeddedOrientationIsApplied) {
+    auto jpeg = savedImage("jpeg", 4, 2);
+    ASSERT_GE(jpeg.size(), 2u);
+    // An Exif segment right after the start of image: big-endian TIFF header, one entry, orientation 6
+    // (rotate 90 degrees clockwise to display).
+    const std::string exif("\xff\xe1\x00\x22" "Exif\x00\x00" "MM\x00\x2a\x00\x00\x00\x08"
+                           "\x00\x01" "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00" "\x00\x00\x00\x00",
+                           36);
+    jpeg.insert(jpeg.begin() + 2, exif.begin(), exif.end());
+    auto decoded = decode(jpeg, "image/jpeg");
+    ASSERT_FALSE(decoded.failure);
+    EXPECT_EQ(std::pair(decoded.width(), decoded.height()), std::pair(2, 4));
+}
+
+TEST(ImageResourceDecoderTest, SVGIsValidatedThenDrawnAtTheValidatedSize) {
+    const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"300\" height=\"150\" "
+                            "fill=\"#ff0000\"/></svg>";
+    auto decoded = decode(bytesOf(svg), "image/svg+xml");
+    ASSERT_FALSE(decoded.failure);
+    EXPECT_EQ(std::pair(decoded.width(), decoded.height()), std::pair(512, 256));
+    ASSERT_TRUE(gdk_pixbuf_get_has_alpha(decoded.bitmap.get()));
+    const guchar* pixel = gdk_pixbuf_get_pixels(decoded.bitmap.get()) + 10 * gdk_pixbuf_get_rowstride(decoded.bitmap.get()) + 40;
+    EXPECT_EQ(std::vector<int>(pixel, pixel + 4), (std::vector<int>{255, 0, 0, 255}));
+
+    EXPECT_EQ(decode(bytesOf("<svg xmlns=\"http://www.w3.org/2000/svg\"><script/></svg>"), "image/svg+xml").failure,
+              Case::unsafeSVG);
+    EXPECT_EQ(decode(bytesOf(svg), "image/svg+xml", 0).width(), 1);
+    EXPECT_EQ(decode(bytesOf(svg), "image/svg+xml", 10'000).width(), 4096);
+}
+
+TEST(ImageResourceDecoderTest, SizeLimitsOfBothPaths) {
+    const std::string head = "<svg xmlns=\"http://www.w3.org/2000/svg\"><desc>";
+    const std::string tail = "</desc></svg>";
+    auto svgOfSize = [&](std::size_t size) { return bytesOf(head + std::string(size - head.size() - tail.size(), 'a') + tail); };
+    // Above the validator's 512 KiB the document is unsafe; above the 8 MiB input limit it is too large.
+    EXPECT_EQ(decode(svgOfSize(524'289), "image/svg+xml").failure, Case::unsafeSVG);
+    EXPECT_EQ(decode(svgOfSize(8'388'608), "image/svg+xml").failure, Case::unsafeSVG);
+    EXPECT_EQ(decode(svgOfSize(8'388'609), "image/svg+xml").failure, Case::tooLarge);
+    EXPECT_EQ(decode(Bytes(9 * 1024 * 1024, 0), "image/svg+xml").failure, Case::tooLarge);
+    EXPECT_EQ(decode(Bytes(9 * 1024 * 1024, 0), "image/png").failure, Case::tooLarge);
+}
+
+TEST(ImageResourceDecoderTest, ImageRunsInTheQueueAndAnswersOnTheScheduler) {
+    testing::ManualScheduler scheduler;
+    ImagePreparationQueue queue(scheduler, [](std::function<void()> job) { job(); });
+    auto data = std::make_shared<const Bytes>(savedImage("png", 1000, 500));
+    std::optional<ImagePreparationQueue::Outcome<Bitmap>> answer;
+    ImageResourceDecoder::image(queue, data, "image/png", 100, [&](auto outcome) { answer = std::move(outcome); });
+    EXPECT_FALSE(answer);
+    scheduler.runPending();
+    ASSERT_TRUE(answer && std::holds_alternative<Bitmap>(*answer));
+    EXPECT_EQ(gdk_pixbuf_get_width(std::get<Bitmap>(*answer).get()), 100);
+}
+
+}  // namespace
+}  // namespace quiverleaf
