@@ -51,6 +51,11 @@ struct LighthouseReport {
     std::vector<LighthouseMetric> metrics;                // those of the metric table the answer supplies
     std::vector<LighthouseAudit> audits;                  // ascending by id
 
+    // A plain Markdown summary (no trailing newline); the same report always gives the same text.
+    std::string markdown() const;
+    // The summary behind fixed instructions for a language model that marks it as untrusted data.
+    std::string fixPrompt() const;
+
     bool operator==(const LighthouseReport&) const = default;
 };
 
