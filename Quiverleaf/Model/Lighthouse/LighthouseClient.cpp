@@ -4,13 +4,13 @@
 #include <atomic>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
 #include <curl/curl.h>
 
 #include "QuiverbedCore/Net/HTTPFetcher.h"
+#include "QuiverbedCore/Net/TransportHandles.h"
 #include "QuiverbedCore/URL/PercentEncoding.h"
 #include "QuiverbedCore/URL/URLComponents.h"
 
@@ -39,20 +39,9 @@ std::string queryItem(std::string_view name, std::string_view value) {
 
 // --- The default transport -----------------------------------------------------------------------------
 
-void initialiseTransportOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct EasyCleanup {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct MultiCleanup {
-    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
-};
-struct HeaderListCleanup {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
+using quiverbed::EasyCleanup;
+using quiverbed::HeaderListCleanup;
+using quiverbed::MultiCleanup;
 
 // One request on a handle of its own, discarded with it: no connection, cookie or cache survives.
 class ServiceTransfer {
@@ -113,7 +102,7 @@ bool ServiceTransfer::configure(CURL* easy, curl_slist* headers, curl_slist* con
 LighthouseAnswer ServiceTransfer::run(const std::string& requestURL) {
     // Refused before any network activity.
     if (!isServiceURL(requestURL)) invalidAPIEndpoint();
-    initialiseTransportOnce();
+    quiverbed::initialiseTransportOnce();
     // Declared so that they go in reverse: the easy handle before the lists it points to, all before the
     // multi handle.
     std::unique_ptr<CURLM, MultiCleanup> multi(curl_multi_init());
