@@ -204,7 +204,10 @@ TEST_F(LighthouseClientService, CancellationEndsTheAuditWithoutAReport) {
         std::stop_source stop;
         auto running =
             std::async(std::launch::async, [&] { return audit(client(), kPage, std::nullopt, stop.get_token()); });
-        while (backend_.requests().empty()) std::this_thread::sleep_for(5ms);
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (backend_.requests().empty() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(5ms);
+        }
         std::this_thread::sleep_for(100ms);
         stop.request_stop();
         const auto outcome = running.get();
