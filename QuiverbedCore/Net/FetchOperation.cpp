@@ -7,13 +7,13 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <numeric>
 #include <utility>
 #include <variant>
 
 #include <curl/curl.h>
 
+#include "QuiverbedCore/Net/TransportHandles.h"
 #include "QuiverbedCore/URL/DocumentURLResolver.h"
 #include "QuiverbedCore/URL/URLComponents.h"
 #include "QuiverbedCore/Text/Unicode.h"
@@ -275,21 +275,6 @@ std::optional<std::string> decodeBody(std::string_view bytes, std::string_view r
 // --- The operation -------------------------------------------------------------------------------------
 
 namespace {
-
-void initialiseTransportOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct EasyCleanup {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct MultiCleanup {
-    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
-};
-struct HeaderListCleanup {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
 
 class FetchOperation {
 public:

@@ -1,7 +1,5 @@
 #include "QuiverbedCore/Review/ExternalInspectionTool.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -9,8 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "QuiverbedCore/URL/URLComponents.h"
+#include "QuiverbedCore/URL/IPAddress.h"
 #include "QuiverbedCore/URL/PercentEscapes.h"
+#include "QuiverbedCore/URL/URLComponents.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
 namespace quiverbed {
@@ -43,37 +42,14 @@ constexpr std::string_view kContentProfile = "content";
 // Names that only ever mean a machine on the local network.
 constexpr std::array<std::string_view, 4> kLocalNames = {"localhost", "local", "test", "internal"};
 
-constexpr std::string_view kUnreserved = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~";
 constexpr std::string_view kPathCharacters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$&'()*+,=:@/";
 constexpr std::string_view kPathCharactersWithoutSlash =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$&'()*+,=:@";
 
-std::string percentEncoded(std::string_view text, std::string_view allowed) {
-    std::string encoded;
-    encoded.reserve(text.size());
-    for (char c : text) {
-        if (allowed.find(c) != std::string_view::npos) {
-            encoded.push_back(c);
-        } else {
-            appendPercentEscape(encoded, static_cast<unsigned char>(c));
-        }
-    }
-    return encoded;
-}
-
 // The host as a resolver reads it: escapes decoded. Nothing when the result is not UTF-8 text.
 std::optional<std::string> decodedHost(std::string_view host) {
-    std::string decoded;
-    decoded.reserve(host.size());
-    for (std::size_t i = 0; i < host.size(); ++i) {
-        if (const int byte = percentEscapedByte(host, i); byte >= 0) {
-            decoded.push_back(static_cast<char>(byte));
-            i += 2;
-            continue;
-        }
-        decoded.push_back(host[i]);
-    }
+    std::string decoded = percentDecode(host);
     if (!isValidUTF8(decoded)) return std::nullopt;
     return decoded;
 }
@@ -81,21 +57,6 @@ std::optional<std::string> decodedHost(std::string_view host) {
 std::string_view withoutBrackets(std::string_view host) {
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') return host.substr(1, host.size() - 2);
     return host;
-}
-
-// inet_pton reads up to the first NUL, so a text holding one is never an address.
-std::optional<std::array<std::uint8_t, 4>> ipv4Address(std::string_view text) {
-    if (text.find('\0') != std::string_view::npos) return std::nullopt;
-    std::array<std::uint8_t, 4> bytes{};
-    if (inet_pton(AF_INET, std::string(text).c_str(), bytes.data()) != 1) return std::nullopt;
-    return bytes;
-}
-
-std::optional<std::array<std::uint8_t, 16>> ipv6Address(std::string_view text) {
-    if (text.find('\0') != std::string_view::npos) return std::nullopt;
-    std::array<std::uint8_t, 16> bytes{};
-    if (inet_pton(AF_INET6, std::string(text).c_str(), bytes.data()) != 1) return std::nullopt;
-    return bytes;
 }
 
 bool isHexNumber(std::string_view label) {
@@ -111,7 +72,7 @@ bool isDecimalNumber(std::string_view label) {
 // the legacy forms (127.1, 0x7f.1, 2130706433). Only the strict dotted quad is judged as an address; every
 // other such host could reach a machine the address rules never saw, so it is refused.
 bool isAmbiguousNumericHost(std::string_view host) {
-    if (host.empty() || ipv4Address(host)) return false;
+    if (host.empty() || parseIPv4Address(host)) return false;
     const bool digitsAndDots =
         std::all_of(host.begin(), host.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
     if (digitsAndDots) return true;
@@ -122,7 +83,7 @@ bool isAmbiguousNumericHost(std::string_view host) {
 
 bool isIPLiteral(std::string_view host) {
     const std::string_view bare = withoutBrackets(host);
-    return ipv4Address(bare) || ipv6Address(bare);
+    return parseIPv4Address(bare) || parseIPv6Address(bare);
 }
 
 bool isLocalHostName(std::string_view host) {
@@ -137,25 +98,14 @@ bool isLocalHostName(std::string_view host) {
     return false;
 }
 
-bool isLocalOrPrivateIPv4(const std::array<std::uint8_t, 4>& address) {
-    const unsigned a = address[0], b = address[1];
-    return a == 0 || a == 10 || (a == 100 && b >= 64 && b <= 127) || a == 127 || (a == 169 && b == 254) ||
-           (a == 172 && b >= 16 && b <= 31) || (a == 192 && b == 168) || a >= 224;
-}
-
 bool isLocalOrPrivateAddress(std::string_view host) {
     const std::string_view bare = withoutBrackets(host);
-    if (auto ipv4 = ipv4Address(bare)) return isLocalOrPrivateIPv4(*ipv4);
-    auto ipv6 = ipv6Address(bare);
+    if (auto ipv4 = parseIPv4Address(bare)) return isLocalOrPrivateIPv4(*ipv4);
+    auto ipv6 = parseIPv6Address(bare);
     if (!ipv6) return false;
-    const auto& bytes = *ipv6;
-    const bool leadingZeros = std::all_of(bytes.begin(), bytes.begin() + 15, [](std::uint8_t b) { return b == 0; });
-    if (leadingZeros && bytes[15] <= 1) return true;
-    if (bytes[0] == 0xFC || bytes[0] == 0xFD) return true;
-    if (bytes[0] == 0xFE && bytes[1] >= 0x80 && bytes[1] <= 0xBF) return true;
-    const bool mapped = std::all_of(bytes.begin(), bytes.begin() + 10, [](std::uint8_t b) { return b == 0; }) &&
-                        bytes[10] == 0xFF && bytes[11] == 0xFF;
-    return mapped && isLocalOrPrivateIPv4({bytes[12], bytes[13], bytes[14], bytes[15]});
+    if (isLocalOrPrivateIPv6(*ipv6)) return true;
+    auto mapped = mappedIPv4Address(*ipv6);
+    return mapped && isLocalOrPrivateIPv4(*mapped);
 }
 
 // The gated components of a page URL.
@@ -186,9 +136,9 @@ std::optional<AbsoluteURL> queryURL(std::string_view base,
     std::string query;
     for (const auto& [name, value] : items) {
         if (!query.empty()) query.push_back('&');
-        query += percentEncoded(name, kUnreserved);
+        query += percentEncode(name, kUnreservedURLCharacters);
         query.push_back('=');
-        query += percentEncoded(value, kUnreserved);
+        query += percentEncode(value, kUnreservedURLCharacters);
     }
     components->query = std::move(query);
     return composeURL(*components);
@@ -227,7 +177,7 @@ std::optional<AbsoluteURL> url(ExternalInspectionTool tool, std::string_view pag
             // The host as the URL reports it: escapes decoded, an IPv6 literal without its brackets.
             auto host = decodedHost(*components->host);
             if (!host) return std::nullopt;
-            const std::string path = "/" + percentEncoded(withoutBrackets(*host), kPathCharactersWithoutSlash);
+            const std::string path = "/" + percentEncode(withoutBrackets(*host), kPathCharactersWithoutSlash);
             return pathURL(kAgentReadinessAddress, path, std::string(kProfileKey) + "=" + std::string(kContentProfile));
         }
         case ExternalInspectionTool::builtWith: {
@@ -235,7 +185,7 @@ std::optional<AbsoluteURL> url(ExternalInspectionTool tool, std::string_view pag
             origin.scheme = components->scheme;
             origin.host = components->host;
             origin.port = components->port;
-            return pathURL(kBuiltWithAddress, "/" + percentEncoded(composeURL(origin), kPathCharacters), std::nullopt);
+            return pathURL(kBuiltWithAddress, "/" + percentEncode(composeURL(origin), kPathCharacters), std::nullopt);
         }
     }
     return std::nullopt;

@@ -23,6 +23,10 @@ constexpr int percentEscapedByte(std::string_view text, std::size_t at) {
     return high < 0 || low < 0 ? -1 : high * 16 + low;
 }
 
+// The characters a URL component never needs to escape: letters, digits, "-", ".", "_" and "~".
+inline constexpr std::string_view kUnreservedURLCharacters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~";
+
 // Appends the escape of a byte, with upper-case digits.
 inline void appendPercentEscape(std::string& out, unsigned char byte) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -30,5 +34,11 @@ inline void appendPercentEscape(std::string& out, unsigned char byte) {
     out.push_back(kDigits[byte >> 4]);
     out.push_back(kDigits[byte & 0xF]);
 }
+
+// Every byte outside `allowed` escaped; UTF-8 text is escaped byte by byte.
+std::string percentEncode(std::string_view text, std::string_view allowed);
+
+// Every valid escape replaced by the byte it names; anything else kept as it is. The result may not be UTF-8.
+std::string percentDecode(std::string_view text);
 
 }  // namespace quiverbed

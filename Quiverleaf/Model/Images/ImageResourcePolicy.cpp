@@ -6,6 +6,7 @@
 #include <unicode/uchar.h>
 
 #include "QuiverbedCore/Text/Unicode.h"
+#include "QuiverbedCore/URL/PercentEscapes.h"
 #include "QuiverbedCore/URL/URLComponents.h"
 
 namespace quiverleaf {
@@ -60,29 +61,9 @@ std::string messageFor(ImageResourceError::Case errorCase, std::int64_t status) 
     return {};
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Valid %XX escapes decoded; when the decoded bytes are not UTF-8 the text stays as written.
 std::string percentDecoded(std::string_view text) {
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            int high = hexDigit(text[i + 1]);
-            int low = hexDigit(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                decoded.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        decoded.push_back(text[i]);
-    }
+    std::string decoded = quiverbed::percentDecode(text);
     if (!quiverbed::isValidUTF8(decoded)) return std::string(text);
     return decoded;
 }
