@@ -13,7 +13,7 @@
 
 #include <curl/curl.h>
 
-#include "QuiverbedCore/Net/TransportHandles.h"
+#include "QuiverbedCore/Net/CurlTransport.h"
 #include "QuiverbedCore/URL/DocumentURLResolver.h"
 #include "QuiverbedCore/URL/URLComponents.h"
 #include "QuiverbedCore/Text/Unicode.h"
@@ -21,7 +21,6 @@
 namespace quiverbed {
 namespace {
 
-constexpr const char* kAllowedProtocols = "http,https";
 constexpr std::string_view kUTF8 = "utf-8";
 constexpr std::string_view kISOLatin1 = "iso-8859-1";
 constexpr std::string_view kUSASCII = "us-ascii";
@@ -362,51 +361,25 @@ std::string FetchOperation::transportDescription(CURLcode code) const {
 }
 
 bool FetchOperation::configure(CURL* easy, curl_slist* headerList) {
-    bool ok = true;
-    auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK; };
-    set(CURLOPT_NOSIGNAL, 1L);
-    set(CURLOPT_HTTPGET, 1L);
-    // Redirects are followed here, one checked hop at a time, never by the transport.
-    set(CURLOPT_FOLLOWLOCATION, 0L);
-    set(CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
-    set(CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
-    set(CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
-    set(CURLOPT_SSL_VERIFYPEER, 1L);
-    set(CURLOPT_SSL_VERIFYHOST, 2L);
-    // Every coding the library can decode; the byte limit then counts decoded bytes.
-    set(CURLOPT_ACCEPT_ENCODING, "");
-    set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    set(CURLOPT_HTTPHEADER, headerList);
-    set(CURLOPT_HEADERFUNCTION, &FetchOperation::headerCallback);
-    set(CURLOPT_HEADERDATA, static_cast<void*>(this));
-    set(CURLOPT_WRITEFUNCTION, &FetchOperation::writeCallback);
-    set(CURLOPT_WRITEDATA, static_cast<void*>(this));
-    set(CURLOPT_ERRORBUFFER, errorBuffer_);
-    return ok;
+    return configureAnonymousGet(easy, headerList, &FetchOperation::headerCallback, &FetchOperation::writeCallback,
+                                 static_cast<void*>(this), errorBuffer_);
 }
 
 FetchResult FetchOperation::run(std::stop_token stopToken) {
     initialiseTransportOnce();
     // Declared so that they go in reverse: the easy handle before the header list it points to, both
     // before the multi handle.
-    std::unique_ptr<CURLM, MultiCleanup> multi(curl_multi_init());
-    std::unique_ptr<curl_slist, HeaderListCleanup> headerList;
-    std::unique_ptr<CURL, EasyCleanup> easy(curl_easy_init());
-    bool ready = multi && easy;
+    std::vector<std::string> lines;
     for (const auto& field : requestHeaders(acceptedContentTypes_, profile_)) {
-        if (!ready) break;
         // "Name;" is how the transport sends a field with an empty value ("Name:" would drop the field
         // and let the transport's default "*/*" go out).
-        std::string line = field.value.empty() ? field.name + ";" : field.name + ": " + field.value;
-        curl_slist* extended = curl_slist_append(headerList.get(), line.c_str());
-        if (!extended) {
-            ready = false;
-        } else {
-            headerList.release();
-            headerList.reset(extended);
-        }
+        lines.push_back(field.value.empty() ? field.name + ";" : field.name + ": " + field.value);
     }
-    ready = ready && configure(easy.get(), headerList.get());
+    bool ready = true;
+    std::unique_ptr<CURLM, MultiCleanup> multi(curl_multi_init());
+    CurlHeaderList headerList = curlHeaderList(lines, ready);
+    std::unique_ptr<CURL, EasyCleanup> easy(curl_easy_init());
+    ready = ready && multi && easy && configure(easy.get(), headerList.get());
     if (!ready) fail(transportFailure(CURLE_OUT_OF_MEMORY));
 
     std::atomic<bool> stopRequested = false;

@@ -12,6 +12,7 @@
 
 #include <curl/curl.h>
 
+#include "QuiverbedCore/Net/CurlTransport.h"
 #include "QuiverbedCore/Net/FetchOperation.h"
 #include "QuiverbedCore/Net/HTTPFetcher.h"
 #include "QuiverbedCore/Text/Unicode.h"
@@ -22,26 +23,10 @@ namespace quiverleaf {
 
 namespace {
 
-constexpr const char* kAllowedProtocols = "http,https";
-constexpr const char* kAcceptField = "Accept: image/*";
-constexpr const char* kUserAgentField = "User-Agent: Quiverleaf/0.1";
+const std::string kAcceptField = "Accept: image/*";
+const std::string kUserAgentField = "User-Agent: Quiverleaf/0.1";
 constexpr std::string_view kImageTypePrefix = "image/";
 constexpr int kLongestWaitMilliseconds = 1000;
-
-struct EasyCleanup {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiCleanup {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-struct HeaderListCleanup {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
-void initialiseTransportOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // The state of one download. Every callback runs on the calling thread inside curl_multi_perform; the
 // first outcome recorded wins and ends the transfer.
@@ -84,47 +69,20 @@ private:
 };
 
 bool Operation::configure(CURL* easy, curl_slist* headers) {
-    bool ok = true;
-    auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK; };
-    set(CURLOPT_NOSIGNAL, 1L);
-    set(CURLOPT_HTTPGET, 1L);
-    // Each redirect is checked here and becomes a fresh request.
-    set(CURLOPT_FOLLOWLOCATION, 0L);
-    set(CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
-    set(CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
-    set(CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
-    set(CURLOPT_SSL_VERIFYPEER, 1L);
-    set(CURLOPT_SSL_VERIFYHOST, 2L);
-    // Compressed bodies are decoded, so the size limit counts decoded bytes.
-    set(CURLOPT_ACCEPT_ENCODING, "");
-    set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    set(CURLOPT_HTTPHEADER, headers);
-    set(CURLOPT_HEADERFUNCTION, &Operation::headerCallback);
-    set(CURLOPT_HEADERDATA, static_cast<void*>(this));
-    set(CURLOPT_WRITEFUNCTION, &Operation::writeCallback);
-    set(CURLOPT_WRITEDATA, static_cast<void*>(this));
-    set(CURLOPT_ERRORBUFFER, errorBuffer_);
-    return ok;
+    return quiverbed::configureAnonymousGet(easy, headers, &Operation::headerCallback, &Operation::writeCallback,
+                                            static_cast<void*>(this), errorBuffer_);
 }
 
 ImageResourceResult Operation::run(std::stop_token stopToken) {
     if (stopToken.stop_requested()) throw quiverbed::CancellationError();
-    initialiseTransportOnce();
-    std::unique_ptr<CURLM, MultiCleanup> multi(curl_multi_init());
-    std::unique_ptr<curl_slist, HeaderListCleanup> headers;
-    std::unique_ptr<CURL, EasyCleanup> easy(curl_easy_init());
-    bool ready = multi && easy;
-    for (const char* field : {kAcceptField, kUserAgentField}) {
-        if (!ready) break;
-        curl_slist* extended = curl_slist_append(headers.get(), field);
-        if (!extended) {
-            ready = false;
-        } else {
-            headers.release();
-            headers.reset(extended);
-        }
+    quiverbed::initialiseTransportOnce();
+    bool ready = true;
+    std::unique_ptr<CURLM, quiverbed::MultiCleanup> multi(curl_multi_init());
+    quiverbed::CurlHeaderList headers = quiverbed::curlHeaderList({kAcceptField, kUserAgentField}, ready);
+    std::unique_ptr<CURL, quiverbed::EasyCleanup> easy(curl_easy_init());
+    if (!ready || !multi || !easy || !configure(easy.get(), headers.get())) {
+        throw ImageTransportError(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
     }
-    if (!ready || !configure(easy.get(), headers.get())) throw ImageTransportError(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
 
     std::atomic<bool> stopRequested = false;
     std::stop_callback onStop(stopToken, [&] {

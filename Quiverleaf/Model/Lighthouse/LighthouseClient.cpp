@@ -10,7 +10,7 @@
 #include <curl/curl.h>
 
 #include "QuiverbedCore/Net/HTTPFetcher.h"
-#include "QuiverbedCore/Net/TransportHandles.h"
+#include "QuiverbedCore/Net/CurlTransport.h"
 #include "QuiverbedCore/URL/PercentEscapes.h"
 #include "QuiverbedCore/URL/URLComponents.h"
 

@@ -1,0 +1,57 @@
+#include "QuiverbedCore/Net/CurlTransport.h"
+
+#include <mutex>
+
+namespace quiverbed {
+
+namespace {
+
+constexpr const char* kAllowedProtocols = "http,https";
+
+}  // namespace
+
+void initialiseTransportOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::unique_ptr<curl_slist, HeaderListCleanup> curlHeaderList(const std::vector<std::string>& lines, bool& ok) {
+    std::unique_ptr<curl_slist, HeaderListCleanup> list;
+    for (const auto& line : lines) {
+        curl_slist* extended = curl_slist_append(list.get(), line.c_str());
+        if (!extended) {
+            ok = false;
+            return list;
+        }
+        list.release();
+        list.reset(extended);
+    }
+    return list;
+}
+
+bool configureAnonymousGet(CURL* easy, curl_slist* headers, curl_write_callback onHeader, curl_write_callback onData,
+                           void* receiver, char* errorBuffer) {
+    bool ok = true;
+    auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK; };
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_HTTPGET, 1L);
+    // Redirects are followed by the caller, one checked hop at a time, never by the transport.
+    set(CURLOPT_FOLLOWLOCATION, 0L);
+    set(CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+    set(CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+    set(CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    // Every coding the library can decode; byte limits then count decoded bytes.
+    set(CURLOPT_ACCEPT_ENCODING, "");
+    set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    set(CURLOPT_HTTPHEADER, headers);
+    set(CURLOPT_HEADERFUNCTION, onHeader);
+    set(CURLOPT_HEADERDATA, receiver);
+    set(CURLOPT_WRITEFUNCTION, onData);
+    set(CURLOPT_WRITEDATA, receiver);
+    set(CURLOPT_ERRORBUFFER, errorBuffer);
+    return ok;
+}
+
+}  // namespace quiverbed

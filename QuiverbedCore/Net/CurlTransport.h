@@ -1,0 +1,35 @@
+// What every anonymous GET of the application asks of libcurl: the handles and their cleanup, the one-time
+// initialisation, the request's header list and the options that keep a request anonymous and verified.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <curl/curl.h>
+
+namespace quiverbed {
+
+struct EasyCleanup {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct MultiCleanup {
+    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
+};
+struct HeaderListCleanup {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using CurlHeaderList = std::unique_ptr<curl_slist, HeaderListCleanup>;
+
+void initialiseTransportOnce();
+
+// The lines "Name: value" in order; absent when memory ran out.
+std::unique_ptr<curl_slist, HeaderListCleanup> curlHeaderList(const std::vector<std::string>& lines, bool& ok);
+
+// A GET over HTTP or HTTPS only, redirects left to the caller, TLS verified, no .netrc, every content
+// coding decoded (so byte limits count decoded bytes), the header list, both callbacks with one receiver,
+// and the error buffer. False when an option was refused.
+bool configureAnonymousGet(CURL* easy, curl_slist* headers, curl_write_callback onHeader, curl_write_callback onData,
+                           void* receiver, char* errorBuffer);
+
+}  // namespace quiverbed
