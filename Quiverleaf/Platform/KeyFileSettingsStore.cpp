@@ -1,7 +1,6 @@
 #include "Quiverleaf/Platform/KeyFileSettingsStore.h"
 
 #include <glib.h>
-#include <glib/gstdio.h>
 
 #include <cstdlib>
 
@@ -49,14 +48,19 @@ std::optional<std::string> KeyFileSettingsStore::string(std::string_view key) co
 void KeyFileSettingsStore::setString(std::string_view key, std::string_view value) {
     const std::string name(key);
     const std::string text(value);
+    gchar* contents = nullptr;
+    gsize length = 0;
     {
         std::lock_guard lock(mutex_);
         g_key_file_set_string(keyFile_, kGroup, name.c_str(), text.c_str());
-        g_mkdir_with_parents(file_.parent_path().c_str(), 0700);
-        // g_key_file_save_to_file writes a temporary file and renames it over the old one. A failed write keeps
-        // the value for this session; the next change tries the whole file again.
-        g_key_file_save_to_file(keyFile_, file_.c_str(), nullptr);
+        contents = g_key_file_to_data(keyFile_, &length, nullptr);
     }
+    // Written outside the lock, so readers on other threads never wait for the disk; writes come from the main
+    // thread only, so they reach the file in order. g_file_set_contents writes a temporary file and renames it
+    // over the old one. A failed write keeps the value for this session; the next change writes the whole file.
+    g_mkdir_with_parents(file_.parent_path().c_str(), 0700);
+    g_file_set_contents(file_.c_str(), contents, static_cast<gssize>(length), nullptr);
+    g_free(contents);
     announce(key);
 }
 

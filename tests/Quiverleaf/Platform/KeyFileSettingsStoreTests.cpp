@@ -1,4 +1,5 @@
 #include "Quiverleaf/Platform/KeyFileSettingsStore.h"
+#include "Quiverleaf/Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
-#include <unistd.h>
 
 namespace quiverleaf {
 namespace {
@@ -30,22 +30,18 @@ TEST(ProcessLocale, DecimalCommaWhenGermanIsExpected) {
 class KeyFileSettingsStoreTest : public ::testing::Test {
 protected:
     KeyFileSettingsStoreTest() {
-        static int counter = 0;
-        home_ = std::filesystem::temp_directory_path() /
-                ("quiverleaf-config-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(home_);
         const char* previous = std::getenv("XDG_CONFIG_HOME");
         if (previous) previous_ = previous;
+        // The configuration folder itself does not exist yet on a first start.
         setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
     }
     ~KeyFileSettingsStoreTest() override {
         if (previous_) setenv("XDG_CONFIG_HOME", previous_->c_str(), 1);
         else unsetenv("XDG_CONFIG_HOME");
-        std::error_code ignored;
-        std::filesystem::remove_all(home_, ignored);
     }
 
-    std::filesystem::path home_;
+    testing::TemporaryDirectory temporary_{"quiverleaf-config"};
+    std::filesystem::path home_ = temporary_.path() / "config";
     std::optional<std::string> previous_;
 };
 

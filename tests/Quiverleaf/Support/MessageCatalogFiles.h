@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Support/TemporaryDirectory.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <map>
 #include <string>
 #include <utility>
@@ -62,24 +62,10 @@ inline std::string compiledCatalog(const std::map<std::string, std::string>& tra
 // A locale folder in a fresh temporary directory, removed with the fixture.
 class TemporaryLocaleFolder {
 public:
-    TemporaryLocaleFolder() {
-        static int counter = 0;
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("quiverleaf-locale-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-    }
-    ~TemporaryLocaleFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    TemporaryLocaleFolder(const TemporaryLocaleFolder&) = delete;
-    TemporaryLocaleFolder& operator=(const TemporaryLocaleFolder&) = delete;
-
-    LocalizationBundle bundle() const { return {folder_}; }
+    LocalizationBundle bundle() const { return {folder_.path()}; }
 
     // A localization folder with no catalog, as a declared but untranslated language.
-    void addEmptyLocalization(const std::string& id) { std::filesystem::create_directories(folder_ / id); }
+    void addEmptyLocalization(const std::string& id) { std::filesystem::create_directories(folder_.path() / id); }
 
     void addLocalization(const std::string& id, const std::map<std::string, std::string>& translations) {
         const auto file = bundle().catalogFile(id);
@@ -88,7 +74,7 @@ public:
     }
 
 private:
-    std::filesystem::path folder_;
+    TemporaryDirectory folder_{"quiverleaf-locale"};
 };
 
 } // namespace quiverleaf::testing
