@@ -343,7 +343,7 @@ std::vector<InlinePiece> inlinePieces(const std::vector<InlineRun>& runs, const 
                 return std::holds_alternative<decltype(style)>(each.value);
             });
         };
-        const bool strong = has(Style::Strong{}), emphasis = has(Style::Emphasis{});
+        const bool strong = has(Style::Strong{}), emphasis = has(Style::Emphasis{}), code = has(Style::Code{});
         const std::string_view text = run.text;
         const std::size_t leading = leadingBlanks(text);
         if (leading == text.size()) {
@@ -352,22 +352,18 @@ std::vector<InlinePiece> inlinePieces(const std::vector<InlineRun>& runs, const 
         }
         const std::size_t trailing = trailingBlanks(text);
         const std::string_view core = text.substr(leading, text.size() - leading - trailing);
-        std::string inner = has(Style::Code{}) ? inlineCode(core) : escapeText(core, lineStart);
+        const std::string inner = code ? inlineCode(core) : escapeText(core, lineStart);
         lineStart = false;
-        // White space a span must not begin or end with, the no-break space among it, stays outside.
-        std::string_view middle = inner;
-        std::size_t innerLeading = 0, innerTrailing = 0;
-        if (!has(Style::Code{})) {
-            const std::string_view trimmed = trimUnicodeWhiteSpace(middle);
-            innerLeading = trimmed.empty() ? middle.size() : static_cast<std::size_t>(trimmed.data() - middle.data());
-            innerTrailing = middle.size() - innerLeading - trimmed.size();
-            middle = trimmed;
-        }
-        const std::string before = std::string(text.substr(0, leading)) + inner.substr(0, innerLeading);
-        const std::string after = inner.substr(inner.size() - innerTrailing) + std::string(text.substr(text.size() - trailing));
-        if (!before.empty()) pieces.push_back({before, strong, emphasis, true, false});
-        if (!middle.empty()) pieces.push_back({std::string(middle), strong, emphasis, false, false});
-        if (!after.empty()) pieces.push_back({after, strong, emphasis, true, false});
+        // White space that a span must not begin or end with, no-break spaces included, stays outside it.
+        const std::string_view visible = code ? std::string_view(inner) : trimUnicodeWhiteSpace(inner);
+        const std::size_t visibleStart =
+            visible.empty() ? inner.size() : static_cast<std::size_t>(visible.data() - inner.data());
+        const std::string whiteBefore = std::string(text.substr(0, leading)) + inner.substr(0, visibleStart);
+        const std::string whiteAfter =
+            inner.substr(visibleStart + visible.size()) + std::string(text.substr(text.size() - trailing));
+        if (!whiteBefore.empty()) pieces.push_back({whiteBefore, strong, emphasis, true, false});
+        if (!visible.empty()) pieces.push_back({std::string(visible), strong, emphasis, false, false});
+        if (!whiteAfter.empty()) pieces.push_back({whiteAfter, strong, emphasis, true, false});
     }
     return pieces;
 }
@@ -377,7 +373,8 @@ std::vector<InlinePiece> inlinePieces(const std::vector<InlineRun>& runs, const 
 bool isFlankingWhiteSpace(std::string_view character) {
     if (character.empty()) return true;  // the edge of a line
     const char32_t c = toScalars(character).front();
-    return c == U'\t' || c == U'\n' || c == U'\f' || c == U'\r' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+    return c == U'\t' || c == U'\n' || c == U'\f' || c == U'\r' ||
+           u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
 }
 
 bool isFlankingPunctuation(std::string_view character, bool symbolsCount) {
@@ -415,7 +412,9 @@ struct EmphasisSpan {
 // The stretches of pieces that carry one style, without white pieces at their edges and never across a
 // hard break.
 void addStyleSpans(const std::vector<InlinePiece>& pieces, bool strong, std::vector<EmphasisSpan>& spans) {
-    auto carries = [&](const InlinePiece& piece) { return !piece.lineBreak && (strong ? piece.strong : piece.emphasis); };
+    auto carries = [&](const InlinePiece& piece) {
+        return !piece.lineBreak && (strong ? piece.strong : piece.emphasis);
+    };
     for (std::size_t i = 0; i < pieces.size();) {
         if (!carries(pieces[i])) {
             ++i;
@@ -798,7 +797,8 @@ std::string singleLine(std::string_view text) {
     // Most texts hold no line break at all.
     const bool mayBreak = text.find_first_of("\n\v\f\r") != std::string_view::npos ||
                           text.find("\u0085") != std::string_view::npos ||
-                          text.find("\u2028") != std::string_view::npos || text.find("\u2029") != std::string_view::npos;
+                          text.find("\u2028") != std::string_view::npos ||
+                          text.find("\u2029") != std::string_view::npos;
     if (!mayBreak) return std::string(text);
     std::string result;
     result.reserve(text.size());
@@ -966,9 +966,12 @@ std::string renderInline(const std::vector<InlineRun>& runs, bool raw, const Lin
         return rendered;
     }
     auto normalized = normalizedRuns(runs, lineBreakNodeIDs);
+    auto slice = [&](std::size_t begin, std::size_t end) {
+        return std::vector<InlineRun>(normalized.begin() + static_cast<std::ptrdiff_t>(begin),
+                                      normalized.begin() + static_cast<std::ptrdiff_t>(end));
+    };
 
-    // The groups of runs that belong to one link, or to none, each with its destination when it is
-    // written as a link.
+    // The groups of runs that belong to one link, or to none; a group written as a link has its destination.
     struct Group {
         std::size_t begin, end;
         std::optional<std::string_view> destination;
@@ -979,23 +982,21 @@ std::string renderInline(const std::vector<InlineRun>& runs, bool raw, const Lin
         for (const auto& style : normalized[i].styles) {
             if ((linkID = linkNodeID(style))) break;
         }
-        std::size_t end = i + 1;
-        while (end < normalized.size() &&
-               (linkID ? carriesLink(normalized[end], *linkID) : !carriesLink(normalized[end]))) {
-            ++end;
+        Group group{i, i + 1, std::nullopt};
+        bool hasText = leadingBlanks(normalized[i].text) < normalized[i].text.size();
+        for (; group.end < normalized.size(); ++group.end) {
+            const auto& run = normalized[group.end];
+            if (linkID ? !carriesLink(run, *linkID) : carriesLink(run)) break;
+            hasText = hasText || leadingBlanks(run.text) < run.text.size();
         }
-        Group group{i, end, std::nullopt};
-        if (linkID) {
+        if (linkID && hasText) {
             const auto found = linkDestinations.find(*linkID);
-            const bool hasText = std::any_of(normalized.begin() + static_cast<std::ptrdiff_t>(i),
-                                             normalized.begin() + static_cast<std::ptrdiff_t>(end),
-                                             [](const InlineRun& run) { return leadingBlanks(run.text) < run.text.size(); });
-            if (found != linkDestinations.end() && isLinkableDestination(found->second) && hasText) {
+            if (found != linkDestinations.end() && isLinkableDestination(found->second)) {
                 group.destination = found->second;
             }
         }
         groups.push_back(group);
-        i = end;
+        i = group.end;
     }
     for (auto& run : normalized) {
         std::erase_if(run.styles, [](const InlineRun::Style& style) { return linkNodeID(style) != nullptr; });
@@ -1007,16 +1008,14 @@ std::string renderInline(const std::vector<InlineRun>& runs, bool raw, const Lin
         if (!groups[g].destination) {
             std::size_t next = g;
             while (next < groups.size() && !groups[next].destination) ++next;
-            const std::vector<InlineRun> plain(normalized.begin() + static_cast<std::ptrdiff_t>(groups[g].begin),
-                                               normalized.begin() + static_cast<std::ptrdiff_t>(groups[next - 1].end));
             std::string_view after;
             if (next < groups.size()) after = normalized[groups[next].begin].text.starts_with(' ') ? " " : "[";
-            rendered += renderRuns(plain, lineBreakNodeIDs, lastCharacter(rendered), after);
+            rendered += renderRuns(slice(groups[g].begin, groups[next - 1].end), lineBreakNodeIDs,
+                                   lastCharacter(rendered), after);
             g = next;
             continue;
         }
-        std::vector<InlineRun> group(normalized.begin() + static_cast<std::ptrdiff_t>(groups[g].begin),
-                                     normalized.begin() + static_cast<std::ptrdiff_t>(groups[g].end));
+        auto group = slice(groups[g].begin, groups[g].end);
         const std::size_t leading = leadingBlanks(group.front().text);
         group.front().text.erase(0, leading);
         const std::size_t trailing = trailingBlanks(group.back().text);
