@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -45,6 +46,68 @@ constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
 // --- Characters ------------------------------------------------------------------------------------
 
+// The line breaks of the trimming rule: U+000A to U+000D, U+0085, U+2028 and U+2029.
+bool isLineBreak(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
+
+bool isLineEnding(std::string_view character) { return character == "\n" || character == "\r\n"; }
+
+// The inline escape. A line that begins, after at most three blanks, with three tildes would open a code
+// fence that runs to the end of the document, so its first tilde is escaped; atLineStart says whether
+// the text's own start is the start of a line.
+std::string escapeText(std::string_view text, bool atLineStart) {
+    const auto characters = graphemeClusters(text);
+    std::string escaped;
+    escaped.reserve(text.size() + text.size() / 8);
+    bool lineStart = atLineStart;
+    std::size_t blanks = 0;
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        const std::string_view character = characters[i];
+        if (lineStart && character == " " && blanks < 3) {
+            ++blanks;
+            escaped += ' ';
+            continue;
+        }
+        const bool opensFence = lineStart && character == "~" && i + 2 < characters.size() &&
+                                characters[i + 1] == "~" && characters[i + 2] == "~";
+        lineStart = isLineEnding(character);
+        blanks = 0;
+        if (opensFence) {
+            escaped += "\\~";
+            continue;
+        }
+        if (character.size() != 1) {
+            escaped += character;
+            continue;
+        }
+        switch (character[0]) {
+            case '&': escaped += "&amp;"; break;
+            case '<': escaped += "&lt;"; break;
+            case '>': escaped += "&gt;"; break;
+            case '\\':
+            case '`':
+            case '*':
+            case '_':
+            case '{':
+            case '}':
+            case '[':
+            case ']':
+            case '(':
+            case ')':
+            case '#':
+            case '+':
+            case '-':
+            case '!':
+            case '|':
+                escaped += '\\';
+                escaped += character[0];
+                break;
+            case '\r': break;
+            default: escaped += character[0];
+        }
+    }
+    return escaped;
+}
+
 // Line feeds as characters: the LF of a CR LF pair belongs to that pair and does not split.
 std::vector<std::string_view> splitAtLineFeeds(std::string_view text) {
     std::vector<std::string_view> segments;
@@ -70,7 +133,9 @@ std::size_t longestBacktickRun(const std::vector<std::string_view>& characters) 
 
 // Markdown link destinations inside angle brackets may hold neither brackets nor line endings. Every such
 // code point is encoded, also one that a combining mark joins into a larger character: left raw it would
-// end the destination early.
+// end the destination early. A reader unescapes backslashes and decodes entities in a destination, so a
+// backslash is escaped and an ampersand written as its entity; a backslash before an ampersand does not
+// keep every reader from decoding what follows it.
 std::string encodedDestination(std::string_view destination) {
     std::string encoded;
     encoded.reserve(destination.size());
@@ -78,6 +143,8 @@ std::string encodedDestination(std::string_view destination) {
         switch (c) {
             case '<': encoded += "%3C"; break;
             case '>': encoded += "%3E"; break;
+            case '\\': encoded += "\\\\"; break;
+            case '&': encoded += "&amp;"; break;
             case '\n': encoded += "%0A"; break;
             case '\r': encoded += "%0D"; break;
             default: encoded += c;
@@ -224,11 +291,200 @@ std::string capitalized(std::string_view text) {
     return result;
 }
 
-std::string repeated(std::string_view text, std::size_t count) {
-    std::string result;
-    result.reserve(text.size() * count);
-    for (std::size_t i = 0; i < count; ++i) result += text;
-    return result;
+// --- Emphasis --------------------------------------------------------------------------------------
+
+constexpr std::string_view kStrongDelimiter = "**";
+constexpr std::string_view kEmphasisDelimiter = "*";
+
+// The first and last characters of a text as code points, which is how a Markdown reader looks at the
+// neighbours of a delimiter.
+std::string_view firstCharacter(std::string_view text) {
+    std::size_t length = 1;
+    while (length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) ++length;
+    return text.substr(0, std::min(length, text.size()));
+}
+
+std::string_view lastCharacter(std::string_view text) {
+    std::size_t start = text.size();
+    while (start > 0) {
+        --start;
+        if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80) break;
+    }
+    return text.substr(start);
+}
+
+// A stretch of inline text between two places where emphasis may open or close.
+struct InlinePiece {
+    std::string text;
+    bool strong = false;
+    bool emphasis = false;
+    bool white = false;      // white space only: never at the edge of a span
+    bool lineBreak = false;  // a hard break: no span runs across it
+};
+
+// Each run becomes its leading white space, its escaped text or code span, and its trailing white space.
+std::vector<InlinePiece> inlinePieces(const std::vector<InlineRun>& runs, const NodeIDSet& lineBreakNodeIDs,
+                                      bool atLineStart) {
+    using Style = InlineRun::Style;
+    std::vector<InlinePiece> pieces;
+    bool lineStart = atLineStart;
+    for (const auto& run : runs) {
+        if (run.text == "\n" && isLineBreakRun(run, lineBreakNodeIDs)) {
+            pieces.push_back({std::string(kHardBreak), false, false, true, true});
+            lineStart = true;
+            continue;
+        }
+        auto has = [&](auto style) {
+            return std::any_of(run.styles.begin(), run.styles.end(), [](const Style& each) {
+                return std::holds_alternative<decltype(style)>(each.value);
+            });
+        };
+        const bool strong = has(Style::Strong{}), emphasis = has(Style::Emphasis{}), code = has(Style::Code{});
+        const std::string_view text = run.text;
+        const std::size_t leading = leadingBlanks(text);
+        if (leading == text.size()) {
+            pieces.push_back({std::string(text), strong, emphasis, true, false});
+            continue;
+        }
+        const std::size_t trailing = trailingBlanks(text);
+        const std::string_view core = text.substr(leading, text.size() - leading - trailing);
+        const std::string inner = code ? inlineCode(core) : escapeText(core, lineStart);
+        lineStart = false;
+        // White space that a span must not begin or end with, no-break spaces included, stays outside it.
+        const std::string_view visible = code ? std::string_view(inner) : trimUnicodeWhiteSpace(inner);
+        const std::size_t visibleStart =
+            visible.empty() ? inner.size() : static_cast<std::size_t>(visible.data() - inner.data());
+        const std::string whiteBefore = std::string(text.substr(0, leading)) + inner.substr(0, visibleStart);
+        const std::string whiteAfter =
+            inner.substr(visibleStart + visible.size()) + std::string(text.substr(text.size() - trailing));
+        if (!whiteBefore.empty()) pieces.push_back({whiteBefore, strong, emphasis, true, false});
+        if (!visible.empty()) pieces.push_back({std::string(visible), strong, emphasis, false, false});
+        if (!whiteAfter.empty()) pieces.push_back({whiteAfter, strong, emphasis, true, false});
+    }
+    return pieces;
+}
+
+// CommonMark's white space and punctuation for the flanking rules; symbols count as punctuation only
+// in the later versions of the rules, so both readings are checked.
+bool isFlankingWhiteSpace(std::string_view character) {
+    if (character.empty()) return true;  // the edge of a line
+    const char32_t c = toScalars(character).front();
+    return c == U'\t' || c == U'\n' || c == U'\f' || c == U'\r' ||
+           u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+}
+
+bool isFlankingPunctuation(std::string_view character, bool symbolsCount) {
+    if (character.empty()) return false;
+    const char32_t c = toScalars(character).front();
+    if (c < 0x80) return std::ispunct(static_cast<int>(c)) != 0;
+    const auto mask = U_GET_GC_MASK(static_cast<UChar32>(c));
+    return (mask & U_GC_P_MASK) != 0 || (symbolsCount && (mask & U_GC_S_MASK) != 0);
+}
+
+// Whether a delimiter between these two characters is left-flanking (it can open) under one reading.
+bool isLeftFlanking(std::string_view previous, std::string_view next, bool symbolsCount) {
+    if (isFlankingWhiteSpace(next)) return false;
+    return !isFlankingPunctuation(next, symbolsCount) || isFlankingWhiteSpace(previous) ||
+           isFlankingPunctuation(previous, symbolsCount);
+}
+
+// Opens, or closes, under both readings; a right-flanking delimiter is a left-flanking one seen backwards.
+bool canOpen(std::string_view previous, std::string_view next) {
+    return isLeftFlanking(previous, next, false) && isLeftFlanking(previous, next, true);
+}
+
+bool canClose(std::string_view previous, std::string_view next) { return canOpen(next, previous); }
+
+// Could close under either reading.
+bool mayClose(std::string_view previous, std::string_view next) {
+    return isLeftFlanking(next, previous, false) || isLeftFlanking(next, previous, true);
+}
+
+struct EmphasisSpan {
+    std::size_t begin, end;  // pieces [begin, end)
+    bool strong;
+};
+
+// The stretches of pieces that carry one style, without white pieces at their edges and never across a
+// hard break.
+void addStyleSpans(const std::vector<InlinePiece>& pieces, bool strong, std::vector<EmphasisSpan>& spans) {
+    auto carries = [&](const InlinePiece& piece) {
+        return !piece.lineBreak && (strong ? piece.strong : piece.emphasis);
+    };
+    for (std::size_t i = 0; i < pieces.size();) {
+        if (!carries(pieces[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < pieces.size() && carries(pieces[end])) ++end;
+        std::size_t begin = i, last = end;
+        while (begin < last && pieces[begin].white) ++begin;
+        while (last > begin && pieces[last - 1].white) --last;
+        if (begin < last) spans.push_back({begin, last, strong});
+        i = end;
+    }
+}
+
+// The spans to write, properly nested: a span that begins inside another and ends after it is cut where
+// the other ends. A span is left out when its delimiters would touch those of a span that just closed, or
+// when a reader could not open or close it between the characters around it.
+std::vector<EmphasisSpan> emphasisSpans(const std::vector<InlinePiece>& pieces, std::string_view before,
+                                        std::string_view after) {
+    std::vector<EmphasisSpan> queue;
+    addStyleSpans(pieces, true, queue);
+    addStyleSpans(pieces, false, queue);
+    // Outer spans first: earlier begin, then later end, then emphasis around strong emphasis.
+    auto outerFirst = [](const EmphasisSpan& a, const EmphasisSpan& b) {
+        if (a.begin != b.begin) return a.begin < b.begin;
+        if (a.end != b.end) return a.end > b.end;
+        return !a.strong && b.strong;
+    };
+    std::sort(queue.begin(), queue.end(), outerFirst);
+
+    std::vector<EmphasisSpan> nested;
+    std::vector<EmphasisSpan> open;
+    for (std::size_t k = 0; k < queue.size(); ++k) {
+        EmphasisSpan span = queue[k];
+        while (!open.empty() && open.back().end <= span.begin) open.pop_back();
+        if (!open.empty() && open.back().end < span.end) {
+            EmphasisSpan rest{open.back().end, span.end, span.strong};
+            while (rest.begin < rest.end && pieces[rest.begin].white) ++rest.begin;
+            if (rest.begin < rest.end) {
+                queue.insert(std::upper_bound(queue.begin() + static_cast<std::ptrdiff_t>(k) + 1, queue.end(), rest,
+                                              outerFirst),
+                             rest);
+            }
+            span.end = open.back().end;
+            while (span.end > span.begin && pieces[span.end - 1].white) --span.end;
+            if (span.begin == span.end) continue;
+        }
+        nested.push_back(span);
+        open.push_back(span);
+    }
+
+    auto characterBefore = [&](std::size_t index) -> std::string_view {
+        if (index == 0) return lastCharacter(before);
+        return pieces[index - 1].lineBreak ? std::string_view() : lastCharacter(pieces[index - 1].text);
+    };
+    auto characterAfter = [&](std::size_t index) -> std::string_view {
+        return index == pieces.size() ? firstCharacter(after) : firstCharacter(pieces[index].text);
+    };
+    std::vector<bool> closesAt(pieces.size() + 1, false);
+    std::vector<EmphasisSpan> kept, enclosing;
+    for (const auto& span : nested) {
+        while (!enclosing.empty() && enclosing.back().end <= span.begin) enclosing.pop_back();
+        if (closesAt[span.begin]) continue;
+        const auto previous = characterBefore(span.begin), next = characterAfter(span.begin);
+        if (!canOpen(previous, next)) continue;
+        // Delimiters that could also close would close the span around this one instead.
+        if (!enclosing.empty() && enclosing.back().begin < span.begin && mayClose(previous, next)) continue;
+        if (!canClose(lastCharacter(pieces[span.end - 1].text), characterAfter(span.end))) continue;
+        kept.push_back(span);
+        enclosing.push_back(span);
+        closesAt[span.end] = true;
+    }
+    return kept;
 }
 
 // --- Content blocks ----------------------------------------------------------------------------------
@@ -238,11 +494,39 @@ std::string repeated(std::string_view text, std::size_t count) {
 struct Ancestry {
     bool computed = false;
     bool inProgress = false;
-    std::size_t quoteDepth = 0;      // quotation ancestors
-    std::size_t listItemIndent = 0;  // over every list-item ancestor: its marker's length + 1
+    std::size_t container = kNone;  // the nearest quotation or list-item ancestor
     std::size_t nearestListItem = kNone;
     bool insideTable = false;
 };
+
+// The text's lines, split at every line ending a Markdown reader sees: line feed, carriage return and both.
+std::vector<std::string_view> splitAtLineEndings(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n' && text[i] != '\r') continue;
+        lines.push_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+// Preformatted text inside a table row: a code span on the row's one line, its lines joined as the row
+// joins a cell's lines.
+std::string codeOnOneLine(std::string_view raw) {
+    const auto isLineEndingByte = [](char c) { return c == '\n' || c == '\r'; };
+    while (!raw.empty() && isLineEndingByte(raw.front())) raw.remove_prefix(1);
+    while (!raw.empty() && isLineEndingByte(raw.back())) raw.remove_suffix(1);
+    std::string joined;
+    const auto lines = splitAtLineEndings(raw);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) joined += "; ";
+        joined += lines[i];
+    }
+    return inlineCode(joined);
+}
 
 class BlockRenderer {
 public:
@@ -261,18 +545,11 @@ public:
         }
         ancestry_.resize(blocks.size());
         markers_.resize(blocks.size());
+        markerPending_.assign(blocks.size(), false);
         for (const auto& link : links) {
             std::string destination =
                 link.destination && link.destination->url ? *link.destination->url : std::string();
             linkDestinations_.try_emplace(link.id, std::move(destination));
-        }
-        firstContent_.assign(blocks.size(), kNone);
-        for (std::size_t i = 0; i < blocks.size(); ++i) {
-            const auto& block = blocks[i];
-            if (block.runs.empty()) continue;
-            if (!isKind<ContentBlock::Kind::Paragraph>(block) && !isKind<ContentBlock::Kind::Other>(block)) continue;
-            const std::size_t item = ancestry(i).nearestListItem;
-            if (item != kNone && firstContent_[item] == kNone) firstContent_[item] = i;
         }
     }
 
@@ -294,8 +571,7 @@ private:
             writePendingRows();
             inTable_ = true;
         } else if (inTable_ && ancestry(index).insideTable) {
-            std::string content =
-                inlineText(block, isKind<ContentBlock::Kind::Preformatted>(block)) + visibilityNote(block);
+            std::string content = tableContent(block) + visibilityNote(block);
             if (content.empty()) return;
             if (!rows_.empty() && !rows_.back().empty()) {
                 auto& text = rows_.back().back().text;
@@ -310,6 +586,14 @@ private:
             flushTable();
             write(index);
         }
+    }
+
+    // Inside a table every block adds to one line, so preformatted text comes as a code span: written raw it
+    // would be page markup.
+    std::string tableContent(const ContentBlock& block) const {
+        if (!isKind<ContentBlock::Kind::Preformatted>(block)) return inlineText(block, false);
+        const std::string raw = inlineText(block, true);
+        return trimUnicodeWhiteSpace(raw).empty() ? std::string() : codeOnOneLine(raw);
     }
 
     void writePendingRows() {
@@ -333,73 +617,94 @@ private:
         const bool raw = isKind<Kind::Preformatted>(block);
         const std::string text = inlineText(block, raw);
         const std::string notes = visibilityNote(block);
-        if (trimUnicodeWhiteSpace(text).empty() && block.visibilityHints.empty()) return;
+        if (trimUnicodeWhiteSpace(text).empty() && block.visibilityHints.empty()) {
+            // An item without text of its own lends its marker to the first block written inside it.
+            if (isKind<Kind::ListItem>(block)) markerPending_[index] = true;
+            return;
+        }
         const bool listLine = isKind<Kind::List>(block) || isKind<Kind::ListItem>(block);
         const bool writesNothing = text.empty() && (isKind<Kind::Landmark>(block) || isKind<Kind::Other>(block));
         if (!listLine && !writesNothing) leaveListLines();
 
-        const Ancestry& inherited = ancestry(index);
-        const std::size_t nearest = inherited.nearestListItem;
-        const std::size_t nearestWidth = nearest == kNone ? 0 : markerOf(nearest).size() + 1;
-        const std::size_t listIndentWidth =
-            isKind<Kind::ListItem>(block) ? inherited.listItemIndent : inherited.listItemIndent - nearestWidth;
-        const std::string listIndent(listIndentWidth, ' ');
-        const std::string quotePrefix = repeated(kQuotePrefix, inherited.quoteDepth);
-        const std::string continuationIndent(listIndentWidth + nearestWidth, ' ');
+        // Inside a list item every block is written inside it: a line that falls out of the item ends the
+        // list, and the item's later content, indented, would read as code.
+        const bool insideItem = ancestry(index).nearestListItem != kNone;
+        const bool writes = !writesNothing && !(isKind<Kind::List>(block) && text.empty());
+        const std::string firstPrefix = writes ? containerPrefix(index, true) : std::string();
+        const std::string prefix = containerPrefix(index, false);
 
         std::visit(
             [&](const auto& kind) {
                 using Case = std::decay_t<decltype(kind)>;
                 if constexpr (std::is_same_v<Case, Kind::Heading>) {
                     const auto level = static_cast<std::size_t>(std::clamp<std::int64_t>(kind.level, 1, 6));
-                    output_.push_back(quotePrefix + std::string(level, '#') + " " + text + notes);
+                    output_.push_back(firstPrefix + std::string(level, '#') + " " + singleLine(text + notes));
                     output_.emplace_back();
                 } else if constexpr (std::is_same_v<Case, Kind::Paragraph>) {
-                    writeParagraph(index, text + notes, quotePrefix, listIndent, continuationIndent);
+                    appendLines(prefixedLines(text + notes, firstPrefix, "", prefix));
+                    output_.emplace_back();
                 } else if constexpr (std::is_same_v<Case, Kind::List>) {
-                    if (!text.empty()) output_.push_back(listIndent + (kind.ordered ? "1. " : "- ") + text);
+                    if (text.empty()) return;
+                    output_.push_back((insideItem ? firstPrefix : std::string()) + (kind.ordered ? "1. " : "- ") +
+                                      text);
                 } else if constexpr (std::is_same_v<Case, Kind::ListItem>) {
-                    output_.push_back(quotePrefix + listIndent + markerOf(index) + " " + text + notes);
+                    output_.push_back(firstPrefix + markerOf(index) + " " + text + notes);
                 } else if constexpr (std::is_same_v<Case, Kind::Quotation>) {
-                    const std::string quoted = text + notes;
-                    for (auto segment : splitAtLineFeeds(quoted)) {
-                        output_.push_back(quotePrefix + std::string(kQuotePrefix) + std::string(segment));
+                    const auto segments = splitAtLineFeeds(text + notes);
+                    for (std::size_t i = 0; i < segments.size(); ++i) {
+                        output_.push_back((i == 0 ? firstPrefix : prefix) + std::string(kQuotePrefix) +
+                                          std::string(segments[i]));
                     }
                     output_.emplace_back();
                 } else if constexpr (std::is_same_v<Case, Kind::Preformatted>) {
-                    output_.push_back(fencedBlock(text, kPreformattedInfo));
+                    const std::string fenced = fencedBlock(text, kPreformattedInfo);
+                    if (!insideItem) {
+                        output_.push_back(fenced);
+                    } else {
+                        const auto lines = splitAtLineEndings(fenced);
+                        for (std::size_t i = 0; i < lines.size(); ++i) {
+                            output_.push_back((i == 0 ? firstPrefix : prefix) + std::string(lines[i]));
+                        }
+                    }
                     output_.emplace_back();
                 } else if constexpr (std::is_same_v<Case, Kind::Landmark>) {
                     if (text.empty()) return;
-                    output_.push_back("**" + escapeMarkdown(capitalized(kind.name)) + ":** " + text + notes);
+                    output_.push_back((insideItem ? firstPrefix : std::string()) + "**" +
+                                      escapeMarkdown(capitalized(kind.name)) + ":** " + text + notes);
                     output_.emplace_back();
                 } else if constexpr (std::is_same_v<Case, Kind::Other>) {
                     if (text.empty()) return;
-                    if (nearest != kNone) {
-                        writeParagraph(index, text + notes, quotePrefix, listIndent, continuationIndent);
+                    if (insideItem) {
+                        appendLines(prefixedLines(text + notes, firstPrefix, "", prefix));
                     } else {
-                        output_.push_back(quotePrefix + text + notes);
-                        output_.emplace_back();
+                        output_.push_back(firstPrefix + text + notes);
                     }
+                    output_.emplace_back();
                 }
                 // Table kinds never reach here.
             },
             block.kind.value);
     }
 
-    void writeParagraph(std::size_t index, const std::string& text, const std::string& quotePrefix,
-                        const std::string& listIndent, const std::string& continuationIndent) {
-        const std::size_t nearest = ancestry(index).nearestListItem;
-        if (nearest == kNone) {
-            appendLines(prefixedLines(text, "", quotePrefix, continuationIndent));
-            output_.emplace_back();
-            return;
+    // What puts a line inside every quotation and list item around the block, outermost first: "> " for a
+    // quotation, blanks as wide as its marker and one more for a list item. On a block's first line an
+    // item whose marker is still to be written gets it there instead, once.
+    std::string containerPrefix(std::size_t index, bool firstLine) {
+        std::vector<std::size_t> containers;
+        for (std::size_t c = ancestry(index).container; c != kNone; c = ancestry_[c].container) containers.push_back(c);
+        std::string prefix;
+        for (auto it = containers.rbegin(); it != containers.rend(); ++it) {
+            const std::size_t container = *it;
+            if (isKind<ContentBlock::Kind::Quotation>(blocks_[container])) {
+                prefix += kQuotePrefix;
+            } else if (firstLine && markerPending_[container]) {
+                markerPending_[container] = false;
+                prefix += markerOf(container) + " ";
+            } else {
+                prefix.append(markerOf(container).size() + 1, ' ');
+            }
         }
-        // An item whose text lives in its paragraphs lends its marker to the first of them.
-        const bool opensItem = blocks_[nearest].runs.empty() && firstContent_[nearest] == index;
-        const std::string firstLinePrefix = opensItem ? listIndent + markerOf(nearest) + " " : continuationIndent;
-        appendLines(prefixedLines(text, firstLinePrefix, quotePrefix, continuationIndent));
-        output_.emplace_back();
+        return prefix;
     }
 
     // List lines follow one another without an empty line, so items stay together. Anything else after them
@@ -452,8 +757,8 @@ private:
                 const Ancestry& above = ancestry_[parent];
                 const auto& parentBlock = blocks_[parent];
                 const bool parentIsItem = isKind<ContentBlock::Kind::ListItem>(parentBlock);
-                derived.quoteDepth = above.quoteDepth + (isKind<ContentBlock::Kind::Quotation>(parentBlock) ? 1 : 0);
-                derived.listItemIndent = above.listItemIndent + (parentIsItem ? markerOf(parent).size() + 1 : 0);
+                const bool parentIsContainer = parentIsItem || isKind<ContentBlock::Kind::Quotation>(parentBlock);
+                derived.container = parentIsContainer ? parent : above.container;
                 derived.nearestListItem = parentIsItem ? parent : above.nearestListItem;
                 derived.insideTable = above.insideTable || isKind<ContentBlock::Kind::Table>(parentBlock);
             }
@@ -470,7 +775,7 @@ private:
     std::unordered_map<std::size_t, std::vector<std::size_t>> listItems_;  // list index to its items, in order
     std::vector<Ancestry> ancestry_;
     std::vector<std::string> markers_;
-    std::vector<std::size_t> firstContent_;  // list item index to its first paragraph or other block with runs
+    std::vector<bool> markerPending_;  // list items not yet written whose marker waits for their first block
     LinkDestinations linkDestinations_;
 
     std::vector<std::vector<TableCellText>> rows_;
@@ -482,41 +787,34 @@ private:
 
 // --- Text primitives -----------------------------------------------------------------------------------
 
-std::string escapeMarkdown(std::string_view text) {
-    std::string escaped;
-    escaped.reserve(text.size() + text.size() / 8);
+std::string escapeMarkdown(std::string_view text) { return escapeText(text, true); }
+
+std::string singleLine(std::string_view text) {
+    // Most texts hold no line break at all.
+    const bool mayBreak = text.find_first_of("\n\v\f\r") != std::string_view::npos ||
+                          text.find("\u0085") != std::string_view::npos ||
+                          text.find("\u2028") != std::string_view::npos ||
+                          text.find("\u2029") != std::string_view::npos;
+    if (!mayBreak) return std::string(text);
+    std::string result;
+    result.reserve(text.size());
+    std::string stretch;
+    bool breaks = false;
     for (auto character : graphemeClusters(text)) {
-        if (character.size() != 1) {
-            escaped += character;
+        const auto scalars = toScalars(character);
+        const bool white = std::all_of(scalars.begin(), scalars.end(), isUnicodeWhiteSpace);
+        if (white) {
+            stretch += character;
+            breaks = breaks || std::any_of(scalars.begin(), scalars.end(), isLineBreak);
             continue;
         }
-        switch (character[0]) {
-            case '&': escaped += "&amp;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            case '\\':
-            case '`':
-            case '*':
-            case '_':
-            case '{':
-            case '}':
-            case '[':
-            case ']':
-            case '(':
-            case ')':
-            case '#':
-            case '+':
-            case '-':
-            case '!':
-            case '|':
-                escaped += '\\';
-                escaped += character[0];
-                break;
-            case '\r': break;
-            default: escaped += character[0];
-        }
+        result += breaks ? std::string(" ") : stretch;
+        stretch.clear();
+        breaks = false;
+        result += character;
     }
-    return escaped;
+    result += breaks ? std::string(" ") : stretch;
+    return result;
 }
 
 // Backticks are counted as code points, as a Markdown reader counts them: a backtick that a combining
@@ -635,32 +933,23 @@ std::vector<InlineRun> normalizedRuns(const std::vector<InlineRun>& runs, const 
     return copies;
 }
 
-std::string renderRuns(const std::vector<InlineRun>& runs, const NodeIDSet& lineBreakNodeIDs) {
+std::string renderRuns(const std::vector<InlineRun>& runs, const NodeIDSet& lineBreakNodeIDs, std::string_view before,
+                       std::string_view after) {
+    const auto pieces = inlinePieces(runs, lineBreakNodeIDs, before.empty());
+    const auto spans = emphasisSpans(pieces, before, after);
+
+    // Spans nest, so at each place the spans that end close innermost first and those that begin open
+    // outermost first; no span begins where another ends.
+    std::vector<std::vector<const EmphasisSpan*>> opening(pieces.size() + 1), closing(pieces.size() + 1);
+    for (const auto& span : spans) {
+        opening[span.begin].push_back(&span);
+        closing[span.end].insert(closing[span.end].begin(), &span);
+    }
     std::string rendered;
-    for (const auto& run : runs) {
-        if (run.text == "\n" && isLineBreakRun(run, lineBreakNodeIDs)) {
-            rendered += kHardBreak;
-            continue;
-        }
-        const std::string_view text = run.text;
-        const std::size_t leading = leadingBlanks(text);
-        if (leading == text.size()) {
-            rendered += text;
-            continue;
-        }
-        const std::size_t trailing = trailingBlanks(text);
-        const std::string_view core = text.substr(leading, text.size() - leading - trailing);
-        const bool code = std::any_of(run.styles.begin(), run.styles.end(), [](const InlineRun::Style& style) {
-            return std::holds_alternative<InlineRun::Style::Code>(style.value);
-        });
-        std::string inner = code ? inlineCode(core) : escapeMarkdown(core);
-        for (const auto& style : run.styles) {
-            if (std::holds_alternative<InlineRun::Style::Strong>(style.value))
-                inner = "**" + inner + "**";
-            else if (std::holds_alternative<InlineRun::Style::Emphasis>(style.value))
-                inner = "*" + inner + "*";
-        }
-        rendered.append(text.substr(0, leading)).append(inner).append(text.substr(text.size() - trailing));
+    for (std::size_t i = 0; i <= pieces.size(); ++i) {
+        for (const auto* span : closing[i]) rendered += span->strong ? kStrongDelimiter : kEmphasisDelimiter;
+        for (const auto* span : opening[i]) rendered += span->strong ? kStrongDelimiter : kEmphasisDelimiter;
+        if (i < pieces.size()) rendered += pieces[i].text;
     }
     return rendered;
 }
@@ -672,49 +961,68 @@ std::string renderInline(const std::vector<InlineRun>& runs, bool raw, const Lin
         for (const auto& run : runs) rendered += run.text;
         return rendered;
     }
-    const auto normalized = normalizedRuns(runs, lineBreakNodeIDs);
-    std::size_t lastPartSize = 0;
+    auto normalized = normalizedRuns(runs, lineBreakNodeIDs);
+    auto slice = [&](std::size_t begin, std::size_t end) {
+        return std::vector<InlineRun>(normalized.begin() + static_cast<std::ptrdiff_t>(begin),
+                                      normalized.begin() + static_cast<std::ptrdiff_t>(end));
+    };
+
+    // The groups of runs that belong to one link, or to none; a group written as a link has its destination.
+    struct Group {
+        std::size_t begin, end;
+        std::optional<std::string_view> destination;
+    };
+    std::vector<Group> groups;
     for (std::size_t i = 0; i < normalized.size();) {
         const std::string* linkID = nullptr;
         for (const auto& style : normalized[i].styles) {
             if ((linkID = linkNodeID(style))) break;
         }
-        std::size_t end = i + 1;
-        while (end < normalized.size() &&
-               (linkID ? carriesLink(normalized[end], *linkID) : !carriesLink(normalized[end]))) {
-            ++end;
+        Group group{i, i + 1, std::nullopt};
+        bool hasText = leadingBlanks(normalized[i].text) < normalized[i].text.size();
+        for (; group.end < normalized.size(); ++group.end) {
+            const auto& run = normalized[group.end];
+            if (linkID ? !carriesLink(run, *linkID) : carriesLink(run)) break;
+            hasText = hasText || leadingBlanks(run.text) < run.text.size();
         }
+        if (linkID && hasText) {
+            const auto found = linkDestinations.find(*linkID);
+            if (found != linkDestinations.end() && isLinkableDestination(found->second)) {
+                group.destination = found->second;
+            }
+        }
+        groups.push_back(group);
+        i = group.end;
+    }
+    for (auto& run : normalized) {
+        std::erase_if(run.styles, [](const InlineRun::Style& style) { return linkNodeID(style) != nullptr; });
+    }
 
-        std::vector<InlineRun> group(normalized.begin() + static_cast<std::ptrdiff_t>(i),
-                                     normalized.begin() + static_cast<std::ptrdiff_t>(end));
-        for (auto& run : group) {
-            std::erase_if(run.styles, [](const InlineRun::Style& style) { return linkNodeID(style) != nullptr; });
+    // Runs outside written links are rendered together, so that emphasis sees its real neighbours.
+    std::size_t lastLinkEnd = std::string::npos;
+    for (std::size_t g = 0; g < groups.size();) {
+        if (!groups[g].destination) {
+            std::size_t next = g;
+            while (next < groups.size() && !groups[next].destination) ++next;
+            std::string_view after;
+            if (next < groups.size()) after = normalized[groups[next].begin].text.starts_with(' ') ? " " : "[";
+            rendered += renderRuns(slice(groups[g].begin, groups[next - 1].end), lineBreakNodeIDs,
+                                   lastCharacter(rendered), after);
+            g = next;
+            continue;
         }
+        auto group = slice(groups[g].begin, groups[g].end);
         const std::size_t leading = leadingBlanks(group.front().text);
         group.front().text.erase(0, leading);
         const std::size_t trailing = trailingBlanks(group.back().text);
         group.back().text.erase(group.back().text.size() - trailing);
-        const std::string inner = renderRuns(group, lineBreakNodeIDs);
-
-        const std::string before(leading, ' '), after(trailing, ' ');
-        std::optional<std::string_view> destination;
-        if (linkID) {
-            if (auto found = linkDestinations.find(*linkID); found != linkDestinations.end()) {
-                destination = found->second;
-            }
-        }
-        const std::size_t sizeBefore = rendered.size();
-        if (destination && isLinkableDestination(*destination) && !inner.empty()) {
-            // Two links written back to back would read as one: a blank keeps them apart.
-            if (leading == 0 && lastPartSize >= 2 && rendered.ends_with(">)")) rendered += ' ';
-            const std::size_t partStart = rendered.size();
-            rendered.append(before).append(linkMarkup(inner, *destination)).append(after);
-            lastPartSize = rendered.size() - partStart;
-        } else {
-            rendered.append(before).append(inner).append(after);
-            lastPartSize = rendered.size() - sizeBefore;
-        }
-        i = end;
+        const std::string inner = renderRuns(group, lineBreakNodeIDs, "[", "]");
+        // Two links written back to back would read as one: a blank keeps them apart.
+        if (leading == 0 && lastLinkEnd == rendered.size()) rendered += ' ';
+        rendered.append(leading, ' ').append(linkMarkup(inner, *groups[g].destination));
+        lastLinkEnd = rendered.size();
+        rendered.append(trailing, ' ');
+        ++g;
     }
     return rendered;
 }
@@ -808,7 +1116,8 @@ std::string tableRowLine(std::size_t index, const std::vector<TableCellText>& ro
             line += segments[k];
         }
     }
-    return line;
+    // Any other line ending would still end the row early.
+    return singleLine(line);
 }
 
 }  // namespace quiverbed::SnapshotExporter

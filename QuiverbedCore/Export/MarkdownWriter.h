@@ -24,8 +24,12 @@ using NodeIDSet = std::unordered_set<std::string>;
 // --- Text primitives -----------------------------------------------------------------------------------
 
 // Page text made inert for Markdown: "&", "<", ">" as entities, punctuation that starts markup behind a
-// backslash, a lone carriage return dropped.
+// backslash, a "~~~" that begins a line behind one too, a lone carriage return dropped.
 std::string escapeMarkdown(std::string_view text);
+
+// The text with every white-space stretch that holds a line break turned into one blank, for texts that
+// must stay on one Markdown line.
+std::string singleLine(std::string_view text);
 
 // A code span whose fence is one backtick longer than the longest backtick run of the text; not escaped.
 std::string inlineCode(std::string_view text);
@@ -37,7 +41,8 @@ std::string fencedBlock(std::string_view text, std::string_view infoString);
 bool isLinkableDestination(std::string_view destination);
 
 // "[" + label + "](<" + destination + ">)", the destination's "<", ">", line feeds and carriage returns
-// percent-encoded so that it stays one destination.
+// percent-encoded so that it stays one destination; a backslash gets a backslash and an ampersand is
+// written "&amp;", so that a reader's unescaping and decoding give back the page's destination.
 std::string linkMarkup(std::string_view label, std::string_view destination);
 
 // One line of plain text naming where an observation comes from; not escaped.
@@ -50,7 +55,10 @@ std::string evidenceText(const EvidenceReference& reference, const PageSnapshot&
 std::vector<InlineRun> normalizedRuns(const std::vector<InlineRun>& runs, const NodeIDSet& lineBreakNodeIDs);
 
 // Normalised runs without link styles, written with emphasis, strong and code markup and hard breaks.
-std::string renderRuns(const std::vector<InlineRun>& runs, const NodeIDSet& lineBreakNodeIDs);
+// Runs of one style share one span; a span that a Markdown reader could not open or close between the
+// characters around it, before and after (empty: the edge of a line), is written as plain text.
+std::string renderRuns(const std::vector<InlineRun>& runs, const NodeIDSet& lineBreakNodeIDs,
+                       std::string_view before = {}, std::string_view after = {});
 
 // The Markdown text of one block's runs. Raw (preformatted) runs are joined untouched.
 std::string renderInline(const std::vector<InlineRun>& runs, bool raw, const LinkDestinations& linkDestinations,

@@ -304,17 +304,20 @@ ExportDocument exportDocument(const PageSnapshot& snapshot, bool includeSource) 
 
 using SnapshotExporter::escapeMarkdown;
 
+// Page text on a line of its own, a list line or a heading: escaped, and kept on that one line.
+std::string escapeLine(std::string_view text) { return escapeMarkdown(SnapshotExporter::singleLine(text)); }
+
 std::string joined(const std::vector<std::string>& texts, std::string_view separator, bool escape) {
     std::string result;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (i > 0) result += separator;
-        result += escape ? escapeMarkdown(texts[i]) : texts[i];
+        result += escape ? escapeLine(texts[i]) : texts[i];
     }
     return result;
 }
 
 std::string headerLine(std::string_view prefix, const HTTPHeader& header) {
-    return std::string(prefix) + escapeMarkdown(header.name) + ": " + escapeMarkdown(header.value);
+    return std::string(prefix) + escapeLine(header.name) + ": " + escapeLine(header.value);
 }
 
 // The ids of the br elements, from a fresh parse of the captured source. A source the parser rejects
@@ -406,28 +409,28 @@ private:
         const auto& provenance = snapshot_.provenance;
         line(kProvenanceHeading);
         blank();
-        line(kRequestedURLLabel + escapeMarkdown(provenance.requestedURL));
-        line(kFinalURLLabel + escapeMarkdown(provenance.finalURL));
+        line(kRequestedURLLabel + escapeLine(provenance.requestedURL));
+        line(kFinalURLLabel + escapeLine(provenance.finalURL));
         line(kFetchedAtLabel + formatISO8601Milliseconds(provenance.fetchedAt));
         line(kOriginLabel + std::string(toString(provenance.origin)));
-        line(kRequestProfileLabel + escapeMarkdown(provenance.profile.name));
+        line(kRequestProfileLabel + escapeLine(provenance.profile.name));
         if (provenance.status) line(kHTTPStatusLabel + std::to_string(*provenance.status));
-        if (provenance.contentType) line(kContentTypeLabel + escapeMarkdown(*provenance.contentType));
+        if (provenance.contentType) line(kContentTypeLabel + escapeLine(*provenance.contentType));
         if (const auto& rendering = provenance.rendering) {
-            line(kRenderingEngineLabel + escapeMarkdown(rendering->engine));
+            line(kRenderingEngineLabel + escapeLine(rendering->engine));
             line(kViewportLabel + std::to_string(rendering->viewportWidth) + std::string(kTimes) +
                  std::to_string(rendering->viewportHeight));
-            line(kWaitPolicyLabel + escapeMarkdown(rendering->waitPolicy));
-            line(kSessionLabel + escapeMarkdown(rendering->session));
+            line(kWaitPolicyLabel + escapeLine(rendering->waitPolicy));
+            line(kSessionLabel + escapeLine(rendering->session));
             for (const auto& limitation : rendering->limitations) {
-                line(kRenderingLimitationLabel + escapeMarkdown(limitation));
+                line(kRenderingLimitationLabel + escapeLine(limitation));
             }
         }
         for (const auto& header : exportedHeaders(provenance.headers)) line(headerLine(kResponseHeaderLabel, header));
         for (std::size_t i = 0; i < provenance.redirects.size(); ++i) {
             const auto& hop = provenance.redirects[i];
-            line(kRedirectLabel + std::to_string(i + 1) + ": " + escapeMarkdown(hop.from) + std::string(kRightArrow) +
-                 escapeMarkdown(hop.to) + " (" + std::to_string(hop.status) + ")");
+            line(kRedirectLabel + std::to_string(i + 1) + ": " + escapeLine(hop.from) + std::string(kRightArrow) +
+                 escapeLine(hop.to) + " (" + std::to_string(hop.status) + ")");
             for (const auto& header : exportedHeaders(hop.headers)) line(headerLine(kRedirectHeaderLabel, header));
         }
         for (const auto& header : exportedHeaders(provenance.profile.additionalHeaders)) {
@@ -451,14 +454,14 @@ private:
             std::string names;
             for (std::size_t i = 0; i < detections.size(); ++i) {
                 if (i > 0) names += ", ";
-                names += escapeMarkdown(detections[i]->name);
+                names += escapeLine(detections[i]->name);
             }
             line("- " + std::string(label) + ": " + (detections.empty() ? std::string(kNotIdentified) : names));
             for (const auto* detection : detections) {
-                for (const auto& signal : detection->signals) line("  - " + escapeMarkdown(signal));
+                for (const auto& signal : detection->signals) line("  - " + escapeLine(signal));
             }
         }
-        for (const auto& limitation : report->limitations) line(kLimitationLabel + escapeMarkdown(limitation));
+        for (const auto& limitation : report->limitations) line(kLimitationLabel + escapeLine(limitation));
         blank();
     }
 
@@ -487,7 +490,7 @@ private:
         line(kHeadingOutlineHeading);
         blank();
         for (const auto& heading : snapshot_.headings) {
-            line("- H" + std::to_string(heading.level) + ": " + escapeMarkdown(heading.text));
+            line("- H" + std::to_string(heading.level) + ": " + escapeLine(heading.text));
         }
         blank();
     }
@@ -514,7 +517,7 @@ private:
              kTermsCheckedSuffix);
         blank();
         for (const auto& issue : report->issues) line(SnapshotExporter::schemaIssueLine(issue));
-        for (const auto& limitation : report->limitations) line(kLimitationLabel + escapeMarkdown(limitation));
+        for (const auto& limitation : report->limitations) line(kLimitationLabel + escapeLine(limitation));
         blank();
     }
 
@@ -533,7 +536,7 @@ private:
         line(kFindingsHeading);
         blank();
         for (const auto& finding : snapshot_.findings) {
-            line("- [" + std::string(toString(finding.severity)) + "] " + escapeMarkdown(finding.explanation));
+            line("- [" + std::string(toString(finding.severity)) + "] " + escapeLine(finding.explanation));
         }
         blank();
     }
@@ -542,8 +545,8 @@ private:
         line(kDiagnosticsHeading);
         blank();
         for (const auto& diagnostic : snapshot_.diagnostics) {
-            line("- [" + std::string(toString(diagnostic.severity)) + "] " + escapeMarkdown(diagnostic.code) + ": " +
-                 escapeMarkdown(diagnostic.message));
+            line("- [" + std::string(toString(diagnostic.severity)) + "] " + escapeLine(diagnostic.code) + ": " +
+                 escapeLine(diagnostic.message));
         }
         if (snapshot_.diagnostics.empty()) line(kNoDiagnostics);
         blank();
@@ -566,7 +569,7 @@ private:
             return;
         }
         for (const auto& issue : issues) {
-            line("### " + escapeMarkdown(issue.title));
+            line("### " + escapeLine(issue.title));
             blank();
             line(kPriorityLabel + std::string(toString(issue.priority)));
             blank();
@@ -583,7 +586,7 @@ private:
                 blank();
             }
             for (const auto& reference : issue.evidence) {
-                line(kEvidenceLabel + escapeMarkdown(SnapshotExporter::evidenceText(reference, snapshot_)));
+                line(kEvidenceLabel + escapeLine(SnapshotExporter::evidenceText(reference, snapshot_)));
             }
             blank();
         }
@@ -610,14 +613,14 @@ std::string markdown(const PageSnapshot& snapshot, bool mainContentOnly) {
 std::string linkLine(const LinkOccurrence& link) {
     std::string destination;
     if (link.destination) destination = link.destination->url ? *link.destination->url : link.destination->original;
-    std::string label = link.text.empty() ? std::string(kEmptyLinkText) : escapeMarkdown(link.text);
+    std::string label = link.text.empty() ? std::string(kEmptyLinkText) : escapeLine(link.text);
     const bool linkable = isLinkableDestination(destination);
     if (linkable) label = linkMarkup(label, destination);
     std::string text =
         "- " + label + std::string(kEmDash) + std::string(classificationLabel(link.classification)) + "; " +
         (link.relationTokens.empty() ? std::string(kNoRelTokens) : kRelLabel + joined(link.relationTokens, ", ", true));
     if (link.isExplicitDownload) text += kExplicitDownload;
-    if (!linkable && !destination.empty()) text += kTargetLabel + inlineCode(destination);
+    if (!linkable && !destination.empty()) text += kTargetLabel + inlineCode(singleLine(destination));
     return text;
 }
 
@@ -635,27 +638,27 @@ std::string imageLine(const ImageOccurrence& image) {
         label = kAltLabel;
         value = text ? text->text : std::string(missing ? kAltMissing : kAltEmpty);
     }
-    return kSourceLabel + escapeMarkdown(source) + "; " + label + ": " + escapeMarkdown(value);
+    return kSourceLabel + escapeLine(source) + "; " + label + ": " + escapeLine(value);
 }
 
 std::string metadataLine(const MetadataOccurrence& metadata) {
-    std::string text = "- [" + std::string(toString(metadata.kind)) + "] " + escapeMarkdown(metadata.name) + ": " +
-                       escapeMarkdown(metadata.value);
+    std::string text = "- [" + std::string(toString(metadata.kind)) + "] " + escapeLine(metadata.name) + ": " +
+                       escapeLine(metadata.value);
     if (metadata.resolvedURL && metadata.resolvedURL->url) {
-        text += escapeMarkdown(std::string(kRightArrow) + *metadata.resolvedURL->url);
+        text += escapeLine(std::string(kRightArrow) + *metadata.resolvedURL->url);
     }
     return text;
 }
 
 std::string schemaIssueLine(const SchemaValidationIssue& issue) {
-    return "- [" + std::string(toString(issue.severity)) + "] " + escapeMarkdown(issue.message) +
+    return "- [" + std::string(toString(issue.severity)) + "] " + escapeLine(issue.message) +
            std::string(kMiddleDot) + kJSONPathLabel +
-           escapeMarkdown(issue.jsonPointer.empty() ? kRootPointer : issue.jsonPointer);
+           escapeLine(issue.jsonPointer.empty() ? kRootPointer : issue.jsonPointer);
 }
 
 std::string policyLine(const PolicyEvidence& policy) {
     return "- [" + std::string(toString(policy.dimension)) + ": " + std::string(toString(policy.conclusion)) + "] " +
-           escapeMarkdown(policy.explanation);
+           escapeLine(policy.explanation);
 }
 
 std::string coverageLine(const Coverage& coverage) {

@@ -82,8 +82,27 @@ TEST(MarkdownEscape, Table) {
         {"|\u20DD", "|\u20DD"},
         {"\\*", "\\\\\\*"},  // already escaped text is escaped again
         {"caf\u00E9 \u00A0", "caf\u00E9 \u00A0"},
+        // Three tildes opening a line would open a code fence; any other tilde stays.
+        {"~~~ a", "\\~~~ a"},
+        {"a\n   ~~~~", "a\n   \\~~~~"},
+        {"a\r\n~~~", "a\r\n\\~~~"},
+        {"a ~~~", "a ~~~"},
+        {"    ~~~", "    ~~~"},
+        {"~~ ~", "~~ ~"},
     };
     for (const auto& [input, expected] : cases) EXPECT_EQ(escapeMarkdown(input), expected) << input;
+}
+
+TEST(MarkdownSingleLine, WhiteSpaceWithALineBreakBecomesOneBlank) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Support us.\n\n" + std::string(48, ' ') + "Donate Now", "Support us. Donate Now"},
+        {"a  \tb", "a  \tb"},
+        {"a \u00A0\r\n b", "a b"},
+        {"a\u2028b\rc", "a b c"},
+        {"\na\n", " a "},
+        {"", ""},
+    };
+    for (const auto& [input, expected] : cases) EXPECT_EQ(singleLine(input), expected) << input;
 }
 
 TEST(MarkdownInlineCode, FenceIsOneLongerThanTheLongestRun) {
@@ -135,6 +154,9 @@ TEST(MarkdownLinkMarkup, EncodesWhatWouldEndTheDestination) {
     EXPECT_EQ(linkMarkup("a", "https://example.com/?q=<x>"), "[a](<https://example.com/?q=%3Cx%3E>)");
     EXPECT_EQ(linkMarkup("a", "https://example.com/\r\n"), "[a](<https://example.com/%0D%0A>)");
     EXPECT_EQ(linkMarkup("a", "https://example.com/>\u0301"), "[a](<https://example.com/%3E\u0301>)");
+    // A reader decodes entities and unescapes backslashes in a destination: both come back as they were.
+    EXPECT_EQ(linkMarkup("a", "https://example.com/?t=a&amp;u=\\*"),
+              "[a](<https://example.com/?t=a&amp;amp;u=\\\\*>)");
 }
 
 TEST(MarkdownEvidenceText, EveryCase) {
@@ -219,6 +241,18 @@ TEST(MarkdownRenderInline, Table) {
         {"unknown link is text", {run("x", {link("missing")})}, "x"},
         {"empty link is no brackets", {run("a"), run(" ", {link("l1")}), run("b")}, "a b"},
         {"angle brackets encoded", {run("q", {link("angle")})}, "[q](<https://example.com/?q=%3Cx%3E>)"},
+        // Emphasis a Markdown reader can open and close, or none.
+        {"one span over runs of one style", {run("77°", {kStrong}), run("69°", {kStrong})}, "**77°69°**"},
+        {"one span over a split word",
+         {run("Call Me ", {kEmphasis}), run("b", {kEmphasis}), run("y Your Name", {kEmphasis})},
+         "*Call Me by Your Name*"},
+        {"no-break space outside", {run("bold\u00A0", {kStrong}), run("x")}, "**bold**\u00A0x"},
+        {"nested spans", {run("a ", {kStrong}), run("b", {kStrong, kEmphasis}), run(" c", {kStrong})}, "**a *b* c**"},
+        {"between a word and punctuation", {run("word"), run("(x)", {kStrong})}, "word\\(x\\)"},
+        {"a span right after another", {run("a", {kEmphasis}), run("b", {kStrong})}, "*a*b"},
+        {"across a link's edge", {run("x"), run("y", {link("l1"), kStrong})}, "x[**y**](<https://example.com/one>)"},
+        {"tildes opening the text", {run("~~~ a")}, "\\~~~ a"},
+        {"tildes within a line", {run("a "), run("~~~", {kStrong})}, "a **~~~**"},
     };
     for (const auto& [name, runs, expected] : cases) {
         EXPECT_EQ(renderInline(runs, false, destinations, kLineBreaks), expected) << name;
@@ -282,7 +316,19 @@ TEST(MarkdownBlocks, NestingListsQuotationsAndParagraphs) {
         {"<blockquote><blockquote><p>deep<br>er</p></blockquote></blockquote>", "> > deep  \n> > er\n"},
         {"<blockquote>quoted<br>more</blockquote>", "> quoted  \n> more\n"},
         {"<blockquote><blockquote>inner</blockquote></blockquote>", "> > inner\n"},
-        {"<ul><li><h2>Title</h2></li></ul>", "## Title\n"},
+        // Whatever an item holds is written inside it, and an item without text of its own gives its marker to
+        // the first block written inside it.
+        {"<ul><li><h2>Title</h2></li></ul>", "- ## Title\n"},
+        {"<ol start=10><li><a href='/n'>News</a><h2>news</h2><p>First</p></li></ol>",
+         "10. [News](<https://example.com/n>)\n\n    ## news\n\n    First\n"},
+        {"<ol><li>first</li><li><ul><li>sub A</li><li>sub B</li></ul></li></ol>", "1. first\n2. - sub A\n   - sub B"},
+        {"<ul><li><ul><li><h3>t</h3></li></ul></li></ul>", "- - ### t\n"},
+        {"<ul><li>a<blockquote><p>q<br>r</p></blockquote></li></ul>", "- a\n\n  > q  \n  > r\n"},
+        {"<ul><li><blockquote>q</blockquote></li></ul>", "- > q\n"},
+        {"<ol><li value=10><pre>a\n  b</pre><p>after</p></li></ol>",
+         "10. ```text\n    a\n      b\n    ```\n\n    after\n"},
+        {"<ul><li><nav>n</nav></li></ul>", "- **Nav:** n\n"},
+        {"<h2>Designed to<br>be redesigned</h2>", "## Designed to be redesigned\n"},
         {"<blockquote><pre>a *b*\n  c</pre></blockquote>", "```text\na *b*\n  c\n```\n"},
         {"<nav>Menu <a href='/x'>home</a><a href='/y'>next</a>.</nav>",
          "**Nav:** Menu [home](<https://example.com/x>) [next](<https://example.com/y>).\n"},
@@ -311,6 +357,11 @@ TEST(MarkdownBlocks, Tables) {
         {"<table><tr><td>a<p>para</p></td><td>x<br>y</td><td>a|b</td><td></td></tr></table>",
          "- Row 1: a para; x  ; y; a\\\\|b; \n"},
         {"<table><tr><td>in</td></tr></table><p>out</p>", "- Row 1: in\n\nout\n"},
+        // Preformatted text in a table is a code span on the row's line, never markup.
+        {"<table><tr><td><pre>&lt;img src=x&gt; a|b\n`c`</pre></td></tr></table>",
+         "- Row 1: `` <img src=x> a\\|b; `c` ``\n"},
+        {"<table><caption><pre>x\r\n<script>y</script></pre></caption><tr><td>1</td></tr></table>",
+         "Table caption: `x`\n\n- Row 1: 1\n"},
     };
     for (const auto& [body, expected] : cases) EXPECT_EQ(renderedBody(body), expected) << body;
 }

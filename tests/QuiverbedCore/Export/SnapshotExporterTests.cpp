@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -330,6 +334,12 @@ TEST(SnapshotMarkdownReport, LineRenderers) {
         {download,
          "- [(empty link text)](<https://example.com/a_b>) \u2014 Internal link; rel: no\\_follow, me; explicit "
          "download"},
+        // A link line is one line, whatever white space the link's text holds.
+        {linkTo(https, Classification::sameOrigin, "Support us.\n\n    Donate"),
+         "- [Support us. Donate](<https://example.com/a_b>) \u2014 Internal link; no rel tokens"},
+        {linkTo(ResolvedReference{"javascript:a()\n<div>", std::nullopt, ResolvedReference::Kind::scriptAction},
+                Classification::scriptAction),
+         "- Go \u2014 Script action \u00B7 not executed; no rel tokens; target: `javascript:a() <div>`"},
     };
     for (const auto& [link, expected] : links) EXPECT_EQ(linkLine(link), expected);
 
@@ -362,6 +372,9 @@ TEST(SnapshotMarkdownReport, LineRenderers) {
     EXPECT_EQ(
         metadataLine({MetadataOccurrence::Kind::title, "title", "T", std::nullopt, {}, EvidenceReference::document()}),
         "- [title] title: T");
+    EXPECT_EQ(metadataLine({MetadataOccurrence::Kind::description, "description", "A\n\n   B", std::nullopt, {},
+                            EvidenceReference::document()}),
+              "- [description] description: A B");
     EXPECT_EQ(
         schemaIssueLine({"c", SchemaValidationIssue::Severity::advisory, "b", "", std::nullopt, "Unknown [x]", {}}),
         "- [advisory] Unknown \\[x\\] \u00B7 JSON path: /");
@@ -411,6 +424,122 @@ TEST(SnapshotMarkdownReport, ReviewIssuesWithTheirEvidence) {
     EXPECT_NE(review.find("\n**Suggested change:** "), std::string::npos);
     EXPECT_NE(review.find("\n**Verify:** "), std::string::npos);
     EXPECT_NE(review.find("- Evidence: Document: https://example.com/page\n"), std::string::npos);
+}
+
+// --- Read back by a CommonMark reader -----------------------------------------------------------------
+
+// The report as cmark-gfm with its table extension renders it (tools/debian-packages.txt installs it).
+std::string renderedByReader(const std::string& report) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("quiverbed-report-" + std::to_string(::getpid()) + "-" +
+                       std::to_string(std::hash<std::string>{}(report)) + ".md");
+    std::ofstream(path, std::ios::binary) << report;
+    std::string html;
+    if (FILE* reader = ::popen(("cmark-gfm --extension table '" + path.string() + "' 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, reader)) > 0;) html.append(buffer, n);
+        const int status = ::pclose(reader);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) html.clear();
+    }
+    std::filesystem::remove(path);
+    return html;
+}
+
+std::vector<std::string> hrefs(const std::string& html) {
+    std::vector<std::string> found;
+    constexpr std::string_view open = "<a href=\"";
+    for (auto at = html.find(open); at != std::string::npos; at = html.find(open, at + 1)) {
+        const auto start = at + open.size();
+        found.push_back(html.substr(start, html.find('"', start) - start));
+    }
+    return found;
+}
+
+std::size_t occurrences(const std::string& text, std::string_view part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+// Small pages whose report once read differently from the page: each is exported, rendered, and read for
+// what the page says: its links with their exact destinations, its list items, its emphasis, and nothing
+// the page does not have (a live tag, a code block, stray asterisks).
+TEST(SnapshotMarkdownReport, ReadsAsThePageReads) {
+    constexpr const char* kPageURL = "https://example.test/";
+    struct Page {
+        std::string name;
+        std::string body;
+        std::vector<std::string> links;  // rendered destinations, in the content and in the link list
+        std::size_t listItems;           // in the content
+        std::vector<std::string> fragments;  // of the rendered content, outline and link list
+    };
+    const std::vector<Page> pages = {
+        {"preformatted text in a table cell",
+         "<table><tr><td><pre>&lt;img src=x onerror=alert(1)&gt;</pre></td></tr></table>",
+         {},
+         1,
+         {"<li>Row 1: <code>&lt;img src=x onerror=alert(1)&gt;</code></li>"}},
+        {"a heading inside a list item",
+         R"(<ol start="10"><li><a href="/n">News</a><h2>news</h2><p>First paragraph of item 10.</p></li></ol>)",
+         {"https://example.test/n"},
+         1,
+         {"<ol start=\"10\">\n<li>\n<p><a href=\"https://example.test/n\">News</a></p>\n<h2>news</h2>\n"
+          "<p>First paragraph of item 10.</p>\n</li>\n</ol>"}},
+        {"line feeds in a link text",
+         "<p><a href=\"https://example.org/donate\">Support us.\n\n\n" + std::string(48, ' ') + "Donate Now</a></p>",
+         {"https://example.org/donate"},
+         0,
+         {"<p><a href=\"https://example.org/donate\">Support us. Donate Now</a></p>",
+          "<li><a href=\"https://example.org/donate\">Support us. Donate Now</a> \u2014 External link"}},
+        {"runs of one style side by side",
+         "<p><b>77°</b><b>69°</b></p><p><em>Call Me </em><em>b</em><em>y Your Name</em></p>",
+         {},
+         0,
+         {"<p><strong>77°69°</strong></p>", "<p><em>Call Me by Your Name</em></p>"}},
+        {"a paragraph of tildes",
+         "<p>~~~</p><p>After the tildes.</p>",
+         {},
+         0,
+         {"<p>~~~</p>\n<p>After the tildes.</p>"}},
+        {"a line break in a heading",
+         "<h2>Designed to<br>be redesigned</h2>",
+         {},
+         0,
+         {"<h2>Designed to be redesigned</h2>", "<li>H2: Designed to be redesigned</li>"}},
+        {"an ampersand entity in a destination",
+         R"(<a href="https://example.org/share?text=a&amp;amp;url=b">Share</a>)",
+         {"https://example.org/share?text=a&amp;amp;url=b"},
+         0,
+         {"<a href=\"https://example.org/share?text=a&amp;amp;url=b\">Share</a>"}},
+        {"a nested list as an item's first content",
+         "<ol><li>first</li><li><ul><li>sub A</li><li>sub B</li></ul></li></ol>",
+         {},
+         4,
+         {"<ol>\n<li>first</li>\n<li>\n<ul>\n<li>sub A</li>\n<li>sub B</li>\n</ul>\n</li>\n</ol>"}},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        const ResponseProvenance origin(ResponseProvenance::Origin::localFixture, kPageURL, kPageURL, kFetchedAt,
+                                        RequestProfile{"Local HTML file", "", {}}, std::nullopt, {}, {}, std::nullopt);
+        const auto report = markdown(SnapshotAnalyzer().analyze(SourceCapture::fromHTML(page.body), origin), false);
+        const auto html = renderedByReader(report);
+        ASSERT_NE(html.find("<h2>Extracted content</h2>"), std::string::npos)
+            << "cmark-gfm must be installed (tools/debian-packages.txt)";
+        const auto content = between(html, "<h2>Extracted content</h2>", "<h2>Schema.org vocabulary checks</h2>");
+        const auto contentOnly = content.substr(0, std::min(content.find("<h2>Heading outline</h2>"),
+                                                            content.find("<h2>Links</h2>")));
+
+        EXPECT_EQ(html.find("<img"), std::string::npos) << report;
+        EXPECT_EQ(html.find("<script"), std::string::npos) << report;
+        EXPECT_EQ(html.find("<pre>"), std::string::npos) << report;
+        EXPECT_EQ(contentOnly.find('*'), std::string::npos) << report;
+        EXPECT_EQ(hrefs(contentOnly), page.links) << report;
+        if (!page.links.empty()) {
+            EXPECT_EQ(hrefs(between(html, "<h2>Links</h2>", "</ul>")), page.links) << report;
+        }
+        EXPECT_EQ(occurrences(contentOnly, "<li>"), page.listItems) << report;
+        for (const auto& fragment : page.fragments) EXPECT_NE(content.find(fragment), std::string::npos) << html;
+    }
 }
 
 // --- Golden files ---------------------------------------------------------------------------------------
