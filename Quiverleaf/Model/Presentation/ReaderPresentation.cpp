@@ -1,0 +1,230 @@
+#include "Quiverleaf/Model/Presentation/ReaderPresentation.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <limits>
+#include <set>
+#include <string_view>
+
+#include "QuiverbedCore/Text/Unicode.h"
+#include "Quiverleaf/Model/Presentation/DocumentNodes.h"
+#include "Quiverleaf/Model/Presentation/InlineRunLink.h"
+
+namespace quiverleaf {
+
+using quiverbed::HTMLAttribute;
+using quiverbed::ParsedNode;
+
+namespace {
+
+constexpr std::string_view kBullet = "\u2022";
+
+constexpr std::array<std::string_view, 6> kNavigationTags = {"a", "button", "label", "option", "summary", "li"};
+constexpr std::array<std::string_view, 6> kNavigationRoles = {"link",          "button",           "menuitem",
+                                                              "menuitemcheckbox", "menuitemradio", "option"};
+constexpr std::array<std::string_view, 6> kFormControlTags = {"button", "input",  "label",
+                                                              "option", "select", "textarea"};
+constexpr std::array<std::string_view, 13> kFormControlRoles = {
+    "button", "checkbox", "combobox", "listbox", "menuitem", "menuitemcheckbox", "menuitemradio",
+    "option", "radio",    "slider",   "spinbutton", "switch", "tab"};
+
+template <std::size_t N>
+bool contains(const std::array<std::string_view, N>& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+template <std::size_t N>
+bool containsAny(const std::array<std::string_view, N>& names, const std::vector<std::string>& tokens) {
+    return std::any_of(tokens.begin(), tokens.end(), [&](const std::string& token) { return contains(names, token); });
+}
+
+// The lower-cased tokens of the node's role attribute; an absent attribute has none.
+std::vector<std::string> roleTokens(const ParsedNode& node) {
+    std::vector<std::string> tokens;
+    auto role = node.attributeValue("role");
+    if (!role || role->empty()) return tokens;
+    const std::string lowered = quiverbed::toLowercase(*role);
+    for (auto token : quiverbed::splitAtUnicodeWhiteSpace(lowered)) tokens.emplace_back(token);
+    return tokens;
+}
+
+bool hasToken(const std::vector<std::string>& tokens, std::string_view wanted) {
+    return std::find(tokens.begin(), tokens.end(), wanted) != tokens.end();
+}
+
+bool isNavigationNode(const ParsedNode& node, const std::vector<std::string>& roles) {
+    return node.name == "nav" || hasToken(roles, "navigation");
+}
+
+const EvidenceReference::DOM* domReference(const EvidenceReference& evidence) {
+    return std::get_if<EvidenceReference::DOM>(&evidence.value);
+}
+
+bool isNavLandmark(const ContentBlock& block) {
+    auto landmark = std::get_if<ContentBlock::Kind::Landmark>(&block.kind.value);
+    return landmark && landmark->name == "nav";
+}
+
+bool isListItem(const ContentBlock& block) {
+    return std::holds_alternative<ContentBlock::Kind::ListItem>(block.kind.value);
+}
+
+bool isOrderedList(const ContentBlock& block) {
+    auto list = std::get_if<ContentBlock::Kind::List>(&block.kind.value);
+    return list && list->ordered;
+}
+
+// --- List numbering -----------------------------------------------------------------------------------------
+
+const HTMLAttribute* attributeNamed(const ContentBlock& block, std::string_view lowercaseName) {
+    for (const auto& attribute : block.attributes) {
+        if (quiverbed::toLowercase(attribute.name) == lowercaseName) return &attribute;
+    }
+    return nullptr;
+}
+
+// A signed 64-bit decimal: an optional sign and digits only, after trimming; anything else counts as absent.
+std::optional<std::int64_t> integerAttribute(const ContentBlock& block, std::string_view lowercaseName) {
+    const HTMLAttribute* attribute = attributeNamed(block, lowercaseName);
+    if (!attribute) return std::nullopt;
+    std::string_view text = quiverbed::trimUnicodeWhiteSpace(attribute->value);
+    std::string_view digits = text;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    // from_chars reads a minus sign but not a plus sign.
+    std::string_view number = text.front() == '+' ? digits : text;
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
+    return value;
+}
+
+// The markers of an ordered list's items, in order; once a number would leave the 64-bit range the remaining
+// items keep the bullet.
+std::vector<std::string> orderedListMarkers(const ContentBlock& list, std::size_t itemCount,
+                                            const std::vector<const ContentBlock*>& items) {
+    std::vector<std::string> markers(items.size(), std::string(kBullet));
+    const bool reversed = attributeNamed(list, "reversed") != nullptr;
+    const std::int64_t step = reversed ? -1 : 1;
+    std::int64_t n = integerAttribute(list, "start").value_or(reversed ? static_cast<std::int64_t>(itemCount) : 1);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::int64_t v = integerAttribute(*items[i], "value").value_or(n);
+        markers[i] = std::to_string(v) + ".";
+        if (__builtin_add_overflow(v, step, &n)) break;
+    }
+    return markers;
+}
+
+}  // namespace
+
+// --- Presentation index -----------------------------------------------------------------------------------------
+
+ReaderPresentationIndex::ReaderPresentationIndex(const PageSnapshot& snapshot, const ParsedDocument* document) {
+    std::unordered_set<std::string_view> navigationNodes;
+    if (document) {
+        // Parents precede their children, so each node inherits its item from its parent's entry.
+        std::unordered_map<std::string_view, std::size_t> positionByID;
+        positionByID.reserve(document->nodes.size());
+        constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+        std::vector<std::size_t> navigationItem(document->nodes.size(), kNone);
+        std::vector<std::size_t> formControl(document->nodes.size(), kNone);
+        std::vector<bool> insideNavigation(document->nodes.size(), false);
+        for (std::size_t i = 0; i < document->nodes.size(); ++i) {
+            const ParsedNode& node = document->nodes[i];
+            positionByID.emplace(node.id, i);
+            if (node.name == "br") lineBreakNodeIDs.insert(node.id);
+
+            std::size_t parent = kNone;
+            if (node.parentID) {
+                if (auto found = positionByID.find(*node.parentID); found != positionByID.end()) parent = found->second;
+            }
+            const auto roles = roleTokens(node);
+            if (contains(kNavigationTags, node.name) || containsAny(kNavigationRoles, roles)) {
+                navigationItem[i] = i;
+            } else if (parent != kNone) {
+                navigationItem[i] = navigationItem[parent];
+            }
+            if (contains(kFormControlTags, node.name) || containsAny(kFormControlRoles, roles)) {
+                formControl[i] = i;
+            } else if (parent != kNone) {
+                formControl[i] = formControl[parent];
+            }
+            insideNavigation[i] = isNavigationNode(node, roles) || (parent != kNone && insideNavigation[parent]);
+
+            if (navigationItem[i] != kNone) navigationItemIDs.emplace(node.id, document->nodes[navigationItem[i]].id);
+            if (formControl[i] != kNone) formControlItemIDs.emplace(node.id, document->nodes[formControl[i]].id);
+            if (insideNavigation[i]) navigationNodes.insert(node.id);
+        }
+    }
+
+    for (const auto& block : snapshot.blocks) {
+        if (block.parentID) childrenByParent[*block.parentID].push_back(block);
+        if (isNavLandmark(block)) {
+            navigationBlockIDs.insert(block.id);
+            continue;
+        }
+        if (isListItem(block)) listMarkers[block.id] = kBullet;
+        if (auto dom = domReference(block.evidence); dom && navigationNodes.contains(dom->nodeID)) {
+            navigationBlockIDs.insert(block.id);
+        }
+    }
+
+    for (const auto& list : snapshot.blocks) {
+        if (!isOrderedList(list)) continue;
+        std::vector<const ContentBlock*> items;
+        if (auto children = childrenByParent.find(list.id); children != childrenByParent.end()) {
+            for (const auto& child : children->second) {
+                if (isListItem(child)) items.push_back(&child);
+            }
+        }
+        const auto markers = orderedListMarkers(list, items.size(), items);
+        for (std::size_t i = 0; i < items.size(); ++i) listMarkers[items[i]->id] = markers[i];
+    }
+
+    for (const auto& link : snapshot.links) linksByID.emplace(link.id, link);
+}
+
+namespace ReaderPresentation {
+
+IDMap navigationItemIDs(const ParsedDocument* document) {
+    if (!document) return {};
+    // The index computes the same map in its pass over the nodes; an empty snapshot adds nothing to it.
+    return ReaderPresentationIndex(PageSnapshot(), document).navigationItemIDs;
+}
+
+bool isNavigationBlock(const ContentBlock& block, const ParsedDocument* document) {
+    if (isNavLandmark(block)) return true;
+    auto dom = domReference(block.evidence);
+    if (!document || !dom) return false;
+    const DocumentNodes nodes(*document);
+    const ParsedNode* node = nodes.node(dom->nodeID);
+    while (node) {
+        if (isNavigationNode(*node, roleTokens(*node))) return true;
+        if (!node->parentID) return false;
+        node = nodes.node(*node->parentID);
+    }
+    return false;
+}
+
+std::string listMarker(const ContentBlock& item, const PageSnapshot& snapshot) {
+    if (!isListItem(item) || !item.parentID) return std::string(kBullet);
+    auto parent = std::find_if(snapshot.blocks.begin(), snapshot.blocks.end(),
+                               [&](const ContentBlock& block) { return block.id == *item.parentID; });
+    if (parent == snapshot.blocks.end() || !isOrderedList(*parent)) return std::string(kBullet);
+    std::vector<const ContentBlock*> siblings;
+    for (const auto& block : snapshot.blocks) {
+        if (block.parentID == parent->id && isListItem(block)) siblings.push_back(&block);
+    }
+    auto place = std::find_if(siblings.begin(), siblings.end(),
+                              [&](const ContentBlock* sibling) { return sibling->id == item.id; });
+    if (place == siblings.end()) return std::string(kBullet);
+    const std::vector<const ContentBlock*> upToItem(siblings.begin(), place + 1);
+    return orderedListMarkers(*parent, siblings.size(), upToItem).back();
+}
+
+}  // namespace ReaderPresentation
+
+}  // namespace quiverleaf
