@@ -57,6 +57,16 @@ bool isNavigationBlock(const ContentBlock& block, const ParsedDocument* document
 // "•", or the item's number and "." inside an ordered list.
 std::string listMarker(const ContentBlock& item, const PageSnapshot& snapshot);
 
+// --- Inline text -----------------------------------------------------------------------------------------------
+
+// Display runs: white space collapsed as a browser would, line-break elements as "\n", empty runs dropped, and a
+// space between neighbours that belong to different form controls (or navigation items, when separating links).
+// Each display run is a copy of its input run with only the text changed. With preservingWhiteSpace the runs come
+// back unchanged.
+std::vector<InlineRun> inlineText(const std::vector<InlineRun>& runs, bool preservingWhiteSpace,
+                                  const IDSet& lineBreakNodeIDs, bool separatingLinks, const IDMap& linkGroups,
+                                  const IDMap& controlGroups);
+
 }  // namespace ReaderPresentation
 
 }  // namespace quiverleaf
