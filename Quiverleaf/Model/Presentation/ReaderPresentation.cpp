@@ -323,4 +323,272 @@ std::vector<InlineRun> ReaderPresentation::inlineText(const std::vector<InlineRu
 }
 
 
+// --- Content items --------------------------------------------------------------------------------------------
+
+std::string ReaderContentItem::id() const {
+    if (auto image = asImage()) return image->image.id;
+    const Block& part = std::get<Block>(value);
+    if (part.segment == 0) return part.block.id;
+    return part.block.id + "-part" + std::to_string(part.segment);
+}
+
+const EvidenceReference& ReaderContentItem::evidence() const {
+    if (auto image = asImage()) return image->image.evidence;
+    return std::get<Block>(value).block.evidence;
+}
+
+std::int64_t ReaderContentItem::segment() const {
+    auto part = asBlock();
+    return part ? part->segment : 0;
+}
+
+namespace {
+
+constexpr std::int64_t kNoPosition = std::numeric_limits<std::int64_t>::max();
+
+struct PositionedItem {
+    std::int64_t position;
+    std::int64_t sequence;
+    ReaderContentItem item;
+};
+
+// Blocks of these kinds stay visible without text, so their structure (a list item's marker, a table) shows.
+bool showsWithoutText(const ContentBlock::Kind& kind) {
+    return !std::holds_alternative<ContentBlock::Kind::Paragraph>(kind.value) &&
+           !std::holds_alternative<ContentBlock::Kind::Preformatted>(kind.value) &&
+           !std::holds_alternative<ContentBlock::Kind::Other>(kind.value);
+}
+
+bool isKind(const ContentBlock& block, auto kind) {
+    return std::holds_alternative<decltype(kind)>(block.kind.value);
+}
+
+std::string joinedText(const std::vector<InlineRun>& runs) {
+    std::string text;
+    for (const auto& run : runs) text += run.text;
+    return text;
+}
+
+// Case-insensitive containment; the needle comes lower-cased.
+bool containsFolded(std::string_view haystack, const std::string& loweredNeedle) {
+    return quiverbed::toLowercase(haystack).find(loweredNeedle) != std::string::npos;
+}
+
+std::string imageSearchText(const ImageOccurrence& image) {
+    std::string description = std::visit(
+        [](const auto& alt) -> std::string {
+            using Alt = std::decay_t<decltype(alt)>;
+            if constexpr (std::is_same_v<Alt, ImageOccurrence::AlternativeText::Missing>) {
+                return "Missing alt attribute";
+            } else if constexpr (std::is_same_v<Alt, ImageOccurrence::AlternativeText::Empty>) {
+                return "Empty alt \u00b7 may be decorative";
+            } else {
+                return alt.text;
+            }
+        },
+        image.alt.value);
+    return description + " " + image.caption.value_or("");
+}
+
+// Whether inline text assembly would keep any run: some run is a line break or holds a character that white-space
+// collapsing keeps. Answered without assembling, since every block piece of the page is asked.
+bool hasVisibleText(const std::vector<InlineRun>& runs, const IDSet& lineBreakNodeIDs) {
+    return std::any_of(runs.begin(), runs.end(), [&](const InlineRun& run) {
+        return isLineBreak(run, lineBreakNodeIDs) ||
+               std::any_of(run.text.begin(), run.text.end(), [](char c) { return !isCollapsibleWhiteSpace(c); });
+    });
+}
+
+ContentBlock withRuns(const ContentBlock& block, std::vector<InlineRun> runs) {
+    return ContentBlock{block.id,   block.parentID,        block.kind, std::move(runs),
+                        block.attributes, block.visibilityHints, block.evidence};
+}
+
+bool startsWith(const std::vector<std::int64_t>& path, const std::vector<std::int64_t>& prefix) {
+    return prefix.size() <= path.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
+}
+
+}  // namespace
+
+std::vector<ReaderContentItem> ReaderPresentation::items(const PageSnapshot& snapshot, const ParsedDocument* document,
+                                                         bool mainOnly, const std::string& query) {
+    IDSet mainBlockIDs;
+    if (snapshot.mainContent) mainBlockIDs.insert(snapshot.mainContent->blockIDs.begin(), snapshot.mainContent->blockIDs.end());
+    IDSet mainNodeIDs;
+    for (const auto& block : snapshot.blocks) {
+        if (!mainBlockIDs.contains(block.id)) continue;
+        if (auto dom = domReference(block.evidence)) mainNodeIDs.insert(dom->nodeID);
+    }
+    IDSet lineBreakNodeIDs;
+    std::optional<DocumentNodes> nodes;
+    if (document) {
+        nodes.emplace(*document);
+        for (const auto& node : document->nodes) {
+            if (node.name == "br") lineBreakNodeIDs.insert(node.id);
+        }
+    }
+    auto position = [&](const EvidenceReference& evidence) -> std::int64_t {
+        auto dom = domReference(evidence);
+        if (!nodes || !dom) return kNoPosition;
+        auto found = nodes->position(dom->nodeID);
+        return found ? static_cast<std::int64_t>(*found) : kNoPosition;
+    };
+    const std::string loweredQuery = quiverbed::toLowercase(query);
+
+    // Images first: their positions are where blocks split.
+    auto insideMainContent = [&](const ImageOccurrence& image) {
+        auto dom = domReference(image.evidence);
+        if (!nodes || !dom) return false;
+        const ParsedNode* node = nodes->node(dom->nodeID);
+        while (node) {
+            if (mainNodeIDs.contains(node->id)) return true;
+            if (!node->parentID) return false;
+            node = nodes->node(*node->parentID);
+        }
+        return false;
+    };
+    std::vector<std::pair<std::int64_t, const ImageOccurrence*>> images;
+    for (const auto& image : snapshot.images) {
+        if (mainOnly && !insideMainContent(image)) continue;
+        if (!query.empty() && !containsFolded(imageSearchText(image), loweredQuery)) continue;
+        images.emplace_back(position(image.evidence), &image);
+    }
+    std::stable_sort(images.begin(), images.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::int64_t> imagePositions;
+    imagePositions.reserve(images.size());
+    for (const auto& [at, image] : images) imagePositions.push_back(at);
+    auto imageBetween = [&](std::int64_t after, std::int64_t before) {
+        auto first = std::upper_bound(imagePositions.begin(), imagePositions.end(), after);
+        return first != imagePositions.end() && *first < before;
+    };
+
+    std::vector<PositionedItem> positioned;
+    std::int64_t sequence = 0;
+    for (const auto& block : snapshot.blocks) {
+        if (mainOnly && !mainBlockIDs.contains(block.id)) continue;
+        const bool qualifies = showsWithoutText(block.kind);
+        if (block.runs.empty()) {
+            if (query.empty() && qualifies) {
+                positioned.push_back({position(block.evidence), sequence++, ReaderContentItem::block(block, 0)});
+            }
+            continue;
+        }
+        if (isKind(block, ContentBlock::Kind::Other{}) || !query.empty()) {
+            const std::string text = joinedText(block.runs);
+            if (isKind(block, ContentBlock::Kind::Other{}) && quiverbed::isBlank(text)) continue;
+            if (!query.empty() && !containsFolded(text, loweredQuery)) continue;
+        }
+
+        std::vector<std::int64_t> runPositions;
+        runPositions.reserve(block.runs.size());
+        for (const auto& run : block.runs) runPositions.push_back(position(run.evidence));
+        // A piece ends where an image lies between two runs; an image after the last run splits nothing.
+        std::vector<std::vector<InlineRun>> pieces(1);
+        std::vector<std::int64_t> piecePositions;
+        for (std::size_t i = 0; i < block.runs.size(); ++i) {
+            if (pieces.back().empty()) piecePositions.push_back(runPositions[i]);
+            pieces.back().push_back(block.runs[i]);
+            if (i + 1 < block.runs.size() && runPositions[i] < runPositions[i + 1] &&
+                imageBetween(runPositions[i], runPositions[i + 1])) {
+                pieces.emplace_back();
+            }
+        }
+
+        const bool preformatted = isKind(block, ContentBlock::Kind::Preformatted{});
+        std::int64_t segment = 0;
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            if (!preformatted && !hasVisibleText(pieces[k], lineBreakNodeIDs)) continue;
+            positioned.push_back(
+                {piecePositions[k], sequence++, ReaderContentItem::block(withRuns(block, std::move(pieces[k])), segment++)});
+        }
+        if (segment == 0 && qualifies) {
+            positioned.push_back({position(block.evidence), sequence++, ReaderContentItem::block(withRuns(block, {}), 0)});
+        }
+    }
+    for (const auto& [at, image] : images) positioned.push_back({at, sequence++, ReaderContentItem::image(*image)});
+
+    std::sort(positioned.begin(), positioned.end(), [](const PositionedItem& a, const PositionedItem& b) {
+        return a.position != b.position ? a.position < b.position : a.sequence < b.sequence;
+    });
+    std::vector<ReaderContentItem> result;
+    result.reserve(positioned.size());
+    for (auto& entry : positioned) result.push_back(std::move(entry.item));
+    return result;
+}
+
+std::vector<ReaderContentItem> ReaderPresentation::topLevelItems(const std::vector<ReaderContentItem>& items,
+                                                                 const std::optional<EvidenceReference>& root) {
+    std::vector<const ReaderContentItem*> scoped;
+    if (!root) {
+        for (const auto& item : items) scoped.push_back(&item);
+    } else if (auto rootDOM = domReference(*root)) {
+        for (const auto& item : items) {
+            auto dom = domReference(item.evidence());
+            if (dom && startsWith(dom->childPath, rootDOM->childPath)) scoped.push_back(&item);
+        }
+    }
+
+    std::set<std::vector<std::int64_t>> tablePaths;
+    for (const ReaderContentItem* item : scoped) {
+        auto part = item->asBlock();
+        if (!part || !isKind(part->block, ContentBlock::Kind::Table{})) continue;
+        if (auto dom = domReference(part->block.evidence)) tablePaths.insert(dom->childPath);
+    }
+    // Whether a table's path is a proper prefix of the item's path: the item is drawn inside that table.
+    auto insideTable = [&](const std::vector<std::int64_t>& path) {
+        if (tablePaths.empty()) return false;
+        std::vector<std::int64_t> prefix;
+        prefix.reserve(path.size());
+        for (std::size_t length = 0; length < path.size(); ++length) {
+            if (tablePaths.contains(prefix)) return true;
+            prefix.push_back(path[length]);
+        }
+        return false;
+    };
+
+    std::vector<ReaderContentItem> result;
+    for (const ReaderContentItem* item : scoped) {
+        auto part = item->asBlock();
+        if (part && part->segment > 0 && isKind(part->block, ContentBlock::Kind::Table{})) continue;
+        auto dom = domReference(item->evidence());
+        if (dom && insideTable(dom->childPath)) continue;
+        result.push_back(*item);
+    }
+    return result;
+}
+
+std::vector<ReaderContentItem> ReaderPresentation::tableItems(const ContentBlock& table,
+                                                              const std::vector<ReaderContentItem>& items,
+                                                              const PageSnapshot& snapshot) {
+    auto tableDOM = domReference(table.evidence);
+    if (!tableDOM) return {};
+    std::vector<const std::vector<std::int64_t>*> rowPaths;
+    for (const auto& block : snapshot.blocks) {
+        if (block.parentID != table.id || !isKind(block, ContentBlock::Kind::TableRow{})) continue;
+        if (auto dom = domReference(block.evidence)) rowPaths.push_back(&dom->childPath);
+    }
+
+    std::vector<ReaderContentItem> kept;
+    for (const auto& item : items) {
+        auto dom = domReference(item.evidence());
+        if (!dom || !startsWith(dom->childPath, tableDOM->childPath)) continue;
+        if (std::any_of(rowPaths.begin(), rowPaths.end(),
+                        [&](const auto* row) { return startsWith(dom->childPath, *row); })) {
+            continue;
+        }
+        auto part = item.asBlock();
+        if (part && part->block.id == table.id) {
+            // The table's own text reads as its caption; without text it adds nothing beside its rows.
+            if (part->block.runs.empty()) continue;
+            ContentBlock caption = part->block;
+            caption.kind = ContentBlock::Kind{ContentBlock::Kind::Other{"caption"}};
+            kept.push_back(ReaderContentItem::block(std::move(caption), part->segment));
+            continue;
+        }
+        kept.push_back(item);
+    }
+    return topLevelItems(kept, std::nullopt);
+}
+
 }  // namespace quiverleaf

@@ -45,6 +45,36 @@ struct ReaderPresentationIndex {
     bool operator==(const ReaderPresentationIndex&) const = default;
 };
 
+// One entry of the report's content pane: a piece of a text block, or an image.
+struct ReaderContentItem {
+    struct Block {
+        ContentBlock block;  // a copy holding only this piece's runs
+        std::int64_t segment = 0;
+        bool operator==(const Block&) const = default;
+    };
+    struct Image {
+        ImageOccurrence image;
+        bool operator==(const Image&) const = default;
+    };
+
+    std::variant<Block, Image> value;
+
+    static ReaderContentItem block(ContentBlock block, std::int64_t segment) {
+        return {Block{std::move(block), segment}};
+    }
+    static ReaderContentItem image(ImageOccurrence image) { return {Image{std::move(image)}}; }
+
+    // The block's id for its first piece, then the id followed by "-part" and the segment; an image's id.
+    std::string id() const;
+    const EvidenceReference& evidence() const;
+    std::int64_t segment() const;  // 0 for an image
+
+    const Block* asBlock() const { return std::get_if<Block>(&value); }
+    const Image* asImage() const { return std::get_if<Image>(&value); }
+
+    bool operator==(const ReaderContentItem&) const = default;
+};
+
 namespace ReaderPresentation {
 
 // --- Navigation items, navigation blocks and list markers, one question at a time ----------------------------
@@ -56,6 +86,21 @@ bool isNavigationBlock(const ContentBlock& block, const ParsedDocument* document
 
 // "•", or the item's number and "." inside an ordered list.
 std::string listMarker(const ContentBlock& item, const PageSnapshot& snapshot);
+
+// --- Content items -------------------------------------------------------------------------------------------
+
+// The page's blocks, split where images interrupt them, and its images, interleaved in document order. mainOnly
+// keeps the main content; a non-empty query keeps the blocks and images whose text contains it, ignoring case.
+std::vector<ReaderContentItem> items(const PageSnapshot& snapshot, const ParsedDocument* document, bool mainOnly,
+                                     const std::string& query);
+
+// The items not drawn inside a table, of all items or of those inside the root; a split table once.
+std::vector<ReaderContentItem> topLevelItems(const std::vector<ReaderContentItem>& items,
+                                             const std::optional<EvidenceReference>& root);
+
+// What a table shows besides its rows: its own text as a caption and what lies in it outside any row.
+std::vector<ReaderContentItem> tableItems(const ContentBlock& table, const std::vector<ReaderContentItem>& items,
+                                          const PageSnapshot& snapshot);
 
 // --- Inline text -----------------------------------------------------------------------------------------------
 
