@@ -91,12 +91,12 @@ void measureFirstScreen(benchmark::State& state, const Page& page) {
         state.PauseTiming();
         auto cache = freshCache(page);
         state.ResumeTiming();
-        const auto items = cache->items(false, "", true);
+        const auto items = cache->items(true, "", true);  // the reader starts with main content only
         styledParts = 0;
         for (const auto& item : *items) {
             if (styledParts == kFirstScreenItems) break;
             if (auto part = item.asBlock()) {
-                benchmark::DoNotOptimize(cache->renderedText(part->block, part->segment, kReaderTextSize));
+                benchmark::DoNotOptimize(cache->renderedText(part->block(), part->segment, kReaderTextSize));
                 ++styledParts;
             }
         }

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <deque>
 #include <limits>
 #include <set>
+#include <span>
 #include <string_view>
 
 #include "QuiverbedCore/Text/Unicode.h"
@@ -326,15 +328,15 @@ std::vector<InlineRun> ReaderPresentation::inlineText(const std::vector<InlineRu
 // --- Content items --------------------------------------------------------------------------------------------
 
 std::string ReaderContentItem::id() const {
-    if (auto image = asImage()) return image->image.id;
+    if (auto image = asImage()) return image->image().id;
     const Block& part = std::get<Block>(value);
-    if (part.segment == 0) return part.block.id;
-    return part.block.id + "-part" + std::to_string(part.segment);
+    if (part.segment == 0) return part.block().id;
+    return part.block().id + "-part" + std::to_string(part.segment);
 }
 
 const EvidenceReference& ReaderContentItem::evidence() const {
-    if (auto image = asImage()) return image->image.evidence;
-    return std::get<Block>(value).block.evidence;
+    if (auto image = asImage()) return image->image().evidence;
+    return std::get<Block>(value).block().evidence;
 }
 
 std::int64_t ReaderContentItem::segment() const {
@@ -346,10 +348,11 @@ namespace {
 
 constexpr std::int64_t kNoPosition = std::numeric_limits<std::int64_t>::max();
 
+// Where an item goes: its node's place in document order, then the order it was produced in, which is also its
+// index among the produced items (so the items themselves never move while sorting).
 struct PositionedItem {
     std::int64_t position;
-    std::int64_t sequence;
-    ReaderContentItem item;
+    std::size_t sequence;
 };
 
 // Blocks of these kinds stay visible without text, so their structure (a list item's marker, a table) shows.
@@ -390,14 +393,13 @@ std::string imageSearchText(const ImageOccurrence& image) {
     return description + " " + image.caption.value_or("");
 }
 
-// Whether inline text assembly would keep any run: some run is a line break or holds a character that white-space
-// collapsing keeps. Answered without assembling, since every block piece of the page is asked.
-bool hasVisibleText(const std::vector<InlineRun>& runs, const IDSet& lineBreakNodeIDs) {
-    return std::any_of(runs.begin(), runs.end(), [&](const InlineRun& run) {
-        return isLineBreak(run, lineBreakNodeIDs) ||
-               std::any_of(run.text.begin(), run.text.end(), [](char c) { return !isCollapsibleWhiteSpace(c); });
-    });
-}
+// Orders child paths and their prefixes alike, so a prefix is looked up without copying it.
+struct PathLess {
+    using is_transparent = void;
+    bool operator()(std::span<const std::int64_t> a, std::span<const std::int64_t> b) const {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+    }
+};
 
 ContentBlock withRuns(const ContentBlock& block, std::vector<InlineRun> runs) {
     return ContentBlock{block.id,   block.parentID,        block.kind, std::move(runs),
@@ -410,10 +412,11 @@ bool startsWith(const std::vector<std::int64_t>& path, const std::vector<std::in
 
 }  // namespace
 
-std::vector<ReaderContentItem> ReaderPresentation::items(const PageSnapshot& snapshot, const ParsedDocument* document,
-                                                         bool mainOnly, const std::string& query) {
+ReaderContentOrder::ReaderContentOrder(const PageSnapshot& snapshot, const ParsedDocument* document) {
     IDSet mainBlockIDs;
-    if (snapshot.mainContent) mainBlockIDs.insert(snapshot.mainContent->blockIDs.begin(), snapshot.mainContent->blockIDs.end());
+    if (snapshot.mainContent) {
+        mainBlockIDs.insert(snapshot.mainContent->blockIDs.begin(), snapshot.mainContent->blockIDs.end());
+    }
     IDSet mainNodeIDs;
     for (const auto& block : snapshot.blocks) {
         if (!mainBlockIDs.contains(block.id)) continue;
@@ -433,9 +436,26 @@ std::vector<ReaderContentItem> ReaderPresentation::items(const PageSnapshot& sna
         auto found = nodes->position(dom->nodeID);
         return found ? static_cast<std::int64_t>(*found) : kNoPosition;
     };
-    const std::string loweredQuery = quiverbed::toLowercase(query);
 
-    // Images first: their positions are where blocks split.
+    blocks.reserve(snapshot.blocks.size());
+    for (const auto& block : snapshot.blocks) {
+        const bool blank = std::all_of(block.runs.begin(), block.runs.end(),
+                                       [](const InlineRun& run) { return quiverbed::isBlank(run.text); });
+        BlockEntry entry{std::make_shared<const ContentBlock>(block), position(block.evidence), {}, {}, blank,
+                         mainBlockIDs.contains(block.id)};
+        entry.runPositions.reserve(block.runs.size());
+        entry.runShowsText.reserve(block.runs.size());
+        for (const auto& run : block.runs) {
+            entry.runPositions.push_back(position(run.evidence));
+            // What inline text assembly keeps of a run: a line break, or any character white space collapsing keeps.
+            entry.runShowsText.push_back(isLineBreak(run, lineBreakNodeIDs) ||
+                                         std::any_of(run.text.begin(), run.text.end(),
+                                                     [](char c) { return !isCollapsibleWhiteSpace(c); }));
+        }
+        blocks.push_back(std::move(entry));
+    }
+
+    // An image is in the main content when its node or an ancestor is the element of a main-content block.
     auto insideMainContent = [&](const ImageOccurrence& image) {
         auto dom = domReference(image.evidence);
         if (!nodes || !dom) return false;
@@ -447,73 +467,98 @@ std::vector<ReaderContentItem> ReaderPresentation::items(const PageSnapshot& sna
         }
         return false;
     };
-    std::vector<std::pair<std::int64_t, const ImageOccurrence*>> images;
+    images.reserve(snapshot.images.size());
     for (const auto& image : snapshot.images) {
-        if (mainOnly && !insideMainContent(image)) continue;
-        if (!query.empty() && !containsFolded(imageSearchText(image), loweredQuery)) continue;
-        images.emplace_back(position(image.evidence), &image);
+        images.push_back({std::make_shared<const ImageOccurrence>(image), position(image.evidence),
+                          insideMainContent(image)});
     }
-    std::stable_sort(images.begin(), images.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+std::vector<ReaderContentItem> ReaderPresentation::items(const PageSnapshot& snapshot, const ParsedDocument* document,
+                                                         bool mainOnly, const std::string& query) {
+    return items(ReaderContentOrder(snapshot, document), mainOnly, query);
+}
+
+std::vector<ReaderContentItem> ReaderPresentation::items(const ReaderContentOrder& order, bool mainOnly,
+                                                         const std::string& query) {
+    const std::string loweredQuery = quiverbed::toLowercase(query);
+
+    // Images first: their positions are where blocks split.
+    std::vector<const ReaderContentOrder::ImageEntry*> images;
+    for (const auto& entry : order.images) {
+        if (mainOnly && !entry.inMainContent) continue;
+        if (!query.empty() && !containsFolded(imageSearchText(*entry.image), loweredQuery)) continue;
+        images.push_back(&entry);
+    }
+    std::stable_sort(images.begin(), images.end(), [](const auto* a, const auto* b) { return a->position < b->position; });
     std::vector<std::int64_t> imagePositions;
     imagePositions.reserve(images.size());
-    for (const auto& [at, image] : images) imagePositions.push_back(at);
+    for (const auto* entry : images) imagePositions.push_back(entry->position);
     auto imageBetween = [&](std::int64_t after, std::int64_t before) {
         auto first = std::upper_bound(imagePositions.begin(), imagePositions.end(), after);
         return first != imagePositions.end() && *first < before;
     };
 
     std::vector<PositionedItem> positioned;
-    std::int64_t sequence = 0;
-    for (const auto& block : snapshot.blocks) {
-        if (mainOnly && !mainBlockIDs.contains(block.id)) continue;
+    std::deque<ReaderContentItem> produced;
+    auto produce = [&](std::int64_t at, ReaderContentItem item) {
+        positioned.push_back({at, produced.size()});
+        produced.push_back(std::move(item));
+    };
+    for (const auto& entry : order.blocks) {
+        const ContentBlock& block = *entry.block;
+        if (mainOnly && !entry.inMainContent) continue;
         const bool qualifies = showsWithoutText(block.kind);
         if (block.runs.empty()) {
-            if (query.empty() && qualifies) {
-                positioned.push_back({position(block.evidence), sequence++, ReaderContentItem::block(block, 0)});
-            }
+            if (query.empty() && qualifies) produce(entry.position, {ReaderContentItem::Block{entry.block, 0}});
             continue;
         }
-        if (isKind(block, ContentBlock::Kind::Other{}) || !query.empty()) {
-            const std::string text = joinedText(block.runs);
-            if (isKind(block, ContentBlock::Kind::Other{}) && quiverbed::isBlank(text)) continue;
-            if (!query.empty() && !containsFolded(text, loweredQuery)) continue;
-        }
+        if (entry.textIsBlank && isKind(block, ContentBlock::Kind::Other{})) continue;
+        if (!query.empty() && !containsFolded(joinedText(block.runs), loweredQuery)) continue;
 
-        std::vector<std::int64_t> runPositions;
-        runPositions.reserve(block.runs.size());
-        for (const auto& run : block.runs) runPositions.push_back(position(run.evidence));
-        // A piece ends where an image lies between two runs; an image after the last run splits nothing.
-        std::vector<std::vector<InlineRun>> pieces(1);
-        std::vector<std::int64_t> piecePositions;
-        for (std::size_t i = 0; i < block.runs.size(); ++i) {
-            if (pieces.back().empty()) piecePositions.push_back(runPositions[i]);
-            pieces.back().push_back(block.runs[i]);
-            if (i + 1 < block.runs.size() && runPositions[i] < runPositions[i + 1] &&
-                imageBetween(runPositions[i], runPositions[i + 1])) {
-                pieces.emplace_back();
+        // Pieces as run ranges: a piece ends where an image lies between two runs; an image after the last run
+        // splits nothing.
+        const auto& runPositions = entry.runPositions;
+        std::vector<std::pair<std::size_t, std::size_t>> pieces = {{0, block.runs.size()}};
+        for (std::size_t i = 0; i + 1 < block.runs.size(); ++i) {
+            if (runPositions[i] < runPositions[i + 1] && imageBetween(runPositions[i], runPositions[i + 1])) {
+                pieces.back().second = i + 1;
+                pieces.emplace_back(i + 1, block.runs.size());
             }
         }
 
         const bool preformatted = isKind(block, ContentBlock::Kind::Preformatted{});
-        std::int64_t segment = 0;
-        for (std::size_t k = 0; k < pieces.size(); ++k) {
-            if (!preformatted && !hasVisibleText(pieces[k], lineBreakNodeIDs)) continue;
-            positioned.push_back(
-                {piecePositions[k], sequence++, ReaderContentItem::block(withRuns(block, std::move(pieces[k])), segment++)});
+        std::vector<std::pair<std::size_t, std::size_t>> kept;
+        for (const auto& [begin, end] : pieces) {
+            if (preformatted || std::any_of(entry.runShowsText.begin() + static_cast<std::ptrdiff_t>(begin),
+                                            entry.runShowsText.begin() + static_cast<std::ptrdiff_t>(end),
+                                            [](bool shows) { return shows; })) {
+                kept.emplace_back(begin, end);
+            }
         }
-        if (segment == 0 && qualifies) {
-            positioned.push_back({position(block.evidence), sequence++, ReaderContentItem::block(withRuns(block, {}), 0)});
+        if (kept.empty()) {
+            if (qualifies) produce(entry.position, ReaderContentItem::block(withRuns(block, {}), 0));
+            continue;
+        }
+        if (kept.size() == 1 && kept.front().first == 0 && kept.front().second == block.runs.size()) {
+            produce(runPositions.front(), {ReaderContentItem::Block{entry.block, 0}});
+            continue;
+        }
+        std::int64_t segment = 0;
+        for (const auto& [begin, end] : kept) {
+            std::vector<InlineRun> runs(block.runs.begin() + static_cast<std::ptrdiff_t>(begin),
+                                        block.runs.begin() + static_cast<std::ptrdiff_t>(end));
+            produce(runPositions[begin], ReaderContentItem::block(withRuns(block, std::move(runs)), segment++));
         }
     }
-    for (const auto& [at, image] : images) positioned.push_back({at, sequence++, ReaderContentItem::image(*image)});
+    for (const auto* entry : images) produce(entry->position, {ReaderContentItem::Image{entry->image}});
 
     std::sort(positioned.begin(), positioned.end(), [](const PositionedItem& a, const PositionedItem& b) {
         return a.position != b.position ? a.position < b.position : a.sequence < b.sequence;
     });
     std::vector<ReaderContentItem> result;
     result.reserve(positioned.size());
-    for (auto& entry : positioned) result.push_back(std::move(entry.item));
+    for (const auto& entry : positioned) result.push_back(std::move(produced[entry.sequence]));
     return result;
 }
 
@@ -529,20 +574,16 @@ std::vector<ReaderContentItem> ReaderPresentation::topLevelItems(const std::vect
         }
     }
 
-    std::set<std::vector<std::int64_t>> tablePaths;
+    std::set<std::vector<std::int64_t>, PathLess> tablePaths;
     for (const ReaderContentItem* item : scoped) {
         auto part = item->asBlock();
-        if (!part || !isKind(part->block, ContentBlock::Kind::Table{})) continue;
-        if (auto dom = domReference(part->block.evidence)) tablePaths.insert(dom->childPath);
+        if (!part || !isKind(part->block(), ContentBlock::Kind::Table{})) continue;
+        if (auto dom = domReference(part->block().evidence)) tablePaths.insert(dom->childPath);
     }
     // Whether a table's path is a proper prefix of the item's path: the item is drawn inside that table.
     auto insideTable = [&](const std::vector<std::int64_t>& path) {
-        if (tablePaths.empty()) return false;
-        std::vector<std::int64_t> prefix;
-        prefix.reserve(path.size());
-        for (std::size_t length = 0; length < path.size(); ++length) {
-            if (tablePaths.contains(prefix)) return true;
-            prefix.push_back(path[length]);
+        for (std::size_t length = 0; length < path.size() && !tablePaths.empty(); ++length) {
+            if (tablePaths.contains(std::span(path).first(length))) return true;
         }
         return false;
     };
@@ -550,7 +591,7 @@ std::vector<ReaderContentItem> ReaderPresentation::topLevelItems(const std::vect
     std::vector<ReaderContentItem> result;
     for (const ReaderContentItem* item : scoped) {
         auto part = item->asBlock();
-        if (part && part->segment > 0 && isKind(part->block, ContentBlock::Kind::Table{})) continue;
+        if (part && part->segment > 0 && isKind(part->block(), ContentBlock::Kind::Table{})) continue;
         auto dom = domReference(item->evidence());
         if (dom && insideTable(dom->childPath)) continue;
         result.push_back(*item);
@@ -578,10 +619,10 @@ std::vector<ReaderContentItem> ReaderPresentation::tableItems(const ContentBlock
             continue;
         }
         auto part = item.asBlock();
-        if (part && part->block.id == table.id) {
+        if (part && part->block().id == table.id) {
             // The table's own text reads as its caption; without text it adds nothing beside its rows.
-            if (part->block.runs.empty()) continue;
-            ContentBlock caption = part->block;
+            if (part->block().runs.empty()) continue;
+            ContentBlock caption = part->block();
             caption.kind = ContentBlock::Kind{ContentBlock::Kind::Other{"caption"}};
             kept.push_back(ReaderContentItem::block(std::move(caption), part->segment));
             continue;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -48,21 +49,29 @@ struct ReaderPresentationIndex {
 // One entry of the report's content pane: a piece of a text block, or an image.
 struct ReaderContentItem {
     struct Block {
-        ContentBlock block;  // a copy holding only this piece's runs
+        // A copy of the snapshot's block holding only this piece's runs; never changed once made, so copies of
+        // the item share it.
+        std::shared_ptr<const ContentBlock> shared;
         std::int64_t segment = 0;
-        bool operator==(const Block&) const = default;
+
+        const ContentBlock& block() const { return *shared; }
+        bool operator==(const Block& other) const { return segment == other.segment && *shared == *other.shared; }
     };
     struct Image {
-        ImageOccurrence image;
-        bool operator==(const Image&) const = default;
+        std::shared_ptr<const ImageOccurrence> shared;
+
+        const ImageOccurrence& image() const { return *shared; }
+        bool operator==(const Image& other) const { return *shared == *other.shared; }
     };
 
     std::variant<Block, Image> value;
 
     static ReaderContentItem block(ContentBlock block, std::int64_t segment) {
-        return {Block{std::move(block), segment}};
+        return {Block{std::make_shared<const ContentBlock>(std::move(block)), segment}};
     }
-    static ReaderContentItem image(ImageOccurrence image) { return {Image{std::move(image)}}; }
+    static ReaderContentItem image(ImageOccurrence image) {
+        return {Image{std::make_shared<const ImageOccurrence>(std::move(image))}};
+    }
 
     // The block's id for its first piece, then the id followed by "-part" and the segment; an image's id.
     std::string id() const;
@@ -73,6 +82,30 @@ struct ReaderContentItem {
     const Image* asImage() const { return std::get_if<Image>(&value); }
 
     bool operator==(const ReaderContentItem&) const = default;
+};
+
+// What the item list needs of a page apart from the filter, gathered once: where each block, run and image stands
+// in document order (the largest 64-bit integer where it has no place), which runs show any text, what lies in the
+// main content, and the blocks and images ready to be shared by items.
+struct ReaderContentOrder {
+    struct BlockEntry {
+        std::shared_ptr<const ContentBlock> block;
+        std::int64_t position;
+        std::vector<std::int64_t> runPositions;
+        std::vector<bool> runShowsText;  // a line break, or a character that white-space collapsing keeps
+        bool textIsBlank;                // the runs hold nothing but Unicode white space
+        bool inMainContent;
+    };
+    struct ImageEntry {
+        std::shared_ptr<const ImageOccurrence> image;
+        std::int64_t position;
+        bool inMainContent;
+    };
+
+    std::vector<BlockEntry> blocks;  // in snapshot order
+    std::vector<ImageEntry> images;  // in snapshot order
+
+    ReaderContentOrder(const PageSnapshot& snapshot, const ParsedDocument* document);
 };
 
 namespace ReaderPresentation {
@@ -93,6 +126,8 @@ std::string listMarker(const ContentBlock& item, const PageSnapshot& snapshot);
 // keeps the main content; a non-empty query keeps the blocks and images whose text contains it, ignoring case.
 std::vector<ReaderContentItem> items(const PageSnapshot& snapshot, const ParsedDocument* document, bool mainOnly,
                                      const std::string& query);
+// The same list from the page's order gathered beforehand.
+std::vector<ReaderContentItem> items(const ReaderContentOrder& order, bool mainOnly, const std::string& query);
 
 // The items not drawn inside a table, of all items or of those inside the root; a split table once.
 std::vector<ReaderContentItem> topLevelItems(const std::vector<ReaderContentItem>& items,

@@ -87,7 +87,8 @@ ReaderRenderCache::ReaderRenderCache(PageSnapshot snapshot, std::optional<Parsed
                                                                              document_ ? &*document_ : nullptr)),
       schemaPresentation_(schemaPresentationOf(snapshot_, document_)),
       reviewIssues_(quiverbed::PageReview::issues(snapshot_)),
-      siblingAnchorBlockIDs_(siblingAnchorBlocks(snapshot_, document_)) {}
+      siblingAnchorBlockIDs_(siblingAnchorBlocks(snapshot_, document_)),
+      contentOrder_(snapshot_, document_ ? &*document_ : nullptr) {}
 
 void ReaderRenderCache::checkMemoThread() {
     const std::thread::id current = std::this_thread::get_id();
@@ -101,8 +102,7 @@ ReaderRenderCache::Items ReaderRenderCache::items(bool mainOnly, const std::stri
     checkMemoThread();
     Selection wanted{mainOnly, query};
     if (selection_ != wanted) {
-        auto all = splitSiblingAnchors(
-            ReaderPresentation::items(snapshot_, document_ ? &*document_ : nullptr, mainOnly, query));
+        auto all = splitSiblingAnchors(ReaderPresentation::items(contentOrder_, mainOnly, query));
         selectedTopLevelItems_ = std::make_shared<const std::vector<ReaderContentItem>>(
             ReaderPresentation::topLevelItems(all, std::nullopt));
         selectedItems_ = std::make_shared<const std::vector<ReaderContentItem>>(std::move(all));
@@ -121,22 +121,22 @@ std::vector<ReaderContentItem> ReaderRenderCache::splitSiblingAnchors(std::vecto
     std::unordered_map<std::string, std::int64_t> nextSegment;
     for (auto& item : items) {
         auto part = item.asBlock();
-        if (!part || !siblingAnchorBlockIDs_.contains(part->block.id)) {
+        if (!part || !siblingAnchorBlockIDs_.contains(part->block().id)) {
             result.push_back(std::move(item));
             continue;
         }
         std::vector<std::vector<InlineRun>> groups(1);
         const std::string* currentLink = nullptr;
-        for (const auto& run : part->block.runs) {
+        for (const auto& run : part->block().runs) {
             const std::string* link = linkNodeID(run);
             if (link && currentLink && *link != *currentLink) groups.emplace_back();
             if (link) currentLink = link;
             groups.back().push_back(run);
         }
-        std::int64_t& segment = nextSegment[part->block.id];
+        std::int64_t& segment = nextSegment[part->block().id];
         for (auto& group : groups) {
             if (group.empty()) continue;
-            ContentBlock copy = part->block;
+            ContentBlock copy = part->block();
             copy.runs = std::move(group);
             result.push_back(ReaderContentItem::block(std::move(copy), segment++));
         }

@@ -78,6 +78,8 @@ private:
     const quiverbed::SchemaPresentation schemaPresentation_;
     const std::vector<quiverbed::ReviewIssue> reviewIssues_;
     const std::unordered_set<std::string> siblingAnchorBlockIDs_;
+    // Lets a new filter's item list be built without looking anything up in the document again.
+    const ReaderContentOrder contentOrder_;
 
     // Memos: the thread of the first memo call owns them.
     std::atomic<std::thread::id> memoThread_{};

@@ -32,9 +32,9 @@ TEST(ReaderContentItems, ImageSplitsTheBlockItInterrupts) {
     EXPECT_EQ(ids(items), (std::vector<std::string>{p, imageID(page, "A"), p + "-part1", q, imageID(page, "B")}));
     ASSERT_TRUE(items[0].asBlock());
     EXPECT_EQ(items[0].segment(), 0);
-    EXPECT_EQ(items[0].asBlock()->block.runs.size(), 1u);
+    EXPECT_EQ(items[0].asBlock()->block().runs.size(), 1u);
     EXPECT_EQ(items[2].segment(), 1);
-    EXPECT_EQ(items[2].asBlock()->block.runs.front().text, " second");
+    EXPECT_EQ(items[2].asBlock()->block().runs.front().text, " second");
     EXPECT_EQ(items[2].evidence(), page.block("p").evidence);
 }
 
@@ -164,8 +164,8 @@ TEST(ReaderContentItems, TableTextReadsAsCaption) {
     const auto shown = ReaderPresentation::tableItems(table, {ReaderContentItem::block(withText, 0)}, page.snapshot);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].id(), table.id);
-    EXPECT_EQ(shown[0].asBlock()->block.kind, (Kind{Kind::Other{"caption"}}));
-    EXPECT_EQ(shown[0].asBlock()->block.runs, withText.runs);
+    EXPECT_EQ(shown[0].asBlock()->block().kind, (Kind{Kind::Other{"caption"}}));
+    EXPECT_EQ(shown[0].asBlock()->block().runs, withText.runs);
 }
 
 TEST(ReaderContentItems, SplitTableListedOnce) {

@@ -51,9 +51,9 @@ TEST(ReaderRenderCache, SiblingAnchorRowSplitsIntoOneItemPerLink) {
     const auto& items = *cache.items(false, "", false);
     const auto row = page.block("row").id;
     ASSERT_EQ(ids(items), (std::vector<std::string>{row, row + "-part1"}));
-    ASSERT_EQ(items[0].asBlock()->block.runs.size(), 2u);
-    EXPECT_EQ(items[0].asBlock()->block.runs[1].text, "  ");
-    EXPECT_EQ(items[1].asBlock()->block.runs.front().text, "Two");
+    ASSERT_EQ(items[0].asBlock()->block().runs.size(), 2u);
+    EXPECT_EQ(items[0].asBlock()->block().runs[1].text, "  ");
+    EXPECT_EQ(items[1].asBlock()->block().runs.front().text, "Two");
 }
 
 TEST(ReaderRenderCache, WithoutDocument) {
@@ -82,7 +82,7 @@ TEST(ReaderRenderCache, ItemMemoRebuildsOnlyForANewFilter) {
     cache.items(false, "", true);
     EXPECT_EQ(cache.itemBuildCount(), 1u);
 
-    const auto& block = first->front().asBlock()->block;
+    const auto& block = first->front().asBlock()->block();
     cache.renderedText(block, 0, 17);
     EXPECT_EQ(cache.renderedEntryCount(), 1u);
     const auto filtered = cache.items(false, "hello", false);
