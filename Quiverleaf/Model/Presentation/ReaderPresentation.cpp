@@ -1,0 +1,635 @@
+#include "Quiverleaf/Model/Presentation/ReaderPresentation.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <deque>
+#include <limits>
+#include <set>
+#include <span>
+#include <string_view>
+
+#include "QuiverbedCore/Text/Unicode.h"
+#include "Quiverleaf/Model/Presentation/DocumentNodes.h"
+#include "Quiverleaf/Model/Presentation/InlineRunLink.h"
+
+namespace quiverleaf {
+
+using quiverbed::HTMLAttribute;
+using quiverbed::ParsedNode;
+
+namespace {
+
+constexpr std::string_view kBullet = "\u2022";
+
+constexpr std::array<std::string_view, 6> kNavigationTags = {"a", "button", "label", "option", "summary", "li"};
+constexpr std::array<std::string_view, 6> kNavigationRoles = {"link",          "button",           "menuitem",
+                                                              "menuitemcheckbox", "menuitemradio", "option"};
+constexpr std::array<std::string_view, 6> kFormControlTags = {"button", "input",  "label",
+                                                              "option", "select", "textarea"};
+constexpr std::array<std::string_view, 13> kFormControlRoles = {
+    "button", "checkbox", "combobox", "listbox", "menuitem", "menuitemcheckbox", "menuitemradio",
+    "option", "radio",    "slider",   "spinbutton", "switch", "tab"};
+
+template <std::size_t N>
+bool contains(const std::array<std::string_view, N>& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+template <std::size_t N>
+bool containsAny(const std::array<std::string_view, N>& names, const std::vector<std::string>& tokens) {
+    return std::any_of(tokens.begin(), tokens.end(), [&](const std::string& token) { return contains(names, token); });
+}
+
+// The lower-cased tokens of the node's role attribute; an absent attribute has none.
+std::vector<std::string> roleTokens(const ParsedNode& node) {
+    std::vector<std::string> tokens;
+    auto role = node.attributeValue("role");
+    if (!role || role->empty()) return tokens;
+    const std::string lowered = quiverbed::toLowercase(*role);
+    for (auto token : quiverbed::splitAtUnicodeWhiteSpace(lowered)) tokens.emplace_back(token);
+    return tokens;
+}
+
+bool hasToken(const std::vector<std::string>& tokens, std::string_view wanted) {
+    return std::find(tokens.begin(), tokens.end(), wanted) != tokens.end();
+}
+
+bool isNavigationNode(const ParsedNode& node, const std::vector<std::string>& roles) {
+    return node.name == "nav" || hasToken(roles, "navigation");
+}
+
+const EvidenceReference::DOM* domReference(const EvidenceReference& evidence) {
+    return std::get_if<EvidenceReference::DOM>(&evidence.value);
+}
+
+bool isNavLandmark(const ContentBlock& block) {
+    auto landmark = std::get_if<ContentBlock::Kind::Landmark>(&block.kind.value);
+    return landmark && landmark->name == "nav";
+}
+
+bool isListItem(const ContentBlock& block) {
+    return std::holds_alternative<ContentBlock::Kind::ListItem>(block.kind.value);
+}
+
+bool isOrderedList(const ContentBlock& block) {
+    auto list = std::get_if<ContentBlock::Kind::List>(&block.kind.value);
+    return list && list->ordered;
+}
+
+// --- List numbering -----------------------------------------------------------------------------------------
+
+const HTMLAttribute* attributeNamed(const ContentBlock& block, std::string_view lowercaseName) {
+    for (const auto& attribute : block.attributes) {
+        if (quiverbed::toLowercase(attribute.name) == lowercaseName) return &attribute;
+    }
+    return nullptr;
+}
+
+// A signed 64-bit decimal: an optional sign and digits only, after trimming; anything else counts as absent.
+std::optional<std::int64_t> integerAttribute(const ContentBlock& block, std::string_view lowercaseName) {
+    const HTMLAttribute* attribute = attributeNamed(block, lowercaseName);
+    if (!attribute) return std::nullopt;
+    std::string_view text = quiverbed::trimUnicodeWhiteSpace(attribute->value);
+    std::string_view digits = text;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    // from_chars reads a minus sign but not a plus sign.
+    std::string_view number = text.front() == '+' ? digits : text;
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
+    return value;
+}
+
+// The markers of an ordered list's items, in order; once a number would leave the 64-bit range the remaining
+// items keep the bullet.
+std::vector<std::string> orderedListMarkers(const ContentBlock& list, std::size_t itemCount,
+                                            const std::vector<const ContentBlock*>& items) {
+    std::vector<std::string> markers(items.size(), std::string(kBullet));
+    const bool reversed = attributeNamed(list, "reversed") != nullptr;
+    const std::int64_t step = reversed ? -1 : 1;
+    std::int64_t n = integerAttribute(list, "start").value_or(reversed ? static_cast<std::int64_t>(itemCount) : 1);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::int64_t v = integerAttribute(*items[i], "value").value_or(n);
+        markers[i] = std::to_string(v) + ".";
+        if (__builtin_add_overflow(v, step, &n)) break;
+    }
+    return markers;
+}
+
+}  // namespace
+
+// --- Presentation index -----------------------------------------------------------------------------------------
+
+ReaderPresentationIndex::ReaderPresentationIndex(const PageSnapshot& snapshot, const ParsedDocument* document) {
+    std::unordered_set<std::string_view> navigationNodes;
+    if (document) {
+        // Parents precede their children, so each node inherits its item from its parent's entry.
+        std::unordered_map<std::string_view, std::size_t> positionByID;
+        positionByID.reserve(document->nodes.size());
+        constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+        std::vector<std::size_t> navigationItem(document->nodes.size(), kNone);
+        std::vector<std::size_t> formControl(document->nodes.size(), kNone);
+        std::vector<bool> insideNavigation(document->nodes.size(), false);
+        for (std::size_t i = 0; i < document->nodes.size(); ++i) {
+            const ParsedNode& node = document->nodes[i];
+            positionByID.emplace(node.id, i);
+            if (node.name == "br") lineBreakNodeIDs.insert(node.id);
+
+            std::size_t parent = kNone;
+            if (node.parentID) {
+                if (auto found = positionByID.find(*node.parentID); found != positionByID.end()) parent = found->second;
+            }
+            const auto roles = roleTokens(node);
+            if (contains(kNavigationTags, node.name) || containsAny(kNavigationRoles, roles)) {
+                navigationItem[i] = i;
+            } else if (parent != kNone) {
+                navigationItem[i] = navigationItem[parent];
+            }
+            if (contains(kFormControlTags, node.name) || containsAny(kFormControlRoles, roles)) {
+                formControl[i] = i;
+            } else if (parent != kNone) {
+                formControl[i] = formControl[parent];
+            }
+            insideNavigation[i] = isNavigationNode(node, roles) || (parent != kNone && insideNavigation[parent]);
+
+            if (navigationItem[i] != kNone) navigationItemIDs.emplace(node.id, document->nodes[navigationItem[i]].id);
+            if (formControl[i] != kNone) formControlItemIDs.emplace(node.id, document->nodes[formControl[i]].id);
+            if (insideNavigation[i]) navigationNodes.insert(node.id);
+        }
+    }
+
+    for (const auto& block : snapshot.blocks) {
+        if (block.parentID) childrenByParent[*block.parentID].push_back(block);
+        if (isNavLandmark(block)) {
+            navigationBlockIDs.insert(block.id);
+            continue;
+        }
+        if (isListItem(block)) listMarkers[block.id] = kBullet;
+        if (auto dom = domReference(block.evidence); dom && navigationNodes.contains(dom->nodeID)) {
+            navigationBlockIDs.insert(block.id);
+        }
+    }
+
+    for (const auto& list : snapshot.blocks) {
+        if (!isOrderedList(list)) continue;
+        std::vector<const ContentBlock*> items;
+        if (auto children = childrenByParent.find(list.id); children != childrenByParent.end()) {
+            for (const auto& child : children->second) {
+                if (isListItem(child)) items.push_back(&child);
+            }
+        }
+        const auto markers = orderedListMarkers(list, items.size(), items);
+        for (std::size_t i = 0; i < items.size(); ++i) listMarkers[items[i]->id] = markers[i];
+    }
+
+    for (const auto& link : snapshot.links) linksByID.emplace(link.id, link);
+}
+
+namespace ReaderPresentation {
+
+IDMap navigationItemIDs(const ParsedDocument* document) {
+    if (!document) return {};
+    // The index computes the same map in its pass over the nodes; an empty snapshot adds nothing to it.
+    return ReaderPresentationIndex(PageSnapshot(), document).navigationItemIDs;
+}
+
+bool isNavigationBlock(const ContentBlock& block, const ParsedDocument* document) {
+    if (isNavLandmark(block)) return true;
+    auto dom = domReference(block.evidence);
+    if (!document || !dom) return false;
+    const DocumentNodes nodes(*document);
+    const ParsedNode* node = nodes.node(dom->nodeID);
+    while (node) {
+        if (isNavigationNode(*node, roleTokens(*node))) return true;
+        if (!node->parentID) return false;
+        node = nodes.node(*node->parentID);
+    }
+    return false;
+}
+
+std::string listMarker(const ContentBlock& item, const PageSnapshot& snapshot) {
+    if (!isListItem(item) || !item.parentID) return std::string(kBullet);
+    auto parent = std::find_if(snapshot.blocks.begin(), snapshot.blocks.end(),
+                               [&](const ContentBlock& block) { return block.id == *item.parentID; });
+    if (parent == snapshot.blocks.end() || !isOrderedList(*parent)) return std::string(kBullet);
+    std::vector<const ContentBlock*> siblings;
+    for (const auto& block : snapshot.blocks) {
+        if (block.parentID == parent->id && isListItem(block)) siblings.push_back(&block);
+    }
+    auto place = std::find_if(siblings.begin(), siblings.end(),
+                              [&](const ContentBlock* sibling) { return sibling->id == item.id; });
+    if (place == siblings.end()) return std::string(kBullet);
+    const std::vector<const ContentBlock*> upToItem(siblings.begin(), place + 1);
+    return orderedListMarkers(*parent, siblings.size(), upToItem).back();
+}
+
+}  // namespace ReaderPresentation
+
+// --- Inline text --------------------------------------------------------------------------------------------
+
+namespace {
+
+// The characters a browser collapses; the spacing between neighbours asks the wider Unicode property instead.
+bool isCollapsibleWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+bool isLineBreak(const InlineRun& run, const IDSet& lineBreakNodeIDs) {
+    auto dom = domReference(run.evidence);
+    return dom && lineBreakNodeIDs.contains(dom->nodeID);
+}
+
+const std::string* groupOf(const InlineRun& run, const IDMap& groups) {
+    auto dom = domReference(run.evidence);
+    if (!dom) return nullptr;
+    auto found = groups.find(dom->nodeID);
+    return found == groups.end() ? nullptr : &found->second;
+}
+
+bool sameKey(const std::string* a, const std::string* b) { return a && b ? *a == *b : a == b; }
+
+char32_t lastScalar(std::string_view text) {
+    std::size_t start = text.size() - 1;
+    while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    return quiverbed::toScalars(text.substr(start)).back();
+}
+
+char32_t firstScalar(std::string_view text) { return quiverbed::toScalars(text.substr(0, 4)).front(); }
+
+}  // namespace
+
+std::vector<InlineRun> ReaderPresentation::inlineText(const std::vector<InlineRun>& runs, bool preservingWhiteSpace,
+                                                      const IDSet& lineBreakNodeIDs, bool separatingLinks,
+                                                      const IDMap& linkGroups, const IDMap& controlGroups) {
+    if (preservingWhiteSpace) return runs;
+
+    // A stretch of white space becomes one space in the run where it began, and only between two visible
+    // characters: never at the start, the end or next to a line break.
+    std::vector<std::string> texts(runs.size());
+    constexpr std::size_t kNoSpace = std::numeric_limits<std::size_t>::max();
+    std::size_t pendingSpace = kNoSpace;
+    bool emitted = false;
+    bool lastWasBreak = false;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (isLineBreak(runs[i], lineBreakNodeIDs)) {
+            texts[i] = "\n";
+            pendingSpace = kNoSpace;
+            emitted = true;
+            lastWasBreak = true;
+            continue;
+        }
+        for (char c : runs[i].text) {
+            if (isCollapsibleWhiteSpace(c)) {
+                if (pendingSpace == kNoSpace) pendingSpace = i;
+                continue;
+            }
+            if (pendingSpace != kNoSpace) {
+                if (emitted && !lastWasBreak) texts[pendingSpace] += ' ';
+                pendingSpace = kNoSpace;
+            }
+            texts[i] += c;
+            emitted = true;
+            lastWasBreak = false;
+        }
+    }
+
+    std::vector<InlineRun> display;
+    display.reserve(runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (texts[i].empty()) continue;
+        InlineRun run{std::move(texts[i]), runs[i].styles, runs[i].evidence, runs[i].visibilityHints};
+        display.push_back(std::move(run));
+    }
+
+    // Neighbours whose texts touch although they belong to different controls, or different navigation items,
+    // would read as one word.
+    for (std::size_t i = 1; i < display.size(); ++i) {
+        const InlineRun& earlier = display[i - 1];
+        InlineRun& later = display[i];
+        const std::string* earlierLink = groupOf(earlier, linkGroups);
+        if (!earlierLink) earlierLink = linkNodeID(earlier);
+        const std::string* laterLink = groupOf(later, linkGroups);
+        if (!laterLink) laterLink = linkNodeID(later);
+        const bool linksDiffer = separatingLinks && !sameKey(earlierLink, laterLink);
+        const bool controlsDiffer = !sameKey(groupOf(earlier, controlGroups), groupOf(later, controlGroups));
+        if (!linksDiffer && !controlsDiffer) continue;
+        if (quiverbed::isUnicodeWhiteSpace(lastScalar(earlier.text)) ||
+            quiverbed::isUnicodeWhiteSpace(firstScalar(later.text))) {
+            continue;
+        }
+        later.text.insert(0, 1, ' ');
+    }
+    return display;
+}
+
+
+// --- Content items --------------------------------------------------------------------------------------------
+
+std::string ReaderContentItem::id() const {
+    if (auto image = asImage()) return image->image().id;
+    const Block& part = std::get<Block>(value);
+    if (part.segment == 0) return part.block().id;
+    return part.block().id + "-part" + std::to_string(part.segment);
+}
+
+const EvidenceReference& ReaderContentItem::evidence() const {
+    if (auto image = asImage()) return image->image().evidence;
+    return std::get<Block>(value).block().evidence;
+}
+
+std::int64_t ReaderContentItem::segment() const {
+    auto part = asBlock();
+    return part ? part->segment : 0;
+}
+
+namespace {
+
+constexpr std::int64_t kNoPosition = std::numeric_limits<std::int64_t>::max();
+
+// Where an item goes: its node's place in document order, then the order it was produced in, which is also its
+// index among the produced items (so the items themselves never move while sorting).
+struct PositionedItem {
+    std::int64_t position;
+    std::size_t sequence;
+};
+
+// Blocks of these kinds stay visible without text, so their structure (a list item's marker, a table) shows.
+bool showsWithoutText(const ContentBlock::Kind& kind) {
+    return !std::holds_alternative<ContentBlock::Kind::Paragraph>(kind.value) &&
+           !std::holds_alternative<ContentBlock::Kind::Preformatted>(kind.value) &&
+           !std::holds_alternative<ContentBlock::Kind::Other>(kind.value);
+}
+
+bool isKind(const ContentBlock& block, auto kind) {
+    return std::holds_alternative<decltype(kind)>(block.kind.value);
+}
+
+std::string joinedText(const std::vector<InlineRun>& runs) {
+    std::string text;
+    for (const auto& run : runs) text += run.text;
+    return text;
+}
+
+// Case-insensitive containment; the needle comes lower-cased.
+bool containsFolded(std::string_view haystack, const std::string& loweredNeedle) {
+    return quiverbed::toLowercase(haystack).find(loweredNeedle) != std::string::npos;
+}
+
+std::string imageSearchText(const ImageOccurrence& image) {
+    std::string description = std::visit(
+        [](const auto& alt) -> std::string {
+            using Alt = std::decay_t<decltype(alt)>;
+            if constexpr (std::is_same_v<Alt, ImageOccurrence::AlternativeText::Missing>) {
+                return "Missing alt attribute";
+            } else if constexpr (std::is_same_v<Alt, ImageOccurrence::AlternativeText::Empty>) {
+                return "Empty alt \u00b7 may be decorative";
+            } else {
+                return alt.text;
+            }
+        },
+        image.alt.value);
+    return description + " " + image.caption.value_or("");
+}
+
+// Orders child paths and their prefixes alike, so a prefix is looked up without copying it.
+struct PathLess {
+    using is_transparent = void;
+    bool operator()(std::span<const std::int64_t> a, std::span<const std::int64_t> b) const {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+    }
+};
+
+ContentBlock withRuns(const ContentBlock& block, std::vector<InlineRun> runs) {
+    return ContentBlock{block.id,   block.parentID,        block.kind, std::move(runs),
+                        block.attributes, block.visibilityHints, block.evidence};
+}
+
+bool startsWith(const std::vector<std::int64_t>& path, const std::vector<std::int64_t>& prefix) {
+    return prefix.size() <= path.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
+}
+
+}  // namespace
+
+ReaderContentOrder::ReaderContentOrder(const PageSnapshot& snapshot, const ParsedDocument* document) {
+    IDSet mainBlockIDs;
+    if (snapshot.mainContent) {
+        mainBlockIDs.insert(snapshot.mainContent->blockIDs.begin(), snapshot.mainContent->blockIDs.end());
+    }
+    IDSet mainNodeIDs;
+    for (const auto& block : snapshot.blocks) {
+        if (!mainBlockIDs.contains(block.id)) continue;
+        if (auto dom = domReference(block.evidence)) mainNodeIDs.insert(dom->nodeID);
+    }
+    IDSet lineBreakNodeIDs;
+    std::optional<DocumentNodes> nodes;
+    if (document) {
+        nodes.emplace(*document);
+        for (const auto& node : document->nodes) {
+            if (node.name == "br") lineBreakNodeIDs.insert(node.id);
+        }
+    }
+    auto position = [&](const EvidenceReference& evidence) -> std::int64_t {
+        auto dom = domReference(evidence);
+        if (!nodes || !dom) return kNoPosition;
+        auto found = nodes->position(dom->nodeID);
+        return found ? static_cast<std::int64_t>(*found) : kNoPosition;
+    };
+
+    blocks.reserve(snapshot.blocks.size());
+    for (const auto& block : snapshot.blocks) {
+        const bool blank = std::all_of(block.runs.begin(), block.runs.end(),
+                                       [](const InlineRun& run) { return quiverbed::isBlank(run.text); });
+        BlockEntry entry{std::make_shared<const ContentBlock>(block), position(block.evidence), {}, {}, blank,
+                         mainBlockIDs.contains(block.id)};
+        entry.runPositions.reserve(block.runs.size());
+        entry.runShowsText.reserve(block.runs.size());
+        for (const auto& run : block.runs) {
+            entry.runPositions.push_back(position(run.evidence));
+            // What inline text assembly keeps of a run: a line break, or any character white space collapsing keeps.
+            entry.runShowsText.push_back(isLineBreak(run, lineBreakNodeIDs) ||
+                                         std::any_of(run.text.begin(), run.text.end(),
+                                                     [](char c) { return !isCollapsibleWhiteSpace(c); }));
+        }
+        blocks.push_back(std::move(entry));
+    }
+
+    // An image is in the main content when its node or an ancestor is the element of a main-content block.
+    auto insideMainContent = [&](const ImageOccurrence& image) {
+        auto dom = domReference(image.evidence);
+        if (!nodes || !dom) return false;
+        const ParsedNode* node = nodes->node(dom->nodeID);
+        while (node) {
+            if (mainNodeIDs.contains(node->id)) return true;
+            if (!node->parentID) return false;
+            node = nodes->node(*node->parentID);
+        }
+        return false;
+    };
+    images.reserve(snapshot.images.size());
+    for (const auto& image : snapshot.images) {
+        images.push_back({std::make_shared<const ImageOccurrence>(image), position(image.evidence),
+                          insideMainContent(image)});
+    }
+}
+
+std::vector<ReaderContentItem> ReaderPresentation::items(const PageSnapshot& snapshot, const ParsedDocument* document,
+                                                         bool mainOnly, const std::string& query) {
+    return items(ReaderContentOrder(snapshot, document), mainOnly, query);
+}
+
+std::vector<ReaderContentItem> ReaderPresentation::items(const ReaderContentOrder& order, bool mainOnly,
+                                                         const std::string& query) {
+    const std::string loweredQuery = quiverbed::toLowercase(query);
+
+    // Images first: their positions are where blocks split.
+    std::vector<const ReaderContentOrder::ImageEntry*> images;
+    for (const auto& entry : order.images) {
+        if (mainOnly && !entry.inMainContent) continue;
+        if (!query.empty() && !containsFolded(imageSearchText(*entry.image), loweredQuery)) continue;
+        images.push_back(&entry);
+    }
+    std::stable_sort(images.begin(), images.end(), [](const auto* a, const auto* b) { return a->position < b->position; });
+    std::vector<std::int64_t> imagePositions;
+    imagePositions.reserve(images.size());
+    for (const auto* entry : images) imagePositions.push_back(entry->position);
+    auto imageBetween = [&](std::int64_t after, std::int64_t before) {
+        auto first = std::upper_bound(imagePositions.begin(), imagePositions.end(), after);
+        return first != imagePositions.end() && *first < before;
+    };
+
+    std::vector<PositionedItem> positioned;
+    std::deque<ReaderContentItem> produced;
+    auto produce = [&](std::int64_t at, ReaderContentItem item) {
+        positioned.push_back({at, produced.size()});
+        produced.push_back(std::move(item));
+    };
+    for (const auto& entry : order.blocks) {
+        const ContentBlock& block = *entry.block;
+        if (mainOnly && !entry.inMainContent) continue;
+        const bool qualifies = showsWithoutText(block.kind);
+        if (block.runs.empty()) {
+            if (query.empty() && qualifies) produce(entry.position, {ReaderContentItem::Block{entry.block, 0}});
+            continue;
+        }
+        if (entry.textIsBlank && isKind(block, ContentBlock::Kind::Other{})) continue;
+        if (!query.empty() && !containsFolded(joinedText(block.runs), loweredQuery)) continue;
+
+        // Pieces as run ranges: a piece ends where an image lies between two runs; an image after the last run
+        // splits nothing.
+        const auto& runPositions = entry.runPositions;
+        std::vector<std::pair<std::size_t, std::size_t>> pieces = {{0, block.runs.size()}};
+        for (std::size_t i = 0; i + 1 < block.runs.size(); ++i) {
+            if (runPositions[i] < runPositions[i + 1] && imageBetween(runPositions[i], runPositions[i + 1])) {
+                pieces.back().second = i + 1;
+                pieces.emplace_back(i + 1, block.runs.size());
+            }
+        }
+
+        const bool preformatted = isKind(block, ContentBlock::Kind::Preformatted{});
+        std::vector<std::pair<std::size_t, std::size_t>> kept;
+        for (const auto& [begin, end] : pieces) {
+            if (preformatted || std::any_of(entry.runShowsText.begin() + static_cast<std::ptrdiff_t>(begin),
+                                            entry.runShowsText.begin() + static_cast<std::ptrdiff_t>(end),
+                                            [](bool shows) { return shows; })) {
+                kept.emplace_back(begin, end);
+            }
+        }
+        if (kept.empty()) {
+            if (qualifies) produce(entry.position, ReaderContentItem::block(withRuns(block, {}), 0));
+            continue;
+        }
+        if (kept.size() == 1 && kept.front().first == 0 && kept.front().second == block.runs.size()) {
+            produce(runPositions.front(), {ReaderContentItem::Block{entry.block, 0}});
+            continue;
+        }
+        std::int64_t segment = 0;
+        for (const auto& [begin, end] : kept) {
+            std::vector<InlineRun> runs(block.runs.begin() + static_cast<std::ptrdiff_t>(begin),
+                                        block.runs.begin() + static_cast<std::ptrdiff_t>(end));
+            produce(runPositions[begin], ReaderContentItem::block(withRuns(block, std::move(runs)), segment++));
+        }
+    }
+    for (const auto* entry : images) produce(entry->position, {ReaderContentItem::Image{entry->image}});
+
+    std::sort(positioned.begin(), positioned.end(), [](const PositionedItem& a, const PositionedItem& b) {
+        return a.position != b.position ? a.position < b.position : a.sequence < b.sequence;
+    });
+    std::vector<ReaderContentItem> result;
+    result.reserve(positioned.size());
+    for (const auto& entry : positioned) result.push_back(std::move(produced[entry.sequence]));
+    return result;
+}
+
+std::vector<ReaderContentItem> ReaderPresentation::topLevelItems(const std::vector<ReaderContentItem>& items,
+                                                                 const std::optional<EvidenceReference>& root) {
+    std::vector<const ReaderContentItem*> scoped;
+    if (!root) {
+        for (const auto& item : items) scoped.push_back(&item);
+    } else if (auto rootDOM = domReference(*root)) {
+        for (const auto& item : items) {
+            auto dom = domReference(item.evidence());
+            if (dom && startsWith(dom->childPath, rootDOM->childPath)) scoped.push_back(&item);
+        }
+    }
+
+    std::set<std::vector<std::int64_t>, PathLess> tablePaths;
+    for (const ReaderContentItem* item : scoped) {
+        auto part = item->asBlock();
+        if (!part || !isKind(part->block(), ContentBlock::Kind::Table{})) continue;
+        if (auto dom = domReference(part->block().evidence)) tablePaths.insert(dom->childPath);
+    }
+    // Whether a table's path is a proper prefix of the item's path: the item is drawn inside that table.
+    auto insideTable = [&](const std::vector<std::int64_t>& path) {
+        for (std::size_t length = 0; length < path.size() && !tablePaths.empty(); ++length) {
+            if (tablePaths.contains(std::span(path).first(length))) return true;
+        }
+        return false;
+    };
+
+    std::vector<ReaderContentItem> result;
+    for (const ReaderContentItem* item : scoped) {
+        auto part = item->asBlock();
+        if (part && part->segment > 0 && isKind(part->block(), ContentBlock::Kind::Table{})) continue;
+        auto dom = domReference(item->evidence());
+        if (dom && insideTable(dom->childPath)) continue;
+        result.push_back(*item);
+    }
+    return result;
+}
+
+std::vector<ReaderContentItem> ReaderPresentation::tableItems(const ContentBlock& table,
+                                                              const std::vector<ReaderContentItem>& items,
+                                                              const PageSnapshot& snapshot) {
+    auto tableDOM = domReference(table.evidence);
+    if (!tableDOM) return {};
+    std::vector<const std::vector<std::int64_t>*> rowPaths;
+    for (const auto& block : snapshot.blocks) {
+        if (block.parentID != table.id || !isKind(block, ContentBlock::Kind::TableRow{})) continue;
+        if (auto dom = domReference(block.evidence)) rowPaths.push_back(&dom->childPath);
+    }
+
+    std::vector<ReaderContentItem> kept;
+    for (const auto& item : items) {
+        auto dom = domReference(item.evidence());
+        if (!dom || !startsWith(dom->childPath, tableDOM->childPath)) continue;
+        if (std::any_of(rowPaths.begin(), rowPaths.end(),
+                        [&](const auto* row) { return startsWith(dom->childPath, *row); })) {
+            continue;
+        }
+        auto part = item.asBlock();
+        if (part && part->block().id == table.id) {
+            // The table's own text reads as its caption; without text it adds nothing beside its rows.
+            if (part->block().runs.empty()) continue;
+            ContentBlock caption = part->block();
+            caption.kind = ContentBlock::Kind{ContentBlock::Kind::Other{"caption"}};
+            kept.push_back(ReaderContentItem::block(std::move(caption), part->segment));
+            continue;
+        }
+        kept.push_back(item);
+    }
+    return topLevelItems(kept, std::nullopt);
+}
+
+}  // namespace quiverleaf

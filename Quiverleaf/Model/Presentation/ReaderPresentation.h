@@ -1,0 +1,152 @@
+// What the report needs to draw a page's text: the presentation index derived once per page, the content items
+// in report order, and the assembly of a block's inline runs into display runs. Pure computations over a
+// snapshot and its optional parsed document: no state, no failure.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+#include "QuiverbedCore/HTML/ParsedDocument.h"
+#include "QuiverbedCore/Model/PageSnapshot.h"
+
+namespace quiverleaf {
+
+using quiverbed::ContentBlock;
+using quiverbed::EvidenceReference;
+using quiverbed::ImageOccurrence;
+using quiverbed::InlineRun;
+using quiverbed::LinkOccurrence;
+using quiverbed::PageSnapshot;
+using quiverbed::ParsedDocument;
+
+using IDSet = std::unordered_set<std::string>;
+using IDMap = std::unordered_map<std::string, std::string>;
+
+struct ReaderPresentationIndex {
+    IDSet lineBreakNodeIDs;
+    // Node id to the innermost enclosing navigation item (the node itself when it is one).
+    IDMap navigationItemIDs;
+    // Node id to the innermost enclosing form control.
+    IDMap formControlItemIDs;
+    IDSet navigationBlockIDs;
+    std::unordered_map<std::string, LinkOccurrence> linksByID;  // of links sharing an id, the first is kept
+    std::unordered_map<std::string, std::vector<ContentBlock>> childrenByParent;  // in snapshot order
+    IDMap listMarkers;  // list-item block id to "•" or a number and "."
+
+    ReaderPresentationIndex() = default;
+    // Without a document the document-derived sets and maps stay empty.
+    ReaderPresentationIndex(const PageSnapshot& snapshot, const ParsedDocument* document);
+
+    bool operator==(const ReaderPresentationIndex&) const = default;
+};
+
+// One entry of the report's content pane: a piece of a text block, or an image.
+struct ReaderContentItem {
+    struct Block {
+        // A copy of the snapshot's block holding only this piece's runs; never changed once made, so copies of
+        // the item share it.
+        std::shared_ptr<const ContentBlock> shared;
+        std::int64_t segment = 0;
+
+        const ContentBlock& block() const { return *shared; }
+        bool operator==(const Block& other) const { return segment == other.segment && *shared == *other.shared; }
+    };
+    struct Image {
+        std::shared_ptr<const ImageOccurrence> shared;
+
+        const ImageOccurrence& image() const { return *shared; }
+        bool operator==(const Image& other) const { return *shared == *other.shared; }
+    };
+
+    std::variant<Block, Image> value;
+
+    static ReaderContentItem block(ContentBlock block, std::int64_t segment) {
+        return {Block{std::make_shared<const ContentBlock>(std::move(block)), segment}};
+    }
+    static ReaderContentItem image(ImageOccurrence image) {
+        return {Image{std::make_shared<const ImageOccurrence>(std::move(image))}};
+    }
+
+    // The block's id for its first piece, then the id followed by "-part" and the segment; an image's id.
+    std::string id() const;
+    const EvidenceReference& evidence() const;
+    std::int64_t segment() const;  // 0 for an image
+
+    const Block* asBlock() const { return std::get_if<Block>(&value); }
+    const Image* asImage() const { return std::get_if<Image>(&value); }
+
+    bool operator==(const ReaderContentItem&) const = default;
+};
+
+// What the item list needs of a page apart from the filter, gathered once: where each block, run and image stands
+// in document order (the largest 64-bit integer where it has no place), which runs show any text, what lies in the
+// main content, and the blocks and images ready to be shared by items.
+struct ReaderContentOrder {
+    struct BlockEntry {
+        std::shared_ptr<const ContentBlock> block;
+        std::int64_t position;
+        std::vector<std::int64_t> runPositions;
+        std::vector<bool> runShowsText;  // a line break, or a character that white-space collapsing keeps
+        bool textIsBlank;                // the runs hold nothing but Unicode white space
+        bool inMainContent;
+    };
+    struct ImageEntry {
+        std::shared_ptr<const ImageOccurrence> image;
+        std::int64_t position;
+        bool inMainContent;
+    };
+
+    std::vector<BlockEntry> blocks;  // in snapshot order
+    std::vector<ImageEntry> images;  // in snapshot order
+
+    ReaderContentOrder(const PageSnapshot& snapshot, const ParsedDocument* document);
+};
+
+namespace ReaderPresentation {
+
+// --- Navigation items, navigation blocks and list markers, one question at a time ----------------------------
+
+// Node id to the id of its innermost enclosing navigation item; empty without a document.
+IDMap navigationItemIDs(const ParsedDocument* document);
+
+bool isNavigationBlock(const ContentBlock& block, const ParsedDocument* document);
+
+// "•", or the item's number and "." inside an ordered list.
+std::string listMarker(const ContentBlock& item, const PageSnapshot& snapshot);
+
+// --- Content items -------------------------------------------------------------------------------------------
+
+// The page's blocks, split where images interrupt them, and its images, interleaved in document order. mainOnly
+// keeps the main content; a non-empty query keeps the blocks and images whose text contains it, ignoring case.
+std::vector<ReaderContentItem> items(const PageSnapshot& snapshot, const ParsedDocument* document, bool mainOnly,
+                                     const std::string& query);
+// The same list from the page's order gathered beforehand.
+std::vector<ReaderContentItem> items(const ReaderContentOrder& order, bool mainOnly, const std::string& query);
+
+// The items not drawn inside a table, of all items or of those inside the root; a split table once.
+std::vector<ReaderContentItem> topLevelItems(const std::vector<ReaderContentItem>& items,
+                                             const std::optional<EvidenceReference>& root);
+
+// What a table shows besides its rows: its own text as a caption and what lies in it outside any row.
+std::vector<ReaderContentItem> tableItems(const ContentBlock& table, const std::vector<ReaderContentItem>& items,
+                                          const PageSnapshot& snapshot);
+
+// --- Inline text -----------------------------------------------------------------------------------------------
+
+// Display runs: white space collapsed as a browser would, line-break elements as "\n", empty runs dropped, and a
+// space between neighbours that belong to different form controls (or navigation items, when separating links).
+// Each display run is a copy of its input run with only the text changed. With preservingWhiteSpace the runs come
+// back unchanged.
+std::vector<InlineRun> inlineText(const std::vector<InlineRun>& runs, bool preservingWhiteSpace,
+                                  const IDSet& lineBreakNodeIDs, bool separatingLinks, const IDMap& linkGroups,
+                                  const IDMap& controlGroups);
+
+}  // namespace ReaderPresentation
+
+}  // namespace quiverleaf

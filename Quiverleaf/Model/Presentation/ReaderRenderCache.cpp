@@ -1,0 +1,200 @@
+#include "Quiverleaf/Model/Presentation/ReaderRenderCache.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "QuiverbedCore/Review/PageReview.h"
+#include "QuiverbedCore/Text/Unicode.h"
+#include "QuiverbedCore/URL/URLComponents.h"
+#include "Quiverleaf/Model/Presentation/DocumentNodes.h"
+#include "Quiverleaf/Model/Presentation/InlineRunLink.h"
+#include "Quiverleaf/Model/Presentation/ReaderLinkPresentation.h"
+
+namespace quiverleaf {
+
+using quiverbed::ParsedNode;
+using quiverbed::ResolvedReference;
+
+namespace {
+
+constexpr double kMinimumAnnotationSize = 12;
+constexpr double kAnnotationSizeReduction = 3;
+
+std::optional<quiverbed::PagePresentationMetadata> pageMetadataOf(const std::optional<ParsedDocument>& document) {
+    if (!document) return std::nullopt;
+    return quiverbed::PagePresentationMetadata(*document);
+}
+
+quiverbed::SchemaPresentation schemaPresentationOf(const PageSnapshot& snapshot,
+                                                   const std::optional<ParsedDocument>& document) {
+    const quiverbed::AbsoluteURL base =
+        document ? document->urlResolver.effectiveBaseURL() : snapshot.provenance.finalURL;
+    return quiverbed::SchemaPresentation::make(snapshot.structuredData, base,
+                                               quiverbed::SchemaValidationLimits::standard);
+}
+
+// Blocks whose text is a row of links to at least two different `a` elements that are direct children of the
+// block's own element, with nothing but white space between them.
+std::unordered_set<std::string> siblingAnchorBlocks(const PageSnapshot& snapshot,
+                                                    const std::optional<ParsedDocument>& document) {
+    std::unordered_set<std::string> result;
+    if (!document) return result;
+    const DocumentNodes nodes(*document);
+
+    for (const auto& block : snapshot.blocks) {
+        auto dom = std::get_if<EvidenceReference::DOM>(&block.evidence.value);
+        if (!std::holds_alternative<ContentBlock::Kind::Other>(block.kind.value) || block.runs.empty() || !dom) {
+            continue;
+        }
+        std::unordered_set<std::string_view> anchors;
+        bool qualifies = true;
+        for (const auto& run : block.runs) {
+            if (quiverbed::isBlank(run.text)) continue;
+            const std::string* link = linkNodeID(run);
+            const ParsedNode* anchor = link ? nodes.node(*link) : nullptr;
+            if (!anchor || anchor->name != "a" || anchor->parentID != dom->nodeID) {
+                qualifies = false;
+                break;
+            }
+            anchors.insert(*link);
+        }
+        if (qualifies && anchors.size() >= 2) result.insert(block.id);
+    }
+    return result;
+}
+
+// A link is clickable only as a navigation to a resolved URL that carries no credentials.
+std::optional<std::string> clickableURL(const LinkOccurrence& link) {
+    if (!link.destination || link.destination->kind != ResolvedReference::Kind::documentNavigation ||
+        !link.destination->url) {
+        return std::nullopt;
+    }
+    auto components = quiverbed::parseURLComponents(*link.destination->url);
+    if (!components || components->user || components->password) return std::nullopt;
+    return link.destination->url;
+}
+
+}  // namespace
+
+ReaderRenderCache::ReaderRenderCache(PageSnapshot snapshot, std::optional<ParsedDocument> document)
+    : id_(UUID::random()),
+      snapshot_(std::move(snapshot)),
+      document_(std::move(document)),
+      index_(snapshot_, document_ ? &*document_ : nullptr),
+      pageMetadata_(pageMetadataOf(document_)),
+      imageMetadata_(quiverbed::ImagePresentationMetadata::metadataByImageID(snapshot_.images,
+                                                                             document_ ? &*document_ : nullptr)),
+      schemaPresentation_(schemaPresentationOf(snapshot_, document_)),
+      reviewIssues_(quiverbed::PageReview::issues(snapshot_)),
+      siblingAnchorBlockIDs_(siblingAnchorBlocks(snapshot_, document_)),
+      contentOrder_(snapshot_, document_ ? &*document_ : nullptr) {}
+
+void ReaderRenderCache::checkMemoThread() {
+    const std::thread::id current = std::this_thread::get_id();
+    std::thread::id owner{};
+    if (memoThread_.compare_exchange_strong(owner, current) || owner == current) return;
+    std::fputs("ReaderRenderCache: memo used off the thread that owns it\n", stderr);
+    std::abort();
+}
+
+ReaderRenderCache::Items ReaderRenderCache::items(bool mainOnly, const std::string& query, bool topLevel) {
+    checkMemoThread();
+    Selection wanted{mainOnly, query};
+    if (selection_ != wanted) {
+        auto all = splitSiblingAnchors(ReaderPresentation::items(contentOrder_, mainOnly, query));
+        selectedTopLevelItems_ = std::make_shared<const std::vector<ReaderContentItem>>(
+            ReaderPresentation::topLevelItems(all, std::nullopt));
+        selectedItems_ = std::make_shared<const std::vector<ReaderContentItem>>(std::move(all));
+        selection_ = std::move(wanted);
+        rendered_.clear();
+        ++itemBuildCount_;
+    }
+    return topLevel ? selectedTopLevelItems_ : selectedItems_;
+}
+
+// A row of sibling links reads best as one item per link, each with the white space that follows it.
+std::vector<ReaderContentItem> ReaderRenderCache::splitSiblingAnchors(std::vector<ReaderContentItem> items) const {
+    if (siblingAnchorBlockIDs_.empty()) return items;
+    std::vector<ReaderContentItem> result;
+    result.reserve(items.size());
+    std::unordered_map<std::string, std::int64_t> nextSegment;
+    for (auto& item : items) {
+        auto part = item.asBlock();
+        if (!part || !siblingAnchorBlockIDs_.contains(part->block().id)) {
+            result.push_back(std::move(item));
+            continue;
+        }
+        std::vector<std::vector<InlineRun>> groups(1);
+        const std::string* currentLink = nullptr;
+        for (const auto& run : part->block().runs) {
+            const std::string* link = linkNodeID(run);
+            if (link && currentLink && *link != *currentLink) groups.emplace_back();
+            if (link) currentLink = link;
+            groups.back().push_back(run);
+        }
+        std::int64_t& segment = nextSegment[part->block().id];
+        for (auto& group : groups) {
+            if (group.empty()) continue;
+            ContentBlock copy = part->block();
+            copy.runs = std::move(group);
+            result.push_back(ReaderContentItem::block(std::move(copy), segment++));
+        }
+    }
+    return result;
+}
+
+std::shared_ptr<const StyledText> ReaderRenderCache::renderedText(const ContentBlock& block, std::int64_t segment,
+                                                                  double textSize) {
+    checkMemoThread();
+    if (textSize_ != textSize) {
+        textSize_ = textSize;
+        rendered_.clear();
+    }
+    std::string key = block.id + ":" + std::to_string(segment);
+    if (auto found = rendered_.find(key); found != rendered_.end()) return found->second;
+    auto text = std::make_shared<const StyledText>(styledText(block, textSize));
+    rendered_.emplace(std::move(key), text);
+    ++renderedBuildCount_;
+    return text;
+}
+
+StyledText ReaderRenderCache::styledText(const ContentBlock& block, double textSize) const {
+    const bool preformatted = std::holds_alternative<ContentBlock::Kind::Preformatted>(block.kind.value);
+    const bool navigation = index_.navigationBlockIDs.contains(block.id);
+    static const IDMap kNoGroups;
+    const auto display =
+        ReaderPresentation::inlineText(block.runs, preformatted, index_.lineBreakNodeIDs, navigation,
+                                       navigation ? index_.navigationItemIDs : kNoGroups, index_.formControlItemIDs);
+    const bool heading = std::holds_alternative<ContentBlock::Kind::Heading>(block.kind.value);
+    const auto parts = ReaderLinkPresentation::parts(display, index_.linksByID, heading);
+
+    StyledText text;
+    for (const auto& part : parts) {
+        TextStyle style;
+        style.size = textSize;
+        if (part.annotation) {
+            style.size = std::max(textSize - kAnnotationSizeReduction, kMinimumAnnotationSize);
+            style.monospace = true;
+            style.colour = TextColourRole::secondary;
+        }
+        for (const auto& runStyle : part.styles) {
+            if (std::holds_alternative<InlineRun::Style::Emphasis>(runStyle.value)) style.italic = true;
+            if (std::holds_alternative<InlineRun::Style::Strong>(runStyle.value)) style.bold = true;
+            if (std::holds_alternative<InlineRun::Style::Code>(runStyle.value)) {
+                style.monospace = true;
+                style.size = textSize;
+            }
+        }
+        if (part.linkID) {
+            if (!part.annotation) style.colour = TextColourRole::accent;
+            if (auto link = index_.linksByID.find(*part.linkID); link != index_.linksByID.end()) {
+                style.linkURL = clickableURL(link->second);
+            }
+        }
+        text.append(part.text, std::move(style));
+    }
+    return text;
+}
+
+}  // namespace quiverleaf

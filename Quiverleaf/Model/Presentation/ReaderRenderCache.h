@@ -1,0 +1,95 @@
+// Everything the report derives from one analysed page, computed once when the cache is made (on any thread), and
+// two memos the report fills on demand: the content items of the current filter and the styled text of each
+// displayed block part at the current text size. After creation the cache belongs to one thread, the main loop:
+// its memos take no lock, and a memo call from another thread stops the program rather than race.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "QuiverbedCore/HTML/ParsedDocument.h"
+#include "QuiverbedCore/Model/PageSnapshot.h"
+#include "QuiverbedCore/Review/ImagePresentationMetadata.h"
+#include "QuiverbedCore/Review/PagePresentationMetadata.h"
+#include "QuiverbedCore/Review/ReviewIssue.h"
+#include "QuiverbedCore/Schema/SchemaPresentation.h"
+#include "Quiverleaf/Model/Presentation/ReaderPresentation.h"
+#include "Quiverleaf/Model/Presentation/StyledText.h"
+#include "Quiverleaf/Model/UUID.h"
+
+namespace quiverleaf {
+
+class ReaderRenderCache {
+public:
+    using Items = std::shared_ptr<const std::vector<ReaderContentItem>>;
+
+    ReaderRenderCache(PageSnapshot snapshot, std::optional<ParsedDocument> document);
+    ReaderRenderCache(const ReaderRenderCache&) = delete;
+    ReaderRenderCache& operator=(const ReaderRenderCache&) = delete;
+
+    const UUID& id() const { return id_; }
+    const PageSnapshot& snapshot() const { return snapshot_; }
+    const std::optional<ParsedDocument>& document() const { return document_; }
+    const ReaderPresentationIndex& index() const { return index_; }
+    const std::optional<quiverbed::PagePresentationMetadata>& pageMetadata() const { return pageMetadata_; }
+    const std::unordered_map<std::string, quiverbed::ImagePresentationMetadata>& imageMetadata() const {
+        return imageMetadata_;
+    }
+    const quiverbed::SchemaPresentation& schemaPresentation() const { return schemaPresentation_; }
+    const std::vector<quiverbed::ReviewIssue>& reviewIssues() const { return reviewIssues_; }
+    const std::unordered_set<std::string>& siblingAnchorBlockIDs() const { return siblingAnchorBlockIDs_; }
+
+    // The content items of the report for the filter, in report order; with topLevel only the top-level ones.
+    // Rebuilt only when the filter changes, which also empties the styled-text memo. Main loop only.
+    Items items(bool mainOnly, const std::string& query, bool topLevel);
+
+    // The styled text of one displayed block part: the block of a block item, its segment, and the reader text
+    // size in points. Built once per part, filter and size. Main loop only.
+    std::shared_ptr<const StyledText> renderedText(const ContentBlock& block, std::int64_t segment, double textSize);
+
+    // How many times each memo was rebuilt or filled; lets the report's tests see what was reused.
+    std::size_t itemBuildCount() const { return itemBuildCount_; }
+    std::size_t renderedEntryCount() const { return rendered_.size(); }
+    std::size_t renderedBuildCount() const { return renderedBuildCount_; }
+
+private:
+    struct Selection {
+        bool mainOnly = false;
+        std::string query;
+        bool operator==(const Selection&) const = default;
+    };
+
+    void checkMemoThread();
+    std::vector<ReaderContentItem> splitSiblingAnchors(std::vector<ReaderContentItem> items) const;
+    StyledText styledText(const ContentBlock& block, double textSize) const;
+
+    const UUID id_;
+    const PageSnapshot snapshot_;
+    const std::optional<ParsedDocument> document_;
+    const ReaderPresentationIndex index_;
+    const std::optional<quiverbed::PagePresentationMetadata> pageMetadata_;
+    const std::unordered_map<std::string, quiverbed::ImagePresentationMetadata> imageMetadata_;
+    const quiverbed::SchemaPresentation schemaPresentation_;
+    const std::vector<quiverbed::ReviewIssue> reviewIssues_;
+    const std::unordered_set<std::string> siblingAnchorBlockIDs_;
+    // Lets a new filter's item list be built without looking anything up in the document again.
+    const ReaderContentOrder contentOrder_;
+
+    // Memos: the thread of the first memo call owns them.
+    std::atomic<std::thread::id> memoThread_{};
+    std::optional<Selection> selection_;
+    Items selectedItems_;
+    Items selectedTopLevelItems_;
+    std::unordered_map<std::string, std::shared_ptr<const StyledText>> rendered_;
+    std::optional<double> textSize_;
+    std::size_t itemBuildCount_ = 0;
+    std::size_t renderedBuildCount_ = 0;
+};
+
+}  // namespace quiverleaf

@@ -1,0 +1,52 @@
+// Styled text without a toolkit: the text and spans over its bytes. Views turn the spans into their own text
+// attributes (byte ranges), never into markup, so page text cannot change how it is drawn.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quiverleaf {
+
+enum class TextColourRole { standard, secondary, accent };
+
+struct TextStyle {
+    double size = 0;  // points
+    bool monospace = false;
+    bool italic = false;
+    bool bold = false;
+    TextColourRole colour = TextColourRole::standard;
+    std::optional<std::string> linkURL;  // clickable only when present
+
+    bool operator==(const TextStyle&) const = default;
+};
+
+struct StyledSpan {
+    std::size_t start = 0;  // byte offsets into StyledText::text
+    std::size_t end = 0;
+    TextStyle style;
+
+    bool operator==(const StyledSpan&) const = default;
+};
+
+struct StyledText {
+    std::string text;
+    std::vector<StyledSpan> spans;  // in order, adjacent, covering the text
+
+    void append(std::string_view piece, TextStyle style) {
+        if (piece.empty()) return;
+        const std::size_t start = text.size();
+        text += piece;
+        spans.push_back({start, text.size(), std::move(style)});
+    }
+
+    std::string_view spanText(const StyledSpan& span) const {
+        return std::string_view(text).substr(span.start, span.end - span.start);
+    }
+
+    bool operator==(const StyledText&) const = default;
+};
+
+}  // namespace quiverleaf

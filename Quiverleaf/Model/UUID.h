@@ -1,0 +1,23 @@
+// A random (version 4) UUID: identifies one derived value, such as a render cache, so a reader can tell it was
+// replaced.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace quiverleaf {
+
+struct UUID {
+    std::array<std::uint8_t, 16> bytes{};
+
+    // Safe to call from any thread.
+    static UUID random();
+
+    // Lower-case hexadecimal in the 8-4-4-4-12 form.
+    std::string string() const;
+
+    auto operator<=>(const UUID&) const = default;
+};
+
+}  // namespace quiverleaf

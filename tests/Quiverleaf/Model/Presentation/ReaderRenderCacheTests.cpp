@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Quiverleaf/Model/Presentation/ReaderRenderCache.h"
+#include "Quiverleaf/Support/AnalysedPage.h"
+
+namespace quiverleaf {
+namespace {
+
+using quiverbed::ResolvedReference;
+using quiverbed::SchemaPresentation;
+using quiverbed::SchemaValidationLimits;
+using testing::AnalysedPage;
+
+std::vector<std::string> ids(const std::vector<ReaderContentItem>& items) {
+    std::vector<std::string> result;
+    for (const auto& item : items) result.push_back(item.id());
+    return result;
+}
+
+struct SiblingCase {
+    const char* name;
+    std::string html;  // the block of interest has the element id "row"
+    bool qualifies;
+};
+
+class SiblingAnchors : public ::testing::TestWithParam<SiblingCase> {};
+
+TEST_P(SiblingAnchors, Qualify) {
+    const AnalysedPage page(GetParam().html);
+    const ReaderRenderCache cache(page.snapshot, page.document);
+    EXPECT_EQ(cache.siblingAnchorBlockIDs().contains(page.block("row").id), GetParam().qualifies);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SiblingAnchors,
+    ::testing::Values(
+        SiblingCase{"twoChildLinks", R"(<div id=row><a href="/a">One</a>  <a href="/b">Two</a></div>)", true},
+        SiblingCase{"oneAnchorTwice", R"(<div id=row><a href="/a">One <b>bold</b></a></div>)", false},
+        SiblingCase{"textOutsideLinks", R"(<div id=row>Go: <a href="/a">One</a> <a href="/b">Two</a></div>)", false},
+        SiblingCase{"grandchildLink",
+                    R"(<div id=row><span><a href="/a">One</a></span> <a href="/b">Two</a></div>)", false},
+        SiblingCase{"paragraph", R"(<p id=row><a href="/a">One</a> <a href="/b">Two</a></p>)", false},
+        SiblingCase{"landmark", R"(<section id=row><a href="/a">One</a> <a href="/b">Two</a></section>)", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReaderRenderCache, SiblingAnchorRowSplitsIntoOneItemPerLink) {
+    const AnalysedPage page(R"(<div id=row><a href="/a">One</a>  <a href="/b">Two</a></div>)");
+    ReaderRenderCache cache(page.snapshot, page.document);
+    const auto& items = *cache.items(false, "", false);
+    const auto row = page.block("row").id;
+    ASSERT_EQ(ids(items), (std::vector<std::string>{row, row + "-part1"}));
+    ASSERT_EQ(items[0].asBlock()->block().runs.size(), 2u);
+    EXPECT_EQ(items[0].asBlock()->block().runs[1].text, "  ");
+    EXPECT_EQ(items[1].asBlock()->block().runs.front().text, "Two");
+}
+
+TEST(ReaderRenderCache, WithoutDocument) {
+    const AnalysedPage page(R"(<head><base href="https://cdn.example/dir/">
+<script type="application/ld+json">{"@context":"https://schema.org","@type":"Thing","@id":"#me","name":"A"}</script>
+</head><body><div id=row><a href="/a">One</a> <a href="/b">Two</a></div></body>)");
+    const ReaderRenderCache without(page.snapshot, std::nullopt);
+    const ReaderRenderCache with(page.snapshot, page.document);
+    EXPECT_TRUE(without.siblingAnchorBlockIDs().empty());
+    EXPECT_FALSE(without.pageMetadata());
+    EXPECT_TRUE(with.pageMetadata());
+    const auto& limits = SchemaValidationLimits::standard;
+    EXPECT_EQ(without.schemaPresentation(),
+              SchemaPresentation::make(page.snapshot.structuredData, testing::kPageURL, limits));
+    EXPECT_EQ(with.schemaPresentation(),
+              SchemaPresentation::make(page.snapshot.structuredData, "https://cdn.example/dir/", limits));
+    EXPECT_NE(with.schemaPresentation(), without.schemaPresentation());
+    EXPECT_NE(with.id(), without.id());
+}
+
+TEST(ReaderRenderCache, ItemMemoRebuildsOnlyForANewFilter) {
+    const AnalysedPage page("<main><p>Hello world</p><p>Other</p></main><p>Outside</p>");
+    ReaderRenderCache cache(page.snapshot, page.document);
+    const auto first = cache.items(false, "", false);
+    EXPECT_EQ(cache.items(false, "", false), first);
+    cache.items(false, "", true);
+    EXPECT_EQ(cache.itemBuildCount(), 1u);
+
+    const auto& block = first->front().asBlock()->block();
+    cache.renderedText(block, 0, 17);
+    EXPECT_EQ(cache.renderedEntryCount(), 1u);
+    const auto filtered = cache.items(false, "hello", false);
+    EXPECT_EQ(cache.itemBuildCount(), 2u);
+    EXPECT_EQ(cache.renderedEntryCount(), 0u);
+    EXPECT_EQ(filtered->size(), 1u);
+    cache.items(true, "hello", true);
+    EXPECT_EQ(cache.itemBuildCount(), 3u);
+    // A list handed out earlier stays valid after a rebuild.
+    EXPECT_EQ(first->size(), 4u);
+}
+
+TEST(ReaderRenderCache, StyledTextMemoPerPartAndTextSize) {
+    const AnalysedPage page("<p id=p>Hello</p><p id=q>World</p>");
+    ReaderRenderCache cache(page.snapshot, page.document);
+    const auto& p = page.block("p");
+    const auto first = cache.renderedText(p, 0, 17);
+    EXPECT_EQ(cache.renderedText(p, 0, 17), first);
+    EXPECT_EQ(cache.renderedBuildCount(), 1u);
+    cache.renderedText(p, 1, 17);
+    cache.renderedText(page.block("q"), 0, 17);
+    EXPECT_EQ(cache.renderedBuildCount(), 3u);
+    EXPECT_EQ(cache.renderedEntryCount(), 3u);
+    const auto larger = cache.renderedText(p, 0, 18);
+    EXPECT_EQ(cache.renderedBuildCount(), 4u);
+    EXPECT_EQ(cache.renderedEntryCount(), 1u);
+    EXPECT_EQ(larger->spans.front().style.size, 18);
+    EXPECT_EQ(first->spans.front().style.size, 17);
+}
+
+struct Span {
+    std::string text;
+    TextStyle style;
+};
+
+std::vector<Span> spans(const StyledText& text) {
+    std::vector<Span> result;
+    std::size_t end = 0;
+    for (const auto& span : text.spans) {
+        EXPECT_EQ(span.start, end);
+        end = span.end;
+        result.push_back({std::string(text.spanText(span)), span.style});
+    }
+    EXPECT_EQ(end, text.text.size());
+    return result;
+}
+
+TextStyle style(double size, TextColourRole colour = TextColourRole::standard) {
+    TextStyle result;
+    result.size = size;
+    result.colour = colour;
+    return result;
+}
+
+TEST(ReaderRenderCache, ParagraphStyles) {
+    const AnalysedPage page(R"(<p id=p>See <a href="/docs"><em>the</em> <b>docs</b></a> and <code>x()</code></p>)");
+    ReaderRenderCache cache(page.snapshot, page.document);
+    const auto text = cache.renderedText(page.block("p"), 0, 17);
+    EXPECT_EQ(text->text, "See [the docs](https://example.com/docs) \u00b7 Internal link and x()");
+
+    const std::string url = "https://example.com/docs";
+    auto link = style(17, TextColourRole::accent);
+    link.linkURL = url;
+    auto italic = link;
+    italic.italic = true;
+    auto bold = link;
+    bold.bold = true;
+    auto destination = style(14, TextColourRole::secondary);
+    destination.monospace = true;
+    destination.linkURL = url;
+    auto annotation = destination;
+    annotation.linkURL.reset();
+    auto code = style(17);
+    code.monospace = true;
+    const auto shown = spans(*text);
+    const std::vector<std::pair<std::string, TextStyle>> expected = {
+        {"See ", style(17)}, {"[", link},   {"the", italic},      {" ", link},
+        {"docs", bold},      {"]", link},   {"(" + url + ")", destination},
+        {" \u00b7 Internal link", annotation}, {" and ", style(17)}, {"x()", code}};
+    ASSERT_EQ(shown.size(), expected.size()) << text->text;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(shown[i].text, expected[i].first) << i;
+        EXPECT_EQ(shown[i].style, expected[i].second) << i;
+    }
+}
+
+TEST(ReaderRenderCache, AnnotationSizeHasAFloor) {
+    const AnalysedPage page(R"(<p id=p><a href="/x">x</a></p>)");
+    ReaderRenderCache cache(page.snapshot, page.document);
+    const auto& p = page.block("p");
+    EXPECT_EQ(cache.renderedText(p, 0, 14)->spans.back().style.size, 12);
+    EXPECT_EQ(cache.renderedText(p, 0, 17)->spans.back().style.size, 14);
+}
+
+TEST(ReaderRenderCache, HeadingAnnotationsFollowOnLinesOfTheirOwn) {
+    const AnalysedPage page(R"(<h2 id=h><a href="/a">One</a> and <a href="/b">Two</a></h2><p id=p><a href="/a">One</a> and <a href="/b">Two</a></p>)");
+    ReaderRenderCache cache(page.snapshot, page.document);
+    EXPECT_EQ(cache.renderedText(page.block("h"), 0, 17)->text,
+              "[One] and [Two]\n(https://example.com/a) \u00b7 Internal link\n(https://example.com/b) \u00b7 Internal link");
+    EXPECT_EQ(cache.renderedText(page.block("p"), 0, 17)->text,
+              "[One](https://example.com/a) \u00b7 Internal link and [Two](https://example.com/b) \u00b7 Internal link");
+}
+
+TEST(ReaderRenderCache, OnlyNavigationsWithoutCredentialsAreClickable) {
+    AnalysedPage page(R"html(<p id=p><a id=plain href="/ok">ok</a> <a id=user href="https://ann@example.com/">user</a>
+<a id=password href="https://ann:pw@example.com/">pw</a> <a id=script href="javascript:go()">script</a>
+<a id=resource href="/r">resource</a></p>)html");
+    for (auto& link : page.snapshot.links) {
+        if (link.id == page.nodeID("resource")) link.destination->kind = ResolvedReference::Kind::resource;
+    }
+    ReaderRenderCache cache(page.snapshot, page.document);
+    const auto text = cache.renderedText(page.block("p"), 0, 17);
+    std::map<std::string, std::optional<std::string>> urls;
+    for (const auto& span : spans(*text)) {
+        if (span.style.colour == TextColourRole::accent) urls[span.text] = span.style.linkURL;
+    }
+    EXPECT_EQ(urls.at("ok"), "https://example.com/ok");
+    EXPECT_EQ(urls.at("user"), std::nullopt);
+    EXPECT_EQ(urls.at("pw"), std::nullopt);
+    EXPECT_EQ(urls.at("script"), std::nullopt);
+    EXPECT_EQ(urls.at("resource"), std::nullopt);
+}
+
+TEST(ReaderRenderCache, NavigationBlockSeparatesTouchingLinks) {
+    const AnalysedPage page(R"(<nav><p id=p><a href="/a">Home</a><a href="/b">About</a></p></nav>)");
+    ReaderRenderCache cache(page.snapshot, page.document);
+    EXPECT_EQ(cache.renderedText(page.block("p"), 0, 17)->text,
+              "[Home](https://example.com/a) \u00b7 Internal link [About](https://example.com/b) \u00b7 Internal link");
+}
+
+TEST(ReaderRenderCache, BuiltOnAWorkerThenUsedOnItsOwnThread) {
+    const AnalysedPage page("<p id=p>Hello</p>");
+    std::unique_ptr<ReaderRenderCache> cache;
+    std::thread([&] { cache = std::make_unique<ReaderRenderCache>(page.snapshot, page.document); }).join();
+    EXPECT_EQ(cache->items(false, "", false)->size(), 1u);
+}
+
+TEST(ReaderRenderCacheDeathTest, MemoFromAnotherThreadStops) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const AnalysedPage page("<p id=p>Hello</p>");
+    EXPECT_DEATH(
+        {
+            ReaderRenderCache cache(page.snapshot, page.document);
+            cache.items(false, "", false);
+            std::thread([&] { cache.renderedText(page.block("p"), 0, 17); }).join();
+        },
+        "memo used off the thread");
+}
+
+}  // namespace
+}  // namespace quiverleaf
