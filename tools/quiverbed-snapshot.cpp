@@ -49,7 +49,7 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-int printTiming(const SourceCapture& source, const ResponseProvenance& provenance) {
+int printTiming(const Shared<SourceCapture>& source, const ResponseProvenance& provenance) {
     const auto& url = provenance.finalURL;
     auto start = std::chrono::steady_clock::now();
     StandardHTMLParser().parse(source, url);
@@ -63,10 +63,10 @@ int printTiming(const SourceCapture& source, const ResponseProvenance& provenanc
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    std::cout << "bytes " << source.bytes.size() << "\nparse_ms " << parse << "\nfirst_analyze_ms " << first
+    std::cout << "bytes " << source->bytes.size() << "\nparse_ms " << parse << "\nfirst_analyze_ms " << first
               << "\nanalyze_ms " << analyze << "\nanalyze_over_parse " << analyze / parse << "\npeak_resident_mib "
               << peakMiB << "\npeak_over_source "
-              << peakMiB * 1024 * 1024 / static_cast<double>(source.bytes.size()) << "\n";
+              << peakMiB * 1024 * 1024 / static_cast<double>(source->bytes.size()) << "\n";
     return 0;
 }
 
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
 
     ResponseProvenance provenance(ResponseProvenance::Origin::localFixture, url, url, std::chrono::system_clock::now(),
                                   RequestProfile{"Local HTML file", "", {}}, std::nullopt, {}, {}, std::nullopt);
-    const auto source = SourceCapture::fromHTML(std::move(html));
+    const Shared<SourceCapture> source = SourceCapture::fromHTML(std::move(html));
     try {
         if (mode == Mode::timing) return printTiming(source, provenance);
         print(mode, SnapshotAnalyzer().analyze(source, provenance));

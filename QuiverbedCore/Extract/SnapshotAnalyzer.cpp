@@ -85,7 +85,7 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
 
 std::vector<Coverage> coverageRows(const PageSnapshot& snapshot) {
     using State = Coverage::State;
-    bool truncated = snapshot.source.completeness == SourceCapture::Completeness::truncated;
+    bool truncated = snapshot.source->completeness == SourceCapture::Completeness::truncated;
     State observed = truncated ? State::partial : State::complete;
     auto row = [](Capability capability, State state, std::string_view limitation) {
         return Coverage{capability, state, {std::string(limitation)}};
@@ -121,7 +121,7 @@ std::vector<Coverage> coverageRows(const PageSnapshot& snapshot) {
 }
 
 void appendSchemaIssueFindings(PageSnapshot& snapshot) {
-    if (snapshot.source.completeness == SourceCapture::Completeness::truncated) return;
+    if (snapshot.source->completeness == SourceCapture::Completeness::truncated) return;
     for (const auto& issue : snapshot.schemaValidation->issues) {
         if (issue.code == kInvalidJSONCode) continue;
         auto evidence = EvidenceReference::document();
@@ -218,7 +218,7 @@ void adjustForRenderedDOM(PageSnapshot& snapshot) {
 
 }  // namespace
 
-PageSnapshot SnapshotAnalyzer::analyze(const SourceCapture& source, const ResponseProvenance& provenance) const {
+PageSnapshot SnapshotAnalyzer::analyze(const Shared<SourceCapture>& source, const ResponseProvenance& provenance) const {
     auto document = StandardHTMLParser().parse(source, provenance.finalURL);
     PageSnapshot snapshot(provenance, source);
 
@@ -237,7 +237,7 @@ PageSnapshot SnapshotAnalyzer::analyze(const SourceCapture& source, const Respon
 
     auto report = SchemaVocabularyValidator::validate(snapshot.structuredData, document.urlResolver.effectiveBaseURL(),
                                                       SchemaValidationLimits::standard);
-    if (source.completeness == SourceCapture::Completeness::truncated) {
+    if (source->completeness == SourceCapture::Completeness::truncated) {
         report.status = SchemaValidationReport::Status::partial;
         report.limitations.emplace_back(kTruncatedStructuredData);
     }
