@@ -140,6 +140,12 @@ void appendSchemaIssueFindings(PageSnapshot& snapshot) {
     }
 }
 
+// A row whose extraction left texts out: partial, saying what was left out.
+void markCut(Coverage& row, std::string_view limitation) {
+    row.state = Coverage::State::partial;
+    row.limitations.emplace_back(limitation);
+}
+
 PolicyEvidence indexingRow(const PageSnapshot& snapshot, std::string_view token) {
     auto result = IndexingDirectives::interpret(snapshot.metadata, snapshot.provenance.headers, token);
     return PolicyEvidence{PolicyEvidence::Dimension::indexingDirective,
@@ -228,8 +234,10 @@ PageSnapshot SnapshotAnalyzer::analyze(const Shared<SourceCapture>& source, cons
     snapshot.headings = std::move(semantic.headings);
     snapshot.mainContent = std::move(semantic.mainContent);
 
-    snapshot.links = LinkExtractor::extract(document);
-    snapshot.images = ImageExtractor().extract(document);
+    auto links = LinkExtractor::extractWithBudget(document);
+    auto images = ImageExtractor().extractWithBudget(document);
+    snapshot.links = std::move(links.links);
+    snapshot.images = std::move(images.images);
     snapshot.metadata = MetadataExtractor().extract(document);
     snapshot.siteTechnology = SiteTechnologyDetector::detect(document, provenance);
     snapshot.structuredData = std::move(structured.blocks);
@@ -247,6 +255,10 @@ PageSnapshot SnapshotAnalyzer::analyze(const Shared<SourceCapture>& source, cons
     snapshot.diagnostics.insert(snapshot.diagnostics.end(), structured.diagnostics.begin(),
                                 structured.diagnostics.end());
     snapshot.coverage = coverageRows(snapshot);
+    if (links.copyBudgetReached) markCut(snapshot.coverageRow(Capability::links), LinkExtractor::kCopyBudgetLimitation);
+    if (images.copyBudgetReached) {
+        markCut(snapshot.coverageRow(Capability::images), ImageExtractor::kCopyBudgetLimitation);
+    }
 
     appendSchemaIssueFindings(snapshot);
     for (auto token : kCrawlerTokens) snapshot.policy.push_back(indexingRow(snapshot, token));

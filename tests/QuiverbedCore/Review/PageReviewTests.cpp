@@ -554,7 +554,7 @@ TEST(PageReview, LinkLabelTestUsesTheFirstAttributeOfEachName) {
     // A later non-blank duplicate does not count; an empty labelled-by text does not label.
     link.attributes.push_back({"Aria-Label", " "});
     link.attributes.push_back({"aria-label", "Ignored"});
-    link.resolvedAriaLabelledByText = "";
+    link.resolvedAriaLabelledByText = std::string();
     link.imageAltDescriptions = {" ", ""};
     EXPECT_TRUE(hasIssue(snapshot, "links.destination-or-label"));
     link.attributes.push_back({"TITLE", "Used"});
