@@ -78,8 +78,10 @@ void print(Mode mode, const PageSnapshot& snapshot) {
         case Mode::markdown: std::cout << SnapshotExporter::markdown(snapshot, false); break;
         case Mode::markdownMain: std::cout << SnapshotExporter::markdown(snapshot, true); break;
         case Mode::exportJSON: {
+            // Written as it is: a copy of an export of hundreds of megabytes would double the driver's peak.
             const Bytes json = SnapshotExporter::json(snapshot, false);
-            std::cout << std::string(json.begin(), json.end()) << "\n";
+            std::cout.write(reinterpret_cast<const char*>(json.data()), static_cast<std::streamsize>(json.size()));
+            std::cout << "\n";
             break;
         }
         case Mode::timing: break;

@@ -49,7 +49,11 @@ PolicyEvidence crawlRow(std::string profile, Conclusion conclusion, std::vector<
     return row;
 }
 
-void truncate(PageSnapshot& snapshot) { snapshot.source.completeness = SourceCapture::Completeness::truncated; }
+void truncate(PageSnapshot& snapshot) {
+    SourceCapture source = *snapshot.source;
+    source.completeness = SourceCapture::Completeness::truncated;
+    snapshot.source = std::move(source);
+}
 
 struct Summary {
     std::string id;
