@@ -38,7 +38,7 @@ double processSeconds() {
 
 // Mean parse time (process CPU, like the benchmarks here) over a few runs, measured apart from the benchmark
 // loop so each ratio has its own base.
-double parseSeconds(const SourceCapture& source) {
+double parseSeconds(const Shared<SourceCapture>& source) {
     constexpr int runs = 5;
     benchmark::DoNotOptimize(StandardHTMLParser().parse(source, kURL));
     const double start = processSeconds();
@@ -54,7 +54,7 @@ void reportRatio(benchmark::State& state, double parse) {
 
 // The extraction done before vocabulary checks: content, structured data, links, images and metadata.
 void BM_ExtractorsOfSyntheticPage(benchmark::State& state) {
-    const auto source = SourceCapture::fromHTML(bench::syntheticPage(static_cast<std::size_t>(state.range(0))));
+    const Shared<SourceCapture> source = SourceCapture::fromHTML(bench::syntheticPage(static_cast<std::size_t>(state.range(0))));
     const auto document = StandardHTMLParser().parse(source, kURL);
     for (auto _ : state) {
         benchmark::DoNotOptimize(SemanticExtractor().extract(document));
@@ -69,7 +69,7 @@ BENCHMARK(BM_ExtractorsOfSyntheticPage)->Arg(20 * 1024)->Arg(300 * 1024)->Arg(2 
     ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_AnalyzeSyntheticPage(benchmark::State& state) {
-    const auto source = SourceCapture::fromHTML(bench::syntheticPage(static_cast<std::size_t>(state.range(0))));
+    const Shared<SourceCapture> source = SourceCapture::fromHTML(bench::syntheticPage(static_cast<std::size_t>(state.range(0))));
     const auto origin = provenance();
     SnapshotAnalyzer().analyze(source, origin);  // loads the vocabulary outside the measurement
     for (auto _ : state) benchmark::DoNotOptimize(SnapshotAnalyzer().analyze(source, origin));
@@ -90,7 +90,7 @@ void BM_AnalyzePageWith200JSONLDBlocks(benchmark::State& state) {
                 "</script></article>";
     }
     html += "</main></body></html>";
-    const auto source = SourceCapture::fromHTML(html);
+    const Shared<SourceCapture> source = SourceCapture::fromHTML(html);
     const auto origin = provenance();
     SnapshotAnalyzer().analyze(source, origin);
     for (auto _ : state) benchmark::DoNotOptimize(SnapshotAnalyzer().analyze(source, origin));
@@ -127,7 +127,7 @@ void BM_AnalyzeHostileTypeArrayPage(benchmark::State& state) {
     json += R"("Person"])";
     for (const auto& name : misplaced) json += ", \"" + name + "\": 1";
     json += "}";
-    const auto source = SourceCapture::fromHTML("<!doctype html><title>Hostile</title><script type=\"application/ld+json\">" +
+    const Shared<SourceCapture> source = SourceCapture::fromHTML("<!doctype html><title>Hostile</title><script type=\"application/ld+json\">" +
                                                 json + "</script>");
     const auto origin = provenance();
     const double before = peakResidentMiB();

@@ -43,7 +43,7 @@ std::string linkAndImagePage() {
 std::string page(std::int64_t which) { return which == 0 ? bench::syntheticPage(2 * 1024 * 1024) : linkAndImagePage(); }
 
 // Mean analysis time over a few runs, measured apart from the benchmark loop.
-double analysisSeconds(const SourceCapture& source, const ResponseProvenance& origin) {
+double analysisSeconds(const Shared<SourceCapture>& source, const ResponseProvenance& origin) {
     constexpr int runs = 3;
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < runs; ++i) benchmark::DoNotOptimize(SnapshotAnalyzer().analyze(source, origin));
@@ -52,7 +52,7 @@ double analysisSeconds(const SourceCapture& source, const ResponseProvenance& or
 
 template <class Work>
 void run(benchmark::State& state, Work work) {
-    const auto source = SourceCapture::fromHTML(page(state.range(0)));
+    const Shared<SourceCapture> source = SourceCapture::fromHTML(page(state.range(0)));
     const auto origin = provenance();
     const auto snapshot = SnapshotAnalyzer().analyze(source, origin);  // also loads the vocabulary
     for (auto _ : state) work(snapshot);

@@ -111,7 +111,7 @@ void parseTree(benchmark::State& state, const std::string& html) {
 }
 
 void parseWithAdapter(benchmark::State& state, const std::string& html) {
-    const auto source = SourceCapture::fromHTML(html);
+    const Shared<SourceCapture> source = SourceCapture::fromHTML(html);
     const StandardHTMLParser parser;
     measure(state, html.size(), [&]() -> Outcome {
         try {

@@ -151,9 +151,10 @@ void checkDocument(const ParsedDocument& document) {
             check(node.parentID.has_value());
             const std::size_t parent = std::stoul(node.parentID->substr(1));
             check(parent < i);
-            const auto& parentPath = nodes[parent].childPath;
-            check(node.childPath.size() == parentPath.size() + 1);
-            check(std::equal(parentPath.begin(), parentPath.end(), node.childPath.begin()));
+            const auto parentPath = nodes[parent].childPath.indexes();
+            const auto path = node.childPath.indexes();
+            check(path.size() == parentPath.size() + 1);
+            check(std::equal(parentPath.begin(), parentPath.end(), path.begin()));
             insideSVG = svgOrInsideSVG[parent];
             // Every child of the parser's tree is listed, so sibling indexes run 0, 1, 2...
             check(node.childPath.back() == childCount[parent]++);

@@ -22,7 +22,7 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
-using NodePaths = std::unordered_map<std::string, std::vector<std::int64_t>>;
+using NodePaths = std::unordered_map<std::string, ChildPath>;
 
 void checkEvidence(const std::vector<EvidenceReference>& evidence, const NodePaths& nodes, std::size_t headerCount) {
     for (const auto& reference : evidence) {

@@ -49,7 +49,7 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-int printTiming(const SourceCapture& source, const ResponseProvenance& provenance) {
+int printTiming(const Shared<SourceCapture>& source, const ResponseProvenance& provenance) {
     const auto& url = provenance.finalURL;
     auto start = std::chrono::steady_clock::now();
     StandardHTMLParser().parse(source, url);
@@ -63,10 +63,10 @@ int printTiming(const SourceCapture& source, const ResponseProvenance& provenanc
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    std::cout << "bytes " << source.bytes.size() << "\nparse_ms " << parse << "\nfirst_analyze_ms " << first
+    std::cout << "bytes " << source->bytes.size() << "\nparse_ms " << parse << "\nfirst_analyze_ms " << first
               << "\nanalyze_ms " << analyze << "\nanalyze_over_parse " << analyze / parse << "\npeak_resident_mib "
               << peakMiB << "\npeak_over_source "
-              << peakMiB * 1024 * 1024 / static_cast<double>(source.bytes.size()) << "\n";
+              << peakMiB * 1024 * 1024 / static_cast<double>(source->bytes.size()) << "\n";
     return 0;
 }
 
@@ -78,8 +78,10 @@ void print(Mode mode, const PageSnapshot& snapshot) {
         case Mode::markdown: std::cout << SnapshotExporter::markdown(snapshot, false); break;
         case Mode::markdownMain: std::cout << SnapshotExporter::markdown(snapshot, true); break;
         case Mode::exportJSON: {
+            // Written as it is: a copy of an export of hundreds of megabytes would double the driver's peak.
             const Bytes json = SnapshotExporter::json(snapshot, false);
-            std::cout << std::string(json.begin(), json.end()) << "\n";
+            std::cout.write(reinterpret_cast<const char*>(json.data()), static_cast<std::streamsize>(json.size()));
+            std::cout << "\n";
             break;
         }
         case Mode::timing: break;
@@ -128,7 +130,7 @@ int main(int argc, char** argv) {
 
     ResponseProvenance provenance(ResponseProvenance::Origin::localFixture, url, url, std::chrono::system_clock::now(),
                                   RequestProfile{"Local HTML file", "", {}}, std::nullopt, {}, {}, std::nullopt);
-    const auto source = SourceCapture::fromHTML(std::move(html));
+    const Shared<SourceCapture> source = SourceCapture::fromHTML(std::move(html));
     try {
         if (mode == Mode::timing) return printTiming(source, provenance);
         print(mode, SnapshotAnalyzer().analyze(source, provenance));

@@ -869,9 +869,10 @@ std::string evidenceText(const EvidenceReference& reference, const PageSnapshot&
             } else if constexpr (std::is_same_v<Case, EvidenceReference::DOM>) {
                 std::string text =
                     std::string(kDOMEvidencePrefix) + payload.nodeID + std::string(kDOMEvidenceChildPath);
-                for (std::size_t i = 0; i < payload.childPath.size(); ++i) {
+                const auto steps = payload.childPath.indexes();
+                for (std::size_t i = 0; i < steps.size(); ++i) {
                     if (i > 0) text += '.';
-                    text += std::to_string(payload.childPath[i]);
+                    text += std::to_string(steps[i]);
                 }
                 return text;
             } else if constexpr (std::is_same_v<Case, EvidenceReference::ResponseHeader>) {

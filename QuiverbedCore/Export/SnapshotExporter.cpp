@@ -167,18 +167,10 @@ struct ExportProvenance {
                      contentType, rendering)
 };
 
-struct ExportSource {
-    Bytes bytes;
-    std::string decodedHTML;
-    std::string encoding;
-    SourceCapture::Completeness completeness = SourceCapture::Completeness::complete;
-    QUIVERBED_FIELDS(ExportSource, bytes, decodedHTML, encoding, completeness)
-};
-
 struct ExportDocument {
     std::int64_t version = 0;
     ExportProvenance provenance;
-    std::optional<ExportSource> source;
+    std::optional<Unchanged<SourceCapture>> source;
     std::optional<std::string> sourceWarning;
     std::vector<Diagnostic> diagnostics;
     Unchanged<std::vector<Coverage>> coverage;
@@ -271,8 +263,7 @@ ExportDocument exportDocument(const PageSnapshot& snapshot, bool includeSource) 
     exported.rendering = provenance.rendering;
 
     if (includeSource) {
-        const auto& source = snapshot.source;
-        document.source = ExportSource{source.bytes, source.decodedHTML, source.encoding, source.completeness};
+        document.source = Unchanged<SourceCapture>{&*snapshot.source};
         document.sourceWarning = std::string(kSourceWarning);
     }
 

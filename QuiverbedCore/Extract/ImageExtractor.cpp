@@ -146,8 +146,9 @@ public:
         }
     }
 
-    std::vector<ImageOccurrence> run() {
-        std::vector<ImageOccurrence> images;
+    ImageExtractor::Extraction run() {
+        ImageExtractor::Extraction extraction;
+        auto& images = extraction.images;
         for (std::size_t position = 0; position < nodes_.size(); ++position) {
             const ParsedNode& node = *nodes_[position];
             if (node.isElement("img")) {
@@ -156,7 +157,8 @@ public:
                 images.push_back(inlineSVG(position));
             }
         }
-        return images;
+        extraction.copyBudgetReached = budget_.spent();
+        return extraction;
     }
 
 private:
@@ -208,7 +210,7 @@ private:
                 const std::optional<std::string>& descriptor, const ParsedNode& owner, std::optional<std::string> media,
                 std::optional<std::string> type) {
         const std::size_t size = original.size() + length(destination) + length(descriptor) + length(media) +
-                                 length(type) + owner.childPath.size() * sizeof(std::int64_t);
+                                 length(type);
         if (!budget_.take(size)) return;
         candidates.push_back(Candidate{original, std::move(destination), descriptor, std::move(media), std::move(type),
                                        owner.evidence()});
@@ -327,19 +329,18 @@ private:
         return labelTextCache_.emplace(position, std::move(text)).first->second;
     }
 
-    std::optional<std::string> caption(std::size_t figure) {
+    // Every image of a figure shares its caption.
+    std::optional<Shared<std::string>> caption(std::size_t figure) {
         if (figure == kNone) return std::nullopt;
-        const auto& caption = figureCaption(figure);
-        if (!caption || !budget_.take(caption->size())) return std::nullopt;
-        return caption;
+        return figureCaption(figure);
     }
 
     // The collapsed text of the figure's first figcaption in pre-order, not looking inside nested figures; absent
-    // when there is none or it is blank. Computed once per figure.
-    const std::optional<std::string>& figureCaption(std::size_t figure) {
+    // when there is none or it is blank. Computed and charged once per figure.
+    const std::optional<Shared<std::string>>& figureCaption(std::size_t figure) {
         auto cached = captions_.find(figure);
         if (cached != captions_.end()) return cached->second;
-        std::optional<std::string> caption;
+        std::optional<Shared<std::string>> caption;
         const std::size_t end = subtreeEnd_[figure];
         auto item = firstAtOrAfter(figureItems_, figure + 1);
         while (item != figureItems_.end() && *item < end) {
@@ -348,7 +349,7 @@ private:
                 if (budget_.spent()) break;
                 if (auto content = textContent(position, budget_.available())) {
                     std::string text = collapseUnicodeWhiteSpace(*content);
-                    if (!text.empty()) caption = std::move(text);
+                    if (!text.empty() && budget_.take(text.size())) caption = std::move(text);
                 } else {
                     budget_.spend();
                 }
@@ -374,13 +375,17 @@ private:
     // First element in document order wins; keys are compared exactly.
     std::unordered_map<std::string_view, std::size_t> elementByHTMLID_;
     std::unordered_map<std::size_t, std::vector<SourceCandidate>> pictureCandidates_;
-    std::unordered_map<std::size_t, std::optional<std::string>> captions_;
+    std::unordered_map<std::size_t, std::optional<Shared<std::string>>> captions_;
     std::unordered_map<std::size_t, std::optional<std::string>> labelTextCache_;
 };
 
 }  // namespace
 
 std::vector<ImageOccurrence> ImageExtractor::extract(const ParsedDocument& document) const {
+    return ImageExtraction(document).run().images;
+}
+
+ImageExtractor::Extraction ImageExtractor::extractWithBudget(const ParsedDocument& document) const {
     return ImageExtraction(document).run();
 }
 

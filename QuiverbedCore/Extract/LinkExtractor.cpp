@@ -155,13 +155,14 @@ public:
         }
     }
 
-    std::vector<LinkOccurrence> run() {
-        std::vector<LinkOccurrence> links;
+    LinkExtractor::Extraction run() {
+        LinkExtractor::Extraction extraction;
         for (std::size_t position = 0; position < nodes_.size(); ++position) {
             const ParsedNode& node = *nodes_[position];
-            if (node.isElement("a") || node.isElement("area")) links.push_back(link(position));
+            if (node.isElement("a") || node.isElement("area")) extraction.links.push_back(link(position));
         }
-        return links;
+        extraction.copyBudgetReached = budget_.spent();
+        return extraction;
     }
 
 private:
@@ -225,35 +226,42 @@ private:
         return descriptions;
     }
 
-    // Absent when the attribute is absent or names no element; present and possibly empty otherwise.
-    std::optional<std::string> labelledByText(const ParsedNode& link) {
+    // Absent when the attribute is absent or names no element; present and possibly empty otherwise. A link
+    // whose only non-empty piece is one element's text shares the cached text; a join is a copy of its own.
+    std::optional<Shared<std::string>> labelledByText(const ParsedNode& link) {
         auto value = link.attributeValue("aria-labelledby");
         if (!value) return std::nullopt;
         bool matched = false;
-        std::string joined;
+        std::vector<const Shared<std::string>*> pieces;
         for (auto token : splitAtUnicodeWhiteSpace(*value)) {
             auto element = elementByHTMLID_.find(token);
             if (element == elementByHTMLID_.end()) continue;
             matched = true;
             const auto& text = labelText(element->second);
-            if (!text || text->empty() || !budget_.take(text->size())) continue;
-            if (!joined.empty()) joined += ' ';
-            joined += *text;
+            if (text && !(*text)->empty()) pieces.push_back(&*text);
         }
         if (!matched) return std::nullopt;
+        if (pieces.size() == 1) return *pieces.front();
+        std::string joined;
+        for (const auto* piece : pieces) {
+            if (!budget_.take((*piece)->size())) break;
+            if (!joined.empty()) joined += ' ';
+            joined += **piece;
+        }
         return joined;
     }
 
-    // The collapsed text of a label element, computed once per call. Only a text whose content the budget can
-    // still copy is kept, so the cache never outgrows the budget.
-    const std::optional<std::string>& labelText(std::size_t position) {
-        static const std::optional<std::string> none;
+    // The collapsed text of a label element, computed and charged once per call, so the cache never outgrows
+    // the budget; absent once the budget is spent.
+    const std::optional<Shared<std::string>>& labelText(std::size_t position) {
+        static const std::optional<Shared<std::string>> none;
         auto cached = labelTextCache_.find(position);
         if (cached != labelTextCache_.end()) return cached->second;
         if (budget_.spent()) return none;
-        std::optional<std::string> text;
+        std::optional<Shared<std::string>> text;
         if (auto content = textContent(position, budget_.available())) {
-            text = collapseUnicodeWhiteSpace(*content);
+            std::string collapsed = collapseUnicodeWhiteSpace(*content);
+            if (budget_.take(collapsed.size())) text = std::move(collapsed);
         } else {
             budget_.spend();
         }
@@ -272,12 +280,16 @@ private:
     std::vector<std::size_t> imagePositions_;
     // First element in document order wins; keys are compared exactly.
     std::unordered_map<std::string_view, std::size_t> elementByHTMLID_;
-    std::unordered_map<std::size_t, std::optional<std::string>> labelTextCache_;
+    std::unordered_map<std::size_t, std::optional<Shared<std::string>>> labelTextCache_;
 };
 
 }  // namespace
 
 std::vector<LinkOccurrence> LinkExtractor::extract(const ParsedDocument& document) {
+    return LinkExtraction(document).run().links;
+}
+
+LinkExtractor::Extraction LinkExtractor::extractWithBudget(const ParsedDocument& document) {
     return LinkExtraction(document).run();
 }
 

@@ -595,7 +595,7 @@ SiteTechnologyReport SiteTechnologyDetector::detect(const ParsedDocument& docume
     report.limitations = {std::string(kLimitationHintsUnverified), std::string(kLimitationIntermediaries),
                           std::string(kLimitationNoLookups)};
     if (!observedHTTP) report.limitations.emplace_back(kLimitationNoHTTPResponse);
-    if (document.source.completeness == SourceCapture::Completeness::truncated) {
+    if (document.source->completeness == SourceCapture::Completeness::truncated) {
         report.limitations.emplace_back(kLimitationTruncated);
     }
     return report;

@@ -83,7 +83,7 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
 
 std::vector<Coverage> coverageRows(const PageSnapshot& snapshot) {
     using State = Coverage::State;
-    bool truncated = snapshot.source.completeness == SourceCapture::Completeness::truncated;
+    bool truncated = snapshot.source->completeness == SourceCapture::Completeness::truncated;
     State observed = truncated ? State::partial : State::complete;
     auto row = [](Capability capability, State state, std::string_view limitation) {
         return Coverage{capability, state, {std::string(limitation)}};
@@ -119,7 +119,7 @@ std::vector<Coverage> coverageRows(const PageSnapshot& snapshot) {
 }
 
 void appendSchemaIssueFindings(PageSnapshot& snapshot) {
-    if (snapshot.source.completeness == SourceCapture::Completeness::truncated) return;
+    if (snapshot.source->completeness == SourceCapture::Completeness::truncated) return;
     for (const auto& issue : snapshot.schemaValidation->issues) {
         if (issue.code == kInvalidJSONCode) continue;
         auto evidence = EvidenceReference::document();
@@ -136,6 +136,12 @@ void appendSchemaIssueFindings(PageSnapshot& snapshot) {
             issue.message + " JSON path: " + (issue.jsonPointer.empty() ? std::string("/") : issue.jsonPointer) + ".",
             {std::string(kSchemaFindingLimitation)}, {evidence}});
     }
+}
+
+// A row whose extraction left texts out: partial, saying what was left out.
+void markCut(Coverage& row, std::string_view limitation) {
+    row.state = Coverage::State::partial;
+    row.limitations.emplace_back(limitation);
 }
 
 PolicyEvidence indexingRow(const PageSnapshot& snapshot, std::string_view token) {
@@ -216,7 +222,7 @@ void adjustForRenderedDOM(PageSnapshot& snapshot) {
 
 }  // namespace
 
-PageSnapshot SnapshotAnalyzer::analyze(const SourceCapture& source, const ResponseProvenance& provenance) const {
+PageSnapshot SnapshotAnalyzer::analyze(const Shared<SourceCapture>& source, const ResponseProvenance& provenance) const {
     auto document = StandardHTMLParser().parse(source, provenance.finalURL);
     PageSnapshot snapshot(provenance, source);
 
@@ -226,8 +232,10 @@ PageSnapshot SnapshotAnalyzer::analyze(const SourceCapture& source, const Respon
     snapshot.headings = std::move(semantic.headings);
     snapshot.mainContent = std::move(semantic.mainContent);
 
-    snapshot.links = LinkExtractor::extract(document);
-    snapshot.images = ImageExtractor().extract(document);
+    auto links = LinkExtractor::extractWithBudget(document);
+    auto images = ImageExtractor().extractWithBudget(document);
+    snapshot.links = std::move(links.links);
+    snapshot.images = std::move(images.images);
     snapshot.metadata = MetadataExtractor().extract(document);
     snapshot.siteTechnology = SiteTechnologyDetector::detect(document, provenance);
     snapshot.structuredData = std::move(structured.blocks);
@@ -235,7 +243,7 @@ PageSnapshot SnapshotAnalyzer::analyze(const SourceCapture& source, const Respon
 
     auto report = SchemaVocabularyValidator::validate(snapshot.structuredData, document.urlResolver.effectiveBaseURL(),
                                                       SchemaValidationLimits::standard);
-    if (source.completeness == SourceCapture::Completeness::truncated) {
+    if (source->completeness == SourceCapture::Completeness::truncated) {
         report.status = SchemaValidationReport::Status::partial;
         report.limitations.emplace_back(kTruncatedStructuredData);
     }
@@ -245,6 +253,10 @@ PageSnapshot SnapshotAnalyzer::analyze(const SourceCapture& source, const Respon
     snapshot.diagnostics.insert(snapshot.diagnostics.end(), structured.diagnostics.begin(),
                                 structured.diagnostics.end());
     snapshot.coverage = coverageRows(snapshot);
+    if (links.copyBudgetReached) markCut(snapshot.coverageRow(Capability::links), LinkExtractor::kCopyBudgetLimitation);
+    if (images.copyBudgetReached) {
+        markCut(snapshot.coverageRow(Capability::images), ImageExtractor::kCopyBudgetLimitation);
+    }
 
     appendSchemaIssueFindings(snapshot);
     for (auto token : kCrawlerTokens) snapshot.policy.push_back(indexingRow(snapshot, token));

@@ -8,7 +8,7 @@ namespace quiverbed {
 struct SnapshotAnalyzer {
     // Synchronous and stateless; two analyses may run at once. Fails only where the parse fails
     // (HTMLParserFailure); everything incomplete after that is recorded in the snapshot.
-    PageSnapshot analyze(const SourceCapture& source, const ResponseProvenance& provenance) const;
+    PageSnapshot analyze(const Shared<SourceCapture>& source, const ResponseProvenance& provenance) const;
 };
 
 }  // namespace quiverbed

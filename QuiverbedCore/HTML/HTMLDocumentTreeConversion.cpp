@@ -156,11 +156,10 @@ std::vector<ParsedNode> parsedNodes(const HTMLDocumentTree& tree, std::int64_t m
         bool holdsRawData;
     };
     std::vector<Parent> parents;
-    std::vector<std::int64_t> path;  // child path of the parent on top of the stack
     std::vector<std::pair<std::size_t, NodeIndex>> outermostSVGs;
 
     // Both limits are tested before the node is listed, the node count first.
-    auto add = [&](NodeIndex index, std::vector<std::int64_t> childPath, std::optional<std::size_t> parentIndex,
+    auto add = [&](NodeIndex index, ChildPath childPath, std::optional<std::size_t> parentIndex,
                    bool parentHoldsRawData) -> ParsedNode& {
         if (static_cast<std::int64_t>(nodes.size()) >= maximumNodes) {
             throw HTMLParserFailure(HTMLParserError::nodeLimitExceeded);
@@ -182,7 +181,6 @@ std::vector<ParsedNode> parsedNodes(const HTMLDocumentTree& tree, std::int64_t m
         Parent& parent = parents.back();
         if (parent.next == HTMLDocumentTree::kNoNode) {
             parents.pop_back();
-            if (!path.empty()) path.pop_back();
             continue;
         }
         const NodeIndex child = parent.next;
@@ -190,16 +188,11 @@ std::vector<ParsedNode> parsedNodes(const HTMLDocumentTree& tree, std::int64_t m
         const std::int64_t childIndex = parent.childIndex++;
         const bool insideSVG = parent.insideSVG;
         const std::size_t parentIndex = parent.index;
-        // Sized exactly: deep pages hold one path per node, and a copy grown by push_back would double it.
-        std::vector<std::int64_t> childPath;
-        childPath.reserve(path.size() + 1);
-        childPath.assign(path.begin(), path.end());
-        childPath.push_back(childIndex);
-        ParsedNode& added = add(child, std::move(childPath), parentIndex, parent.holdsRawData);
+        ParsedNode& added = add(child, nodes[parentIndex].childPath.appending(childIndex), parentIndex,
+                                parent.holdsRawData);
         const bool isSVG = added.kind == ParsedNode::Kind::element && equalsASCIICaseInsensitive(added.name, "svg");
         if (isSVG && !insideSVG) outermostSVGs.emplace_back(nodes.size() - 1, child);
         if (tree.node(child).firstChild != HTMLDocumentTree::kNoNode) {
-            path.push_back(childIndex);
             const bool rawData = holdsRawData(tree, child);
             // Invalidates `parent`.
             parents.push_back({tree.node(child).firstChild, nodes.size() - 1, 0, insideSVG || isSVG, rawData});

@@ -12,6 +12,7 @@
 #include "QuiverbedCore/Model/Enumeration.h"
 #include "QuiverbedCore/HTML/HTMLAttribute.h"
 #include "QuiverbedCore/Model/Record.h"
+#include "QuiverbedCore/Model/Shared.h"
 #include "QuiverbedCore/Model/SourceAndEvidenceRecords.h"
 
 namespace quiverbed {
@@ -21,7 +22,7 @@ struct ParsedNode {
 
     std::string id;  // "n" + pre-order index; "n0" is the document node
     std::optional<std::string> parentID;
-    std::vector<std::int64_t> childPath;  // index among all siblings, per step from the document node
+    ChildPath childPath;  // shares its parent's steps
     Kind kind = Kind::other;
     std::string name;  // lower-case tag name for HTML elements; "#document", "#text", "#data", "#comment"...
     std::vector<HTMLAttribute> attributes;
@@ -45,7 +46,7 @@ struct ParsedNode {
 std::vector<const ParsedNode*> nodesOutsideTemplates(const std::vector<ParsedNode>& nodes);
 
 struct ParsedDocument {
-    SourceCapture source;
+    Shared<SourceCapture> source;
     AbsoluteURL finalURL;
     std::vector<ParsedNode> nodes;  // pre-order
     DocumentURLResolver urlResolver;
@@ -78,7 +79,7 @@ public:
 class HTMLDocumentParsing {
 public:
     virtual ~HTMLDocumentParsing() = default;
-    virtual ParsedDocument parse(const SourceCapture& source, const AbsoluteURL& documentURL) const = 0;
+    virtual ParsedDocument parse(const Shared<SourceCapture>& source, const AbsoluteURL& documentURL) const = 0;
 };
 
 }  // namespace quiverbed

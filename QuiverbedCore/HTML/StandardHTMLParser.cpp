@@ -44,14 +44,14 @@ Diagnostic documentDiagnostic(std::string_view code, Diagnostic::Severity severi
 
 }  // namespace
 
-ParsedDocument StandardHTMLParser::parse(const SourceCapture& source, const AbsoluteURL& documentURL) const {
+ParsedDocument StandardHTMLParser::parse(const Shared<SourceCapture>& source, const AbsoluteURL& documentURL) const {
     if (!DocumentURLResolver::isHTTPURL(documentURL)) throw HTMLParserFailure(HTMLParserError::invalidDocumentURL);
 
     std::vector<ParsedNode> nodes;
     {
         // The tree goes as soon as the list is made.
-        const HTMLDocumentTree tree = HTMLParser::parse(source.decodedHTML, maximumNodes, maximumDepth);
-        nodes = parsedNodes(tree, maximumNodes, maximumDepth, attributeCopyBudget(source.decodedHTML.size()));
+        const HTMLDocumentTree tree = HTMLParser::parse(source->decodedHTML, maximumNodes, maximumDepth);
+        nodes = parsedNodes(tree, maximumNodes, maximumDepth, attributeCopyBudget(source->decodedHTML.size()));
     }
 
     const ParsedNode* base = nullptr;
@@ -77,7 +77,7 @@ ParsedDocument StandardHTMLParser::parse(const SourceCapture& source, const Abso
         diagnostics.push_back(Diagnostic{std::string(kBaseRejectedCode), Diagnostic::Severity::warning,
                                          std::string(kBaseRejectedMessage), {base->evidence()}});
     }
-    if (source.completeness == SourceCapture::Completeness::truncated) {
+    if (source->completeness == SourceCapture::Completeness::truncated) {
         diagnostics.push_back(documentDiagnostic(kSourceTruncatedCode, Diagnostic::Severity::warning,
                                                  kSourceTruncatedMessage));
     }

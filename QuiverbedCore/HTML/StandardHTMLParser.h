@@ -19,7 +19,7 @@ public:
     // Throws HTMLParserFailure for a document URL that is not HTTP(S) with a host, and when the tree would
     // hold more than maximumNodes nodes or a node deeper than maximumDepth; throws HTMLAttributeBudgetExceeded
     // when reopened elements would copy their attributes beyond the budget for the source's size.
-    ParsedDocument parse(const SourceCapture& source, const AbsoluteURL& documentURL) const override;
+    ParsedDocument parse(const Shared<SourceCapture>& source, const AbsoluteURL& documentURL) const override;
 
     std::int64_t maximumNodes = kMaximumNodes;
     std::int64_t maximumDepth = kMaximumDepth;

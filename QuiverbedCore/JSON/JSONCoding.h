@@ -25,8 +25,10 @@
 #include <nlohmann/json.hpp>
 
 #include "QuiverbedCore/Text/Base64.h"
+#include "QuiverbedCore/Model/ChildPath.h"
 #include "QuiverbedCore/Model/Enumeration.h"
 #include "QuiverbedCore/Model/Record.h"
+#include "QuiverbedCore/Model/Shared.h"
 #include "QuiverbedCore/Model/Timestamp.h"
 #include "QuiverbedCore/Text/Unicode.h"
 #include "QuiverbedCore/Model/Values.h"
@@ -210,6 +212,11 @@ template <class T>
 struct IsVector<std::vector<T>> : std::true_type {};
 
 template <class T>
+struct IsShared : std::false_type {};
+template <class T>
+struct IsShared<Shared<T>> : std::true_type {};
+
+template <class T>
 struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
@@ -334,6 +341,12 @@ struct JSONCoder {
             sink.string(base64Encode(value));
         } else if constexpr (RawValueEnum<T>) {
             sink.string(toString(value));
+        } else if constexpr (detail::IsShared<T>::value) {
+            writeJSONValue(sink, *value);
+        } else if constexpr (std::is_same_v<T, ChildPath>) {
+            sink.beginArray();
+            for (std::int64_t index : value.indexes()) sink.integer(index);
+            sink.endArray();
         } else if constexpr (detail::IsVector<T>::value) {
             sink.beginArray();
             for (const auto& element : value) writeJSONValue(sink, element);
@@ -395,6 +408,10 @@ struct JSONCoder {
                 path.fail(JSONDecodingError::Kind::dataCorrupted, "Cannot initialize from invalid String value " + text);
             }
             return *value;
+        } else if constexpr (detail::IsShared<T>::value) {
+            return T(decodeJSON<std::remove_cvref_t<decltype(*std::declval<const T&>())>>(json, path));
+        } else if constexpr (std::is_same_v<T, ChildPath>) {
+            return ChildPath(decodeJSON<std::vector<std::int64_t>>(json, path));
         } else if constexpr (detail::IsVector<T>::value) {
             const auto& array = detail::requireKind(json, JSON::value_t::array, path, "Array");
             T result;

@@ -10,6 +10,7 @@
 #include "QuiverbedCore/Model/Enumeration.h"
 #include "QuiverbedCore/HTML/HTMLAttribute.h"
 #include "QuiverbedCore/Model/Record.h"
+#include "QuiverbedCore/Model/Shared.h"
 #include "QuiverbedCore/Model/SourceAndEvidenceRecords.h"
 
 namespace quiverbed {
@@ -26,8 +27,9 @@ struct LinkOccurrence {
     std::vector<std::string> relationTokens;
     bool isExplicitDownload = false;
     std::vector<std::string> imageAltDescriptions;
-    // Present and empty when the named elements hold no text; absent when nothing is named.
-    std::optional<std::string> resolvedAriaLabelledByText;
+    // Present and empty when the named elements hold no text; absent when nothing is named. Links that name
+    // one and the same element share its text.
+    std::optional<Shared<std::string>> resolvedAriaLabelledByText;
     std::vector<HTMLAttribute> attributes;
     EvidenceReference evidence;
 
@@ -74,7 +76,7 @@ struct ImageOccurrence {
     std::optional<std::string> inlineSVG;
     std::vector<Candidate> candidates;
     AlternativeText alt;
-    std::optional<std::string> caption;
+    std::optional<Shared<std::string>> caption;  // shared by the images of one figure
     // Size texts exactly as written; never parsed as numbers.
     std::optional<std::string> width;
     std::optional<std::string> height;

@@ -10,6 +10,7 @@
 #include "QuiverbedCore/Model/PolicyRecords.h"
 #include "QuiverbedCore/Model/Record.h"
 #include "QuiverbedCore/Model/SchemaValidationRecords.h"
+#include "QuiverbedCore/Model/Shared.h"
 #include "QuiverbedCore/Model/SiteTechnologyRecords.h"
 #include "QuiverbedCore/Model/SourceAndEvidenceRecords.h"
 #include "QuiverbedCore/Model/StructuredDataRecords.h"
@@ -21,7 +22,7 @@ struct PageSnapshot {
 
     std::int64_t version = kCurrentVersion;
     ResponseProvenance provenance;
-    SourceCapture source;
+    Shared<SourceCapture> source;  // shared with the parsed document and every copy of the snapshot
     std::vector<Diagnostic> diagnostics;
     // Always one row per Capability, in Capability order, so a row can be found by its position.
     std::vector<Coverage> coverage;
@@ -39,7 +40,7 @@ struct PageSnapshot {
     std::vector<Finding> findings;
 
     // Version 1, sixteen notImplemented coverage rows, everything else empty or absent.
-    PageSnapshot(ResponseProvenance provenance, SourceCapture source);
+    PageSnapshot(ResponseProvenance provenance, Shared<SourceCapture> source);
     PageSnapshot() = default;  // for decoding only
 
     Coverage& coverageRow(Capability capability) { return coverage.at(static_cast<std::size_t>(capability)); }

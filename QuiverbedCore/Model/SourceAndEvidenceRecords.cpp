@@ -31,7 +31,7 @@ std::size_t std::hash<quiverbed::EvidenceReference>::operator()(
             if constexpr (std::is_same_v<Case, EvidenceReference::DOM>) {
                 hasher.feed(payload.nodeID);
                 hasher.feed(payload.childPath.size());
-                for (auto position : payload.childPath) hasher.feed(position);
+                for (auto position : payload.childPath.indexes()) hasher.feed(position);
             } else if constexpr (std::is_same_v<Case, EvidenceReference::ResponseHeader> ||
                                  std::is_same_v<Case, EvidenceReference::Redirect>) {
                 hasher.feed(payload.index);

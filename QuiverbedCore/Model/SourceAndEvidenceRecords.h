@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "QuiverbedCore/Model/ChildPath.h"
 #include "QuiverbedCore/Model/Enumeration.h"
 #include "QuiverbedCore/Model/Record.h"
 #include "QuiverbedCore/Model/Values.h"
@@ -113,7 +114,7 @@ struct EvidenceReference {
     };
     struct DOM {
         std::string nodeID;
-        std::vector<std::int64_t> childPath;
+        ChildPath childPath;
         QUIVERBED_CASE(DOM, "dom", nodeID, childPath)
         bool operator==(const DOM&) const = default;
     };
@@ -138,7 +139,7 @@ struct EvidenceReference {
     std::variant<Document, DOM, ResponseHeader, Redirect, PolicyDocument> value;
 
     static EvidenceReference document() { return {Document{}}; }
-    static EvidenceReference dom(std::string nodeID, std::vector<std::int64_t> childPath) {
+    static EvidenceReference dom(std::string nodeID, ChildPath childPath) {
         return {DOM{std::move(nodeID), std::move(childPath)}};
     }
     static EvidenceReference responseHeader(std::int64_t index) { return {ResponseHeader{index}}; }

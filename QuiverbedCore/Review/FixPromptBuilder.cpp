@@ -273,9 +273,10 @@ std::string example(const EvidenceReference& reference, const PageSnapshot& snap
                 return std::string(kDocumentExample) + provenance.finalURL;
             } else if constexpr (std::is_same_v<Case, EvidenceReference::DOM>) {
                 std::string text = "DOM " + payload.nodeID + ", child path ";
-                for (std::size_t i = 0; i < payload.childPath.size(); ++i) {
+                const auto steps = payload.childPath.indexes();
+                for (std::size_t i = 0; i < steps.size(); ++i) {
                     if (i > 0) text += '.';
-                    text += std::to_string(payload.childPath[i]);
+                    text += std::to_string(steps[i]);
                 }
                 if (auto match = index.find(reference)) text += domSuffix(snapshot, *match);
                 return text;
@@ -341,7 +342,7 @@ FixPromptBuilder::EvidencePacket FixPromptBuilder::makePacket(const PageSnapshot
     packet.requestProfile = provenance.profile.name;
     packet.httpStatus = provenance.status;
     packet.scope = std::string(packetScope(provenance));
-    packet.sourceCompleteness = std::string(toString(snapshot.source.completeness));
+    packet.sourceCompleteness = std::string(toString(snapshot.source->completeness));
 
     for (const auto& diagnostic : snapshot.diagnostics) {
         if (packet.extractionDiagnostics.size() == kMaximumDiagnosticLines) break;

@@ -144,7 +144,7 @@ public:
         ImagePresentationMetadata metadata;
         metadata.title = nonEmpty(std::move(title));
         metadata.description = nonEmpty(std::move(description));
-        if (image.caption) metadata.caption = nonEmpty(collapseUnicodeWhiteSpace(*image.caption));
+        if (image.caption) metadata.caption = nonEmpty(collapseUnicodeWhiteSpace(**image.caption));
         metadata.url = loadableURL(image);
         return metadata;
     }

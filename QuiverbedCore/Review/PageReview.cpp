@@ -10,6 +10,7 @@
 #include <utility>
 #include <variant>
 
+#include "QuiverbedCore/Extract/LinkExtractor.h"
 #include "QuiverbedCore/URL/DocumentURLResolver.h"
 #include "QuiverbedCore/Schema/SchemaVocabularyValidator.h"
 #include "QuiverbedCore/Text/Unicode.h"
@@ -244,7 +245,7 @@ std::vector<EvidenceReference> wholeDocument() { return {EvidenceReference::docu
 std::string count(std::size_t value) { return std::to_string(value); }
 
 bool isTruncated(const PageSnapshot& snapshot) {
-    return snapshot.source.completeness == SourceCapture::Completeness::truncated;
+    return snapshot.source->completeness == SourceCapture::Completeness::truncated;
 }
 
 std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
@@ -428,7 +429,7 @@ bool hasDiscernibleLabel(const LinkOccurrence& link) {
     for (const auto& alt : link.imageAltDescriptions) {
         if (!isBlank(alt)) return true;
     }
-    if (link.resolvedAriaLabelledByText && !isBlank(*link.resolvedAriaLabelledByText)) return true;
+    if (link.resolvedAriaLabelledByText && !isBlank(**link.resolvedAriaLabelledByText)) return true;
     for (std::string_view name : {std::string_view("aria-label"), std::string_view("title")}) {
         const auto* value = attributeValue(link, name);
         if (value && !isBlank(*value)) return true;
@@ -436,13 +437,25 @@ bool hasDiscernibleLabel(const LinkOccurrence& link) {
     return false;
 }
 
+// Whether the link extraction ran out of copy budget, after which an empty link text may only have been cut.
+bool linkTextsWereCut(const PageSnapshot& snapshot) {
+    for (const auto& row : snapshot.coverage) {
+        if (row.capability != Capability::links) continue;
+        for (const auto& limitation : row.limitations) {
+            if (limitation == LinkExtractor::kCopyBudgetLimitation) return true;
+        }
+    }
+    return false;
+}
+
 void reviewLinks(const PageSnapshot& snapshot, std::vector<ReviewIssue>& issues) {
     std::vector<EvidenceReference> invalidEvidence;
     std::vector<EvidenceReference> unlabelledEvidence;
+    const bool textsCut = linkTextsWereCut(snapshot);
     for (const auto& link : snapshot.links) {
         if (!link.destination || !hasHref(link)) continue;
         if (link.classification == LinkOccurrence::Classification::invalid) invalidEvidence.push_back(link.evidence);
-        if (!hasDiscernibleLabel(link)) unlabelledEvidence.push_back(link.evidence);
+        if (!hasDiscernibleLabel(link) && !(textsCut && link.text.empty())) unlabelledEvidence.push_back(link.evidence);
     }
     std::vector<std::string> findings;
     if (!invalidEvidence.empty()) findings.push_back(count(invalidEvidence.size()) + std::string(kLinksInvalidSuffix));

@@ -57,6 +57,8 @@ constexpr std::string_view kNotParsedAfter = " has not been parsed; its vocabula
 constexpr std::string_view kNodeBudgetReached = "Node budget reached; remaining structured data was not checked.";
 constexpr std::string_view kDepthBudgetReached = "Depth budget reached; deeper structured data was not checked.";
 constexpr std::string_view kIssueBudgetReached = "Issue budget reached; further issues were not recorded.";
+constexpr std::string_view kLimitationBudgetReached =
+    "Limitation text budget reached; further limitations were not recorded.";
 constexpr std::string_view kContextBudgetReached = "Context traversal budget reached; dependent terms were skipped.";
 constexpr std::string_view kTypeScopedBefore = "Type-scoped context at ";
 constexpr std::string_view kTypeScopedAfter = " was not expanded; the affected node was skipped.";
@@ -282,8 +284,10 @@ private:
         isPartial_ = true;
         std::size_t size = 0;
         for (auto part : parts) size += part.size();
-        // The first sentence is always kept, so a partial report always says why.
+        // The first sentence is always kept, so a partial report always says why; from the bound on, the
+        // report says that sentences were left out.
         if (limitationBytes_ > 0 && limitationBytes_ + size > SchemaVocabularyValidator::kMaximumLimitationBytes) {
+            addBudgetLimitation(kLimitationBudgetReached);
             return;
         }
         if (limitations_.insert(joined(parts)).second) limitationBytes_ += size;

@@ -17,8 +17,9 @@ struct SchemaVocabularyValidator {
     static constexpr std::string_view vocabularyVersion = "30.0";
 
     // Limitation sentences that carry page text (block ids, pointers, terms) are kept while the limitations
-    // hold at most this much text in all (the first is always kept, and so are the budget sentences).
-    // Without it, a page could have every skipped member repeat a megabyte-long pointer.
+    // hold at most this much text in all (the first is always kept, and so are the budget sentences); a report
+    // that leaves sentences out says so. Without it, a page could have each of 50,000 skipped members repeat a
+    // megabyte-long pointer.
     static constexpr std::size_t kMaximumLimitationBytes = 1 << 20;
 
     // Never fails; callable from any thread. The first call in a process loads the shared vocabulary.

@@ -154,8 +154,8 @@ TEST(SnapshotJSONExport, SourceAndInlineSVGOnlyOnRequest) {
     const auto with = exported(snapshot, true);
     EXPECT_EQ(with["sourceWarning"],
               "This export contains captured page source. Review it for private or sensitive content before sharing.");
-    EXPECT_EQ(with["source"]["decodedHTML"], snapshot.source.decodedHTML);
-    EXPECT_EQ(with["source"]["bytes"], base64Encode(snapshot.source.bytes));
+    EXPECT_EQ(with["source"]["decodedHTML"], snapshot.source->decodedHTML);
+    EXPECT_EQ(with["source"]["bytes"], base64Encode(snapshot.source->bytes));
     EXPECT_EQ(with["source"]["encoding"], "utf-8");
     EXPECT_EQ(with["source"]["completeness"], "complete");
     EXPECT_EQ(with["images"][0]["inlineSVG"], *snapshot.images[0].inlineSVG);

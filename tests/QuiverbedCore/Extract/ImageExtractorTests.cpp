@@ -325,12 +325,14 @@ TEST(ImageExtractorCaption, TakesTheEnclosingFiguresFirstCaption) {
     }
 }
 
-// One figure whose caption of `captionLength` bytes goes to each of `count` imgs: every copy costs its length
-// plus the overhead, and nothing else in the page is charged.
-std::vector<ImageOccurrence> imagesSharingCaption(std::size_t captionLength, std::size_t count) {
-    std::string markup = "<figure><figcaption>" + std::string(captionLength, 'x') + "</figcaption>";
-    for (std::size_t i = 0; i < count; ++i) markup += "<img>";
-    return imagesOf(markup + "</figure><img srcset=after.jpg>");
+// `figures` figures, each with a caption of `captionLength` bytes shared by its two imgs, and a last img with
+// one candidate: a caption costs its length plus the overhead once, and nothing else in the page is charged.
+std::string figuresWithCaptions(std::size_t captionLength, std::size_t figures) {
+    std::string markup;
+    for (std::size_t i = 0; i < figures; ++i) {
+        markup += "<figure><figcaption>" + std::string(captionLength, 'x') + "</figcaption><img><img></figure>";
+    }
+    return markup + "<img srcset=after.jpg>";
 }
 
 std::size_t captioned(const std::vector<ImageOccurrence>& images) {
@@ -344,19 +346,37 @@ TEST(ImageExtractorBudget, StopsCopyingOnceTheCopiedTextsReachTheBound) {
     constexpr std::size_t exact = ImageExtractor::kMaximumCopiedBytes / 32 - overhead;
     static_assert(32 * (exact + overhead) == ImageExtractor::kMaximumCopiedBytes);
 
-    auto filled = imagesSharingCaption(exact, 32);
-    EXPECT_EQ(captioned(filled), 32u);
+    auto filled = imagesOf(figuresWithCaptions(exact, 32));
+    EXPECT_EQ(captioned(filled), 64u);
     // Nothing is left for the last img's own candidate.
     EXPECT_TRUE(filled.back().candidates.empty());
 
-    auto oneMoreCopy = imagesSharingCaption(exact, 33);
-    EXPECT_EQ(captioned(oneMoreCopy), 32u);
-    EXPECT_EQ(oneMoreCopy[32].caption, nullopt);
+    auto oneMoreCaption = imagesOf(figuresWithCaptions(exact, 33));
+    EXPECT_EQ(captioned(oneMoreCaption), 64u);
+    EXPECT_EQ(oneMoreCaption[64].caption, nullopt);
 
-    auto oneByteMore = imagesSharingCaption(exact + 1, 32);
-    EXPECT_EQ(captioned(oneByteMore), 31u);
+    auto oneByteMore = imagesOf(figuresWithCaptions(exact + 1, 32));
+    EXPECT_EQ(captioned(oneByteMore), 62u);
     // Every image is still reported.
-    EXPECT_EQ(oneByteMore.size(), 33u);
+    EXPECT_EQ(oneByteMore.size(), 65u);
+}
+
+TEST(ImageExtractorBudget, SaysWhenTextsWereCut) {
+    constexpr std::size_t exact = ImageExtractor::kMaximumCopiedBytes / 32 - ImageExtractor::kCopiedTextOverheadBytes;
+    const auto cut = [](const std::string& markup) {
+        return ImageExtractor().extractWithBudget(StandardHTMLParser().parse(SourceCapture::fromHTML(markup),
+                                                                             "https://example.com/"))
+            .copyBudgetReached;
+    };
+    EXPECT_TRUE(cut(figuresWithCaptions(exact, 32)));
+    EXPECT_FALSE(cut(figuresWithCaptions(1000, 32)));
+}
+
+TEST(ImageExtractor, ImagesOfOneFigureShareItsCaption) {
+    auto images = imagesOf(figuresWithCaptions(1000, 1));
+    ASSERT_EQ(images.size(), 3u);
+    ASSERT_TRUE(images[0].caption && images[1].caption);
+    EXPECT_EQ(images[0].caption->pointer(), images[1].caption->pointer());
 }
 
 TEST(ImageExtractorBudget, BoundsCandidatesSharedThroughOnePicture) {

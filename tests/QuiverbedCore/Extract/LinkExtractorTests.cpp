@@ -350,7 +350,7 @@ TEST(LinkExtractor, KeepsDocumentOrderAndNodeIDs) {
 }
 
 // A label of `labelLength` bytes named `tokens` times by a link without text. The link text charges only the
-// overhead, each piece its length plus the overhead.
+// overhead, the label's cached text its length plus the overhead, and so does each piece of a join.
 std::vector<LinkOccurrence> linksWithRepeatedLabel(std::size_t labelLength, std::size_t tokens) {
     std::string labelledBy;
     for (std::size_t i = 0; i < tokens; ++i) labelledBy += " big";
@@ -358,37 +358,71 @@ std::vector<LinkOccurrence> linksWithRepeatedLabel(std::size_t labelLength, std:
                    "\"></a><a href=/b>after</a>");
 }
 
-std::size_t piecesIn(const std::optional<std::string>& text, std::size_t labelLength) {
-    return text ? (text->size() + 1) / (labelLength + 1) : 0;
+std::size_t piecesIn(const std::optional<Shared<std::string>>& text, std::size_t labelLength) {
+    return text ? ((*text)->size() + 1) / (labelLength + 1) : 0;
 }
 
 TEST(LinkExtractorBudget, StopsCopyingOnceTheCopiedTextsReachTheBound) {
     constexpr std::size_t overhead = LinkExtractor::kCopiedTextOverheadBytes;
-    // 32 pieces of exactly this size, after the empty link text, fill the budget to the byte.
+    // The cached label and 31 pieces of exactly this size, after the empty link text, fill the budget to the byte.
     constexpr std::size_t exact = (LinkExtractor::kMaximumCopiedBytes - overhead) / 32 - overhead;
     static_assert(overhead + 32 * (exact + overhead) == LinkExtractor::kMaximumCopiedBytes);
 
-    auto filled = linksWithRepeatedLabel(exact, 32);
+    auto filled = linksWithRepeatedLabel(exact, 31);
     ASSERT_EQ(filled.size(), 2u);
-    EXPECT_EQ(piecesIn(filled[0].resolvedAriaLabelledByText, exact), 32u);
-    EXPECT_EQ(filled[0].resolvedAriaLabelledByText->size(), 32 * exact + 31);
+    EXPECT_EQ(piecesIn(filled[0].resolvedAriaLabelledByText, exact), 31u);
+    EXPECT_EQ((*filled[0].resolvedAriaLabelledByText)->size(), 31 * exact + 30);
     // Nothing is left for the next link's text.
     EXPECT_EQ(filled[1].text, "");
 
-    auto oneMorePiece = linksWithRepeatedLabel(exact, 33);
-    EXPECT_EQ(piecesIn(oneMorePiece[0].resolvedAriaLabelledByText, exact), 32u);
+    auto oneMorePiece = linksWithRepeatedLabel(exact, 32);
+    EXPECT_EQ(piecesIn(oneMorePiece[0].resolvedAriaLabelledByText, exact), 31u);
 
-    auto oneByteMore = linksWithRepeatedLabel(exact + 1, 32);
-    EXPECT_EQ(piecesIn(oneByteMore[0].resolvedAriaLabelledByText, exact + 1), 31u);
+    auto oneByteMore = linksWithRepeatedLabel(exact + 1, 31);
+    EXPECT_EQ(piecesIn(oneByteMore[0].resolvedAriaLabelledByText, exact + 1), 30u);
     EXPECT_EQ(oneByteMore[1].text, "");
     // The link still has its destination and a present, if shortened, labelled-by text.
     EXPECT_EQ(oneByteMore[1].classification, Classification::sameOrigin);
+}
+
+TEST(LinkExtractorBudget, SaysWhenTextsWereCut) {
+    constexpr std::size_t overhead = LinkExtractor::kCopiedTextOverheadBytes;
+    constexpr std::size_t exact = (LinkExtractor::kMaximumCopiedBytes - overhead) / 32 - overhead;
+    const auto page = [](std::size_t labelLength, std::size_t tokens) {
+        std::string labelledBy;
+        for (std::size_t i = 0; i < tokens; ++i) labelledBy += " big";
+        return parse("<p id=big>" + std::string(labelLength, 'x') + "</p><a href=/a aria-labelledby=\"" +
+                     labelledBy + "\"></a>");
+    };
+    // Filled to the byte, nothing cut; one piece more does not fit.
+    EXPECT_FALSE(LinkExtractor::extractWithBudget(page(exact, 31)).copyBudgetReached);
+    EXPECT_TRUE(LinkExtractor::extractWithBudget(page(exact, 32)).copyBudgetReached);
 }
 
 TEST(LinkExtractorBudget, LeavesOrdinaryPagesAlone) {
     auto links = linksWithRepeatedLabel(1000, 3);
     EXPECT_EQ(piecesIn(links[0].resolvedAriaLabelledByText, 1000), 3u);
     EXPECT_EQ(links[1].text, "after");
+}
+
+// 60 links named by one 600 KB element on a 603 KB page: the label is copied once and shared, so no link
+// loses its own text.
+TEST(LinkExtractorBudget, LinksNamingOneLargeLabelShareItsText) {
+    std::string html = "<div id=label>" + std::string(600 * 1000, 'x') + "</div>";
+    for (int i = 0; i < 60; ++i) {
+        html += "<a href=/" + std::to_string(i) + " aria-labelledby=label>link " + std::to_string(i) + "</a>";
+    }
+    const auto extraction = LinkExtractor::extractWithBudget(parse(html));
+    EXPECT_FALSE(extraction.copyBudgetReached);
+    ASSERT_EQ(extraction.links.size(), 60u);
+    const auto& first = *extraction.links.front().resolvedAriaLabelledByText;
+    EXPECT_EQ(first->size(), 600u * 1000);
+    for (std::size_t i = 0; i < extraction.links.size(); ++i) {
+        const auto& link = extraction.links[i];
+        EXPECT_EQ(link.text, "link " + std::to_string(i));
+        ASSERT_TRUE(link.resolvedAriaLabelledByText);
+        EXPECT_EQ(link.resolvedAriaLabelledByText->pointer(), first.pointer());
+    }
 }
 
 }  // namespace

@@ -170,7 +170,7 @@ TEST(MetadataExtractor, OccurrenceCarriesItsElementsAttributesAndEvidence) {
                                  R"({"name":"data-x","value":"1"}],"evidence":{"dom":{"childPath":[)" +
                                  [&] {
                                      std::string path;
-                                     for (auto step : link->childPath) {
+                                     for (auto step : link->childPath.indexes()) {
                                          path += (path.empty() ? "" : ",") + std::to_string(step);
                                      }
                                      return path;

@@ -388,7 +388,7 @@ TEST(SemanticExtractor, IsDeterministic) {
         parse("<main><h1>T</h1><p>a <a href=/x>b</a></p>tail<table><tr><td>c</td></tr></table></main>");
     const SemanticExtractor extractor;
     EXPECT_EQ(extractor.extract(document), extractor.extract(document));
-    EXPECT_EQ(SemanticExtractor{}.extract(document), SemanticExtractor{}.extract(parse(document.source.decodedHTML)));
+    EXPECT_EQ(SemanticExtractor{}.extract(document), SemanticExtractor{}.extract(parse(document.source->decodedHTML)));
 }
 
 TEST(SemanticExtractor, DeepNestingAtTheParserLimit) {

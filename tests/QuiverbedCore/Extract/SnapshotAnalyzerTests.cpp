@@ -1,10 +1,13 @@
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
 
+#include <algorithm>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "QuiverbedCore/Extract/LinkExtractor.h"
 #include "QuiverbedCore/JSON/JSONCoding.h"
+#include "QuiverbedCore/Review/PageReview.h"
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 
 namespace quiverbed {
@@ -222,6 +225,39 @@ TEST(SnapshotAnalyzer, ConcurrentAnalysesAgree) {
     for (auto& thread : threads) thread.join();
     auto expected = writeJSON(encodeJSON(analyze(kGoodPage, httpProvenance(200))), false);
     for (const auto& result : results) EXPECT_EQ(result, expected);
+}
+
+}  // namespace
+}  // namespace quiverbed
+
+namespace quiverbed {
+namespace {
+
+// A 1 MiB label named 32 times by one link fills the link extraction's copy budget; the next link's own text
+// is then cut, which the coverage says and the review does not take for a missing text.
+TEST(SnapshotAnalyzer, LinkTextsCutByTheCopyBudgetLeaveALimitationNotAReviewIssue) {
+    constexpr std::size_t overhead = LinkExtractor::kCopiedTextOverheadBytes;
+    constexpr std::size_t exact = (LinkExtractor::kMaximumCopiedBytes - overhead) / 32 - overhead;
+    const auto page = [](const std::string& labelledBy) {
+        return "<title>Cut</title><p id=big>" + std::string(exact, 'x') + "</p><a href=/a aria-labelledby=\"" +
+               labelledBy + "\"></a><a href=/b>after</a>";
+    };
+    std::string tokens;
+    for (int i = 0; i < 31; ++i) tokens += " big";
+    const auto cut = analyze(page(tokens), localProvenance());
+    ASSERT_EQ(cut.links.size(), 2u);
+    EXPECT_EQ(cut.links[1].text, "");
+    const auto& row = cut.coverageRow(Capability::links);
+    EXPECT_EQ(row.state, Coverage::State::partial);
+    EXPECT_NE(std::find(row.limitations.begin(), row.limitations.end(), LinkExtractor::kCopyBudgetLimitation),
+              row.limitations.end());
+    for (const auto& issue : PageReview::issues(cut)) {
+        for (const auto& evidence : issue.evidence) EXPECT_NE(evidence, cut.links[1].evidence) << issue.title;
+    }
+
+    const auto whole = analyze(page("big"), localProvenance());
+    EXPECT_EQ(whole.links[1].text, "after");
+    EXPECT_EQ(whole.coverageRow(Capability::links).state, Coverage::State::complete);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ using Shape = std::tuple<std::string, std::optional<std::string>, Path, Kind, st
 std::vector<Shape> shapes(const ParsedDocument& document) {
     std::vector<Shape> result;
     for (const auto& node : document.nodes) {
-        result.emplace_back(node.id, node.parentID, node.childPath, node.kind, node.name);
+        result.emplace_back(node.id, node.parentID, node.childPath.indexes(), node.kind, node.name);
     }
     return result;
 }

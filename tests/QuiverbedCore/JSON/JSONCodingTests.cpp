@@ -320,7 +320,9 @@ const PageSnapshot& oddSnapshot() {
 
         result.provenance.rendering =
             RenderingObservation{"engine " + kOddText, 1280, -1, true, "wait", "", {kOddText, ""}};
-        result.source.bytes.insert(result.source.bytes.end(), {0xFF, 0xC3, 0x00, 0x80});
+        SourceCapture source = *result.source;
+        source.bytes.insert(source.bytes.end(), {0xFF, 0xC3, 0x00, 0x80});
+        result.source = std::move(source);
         result.diagnostics.push_back(
             {"odd", Diagnostic::Severity::error, kOddText,
              {EvidenceReference::document(), EvidenceReference::dom(kOddText, {}),

@@ -75,7 +75,7 @@ TEST(LinkImageMetadataRecords, AbsentOptionalsAreLeftOutPresentEmptyOnesKept) {
     LinkOccurrence link{};
     link.evidence = EvidenceReference::dom("n3", {0});
     EXPECT_FALSE(encodeJSON(link).contains("resolvedAriaLabelledByText"));
-    link.resolvedAriaLabelledByText = "";
+    link.resolvedAriaLabelledByText = std::string();
     EXPECT_EQ(encodeJSON(link).at("resolvedAriaLabelledByText"), "");
     EXPECT_EQ(decodeJSON<LinkOccurrence>(encodeJSON(link)), link);
 

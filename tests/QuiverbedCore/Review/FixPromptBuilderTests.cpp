@@ -712,7 +712,9 @@ TEST(EvidencePacket, LocalFileHasNoStatusKey) {
 
 TEST(EvidencePacket, TruncatedSourceIsNamed) {
     auto snapshot = baseSnapshot();
-    snapshot.source.completeness = SourceCapture::Completeness::truncated;
+    SourceCapture source = *snapshot.source;
+    source.completeness = SourceCapture::Completeness::truncated;
+    snapshot.source = std::move(source);
     EXPECT_EQ(FixPromptBuilder::makePacket(snapshot, {}).sourceCompleteness, "truncated");
 }
 

@@ -49,7 +49,11 @@ PolicyEvidence crawlRow(std::string profile, Conclusion conclusion, std::vector<
     return row;
 }
 
-void truncate(PageSnapshot& snapshot) { snapshot.source.completeness = SourceCapture::Completeness::truncated; }
+void truncate(PageSnapshot& snapshot) {
+    SourceCapture source = *snapshot.source;
+    source.completeness = SourceCapture::Completeness::truncated;
+    snapshot.source = std::move(source);
+}
 
 struct Summary {
     std::string id;
@@ -554,7 +558,7 @@ TEST(PageReview, LinkLabelTestUsesTheFirstAttributeOfEachName) {
     // A later non-blank duplicate does not count; an empty labelled-by text does not label.
     link.attributes.push_back({"Aria-Label", " "});
     link.attributes.push_back({"aria-label", "Ignored"});
-    link.resolvedAriaLabelledByText = "";
+    link.resolvedAriaLabelledByText = std::string();
     link.imageAltDescriptions = {" ", ""};
     EXPECT_TRUE(hasIssue(snapshot, "links.destination-or-label"));
     link.attributes.push_back({"TITLE", "Used"});

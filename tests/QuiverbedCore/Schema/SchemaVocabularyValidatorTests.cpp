@@ -533,6 +533,13 @@ TEST(SchemaVocabularyValidator, LimitationTextIsBounded) {
     EXPECT_LE(bytes, SchemaVocabularyValidator::kMaximumLimitationBytes + 1000);
     EXPECT_GT(report.limitations.size(), 5u);
     EXPECT_LT(report.limitations.size(), 100u);
+    EXPECT_NE(std::find(report.limitations.begin(), report.limitations.end(),
+                        "Limitation text budget reached; further limitations were not recorded."),
+              report.limitations.end());
+
+    // Below the bound nothing is left out, and nothing says so.
+    auto small = validate(R"({"@context": "https://schema.org", "k": )" + inner + "}");
+    for (const auto& limitation : small.limitations) EXPECT_EQ(limitation.find("Limitation text budget"), std::string::npos);
 }
 
 TEST(SchemaVocabularyValidator, ConcurrentValidationsAgree) {

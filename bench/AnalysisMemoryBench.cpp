@@ -1,0 +1,103 @@
+// Peak memory of analysing pages that make memory grow with nodes times depth, with many images, and with
+// the 2 MiB synthetic page; what 30 snapshots of that page hold; and the JSON export of the deep page.
+// "goalMarginBytes" is 64 MiB plus 40 bytes per source byte, less the peak: negative when the peak is over.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "QuiverbedCore/Export/SnapshotExporter.h"
+#include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
+#include "AllocationCounter.h"
+#include "MemoryPages.h"
+#include "SyntheticPages.h"
+
+namespace {
+
+using namespace quiverbed;
+
+constexpr const char* kURL = "https://example.com/articles/page";
+
+ResponseProvenance provenance() {
+    return ResponseProvenance(ResponseProvenance::Origin::localFixture, kURL, kURL, std::chrono::system_clock::now(),
+                              RequestProfile{"Local HTML file", "", {}}, std::nullopt, {}, {}, std::nullopt);
+}
+
+std::string page(std::int64_t which) {
+    switch (which) {
+        case 0: return bench::deepSectionsPage();
+        case 1: return bench::manyImagesPage();
+        default: return bench::syntheticPage(2 * 1024 * 1024);
+    }
+}
+
+const char* label(std::int64_t which) {
+    switch (which) {
+        case 0: return "190 sections 504 deep";
+        case 1: return "99,990 images";
+        default: return "2 MiB synthetic page";
+    }
+}
+
+void reportPeak(benchmark::State& state, std::size_t sourceBytes, std::size_t peakBytes, std::size_t residentBytes) {
+    constexpr double kMiB = 1024.0 * 1024.0;
+    const double goal = 64 * kMiB + 40.0 * static_cast<double>(sourceBytes);
+    state.counters["sourceKB"] = static_cast<double>(sourceBytes) / 1000.0;
+    state.counters["peakMiB"] = static_cast<double>(peakBytes) / kMiB;
+    state.counters["peakResidentMiB"] = static_cast<double>(residentBytes) / kMiB;
+    state.counters["goalMarginMiB"] = (goal - static_cast<double>(peakBytes)) / kMiB;
+}
+
+void BM_AnalysisPeakMemory(benchmark::State& state) {
+    const Shared<SourceCapture> source = SourceCapture::fromHTML(page(state.range(0)));
+    const auto origin = provenance();
+    SnapshotAnalyzer().analyze(source, origin);  // loads the vocabulary outside the measurement
+    for (auto _ : state) benchmark::DoNotOptimize(SnapshotAnalyzer().analyze(source, origin));
+    const bench::PeakAllocation peak;
+    benchmark::DoNotOptimize(SnapshotAnalyzer().analyze(source, origin));
+    reportPeak(state, source->bytes.size(), peak.peakBytes(), peak.peakResidentBytes());
+    state.SetLabel(label(state.range(0)));
+}
+BENCHMARK(BM_AnalysisPeakMemory)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The analysis and then its JSON export, whose text counts on top of the goal.
+void BM_JSONExportPeakMemory(benchmark::State& state) {
+    const Shared<SourceCapture> source = SourceCapture::fromHTML(page(state.range(0)));
+    const auto origin = provenance();
+    SnapshotAnalyzer().analyze(source, origin);
+    std::size_t exportBytes = 0;
+    for (auto _ : state) {
+        const auto snapshot = SnapshotAnalyzer().analyze(source, origin);
+        exportBytes = SnapshotExporter::json(snapshot, false).size();
+    }
+    const bench::PeakAllocation peak;
+    {
+        const auto snapshot = SnapshotAnalyzer().analyze(source, origin);
+        benchmark::DoNotOptimize(SnapshotExporter::json(snapshot, false));
+    }
+    reportPeak(state, source->bytes.size(), peak.peakBytes(), peak.peakResidentBytes());
+    state.counters["exportMiB"] = static_cast<double>(exportBytes) / (1024.0 * 1024.0);
+    state.SetLabel(label(state.range(0)));
+}
+BENCHMARK(BM_JSONExportPeakMemory)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A window's history: 30 snapshots of the 2 MiB synthetic page, analysed from one captured source.
+void BM_ThirtySnapshotsHeld(benchmark::State& state) {
+    const Shared<SourceCapture> source = SourceCapture::fromHTML(page(2));
+    const auto origin = provenance();
+    SnapshotAnalyzer().analyze(source, origin);
+    std::size_t peakBytes = 0;
+    for (auto _ : state) {
+        const bench::PeakAllocation peak;
+        std::vector<PageSnapshot> history;
+        for (int i = 0; i < 30; ++i) history.push_back(SnapshotAnalyzer().analyze(source, origin));
+        peakBytes = peak.peakBytes();
+        benchmark::DoNotOptimize(history);
+    }
+    state.counters["heldPeakMiB"] = static_cast<double>(peakBytes) / (1024.0 * 1024.0);
+    state.SetLabel(label(2));
+}
+BENCHMARK(BM_ThirtySnapshotsHeld)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
