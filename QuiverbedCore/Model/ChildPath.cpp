@@ -36,14 +36,16 @@ std::vector<std::int64_t> ChildPath::indexes() const {
     return result;
 }
 
-bool ChildPath::operator==(const ChildPath& other) const {
-    if (size() != other.size()) return false;
+bool ChildPath::startsWith(const ChildPath& prefix) const {
+    if (prefix.size() > size()) return false;
     const Step* a = last_.get();
-    const Step* b = other.last_.get();
-    for (; a != b; a = a->parent.get(), b = b->parent.get()) {
+    for (std::size_t depth = size(); depth > prefix.size(); --depth) a = a->parent.get();
+    for (const Step* b = prefix.last_.get(); a != b; a = a->parent.get(), b = b->parent.get()) {
         if (a->index != b->index) return false;
     }
     return true;
 }
+
+bool ChildPath::operator==(const ChildPath& other) const { return size() == other.size() && startsWith(other); }
 
 }  // namespace quiverbed

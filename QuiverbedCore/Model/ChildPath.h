@@ -34,6 +34,9 @@ public:
     // The indexes from the document node down.
     std::vector<std::int64_t> indexes() const;
 
+    // Whether `prefix` is this path or one of its ancestors' paths.
+    bool startsWith(const ChildPath& prefix) const;
+
     // Equal when the indexes are; paths that share their steps compare in one step.
     bool operator==(const ChildPath& other) const;
 

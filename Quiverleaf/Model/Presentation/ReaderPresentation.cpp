@@ -15,6 +15,7 @@
 
 namespace quiverleaf {
 
+using quiverbed::ChildPath;
 using quiverbed::HTMLAttribute;
 using quiverbed::ParsedNode;
 
@@ -390,7 +391,7 @@ std::string imageSearchText(const ImageOccurrence& image) {
             }
         },
         image.alt.value);
-    return description + " " + image.caption.value_or("");
+    return description + " " + (image.caption ? **image.caption : std::string());
 }
 
 // Orders child paths and their prefixes alike, so a prefix is looked up without copying it.
@@ -406,9 +407,7 @@ ContentBlock withRuns(const ContentBlock& block, std::vector<InlineRun> runs) {
                         block.attributes, block.visibilityHints, block.evidence};
 }
 
-bool startsWith(const std::vector<std::int64_t>& path, const std::vector<std::int64_t>& prefix) {
-    return prefix.size() <= path.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
-}
+bool startsWith(const ChildPath& path, const ChildPath& prefix) { return path.startsWith(prefix); }
 
 }  // namespace
 
@@ -578,7 +577,7 @@ std::vector<ReaderContentItem> ReaderPresentation::topLevelItems(const std::vect
     for (const ReaderContentItem* item : scoped) {
         auto part = item->asBlock();
         if (!part || !isKind(part->block(), ContentBlock::Kind::Table{})) continue;
-        if (auto dom = domReference(part->block().evidence)) tablePaths.insert(dom->childPath);
+        if (auto dom = domReference(part->block().evidence)) tablePaths.insert(dom->childPath.indexes());
     }
     // Whether a table's path is a proper prefix of the item's path: the item is drawn inside that table.
     auto insideTable = [&](const std::vector<std::int64_t>& path) {
@@ -593,7 +592,7 @@ std::vector<ReaderContentItem> ReaderPresentation::topLevelItems(const std::vect
         auto part = item->asBlock();
         if (part && part->segment > 0 && isKind(part->block(), ContentBlock::Kind::Table{})) continue;
         auto dom = domReference(item->evidence());
-        if (dom && insideTable(dom->childPath)) continue;
+        if (dom && insideTable(dom->childPath.indexes())) continue;
         result.push_back(*item);
     }
     return result;
@@ -604,7 +603,7 @@ std::vector<ReaderContentItem> ReaderPresentation::tableItems(const ContentBlock
                                                               const PageSnapshot& snapshot) {
     auto tableDOM = domReference(table.evidence);
     if (!tableDOM) return {};
-    std::vector<const std::vector<std::int64_t>*> rowPaths;
+    std::vector<const ChildPath*> rowPaths;
     for (const auto& block : snapshot.blocks) {
         if (block.parentID != table.id || !isKind(block, ContentBlock::Kind::TableRow{})) continue;
         if (auto dom = domReference(block.evidence)) rowPaths.push_back(&dom->childPath);
