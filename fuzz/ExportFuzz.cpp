@@ -42,7 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         for (bool mainContentOnly : {false, true}) check(isValidUTF8(SnapshotExporter::markdown(snapshot, mainContentOnly)));
     } catch (const HTMLParserFailure&) {
-    } catch (const HTMLAttributeBudgetExceeded&) {
     }
     return 0;
 }

@@ -179,7 +179,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The same source gives the same nodes: evidence stays valid across parses.
         if (size < 1024) check(StandardHTMLParser{}.parse(source, "https://example.com/").nodes == document.nodes);
     } catch (const HTMLParserFailure&) {
-    } catch (const HTMLAttributeBudgetExceeded&) {
     }
     return 0;
 }

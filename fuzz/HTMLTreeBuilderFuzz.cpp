@@ -103,9 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             checkNodes(parsedNodes(tree, kMaximumNodes, kMaximumDepth, attributeCopyBudget(html.size())));
         } catch (const HTMLParserFailure& failure) {
             // The tree builder tests depth where nodes are inserted; nodes the adoption agency moves are
-            // tested only here.
-            check(failure.error == HTMLParserError::depthLimitExceeded);
-        } catch (const HTMLAttributeBudgetExceeded&) {
+            // tested only here. The attribute copies are counted only here.
+            check(failure.error == HTMLParserError::depthLimitExceeded ||
+                  failure.error == HTMLParserError::attributeBudgetExceeded);
         }
         // The same source gives the same tree: node ids stay valid across parses.
         if (size < 1024) check(HTMLParser::parse(html, kMaximumNodes, kMaximumDepth).dump() == tree.dump());

@@ -1,7 +1,8 @@
 // Input: one control byte, then the page. The control byte picks the origin, whether the source is truncated
 // and which X-Robots-Tag header the response carried; the rest, repaired to UTF-8, is analysed as the page.
-// Besides not crashing: the snapshot has its fixed shape, every DOM evidence names a node of the page with its
-// child path, and the JSON encoding is valid UTF-8 that reads back as the same value.
+// Besides not crashing: the only exception that leaves the analyzer is its typed parse failure; the snapshot
+// has its fixed shape, every DOM evidence names a node of the page with its child path, and the JSON encoding
+// is valid UTF-8 that reads back as the same value.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -87,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto snapshot = SnapshotAnalyzer().analyze(source, provenance);
         checkSnapshot(snapshot, StandardHTMLParser().parse(source, url));
     } catch (const HTMLParserFailure&) {
-    } catch (const HTMLAttributeBudgetExceeded&) {
+    } catch (...) {
+        // Anything else is a failure the analyzer's callers cannot name.
+        std::abort();
     }
     return 0;
 }

@@ -111,8 +111,6 @@ int main(int argc, char** argv) {
             return fail(std::string("the page could not be fetched: ") + error.what());
         } catch (const HTMLParserFailure& failure) {
             return fail(std::string("the page could not be parsed: ") + failure.what());
-        } catch (const HTMLAttributeBudgetExceeded& failure) {
-            return fail(std::string("the page could not be parsed: ") + failure.what());
         }
         return 0;
     }
@@ -135,8 +133,6 @@ int main(int argc, char** argv) {
         if (mode == Mode::timing) return printTiming(source, provenance);
         print(mode, SnapshotAnalyzer().analyze(source, provenance));
     } catch (const HTMLParserFailure& failure) {
-        return fail(std::string("the page could not be parsed: ") + failure.what());
-    } catch (const HTMLAttributeBudgetExceeded& failure) {
         return fail(std::string("the page could not be parsed: ") + failure.what());
     }
     return 0;

@@ -6,8 +6,10 @@
 namespace quiverbed {
 
 struct SnapshotAnalyzer {
-    // Synchronous and stateless; two analyses may run at once. Fails only where the parse fails
-    // (HTMLParserFailure); everything incomplete after that is recorded in the snapshot.
+    // Synchronous and stateless; two analyses may run at once. Fails only where the parse fails: it throws
+    // HTMLParserFailure (see StandardHTMLParser::parse for its cases). Beyond that only std::bad_alloc when
+    // memory runs out, or std::runtime_error from a Unicode library installed without its data, can leave it.
+    // Everything incomplete after the parse is recorded in the snapshot.
     PageSnapshot analyze(const Shared<SourceCapture>& source, const ResponseProvenance& provenance) const;
 };
 

@@ -74,7 +74,7 @@ ParsedNode describe(const HTMLDocumentTree& tree, NodeIndex index, bool parentHo
             const auto attributes = tree.attributes(index);
             for (const auto& attribute : attributes) {
                 const std::size_t cost = attributeCost(attribute);
-                if (cost > attributeBudget) throw HTMLAttributeBudgetExceeded();
+                if (cost > attributeBudget) throw HTMLParserFailure(HTMLParserError::attributeBudgetExceeded);
                 attributeBudget -= cost;
             }
             parsed.attributes.reserve(attributes.size());

@@ -18,8 +18,8 @@ namespace quiverbed {
 std::size_t attributeCopyBudget(std::size_t sourceBytes);
 
 // The nodes reachable from the document. Each node is tested against both limits before it is listed, the
-// node count first (throws HTMLParserFailure); the attribute copies are counted against attributeBudget bytes
-// (throws HTMLAttributeBudgetExceeded). Every outermost svg element carries its XML markup.
+// node count first; the attribute copies are counted against attributeBudget bytes. A breach throws
+// HTMLParserFailure with its case. Every outermost svg element carries its XML markup.
 std::vector<ParsedNode> parsedNodes(const HTMLDocumentTree& tree, std::int64_t maximumNodes,
                                     std::int64_t maximumDepth, std::size_t attributeBudget);
 

@@ -12,7 +12,8 @@ class HTMLParser {
 public:
     // Parses a whole document. A leading byte-order mark is skipped and ill-formed UTF-8 is repaired first.
     // Throws HTMLParserFailure when the tree would hold more than maximumNodes nodes or a node deeper than
-    // maximumDepth.
+    // maximumDepth (nodeLimitExceeded, depthLimitExceeded), or more text than its indexes reach
+    // (documentTooLarge).
     static HTMLDocumentTree parse(std::string_view html, std::int64_t maximumNodes, std::int64_t maximumDepth);
 };
 

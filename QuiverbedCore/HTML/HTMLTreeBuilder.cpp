@@ -2017,7 +2017,8 @@ void HTMLTreeBuilder::insertDoctype(const HTMLToken& token) {
 
 HTMLTreeBuilder::NodeIndex HTMLTreeBuilder::newNode(NodeKind kind) {
     if (tree_.nodes_.size() >= HTMLDocumentTree::kNoNode - 1) {
-        throw std::length_error("HTML document has too many nodes");
+        // Only reachable with a node limit beyond what the tree's indexes can count.
+        throw HTMLParserFailure(HTMLParserError::nodeLimitExceeded);
     }
     Node created;
     created.kind = kind;
@@ -2115,7 +2116,7 @@ HTMLDocumentTree::TextRange HTMLTreeBuilder::storeString(std::string_view text) 
 }
 
 void HTMLTreeBuilder::growStrings(std::size_t bytes) {
-    if (bytes > kMaximumStringBytes - tree_.strings_.size()) throw std::length_error("HTML document text too large");
+    if (bytes > kMaximumStringBytes - tree_.strings_.size()) throw HTMLParserFailure(HTMLParserError::documentTooLarge);
 }
 
 void HTMLTreeBuilder::checkNodeLimit() const {

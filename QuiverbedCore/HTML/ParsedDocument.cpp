@@ -49,6 +49,8 @@ const char* HTMLParserFailure::what() const noexcept {
         case HTMLParserError::invalidDocumentURL: return "invalidDocumentURL";
         case HTMLParserError::nodeLimitExceeded: return "nodeLimitExceeded";
         case HTMLParserError::depthLimitExceeded: return "depthLimitExceeded";
+        case HTMLParserError::attributeBudgetExceeded: return "attributeBudgetExceeded";
+        case HTMLParserError::documentTooLarge: return "documentTooLarge";
     }
     return "HTMLParserError";
 }

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,9 +55,22 @@ struct ParsedDocument {
     std::vector<const ParsedNode*> nodesOutsideTemplates() const { return quiverbed::nodesOutsideTemplates(nodes); }
 };
 
-// Why a parse failed. Carries no message of its own.
-enum class HTMLParserError { invalidDocumentURL, nodeLimitExceeded, depthLimitExceeded };
+// Why a parse failed. Carries no message of its own: what() gives the case's name.
+// - invalidDocumentURL: the document URL is not HTTP(S) with a host.
+// - nodeLimitExceeded, depthLimitExceeded: the tree would break the parser's node or depth limit.
+// - attributeBudgetExceeded: misnested markup reopens elements with so many attributes that their copies
+//   (every listed node owns its attributes, while the tree's clones share one list) would pass the budget
+//   for the source's size.
+// - documentTooLarge: the source, or the text the tree would store, is too large to be indexed.
+enum class HTMLParserError {
+    invalidDocumentURL,
+    nodeLimitExceeded,
+    depthLimitExceeded,
+    attributeBudgetExceeded,
+    documentTooLarge
+};
 
+// The one failure of a parse.
 class HTMLParserFailure : public std::exception {
 public:
     explicit HTMLParserFailure(HTMLParserError error) : error(error) {}
@@ -65,17 +78,7 @@ public:
     HTMLParserError error;
 };
 
-// The HTML parser's own failure. Clones of a formatting element share one attribute list in the parser's tree,
-// but every listed node owns its copy: misnested markup that reopens an element with many attributes would
-// multiply them by the node count.
-class HTMLAttributeBudgetExceeded : public std::runtime_error {
-public:
-    HTMLAttributeBudgetExceeded()
-        : std::runtime_error("Markup reopens elements whose attributes, copied to every reopened element, exceed "
-                             "the parser's memory budget.") {}
-};
-
-// Parses a captured source at a document URL, or throws HTMLParserFailure or HTMLAttributeBudgetExceeded.
+// Parses a captured source at a document URL, or throws HTMLParserFailure.
 class HTMLDocumentParsing {
 public:
     virtual ~HTMLDocumentParsing() = default;

@@ -46,6 +46,9 @@ Diagnostic documentDiagnostic(std::string_view code, Diagnostic::Severity severi
 
 ParsedDocument StandardHTMLParser::parse(const Shared<SourceCapture>& source, const AbsoluteURL& documentURL) const {
     if (!DocumentURLResolver::isHTTPURL(documentURL)) throw HTMLParserFailure(HTMLParserError::invalidDocumentURL);
+    if (source->decodedHTML.size() > static_cast<std::size_t>(std::max<std::int64_t>(maximumSourceBytes, 0))) {
+        throw HTMLParserFailure(HTMLParserError::documentTooLarge);
+    }
 
     std::vector<ParsedNode> nodes;
     {

@@ -11,18 +11,24 @@ class StandardHTMLParser : public HTMLDocumentParsing {
 public:
     static constexpr std::int64_t kMaximumNodes = 100000;
     static constexpr std::int64_t kMaximumDepth = 512;
+    // A source byte becomes at most three bytes of text (U+FFFD for a NUL or a broken byte), and the text
+    // library takes at most 2 GiB in one call; this keeps every text of the document below that.
+    static constexpr std::int64_t kMaximumSourceBytes = 512 * 1024 * 1024;
 
     StandardHTMLParser() = default;
     StandardHTMLParser(std::int64_t maximumNodes, std::int64_t maximumDepth)
         : maximumNodes(maximumNodes), maximumDepth(maximumDepth) {}
 
-    // Throws HTMLParserFailure for a document URL that is not HTTP(S) with a host, and when the tree would
-    // hold more than maximumNodes nodes or a node deeper than maximumDepth; throws HTMLAttributeBudgetExceeded
-    // when reopened elements would copy their attributes beyond the budget for the source's size.
+    // Throws HTMLParserFailure, and nothing else but std::bad_alloc when memory runs out: invalidDocumentURL
+    // for a document URL that is not HTTP(S) with a host; documentTooLarge for decoded HTML longer than
+    // maximumSourceBytes; nodeLimitExceeded or depthLimitExceeded when the tree would hold more than
+    // maximumNodes nodes or a node deeper than maximumDepth; attributeBudgetExceeded when reopened elements
+    // would copy their attributes beyond the budget for the source's size.
     ParsedDocument parse(const Shared<SourceCapture>& source, const AbsoluteURL& documentURL) const override;
 
     std::int64_t maximumNodes = kMaximumNodes;
     std::int64_t maximumDepth = kMaximumDepth;
+    std::int64_t maximumSourceBytes = kMaximumSourceBytes;
 };
 
 }  // namespace quiverbed

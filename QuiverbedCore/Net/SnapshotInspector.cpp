@@ -1,6 +1,5 @@
 #include "QuiverbedCore/Net/SnapshotInspector.h"
 
-#include <future>
 #include <optional>
 #include <string>
 #include <utility>
@@ -45,9 +44,8 @@ RobotsRetrievalObservation probe(const std::optional<AbsoluteURL>& url, std::sto
     }
 }
 
-PolicyEvidence crawlPermissionRow(std::string_view token, const RobotsRetrievalObservation& observation,
-                                  const AbsoluteURL& pageURL, const AbsoluteURL& robotsURL) {
-    const auto result = observation.retrieval.result(pageURL, token);
+PolicyEvidence crawlPermissionRow(std::string_view token, const RobotsRetrieval::Result& result,
+                                  const RobotsRetrievalObservation& observation, const AbsoluteURL& robotsURL) {
     PolicyEvidence row;
     row.dimension = PolicyEvidence::Dimension::robotsCrawlPermission;
     row.conclusion = PolicyEvidence::Conclusion::unknown;
@@ -93,11 +91,8 @@ PageSnapshot SnapshotInspector::inspect(const AbsoluteURL& url, std::stop_token 
     FetchResult page = pageFetcher().fetch(url, stopToken);
     const AbsoluteURL pageURL = page.provenance.finalURL;
 
-    // On a thread of its own that the stop request never reaches: once begun, the analysis runs to its end.
-    auto analysis = std::async(std::launch::async, [page = std::move(page)] {
-        return SnapshotAnalyzer{}.analyze(page.source, page.provenance);
-    });
-    PageSnapshot snapshot = analysis.get();
+    // The stop request does not reach the analysis: once begun, it runs to its end.
+    PageSnapshot snapshot = SnapshotAnalyzer{}.analyze(page.source, page.provenance);
     if (stopToken.stop_requested()) throw CancellationError();
 
     const auto robots = robotsURL(pageURL);
@@ -106,8 +101,9 @@ PageSnapshot SnapshotInspector::inspect(const AbsoluteURL& url, std::stop_token 
     if (stopToken.stop_requested()) throw CancellationError();
 
     const AbsoluteURL& origin = robots ? *robots : pageURL;
-    for (auto token : kCrawlerTokens) {
-        snapshot.policy.push_back(crawlPermissionRow(token, observation, pageURL, origin));
+    const auto results = observation.retrieval.results(pageURL, kCrawlerTokens);
+    for (std::size_t i = 0; i < kCrawlerTokens.size(); ++i) {
+        snapshot.policy.push_back(crawlPermissionRow(kCrawlerTokens[i], results[i], observation, origin));
     }
     for (auto& row : snapshot.coverage) {
         if (row.capability == Capability::robotsPolicy) {

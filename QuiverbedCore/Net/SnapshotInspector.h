@@ -17,10 +17,13 @@ struct SnapshotInspector {
     // 5 s, 512,000 bytes, 5 redirects; plain text.
     static HTTPFetcher robotsFetcher();
 
-    // Blocks until done. Throws the page fetch's HTTPFetchError or the analysis's HTMLParserFailure unchanged,
-    // or CancellationError when the stop is requested; nothing about the robots.txt probe throws otherwise.
-    // The analysis runs on a thread of its own that the stop request does not reach: it always finishes,
-    // and the stop is looked at again after it.
+    // Blocks until done, and all of it runs on the calling thread: the page fetch, the analysis, the robots.txt
+    // fetch and one parse of that file evaluated for each of kCrawlerTokens. No thread is started here; the
+    // transport may resolve a host name on a short-lived thread of its own during each fetch.
+    // Throws the page fetch's HTTPFetchError or the analysis's HTMLParserFailure unchanged, or
+    // CancellationError when the stop is requested; nothing about the robots.txt probe throws otherwise.
+    // Beyond these, only what SnapshotAnalyzer::analyze names (running out of memory) can leave it.
+    // The stop request does not reach the analysis: it always finishes, and the stop is looked at after it.
     PageSnapshot inspect(const AbsoluteURL& url, std::stop_token stopToken = {}) const;
 };
 

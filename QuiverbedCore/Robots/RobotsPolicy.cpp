@@ -238,18 +238,21 @@ Target targetOf(std::string_view url) {
 
 RobotsPolicy RobotsPolicy::parse(std::string_view text) {
     RobotsPolicy policy;
-    std::string kept;
-    if (text.size() <= kMaximumSourceBytes) {
-        kept = isValidUTF8(text) ? std::string(text) : repairUTF8(text);
-    } else {
+    // Valid text within the limit is read where it stands; only repaired or cut text is copied.
+    std::string repaired;
+    std::string_view rest = text;
+    if (text.size() > kMaximumSourceBytes) {
         // A character cut by the limit decodes as U+FFFD and is then dropped with the incomplete last line.
-        kept = repairUTF8(text.substr(0, kMaximumSourceBytes));
-        auto lastBreak = kept.find_last_of("\r\n");
-        kept.resize(lastBreak == std::string::npos ? 0 : lastBreak + 1);
+        repaired = repairUTF8(text.substr(0, kMaximumSourceBytes));
+        auto lastBreak = repaired.find_last_of("\r\n");
+        repaired.resize(lastBreak == std::string::npos ? 0 : lastBreak + 1);
+        rest = repaired;
         policy.parseLimitations.emplace_back(kReadingLimitText);
         policy.sourceComplete = false;
+    } else if (!isValidUTF8(text)) {
+        repaired = repairUTF8(text);
+        rest = repaired;
     }
-    std::string_view rest(kept);
     if (rest.starts_with(kByteOrderMark)) rest.remove_prefix(kByteOrderMark.size());
 
     Parser parser(policy);

@@ -38,11 +38,13 @@ std::string text(std::string_view prefix, std::int64_t number, std::string_view 
     return std::string(prefix) + std::to_string(number) + std::string(suffix);
 }
 
+// `parsed` holds the file once it has been parsed, for the next token.
 RobotsRetrieval::Result classify(const RobotsRetrieval::HTTP& http, std::string_view url, std::string_view productToken,
-                                 bool googleToken) {
+                                 bool googleToken, std::optional<RobotsPolicy>& parsed) {
     RobotsRetrieval::Result result;
     if (http.status >= 200 && http.status <= 299 && http.text) {
-        result.policy = RobotsPolicy::parse(*http.text).evaluate(url, productToken);
+        if (!parsed) parsed = RobotsPolicy::parse(*http.text);
+        result.policy = parsed->evaluate(url, productToken);
         result.allowedForAutomatedCrawl = result.policy->allowed;
         result.explanation = kDownloadedExplanation;
         if (http.redirectCount > kNotedRedirectCount) result.limitations.emplace_back(kManyRedirectsLimitation);
@@ -127,7 +129,11 @@ RobotsRetrievalObservation RobotsRetrieval::observe(const HTTPFetchError& error)
     return {networkFailure(error.message()), std::nullopt};
 }
 
-RobotsRetrieval::Result RobotsRetrieval::result(std::string_view url, std::string_view productToken) const {
+namespace {
+
+RobotsRetrieval::Result resultFor(const RobotsRetrieval& retrieval, std::string_view url,
+                                  std::string_view productToken, std::optional<RobotsPolicy>& parsed) {
+    using Result = RobotsRetrieval::Result;
     const auto token = toLowercase(productToken);
     if (token == kUserTriggeredToken) {
         return Result{std::nullopt, std::nullopt, std::string(kUserTriggeredExplanation),
@@ -137,13 +143,29 @@ RobotsRetrieval::Result RobotsRetrieval::result(std::string_view url, std::strin
     return std::visit(
         [&](const auto& retrieval) {
             using Case = std::decay_t<decltype(retrieval)>;
-            if constexpr (std::is_same_v<Case, HTTP>) {
-                return classify(retrieval, url, productToken, googleToken);
+            if constexpr (std::is_same_v<Case, RobotsRetrieval::HTTP>) {
+                return classify(retrieval, url, productToken, googleToken, parsed);
             } else {
                 return classify(retrieval);
             }
         },
-        value);
+        retrieval.value);
+}
+
+}  // namespace
+
+RobotsRetrieval::Result RobotsRetrieval::result(std::string_view url, std::string_view productToken) const {
+    std::optional<RobotsPolicy> parsed;
+    return resultFor(*this, url, productToken, parsed);
+}
+
+std::vector<RobotsRetrieval::Result> RobotsRetrieval::results(std::string_view url,
+                                                              std::span<const std::string_view> productTokens) const {
+    std::optional<RobotsPolicy> parsed;
+    std::vector<Result> results;
+    results.reserve(productTokens.size());
+    for (auto token : productTokens) results.push_back(resultFor(*this, url, token, parsed));
+    return results;
 }
 
 }  // namespace quiverbed

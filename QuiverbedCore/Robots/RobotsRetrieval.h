@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -60,6 +61,9 @@ struct RobotsRetrieval {
 
     // `url` is the page URL (not the robots.txt URL); `productToken` a crawler token such as "GPTBot".
     Result result(std::string_view url, std::string_view productToken) const;
+
+    // result() for each token in turn, with the downloaded file parsed once for all of them.
+    std::vector<Result> results(std::string_view url, std::span<const std::string_view> productTokens) const;
 };
 
 // A retrieval, and when the robots.txt response behind it was observed (absent when none was).

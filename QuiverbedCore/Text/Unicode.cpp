@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <numeric>
 #include <stdexcept>
 
@@ -95,6 +96,12 @@ inline bool isScalarValue(char32_t c) {
     return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
 }
 
+// ICU reports running out of memory as a status; it is the same failure as any other allocation's.
+[[noreturn]] void throwICUFailure(std::string_view operation, UErrorCode status) {
+    if (status == U_MEMORY_ALLOCATION_ERROR) throw std::bad_alloc();
+    throw std::runtime_error(std::string(operation) + ": " + u_errorName(status));
+}
+
 // UTF-16 for ICU. When `starts` is given it receives, for each code unit, the byte offset of the
 // sequence it came from, plus one final entry for the end; that maps ICU's offsets back to bytes.
 void toUTF16(std::string_view text, std::u16string& out, std::vector<std::int32_t>* starts) {
@@ -156,7 +163,7 @@ const icu::Normalizer2& nfcNormalizer() {
     static const icu::Normalizer2* const normalizer = [] {
         UErrorCode status = U_ZERO_ERROR;
         const icu::Normalizer2* instance = icu::Normalizer2::getNFCInstance(status);
-        if (U_FAILURE(status)) throw std::runtime_error(std::string("ICU NFC data: ") + u_errorName(status));
+        if (U_FAILURE(status)) throwICUFailure("ICU NFC data", status);
         return instance;
     }();
     return *normalizer;
@@ -178,7 +185,7 @@ std::string_view nfcView(std::string_view text, std::string& storage) {
     icu::StringByteSink<std::string> sink(&normalized, static_cast<std::int32_t>(valid.size()));
     status = U_ZERO_ERROR;
     normalizer.normalizeUTF8(0, utf8, sink, nullptr, status);
-    if (U_FAILURE(status)) throw std::runtime_error(std::string("ICU NFC: ") + u_errorName(status));
+    if (U_FAILURE(status)) throwICUFailure("ICU NFC", status);
     storage = std::move(normalized);
     return storage;
 }
@@ -200,7 +207,7 @@ icu::BreakIterator& characterBreaks() {
         std::unique_ptr<icu::BreakIterator> created(
             icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
         if (U_FAILURE(status) || !created)
-            throw std::runtime_error(std::string("ICU character breaks: ") + u_errorName(status));
+            throwICUFailure("ICU character breaks", status);
         return created;
     }();
     return *iterator;
@@ -220,7 +227,7 @@ bool clustersWithICU(std::string_view text, std::size_t base, Emit& emit) {
     auto& breaks = characterBreaks();
     breaks.setText(&utext, status);  // keeps its own shallow clone
     utext_close(&utext);
-    if (U_FAILURE(status)) throw std::runtime_error(std::string("ICU character breaks: ") + u_errorName(status));
+    if (U_FAILURE(status)) throwICUFailure("ICU character breaks", status);
 
     std::int32_t previous = breaks.first();
     for (std::int32_t next = breaks.next(); next != icu::BreakIterator::DONE; next = breaks.next()) {
@@ -394,7 +401,7 @@ std::string toLowercase(std::string_view text) {
             lowered.resize(static_cast<std::size_t>(length));
             continue;
         }
-        if (U_FAILURE(status)) throw std::runtime_error(std::string("ICU lower-casing: ") + u_errorName(status));
+        if (U_FAILURE(status)) throwICUFailure("ICU lower-casing", status);
         return fromUTF16(lowered.data(), static_cast<std::size_t>(length));
     }
     throw std::runtime_error("ICU lower-casing: buffer size");

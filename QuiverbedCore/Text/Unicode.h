@@ -1,5 +1,7 @@
 // Shared text rules: UTF-8 validity, white space, case, normalisation, ordering and grapheme clusters.
 // Every component takes these rules from here, so each rule lives in one place.
+// The functions backed by ICU throw std::bad_alloc when memory runs out, std::length_error for a text of
+// more than 2 GiB, and std::runtime_error only when ICU's own data is missing.
 #pragma once
 
 #include <cstddef>

@@ -120,8 +120,12 @@ TEST(HTMLDocumentTreeConversion, CountsReopenedAttributesAgainstTheBudget) {
         EXPECT_EQ(node.attributes.size(), 100u);
     }
     EXPECT_EQ(bold, 51u);
-    EXPECT_THROW(parsedNodes(tree, StandardHTMLParser::kMaximumNodes, StandardHTMLParser::kMaximumDepth, exact - 1),
-                 HTMLAttributeBudgetExceeded);
+    try {
+        parsedNodes(tree, StandardHTMLParser::kMaximumNodes, StandardHTMLParser::kMaximumDepth, exact - 1);
+        ADD_FAILURE() << "one byte under the copies fits";
+    } catch (const HTMLParserFailure& failure) {
+        EXPECT_EQ(failure.error, HTMLParserError::attributeBudgetExceeded);
+    }
 }
 
 }  // namespace

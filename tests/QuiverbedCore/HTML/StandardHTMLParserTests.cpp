@@ -321,10 +321,24 @@ TEST(StandardHTMLParser, FailsWhenReopenedElementsWouldCopyTooManyAttributes) {
     html += ">x</p>";
     std::string reopened = html;
     for (int i = 0; i < 1000; ++i) reopened += "<p>x</p>";
-    EXPECT_THROW(parse(reopened), HTMLAttributeBudgetExceeded);
+    EXPECT_EQ(failure(reopened), HTMLParserError::attributeBudgetExceeded);
     // Reopened a few times, the same element is an ordinary page.
     for (int i = 0; i < 20; ++i) html += "<p>x</p>";
     EXPECT_EQ(nodeNamed(parse(html), "b", 20).attributes.size(), 3000u);
+}
+
+TEST(StandardHTMLParser, AcceptsExactlyTheMaximumSourceSize) {
+    StandardHTMLParser parser;
+    parser.maximumSourceBytes = 12;
+    const auto source = [](std::string html) { return SourceCapture::fromHTML(std::move(html)); };
+    EXPECT_EQ(parser.parse(source("<p>abcdefghi"), kDocumentURL).nodes.back().value, "abcdefghi");
+    try {
+        parser.parse(source("<p>abcdefghij"), kDocumentURL);
+        ADD_FAILURE() << "13 bytes were parsed";
+    } catch (const HTMLParserFailure& failure) {
+        EXPECT_EQ(failure.error, HTMLParserError::documentTooLarge);
+        EXPECT_STREQ(failure.what(), "documentTooLarge");
+    }
 }
 
 TEST(StandardHTMLParser, RejectsDocumentURLsThatAreNotHTTP) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "QuiverbedCore/Net/HTTPFetcher.h"
@@ -100,8 +101,16 @@ class RetrievalCases : public ::testing::TestWithParam<RetrievalCase> {};
 
 TEST_P(RetrievalCases, ForTheThreeTokens) {
     const auto& c = GetParam();
-    for (std::size_t i = 0; i < kTokens.size(); ++i) {
-        EXPECT_EQ(summary(c.retrieval.result(kPageURL, kTokens[i])), c.expected[i]) << kTokens[i];
+    // All tokens at once (one parse) give what each token gives alone.
+    const std::array<std::string_view, 4> tokens = {kTokens[0], kTokens[1], kTokens[2], "ChatGPT-User"};
+    const auto together = c.retrieval.results(kPageURL, tokens);
+    ASSERT_EQ(together.size(), tokens.size());
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const auto alone = c.retrieval.result(kPageURL, tokens[i]);
+        if (i < kTokens.size()) {
+            EXPECT_EQ(summary(alone), c.expected[i]) << tokens[i];
+        }
+        EXPECT_EQ(together[i], alone) << tokens[i];
     }
 }
 
