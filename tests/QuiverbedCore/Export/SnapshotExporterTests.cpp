@@ -648,8 +648,9 @@ Pier 3  10:00  `</pre>
     return snapshot;
 }
 
+// From the build's own record of the source folder: __FILE__ is relative when the compiler cache rewrites paths.
 std::filesystem::path goldenPath(const std::string& name) {
-    return std::filesystem::path(__FILE__).parent_path() / "golden" / name;
+    return std::filesystem::path(QUIVERBED_TESTS_SOURCE_DIR) / "QuiverbedCore/Export/golden" / name;
 }
 
 // QUIVERBED_UPDATE_GOLDEN=1 rewrites the files instead of comparing: review the diff before keeping it.
