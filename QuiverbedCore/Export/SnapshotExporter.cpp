@@ -108,21 +108,6 @@ constexpr std::array<std::pair<SiteTechnologyDetection::Category, std::string_vi
     {SiteTechnologyDetection::Category::server, "Server software"},
 }};
 
-std::string_view classificationLabel(LinkOccurrence::Classification classification) {
-    using Classification = LinkOccurrence::Classification;
-    switch (classification) {
-        case Classification::sameOrigin: return "Internal link";
-        case Classification::relatedSubdomain: return "Related subdomain";
-        case Classification::external: return "External link";
-        case Classification::samePageFragment: return "On this page";
-        case Classification::mail: return "Email";
-        case Classification::telephone: return "Telephone";
-        case Classification::otherAction: return "Other action";
-        case Classification::invalid: return "Invalid destination";
-        case Classification::scriptAction: return "Script action \u00B7 not executed";
-    }
-    return "Invalid destination";
-}
 
 // --- JSON export -----------------------------------------------------------------------------------
 
@@ -590,6 +575,22 @@ private:
 }  // namespace
 
 namespace SnapshotExporter {
+
+std::string_view classificationLabel(LinkOccurrence::Classification classification) {
+    using Classification = LinkOccurrence::Classification;
+    switch (classification) {
+        case Classification::sameOrigin: return "Internal link";
+        case Classification::relatedSubdomain: return "Related subdomain";
+        case Classification::external: return "External link";
+        case Classification::samePageFragment: return "On this page";
+        case Classification::mail: return "Email";
+        case Classification::telephone: return "Telephone";
+        case Classification::otherAction: return "Other action";
+        case Classification::invalid: return "Invalid destination";
+        case Classification::scriptAction: return "Script action \u00B7 not executed";
+    }
+    return "Invalid destination";
+}
 
 Bytes json(const PageSnapshot& snapshot, bool includeSource) {
     return encodeJSONBytes(exportDocument(snapshot, includeSource), true);

@@ -25,6 +25,9 @@ std::vector<HTTPHeader> filteredHeaders(const std::vector<HTTPHeader>& headers);
 // the review; never fails. mainContentOnly restricts the extracted content to the main-content selection.
 std::string markdown(const PageSnapshot& snapshot, bool mainContentOnly);
 
+// What a link's classification is called wherever a link is shown.
+std::string_view classificationLabel(LinkOccurrence::Classification classification);
+
 // The report's one-line renderers.
 std::string linkLine(const LinkOccurrence& link);
 std::string imageLine(const ImageOccurrence& image);

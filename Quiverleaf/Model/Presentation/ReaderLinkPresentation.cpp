@@ -1,5 +1,7 @@
 #include "Quiverleaf/Model/Presentation/ReaderLinkPresentation.h"
 
+#include "QuiverbedCore/Export/SnapshotExporter.h"
+
 #include <string_view>
 
 #include "QuiverbedCore/Text/Unicode.h"
@@ -39,18 +41,7 @@ std::size_t trailingSpaces(std::string_view text) {
 }  // namespace
 
 std::string kindLabel(Classification classification) {
-    switch (classification) {
-        case Classification::sameOrigin: return "Internal link";
-        case Classification::relatedSubdomain: return "Related subdomain";
-        case Classification::external: return "External link";
-        case Classification::samePageFragment: return "On this page";
-        case Classification::mail: return "Email";
-        case Classification::telephone: return "Telephone";
-        case Classification::otherAction: return "Other action";
-        case Classification::invalid: return "Invalid destination";
-        case Classification::scriptAction: return "Script action \u00b7 not executed";
-    }
-    return "Invalid destination";
+    return std::string(quiverbed::SnapshotExporter::classificationLabel(classification));
 }
 
 std::string annotation(const LinkOccurrence& link) {
