@@ -650,7 +650,8 @@ private:
                 } else if constexpr (std::is_same_v<Case, Kind::ListItem>) {
                     output_.push_back(firstPrefix + markerOf(index) + " " + text + notes);
                 } else if constexpr (std::is_same_v<Case, Kind::Quotation>) {
-                    const auto segments = splitAtLineFeeds(text + notes);
+                    const std::string quoted = text + notes;  // the segments point into it
+                    const auto segments = splitAtLineFeeds(quoted);
                     for (std::size_t i = 0; i < segments.size(); ++i) {
                         output_.push_back((i == 0 ? firstPrefix : prefix) + std::string(kQuotePrefix) +
                                           std::string(segments[i]));
