@@ -1,0 +1,38 @@
+// The work of opening a local HTML file, done off the main loop: read it as UTF-8 of at most 5,000,000 bytes,
+// analyse it as a page without network evidence, and derive its render cache.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "QuiverbedCore/Model/Values.h"
+#include "Quiverleaf/Model/Presentation/ReaderRenderCache.h"
+
+namespace quiverleaf {
+
+inline constexpr std::size_t kMaximumLocalHTMLBytes = 5'000'000;
+
+// The file is larger than kMaximumLocalHTMLBytes; its message is the user-facing text.
+struct LocalHTMLFailure : std::runtime_error {
+    LocalHTMLFailure();
+};
+
+// The document URL of a file when the address field names no inspectable page: an HTTPS URL whose host can never
+// resolve, path "/".
+quiverbed::AbsoluteURL placeholderDocumentURL();
+// The host of that URL, named in the open dialog's message.
+std::string placeholderDocumentHost();
+
+// Reads the whole file through one handle, never more than kMaximumLocalHTMLBytes + 1 bytes, and checks that it
+// is UTF-8. Throws LocalHTMLFailure when it is too large, std::system_error when it cannot be read, and
+// std::runtime_error with the user-facing text when its bytes are not UTF-8.
+std::string readLocalHTMLFile(const std::filesystem::path& file);
+
+// Reads, analyses with the local-file provenance (fetched now), parses again and builds the render cache.
+// Throws what readLocalHTMLFile, the analyzer and the parser throw.
+std::shared_ptr<ReaderRenderCache> analyzeLocalHTML(const std::filesystem::path& file,
+                                                    const quiverbed::AbsoluteURL& documentURL);
+
+} // namespace quiverleaf
