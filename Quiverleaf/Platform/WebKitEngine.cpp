@@ -1,0 +1,283 @@
+#include "Quiverleaf/Platform/WebKitEngine.h"
+
+#include <webkit/webkit.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace quiverleaf {
+
+namespace {
+
+// The capture script's world: it sees the page's document, not the page's own script variables.
+constexpr const char* kScriptWorld = "quiverleaf-capture";
+
+std::string text(const char* value) { return value ? value : ""; }
+
+WebScriptValue::Member memberOf(JSCValue* value) {
+    if (jsc_value_is_string(value)) {
+        gchar* string = jsc_value_to_string(value);
+        std::string result = text(string);
+        g_free(string);
+        return result;
+    }
+    if (jsc_value_is_number(value)) return jsc_value_to_double(value);
+    if (jsc_value_is_boolean(value)) return static_cast<bool>(jsc_value_to_boolean(value));
+    return WebScriptValue::Other{};
+}
+
+WebScriptValue scriptValueOf(JSCValue* value) {
+    WebScriptValue result;
+    if (!value || !jsc_value_is_object(value) || jsc_value_is_array(value) || jsc_value_is_function(value)) {
+        return result;
+    }
+    result.dictionary.emplace();
+    gchar** names = jsc_value_object_enumerate_properties(value);
+    for (gchar** name = names; name && *name; ++name) {
+        JSCValue* member = jsc_value_object_get_property(value, *name);
+        (*result.dictionary)[*name] = memberOf(member);
+        g_object_unref(member);
+    }
+    g_strfreev(names);
+    return result;
+}
+
+class WebKitPage final : public WebPage, public WebKitHostedPage {
+public:
+    WebKitPage(bool javaScript, WebPageDelegate& delegate) : delegate_(&delegate) {
+        session_ = webkit_network_session_new_ephemeral();
+        WebKitSettings* settings = webkit_settings_new();
+        // The page's own scripts follow the setting; scripts the application runs in its world always may.
+        webkit_settings_set_enable_javascript(settings, TRUE);
+        webkit_settings_set_enable_javascript_markup(settings, javaScript);
+        view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(
+            g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session_, "settings", settings, nullptr)));
+        g_object_unref(settings);
+        cancellable_ = g_cancellable_new();
+
+        g_signal_connect(session_, "download-started", G_CALLBACK(onDownloadStarted), nullptr);
+        g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+        g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
+        g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
+        g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
+        g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onProcessTerminated), this);
+        g_signal_connect(view_, "authenticate", G_CALLBACK(onAuthenticate), this);
+        g_signal_connect(view_, "permission-request", G_CALLBACK(onPermissionRequest), this);
+        g_signal_connect(view_, "script-dialog", G_CALLBACK(onScriptDialog), this);
+        g_signal_connect(view_, "run-file-chooser", G_CALLBACK(onRunFileChooser), this);
+    }
+
+    ~WebKitPage() override {
+        tearDown();
+        g_object_unref(cancellable_);
+        g_object_unref(view_);
+        g_object_unref(session_);
+    }
+
+    WebKitPage(const WebKitPage&) = delete;
+    WebKitPage& operator=(const WebKitPage&) = delete;
+
+    Gtk::Widget* widget() const override { return Glib::wrap(GTK_WIDGET(view_)); }
+
+    WebNavigation load(const quiverbed::AbsoluteURL& url) override {
+        const auto navigation = expectNavigation();
+        webkit_web_view_load_uri(view_, url.c_str());
+        return navigation;
+    }
+    std::optional<WebNavigation> goBack() override {
+        if (!webkit_web_view_can_go_back(view_)) return std::nullopt;
+        const auto navigation = expectNavigation();
+        webkit_web_view_go_back(view_);
+        return navigation;
+    }
+    std::optional<WebNavigation> goForward() override {
+        if (!webkit_web_view_can_go_forward(view_)) return std::nullopt;
+        const auto navigation = expectNavigation();
+        webkit_web_view_go_forward(view_);
+        return navigation;
+    }
+    void stopLoading() override { webkit_web_view_stop_loading(view_); }
+    bool canGoBack() const override { return webkit_web_view_can_go_back(view_); }
+    bool canGoForward() const override { return webkit_web_view_can_go_forward(view_); }
+    std::optional<quiverbed::AbsoluteURL> url() const override {
+        const char* uri = webkit_web_view_get_uri(view_);
+        if (!uri) return std::nullopt;
+        return std::string(uri);
+    }
+
+    void runAsyncScript(std::string_view body, std::function<void(WebScriptResult)> done) override {
+        auto* call = new ScriptCall{std::move(done)};
+        webkit_web_view_call_async_javascript_function(view_, body.data(), static_cast<gssize>(body.size()),
+                                                       nullptr, kScriptWorld, nullptr, cancellable_,
+                                                       onScriptFinished, call);
+    }
+
+    void tearDown() override {
+        if (!delegate_) return;
+        delegate_ = nullptr;
+        g_signal_handlers_disconnect_by_data(view_, this);
+        g_cancellable_cancel(cancellable_);
+        webkit_web_view_stop_loading(view_);
+    }
+
+private:
+    struct ScriptCall {
+        std::function<void(WebScriptResult)> done;
+    };
+
+    // WebKit names no navigation in its load signals, so a navigation is known by the order of events: the next
+    // start belongs to the navigation the controller just asked for, or else to one the page began itself.
+    WebNavigation expectNavigation() {
+        expected_ = ++lastNavigation_;
+        return *expected_;
+    }
+
+    static void onDownloadStarted(WebKitNetworkSession*, WebKitDownload* download, gpointer) {
+        webkit_download_cancel(download);
+    }
+
+    static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer data) {
+        auto* page = static_cast<WebKitPage*>(data);
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+            auto* responseDecision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            WebKitURIResponse* response = webkit_response_policy_decision_get_response(responseDecision);
+            const char* mimeType = webkit_uri_response_get_mime_type(response);
+            WebNavigationResponse navigationResponse{
+                text(webkit_uri_response_get_uri(response)),
+                mimeType ? std::optional<std::string>(mimeType) : std::nullopt,
+                static_cast<bool>(webkit_response_policy_decision_is_mime_type_supported(responseDecision)),
+                static_cast<bool>(webkit_response_policy_decision_is_main_frame_main_resource(responseDecision))};
+            g_object_ref(decision);
+            page->delegate_->decideNavigationResponse(*page, navigationResponse, [decision](bool allow) {
+                allow ? webkit_policy_decision_use(decision) : webkit_policy_decision_ignore(decision);
+            });
+            g_object_unref(decision);
+            return TRUE;
+        }
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        const bool allowed = page->delegate_->decideNavigationAction(
+            *page, WebNavigationAction{text(webkit_uri_request_get_uri(request)), false});
+        allowed ? webkit_policy_decision_use(decision) : webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+
+    // No window is ever opened; the controller decides whether the page navigates in place instead.
+    static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+        auto* page = static_cast<WebKitPage*>(data);
+        const std::string url = text(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+        page->delegate_->requestNewWindow(*page, url);
+        return nullptr;
+    }
+
+    static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        auto* page = static_cast<WebKitPage*>(data);
+        // The delegate may tear the page down, so the page's own bookkeeping comes first.
+        const bool failed = std::exchange(page->failed_, false);
+        switch (event) {
+            case WEBKIT_LOAD_STARTED:
+                page->authenticationCancelled_ = false;
+                page->current_ = page->expected_.value_or(++page->lastNavigation_);
+                page->expected_.reset();
+                page->delegate_->didStartProvisionalNavigation(*page, page->current_);
+                break;
+            case WEBKIT_LOAD_COMMITTED:
+                page->delegate_->didCommitNavigation(*page, page->current_);
+                break;
+            case WEBKIT_LOAD_FINISHED:
+                // WebKit also reports a failed load as finished, after the failure.
+                if (!failed) page->delegate_->didFinishNavigation(*page, page->current_);
+                break;
+            case WEBKIT_LOAD_REDIRECTED:
+                break;
+        }
+    }
+
+    static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
+        auto* page = static_cast<WebKitPage*>(data);
+        page->failed_ = true;
+        // Refusing a server's demand for credentials cancels the load too, but that load will not be followed by
+        // another one: it failed.
+        const bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) &&
+                               !std::exchange(page->authenticationCancelled_, false);
+        page->delegate_->didFailNavigation(*page, page->current_, WebLoadError{text(error->message), cancelled});
+        // Handled: WebKit's own error page would start a navigation of its own.
+        return TRUE;
+    }
+
+    static void onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+        auto* page = static_cast<WebKitPage*>(data);
+        page->delegate_->webContentProcessDidTerminate(*page);
+    }
+
+    static gboolean onAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer data) {
+        static_cast<WebKitPage*>(data)->authenticationCancelled_ = true;
+        webkit_authentication_request_cancel(request);
+        return TRUE;
+    }
+
+    static gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+        webkit_permission_request_deny(request);
+        return TRUE;
+    }
+
+    // Handled without a panel: an alert is dismissed, a confirmation answered false, a prompt with no text.
+    static gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+        if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
+            webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+        }
+        return TRUE;
+    }
+
+    static gboolean onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer) {
+        webkit_file_chooser_request_cancel(request);
+        return TRUE;
+    }
+
+    static void onScriptFinished(GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<ScriptCall> call(static_cast<ScriptCall*>(data));
+        GError* error = nullptr;
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        // A page torn down meanwhile cancelled the call: nobody waits for it any more.
+        if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+            g_error_free(error);
+            return;
+        }
+        if (error) {
+            std::string description = text(error->message);
+            g_error_free(error);
+            call->done(std::move(description));
+            return;
+        }
+        WebScriptValue scriptValue = scriptValueOf(value);
+        if (value) g_object_unref(value);
+        call->done(std::move(scriptValue));
+    }
+
+    WebPageDelegate* delegate_;
+    WebKitNetworkSession* session_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    GCancellable* cancellable_ = nullptr;
+    WebNavigation lastNavigation_ = 0;
+    WebNavigation current_ = 0;
+    std::optional<WebNavigation> expected_;
+    bool failed_ = false;
+    bool authenticationCancelled_ = false;
+};
+
+} // namespace
+
+std::shared_ptr<WebPage> WebKitEngine::createPage(bool javaScript, WebPageDelegate& delegate) {
+    return std::make_shared<WebKitPage>(javaScript, delegate);
+}
+
+Gtk::Widget* WebKitEngine::widgetOf(const WebPage& page) {
+    const auto* hosted = dynamic_cast<const WebKitHostedPage*>(&page);
+    return hosted ? hosted->widget() : nullptr;
+}
+
+} // namespace quiverleaf

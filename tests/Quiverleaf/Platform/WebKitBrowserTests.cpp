@@ -1,0 +1,240 @@
+// The browser controller on a real WebKit view, against pages served on 127.0.0.1.
+#include <gtest/gtest.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/window.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Quiverleaf/Model/BrowserController.h"
+#include "Quiverleaf/Platform/MainLoopScheduler.h"
+#include "Quiverleaf/Platform/WebKitEngine.h"
+#include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/LiveBrowserView.h"
+#include "Support/LocalHTTPServer.h"
+
+namespace quiverleaf::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using quiverbed::testing::LocalHTTPServer;
+using quiverbed::testing::Script;
+
+// WebKit starts a web process per view; a busy machine needs time for that.
+constexpr auto kLoadTimeout = 60s;
+
+constexpr const char* kUnsupported =
+    "This WebKit mode supports HTML pages. The server returned an unsupported document.";
+
+Script html(const std::string& body, std::vector<std::string> headers = {}) {
+    headers.push_back("Content-Type: text/html; charset=utf-8");
+    return Script::response(200, headers, body);
+}
+
+// Text the page writes by script after it loaded, and once more in an animation frame.
+constexpr const char* kScriptedPage =
+    "<!DOCTYPE html><html><head><title>Scripted</title>"
+    "<style>body{background:#2a6f97;color:#fff;font:32px sans-serif}</style></head>"
+    "<body><h1>Served by the test</h1><script>"
+    "const added = document.createElement('p'); added.id = 'added'; added.textContent = 'Written after load';"
+    "document.body.appendChild(added);"
+    "requestAnimationFrame(() => { const framed = document.createElement('p'); framed.id = 'framed';"
+    "framed.textContent = innerWidth + 'x' + innerHeight; document.body.appendChild(framed); });"
+    "</script></body></html>";
+
+bool hasElement(const quiverbed::ParsedDocument& document, const std::string& id) {
+    for (const auto& node : document.nodes) {
+        if (node.attributeValue("id") == id) return true;
+    }
+    return false;
+}
+
+struct Capture {
+    quiverbed::PageSnapshot snapshot;
+    quiverbed::ParsedDocument document;
+};
+
+class WebKitBrowserTest : public ::testing::Test {
+protected:
+    void makeController(Clock::Duration deadline = BrowserController::kLoadDeadline) {
+        window.reset();
+        hidden.reset();
+        view.reset();
+        controller = std::make_unique<BrowserController>(engine, scheduler, BrowserController::singleThreadExecutor(),
+                                                         deadline);
+        controller->onCapture = [this](quiverbed::PageSnapshot snapshot, quiverbed::ParsedDocument document) {
+            capture = Capture{std::move(snapshot), std::move(document)};
+        };
+        view = std::make_unique<LiveBrowserView>(*controller);
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(800, 600);
+    }
+
+    // Live pages fill the window.
+    void showLive() { window->set_child(*view); window->present(); }
+
+    // A capture view must be mapped to run animation frames, yet nobody sees it: a 1 x 1 scrolled window holds
+    // it at 1280 x 800.
+    void hostHidden() {
+        hidden = std::make_unique<Gtk::ScrolledWindow>();
+        hidden->set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::EXTERNAL);
+        hidden->set_size_request(1, 1);
+        hidden->set_can_target(false);
+        view->set_size_request(1280, 800);
+        hidden->set_child(*view);
+        window->set_child(*hidden);
+        window->present();
+    }
+
+    bool waitUntilIdle() {
+        return runMainLoopUntil([this] { return !controller->isLoading(); }, kLoadTimeout);
+    }
+
+    std::optional<Capture> captureOf(const std::string& url) {
+        capture.reset();
+        controller->load(url, true, true);
+        EXPECT_TRUE(waitUntilIdle());
+        return capture;
+    }
+
+    LocalHTTPServer server;
+    MainLoopScheduler scheduler;
+    WebKitEngine engine;
+    std::unique_ptr<BrowserController> controller;
+    std::unique_ptr<LiveBrowserView> view;
+    std::unique_ptr<Gtk::ScrolledWindow> hidden;
+    std::unique_ptr<Gtk::Window> window;
+    std::optional<Capture> capture;
+};
+
+TEST_F(WebKitBrowserTest, LiveLoadReachesItsURLInAFreshSessionEachTime) {
+    server.route("/", html(kScriptedPage, {"Set-Cookie: visited=yes; Path=/"}));
+    makeController();
+    showLive();
+    for (int load = 0; load < 2; ++load) {
+        controller->load(server.url("/"), true, false);
+        ASSERT_TRUE(waitUntilIdle());
+        EXPECT_EQ(controller->error(), std::nullopt);
+        EXPECT_EQ(controller->currentURL(), server.url("/"));
+    }
+    std::vector<quiverbed::testing::RecordedRequest> pageRequests;
+    for (const auto& request : server.requests()) {
+        if (request.target == "/") pageRequests.push_back(request);
+    }
+    ASSERT_EQ(pageRequests.size(), 2u);
+    EXPECT_EQ(pageRequests[1].header("Cookie"), std::nullopt) << "no cookie survives a load";
+
+    // Let the page paint, then keep what a user would see.
+    runMainLoopUntil([] { return false; }, 1s);
+    const auto file = saveScreenshot(*window, "live-browser");
+    EXPECT_GT(distinctColourCount(file), 2u);
+}
+
+TEST_F(WebKitBrowserTest, CaptureHoldsWhatThePageScriptsWroteOnlyWithJavaScript) {
+    server.route("/", html(kScriptedPage));
+    makeController();
+    hostHidden();
+    for (bool javaScript : {true, false}) {
+        SCOPED_TRACE(javaScript ? "JavaScript on" : "JavaScript off");
+        capture.reset();
+        controller->load(server.url("/"), javaScript, true);
+        ASSERT_TRUE(waitUntilIdle());
+        EXPECT_EQ(controller->error(), std::nullopt);
+        ASSERT_TRUE(capture);
+        EXPECT_EQ(hasElement(capture->document, "added"), javaScript);
+        EXPECT_EQ(hasElement(capture->document, "framed"), javaScript);
+        const auto& rendering = capture->snapshot.provenance.rendering;
+        ASSERT_TRUE(rendering);
+        EXPECT_EQ(rendering->viewportWidth, 1280);
+        EXPECT_EQ(rendering->viewportHeight, 800);
+        EXPECT_EQ(rendering->javaScriptEnabled, javaScript);
+        EXPECT_TRUE(rendering->engine.starts_with("WebKit \u00B7 Mozilla/")) << rendering->engine;
+        EXPECT_EQ(controller->webView(), nullptr);
+    }
+}
+
+TEST_F(WebKitBrowserTest, CaptureFollowsRedirectsToTheLastPage) {
+    server.route("/hop1", Script::redirect(302, "/hop2"));
+    server.route("/hop2", Script::redirect(301, "/landed"));
+    server.route("/scripted-redirect",
+                 html("<html><head><script>location.replace('/landed')</script></head><body>first</body></html>"));
+    server.route("/landed", html("<html><body><p id=landed>Landed</p></body></html>"));
+    makeController();
+    hostHidden();
+    for (const char* start : {"/hop1", "/scripted-redirect"}) {
+        SCOPED_TRACE(start);
+        const auto result = captureOf(server.url(start));
+        EXPECT_EQ(controller->error(), std::nullopt);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->snapshot.provenance.requestedURL, server.url(start));
+        EXPECT_EQ(result->snapshot.provenance.finalURL, server.url("/landed"));
+        EXPECT_TRUE(hasElement(result->document, "landed"));
+    }
+}
+
+TEST_F(WebKitBrowserTest, DialogsAndAuthenticationNeverWaitForTheUser) {
+    server.route("/dialogs", html("<html><head><title>-</title></head><body><script>alert('hello');"
+                                  "document.title = confirm('sure?') + '/' + prompt('name?');</script></body></html>"));
+    server.route("/private", Script::response(401, {"WWW-Authenticate: Basic realm=\"test\"",
+                                                    "Content-Type: text/html"},
+                                              "<html><body><p id=denied>Denied</p></body></html>"));
+    makeController();
+    hostHidden();
+
+    const auto dialogs = captureOf(server.url("/dialogs"));
+    ASSERT_TRUE(dialogs);
+    EXPECT_NE(dialogs->snapshot.source->decodedHTML.find("<title>false/null</title>"), std::string::npos);
+
+    // The refused challenge ends the load at once, with the server's page never shown.
+    EXPECT_FALSE(captureOf(server.url("/private")));
+    ASSERT_TRUE(controller->error());
+    EXPECT_TRUE(controller->error()->starts_with("WebKit could not load this page: ")) << *controller->error();
+    for (const auto& request : server.requests()) {
+        EXPECT_EQ(request.header("Authorization"), std::nullopt) << request.target;
+    }
+}
+
+TEST_F(WebKitBrowserTest, RefusedDocumentsAndURLsSetTheirTexts) {
+    server.route("/doc.pdf", Script::response(200, {"Content-Type: application/pdf"},
+                                              "%PDF-1.4\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n"));
+    server.route("/image.png", Script::response(200, {"Content-Type: image/png"}, "\x89PNG\r\n\x1a\n"));
+    makeController();
+    showLive();
+    for (const char* target : {"/doc.pdf", "/image.png"}) {
+        SCOPED_TRACE(target);
+        controller->load(server.url(target), true, false);
+        ASSERT_TRUE(waitUntilIdle());
+        // Late failure reports of the refused navigation must not replace the text.
+        runMainLoopUntil([] { return false; }, 500ms);
+        EXPECT_EQ(controller->error(), kUnsupported);
+    }
+
+    const std::string withCredentials = "http://user:secret@127.0.0.1:" + std::to_string(server.port()) + "/";
+    controller->load(withCredentials, true, false);
+    EXPECT_EQ(controller->error(), "Live mode requires an HTTP or HTTPS URL without credentials.");
+    EXPECT_EQ(controller->webView(), nullptr);
+}
+
+TEST_F(WebKitBrowserTest, OversizedDOMAndUnfinishedPagesFailTheCapture) {
+    const std::string big = "<html><body><p>" + std::string(BrowserController::kMaximumCaptureBytes, 'x') +
+                            "</p></body></html>";
+    server.route("/big", html(big));
+    server.route("/never-finishes",
+                 Script::raw(Script::head(200, {"Content-Type: text/html"}, std::nullopt) + "<html><body><p>partial")
+                     .hold());
+    makeController();
+    hostHidden();
+    EXPECT_FALSE(captureOf(server.url("/big")));
+    ASSERT_TRUE(controller->error());
+    EXPECT_TRUE(controller->error()->starts_with("Could not capture the WebKit DOM: ")) << *controller->error();
+    EXPECT_NE(controller->error()->find("8 MiB"), std::string::npos) << *controller->error();
+
+    makeController(4s);
+    hostHidden();
+    EXPECT_FALSE(captureOf(server.url("/never-finishes")));
+    EXPECT_EQ(controller->error(), "WebKit did not finish loading and capturing this page within 21 seconds.");
+}
+
+} // namespace
+} // namespace quiverleaf::testing
