@@ -48,7 +48,8 @@ public:
     // Receives each finished rendered-DOM capture, on the main loop.
     CaptureHandler onCapture;
 
-    // Announced before every change of a published field (loading, back/forward, URL, web view, error).
+    // Announced after every change of a published field (loading, back/forward, URL, web view, error), so a view
+    // reads the new state.
     Changed& signalChanged() { return changed_; }
 
 protected:
