@@ -36,6 +36,17 @@ std::optional<Bookmark> decodeBookmark(const nlohmann::json& element) {
     return Bookmark{*uuid, address, title->get<std::string>()};
 }
 
+// The sidebar's label of a new bookmark: the page's first title as it is, else the host, else the URL itself.
+std::string bookmarkTitle(const quiverbed::PageSnapshot& snapshot) {
+    for (const auto& item : snapshot.metadata) {
+        if (item.kind == quiverbed::MetadataOccurrence::Kind::title) return item.value;
+    }
+    const auto& url = snapshot.provenance.finalURL;
+    const auto components = quiverbed::parseURLComponents(url);
+    if (components && components->host && !components->host->empty()) return *components->host;
+    return url;
+}
+
 } // namespace
 
 std::string encodeBookmarks(const std::vector<Bookmark>& bookmarks) {
@@ -58,16 +69,6 @@ std::optional<std::vector<Bookmark>> decodeBookmarks(std::string_view json) {
         bookmarks.push_back(std::move(*bookmark));
     }
     return bookmarks;
-}
-
-std::string bookmarkTitle(const quiverbed::PageSnapshot& snapshot) {
-    for (const auto& item : snapshot.metadata) {
-        if (item.kind == quiverbed::MetadataOccurrence::Kind::title) return item.value;
-    }
-    const auto& url = snapshot.provenance.finalURL;
-    const auto components = quiverbed::parseURLComponents(url);
-    if (components && components->host && !components->host->empty()) return *components->host;
-    return url;
 }
 
 BookmarkStore::BookmarkStore(SettingsStore& defaults) : defaults_(defaults) {

@@ -65,8 +65,4 @@ private:
     Changed changed_;
 };
 
-// The sidebar's label of a new bookmark: the page's first title metadata as it is, else the host of the URL,
-// else the URL itself.
-std::string bookmarkTitle(const quiverbed::PageSnapshot& snapshot);
-
 } // namespace quiverleaf
