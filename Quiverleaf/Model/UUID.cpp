@@ -32,4 +32,26 @@ std::string UUID::string() const {
     return text;
 }
 
+std::optional<UUID> UUID::fromString(std::string_view text) {
+    if (text.size() != 36) return std::nullopt;
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    UUID uuid;
+    std::size_t position = 0;
+    for (std::size_t i = 0; i < uuid.bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) {
+            if (text[position++] != '-') return std::nullopt;
+        }
+        const int high = digit(text[position++]);
+        const int low = digit(text[position++]);
+        if (high < 0 || low < 0) return std::nullopt;
+        uuid.bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    return uuid;
+}
+
 }  // namespace quiverleaf

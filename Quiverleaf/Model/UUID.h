@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace quiverleaf {
 
@@ -16,6 +18,9 @@ struct UUID {
 
     // Lower-case hexadecimal in the 8-4-4-4-12 form.
     std::string string() const;
+
+    // Reads the 8-4-4-4-12 hexadecimal form in either case; nothing for any other text.
+    static std::optional<UUID> fromString(std::string_view text);
 
     auto operator<=>(const UUID&) const = default;
 };

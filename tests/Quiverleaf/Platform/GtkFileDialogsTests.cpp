@@ -1,0 +1,122 @@
+#include "Quiverleaf/Platform/GtkFileDialogs.h"
+#include "Quiverleaf/Support/MainContextWait.h"
+#include "Quiverleaf/Support/TemporaryDirectory.h"
+
+#include <giomm/file.h>
+#include <gtest/gtest.h>
+#include <gtkmm/filechooserdialog.h>
+
+#include <fstream>
+
+namespace quiverleaf {
+namespace {
+
+using Answer = std::optional<std::optional<std::filesystem::path>>;
+
+// Without a desktop portal the native dialog is a file chooser window of the toolkit's own, which a test can
+// answer as a user would.
+Gtk::FileChooserDialog* shownChooser() {
+    for (auto* window : Gtk::Window::list_toplevels()) {
+        if (auto* chooser = dynamic_cast<Gtk::FileChooserDialog*>(window); chooser && chooser->get_visible()) {
+            return chooser;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::string> filterNames(Gtk::FileChooser& chooser) {
+    std::vector<std::string> names;
+    const auto filters = chooser.get_filters();
+    for (guint i = 0; i < filters->get_n_items(); ++i) {
+        names.push_back(std::dynamic_pointer_cast<const Gtk::FileFilter>(filters->get_object(i))->get_name());
+    }
+    return names;
+}
+
+class GtkFileDialogsTest : public ::testing::Test {
+protected:
+    Gtk::FileChooserDialog* waitForChooser() {
+        testing::runMainContextUntil([] { return shownChooser() != nullptr; });
+        return shownChooser();
+    }
+    FileDialogs::Chosen record(Answer& answer) {
+        return [&answer](std::optional<std::filesystem::path> path) { answer = std::move(path); };
+    }
+
+    Gtk::Window parent_;
+    GtkFileDialogs dialogs_{parent_};
+};
+
+TEST_F(GtkFileDialogsTest, SaveDialogProposesTheNameAndACancelAnswersWithNoPath) {
+    Answer answer;
+    dialogs_.chooseSaveLocation({"Quiverleaf.md", {{"Markdown", {"text/markdown"}, {"*.md"}}},
+                                 "Exports include extracted page content and URLs."},
+                                record(answer));
+    auto* chooser = waitForChooser();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_FALSE(answer) << "the dialog answers later, not at once";
+    EXPECT_EQ(chooser->get_title(), "Exports include extracted page content and URLs.");
+    EXPECT_EQ(chooser->get_current_name(), "Quiverleaf.md");
+    EXPECT_EQ(filterNames(*chooser), std::vector<std::string>{"Markdown"});
+    EXPECT_TRUE(chooser->get_modal());
+    EXPECT_EQ(chooser->get_transient_for(), &parent_);
+
+    chooser->response(Gtk::ResponseType::CANCEL);
+    ASSERT_TRUE(testing::runMainContextUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, std::nullopt);
+    EXPECT_FALSE(dialogs_.isShowing());
+    EXPECT_EQ(shownChooser(), nullptr);
+}
+
+TEST_F(GtkFileDialogsTest, OpenDialogAnswersWithTheChosenFile) {
+    testing::TemporaryDirectory folder("quiverleaf-dialog");
+    const auto file = folder.path() / "page.html";
+    std::ofstream(file) << "<p>page</p>";
+    Answer answer;
+    dialogs_.chooseFileToOpen({{{"HTML", {"text/html"}, {"*.html"}}, {"Text", {"text/plain"}, {"*.txt"}}},
+                               "Open a UTF-8 HTML file."},
+                              record(answer));
+    auto* chooser = waitForChooser();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(filterNames(*chooser), (std::vector<std::string>{"HTML", "Text"}));
+    EXPECT_FALSE(chooser->get_select_multiple());
+    chooser->set_file(Gio::File::create_for_path(file.string()));
+    // The chooser selects the file once it has read the folder.
+    testing::runMainContextUntil([&] {
+        const auto selected = chooser->get_file();
+        return selected && selected->get_path() == file.string();
+    });
+    chooser->response(Gtk::ResponseType::ACCEPT);
+    ASSERT_TRUE(testing::runMainContextUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, file);
+}
+
+TEST_F(GtkFileDialogsTest, ARequestWhileADialogShowsIsAnsweredAtOnceWithNoPath) {
+    Answer first;
+    Answer second;
+    dialogs_.chooseFileToOpen({{}, "first"}, record(first));
+    ASSERT_NE(waitForChooser(), nullptr);
+    dialogs_.chooseSaveLocation({"Quiverleaf.json", {}, "second"}, record(second));
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(*second, std::nullopt);
+    EXPECT_FALSE(first.has_value());
+    EXPECT_EQ(shownChooser()->get_title(), "first");
+    shownChooser()->response(Gtk::ResponseType::CANCEL);
+    ASSERT_TRUE(testing::runMainContextUntil([&] { return first.has_value(); }));
+}
+
+TEST(GtkFileDialogs, ClosingWithADialogShowingClosesItWithoutAnAnswer) {
+    Gtk::Window parent;
+    Answer answer;
+    {
+        GtkFileDialogs dialogs(parent);
+        dialogs.chooseFileToOpen({{}, "going away"}, [&](auto path) { answer = std::move(path); });
+        ASSERT_TRUE(testing::runMainContextUntil([] { return shownChooser() != nullptr; }));
+    }
+    testing::runMainContextUntil([] { return shownChooser() == nullptr; });
+    EXPECT_EQ(shownChooser(), nullptr);
+    EXPECT_FALSE(answer.has_value());
+}
+
+} // namespace
+} // namespace quiverleaf
