@@ -97,7 +97,9 @@ void apply(Gtk::Label& label, const LabelStyle& style) {
     label.set_halign(Gtk::Align::FILL);
     label.set_selectable(style.selectable);
     if (style.secondary) label.add_css_class("dim-label");
-    if (style.singleLine) {
+    // One line is drawn unwrapped: a wrapped label limited to one line measures wrongly when its text is
+    // narrower than the ellipsis.
+    if (style.singleLine || style.lines == 1) {
         label.set_wrap(false);
         label.set_ellipsize(style.ellipsize);
         label.set_single_line_mode(true);
@@ -107,8 +109,11 @@ void apply(Gtk::Label& label, const LabelStyle& style) {
         label.set_lines(style.lines.value_or(-1));
         label.set_ellipsize(style.lines ? style.ellipsize : Pango::EllipsizeMode::NONE);
     }
-    // Without a width in characters a wrapped label measures slowly and asks for its whole text's width.
-    label.set_width_chars(1);
+    // Without a width in characters a wrapped label measures slowly and asks for its whole text's width. An
+    // ellipsized one keeps none: its minimum is then the shorter of its text and the ellipsis, never more than
+    // its natural width.
+    const bool ellipsized = style.singleLine || style.lines;
+    label.set_width_chars(ellipsized ? -1 : 1);
     label.set_max_width_chars(kNaturalWidthCharacters);
 }
 

@@ -68,10 +68,10 @@ void BM_TwoHundredThumbnailsPreparedAndDrawn(benchmark::State& state) {
             maxDownloads = std::max(maxDownloads, client.activeRequests());
             maxPreparations = std::max(maxPreparations, queue.active());
         }
-        // One more frame, so the last images are drawn.
+        // One more frame, so the last images are drawn (painted once the frame is done).
         bool drawn = false;
         auto clock = window.get_frame_clock();
-        auto handler = clock->signal_after_paint().connect([&] { drawn = true; });
+        auto handler = clock->signal_paint().connect([&] { drawn = true; });
         window.queue_draw();
         while (!drawn && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
         handler.disconnect();

@@ -213,6 +213,9 @@ Gtk::Widget* WebsitePreviews::searchResultCard(const SearchResultContent& result
 void WebsitePreviews::applySearchTextMode() {
     if (!searchTitle_ || !searchDescription_) return;
     const auto ellipsize = showFullSearchText_ ? Pango::EllipsizeMode::NONE : Pango::EllipsizeMode::END;
+    searchTitle_->set_wrap(showFullSearchText_);
+    searchTitle_->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    searchTitle_->set_single_line_mode(!showFullSearchText_);
     searchTitle_->set_lines(showFullSearchText_ ? -1 : 1);
     searchTitle_->set_ellipsize(ellipsize);
     searchDescription_->set_lines(showFullSearchText_ ? -1 : 2);
