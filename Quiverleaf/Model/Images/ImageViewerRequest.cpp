@@ -5,14 +5,8 @@ namespace quiverleaf {
 namespace {
 
 constexpr const char* kDefaultWindowTitle = "Image";
-constexpr const char* kTitleLabel = "Title";
-constexpr const char* kAlternativeTextLabel = "Alternative text";
-constexpr const char* kAccessibleLabelLabel = "Accessible label";
-constexpr const char* kDescriptionLabel = "Description";
-constexpr const char* kCaptionLabel = "Caption";
 constexpr const char* kEmptyAlt = "Empty alt text";
 constexpr const char* kEmptyAltImageLabel = "Image with empty alt text";
-constexpr const char* kInlineSVGSource = "Inline SVG · recovered DOM markup";
 constexpr const char* kURLUnavailable = "Image URL unavailable";
 constexpr const char* kSaveDialogTitle = "Download Image";
 constexpr const char* kSaveFailed = "Could not save the image: ";
@@ -25,15 +19,15 @@ std::string ImageViewerRequest::windowTitle() const { return present(title) ? *t
 
 std::vector<DetailRow> ImageViewerRequest::detailRows() const {
     std::vector<DetailRow> rows;
-    if (present(title)) rows.push_back({kTitleLabel, *title});
-    rows.push_back({inlineSVG ? kAccessibleLabelLabel : kAlternativeTextLabel, alt.empty() ? kEmptyAlt : alt});
-    if (present(description)) rows.push_back({kDescriptionLabel, *description});
-    if (present(caption)) rows.push_back({kCaptionLabel, *caption});
+    if (present(title)) rows.push_back({ImageTexts::kTitle, *title});
+    rows.push_back({inlineSVG ? ImageTexts::kAccessibleLabel : ImageTexts::kAlternativeText, alt.empty() ? kEmptyAlt : alt});
+    if (present(description)) rows.push_back({ImageTexts::kDescription, *description});
+    if (present(caption)) rows.push_back({ImageTexts::kCaption, *caption});
     return rows;
 }
 
 std::string ImageViewerRequest::sourceLine() const {
-    if (inlineSVG) return kInlineSVGSource;
+    if (inlineSVG) return ImageTexts::kInlineSVGSource;
     if (url) return *url;
     return kURLUnavailable;
 }

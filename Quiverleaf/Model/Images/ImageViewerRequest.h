@@ -10,7 +10,17 @@
 
 namespace quiverleaf {
 
-// A label and its value, both shown as they are.
+// Texts the viewer shares with the image card.
+namespace ImageTexts {
+inline constexpr const char* kTitle = "Title";
+inline constexpr const char* kDescription = "Description";
+inline constexpr const char* kCaption = "Caption";
+inline constexpr const char* kAlternativeText = "Alternative text";
+inline constexpr const char* kAccessibleLabel = "Accessible label";
+inline constexpr const char* kInlineSVGSource = "Inline SVG · recovered DOM markup";
+}  // namespace ImageTexts
+
+// A label and its value.
 struct DetailRow {
     std::string label;
     std::string value;

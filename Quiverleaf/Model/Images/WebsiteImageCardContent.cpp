@@ -10,18 +10,12 @@ namespace {
 constexpr const char* kMissingAlt = "Missing alt attribute";
 constexpr const char* kEmptyAlt = "Empty alt · may be decorative";
 constexpr const char* kOpenImagePrefix = "Open image: ";
-constexpr const char* kTitleLabel = "Title";
-constexpr const char* kDescriptionLabel = "Description";
-constexpr const char* kCaptionLabel = "Caption";
-constexpr const char* kInlineSVGSource = "Inline SVG · recovered DOM markup";
 constexpr const char* kNoUsableURL = "No usable image URL";
 constexpr const char* kCandidatePrefix = "Responsive source: ";
 constexpr const char* kDescriptorSeparator = " · ";
 // Looked up.
 constexpr const char* kMissingAccessibleLabel = "Missing accessible label";
 constexpr const char* kHiddenFromAccessibility = "Hidden from accessibility · may be decorative";
-constexpr const char* kAccessibleLabel = "Accessible label";
-constexpr const char* kAlternativeText = "Alternative text";
 
 template <class... Cases>
 struct Visitor : Cases... {
@@ -49,7 +43,7 @@ ImagePresentationMetadata metadataOf(const ImageOccurrence& image, const ReaderR
 }
 
 std::string sourceLine(const ImageOccurrence& image, const ImagePresentationMetadata& metadata) {
-    if (image.inlineSVG) return kInlineSVGSource;
+    if (image.inlineSVG) return ImageTexts::kInlineSVGSource;
     if (metadata.url) return *metadata.url;
     if (!image.source) return kNoUsableURL;
     return image.source->original;
@@ -72,14 +66,14 @@ WebsiteImageCardContent WebsiteImageCardContent::make(const ImageOccurrence& ima
     content.metadata = metadataOf(image, renderCache, document);
     const auto& metadata = content.metadata;
     content.descriptionText = image.inlineSVG ? inlineSVGDescription(image.alt) : readerDescription(image.alt);
-    content.altLabel = L10n::string(image.inlineSVG ? kAccessibleLabel : kAlternativeText);
+    content.altLabel = L10n::string(image.inlineSVG ? ImageTexts::kAccessibleLabel : ImageTexts::kAlternativeText);
     // A local file's images are never requested on their own; the viewer still gets the URL on request.
     if (origin != quiverbed::ResponseProvenance::Origin::localFixture) content.thumbnailURL = metadata.url;
     content.canOpen = metadata.url || image.inlineSVG;
     content.buttonAccessibilityLabel = kOpenImagePrefix + content.descriptionText;
-    if (metadata.title) content.rows.push_back({kTitleLabel, *metadata.title});
-    if (metadata.description) content.rows.push_back({kDescriptionLabel, *metadata.description});
-    if (metadata.caption) content.rows.push_back({kCaptionLabel, *metadata.caption});
+    if (metadata.title) content.rows.push_back({ImageTexts::kTitle, *metadata.title});
+    if (metadata.description) content.rows.push_back({ImageTexts::kDescription, *metadata.description});
+    if (metadata.caption) content.rows.push_back({ImageTexts::kCaption, *metadata.caption});
     if (showSourceDetails) {
         content.sourceLines.push_back(sourceLine(image, metadata));
         for (const auto& candidate : image.candidates) {

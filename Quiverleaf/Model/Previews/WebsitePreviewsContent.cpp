@@ -150,8 +150,8 @@ MessagePreviewContent WebsitePreviewsContent::messagePreview(const PageSnapshot&
     return preview;
 }
 
-std::vector<MetadataTableRow> WebsitePreviewsContent::metadataTable(const PageSnapshot& snapshot) const {
-    std::vector<MetadataTableRow> rows;
+std::vector<DetailRow> WebsitePreviewsContent::metadataTable(const PageSnapshot& snapshot) const {
+    std::vector<DetailRow> rows;
     rows.push_back({kHTMLTitleLabel, htmlTitle.value_or(L10n::string(kNoHTMLTitle))});
     rows.push_back({kMetaDescriptionLabel, metaDescription.value_or(L10n::string(kNoMetaDescription))});
     for (const auto& occurrence : snapshot.metadata) {

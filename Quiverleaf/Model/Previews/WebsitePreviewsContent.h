@@ -41,14 +41,6 @@ struct MessagePreviewContent {
     std::vector<std::string> notes;  // English view texts, looked up when drawn
 };
 
-// A label (English, looked up when drawn) and a value shown as it is.
-struct MetadataTableRow {
-    std::string label;
-    std::string value;
-
-    bool operator==(const MetadataTableRow&) const = default;
-};
-
 struct WebsitePreviewsContent {
     std::optional<PagePresentationMetadata> effectiveMetadata;
     std::optional<std::string> htmlTitle;
@@ -60,7 +52,8 @@ struct WebsitePreviewsContent {
 
     SearchResultContent searchResult(const PageSnapshot& snapshot) const;
     MessagePreviewContent messagePreview(const PageSnapshot& snapshot) const;
-    std::vector<MetadataTableRow> metadataTable(const PageSnapshot& snapshot) const;
+    // Labels in English, looked up when drawn; values shown as they are.
+    std::vector<DetailRow> metadataTable(const PageSnapshot& snapshot) const;
 };
 
 }  // namespace quiverleaf

@@ -17,6 +17,20 @@ std::string ImagePreviewLoad::failureMessage(const std::exception_ptr& error) {
     }
 }
 
+ImagePreviewLoad* ImagePreviewLoad::current(const std::weak_ptr<ImagePreviewLoad*>& load, std::uint64_t generation) {
+    auto self = load.lock();
+    return self && (*self)->current(generation) ? *self : nullptr;
+}
+
+template <class Outcome>
+bool ImagePreviewLoad::failed(const Outcome& outcome) {
+    const auto* error = std::get_if<std::exception_ptr>(&outcome);
+    if (!error) return false;
+    auto message = failureMessage(*error);
+    if (!message.empty() && callbacks_.failed) callbacks_.failed(message);
+    return true;
+}
+
 void ImagePreviewLoad::start(const ImagePreviewSource& source, int maxPixelSize, Callbacks callbacks) {
     cancel();
     callbacks_ = std::move(callbacks);
@@ -25,17 +39,11 @@ void ImagePreviewLoad::start(const ImagePreviewSource& source, int maxPixelSize,
     subscription_ = source.payload(
         ImagePreviewSource::clientLoader(sharedImageResourceClient()),
         [weak, generation, maxPixelSize](ImagePreviewSource::Outcome outcome) {
-            auto self = weak.lock();
-            if (!self || !(*self)->current(generation)) return;
-            auto& load = **self;
-            if (auto* error = std::get_if<std::exception_ptr>(&outcome)) {
-                auto message = failureMessage(*error);
-                if (!message.empty() && load.callbacks_.failed) load.callbacks_.failed(message);
-                return;
-            }
+            auto* load = current(weak, generation);
+            if (!load || load->failed(outcome)) return;
             const auto& payload = std::get<ImagePreviewPayload>(outcome);
-            if (load.callbacks_.payload) load.callbacks_.payload(payload);
-            if (load.current(generation)) load.decode(payload, maxPixelSize, generation);
+            if (load->callbacks_.payload) load->callbacks_.payload(payload);
+            if (load->current(generation)) load->decode(payload, maxPixelSize, generation);
         });
 }
 
@@ -44,15 +52,9 @@ void ImagePreviewLoad::decode(const ImagePreviewPayload& payload, int maxPixelSi
     ticket_ = ImageResourceDecoder::image(
         sharedImagePreparationQueue(), std::make_shared<const Bytes>(payload.data), payload.mimeType, maxPixelSize,
         [weak, generation](ImagePreparationQueue::Outcome<Bitmap> outcome) {
-            auto self = weak.lock();
-            if (!self || !(*self)->current(generation)) return;
-            auto& load = **self;
-            if (auto* error = std::get_if<std::exception_ptr>(&outcome)) {
-                auto message = failureMessage(*error);
-                if (!message.empty() && load.callbacks_.failed) load.callbacks_.failed(message);
-                return;
-            }
-            if (load.callbacks_.image) load.callbacks_.image(std::get<Bitmap>(outcome));
+            auto* load = current(weak, generation);
+            if (!load || load->failed(outcome)) return;
+            if (load->callbacks_.image) load->callbacks_.image(std::get<Bitmap>(outcome));
         });
 }
 

@@ -36,6 +36,11 @@ public:
 
 private:
     void decode(const ImagePreviewPayload& payload, int maxPixelSize, std::uint64_t generation);
+    // The load an answer belongs to, unless it is gone or was started again since.
+    static ImagePreviewLoad* current(const std::weak_ptr<ImagePreviewLoad*>& load, std::uint64_t generation);
+    // Reports the failure, unless it is a cancellation; true when the outcome was a failure.
+    template <class Outcome>
+    bool failed(const Outcome& outcome);
     bool current(std::uint64_t generation) const { return generation == generation_; }
 
     std::uint64_t generation_ = 0;

@@ -1,4 +1,6 @@
 // The search and sharing previews, with and without Open Graph data, against a loopback server.
+#include <array>
+
 #include <gtest/gtest.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
@@ -17,6 +19,20 @@ using namespace std::chrono_literals;
 // As a click of the user's, without the press animation that activation waits for.
 void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
 using Origin = quiverbed::ResponseProvenance::Origin;
+
+// The red, green and blue of a label's foreground, in thousandths.
+std::array<int, 3> foreground(Gtk::Label& label) {
+    PangoAttrIterator* iterator = pango_attr_list_get_iterator(gtk_label_get_attributes(label.gobj()));
+    auto* attribute = reinterpret_cast<PangoAttrColor*>(pango_attr_iterator_get(iterator, PANGO_ATTR_FOREGROUND));
+    std::array<int, 3> colour{-1, -1, -1};
+    if (attribute) {
+        const auto thousandths = [](int channel) { return (channel * 1000 + 32767) / 65535; };
+        colour = {thousandths(attribute->color.red), thousandths(attribute->color.green),
+                  thousandths(attribute->color.blue)};
+    }
+    pango_attr_iterator_destroy(iterator);
+    return colour;
+}
 
 class NoFileDialogs : public FileDialogs {
 public:
@@ -71,6 +87,12 @@ protected:
     NoFileDialogs dialogs;
 };
 
+bool thumbnailsSettled(WebsitePreviews& previews) {
+    auto* sharing = previews.sharingImage();
+    return previews.favicon().get_mapped() && !previews.favicon().state().loading &&
+           !previews.messageFavicon().state().loading && (!sharing || !sharing->state().loading);
+}
+
 // Shows the previews at the width and waits until their thumbnails have settled.
 void showAndSettle(Gtk::Window& window, WebsitePreviews& previews, int width) {
     window.set_default_size(width, -1);
@@ -79,13 +101,7 @@ void showAndSettle(Gtk::Window& window, WebsitePreviews& previews, int width) {
     scroller->append(previews);
     window.set_child(*scroller);
     window.present();
-    ASSERT_TRUE(runMainLoopUntil(
-        [&] {
-            auto* sharing = previews.sharingImage();
-            return previews.favicon().get_mapped() && !previews.favicon().state().loading &&
-                   !previews.messageFavicon().state().loading && (!sharing || !sharing->state().loading);
-        },
-        10s));
+    ASSERT_TRUE(runMainLoopUntil([&] { return thumbnailsSettled(previews); }, 10s));
     ASSERT_TRUE(waitUntilDrawn(window));
 }
 
@@ -110,8 +126,15 @@ TEST_F(WebsitePreviewsTest, WithOpenGraphData) {
     click(*previews->sharingImageButton());
     ASSERT_EQ(viewer.windowCount(), 1u);
 
+    previews->setColorScheme(WebsitePreviews::ColorScheme::light);
+    EXPECT_EQ(foreground(previews->searchTitle()), (std::array<int, 3>{100, 50, 670}));
+    previews->setColorScheme(WebsitePreviews::ColorScheme::dark);
+    EXPECT_EQ(foreground(previews->searchTitle()), (std::array<int, 3>{540, 700, 970}));
+    previews->setColorScheme(std::nullopt);
+
     previews->setShowFullSearchText(true);
     EXPECT_EQ(previews->searchTitle().get_lines(), -1);
+    ASSERT_TRUE(runMainLoopUntil([&] { return thumbnailsSettled(*previews); }, 10s));
     ASSERT_TRUE(waitUntilDrawn(window));
     saveScreenshot(window, "previews-open-graph-full-text");
     window.close();

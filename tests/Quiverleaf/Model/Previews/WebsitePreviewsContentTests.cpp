@@ -168,8 +168,8 @@ TEST(WebsitePreviewsContentTest, SharingImageOfALocalFileOpensButIsNotRequested)
     }
 }
 
-TEST(WebsitePreviewsContentTest, MetadataTableRows) {
-    using Rows = std::vector<MetadataTableRow>;
+TEST(WebsitePreviewsContentTest, DetailRows) {
+    using Rows = std::vector<DetailRow>;
     quiverbed::ResolvedReference unresolved;
     unresolved.original = "not a url";
     quiverbed::ResolvedReference resolved;
