@@ -1,0 +1,133 @@
+#include "Quiverleaf/Views/Images/WebsiteImageCard.h"
+
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+
+#include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Views/ViewStyle.h"
+
+namespace quiverleaf {
+
+namespace {
+
+// View texts.
+constexpr const char* kImageHeading = "Image";
+constexpr const char* kMarkup = "Markup";
+constexpr const char* kOpenHelp = "Open the full image in a window and download the original";
+
+constexpr int kSpacing = 12;
+constexpr int kSideInset = 12;
+constexpr int kDocumentVerticalInset = 8;
+constexpr int kPaneVerticalInset = 12;
+constexpr int kDocumentColumnSpacing = 4;
+constexpr int kPaneColumnSpacing = 6;
+
+using ViewStyle::LabelStyle;
+using ViewStyle::TextRole;
+
+// A caption-2 label over a selectable monospaced caption value.
+Gtk::Widget* labelledValue(const std::string& label, const std::string& value, int spacing) {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, spacing);
+    box->append(*ViewStyle::makeLabel(label, {.size = ViewStyle::pointSize(TextRole::caption2), .secondary = true}));
+    box->append(*ViewStyle::makeLabel(
+        value, {.size = ViewStyle::pointSize(TextRole::caption), .monospace = true, .selectable = true}));
+    return box;
+}
+
+}  // namespace
+
+WebsiteImageCard::WebsiteImageCard(ImageCardReaderModel& model, ImageViewer& viewer,
+                                   const quiverbed::PageSnapshot& snapshot, ImageOccurrence image,
+                                   bool showSourceDetails, bool inDocument)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, kSpacing),
+      model_(model),
+      viewer_(viewer),
+      origin_(snapshot.provenance.origin),
+      image_(std::move(image)),
+      showSourceDetails_(showSourceDetails),
+      inDocument_(inDocument) {
+    ViewStyle::installStyles();
+    add_css_class("quiverleaf-image-card");
+    set_hexpand(true);
+    const int vertical = inDocument_ ? kDocumentVerticalInset : kPaneVerticalInset;
+    // The insets are margins of the children, so the card's background spans them.
+    set_valign(Gtk::Align::START);
+
+    openButton_.add_css_class("flat");
+    openButton_.add_css_class("quiverleaf-plain");
+    openButton_.set_valign(Gtk::Align::START);
+    openButton_.set_tooltip_text(L10n::string(kOpenHelp));
+    openButton_.signal_clicked().connect(sigc::mem_fun(*this, &WebsiteImageCard::open));
+    openButton_.set_margin_start(kSideInset);
+    openButton_.set_margin_top(vertical);
+    openButton_.set_margin_bottom(vertical);
+    append(openButton_);
+
+    details_.set_spacing(inDocument_ ? kDocumentColumnSpacing : kPaneColumnSpacing);
+    details_.set_hexpand(true);
+    details_.set_margin_end(kSideInset);
+    details_.set_margin_top(vertical);
+    details_.set_margin_bottom(vertical);
+    append(details_);
+
+    auto* markupContent = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
+    markupContent->append(*ViewStyle::makeIcon(Symbol::markup, 12));
+    auto* markupLabel = ViewStyle::makeLabel(L10n::string(kMarkup),
+                                             {.size = ViewStyle::pointSize(TextRole::caption), .secondary = true,
+                                              .singleLine = true});
+    markupLabel->set_max_width_chars(-1);
+    markupContent->append(*markupLabel);
+    markupContent->add_css_class("dim-label");
+    markupButton_.set_child(*markupContent);
+    markupButton_.add_css_class("flat");
+    markupButton_.add_css_class("quiverleaf-plain");
+    markupButton_.set_valign(Gtk::Align::BASELINE);
+    markupButton_.signal_clicked().connect(
+        [this] { model_.inspectMarkup(ReaderSelection{ReaderSelection::Image{image_.id}}); });
+    rebuild();
+}
+
+void WebsiteImageCard::rebuild() {
+    content_ = WebsiteImageCardContent::make(image_, origin_, model_.renderCache(), model_.parsedDocument(),
+                                             showSourceDetails_);
+    ResourceThumbnail::Configuration thumbnail{content_.thumbnailURL, image_.inlineSVG, kThumbnailWidth,
+                                               kThumbnailHeight, true, false, Symbol::photo};
+    if (thumbnail_) {
+        thumbnail_->setConfiguration(thumbnail);
+    } else {
+        thumbnail_ = Gtk::make_managed<ResourceThumbnail>(thumbnail);
+        openButton_.set_child(*thumbnail_);
+    }
+    openButton_.set_sensitive(content_.canOpen);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(openButton_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   content_.buttonAccessibilityLabel.c_str(), -1);
+
+    if (auto* header = dynamic_cast<Gtk::Box*>(markupButton_.get_parent())) header->remove(markupButton_);
+    while (auto* child = details_.get_first_child()) details_.remove(*child);
+
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    header->set_valign(Gtk::Align::BASELINE);
+    auto* heading = ViewStyle::makeLabel(L10n::string(kImageHeading),
+                                         {.size = ViewStyle::pointSize(TextRole::subheadline), .weight = 600,
+                                          .singleLine = true});
+    heading->set_max_width_chars(-1);
+    heading->set_hexpand(true);
+    heading->set_valign(Gtk::Align::BASELINE);
+    header->append(*heading);
+    header->append(markupButton_);
+    details_.append(*header);
+
+    details_.append(*labelledValue(content_.altLabel, content_.descriptionText, 2));
+    for (const auto& row : content_.rows) details_.append(*labelledValue(row.label, row.value, 1));
+    for (const auto& line : content_.sourceLines) {
+        details_.append(*ViewStyle::makeLabel(line, {.size = ViewStyle::pointSize(TextRole::caption2),
+                                                     .monospace = true, .secondary = true, .selectable = true}));
+    }
+}
+
+void WebsiteImageCard::open() {
+    if (!content_.canOpen) return;
+    viewer_.open(content_.viewerRequest);
+}
+
+}  // namespace quiverleaf

@@ -1,0 +1,48 @@
+// One extracted image in the report: its thumbnail, which opens the viewer, the alternative text, the texts the
+// page declares for it, the markup button and, in the Images pane, where it comes from.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+
+#include "QuiverbedCore/Model/PageSnapshot.h"
+#include "Quiverleaf/Model/Images/WebsiteImageCardContent.h"
+#include "Quiverleaf/Views/Images/ImageViewer.h"
+#include "Quiverleaf/Views/Images/ResourceThumbnail.h"
+
+namespace quiverleaf {
+
+class WebsiteImageCard : public Gtk::Box {
+public:
+    static constexpr int kThumbnailWidth = 88;
+    static constexpr int kThumbnailHeight = 64;
+
+    // The card keeps no state: rebuild() reads the reader model again.
+    WebsiteImageCard(ImageCardReaderModel& model, ImageViewer& viewer, const quiverbed::PageSnapshot& snapshot,
+                     ImageOccurrence image, bool showSourceDetails = false, bool inDocument = false);
+
+    void rebuild();
+
+    const WebsiteImageCardContent& content() const { return content_; }
+    ResourceThumbnail& thumbnail() { return *thumbnail_; }
+    Gtk::Button& openButton() { return openButton_; }
+    Gtk::Button& markupButton() { return markupButton_; }
+
+private:
+    void open();
+
+    ImageCardReaderModel& model_;
+    ImageViewer& viewer_;
+    const quiverbed::ResponseProvenance::Origin origin_;
+    const ImageOccurrence image_;
+    const bool showSourceDetails_;
+    const bool inDocument_;
+    WebsiteImageCardContent content_;
+
+    Gtk::Button openButton_;
+    ResourceThumbnail* thumbnail_ = nullptr;
+    Gtk::Box details_{Gtk::Orientation::VERTICAL};
+    Gtk::Button markupButton_;
+};
+
+}  // namespace quiverleaf

@@ -1,0 +1,321 @@
+#include "Quiverleaf/Views/Previews/WebsitePreviews.h"
+
+#include <gtkmm/image.h>
+#include <gtkmm/separator.h>
+#include <gtkmm/settings.h>
+
+#include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Views/ViewStyle.h"
+
+namespace quiverleaf {
+
+namespace {
+
+// View texts.
+constexpr const char* kHeaderTitle = "Search & sharing previews";
+constexpr const char* kHeaderDetail =
+    "Approximate layout from this page’s HTML. Search engines and messaging apps may change the result.";
+constexpr const char* kSearchHeading = "Google-style search result";
+constexpr const char* kShowFullText = "Show full text";
+constexpr const char* kShowFullTextHelp =
+    "Compact view truncates to fit the preview width. Full mode shows the complete HTML title and meta description.";
+constexpr const char* kMessageHeading = "Message link preview";
+constexpr const char* kOpenSharingImage = "Open sharing image";
+constexpr const char* kNoSharingImage = "No sharing image declared";
+constexpr const char* kPreviewMetadata = "Preview metadata";
+
+constexpr int kStackSpacing = 20;
+constexpr int kTableSpacing = 10;
+constexpr int kSlotSpacing = 12;
+constexpr int kResultBoxSpacing = 10;
+constexpr int kResultBoxMinimumHeight = 180;
+constexpr int kSiteRowSpacing = 10;
+constexpr int kFaviconSide = 28;
+constexpr int kSharingImageWidth = 360;
+constexpr int kSharingImageHeight = 189;
+constexpr int kSharingPlaceholderHeight = 90;
+constexpr int kMessageFaviconSide = 16;
+constexpr int kTableLabelWidth = 140;
+
+struct RGB {
+    double red, green, blue;
+};
+constexpr RGB kLightTitleColour{0.10, 0.05, 0.67};
+constexpr RGB kDarkTitleColour{0.54, 0.70, 0.97};
+
+using ViewStyle::LabelStyle;
+using ViewStyle::TextRole;
+
+// A symbol and a text, as a heading of a preview.
+Gtk::Widget* headingLabel(Symbol symbol, const std::string& text) {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    box->add_css_class("dim-label");
+    box->append(*ViewStyle::makeIcon(symbol, 14));
+    auto* label = ViewStyle::makeLabel(text, {.size = ViewStyle::pointSize(TextRole::subheadline), .weight = 500,
+                                              .singleLine = true});
+    label->set_max_width_chars(-1);
+    box->append(*label);
+    return box;
+}
+
+Gtk::Widget* paneHeader(const std::string& title, const std::string& detail) {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
+    box->set_margin_bottom(12);
+    box->append(*ViewStyle::makeLabel(title, {.size = ViewStyle::pointSize(TextRole::title2), .weight = 600}));
+    box->append(*ViewStyle::makeLabel(
+        detail, {.size = ViewStyle::pointSize(TextRole::subheadline), .secondary = true}));
+    return box;
+}
+
+void setColour(Gtk::Label& label, const RGB& colour) {
+    auto attributes = label.get_attributes();
+    auto foreground = Pango::Attribute::create_attr_foreground(static_cast<guint16>(colour.red * 65535),
+                                                               static_cast<guint16>(colour.green * 65535),
+                                                               static_cast<guint16>(colour.blue * 65535));
+    attributes.change(foreground);
+    label.set_attributes(attributes);
+}
+
+bool desktopPrefersDark() {
+    auto settings = Gtk::Settings::get_default();
+    if (!settings) return false;
+    if (settings->property_gtk_application_prefer_dark_theme().get_value()) return true;
+    const Glib::ustring theme = settings->property_gtk_theme_name().get_value();
+    return theme.find("dark") != Glib::ustring::npos || theme.find("Dark") != Glib::ustring::npos;
+}
+
+}  // namespace
+
+WebsitePreviews::WebsitePreviews(ImageViewer& viewer, PageSnapshot snapshot,
+                                 std::shared_ptr<const ParsedDocument> document,
+                                 std::optional<PagePresentationMetadata> preparedMetadata)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, kStackSpacing),
+      viewer_(viewer),
+      snapshot_(std::move(snapshot)),
+      document_(std::move(document)),
+      preparedMetadata_(std::move(preparedMetadata)) {
+    ViewStyle::installStyles();
+    set_hexpand(true);
+    if (auto settings = Gtk::Settings::get_default()) {
+        settings->property_gtk_application_prefer_dark_theme().signal_changed().connect([this] {
+            if (!colorScheme_) rebuild();
+        });
+    }
+    rebuild();
+}
+
+void WebsitePreviews::setPreparedMetadata(std::optional<PagePresentationMetadata> metadata) {
+    preparedMetadata_ = std::move(metadata);
+    rebuild();
+}
+
+void WebsitePreviews::setColorScheme(std::optional<ColorScheme> scheme) {
+    colorScheme_ = scheme;
+    rebuild();
+}
+
+WebsitePreviews::ColorScheme WebsitePreviews::colorScheme() const {
+    if (colorScheme_) return *colorScheme_;
+    return desktopPrefersDark() ? ColorScheme::dark : ColorScheme::light;
+}
+
+void WebsitePreviews::setShowFullSearchText(bool show) {
+    showFullSearchText_ = show;
+    if (fullTextSwitch_ && fullTextSwitch_->get_active() != show) fullTextSwitch_->set_active(show);
+    applySearchTextMode();
+}
+
+void WebsitePreviews::rebuild() {
+    content_ = WebsitePreviewsContent::make(snapshot_, document_.get(), preparedMetadata_);
+    if (cardArea_) remove(*cardArea_);
+    while (auto* child = get_first_child()) remove(*child);
+    cardArea_.reset();
+
+    append(*paneHeader(kHeaderTitle, L10n::string(kHeaderDetail)));
+
+    searchSlot_ = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, kSlotSpacing);
+    searchSlot_->append(*searchResultCard(content_.searchResult(snapshot_)));
+    messageSlot_ = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, kSlotSpacing);
+    messageSlot_->append(*messagePreview(content_.messagePreview(snapshot_)));
+    cardArea_ = std::make_unique<PreviewCardArea>(*searchSlot_, *messageSlot_);
+    append(*cardArea_);
+
+    auto* table = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kTableSpacing);
+    table->append(*metadataTable());
+    append(*table);
+    applySearchTextMode();
+}
+
+Gtk::Widget* WebsitePreviews::searchResultCard(const SearchResultContent& result) {
+    auto* card = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kSlotSpacing);
+
+    auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    auto* title = headingLabel(Symbol::magnifyingGlass, L10n::string(kSearchHeading));
+    title->set_hexpand(true);
+    title->set_valign(Gtk::Align::CENTER);
+    heading->append(*title);
+    auto* switchLabel = ViewStyle::makeLabel(L10n::string(kShowFullText),
+                                             {.size = ViewStyle::pointSize(TextRole::caption), .singleLine = true});
+    switchLabel->set_max_width_chars(-1);
+    switchLabel->set_valign(Gtk::Align::CENTER);
+    heading->append(*switchLabel);
+    fullTextSwitch_ = Gtk::make_managed<Gtk::Switch>();
+    fullTextSwitch_->set_valign(Gtk::Align::CENTER);
+    fullTextSwitch_->add_css_class("quiverleaf-small");
+    fullTextSwitch_->set_active(showFullSearchText_);
+    fullTextSwitch_->set_tooltip_text(L10n::string(kShowFullTextHelp));
+    gtk_accessible_update_property(GTK_ACCESSIBLE(fullTextSwitch_->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   L10n::string(kShowFullText).c_str(), -1);
+    fullTextSwitch_->property_active().signal_changed().connect([this] {
+        if (fullTextSwitch_->get_active() != showFullSearchText_) setShowFullSearchText(fullTextSwitch_->get_active());
+    });
+    heading->append(*fullTextSwitch_);
+    card->append(*heading);
+
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kResultBoxSpacing);
+    box->add_css_class("quiverleaf-result-box");
+    box->set_size_request(-1, kResultBoxMinimumHeight);
+    box->set_valign(Gtk::Align::START);
+
+    auto* siteRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kSiteRowSpacing);
+    auto* disc = Gtk::make_managed<Gtk::Box>();
+    disc->add_css_class("quiverleaf-favicon-disc");
+    disc->set_overflow(Gtk::Overflow::HIDDEN);
+    disc->set_valign(Gtk::Align::CENTER);
+    favicon_ = Gtk::make_managed<ResourceThumbnail>(ResourceThumbnail::Configuration{
+        result.faviconURL, std::nullopt, kFaviconSide, kFaviconSide, false, false, Symbol::globe});
+    disc->append(*favicon_);
+    siteRow->append(*disc);
+    auto* siteTexts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 3);
+    siteTexts->set_hexpand(true);
+    siteTexts->set_valign(Gtk::Align::CENTER);
+    siteTexts->append(*ViewStyle::makeLabel(result.siteLabel, {.size = 14, .singleLine = true}));
+    siteTexts->append(*ViewStyle::makeLabel(
+        result.displayURL,
+        {.size = 12, .secondary = true, .singleLine = true, .ellipsize = Pango::EllipsizeMode::MIDDLE}));
+    siteRow->append(*siteTexts);
+    auto* more = ViewStyle::makeIcon(Symbol::verticalEllipsis, 12);
+    more->add_css_class("dim-label");
+    more->set_valign(Gtk::Align::CENTER);
+    gtk_accessible_update_state(GTK_ACCESSIBLE(more->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+    siteRow->append(*more);
+    box->append(*siteRow);
+
+    searchTitle_ = ViewStyle::makeLabel(result.title, {.size = 20, .selectable = true, .lines = 1});
+    setColour(*searchTitle_, colorScheme() == ColorScheme::dark ? kDarkTitleColour : kLightTitleColour);
+    box->append(*searchTitle_);
+    searchDescription_ = ViewStyle::makeLabel(result.description, {.size = 14, .selectable = true, .lines = 2});
+    box->append(*searchDescription_);
+    card->append(*box);
+    return card;
+}
+
+void WebsitePreviews::applySearchTextMode() {
+    if (!searchTitle_ || !searchDescription_) return;
+    const auto ellipsize = showFullSearchText_ ? Pango::EllipsizeMode::NONE : Pango::EllipsizeMode::END;
+    searchTitle_->set_wrap(showFullSearchText_);
+    searchTitle_->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    searchTitle_->set_single_line_mode(!showFullSearchText_);
+    searchTitle_->set_lines(showFullSearchText_ ? -1 : 1);
+    searchTitle_->set_ellipsize(ellipsize);
+    searchDescription_->set_lines(showFullSearchText_ ? -1 : 2);
+    searchDescription_->set_ellipsize(ellipsize);
+}
+
+Gtk::Widget* WebsitePreviews::messagePreview(const MessagePreviewContent& preview) {
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kSlotSpacing);
+    column->append(*headingLabel(Symbol::message, L10n::string(kMessageHeading)));
+
+    auto* card = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    card->add_css_class("quiverleaf-message-card");
+    card->set_overflow(Gtk::Overflow::HIDDEN);
+    sharingImage_ = nullptr;
+    sharingImageButton_ = nullptr;
+    if (preview.imageURL) {
+        sharingImageButton_ = Gtk::make_managed<Gtk::Button>();
+        sharingImageButton_->add_css_class("flat");
+        sharingImageButton_->add_css_class("quiverleaf-plain");
+        sharingImageButton_->set_tooltip_text(L10n::string(kOpenSharingImage));
+        gtk_accessible_update_property(GTK_ACCESSIBLE(sharingImageButton_->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                       L10n::string(kOpenSharingImage).c_str(), -1);
+        sharingImage_ = Gtk::make_managed<ResourceThumbnail>(ResourceThumbnail::Configuration{
+            preview.thumbnailURL, std::nullopt, kSharingImageWidth, kSharingImageHeight, false, true, Symbol::photo});
+        sharingImageButton_->set_child(*sharingImage_);
+        sharingImageButton_->signal_clicked().connect(
+            [this, request = *preview.viewerRequest] { viewer_.open(request); });
+        card->append(*sharingImageButton_);
+    } else {
+        auto* placeholder = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
+        placeholder->add_css_class("quiverleaf-sharing-placeholder");
+        placeholder->set_size_request(-1, kSharingPlaceholderHeight);
+        auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
+        inner->add_css_class("dim-label");
+        inner->set_halign(Gtk::Align::CENTER);
+        inner->set_valign(Gtk::Align::CENTER);
+        inner->set_hexpand(true);
+        inner->append(*ViewStyle::makeIcon(Symbol::link, 20));
+        auto* text = ViewStyle::makeLabel(L10n::string(kNoSharingImage),
+                                          {.size = ViewStyle::pointSize(TextRole::caption), .singleLine = true});
+        text->set_max_width_chars(-1);
+        inner->append(*text);
+        placeholder->append(*inner);
+        card->append(*placeholder);
+    }
+
+    auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 7);
+    texts->set_margin(14);
+    texts->append(*ViewStyle::makeLabel(preview.title, {.size = 16, .weight = 600, .selectable = true, .lines = 2}));
+    if (preview.description) {
+        texts->append(*ViewStyle::makeLabel(*preview.description,
+                                            {.size = 13, .secondary = true, .selectable = true, .lines = 3}));
+    }
+    auto* siteLine = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    siteLine->set_margin_top(3);
+    messageFavicon_ = Gtk::make_managed<ResourceThumbnail>(ResourceThumbnail::Configuration{
+        preview.faviconURL, std::nullopt, kMessageFaviconSide, kMessageFaviconSide, false, false, Symbol::globe});
+    messageFavicon_->set_valign(Gtk::Align::CENTER);
+    siteLine->append(*messageFavicon_);
+    auto* host = ViewStyle::makeLabel(preview.host, {.size = 12, .secondary = true, .singleLine = true});
+    host->set_hexpand(true);
+    host->set_valign(Gtk::Align::CENTER);
+    siteLine->append(*host);
+    texts->append(*siteLine);
+    card->append(*texts);
+    column->append(*card);
+
+    column->append(*ViewStyle::makeLabel(preview.inspectedURL, {.size = ViewStyle::pointSize(TextRole::caption),
+                                                                .secondary = true, .selectable = true, .lines = 2}));
+    shownNotes_.clear();
+    for (const auto& note : preview.notes) {
+        shownNotes_.push_back(L10n::string(note));
+        column->append(*ViewStyle::makeLabel(shownNotes_.back(),
+                                             {.size = ViewStyle::pointSize(TextRole::caption), .secondary = true}));
+    }
+    return column;
+}
+
+Gtk::Widget* WebsitePreviews::metadataTable() {
+    auto* table = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kTableSpacing);
+    auto* divider = Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL);
+    divider->set_margin_bottom(4);
+    table->append(*divider);
+    table->append(*ViewStyle::makeLabel(L10n::string(kPreviewMetadata),
+                                        {.size = ViewStyle::pointSize(TextRole::subheadline), .weight = 600}));
+    for (const auto& row : content_.metadataTable(snapshot_)) {
+        auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 16);
+        auto* label = ViewStyle::makeLabel(L10n::string(row.label), {.size = ViewStyle::pointSize(TextRole::caption),
+                                                                     .secondary = true});
+        label->set_size_request(kTableLabelWidth, -1);
+        label->set_valign(Gtk::Align::START);
+        line->append(*label);
+        auto* value = ViewStyle::makeLabel(
+            row.value, {.size = ViewStyle::pointSize(TextRole::caption), .monospace = true, .selectable = true});
+        value->set_hexpand(true);
+        value->set_valign(Gtk::Align::START);
+        line->append(*value);
+        table->append(*line);
+    }
+    return table;
+}
+
+}  // namespace quiverleaf

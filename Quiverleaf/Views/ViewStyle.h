@@ -1,0 +1,42 @@
+// The few drawing conventions the views share: icons for the interface's symbols, text styles applied with
+// attributes (page text never goes through markup), and the application's style classes.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/widget.h>
+
+#include "Quiverleaf/Model/Symbol.h"
+
+namespace quiverleaf::ViewStyle {
+
+const char* iconName(Symbol symbol);
+// The symbol's icon at the size in points.
+Gtk::Image* makeIcon(Symbol symbol, int size);
+
+// Sizes in points (one logical pixel each).
+enum class TextRole { title2, body, subheadline, caption, caption2 };
+double pointSize(TextRole style);
+
+struct LabelStyle {
+    double size = 13;
+    int weight = 400;  // Pango weight
+    bool monospace = false;
+    bool secondary = false;
+    bool selectable = false;
+    std::optional<int> lines = std::nullopt;  // wraps and ends in an ellipsis after so many lines; none: wraps in full
+    bool singleLine = false;   // one line, ellipsized
+    Pango::EllipsizeMode ellipsize = Pango::EllipsizeMode::END;
+};
+
+// A leading-aligned label with the text as plain text.
+void apply(Gtk::Label& label, const LabelStyle& style);
+Gtk::Label* makeLabel(const std::string& text, const LabelStyle& style);
+
+// The application's style sheet, installed once for the default display.
+void installStyles();
+
+}  // namespace quiverleaf::ViewStyle

@@ -1,0 +1,106 @@
+// 200 thumbnails of one page's images, each a distinct picture on a loopback server: downloaded, prepared and
+// drawn. Reports the peak resident memory and the most downloads and preparations that ran at once.
+// Run under a display: xvfb-run -a build/bench/QuiverleafImageBench
+#include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
+#include <gdkmm/frameclock.h>
+#include <gtkmm/flowbox.h>
+#include <gtkmm/init.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/window.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "Quiverleaf/Platform/Images/ImageServices.h"
+#include "Quiverleaf/Support/SampleImages.h"
+#include "Quiverleaf/Views/Images/ResourceThumbnail.h"
+
+namespace {
+
+using namespace quiverleaf;
+using quiverbed::testing::LocalHTTPServer;
+using quiverbed::testing::RecordedRequest;
+using quiverbed::testing::Script;
+
+constexpr int kThumbnails = 200;
+
+double peakResidentMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_TwoHundredThumbnailsPreparedAndDrawn(benchmark::State& state) {
+    // A photo-sized picture per URL, so every thumbnail downloads and decodes its own.
+    const std::string picture = testing::samplePicture("png", 1600, 1000);
+    LocalHTTPServer server;
+    server.fallback([&](const RecordedRequest&) { return testing::imageResponse("image/png", picture); });
+    auto& client = sharedImageResourceClient();
+    auto& queue = sharedImagePreparationQueue();
+    int maxDownloads = 0;
+    int maxPreparations = 0;
+    int iteration = 0;
+    for (auto _ : state) {
+        Gtk::Window window;
+        window.set_default_size(1200, 900);
+        auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+        auto* grid = Gtk::make_managed<Gtk::FlowBox>();
+        grid->set_max_children_per_line(12);
+        std::vector<ResourceThumbnail*> thumbnails;
+        for (int index = 0; index < kThumbnails; ++index) {
+            const auto url = server.url("/run" + std::to_string(iteration) + "/image" + std::to_string(index) + ".png");
+            thumbnails.push_back(Gtk::make_managed<ResourceThumbnail>(ResourceThumbnail::Configuration{url}));
+            grid->append(*thumbnails.back());
+        }
+        scroller->set_child(*grid);
+        window.set_child(*scroller);
+        window.present();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        auto settled = [&] {
+            return std::all_of(thumbnails.begin(), thumbnails.end(), [](ResourceThumbnail* thumbnail) {
+                return thumbnail->get_mapped() && !thumbnail->state().loading;
+            });
+        };
+        while (!settled() && std::chrono::steady_clock::now() < deadline) {
+            g_main_context_iteration(nullptr, TRUE);
+            maxDownloads = std::max(maxDownloads, client.activeRequests());
+            maxPreparations = std::max(maxPreparations, queue.active());
+        }
+        // One more frame, so the last images are drawn (painted once the frame is done).
+        bool drawn = false;
+        auto clock = window.get_frame_clock();
+        auto handler = clock->signal_paint().connect([&] { drawn = true; });
+        window.queue_draw();
+        while (!drawn && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+        handler.disconnect();
+        const auto shown = std::count_if(thumbnails.begin(), thumbnails.end(),
+                                         [](ResourceThumbnail* thumbnail) { return thumbnail->state().hasImage; });
+        if (shown != kThumbnails) state.SkipWithError("not every thumbnail was shown");
+        window.close();
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        ++iteration;
+    }
+    state.counters["peakResidentMiB"] = peakResidentMiB();
+    state.counters["maxConcurrentDownloads"] = maxDownloads;
+    state.counters["maxConcurrentPreparations"] = maxPreparations;
+    state.counters["thumbnails"] = kThumbnails;
+}
+BENCHMARK(BM_TwoHundredThumbnailsPreparedAndDrawn)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    setenv("GSK_RENDERER", "cairo", 0);
+    if (!gtk_init_check()) {
+        std::fprintf(stderr, "GTK could not open a display: run under xvfb-run -a\n");
+        return 1;
+    }
+    Gtk::init_gtkmm_internals();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
