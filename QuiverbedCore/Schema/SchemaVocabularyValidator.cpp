@@ -67,6 +67,8 @@ constexpr std::string_view kMultipleAliasesAfter = " were not expanded.";
 constexpr std::string_view kNotExpandedAfter = " is not expanded; its contents were skipped.";
 constexpr std::string_view kUnsupportedKeywordBefore = "JSON-LD keyword ";
 constexpr std::string_view kUnsupportedKeywordAfter = " is not supported; its contents were skipped.";
+constexpr std::string_view kOverlongTermBefore = "Term at ";
+constexpr std::string_view kOverlongTermAfter = " expands beyond the supported IRI length; it was not checked.";
 constexpr std::string_view kAt = " at ";
 constexpr std::string_view kDomainsAreAdvisory =
     "Property domains are advisory: Schema.org permits extensions and does not define universally required "
@@ -420,7 +422,7 @@ private:
                 }
                 if (isValueObject) return;
                 for (const auto& type : typeValues) {
-                    auto expanded = context_.expandIRI(type);
+                    auto expanded = expandTerm(type);
                     auto localName = expanded ? SchemaContext::schemaOrgLocalName(*expanded) : std::nullopt;
                     if (!localName) {
                         node.hasUnclassifiedType = true;
@@ -479,7 +481,7 @@ private:
         }
         appendPointerStep(pointer_, member.name);
         const std::int64_t childDepth = node.depth + 1;
-        const auto expanded = context_.expandIRI(member.name);
+        const auto expanded = expandTerm(member.name);
 
         if (expanded && expanded->starts_with('@')) {
             const std::string_view keyword = *expanded;
@@ -514,6 +516,15 @@ private:
         auto binding = context_.bindings.find(member.name);
         if (binding != context_.bindings.end() && binding->second.skipValues) return;
         checkNode(member.value, childDepth, false);  // may open a scope, so `node` is not used after this
+    }
+
+    // A term's expansion at the current pointer; one the context would make too long is reported, not
+    // silently left unchecked.
+    std::optional<std::string> expandTerm(std::string_view term) {
+        bool overLengthBound = false;
+        auto expanded = context_.expandIRI(term, {}, &overLengthBound);
+        if (overLengthBound) addLimitation({kOverlongTermBefore, blockID_, pointer_, kOverlongTermAfter});
+        return expanded;
     }
 
     void endNode(std::size_t contextMark) { changes_.revert(context_, contextMark); }
