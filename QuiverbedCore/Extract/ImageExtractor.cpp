@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 
 #include "QuiverbedCore/Extract/CopyBudget.h"
 #include "QuiverbedCore/Text/Unicode.h"
@@ -387,6 +388,17 @@ std::vector<ImageOccurrence> ImageExtractor::extract(const ParsedDocument& docum
 
 ImageExtractor::Extraction ImageExtractor::extractWithBudget(const ParsedDocument& document) const {
     return ImageExtraction(document).run();
+}
+
+bool ImageExtractor::labelMayHaveBeenCut(const ImageOccurrence& image, bool textsWereCut) {
+    if (!textsWereCut || !image.inlineSVG) return false;
+    if (!std::holds_alternative<AlternativeText::Missing>(image.alt.value)) return false;
+    const auto has = [&](std::string_view name) {
+        return std::any_of(image.attributes.begin(), image.attributes.end(), [&](const HTMLAttribute& attribute) {
+            return equalsASCIICaseInsensitive(attribute.name, name);
+        });
+    };
+    return !has("aria-label") && has("aria-labelledby");
 }
 
 }  // namespace quiverbed
