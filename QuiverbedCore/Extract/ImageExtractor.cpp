@@ -7,8 +7,10 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 
 #include "QuiverbedCore/Extract/CopyBudget.h"
+#include "QuiverbedCore/Extract/PreorderPositions.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
 namespace quiverbed {
@@ -104,45 +106,31 @@ struct SourceCandidate {
     std::size_t source = 0;
 };
 
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+constexpr std::size_t kNone = PreorderPositions::kNone;
 constexpr std::size_t kUnlimited = static_cast<std::size_t>(-1);
 
-// Works on positions in the pre-order list, where a node's descendants are exactly the nodes after it up to the
-// end of its subtree. Pictures and figures are searched once each and only through the elements that matter to
-// them, whatever number of images share them.
+// Works on positions in the pre-order list. Pictures and figures are searched once each and only through the
+// elements that matter to them, whatever number of images share them.
 class ImageExtraction {
 public:
     explicit ImageExtraction(const ParsedDocument& document)
         : document_(document),
-          nodes_(document.nodesOutsideTemplates()),
+          nodes_(document),
           budget_(ImageExtractor::kMaximumCopiedBytes, ImageExtractor::kCopiedTextOverheadBytes),
-          subtreeEnd_(nodes_.size(), nodes_.size()),
           picture_(nodes_.size(), kNone),
           figure_(nodes_.size(), kNone),
           insideSVG_(nodes_.size(), false) {
-        elementByHTMLID_.reserve(nodes_.size());
-        // The open ancestors of the current node: once the finished subtrees are popped, its parent is on top.
-        std::vector<std::size_t> open;
+        // Parents precede their children, so a parent's ancestors are known when its children are reached.
         for (std::size_t position = 0; position < nodes_.size(); ++position) {
-            const ParsedNode& node = *nodes_[position];
-            while (!open.empty() && (!node.parentID || nodes_[open.back()]->id != *node.parentID)) {
-                subtreeEnd_[open.back()] = position;
-                open.pop_back();
+            const ParsedNode& node = nodes_[position];
+            if (const std::size_t parent = nodes_.parent(position); parent != kNone) {
+                picture_[position] = nodes_[parent].isElement("picture") ? parent : picture_[parent];
+                figure_[position] = nodes_[parent].isElement("figure") ? parent : figure_[parent];
+                insideSVG_[position] = insideSVG_[parent] || nodes_[parent].isElement("svg");
             }
-            if (!open.empty()) {
-                const std::size_t parent = open.back();
-                picture_[position] = nodes_[parent]->isElement("picture") ? parent : picture_[parent];
-                figure_[position] = nodes_[parent]->isElement("figure") ? parent : figure_[parent];
-                insideSVG_[position] = insideSVG_[parent] || nodes_[parent]->isElement("svg");
-            }
-            open.push_back(position);
-
-            if (node.kind == ParsedNode::Kind::text) textPositions_.push_back(position);
             if (node.kind != ParsedNode::Kind::element) continue;
             if (node.isElement("img") || node.isElement("source")) pictureItems_.push_back(position);
             if (node.isElement("figure") || node.isElement("figcaption")) figureItems_.push_back(position);
-            auto htmlID = node.attributeValue("id");
-            if (htmlID && !htmlID->empty()) elementByHTMLID_.emplace(*htmlID, position);
         }
     }
 
@@ -150,7 +138,7 @@ public:
         ImageExtractor::Extraction extraction;
         auto& images = extraction.images;
         for (std::size_t position = 0; position < nodes_.size(); ++position) {
-            const ParsedNode& node = *nodes_[position];
+            const ParsedNode& node = nodes_[position];
             if (node.isElement("img")) {
                 images.push_back(image(position));
             } else if (node.isElement("svg") && !insideSVG_[position]) {
@@ -173,13 +161,13 @@ private:
     }
 
     ImageOccurrence image(std::size_t position) {
-        const ParsedNode& node = *nodes_[position];
+        const ParsedNode& node = nodes_[position];
         ImageOccurrence image = occurrence(node);
         if (auto source = node.attributeValue("src")) image.source = document_.urlResolver.resolve(*source, true);
         if (picture_[position] != kNone) {
             for (const auto& candidate : pictureCandidates(picture_[position])) {
                 if (budget_.spent()) break;
-                const ParsedNode& source = *nodes_[candidate.source];
+                const ParsedNode& source = nodes_[candidate.source];
                 append(image.candidates, candidate.original, candidate.destination, candidate.descriptor, source,
                        copied(source.attributeValue("media")), copied(source.attributeValue("type")));
             }
@@ -198,7 +186,7 @@ private:
     }
 
     ImageOccurrence inlineSVG(std::size_t position) {
-        const ParsedNode& node = *nodes_[position];
+        const ParsedNode& node = nodes_[position];
         ImageOccurrence image = occurrence(node);
         image.inlineSVG = node.serializedSVG;
         image.alt = svgAlternative(position);
@@ -216,12 +204,6 @@ private:
                                        owner.evidence()});
     }
 
-    // The next item at or after `from` in a sorted list of positions.
-    static std::vector<std::size_t>::const_iterator firstAtOrAfter(const std::vector<std::size_t>& items,
-                                                                   std::size_t from) {
-        return std::lower_bound(items.begin(), items.end(), from);
-    }
-
     // The picture's source candidates in document order: an img is passed over with everything inside it, a
     // source gives its srcset candidates and then its src and is not entered, anything else is entered.
     const std::vector<SourceCandidate>& pictureCandidates(std::size_t picture) {
@@ -236,11 +218,11 @@ private:
                 SourceCandidate{std::move(original), std::move(destination), std::move(descriptor), source});
             return true;
         };
-        const std::size_t end = subtreeEnd_[picture];
-        auto item = firstAtOrAfter(pictureItems_, picture + 1);
+        const std::size_t end = nodes_.subtreeEnd(picture);
+        auto item = PreorderPositions::firstAtOrAfter(pictureItems_, picture + 1);
         while (item != pictureItems_.end() && *item < end && !budget_.spent()) {
             const std::size_t position = *item;
-            const ParsedNode& element = *nodes_[position];
+            const ParsedNode& element = nodes_[position];
             if (element.isElement("source")) {
                 if (auto srcset = element.attributeValue("srcset")) {
                     forEachSrcsetCandidate(*srcset, [&](SrcsetCandidate candidate) {
@@ -249,7 +231,7 @@ private:
                 }
                 if (auto src = element.attributeValue("src")) keep(std::string(*src), std::nullopt, position);
             }
-            item = firstAtOrAfter(pictureItems_, subtreeEnd_[position]);
+            item = PreorderPositions::firstAtOrAfter(pictureItems_, nodes_.subtreeEnd(position));
         }
         return pictureCandidates_.emplace(picture, std::move(candidates)).first->second;
     }
@@ -264,7 +246,7 @@ private:
 
     // aria-hidden="true" in any letter case marks the drawing decorative whatever its label says.
     AlternativeText svgAlternative(std::size_t position) {
-        auto hidden = nodes_[position]->attributeValue("aria-hidden");
+        auto hidden = nodes_[position].attributeValue("aria-hidden");
         if (hidden && toLowercase(*hidden) == "true") return {AlternativeText::Empty{}};
         const std::optional<std::string> label = svgLabel(position);
         if (!label || isBlank(*label)) return {AlternativeText::Missing{}};
@@ -273,16 +255,16 @@ private:
 
     // aria-label, else aria-labelledby, else the first title child; texts are taken as they are, untrimmed.
     std::optional<std::string> svgLabel(std::size_t position) {
-        const ParsedNode& node = *nodes_[position];
+        const ParsedNode& node = nodes_[position];
         if (auto label = node.attributeValue("aria-label")) return std::string(*label);
         if (auto labelledBy = node.attributeValue("aria-labelledby")) {
             std::string label;
             bool first = true;
             for (auto token : splitAtUnicodeWhiteSpace(*labelledBy)) {
                 if (budget_.spent()) break;
-                auto element = elementByHTMLID_.find(token);
-                if (element == elementByHTMLID_.end()) continue;
-                const auto& text = labelText(element->second);
+                const std::size_t element = nodes_.elementWithHTMLID(token);
+                if (element == kNone) continue;
+                const auto& text = labelText(element);
                 // Empty texts take part in the join.
                 if (!text || !budget_.take(text->size())) continue;
                 if (!first) label += ' ';
@@ -292,29 +274,10 @@ private:
             return label;
         }
         // Direct children only: each child's subtree is stepped over as a whole.
-        for (std::size_t child = position + 1; child < subtreeEnd_[position]; child = subtreeEnd_[child]) {
-            if (nodes_[child]->isElement("title")) return textContent(child, kUnlimited);
+        for (std::size_t child = position + 1; child < nodes_.subtreeEnd(position); child = nodes_.subtreeEnd(child)) {
+            if (nodes_[child].isElement("title")) return nodes_.textContent(child, kUnlimited);
         }
         return std::nullopt;
-    }
-
-    // What LinkExtractor::textContent gives for the node at `position`, reading only the text nodes of its
-    // subtree; nothing once the text would grow past `limit` bytes.
-    std::optional<std::string> textContent(std::size_t position, std::size_t limit) const {
-        const ParsedNode& node = *nodes_[position];
-        if (node.kind == ParsedNode::Kind::text) {
-            if (node.value && node.value->size() > limit) return std::nullopt;
-            return node.value.value_or("");
-        }
-        std::string text;
-        auto next = firstAtOrAfter(textPositions_, position + 1);
-        for (; next != textPositions_.end() && *next < subtreeEnd_[position]; ++next) {
-            const auto& value = nodes_[*next]->value;
-            if (!value) continue;
-            if (value->size() > limit - text.size()) return std::nullopt;
-            text += *value;
-        }
-        return text;
     }
 
     // The text content of a labelling element, computed once per call. Only a text the budget can still copy is
@@ -324,7 +287,7 @@ private:
         auto cached = labelTextCache_.find(position);
         if (cached != labelTextCache_.end()) return cached->second;
         if (budget_.spent()) return none;
-        std::optional<std::string> text = textContent(position, budget_.available());
+        std::optional<std::string> text = nodes_.textContent(position, budget_.available());
         if (!text) budget_.spend();
         return labelTextCache_.emplace(position, std::move(text)).first->second;
     }
@@ -341,13 +304,13 @@ private:
         auto cached = captions_.find(figure);
         if (cached != captions_.end()) return cached->second;
         std::optional<Shared<std::string>> caption;
-        const std::size_t end = subtreeEnd_[figure];
-        auto item = firstAtOrAfter(figureItems_, figure + 1);
+        const std::size_t end = nodes_.subtreeEnd(figure);
+        auto item = PreorderPositions::firstAtOrAfter(figureItems_, figure + 1);
         while (item != figureItems_.end() && *item < end) {
             const std::size_t position = *item;
-            if (nodes_[position]->isElement("figcaption")) {
+            if (nodes_[position].isElement("figcaption")) {
                 if (budget_.spent()) break;
-                if (auto content = textContent(position, budget_.available())) {
+                if (auto content = nodes_.textContent(position, budget_.available())) {
                     std::string text = collapseUnicodeWhiteSpace(*content);
                     if (!text.empty() && budget_.take(text.size())) caption = std::move(text);
                 } else {
@@ -355,25 +318,20 @@ private:
                 }
                 break;
             }
-            item = firstAtOrAfter(figureItems_, subtreeEnd_[position]);
+            item = PreorderPositions::firstAtOrAfter(figureItems_, nodes_.subtreeEnd(position));
         }
         return captions_.emplace(figure, std::move(caption)).first->second;
     }
 
     const ParsedDocument& document_;
-    std::vector<const ParsedNode*> nodes_;
+    PreorderPositions nodes_;
     CopyBudget budget_;
-    // One past the last position of each node's subtree.
-    std::vector<std::size_t> subtreeEnd_;
     // The nearest picture and figure ancestors of each node, or kNone; whether it has an svg ancestor.
     std::vector<std::size_t> picture_;
     std::vector<std::size_t> figure_;
     std::vector<bool> insideSVG_;
-    std::vector<std::size_t> textPositions_;
     std::vector<std::size_t> pictureItems_;  // img and source elements
     std::vector<std::size_t> figureItems_;   // figure and figcaption elements
-    // First element in document order wins; keys are compared exactly.
-    std::unordered_map<std::string_view, std::size_t> elementByHTMLID_;
     std::unordered_map<std::size_t, std::vector<SourceCandidate>> pictureCandidates_;
     std::unordered_map<std::size_t, std::optional<Shared<std::string>>> captions_;
     std::unordered_map<std::size_t, std::optional<std::string>> labelTextCache_;
@@ -387,6 +345,17 @@ std::vector<ImageOccurrence> ImageExtractor::extract(const ParsedDocument& docum
 
 ImageExtractor::Extraction ImageExtractor::extractWithBudget(const ParsedDocument& document) const {
     return ImageExtraction(document).run();
+}
+
+bool ImageExtractor::labelMayHaveBeenCut(const ImageOccurrence& image, bool textsWereCut) {
+    if (!textsWereCut || !image.inlineSVG) return false;
+    if (!std::holds_alternative<AlternativeText::Missing>(image.alt.value)) return false;
+    const auto has = [&](std::string_view name) {
+        return std::any_of(image.attributes.begin(), image.attributes.end(), [&](const HTMLAttribute& attribute) {
+            return equalsASCIICaseInsensitive(attribute.name, name);
+        });
+    };
+    return !has("aria-label") && has("aria-labelledby");
 }
 
 }  // namespace quiverbed

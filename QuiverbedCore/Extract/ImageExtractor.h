@@ -33,6 +33,10 @@ struct ImageExtractor {
     std::vector<ImageOccurrence> extract(const ParsedDocument& document) const;
     // The same, saying whether the copy budget cut any text.
     Extraction extractWithBudget(const ParsedDocument& document) const;
+
+    // Whether an inline drawing without a label may only have lost it to the copy budget: once texts were cut,
+    // a drawing labelled by other elements alone (no aria-label) cannot be told apart from an unlabelled one.
+    static bool labelMayHaveBeenCut(const ImageOccurrence& image, bool textsWereCut);
 };
 
 }  // namespace quiverbed

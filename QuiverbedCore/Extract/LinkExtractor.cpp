@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "QuiverbedCore/Extract/CopyBudget.h"
+#include "QuiverbedCore/Extract/PreorderPositions.h"
 #include "QuiverbedCore/URL/URLComponents.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
@@ -115,50 +116,34 @@ bool isLandmark(const ParsedNode& node) {
     return false;
 }
 
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+constexpr std::size_t kNone = PreorderPositions::kNone;
 
-// Works on positions in the pre-order list, where a node's descendants are exactly the nodes after it up to the
-// end of its subtree. Every link gets its text and images without re-walking the tree below it, so links nested
-// in links (possible in svg) cost no more than their own output.
+// Works on positions in the pre-order list. Every link gets its text and images without re-walking the tree
+// below it, so links nested in links (possible in svg) cost no more than their own output.
 class LinkExtraction {
 public:
     explicit LinkExtraction(const ParsedDocument& document)
         : document_(document),
-          nodes_(document.nodesOutsideTemplates()),
+          nodes_(document),
           budget_(LinkExtractor::kMaximumCopiedBytes, LinkExtractor::kCopiedTextOverheadBytes),
           page_(urlParts(document.finalURL)),
-          subtreeEnd_(nodes_.size(), nodes_.size()),
           region_(nodes_.size(), kNone) {
-        elementByHTMLID_.reserve(nodes_.size());
+        // Parents precede their children, so a parent's region is known when its children are reached.
         std::vector<bool> isLandmarkAt(nodes_.size(), false);
-        // The open ancestors of the current node: once the finished subtrees are popped, its parent is on top.
-        std::vector<std::size_t> open;
         for (std::size_t position = 0; position < nodes_.size(); ++position) {
-            const ParsedNode& node = *nodes_[position];
-            while (!open.empty() && (!node.parentID || nodes_[open.back()]->id != *node.parentID)) {
-                subtreeEnd_[open.back()] = position;
-                open.pop_back();
-            }
-            if (!open.empty()) {
-                const std::size_t parent = open.back();
+            const ParsedNode& node = nodes_[position];
+            if (const std::size_t parent = nodes_.parent(position); parent != kNone) {
                 region_[position] = isLandmarkAt[parent] ? parent : region_[parent];
             }
-            open.push_back(position);
-
             isLandmarkAt[position] = isLandmark(node);
-            if (node.kind == ParsedNode::Kind::text) textPositions_.push_back(position);
             if (node.isElement("img")) imagePositions_.push_back(position);
-            if (node.kind == ParsedNode::Kind::element) {
-                auto htmlID = node.attributeValue("id");
-                if (htmlID && !htmlID->empty()) elementByHTMLID_.emplace(*htmlID, position);
-            }
         }
     }
 
     LinkExtractor::Extraction run() {
         LinkExtractor::Extraction extraction;
         for (std::size_t position = 0; position < nodes_.size(); ++position) {
-            const ParsedNode& node = *nodes_[position];
+            const ParsedNode& node = nodes_[position];
             if (node.isElement("a") || node.isElement("area")) extraction.links.push_back(link(position));
         }
         extraction.copyBudgetReached = budget_.spent();
@@ -167,13 +152,13 @@ public:
 
 private:
     LinkOccurrence link(std::size_t position) {
-        const ParsedNode& node = *nodes_[position];
+        const ParsedNode& node = nodes_[position];
         LinkOccurrence link;
         link.id = node.id;
         if (auto text = copiedTextContent(position)) link.text = std::string(trimUnicodeWhiteSpace(*text));
         link.destination = destinationOf(node, document_.urlResolver);
         link.classification = classify(*link.destination, page_);
-        if (region_[position] != kNone) link.regionNodeID = nodes_[region_[position]]->id;
+        if (region_[position] != kNone) link.regionNodeID = nodes_[region_[position]].id;
         for (auto token : splitAtUnicodeWhiteSpace(node.attributeValue("rel").value_or(""))) {
             link.relationTokens.emplace_back(token);
         }
@@ -185,29 +170,10 @@ private:
         return link;
     }
 
-    // What LinkExtractor::textContent gives for the node at `position`, reading only the text nodes of its
-    // subtree; nothing once the text would grow past `limit` bytes.
-    std::optional<std::string> textContent(std::size_t position, std::size_t limit) const {
-        const ParsedNode& node = *nodes_[position];
-        if (node.kind == ParsedNode::Kind::text) {
-            if (node.value && node.value->size() > limit) return std::nullopt;
-            return node.value.value_or("");
-        }
-        std::string text;
-        auto next = std::upper_bound(textPositions_.begin(), textPositions_.end(), position);
-        for (; next != textPositions_.end() && *next < subtreeEnd_[position]; ++next) {
-            const auto& value = nodes_[*next]->value;
-            if (!value) continue;
-            if (value->size() > limit - text.size()) return std::nullopt;
-            text += *value;
-        }
-        return text;
-    }
-
     // The text content when the budget can still copy it, charged by its length before trimming.
     std::optional<std::string> copiedTextContent(std::size_t position) {
         if (budget_.spent()) return std::nullopt;
-        auto text = textContent(position, budget_.available());
+        auto text = nodes_.textContent(position, budget_.available());
         if (!text || !budget_.take(text->size())) {
             budget_.spend();
             return std::nullopt;
@@ -218,9 +184,9 @@ private:
     // The alt texts of the img elements below the link, in pre-order; an img without alt adds nothing.
     std::vector<std::string> imageAltDescriptions(std::size_t position) {
         std::vector<std::string> descriptions;
-        auto next = std::upper_bound(imagePositions_.begin(), imagePositions_.end(), position);
-        for (; next != imagePositions_.end() && *next < subtreeEnd_[position] && !budget_.spent(); ++next) {
-            auto alt = nodes_[*next]->attributeValue("alt");
+        auto next = PreorderPositions::firstAtOrAfter(imagePositions_, position + 1);
+        for (; next != imagePositions_.end() && *next < nodes_.subtreeEnd(position) && !budget_.spent(); ++next) {
+            auto alt = nodes_[*next].attributeValue("alt");
             if (alt && budget_.take(alt->size())) descriptions.emplace_back(*alt);
         }
         return descriptions;
@@ -234,10 +200,10 @@ private:
         bool matched = false;
         std::vector<const Shared<std::string>*> pieces;
         for (auto token : splitAtUnicodeWhiteSpace(*value)) {
-            auto element = elementByHTMLID_.find(token);
-            if (element == elementByHTMLID_.end()) continue;
+            const std::size_t element = nodes_.elementWithHTMLID(token);
+            if (element == kNone) continue;
             matched = true;
-            const auto& text = labelText(element->second);
+            const auto& text = labelText(element);
             if (text && !(*text)->empty()) pieces.push_back(&*text);
         }
         if (!matched) return std::nullopt;
@@ -259,7 +225,7 @@ private:
         if (cached != labelTextCache_.end()) return cached->second;
         if (budget_.spent()) return none;
         std::optional<Shared<std::string>> text;
-        if (auto content = textContent(position, budget_.available())) {
+        if (auto content = nodes_.textContent(position, budget_.available())) {
             std::string collapsed = collapseUnicodeWhiteSpace(*content);
             if (budget_.take(collapsed.size())) text = std::move(collapsed);
         } else {
@@ -269,17 +235,12 @@ private:
     }
 
     const ParsedDocument& document_;
-    std::vector<const ParsedNode*> nodes_;
+    PreorderPositions nodes_;
     CopyBudget budget_;
     std::optional<URLParts> page_;
-    // One past the last position of each node's subtree.
-    std::vector<std::size_t> subtreeEnd_;
     // The nearest landmark ancestor of each node, or kNone.
     std::vector<std::size_t> region_;
-    std::vector<std::size_t> textPositions_;
     std::vector<std::size_t> imagePositions_;
-    // First element in document order wins; keys are compared exactly.
-    std::unordered_map<std::string_view, std::size_t> elementByHTMLID_;
     std::unordered_map<std::size_t, std::optional<Shared<std::string>>> labelTextCache_;
 };
 

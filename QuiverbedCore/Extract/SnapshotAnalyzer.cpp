@@ -159,7 +159,7 @@ PolicyEvidence indexingRow(const PageSnapshot& snapshot, std::string_view token)
                           std::move(result.evidence)};
 }
 
-void appendPageFindings(PageSnapshot& snapshot) {
+void appendPageFindings(PageSnapshot& snapshot, bool imageTextsWereCut) {
     bool hasTitle = false;
     for (const auto& item : snapshot.metadata) {
         if (item.kind == MetadataOccurrence::Kind::title && !isBlank(item.value)) hasTitle = true;
@@ -173,6 +173,7 @@ void appendPageFindings(PageSnapshot& snapshot) {
 
     for (const auto& image : snapshot.images) {
         if (!std::holds_alternative<ImageOccurrence::AlternativeText::Missing>(image.alt.value)) continue;
+        if (ImageExtractor::labelMayHaveBeenCut(image, imageTextsWereCut)) continue;
         snapshot.findings.push_back(Finding{
             std::string(kAltMissingCode), Finding::Severity::review,
             std::string(image.inlineSVG ? kSVGLabelMissingExplanation : kAltMissingExplanation),
@@ -260,7 +261,7 @@ PageSnapshot SnapshotAnalyzer::analyze(const Shared<SourceCapture>& source, cons
 
     appendSchemaIssueFindings(snapshot);
     for (auto token : kCrawlerTokens) snapshot.policy.push_back(indexingRow(snapshot, token));
-    appendPageFindings(snapshot);
+    appendPageFindings(snapshot, images.copyBudgetReached);
 
     if (provenance.origin == ResponseProvenance::Origin::webKitDOM) adjustForRenderedDOM(snapshot);
     return snapshot;

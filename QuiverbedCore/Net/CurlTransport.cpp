@@ -1,12 +1,15 @@
 #include "QuiverbedCore/Net/CurlTransport.h"
 
 #include <mutex>
+#include <optional>
 
 namespace quiverbed {
 
 namespace {
 
 constexpr const char* kAllowedProtocols = "http,https";
+// How long one wait on the sockets may last, so that a stop request is seen.
+constexpr int kLongestWaitMilliseconds = 1000;
 
 }  // namespace
 
@@ -52,6 +55,39 @@ bool configureAnonymousGet(CURL* easy, curl_slist* headers, curl_write_callback 
     set(CURLOPT_WRITEDATA, receiver);
     set(CURLOPT_ERRORBUFFER, errorBuffer);
     return ok;
+}
+
+CurlTransferEnd runTransfer(CURLM* multi, CURL* easy, const std::atomic<bool>& stopRequested,
+                            const std::function<bool()>& settled) {
+    using Kind = CurlTransferEnd::Kind;
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK) return {Kind::notStarted};
+    CurlTransferEnd end;
+    while (true) {
+        int running = 0;
+        const CURLMcode status = curl_multi_perform(multi, &running);
+        std::optional<CURLcode> done;
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy) done = message->data.result;
+        }
+        if (settled()) {
+            end = {Kind::settled};
+        } else if (stopRequested) {
+            end = {Kind::stopped};
+        } else if (done) {
+            end = {Kind::completed, *done};
+        } else if (status != CURLM_OK) {
+            end = {Kind::multiFailed, CURLE_OK, status};
+        } else if (!running) {
+            end = {Kind::completed, CURLE_RECV_ERROR};
+        } else {
+            curl_multi_poll(multi, nullptr, 0, kLongestWaitMilliseconds, nullptr);
+            continue;
+        }
+        break;
+    }
+    curl_multi_remove_handle(multi, easy);
+    return end;
 }
 
 }  // namespace quiverbed

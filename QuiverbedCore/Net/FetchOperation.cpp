@@ -27,8 +27,6 @@ constexpr std::string_view kUSASCII = "us-ascii";
 constexpr std::string_view kUTF8ByteOrderMark = "\xEF\xBB\xBF";
 // A longer timeout could not be represented on the steady clock; no fetch needs more than this.
 constexpr double kLongestTimeoutSeconds = 10'000'000;
-// How long one wait on the sockets may last; a stop request wakes the wait at once anyway.
-constexpr int kLongestWaitMilliseconds = 1000;
 
 bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 bool isHTTPWhitespace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -430,40 +428,18 @@ void FetchOperation::transfer(CURLM* multi, CURL* easy, const AbsoluteURL& url, 
         fail(transportFailure(CURLE_URL_MALFORMAT));
         return;
     }
-    if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
-        fail(transportFailure(CURLE_OUT_OF_MEMORY));
-        return;
+    using Kind = CurlTransferEnd::Kind;
+    // An event that settled the outcome, or asked for the next hop, wins over the transfer's own end.
+    const auto end = runTransfer(multi, easy, stopRequested, [this] { return completed() || pendingRedirect_; });
+    switch (end.kind) {
+        case Kind::notStarted: fail(transportFailure(CURLE_OUT_OF_MEMORY)); break;
+        case Kind::settled: break;
+        case Kind::stopped: cancel(); break;
+        case Kind::completed: onCompletion(end.result); break;
+        case Kind::multiFailed:
+            fail(HTTPFetchError::TransportFailure{provenance(), body_, curl_multi_strerror(end.multiStatus)});
+            break;
     }
-    while (true) {
-        int running = 0;
-        CURLMcode status = curl_multi_perform(multi, &running);
-        std::optional<CURLcode> done;
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-            if (message->msg == CURLMSG_DONE && message->easy_handle == easy) done = message->data.result;
-        }
-        // An event already settled the outcome, or asked for the next hop; the transfer's own end adds nothing.
-        if (completed() || pendingRedirect_) break;
-        if (stopRequested) {
-            cancel();
-            break;
-        }
-        if (done) {
-            onCompletion(*done);
-            break;
-        }
-        if (status != CURLM_OK) {
-            fail(HTTPFetchError::TransportFailure{provenance(), body_, curl_multi_strerror(status)});
-            break;
-        }
-        if (!running) {
-            // Ended without a completion message: nothing more will arrive.
-            onCompletion(CURLE_RECV_ERROR);
-            break;
-        }
-        curl_multi_poll(multi, nullptr, 0, kLongestWaitMilliseconds, nullptr);
-    }
-    curl_multi_remove_handle(multi, easy);
 }
 
 size_t FetchOperation::headerCallback(char* data, size_t size, size_t count, void* operation) {

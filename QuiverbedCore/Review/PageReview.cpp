@@ -1,5 +1,6 @@
 #include "QuiverbedCore/Review/PageReview.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <variant>
 
+#include "QuiverbedCore/Extract/ImageExtractor.h"
 #include "QuiverbedCore/Extract/LinkExtractor.h"
 #include "QuiverbedCore/URL/DocumentURLResolver.h"
 #include "QuiverbedCore/Schema/SchemaVocabularyValidator.h"
@@ -340,15 +342,26 @@ void reviewCanonical(const PageSnapshot& snapshot, std::vector<ReviewIssue>& iss
 
 // --- Rules 11 to 15: images, JSON-LD syntax, headings, links -----------------------------------------
 
+// Whether a capability's coverage row carries this limitation.
+bool coverageNotes(const PageSnapshot& snapshot, Capability capability, std::string_view limitation) {
+    for (const auto& row : snapshot.coverage) {
+        if (row.capability != capability) continue;
+        if (std::find(row.limitations.begin(), row.limitations.end(), limitation) != row.limitations.end()) return true;
+    }
+    return false;
+}
+
 bool altIsMissing(const ImageOccurrence& image) {
     return std::holds_alternative<ImageOccurrence::AlternativeText::Missing>(image.alt.value);
 }
 
 void reviewImages(const PageSnapshot& snapshot, bool inlineSVG, const IssueTexts& texts, std::string_view suffix,
                   std::vector<ReviewIssue>& issues) {
+    const bool textsCut = coverageNotes(snapshot, Capability::images, ImageExtractor::kCopyBudgetLimitation);
     std::vector<EvidenceReference> evidence;
     for (const auto& image : snapshot.images) {
-        if (image.inlineSVG.has_value() == inlineSVG && altIsMissing(image)) evidence.push_back(image.evidence);
+        if (image.inlineSVG.has_value() != inlineSVG || !altIsMissing(image)) continue;
+        if (!ImageExtractor::labelMayHaveBeenCut(image, textsCut)) evidence.push_back(image.evidence);
     }
     if (evidence.empty()) return;
     auto observation = count(evidence.size()) + std::string(suffix);
@@ -437,21 +450,11 @@ bool hasDiscernibleLabel(const LinkOccurrence& link) {
     return false;
 }
 
-// Whether the link extraction ran out of copy budget, after which an empty link text may only have been cut.
-bool linkTextsWereCut(const PageSnapshot& snapshot) {
-    for (const auto& row : snapshot.coverage) {
-        if (row.capability != Capability::links) continue;
-        for (const auto& limitation : row.limitations) {
-            if (limitation == LinkExtractor::kCopyBudgetLimitation) return true;
-        }
-    }
-    return false;
-}
-
 void reviewLinks(const PageSnapshot& snapshot, std::vector<ReviewIssue>& issues) {
     std::vector<EvidenceReference> invalidEvidence;
     std::vector<EvidenceReference> unlabelledEvidence;
-    const bool textsCut = linkTextsWereCut(snapshot);
+    // Once the extraction ran out of copy budget, an empty link text may only have been cut.
+    const bool textsCut = coverageNotes(snapshot, Capability::links, LinkExtractor::kCopyBudgetLimitation);
     for (const auto& link : snapshot.links) {
         if (!link.destination || !hasHref(link)) continue;
         if (link.classification == LinkOccurrence::Classification::invalid) invalidEvidence.push_back(link.evidence);

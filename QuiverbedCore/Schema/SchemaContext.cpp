@@ -84,13 +84,14 @@ std::optional<std::string> SchemaContext::schemaOrgLocalName(std::string_view ir
 // from the text the chain ended on and the suffixes of the compact IRIs met on the way (innermost first),
 // so that a result over the length bound costs no more than its segments.
 std::optional<std::string> SchemaContext::expandIRI(std::string_view term,
-                                                    const std::set<std::string, std::less<>>& visited) const {
-    return expandIRI(term, visited, kMaximumIRILength);
+                                                    const std::set<std::string, std::less<>>& visited,
+                                                    bool* overLengthBound) const {
+    return expandWithin(term, visited, term.size() + kMaximumIRILength, overLengthBound);
 }
 
-std::optional<std::string> SchemaContext::expandIRI(std::string_view term,
-                                                    const std::set<std::string, std::less<>>& visited,
-                                                    std::size_t maximumLength) const {
+std::optional<std::string> SchemaContext::expandWithin(std::string_view term,
+                                                       const std::set<std::string, std::less<>>& visited,
+                                                       std::size_t maximumLength, bool* overLengthBound) const {
     std::vector<std::string_view> followed;
     std::vector<std::string_view> segments;  // the result backwards: suffixes outermost first, then its start
     std::string_view current = term;
@@ -132,7 +133,10 @@ std::optional<std::string> SchemaContext::expandIRI(std::string_view term,
     }
     std::size_t length = 0;
     for (std::string_view segment : segments) length += segment.size();
-    if (length > maximumLength) return std::nullopt;
+    if (length > maximumLength) {
+        if (overLengthBound) *overLengthBound = true;
+        return std::nullopt;
+    }
     std::string result;
     result.reserve(length);
     for (auto segment = segments.rbegin(); segment != segments.rend(); ++segment) result += *segment;
@@ -298,7 +302,7 @@ void SchemaContext::applyObject(const JSONValue::Map& object, std::size_t& growt
             const std::size_t maximumLength =
                 std::min(kMaximumIRILength, binding.iri->size() + (kMaximumExpansionGrowth - growth));
             if (*binding.iri != term) {
-                iri = expandIRI(*binding.iri, {term}, maximumLength);
+                iri = expandWithin(*binding.iri, {term}, maximumLength, nullptr);
             } else if (vocabulary && vocabulary->size() + term.size() <= maximumLength) {
                 iri = *vocabulary + term;
             }

@@ -32,9 +32,11 @@ struct SchemaContext {
     // Chains of bindings and nested context arrays are followed this far and no further.
     static constexpr std::int64_t kMaximumNestingDepth = 63;
     static constexpr std::size_t kMaximumExpansionChain = 63;
-    // Hostile contexts can chain prefixes into ever longer IRIs. An expansion longer than this gives nothing,
-    // and once the IRIs one application stores exceed their definitions by the growth bound in all, its
-    // further terms count as not expandable.
+    // Hostile contexts can chain prefixes into ever longer IRIs, and every member of every node is expanded.
+    // An expansion that comes out longer than the term as written plus this gives nothing (a term is never
+    // refused for its own length), a binding's IRI is never longer than this, and once the IRIs one
+    // application stores exceed their definitions by the growth bound in all, its further terms count as not
+    // expandable.
     static constexpr std::size_t kMaximumIRILength = 2048;
     static constexpr std::size_t kMaximumExpansionGrowth = 1 << 20;
 
@@ -56,9 +58,11 @@ struct SchemaContext {
     void apply(const JSONValue& context, std::int64_t depth, ChangeLog* changes = nullptr);
 
     // The IRI or keyword a term or compact IRI stands for, or nothing; `visited` holds the terms already
-    // followed (callers pass the empty set). Nothing as well for an expansion over kMaximumIRILength.
+    // followed (callers pass the empty set). Nothing as well for an expansion longer than the term plus
+    // kMaximumIRILength, which sets `*overLengthBound` when given (and only then; it is never cleared).
     std::optional<std::string> expandIRI(std::string_view term,
-                                         const std::set<std::string, std::less<>>& visited = {}) const;
+                                         const std::set<std::string, std::less<>>& visited = {},
+                                         bool* overLengthBound = nullptr) const;
 
     // The member (key as written, and value) whose key is the keyword or an alias of it: the first such key
     // in ascending order; null when there is none.
@@ -75,8 +79,8 @@ struct SchemaContext {
     static std::optional<std::string> schemaOrgLocalName(std::string_view iri);
 
 private:
-    std::optional<std::string> expandIRI(std::string_view term, const std::set<std::string, std::less<>>& visited,
-                                         std::size_t maximumLength) const;
+    std::optional<std::string> expandWithin(std::string_view term, const std::set<std::string, std::less<>>& visited,
+                                            std::size_t maximumLength, bool* overLengthBound) const;
     void setVocabulary(std::optional<std::string> value, ChangeLog* changes);
     void setBaseURL(std::optional<AbsoluteURL> value, ChangeLog* changes);
     void setUnknownContext(bool value, ChangeLog* changes);

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "QuiverbedCore/URL/DocumentURLResolver.h"
+#include "QuiverbedCore/JSON/JSONPointerWalk.h"
 #include "QuiverbedCore/JSON/JSONValueOperations.h"
 #include "QuiverbedCore/Schema/SchemaContext.h"
 #include "QuiverbedCore/URL/URLComponents.h"
@@ -62,20 +63,6 @@ const Case* as(const JSONValue& value) {
 
 bool isKeyword(const std::optional<std::string>& expanded) { return expanded && expanded->starts_with('@'); }
 
-// RFC 6901: every "~" becomes "~0" first, then every "/" becomes "~1".
-void appendPointerStep(std::string& pointer, std::string_view step) {
-    pointer.push_back('/');
-    for (char c : step) {
-        if (c == '~') {
-            pointer.append("~0");
-        } else if (c == '/') {
-            pointer.append("~1");
-        } else {
-            pointer.push_back(c);
-        }
-    }
-}
-
 std::optional<std::string> firstStringValue(const JSONValue::Member* entry) {
     if (!entry) return std::nullopt;
     auto values = stringValues(entry->value);
@@ -95,9 +82,11 @@ public:
             blockID_ = block.id;
             context_ = SchemaContext::initial(baseURL);
             changes_ = SchemaContext::ChangeLog();
-            path_.clear();
+            walk_.clear();
             walk(valid->json, 0);
-            while (!frames_.empty()) step();
+            walk_.run([this] { return elementsMayContinue(); },
+                      [this](const JSONValue& element, std::int64_t depth, bool) { walk(element, depth); },
+                      [this](ObjectFrame& frame) { stepObject(frame); });
         } else if (std::holds_alternative<StructuredDataBlock::Syntax::Invalid>(block.syntax.value)) {
             addLimitation(std::string(kBlockBefore) + block.id + std::string(kInvalidBlockAfter));
         } else {
@@ -112,16 +101,10 @@ public:
     }
 
 private:
-    struct ArrayFrame {
-        const JSONValue::Array* array;
-        std::size_t next;
-        std::size_t pathLength;
-        std::int64_t depth;
-    };
     struct ObjectFrame {
         std::vector<const JSONValue::Member*> members;  // ascending
         std::size_t next;
-        std::size_t pathLength;
+        std::size_t pointerLength;
         std::int64_t depth;
         std::size_t contextMark;
     };
@@ -201,7 +184,7 @@ private:
 
     // --- The entity walk ---
 
-    // Walks one value standing at the current path: arrays and objects open a frame that step() works through.
+    // Walks one value standing at the current path: arrays and objects open a frame that the walk works through.
     void walk(const JSONValue& value, std::int64_t depth) {
         if (nodeBudgetSpent() || depth > limits_.maximumDepth) {
             addLimitation(kTraversalBudgetReached);
@@ -209,35 +192,16 @@ private:
         }
         ++visitedNodes_;
         if (auto array = as<JSONValue::Array>(value)) {
-            frames_.emplace_back(ArrayFrame{array, 0, path_.size(), depth});
+            walk_.openArray(*array, depth);
         } else if (auto object = as<JSONValue::Object>(value)) {
             beginObject(object->members, depth);
         }
     }
 
-    void step() {
-        if (auto array = std::get_if<ArrayFrame>(&frames_.back())) {
-            stepArray(*array);
-        } else {
-            stepObject(std::get<ObjectFrame>(frames_.back()));
-        }
-    }
-
-    void stepArray(ArrayFrame& frame) {
-        if (frame.next == frame.array->elements.size()) {
-            frames_.pop_back();
-            return;
-        }
-        path_.resize(frame.pathLength);
-        if (nodeBudgetSpent()) {
-            addLimitation(kTraversalBudgetReached);
-            frames_.pop_back();
-            return;
-        }
-        const std::size_t index = frame.next++;
-        const std::int64_t depth = frame.depth;
-        appendPointerStep(path_, std::to_string(index));
-        walk(frame.array->elements[index], depth + 1);  // may open a frame, so `frame` is not used after this
+    bool elementsMayContinue() {
+        if (!nodeBudgetSpent()) return true;
+        addLimitation(kTraversalBudgetReached);
+        return false;
     }
 
     void beginObject(const JSONValue::Map& object, std::int64_t depth) {
@@ -254,7 +218,7 @@ private:
             changes_.revert(context_, mark);
             return;
         }
-        frames_.emplace_back(ObjectFrame{std::move(members), 0, path_.size(), depth, mark});
+        walk_.openObject(ObjectFrame{std::move(members), 0, path_.size(), depth, mark});
     }
 
     void addEntity(const JSONValue::Map& object, const std::vector<const JSONValue::Member*>& members,
@@ -298,7 +262,7 @@ private:
             }
             SchemaPropertyPresentation property;
             property.id = entity.id;
-            appendPointerStep(property.id, member->name);
+            appendJSONPointerStep(property.id, member->name);
             property.key = member->name;
             property.label = displayName(member->name);
             if (!charge(property.id.size() + property.key.size() + property.label.size())) {
@@ -314,10 +278,9 @@ private:
     void stepObject(ObjectFrame& frame) {
         if (frame.next == frame.members.size()) {
             changes_.revert(context_, frame.contextMark);
-            frames_.pop_back();
+            walk_.closeObject();
             return;
         }
-        path_.resize(frame.pathLength);
         const JSONValue::Member& member = *frame.members[frame.next++];
         if (member.name == kContextKey) return;
         const auto expanded = context_.expandIRI(member.name);
@@ -336,7 +299,7 @@ private:
             return;
         }
         const std::int64_t depth = frame.depth;
-        appendPointerStep(path_, member.name);
+        appendJSONPointerStep(path_, member.name);
         walk(member.value, depth + 1);  // may open a frame, so `frame` is not used after this
     }
 
@@ -494,8 +457,8 @@ private:
     std::string blockID_;
     SchemaContext context_;
     SchemaContext::ChangeLog changes_;
-    std::string path_;  // of the value being walked; each frame knows how much of it is its own
-    std::vector<std::variant<ArrayFrame, ObjectFrame>> frames_;
+    JSONPointerWalk<ObjectFrame> walk_;
+    std::string& path_ = walk_.pointer;  // of the value being walked
 };
 
 }  // namespace

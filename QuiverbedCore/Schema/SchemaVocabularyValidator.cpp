@@ -10,6 +10,7 @@
 #include <utility>
 #include <variant>
 
+#include "QuiverbedCore/JSON/JSONPointerWalk.h"
 #include "QuiverbedCore/JSON/JSONValueOperations.h"
 #include "QuiverbedCore/Schema/SchemaContext.h"
 #include "QuiverbedCore/Text/Unicode.h"
@@ -67,6 +68,8 @@ constexpr std::string_view kMultipleAliasesAfter = " were not expanded.";
 constexpr std::string_view kNotExpandedAfter = " is not expanded; its contents were skipped.";
 constexpr std::string_view kUnsupportedKeywordBefore = "JSON-LD keyword ";
 constexpr std::string_view kUnsupportedKeywordAfter = " is not supported; its contents were skipped.";
+constexpr std::string_view kOverlongTermBefore = "Term at ";
+constexpr std::string_view kOverlongTermAfter = " expands beyond the supported IRI length; it was not checked.";
 constexpr std::string_view kAt = " at ";
 constexpr std::string_view kDomainsAreAdvisory =
     "Property domains are advisory: Schema.org permits extensions and does not define universally required "
@@ -100,20 +103,6 @@ std::string joinedList(const std::vector<std::string>& items) {
         text.append(items[i]);
     }
     return text;
-}
-
-// RFC 6901: every "~" becomes "~0" first, then every "/" becomes "~1".
-void appendPointerStep(std::string& pointer, std::string_view step) {
-    pointer.push_back('/');
-    for (char c : step) {
-        if (c == '~') {
-            pointer.append("~0");
-        } else if (c == '/') {
-            pointer.append("~1");
-        } else {
-            pointer.push_back(c);
-        }
-    }
 }
 
 bool isStringOrArrayOfStrings(const JSONValue& value) {
@@ -199,9 +188,13 @@ public:
         if (auto valid = std::get_if<StructuredDataBlock::Syntax::Valid>(&block.syntax.value)) {
             context_ = SchemaContext::initial(baseURL);
             changes_ = SchemaContext::ChangeLog();
-            pointer_.clear();
+            walk_.clear();
             checkNode(valid->json, 0, true);
-            while (!scopes_.empty()) step();
+            walk_.run([this] { return elementsMayContinue(); },
+                      [this](const JSONValue& element, std::int64_t depth, bool root) {
+                          checkElement(element, depth, root);
+                      },
+                      [this](NodeScope& node) { stepNode(node); });
         } else if (std::holds_alternative<StructuredDataBlock::Syntax::Invalid>(block.syntax.value)) {
             recordIssue(kInvalidJSONCode, Severity::error, "", std::nullopt,
                         [] { return std::string(kInvalidJSONMessage); });
@@ -238,14 +231,6 @@ public:
     }
 
 private:
-    // An array whose elements are being checked.
-    struct ArrayScope {
-        const JSONValue::Array* array;
-        std::size_t next;
-        std::size_t pointerLength;
-        std::int64_t depth;
-        bool root;
-    };
     // A node object whose members are being checked.
     struct NodeScope {
         std::vector<const JSONValue::Member*> members;
@@ -295,7 +280,7 @@ private:
 
     // --- The walk ---
 
-    // Checks one value standing at the current pointer: arrays and nodes open a scope that step() works
+    // Checks one value standing at the current pointer: arrays and nodes open a scope that the walk works
     // through; everything else is done here.
     void checkNode(const JSONValue& value, std::int64_t depth, bool root) {
         if (visited_ >= limits_.maximumVisitedNodes) {
@@ -308,7 +293,7 @@ private:
         }
         ++visited_;
         if (auto array = std::get_if<JSONValue::Array>(&value.value)) {
-            scopes_.emplace_back(ArrayScope{array, 0, pointer_.size(), depth, root});
+            walk_.openArray(*array, depth, root);
         } else if (auto object = std::get_if<JSONValue::Object>(&value.value)) {
             beginNode(object->members, depth);
         } else if (root) {
@@ -317,36 +302,20 @@ private:
         }
     }
 
-    void step() {
-        if (auto array = std::get_if<ArrayScope>(&scopes_.back())) {
-            stepArray(*array);
-        } else {
-            stepNode(std::get<NodeScope>(scopes_.back()));
-        }
+    bool elementsMayContinue() {
+        if (visited_ < limits_.maximumVisitedNodes) return true;
+        addBudgetLimitation(kNodeBudgetReached);
+        return false;
     }
 
-    void stepArray(ArrayScope& scope) {
-        if (scope.next == scope.array->elements.size()) {
-            scopes_.pop_back();
-            return;
-        }
-        pointer_.resize(scope.pointerLength);
-        if (visited_ >= limits_.maximumVisitedNodes) {
-            addBudgetLimitation(kNodeBudgetReached);
-            scopes_.pop_back();
-            return;
-        }
-        const std::size_t index = scope.next++;
-        const JSONValue& element = scope.array->elements[index];
-        const std::int64_t depth = scope.depth;
-        const bool root = scope.root;
-        appendPointerStep(pointer_, std::to_string(index));
+    // An element of an array: a root array holds node objects only.
+    void checkElement(const JSONValue& element, std::int64_t depth, bool root) {
         if (root && !std::holds_alternative<JSONValue::Object>(element.value)) {
             recordIssue(kInvalidRootCode, Severity::error, pointer_, std::nullopt,
                         [] { return std::string(kInvalidRootElementMessage); });
             ++visited_;
         } else {
-            checkNode(element, depth + 1, false);  // may open a scope, so `scope` is not used after this
+            checkNode(element, depth, false);
         }
     }
 
@@ -420,7 +389,7 @@ private:
                 }
                 if (isValueObject) return;
                 for (const auto& type : typeValues) {
-                    auto expanded = context_.expandIRI(type);
+                    auto expanded = expandTerm(type);
                     auto localName = expanded ? SchemaContext::schemaOrgLocalName(*expanded) : std::nullopt;
                     if (!localName) {
                         node.hasUnclassifiedType = true;
@@ -460,7 +429,7 @@ private:
 
         // Only the domain check reads the closure, and only for a node whose every type is a known class.
         if (!node.classes.empty() && !node.hasUnclassifiedType) node.closure = classClosure(node.classes);
-        scopes_.emplace_back(std::move(node));
+        walk_.openObject(std::move(node));
     }
 
     // One member per call, so that a member's value is walked before the next member is looked at.
@@ -469,7 +438,6 @@ private:
             endScope(node.contextMark);
             return;
         }
-        pointer_.resize(node.pointerLength);
         const JSONValue::Member& member = *node.members[node.next++];
         if (member.name == "@context") return;
         if (visited_ >= limits_.maximumVisitedNodes) {
@@ -477,9 +445,9 @@ private:
             endScope(node.contextMark);
             return;
         }
-        appendPointerStep(pointer_, member.name);
+        appendJSONPointerStep(pointer_, member.name);
         const std::int64_t childDepth = node.depth + 1;
-        const auto expanded = context_.expandIRI(member.name);
+        const auto expanded = expandTerm(member.name);
 
         if (expanded && expanded->starts_with('@')) {
             const std::string_view keyword = *expanded;
@@ -516,11 +484,20 @@ private:
         checkNode(member.value, childDepth, false);  // may open a scope, so `node` is not used after this
     }
 
+    // A term's expansion at the current pointer; one the context would make too long is reported, not
+    // silently left unchecked.
+    std::optional<std::string> expandTerm(std::string_view term) {
+        bool overLengthBound = false;
+        auto expanded = context_.expandIRI(term, {}, &overLengthBound);
+        if (overLengthBound) addLimitation({kOverlongTermBefore, blockID_, pointer_, kOverlongTermAfter});
+        return expanded;
+    }
+
     void endNode(std::size_t contextMark) { changes_.revert(context_, contextMark); }
 
     void endScope(std::size_t contextMark) {
         endNode(contextMark);
-        scopes_.pop_back();
+        walk_.closeObject();
     }
 
     // Runs `use` with the pointer extended by a member key; the pointer is never copied for it, since it
@@ -528,7 +505,7 @@ private:
     template <class Use>
     void atMember(std::string_view key, Use use) {
         const std::size_t length = pointer_.size();
-        appendPointerStep(pointer_, key);
+        appendJSONPointerStep(pointer_, key);
         use();
         pointer_.resize(length);
     }
@@ -615,8 +592,8 @@ private:
     std::string blockID_;
     SchemaContext context_;
     SchemaContext::ChangeLog changes_;
-    std::string pointer_;  // of the value being checked; each scope knows how much of it is its own
-    std::vector<std::variant<ArrayScope, NodeScope>> scopes_;
+    JSONPointerWalk<NodeScope> walk_;
+    std::string& pointer_ = walk_.pointer;  // of the value being checked
 };
 
 }  // namespace

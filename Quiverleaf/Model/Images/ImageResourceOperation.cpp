@@ -26,7 +26,6 @@ namespace {
 const std::string kAcceptField = "Accept: image/*";
 const std::string kUserAgentField = "User-Agent: Quiverleaf/0.1";
 constexpr std::string_view kImageTypePrefix = "image/";
-constexpr int kLongestWaitMilliseconds = 1000;
 
 // The state of one download. Every callback runs on the calling thread inside curl_multi_perform; the
 // first outcome recorded wins and ends the transfer.
@@ -128,38 +127,16 @@ void Operation::transfer(CURLM* multi, CURL* easy, long timeoutMilliseconds, con
         finish(ImageResourceError::invalidURL());
         return;
     }
-    if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
-        finish(ImageTransportError(curl_easy_strerror(CURLE_OUT_OF_MEMORY)));
-        return;
+    using Kind = quiverbed::CurlTransferEnd::Kind;
+    const auto end =
+        quiverbed::runTransfer(multi, easy, stopRequested, [this] { return finished() || pendingRedirect_; });
+    switch (end.kind) {
+        case Kind::notStarted: finish(ImageTransportError(curl_easy_strerror(CURLE_OUT_OF_MEMORY))); break;
+        case Kind::settled: break;
+        case Kind::stopped: finish(quiverbed::CancellationError()); break;
+        case Kind::completed: onCompletion(end.result); break;
+        case Kind::multiFailed: finish(ImageTransportError(curl_multi_strerror(end.multiStatus))); break;
     }
-    while (true) {
-        int running = 0;
-        CURLMcode status = curl_multi_perform(multi, &running);
-        std::optional<CURLcode> done;
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-            if (message->msg == CURLMSG_DONE && message->easy_handle == easy) done = message->data.result;
-        }
-        if (finished() || pendingRedirect_) break;
-        if (stopRequested) {
-            finish(quiverbed::CancellationError());
-            break;
-        }
-        if (done) {
-            onCompletion(*done);
-            break;
-        }
-        if (status != CURLM_OK) {
-            finish(ImageTransportError(curl_multi_strerror(status)));
-            break;
-        }
-        if (!running) {
-            onCompletion(CURLE_RECV_ERROR);
-            break;
-        }
-        curl_multi_poll(multi, nullptr, 0, kLongestWaitMilliseconds, nullptr);
-    }
-    curl_multi_remove_handle(multi, easy);
 }
 
 size_t Operation::headerCallback(char* data, size_t size, size_t count, void* operation) {

@@ -21,8 +21,6 @@ constexpr std::string_view kEndpointPath = "/pagespeedonline/v5/runPagespeed";
 constexpr std::string_view kServiceScheme = "https";
 constexpr const char* kAcceptHeader = "Accept: application/json";
 constexpr std::size_t kUnannouncedBodyReserve = 65'536;
-// How long one wait on the sockets may last; a stop request wakes the wait at once anyway.
-constexpr int kLongestWaitMilliseconds = 1000;
 
 [[noreturn]] void invalidAPIEndpoint() { throw LighthouseClientError(LighthouseClientError::InvalidAPIEndpoint{}); }
 [[noreturn]] void responseTooLarge() { throw LighthouseClientError(LighthouseClientError::ResponseTooLarge{}); }
@@ -128,42 +126,22 @@ LighthouseAnswer ServiceTransfer::run(const std::string& requestURL) {
 }
 
 CURLcode ServiceTransfer::perform(CURLM* multi, CURL* easy) {
-    if (curl_multi_add_handle(multi, easy) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
     std::atomic<bool> stopRequested = false;
     // Declared after the multi handle, so it is gone before that handle is cleaned up.
     std::stop_callback onStop(stopToken_, [&] {
         stopRequested = true;
         curl_multi_wakeup(multi);
     });
-    CURLcode result = CURLE_OK;
-    while (true) {
-        int running = 0;
-        const CURLMcode status = curl_multi_perform(multi, &running);
-        std::optional<CURLcode> done;
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-            if (message->msg == CURLMSG_DONE && message->easy_handle == easy) done = message->data.result;
-        }
-        if (stopRequested) {
-            fail(std::make_exception_ptr(quiverbed::CancellationError()));
-            break;
-        }
-        if (done) {
-            result = *done;
-            break;
-        }
-        if (status != CURLM_OK) {
-            result = CURLE_OUT_OF_MEMORY;
-            break;
-        }
-        if (!running) {
-            result = CURLE_RECV_ERROR;  // ended without a completion message: nothing more will arrive
-            break;
-        }
-        curl_multi_poll(multi, nullptr, 0, kLongestWaitMilliseconds, nullptr);
+    using Kind = quiverbed::CurlTransferEnd::Kind;
+    const auto end = quiverbed::runTransfer(multi, easy, stopRequested, [] { return false; });
+    switch (end.kind) {
+        case Kind::stopped: fail(std::make_exception_ptr(quiverbed::CancellationError())); return CURLE_OK;
+        case Kind::completed: return end.result;
+        case Kind::notStarted:
+        case Kind::multiFailed:
+        case Kind::settled: break;
     }
-    curl_multi_remove_handle(multi, easy);
-    return result;
+    return CURLE_OUT_OF_MEMORY;
 }
 
 // At the end of each response head: interim heads pass; the final one must come from the service over HTTPS

@@ -5,8 +5,6 @@
 #include <charconv>
 #include <deque>
 #include <limits>
-#include <set>
-#include <span>
 #include <string_view>
 
 #include "QuiverbedCore/Text/Unicode.h"
@@ -394,14 +392,6 @@ std::string imageSearchText(const ImageOccurrence& image) {
     return description + " " + (image.caption ? **image.caption : std::string());
 }
 
-// Orders child paths and their prefixes alike, so a prefix is looked up without copying it.
-struct PathLess {
-    using is_transparent = void;
-    bool operator()(std::span<const std::int64_t> a, std::span<const std::int64_t> b) const {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
-    }
-};
-
 ContentBlock withRuns(const ContentBlock& block, std::vector<InlineRun> runs) {
     return ContentBlock{block.id,   block.parentID,        block.kind, std::move(runs),
                         block.attributes, block.visibilityHints, block.evidence};
@@ -440,16 +430,28 @@ ReaderContentOrder::ReaderContentOrder(const PageSnapshot& snapshot, const Parse
     for (const auto& block : snapshot.blocks) {
         const bool blank = std::all_of(block.runs.begin(), block.runs.end(),
                                        [](const InlineRun& run) { return quiverbed::isBlank(run.text); });
-        BlockEntry entry{std::make_shared<const ContentBlock>(block), position(block.evidence), {}, {}, blank,
+        BlockEntry entry{std::make_shared<const ContentBlock>(block),
+                         position(block.evidence),
+                         {},
+                         {},
+                         kNoPosition,
+                         std::numeric_limits<std::int64_t>::min(),
+                         false,
+                         blank,
                          mainBlockIDs.contains(block.id)};
         entry.runPositions.reserve(block.runs.size());
         entry.runShowsText.reserve(block.runs.size());
         for (const auto& run : block.runs) {
-            entry.runPositions.push_back(position(run.evidence));
+            const std::int64_t runPosition = position(run.evidence);
+            entry.runPositions.push_back(runPosition);
+            entry.lowestRunPosition = std::min(entry.lowestRunPosition, runPosition);
+            entry.highestRunPosition = std::max(entry.highestRunPosition, runPosition);
             // What inline text assembly keeps of a run: a line break, or any character white space collapsing keeps.
-            entry.runShowsText.push_back(isLineBreak(run, lineBreakNodeIDs) ||
-                                         std::any_of(run.text.begin(), run.text.end(),
-                                                     [](char c) { return !isCollapsibleWhiteSpace(c); }));
+            const bool showsText = isLineBreak(run, lineBreakNodeIDs) ||
+                                   std::any_of(run.text.begin(), run.text.end(),
+                                               [](char c) { return !isCollapsibleWhiteSpace(c); });
+            entry.runShowsText.push_back(showsText);
+            entry.anyRunShowsText = entry.anyRunShowsText || showsText;
         }
         blocks.push_back(std::move(entry));
     }
@@ -505,19 +507,27 @@ std::vector<ReaderContentItem> ReaderPresentation::items(const ReaderContentOrde
         produced.push_back(std::move(item));
     };
     for (const auto& entry : order.blocks) {
-        const ContentBlock& block = *entry.block;
         if (mainOnly && !entry.inMainContent) continue;
-        const bool qualifies = showsWithoutText(block.kind);
-        if (block.runs.empty()) {
-            if (query.empty() && qualifies) produce(entry.position, {ReaderContentItem::Block{entry.block, 0}});
+        const ContentBlock& block = *entry.block;
+        const auto& runPositions = entry.runPositions;
+        if (runPositions.empty()) {
+            if (query.empty() && showsWithoutText(block.kind)) {
+                produce(entry.position, {ReaderContentItem::Block{entry.block, 0}});
+            }
             continue;
         }
         if (entry.textIsBlank && isKind(block, ContentBlock::Kind::Other{})) continue;
         if (!query.empty() && !containsFolded(joinedText(block.runs), loweredQuery)) continue;
 
+        // Most blocks have no image among their runs and show text: one piece, the whole block.
+        if (entry.anyRunShowsText && !imageBetween(entry.lowestRunPosition, entry.highestRunPosition)) {
+            produce(runPositions.front(), {ReaderContentItem::Block{entry.block, 0}});
+            continue;
+        }
+
         // Pieces as run ranges: a piece ends where an image lies between two runs; an image after the last run
         // splits nothing.
-        const auto& runPositions = entry.runPositions;
+        const bool qualifies = showsWithoutText(block.kind);
         std::vector<std::pair<std::size_t, std::size_t>> pieces = {{0, block.runs.size()}};
         for (std::size_t i = 0; i + 1 < block.runs.size(); ++i) {
             if (runPositions[i] < runPositions[i + 1] && imageBetween(runPositions[i], runPositions[i + 1])) {
@@ -565,6 +575,7 @@ std::vector<ReaderContentItem> ReaderPresentation::topLevelItems(const std::vect
                                                                  const std::optional<EvidenceReference>& root) {
     std::vector<const ReaderContentItem*> scoped;
     if (!root) {
+        scoped.reserve(items.size());
         for (const auto& item : items) scoped.push_back(&item);
     } else if (auto rootDOM = domReference(*root)) {
         for (const auto& item : items) {
@@ -573,26 +584,41 @@ std::vector<ReaderContentItem> ReaderPresentation::topLevelItems(const std::vect
         }
     }
 
-    std::set<std::vector<std::int64_t>, PathLess> tablePaths;
+    // Only the outermost tables matter: whatever lies in a nested table lies in its outer one as well. Sorted,
+    // they are paths of which none is a prefix of another, so the one that can be a prefix of an item's path is
+    // the last one not after that path.
+    std::vector<std::vector<std::int64_t>> tablePaths;
     for (const ReaderContentItem* item : scoped) {
         auto part = item->asBlock();
         if (!part || !isKind(part->block(), ContentBlock::Kind::Table{})) continue;
-        if (auto dom = domReference(part->block().evidence)) tablePaths.insert(dom->childPath.indexes());
+        if (auto dom = domReference(part->block().evidence)) tablePaths.push_back(dom->childPath.indexes());
     }
+    std::sort(tablePaths.begin(), tablePaths.end());
+    std::vector<std::vector<std::int64_t>> outermost;
+    for (auto& path : tablePaths) {
+        const bool nested = !outermost.empty() && outermost.back().size() <= path.size() &&
+                            std::equal(outermost.back().begin(), outermost.back().end(), path.begin());
+        if (!nested) outermost.push_back(std::move(path));
+    }
+    std::size_t shallowest = std::numeric_limits<std::size_t>::max();
+    for (const auto& path : outermost) shallowest = std::min(shallowest, path.size());
     // Whether a table's path is a proper prefix of the item's path: the item is drawn inside that table.
-    auto insideTable = [&](const std::vector<std::int64_t>& path) {
-        for (std::size_t length = 0; length < path.size() && !tablePaths.empty(); ++length) {
-            if (tablePaths.contains(std::span(path).first(length))) return true;
-        }
-        return false;
+    auto insideTable = [&](const ChildPath& childPath) {
+        if (childPath.size() <= shallowest) return false;
+        const std::vector<std::int64_t> path = childPath.indexes();
+        auto after = std::upper_bound(outermost.begin(), outermost.end(), path);
+        if (after == outermost.begin()) return false;
+        const auto& table = *(after - 1);
+        return table.size() < path.size() && std::equal(table.begin(), table.end(), path.begin());
     };
 
     std::vector<ReaderContentItem> result;
+    result.reserve(scoped.size());
     for (const ReaderContentItem* item : scoped) {
         auto part = item->asBlock();
         if (part && part->segment > 0 && isKind(part->block(), ContentBlock::Kind::Table{})) continue;
         auto dom = domReference(item->evidence());
-        if (dom && insideTable(dom->childPath.indexes())) continue;
+        if (dom && insideTable(dom->childPath)) continue;
         result.push_back(*item);
     }
     return result;

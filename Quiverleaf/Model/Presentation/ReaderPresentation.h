@@ -93,7 +93,12 @@ struct ReaderContentOrder {
         std::int64_t position;
         std::vector<std::int64_t> runPositions;
         std::vector<bool> runShowsText;  // a line break, or a character that white-space collapsing keeps
-        bool textIsBlank;                // the runs hold nothing but Unicode white space
+        // What every item list asks of every block, kept here so that most blocks are decided without reading
+        // the block or its runs: no image between the lowest and highest run position splits the block.
+        std::int64_t lowestRunPosition;
+        std::int64_t highestRunPosition;
+        bool anyRunShowsText;
+        bool textIsBlank;  // the runs hold nothing but Unicode white space
         bool inMainContent;
     };
     struct ImageEntry {

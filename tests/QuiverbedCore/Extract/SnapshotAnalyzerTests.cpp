@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "QuiverbedCore/Extract/ImageExtractor.h"
 #include "QuiverbedCore/Extract/LinkExtractor.h"
 #include "QuiverbedCore/JSON/JSONCoding.h"
 #include "QuiverbedCore/Review/PageReview.h"
@@ -258,6 +259,65 @@ TEST(SnapshotAnalyzer, LinkTextsCutByTheCopyBudgetLeaveALimitationNotAReviewIssu
     const auto whole = analyze(page("big"), localProvenance());
     EXPECT_EQ(whole.links[1].text, "after");
     EXPECT_EQ(whole.coverageRow(Capability::links).state, Coverage::State::complete);
+}
+
+// Evidence of the page findings with this code, and of the review issues with this id.
+std::vector<EvidenceReference> findingEvidence(const PageSnapshot& snapshot, std::string_view code) {
+    std::vector<EvidenceReference> evidence;
+    for (const auto& finding : snapshot.findings) {
+        if (finding.code == code) evidence.insert(evidence.end(), finding.evidence.begin(), finding.evidence.end());
+    }
+    return evidence;
+}
+
+std::vector<EvidenceReference> reviewEvidence(const PageSnapshot& snapshot, std::string_view id) {
+    std::vector<EvidenceReference> evidence;
+    for (const auto& issue : PageReview::issues(snapshot)) {
+        if (issue.id == id) evidence.insert(evidence.end(), issue.evidence.begin(), issue.evidence.end());
+    }
+    return evidence;
+}
+
+bool contains(const std::vector<EvidenceReference>& evidence, const EvidenceReference& reference) {
+    return std::find(evidence.begin(), evidence.end(), reference) != evidence.end();
+}
+
+// 32 pieces of a 1 MiB label spend the image extraction's copy budget to the byte, so the second drawing's
+// label is cut. Only a drawing labelled by other elements alone can have lost its label that way; one with no
+// label at all is still reported.
+TEST(SnapshotAnalyzer, InlineSVGLabelsCutByTheCopyBudgetRaiseNoMissingLabelFinding) {
+    constexpr std::size_t overhead = ImageExtractor::kCopiedTextOverheadBytes;
+    constexpr std::size_t exact = (ImageExtractor::kMaximumCopiedBytes - overhead) / 32 - overhead;
+    const auto page = [](const std::string& labelledBy) {
+        return "<title>Cut</title><p id=big>" + std::string(exact, 'x') + "</p><p id=small>small</p><svg " +
+               "aria-labelledby=\"" + labelledBy + "\"></svg><svg aria-labelledby=small></svg>" +
+               "<svg aria-labelledby=nowhere></svg><svg></svg>";
+    };
+    std::string tokens = "big";
+    for (int i = 0; i < 31; ++i) tokens += " big";
+
+    const auto cut = analyze(page(tokens), localProvenance());
+    ASSERT_EQ(cut.images.size(), 4u);
+    EXPECT_TRUE(std::holds_alternative<ImageOccurrence::AlternativeText::Missing>(cut.images[1].alt.value));
+    EXPECT_EQ(cut.coverageRow(Capability::images).state, Coverage::State::partial);
+    const auto cutFindings = findingEvidence(cut, "image.alt.missing");
+    const auto cutReview = reviewEvidence(cut, "images.svg.label.missing");
+    for (std::size_t i : {1, 2}) {
+        EXPECT_FALSE(contains(cutFindings, cut.images[i].evidence)) << i;
+        EXPECT_FALSE(contains(cutReview, cut.images[i].evidence)) << i;
+    }
+    EXPECT_TRUE(contains(cutFindings, cut.images[3].evidence));
+    EXPECT_TRUE(contains(cutReview, cut.images[3].evidence));
+
+    const auto whole = analyze(page("big"), localProvenance());
+    EXPECT_EQ(whole.coverageRow(Capability::images).state, Coverage::State::complete);
+    EXPECT_EQ(std::get<ImageOccurrence::AlternativeText::Text>(whole.images[1].alt.value).text, "small");
+    const auto wholeFindings = findingEvidence(whole, "image.alt.missing");
+    const auto wholeReview = reviewEvidence(whole, "images.svg.label.missing");
+    for (std::size_t i : {2, 3}) {
+        EXPECT_TRUE(contains(wholeFindings, whole.images[i].evidence)) << i;
+        EXPECT_TRUE(contains(wholeReview, whole.images[i].evidence)) << i;
+    }
 }
 
 }  // namespace

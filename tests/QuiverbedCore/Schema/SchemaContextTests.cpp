@@ -475,13 +475,36 @@ TEST(SchemaContext, BaseAndVocabularyResolution) {
     }
 }
 
-TEST(SchemaContext, ExpansionsOverTheLengthBoundGiveNothing) {
+TEST(SchemaContext, ExpansionsGrowingPastTheLengthBoundGiveNothing) {
     const std::string longIRI = "https://l.example/" + std::string(SchemaContext::kMaximumIRILength - 19, 'a') + "/";
     ASSERT_EQ(longIRI.size(), SchemaContext::kMaximumIRILength);
-    auto context = applied(R"({"l": ")" + longIRI + R"("})");
-    EXPECT_EQ(context.expandIRI("l"), longIRI);
-    EXPECT_EQ(context.expandIRI("l:"), longIRI);
-    EXPECT_EQ(context.expandIRI("l:x"), std::nullopt);
+    const std::string longTerm(3 * SchemaContext::kMaximumIRILength, 't');
+    // "m" is bound before "l" exists, so its IRI is only followed through "l" when a term is expanded.
+    auto context = applied(R"([{"m": "l:bbbb/"}, {"l": ")" + longIRI + R"(", "@vocab": "https://v.example/"}])");
+    struct Case {
+        std::string term;
+        std::optional<std::string> expansion;
+        bool overLengthBound;
+    };
+    const Case cases[] = {
+        {"l", longIRI, false},
+        {"l:x", longIRI + "x", false},
+        {"l:" + longTerm, longIRI + longTerm, false},
+        {longTerm, "https://v.example/" + longTerm, false},
+        {"https://a.example/" + longTerm, "https://a.example/" + longTerm, false},
+        {"m:x", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term.substr(0, 20));
+        bool overLengthBound = false;
+        EXPECT_EQ(context.expandIRI(c.term, {}, &overLengthBound), c.expansion);
+        EXPECT_EQ(overLengthBound, c.overLengthBound);
+    }
+
+    // A binding's IRI is held to the bound itself.
+    auto overlong = applied(R"({"o": ")" + longIRI + R"(x"})");
+    EXPECT_EQ(overlong.bindings.at("o").iri, std::nullopt);
+    EXPECT_EQ(messages(overlong), Messages{"Term definition o could not be expanded; affected terms were skipped."});
 
     // Many terms each repeating one long prefix stop growing once the growth bound is spent.
     std::string many = R"({"p": "https://p.example/)" + std::string(1000, 'p') + R"(/")";

@@ -9,6 +9,8 @@
 #include "QuiverbedCore/JSON/JSONReader.h"
 #include "QuiverbedCore/Schema/SchemaVocabularyValidator.h"
 
+#include "QuiverbedCore/Schema/SchemaContext.h"
+
 namespace quiverbed {
 
 namespace {
@@ -376,6 +378,38 @@ TEST(SchemaVocabularyValidator, SkippedValuesAndUnexpandedFeaturesAreLimitations
         EXPECT_EQ(report.status, Status::partial) << describe(report);
         EXPECT_TRUE(report.issues.empty()) << describe(report);
         EXPECT_EQ(report.checkedTermCount, c.checkedTerms);
+        EXPECT_EQ(report.limitations, withClosingSentences(c.limitations));
+    }
+}
+
+// A term is never refused for its own length: a long name is checked, counted and reported like a short one.
+// Only a context that would add more than the length bound to a term leaves it unchecked, and says where.
+TEST(SchemaVocabularyValidator, LongTermsAreCheckedAndOverlongExpansionsAreLimitations) {
+    const std::string longName(3 * SchemaContext::kMaximumIRILength, 'n');
+    auto checked = validate(R"({"@context": "https://schema.org", "@type": ")" + longName + R"(", ")" + longName +
+                            R"(": 1})");
+    EXPECT_EQ(checked.status, Status::issuesFound) << describe(checked);
+    EXPECT_EQ(checked.checkedTermCount, 2);
+    ASSERT_EQ(checked.issues.size(), 2u);
+    for (const auto& issue : checked.issues) EXPECT_EQ(issue.term, longName);
+
+    const std::string longIRI = "https://l.example/" + std::string(SchemaContext::kMaximumIRILength - 19, 'a') + "/";
+    struct Case {
+        std::string name;
+        std::string context;
+        Texts limitations;
+    };
+    const Case cases[] = {
+        // "m" is bound before "l" exists, so its IRI is only followed through "l" when a term is expanded.
+        {"prefix chain", R"([{"m": "l:bbbb/"}, {"l": ")" + longIRI + R"("}])",
+         {"Term at n1/m:x expands beyond the supported IRI length; it was not checked."}},
+        {"long vocabulary", R"({"@vocab": ")" + longIRI + R"(vv/"})",
+         {"Term at n1/name expands beyond the supported IRI length; it was not checked."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto report = validate(R"({"@context": )" + c.context + R"(, "m:x": 1, "name": 2})");
+        EXPECT_EQ(report.status, Status::partial) << describe(report);
         EXPECT_EQ(report.limitations, withClosingSentences(c.limitations));
     }
 }

@@ -183,5 +183,39 @@ TEST(ReaderContentItems, SplitTableListedOnce) {
               (std::vector<std::string>{"table", "after"}));
 }
 
+// Tables nested in tables, side by side and at different depths, with items around, inside and between them and
+// in any order: an item is left out exactly when a listed table's path is a proper prefix of its own.
+TEST(ReaderContentItems, TopLevelItemsAmongManyTables) {
+    auto item = [](std::string id, Kind kind, std::vector<std::int64_t> path) {
+        ContentBlock result;
+        result.id = std::move(id);
+        result.kind = std::move(kind);
+        result.evidence = EvidenceReference::dom("n", std::move(path));
+        return ReaderContentItem::block(std::move(result), 0);
+    };
+    const Kind table{Kind::Table{}};
+    const Kind paragraph{Kind::Paragraph{}};
+    const std::vector<ReaderContentItem> items = {
+        item("in-nested", paragraph, {0, 1, 0, 2, 7}),
+        item("outer", table, {0, 1}),
+        item("nested", table, {0, 1, 0, 2}),
+        item("in-outer", paragraph, {0, 1, 5}),
+        item("between", paragraph, {0, 2}),
+        item("below-between", paragraph, {0, 2, 9}),
+        item("side", table, {0, 3, 1}),
+        item("beside-side", paragraph, {0, 3, 2}),
+        item("in-side", paragraph, {0, 3, 1, 0}),
+        item("above-side", paragraph, {0, 3}),
+        item("ancestor", paragraph, {0}),
+        ReaderContentItem::block(ContentBlock{}, 0),  // evidence outside the DOM: always listed
+        item("deep", table, {4, 4, 4, 4}),
+        item("shallow-after", paragraph, {5}),
+        item("in-deep", paragraph, {4, 4, 4, 4, 0}),
+    };
+    EXPECT_EQ(ids(ReaderPresentation::topLevelItems(items, std::nullopt)),
+              (std::vector<std::string>{"outer", "between", "below-between", "side", "beside-side", "above-side",
+                                        "ancestor", "", "deep", "shallow-after"}));
+}
+
 }  // namespace
 }  // namespace quiverleaf
