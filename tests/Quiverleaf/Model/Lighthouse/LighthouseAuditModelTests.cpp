@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
-#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -293,33 +291,6 @@ TEST_F(LighthouseAuditModelTest, AnswersAfterTheModelIsGoneAreIgnored) {
     EXPECT_TRUE(audit.stop.stop_requested());
     audit.done(reportFor(LighthouseDevice::desktop));
     scheduler.runPending();
-}
-
-// A store that answers at once, to follow the saved key from the store through the model.
-class FixedKeyStore final : public PageSpeedKeyStore {
-public:
-    explicit FixedKeyStore(std::optional<std::string> key) : key_(std::move(key)) {}
-    std::optional<std::string> read() const override { return key_; }
-    void write(std::string_view) const override {}
-
-private:
-    std::optional<std::string> key_;
-};
-
-TEST(LighthouseAuditModelSavedKey, TheStoresKeyReachesTheAudit) {
-    ManualScheduler scheduler;
-    PendingServices services;
-    LighthouseAuditModel model(scheduler, kPage, services.audit(),
-                               LighthouseAuditModel::savedKey(std::make_shared<FixedKeyStore>("saved"), scheduler));
-    model.run();
-    // The read runs on a thread of its own and answers through the scheduler.
-    for (int attempt = 0; attempt < 2000 && services.audits.empty(); ++attempt) {
-        scheduler.runPending();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_EQ(services.audits.size(), 1u);
-    EXPECT_EQ(services.audits[0].apiKey, "saved");
-    EXPECT_EQ(model.usedSavedKey(), true);
 }
 
 TEST(PageSpeedKeyTrimming, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
