@@ -45,23 +45,18 @@ constexpr int kDevicePickerWidth = 240;
 std::string text(const char* key) { return L10n::string(key); }
 
 // A wrapping label that keeps its whole height and measures quickly.
-Gtk::Label* wrappingLabel(const std::string& value, std::initializer_list<const char*> classes) {
-    auto* label = Gtk::make_managed<Gtk::Label>(value);
-    label->set_wrap(true);
-    label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    label->set_width_chars(40);
-    label->set_xalign(0);
-    label->set_halign(Gtk::Align::FILL);
-    for (const auto* name : classes) label->add_css_class(name);
-    return label;
-}
-
 void styleWrapping(Gtk::Label& label, std::initializer_list<const char*> classes) {
     label.set_wrap(true);
     label.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
     label.set_width_chars(40);
     label.set_xalign(0);
     for (const auto* name : classes) label.add_css_class(name);
+}
+
+Gtk::Label* wrappingLabel(const std::string& value, std::initializer_list<const char*> classes) {
+    auto* label = Gtk::make_managed<Gtk::Label>(value);
+    styleWrapping(*label, classes);
+    return label;
 }
 
 }  // namespace
