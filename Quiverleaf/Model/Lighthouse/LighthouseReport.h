@@ -14,6 +14,9 @@ namespace quiverleaf {
 // The audit's strategy; the raw value is the request's "strategy" and the report's device text.
 QUIVERBED_ENUM(LighthouseDevice, desktop, mobile)
 
+// A score as a whole percent (halves away from zero), in plain digits whatever the locale: 0.875 gives "88".
+std::string scorePercent(double score);
+
 struct LighthouseCategory {
     std::string id;                // the fixed category id it was read under
     std::string name;              // the category's "title"

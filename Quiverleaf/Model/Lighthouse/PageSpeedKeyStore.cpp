@@ -1,0 +1,49 @@
+#include "Quiverleaf/Model/Lighthouse/PageSpeedKeyStore.h"
+
+#include <thread>
+
+#include "Quiverleaf/Model/AppLocalization.h"
+#include "QuiverbedCore/Text/Unicode.h"
+
+namespace quiverleaf {
+namespace {
+
+constexpr const char* kUnavailableMessage = "The PageSpeed API key could not be accessed in this computer’s keyring.";
+
+}  // namespace
+
+std::string PageSpeedKeyStore::KeyError::description() const { return L10n::string(kUnavailableMessage); }
+
+const char* PageSpeedKeyStore::KeyError::what() const noexcept { return kUnavailableMessage; }
+
+std::string trimmedPageSpeedKey(std::string_view key) { return std::string(quiverbed::trimUnicodeWhiteSpace(key)); }
+
+// The keyring call is not cancellable: the thread runs it to its end and the caller decides whether the answer
+// still matters.
+void loadPageSpeedKey(std::shared_ptr<const PageSpeedKeyStore> store, Scheduler& scheduler,
+                      std::function<void(PageSpeedKeyOutcome)> done) {
+    std::thread([store = std::move(store), &scheduler, done = std::move(done)]() mutable {
+        PageSpeedKeyOutcome outcome;
+        try {
+            outcome = store->read();
+        } catch (...) {
+            outcome = std::current_exception();
+        }
+        scheduler.post([done = std::move(done), outcome = std::move(outcome)]() mutable { done(std::move(outcome)); });
+    }).detach();
+}
+
+void savePageSpeedKey(std::shared_ptr<const PageSpeedKeyStore> store, Scheduler& scheduler, std::string key,
+                      std::function<void(std::exception_ptr)> done) {
+    std::thread([store = std::move(store), &scheduler, key = std::move(key), done = std::move(done)]() mutable {
+        std::exception_ptr failure;
+        try {
+            store->write(key);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        scheduler.post([done = std::move(done), failure] { done(failure); });
+    }).detach();
+}
+
+}  // namespace quiverleaf

@@ -1,0 +1,50 @@
+// Where the user's optional PageSpeed API key is kept: the desktop keyring, never a file. The store holds
+// nothing in memory, so every call sees the keyring as it is now.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "Quiverleaf/Model/Scheduler.h"
+
+namespace quiverleaf {
+
+class PageSpeedKeyStore {
+public:
+    // Every keyring failure, and a stored value that is not UTF-8 text. The keyring's own code is not kept.
+    class KeyError : public std::exception {
+    public:
+        // The only text a caller shows, in the interface language.
+        std::string description() const;
+        const char* what() const noexcept override;
+    };
+
+    virtual ~PageSpeedKeyStore() = default;
+
+    // The stored key exactly as stored, or none when no key is saved. Blocks on the keyring: never call it on
+    // the main loop. Throws KeyError.
+    virtual std::optional<std::string> read() const = 0;
+    // Stores the key trimmed of surrounding white space; a key that trims to nothing removes the stored one
+    // (removing a key that is not there succeeds). Blocks like read(). Throws KeyError.
+    virtual void write(std::string_view key) const = 0;
+};
+
+// The key as it is stored: white space and line breaks of the whole Unicode set removed from both ends.
+std::string trimmedPageSpeedKey(std::string_view key);
+
+// The stored key, or the error the read threw.
+using PageSpeedKeyOutcome = std::variant<std::optional<std::string>, std::exception_ptr>;
+
+// read() on a thread of its own; `done` runs on the scheduler's thread, which must outlive the read.
+void loadPageSpeedKey(std::shared_ptr<const PageSpeedKeyStore> store, Scheduler& scheduler,
+                      std::function<void(PageSpeedKeyOutcome)> done);
+// write() on a thread of its own; `done` gets null or the error, on the scheduler's thread.
+void savePageSpeedKey(std::shared_ptr<const PageSpeedKeyStore> store, Scheduler& scheduler, std::string key,
+                      std::function<void(std::exception_ptr)> done);
+
+}  // namespace quiverleaf

@@ -1,0 +1,29 @@
+// The PageSpeed key in the desktop keyring (the Secret Service, through libsecret): one item, found by its
+// service and account attributes. Without a keyring the key is not kept anywhere else.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "Quiverleaf/Model/Lighthouse/PageSpeedKeyStore.h"
+
+namespace quiverleaf {
+
+class SecretServicePageSpeedKeyStore final : public PageSpeedKeyStore {
+public:
+    // The application's id followed by ".pagespeed".
+    static constexpr std::string_view kService = "org.quiverleaf.Quiverleaf.pagespeed";
+    static constexpr std::string_view kAccount = "api-key";
+
+    // Tests pass a service of their own so they never meet a real key.
+    explicit SecretServicePageSpeedKeyStore(std::string service = std::string(kService))
+        : service_(std::move(service)) {}
+
+    std::optional<std::string> read() const override;
+    void write(std::string_view key) const override;
+
+private:
+    std::string service_;
+};
+
+}  // namespace quiverleaf

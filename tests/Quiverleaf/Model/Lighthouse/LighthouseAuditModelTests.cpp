@@ -1,0 +1,311 @@
+#include "Quiverleaf/Model/Lighthouse/LighthouseAuditModel.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "QuiverbedCore/Net/HTTPFetcher.h"
+#include "Quiverleaf/Model/Lighthouse/PendingLighthouseServices.h"
+#include "Quiverleaf/Support/ManualScheduler.h"
+
+namespace quiverleaf {
+namespace {
+
+using testing::ManualScheduler;
+using testing::PendingServices;
+
+const std::string kPage = "https://example.com/page";
+const std::string kKeyringMessage = "The PageSpeed API key could not be accessed in this computer’s keyring.";
+const std::string kQuotaMessage =
+    "Google PageSpeed quota was exceeded. Try again later, or check the PageSpeed quota for your API key's Google "
+    "Cloud project.";
+
+LighthouseReport reportFor(LighthouseDevice device, std::string engine = "12.3.0") {
+    LighthouseReport report;
+    report.requestedURL = kPage;
+    report.device = device;
+    report.engineVersion = std::move(engine);
+    report.categories = {{"performance", "Performance", 0.875}};
+    return report;
+}
+
+template <class Error>
+std::exception_ptr failure(Error error) {
+    return std::make_exception_ptr(std::move(error));
+}
+
+class LighthouseAuditModelTest : public ::testing::Test {
+protected:
+    void readKey(std::size_t index, PageSpeedKeyOutcome outcome) {
+        services.keyReads.at(index)(std::move(outcome));
+        scheduler.runPending();
+    }
+    void answerAudit(std::size_t index, LighthouseAuditModel::AuditOutcome outcome) {
+        services.audits.at(index).done(std::move(outcome));
+        scheduler.runPending();
+    }
+    void expectIdle() const {
+        EXPECT_FALSE(model->loading());
+        EXPECT_FALSE(model->loadingKey());
+    }
+
+    ManualScheduler scheduler;
+    PendingServices services;
+    std::unique_ptr<LighthouseAuditModel> model =
+        std::make_unique<LighthouseAuditModel>(scheduler, kPage, services.audit(), services.keyLoader());
+};
+
+TEST_F(LighthouseAuditModelTest, StartsIdleAndSendsNothing) {
+    EXPECT_EQ(model->device(), LighthouseDevice::desktop);
+    EXPECT_EQ(model->url(), kPage);
+    expectIdle();
+    EXPECT_EQ(model->usedSavedKey(), std::nullopt);
+    EXPECT_EQ(model->report(), std::nullopt);
+    EXPECT_EQ(model->error(), std::nullopt);
+    EXPECT_TRUE(services.keyReads.empty());
+}
+
+TEST_F(LighthouseAuditModelTest, RunReadsTheKeyThenAuditsWithIt) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> savedKey;
+        bool used;
+    };
+    const std::vector<Case> cases = {
+        {"a saved key", "abc", true},
+        {"no saved key", std::nullopt, false},
+        {"an empty saved key", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualScheduler scheduler;
+        PendingServices services;
+        LighthouseAuditModel model(scheduler, kPage, services.audit(), services.keyLoader());
+        int announcements = 0;
+        model.signalChanged().connect([&] { ++announcements; });
+
+        model.run();
+        EXPECT_TRUE(model.loading());
+        EXPECT_TRUE(model.loadingKey());
+        EXPECT_GT(announcements, 0);
+        ASSERT_EQ(services.keyReads.size(), 1u);
+        EXPECT_TRUE(services.audits.empty());
+
+        services.keyReads[0](c.savedKey);
+        EXPECT_TRUE(model.loadingKey()) << "the answer continues on the scheduler's thread";
+        scheduler.runPending();
+        EXPECT_TRUE(model.loading());
+        EXPECT_FALSE(model.loadingKey());
+        EXPECT_EQ(model.usedSavedKey(), c.used);
+        ASSERT_EQ(services.audits.size(), 1u);
+        EXPECT_EQ(services.audits[0].url, kPage);
+        EXPECT_EQ(services.audits[0].device, LighthouseDevice::desktop);
+        EXPECT_EQ(services.audits[0].apiKey, c.savedKey) << "the key goes to the client exactly as loaded";
+
+        const int before = announcements;
+        services.audits[0].done(reportFor(LighthouseDevice::desktop));
+        scheduler.runPending();
+        EXPECT_FALSE(model.loading());
+        EXPECT_FALSE(model.loadingKey());
+        EXPECT_EQ(model.report(), reportFor(LighthouseDevice::desktop));
+        EXPECT_EQ(model.error(), std::nullopt);
+        EXPECT_EQ(model.usedSavedKey(), c.used);
+        EXPECT_GT(announcements, before);
+    }
+}
+
+TEST_F(LighthouseAuditModelTest, AKeyringFailureEndsTheRunBeforeAnyRequest) {
+    model->run();
+    readKey(0, failure(PageSpeedKeyStore::KeyError()));
+    expectIdle();
+    EXPECT_EQ(model->error(), kKeyringMessage);
+    EXPECT_EQ(model->usedSavedKey(), std::nullopt);
+    EXPECT_EQ(model->report(), std::nullopt);
+    EXPECT_TRUE(services.audits.empty());
+}
+
+TEST_F(LighthouseAuditModelTest, AFailedAuditPublishesItsMessageAndKeepsTheKeyStatus) {
+    model->run();
+    readKey(0, std::optional<std::string>("abc"));
+    answerAudit(0, failure(LighthouseClientError(LighthouseClientError::QuotaExceeded{})));
+    expectIdle();
+    EXPECT_EQ(model->error(), kQuotaMessage);
+    EXPECT_EQ(model->usedSavedKey(), true);
+    EXPECT_EQ(model->report(), std::nullopt);
+}
+
+TEST_F(LighthouseAuditModelTest, EachRunClearsTheOutcomeOfTheLastOne) {
+    // A failure, then a success.
+    model->run();
+    readKey(0, std::nullopt);
+    answerAudit(0, failure(LighthouseClientError(LighthouseClientError::Offline{})));
+    ASSERT_TRUE(model->error());
+
+    model->run();
+    EXPECT_EQ(model->error(), std::nullopt) << "cleared as the run starts";
+    EXPECT_EQ(model->usedSavedKey(), std::nullopt);
+    readKey(1, std::nullopt);
+    answerAudit(1, reportFor(LighthouseDevice::desktop));
+    EXPECT_EQ(model->error(), std::nullopt);
+    EXPECT_TRUE(model->report());
+
+    // A success, then a failure.
+    model->run();
+    EXPECT_EQ(model->report(), std::nullopt);
+    readKey(2, std::nullopt);
+    answerAudit(2, failure(LighthouseClientError(LighthouseClientError::TimedOut{})));
+    EXPECT_EQ(model->report(), std::nullopt);
+    EXPECT_TRUE(model->error());
+}
+
+TEST_F(LighthouseAuditModelTest, ASecondRunDropsEverythingOfTheFirst) {
+    model->run();
+    model->run();
+    ASSERT_EQ(services.keyReads.size(), 2u);
+
+    // The first run's key arrives late: it is dropped and starts no audit.
+    readKey(0, std::optional<std::string>("first"));
+    EXPECT_TRUE(services.audits.empty());
+    EXPECT_TRUE(model->loadingKey());
+    EXPECT_EQ(model->usedSavedKey(), std::nullopt);
+
+    readKey(1, std::nullopt);
+    ASSERT_EQ(services.audits.size(), 1u);
+    EXPECT_EQ(services.audits[0].apiKey, std::nullopt);
+    answerAudit(0, reportFor(LighthouseDevice::desktop, "second"));
+    EXPECT_EQ(model->report()->engineVersion, "second");
+}
+
+TEST_F(LighthouseAuditModelTest, ARunStartedDuringAnAuditStopsIt) {
+    model->run();
+    readKey(0, std::nullopt);
+    model->run();
+    EXPECT_TRUE(services.audits[0].stop.stop_requested());
+
+    // The abandoned audit still answers; its report never shows.
+    answerAudit(0, reportFor(LighthouseDevice::desktop, "abandoned"));
+    EXPECT_EQ(model->report(), std::nullopt);
+    EXPECT_TRUE(model->loadingKey());
+}
+
+TEST_F(LighthouseAuditModelTest, CancelWhileReadingTheKeyPublishesNothingAndSendsNothing) {
+    model->run();
+    model->cancel();
+    expectIdle();
+    readKey(0, std::optional<std::string>("abc"));
+    expectIdle();
+    EXPECT_EQ(model->usedSavedKey(), std::nullopt);
+    EXPECT_EQ(model->error(), std::nullopt);
+    EXPECT_TRUE(services.audits.empty());
+}
+
+TEST_F(LighthouseAuditModelTest, CancelWhileAuditingKeepsTheKeyStatusAndDropsTheAnswer) {
+    struct Case {
+        std::string name;
+        LighthouseAuditModel::AuditOutcome lateAnswer;
+    };
+    const std::vector<Case> cases = {
+        {"report", reportFor(LighthouseDevice::desktop)},
+        {"cancellation", failure(quiverbed::CancellationError())},
+        {"error", failure(LighthouseClientError(LighthouseClientError::Offline{}))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualScheduler scheduler;
+        PendingServices services;
+        LighthouseAuditModel model(scheduler, kPage, services.audit(), services.keyLoader());
+        model.run();
+        services.keyReads[0](std::optional<std::string>("abc"));
+        scheduler.runPending();
+        model.cancel();
+        EXPECT_TRUE(services.audits[0].stop.stop_requested());
+        services.audits[0].done(c.lateAnswer);
+        scheduler.runPending();
+        EXPECT_FALSE(model.loading());
+        EXPECT_EQ(model.usedSavedKey(), true);
+        EXPECT_EQ(model.report(), std::nullopt);
+        EXPECT_EQ(model.error(), std::nullopt);
+    }
+}
+
+TEST_F(LighthouseAuditModelTest, AnotherDeviceStopsTheAuditAndTheNextRunUsesIt) {
+    model->run();
+    readKey(0, std::nullopt);
+    model->setDevice(LighthouseDevice::mobile);
+    EXPECT_TRUE(services.audits[0].stop.stop_requested());
+    expectIdle();
+    answerAudit(0, reportFor(LighthouseDevice::desktop));
+    EXPECT_EQ(model->report(), std::nullopt);
+    EXPECT_EQ(model->error(), std::nullopt);
+
+    model->run();
+    readKey(1, std::nullopt);
+    EXPECT_EQ(services.audits[1].device, LighthouseDevice::mobile);
+}
+
+TEST_F(LighthouseAuditModelTest, ARunKeepsTheDeviceItStartedWith) {
+    model->run();
+    model->setDevice(LighthouseDevice::mobile);
+    model->run();
+    model->setDevice(LighthouseDevice::desktop);  // abandons the mobile run before its key arrives
+    readKey(1, std::nullopt);
+    EXPECT_TRUE(services.audits.empty());
+}
+
+TEST_F(LighthouseAuditModelTest, AnotherDeviceClearsAShownOutcomeButNotTheKeyStatus) {
+    model->run();
+    readKey(0, std::optional<std::string>("abc"));
+    answerAudit(0, reportFor(LighthouseDevice::desktop));
+    model->setDevice(LighthouseDevice::mobile);
+    EXPECT_EQ(model->report(), std::nullopt);
+    EXPECT_EQ(model->usedSavedKey(), true);
+
+    model->run();
+    readKey(1, std::nullopt);
+    answerAudit(1, failure(LighthouseClientError(LighthouseClientError::Offline{})));
+    model->setDevice(LighthouseDevice::desktop);
+    EXPECT_EQ(model->error(), std::nullopt);
+}
+
+TEST_F(LighthouseAuditModelTest, TheSameDeviceChangesNothing) {
+    model->run();
+    readKey(0, std::nullopt);
+    model->setDevice(LighthouseDevice::desktop);
+    EXPECT_FALSE(services.audits[0].stop.stop_requested());
+    EXPECT_TRUE(model->loading());
+    answerAudit(0, reportFor(LighthouseDevice::desktop));
+    EXPECT_TRUE(model->report());
+
+    model->setDevice(LighthouseDevice::desktop);
+    EXPECT_TRUE(model->report());
+}
+
+TEST_F(LighthouseAuditModelTest, AnswersAfterTheModelIsGoneAreIgnored) {
+    model->run();
+    readKey(0, std::nullopt);
+    auto audit = services.audits.at(0);
+    model.reset();
+    EXPECT_TRUE(audit.stop.stop_requested());
+    audit.done(reportFor(LighthouseDevice::desktop));
+    scheduler.runPending();
+}
+
+TEST(PageSpeedKeyTrimming, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
+    struct Case {
+        std::string typed;
+        std::string stored;
+    };
+    const std::vector<Case> cases = {
+        {" abc \n", "abc"},
+        {"\t\r\n ", ""},
+        {"\u00A0\u2003ab c\u2028", "ab c"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(trimmedPageSpeedKey(c.typed), c.stored) << c.typed;
+}
+
+}  // namespace
+}  // namespace quiverleaf
