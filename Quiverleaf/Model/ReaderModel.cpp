@@ -1,5 +1,7 @@
 #include "Quiverleaf/Model/ReaderModel.h"
 
+#include <utility>
+
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 #include "QuiverbedCore/Net/SnapshotInspector.h"
 #include "Quiverleaf/Model/LocalHTMLFile.h"
@@ -57,6 +59,11 @@ void ReaderModel::connectBrowser() {
 
 PageSnapshot ReaderModel::defaultInspect(const quiverbed::AbsoluteURL& url, std::stop_token stop) {
     return quiverbed::SnapshotInspector().inspect(url, std::move(stop));
+}
+
+void ReaderModel::letGo(std::shared_ptr<const void> value) {
+    if (!value || value.use_count() != 1) return;  // someone else still holds it; dropping ours costs nothing
+    worker_->run([value = std::move(value)]() mutable { value.reset(); });
 }
 
 // --- Fields read through the render cache --------------------------------------------------------------------
@@ -136,8 +143,10 @@ void ReaderModel::browserStateDidChange() {
 
 void ReaderModel::presentInspection(Snapshot snapshot, RenderCache cache) {
     originalID_ = UUID::random();  // a capture still under way for the previous original is refused from now on
-    originalRenderCache_ = cache;
-    publish(originalSnapshot_, snapshot, Group::original);
+    letGo(std::exchange(originalRenderCache_, cache));
+    auto previous = std::exchange(originalSnapshot_, snapshot);
+    emit(Group::original);
+    letGo(std::move(previous));
     if (snapshot->provenance.origin == quiverbed::ResponseProvenance::Origin::localFixture) {
         // A local file has nothing to capture or browse: reading mode, scripts off, without their change logic.
         changingMode_ = true;
@@ -157,8 +166,10 @@ void ReaderModel::showSnapshot(Snapshot snapshot, RenderCache cache) {
     if (reportNavigation_ && !reportNavigation_->reportID && navigationGeneration_ == generation_) {
         carried = reportNavigation_;
     }
-    renderCache_ = cache;
-    publish(snapshot_, snapshot, Group::report);
+    letGo(std::exchange(renderCache_, cache));
+    auto previous = std::exchange(snapshot_, snapshot);
+    emit(Group::report);
+    letGo(std::move(previous));
     publish(promptCopied_, false, Group::promptCopied);
     navigationFailure_.reset();
     const ReaderPane pane = carried ? carried->pane : ReaderPane::overview;

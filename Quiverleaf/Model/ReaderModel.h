@@ -231,6 +231,8 @@ private:
     void connectBrowser();
 
     void emit(Group group) { signal(group).emit(); }
+    // Hands the last reference to a page or render to the worker: freeing one takes tens of milliseconds.
+    void letGo(std::shared_ptr<const void> value);
     template <typename Field, typename Value>
     void publish(Field& field, Value&& value, Group group) {
         field = std::forward<Value>(value);

@@ -41,8 +41,8 @@ ReaderModel::Task ReaderModel::inspectLocalHTMLFile(const std::filesystem::path&
         } catch (...) {
             failure = std::current_exception();
         }
-        return [stop, expected, snapshot, cache, failure](ReaderModel& model) {
-            model.finishLocalFile(stop, expected, snapshot, cache, failure);
+        return [stop, expected, snapshot, cache, failure](ReaderModel& model) mutable {
+            model.finishLocalFile(stop, expected, std::move(snapshot), std::move(cache), failure);
         };
     });
     return task;
@@ -50,7 +50,11 @@ ReaderModel::Task ReaderModel::inspectLocalHTMLFile(const std::filesystem::path&
 
 void ReaderModel::finishLocalFile(const std::stop_token& stop, const UUID& expected, Snapshot snapshot,
                                   RenderCache cache, std::exception_ptr failure) {
-    if (stop.stop_requested() || expected != generation_) return;
+    if (stop.stop_requested() || expected != generation_) {
+        letGo(std::move(snapshot));
+        letGo(std::move(cache));
+        return;
+    }
     if (failure) {
         clearReportNavigation();
         setError(std::string(kLocalFileErrorPrefix) + errorDescription(failure));

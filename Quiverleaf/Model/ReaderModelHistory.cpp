@@ -7,18 +7,30 @@ namespace quiverleaf {
 
 void ReaderModel::applyInspection(Snapshot snapshot, RenderCache cache) {
     // A new page drops the forward history and the renders kept for it.
-    history_.resize(static_cast<std::size_t>(historyIndex_ + 1));
-    std::erase_if(historyCaches_, [&](const auto& entry) { return entry.first > historyIndex_; });
+    while (static_cast<int>(history_.size()) > historyIndex_ + 1) {
+        letGo(std::move(history_.back()));
+        history_.pop_back();
+    }
+    std::erase_if(historyCaches_, [&](auto& entry) {
+        if (entry.first <= historyIndex_) return false;
+        letGo(std::move(entry.second));
+        return true;
+    });
     std::erase_if(historyCacheOrder_, [&](int position) { return position > historyIndex_; });
     history_.push_back(snapshot);
 
     if (history_.size() > kMaximumHistory) {
         const int excess = static_cast<int>(history_.size() - kMaximumHistory);
+        for (int position = 0; position < excess; ++position) letGo(std::move(history_[position]));
         history_.erase(history_.begin(), history_.begin() + excess);
         // Positions shift down with the entries, so they keep naming the same pages.
         std::map<int, RenderCache> shifted;
         for (auto& [position, kept] : historyCaches_) {
-            if (position >= excess) shifted.emplace(position - excess, std::move(kept));
+            if (position >= excess) {
+                shifted.emplace(position - excess, std::move(kept));
+            } else {
+                letGo(std::move(kept));
+            }
         }
         historyCaches_ = std::move(shifted);
         std::vector<int> order;
@@ -39,7 +51,10 @@ void ReaderModel::storeHistoryCache(RenderCache cache, int position) {
     std::erase(historyCacheOrder_, position);
     historyCacheOrder_.push_back(position);
     while (historyCacheOrder_.size() > kMaximumHistoryCaches) {
-        historyCaches_.erase(historyCacheOrder_.front());
+        if (auto evicted = historyCaches_.find(historyCacheOrder_.front()); evicted != historyCaches_.end()) {
+            letGo(std::move(evicted->second));
+            historyCaches_.erase(evicted);
+        }
         historyCacheOrder_.erase(historyCacheOrder_.begin());
     }
 }
@@ -80,8 +95,8 @@ std::optional<ReaderModel::Task> ReaderModel::navigateHistory(int step) {
             // A source beyond the parser's limits is still shown, without its document.
         }
         auto cache = std::make_shared<ReaderRenderCache>(*snapshot, std::move(document));
-        return [stop, expected, target, snapshot, cache](ReaderModel& model) {
-            model.finishHistoryStep(stop, expected, target, snapshot, cache);
+        return [stop, expected, target, snapshot, cache](ReaderModel& model) mutable {
+            model.finishHistoryStep(stop, expected, target, std::move(snapshot), std::move(cache));
         };
     });
     return task;
@@ -89,7 +104,10 @@ std::optional<ReaderModel::Task> ReaderModel::navigateHistory(int step) {
 
 void ReaderModel::finishHistoryStep(const std::stop_token& stop, const UUID& expected, int target, Snapshot snapshot,
                                     RenderCache cache) {
-    if (stop.stop_requested() || expected != generation_) return;
+    if (stop.stop_requested() || expected != generation_) {
+        letGo(std::move(cache));
+        return;
+    }
     publish(historyIndex_, target, Group::history);
     pendingHistoryIndex_.reset();
     storeHistoryCache(cache, target);

@@ -66,8 +66,8 @@ std::optional<ReaderModel::Task> ReaderModel::load(std::optional<AbsoluteURL> ur
         } catch (...) {
             failure = std::current_exception();
         }
-        return [stop, expected, snapshot, cache, failure](ReaderModel& model) {
-            model.finishInspection(stop, expected, snapshot, cache, failure);
+        return [stop, expected, snapshot, cache, failure](ReaderModel& model) mutable {
+            model.finishInspection(stop, expected, std::move(snapshot), std::move(cache), failure);
         };
     });
     return task;
@@ -75,7 +75,11 @@ std::optional<ReaderModel::Task> ReaderModel::load(std::optional<AbsoluteURL> ur
 
 void ReaderModel::finishInspection(const std::stop_token& stop, const UUID& expected, Snapshot snapshot,
                                    RenderCache cache, std::exception_ptr failure) {
-    if (stop.stop_requested() || expected != generation_) return;
+    if (stop.stop_requested() || expected != generation_) {
+        letGo(std::move(snapshot));
+        letGo(std::move(cache));
+        return;
+    }
     if (failure) {
         clearReportNavigation();
         setError(errorDescription(failure));

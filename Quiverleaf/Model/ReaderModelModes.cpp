@@ -78,8 +78,9 @@ ReaderModel::Task ReaderModel::prepareCapture(quiverbed::PageSnapshot snapshot, 
         if (stop.stop_requested()) return {};
         auto shared = std::make_shared<const quiverbed::PageSnapshot>(snapshot);
         auto cache = std::make_shared<ReaderRenderCache>(std::move(snapshot), std::move(document));
-        return [stop, expectedGeneration, expectedOriginal, shared, cache](ReaderModel& model) {
-            model.finishCapturePreparation(stop, expectedGeneration, expectedOriginal, shared, cache);
+        return [stop, expectedGeneration, expectedOriginal, shared, cache](ReaderModel& model) mutable {
+            model.finishCapturePreparation(stop, expectedGeneration, expectedOriginal, std::move(shared),
+                                           std::move(cache));
         };
     });
     return task;
@@ -89,6 +90,8 @@ void ReaderModel::finishCapturePreparation(const std::stop_token& stop, const UU
                                            const UUID& expectedOriginal, Snapshot snapshot, RenderCache cache) {
     if (stop.stop_requested() || captureGeneration_ != expectedGeneration || originalID_ != expectedOriginal ||
         browserMode_ != BrowserMode::reader || !javaScriptEnabled_) {
+        letGo(std::move(snapshot));
+        letGo(std::move(cache));
         return;
     }
     // Only what is shown changes: the HTTP page stays the original.

@@ -41,6 +41,21 @@ TEST(ReaderModelHistory, KeepsTheRendersOfTheThreeMostRecentlyUsedPositions) {
     EXPECT_EQ(model.renderCache(), model.historyCache(2));
 }
 
+// Freeing a large page's render takes tens of milliseconds; the main loop only hands it to the worker.
+TEST(ReaderModelHistory, AnEvictedRenderIsFreedOnTheWorker) {
+    ReaderModelHarness harness(false);
+    auto& model = *harness.model;
+    for (int n = 0; n < 3; ++n) harness.visit(pageURL(n));
+    std::weak_ptr<ReaderRenderCache> evicted = model.historyCache(0);
+    model.load(pageURL(3));
+    harness.finishJob(0);  // the inspection's result is applied on the main loop
+    EXPECT_EQ(model.historyCache(0), nullptr);
+    EXPECT_FALSE(evicted.expired());
+    EXPECT_EQ(harness.worker->pendingCount(), 1u);
+    harness.worker->runAll();
+    EXPECT_TRUE(evicted.expired());
+}
+
 TEST(ReaderModelHistory, AStepToAPositionWithoutARenderReparsesAndCountsFromThePendingPosition) {
     ReaderModelHarness harness(false);
     auto& model = *harness.model;
