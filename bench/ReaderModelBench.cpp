@@ -136,10 +136,12 @@ void BM_HistoryMemory(benchmark::State& state) {
     std::size_t retained = 0;
     for (auto _ : state) {
         const bench::PeakAllocation counter;
-        auto model = windowModel();
+        auto worker = std::make_shared<HeldWorker>();
+        auto model = windowModel(worker);
         for (int n = 0; n < entries; ++n) {
             auto page = inspected(pageHTML(), n);
             model->applyInspection(std::move(page.snapshot), std::move(page.cache));
+            worker->jobs.clear();  // what the model let go of is freed, as the worker would
         }
         retained = counter.retainedBytes();
         benchmark::DoNotOptimize(model);

@@ -20,6 +20,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sigc++/connection.h>
@@ -243,14 +244,13 @@ private:
     void applyJavaScriptMode();
     void storeHistoryCache(RenderCache cache, int position);
     void clearReportNavigation();
+    // The end of a fetch or a local file import: a page for the history, or a failure for the banner.
     void finishInspection(const std::stop_token& stop, const UUID& expected, Snapshot snapshot, RenderCache cache,
-                          std::exception_ptr failure);
+                          std::exception_ptr failure, std::string_view errorPrefix = {});
     void finishHistoryStep(const std::stop_token& stop, const UUID& expected, int target, Snapshot snapshot,
                            RenderCache cache);
     void finishCapturePreparation(const std::stop_token& stop, const UUID& expectedGeneration,
                                   const UUID& expectedOriginal, Snapshot snapshot, RenderCache cache);
-    void finishLocalFile(const std::stop_token& stop, const UUID& expected, Snapshot snapshot, RenderCache cache,
-                         std::exception_ptr failure);
     // Runs the job on the worker; its result comes back on the main loop to the model, if it still exists.
     template <typename Job>
     void runInBackground(Job job);

@@ -42,27 +42,11 @@ ReaderModel::Task ReaderModel::inspectLocalHTMLFile(const std::filesystem::path&
             failure = std::current_exception();
         }
         return [stop, expected, snapshot, cache, failure](ReaderModel& model) mutable {
-            model.finishLocalFile(stop, expected, std::move(snapshot), std::move(cache), failure);
+            model.finishInspection(stop, expected, std::move(snapshot), std::move(cache), failure,
+                                   kLocalFileErrorPrefix);
         };
     });
     return task;
-}
-
-void ReaderModel::finishLocalFile(const std::stop_token& stop, const UUID& expected, Snapshot snapshot,
-                                  RenderCache cache, std::exception_ptr failure) {
-    if (stop.stop_requested() || expected != generation_) {
-        letGo(std::move(snapshot));
-        letGo(std::move(cache));
-        return;
-    }
-    if (failure) {
-        clearReportNavigation();
-        setError(std::string(kLocalFileErrorPrefix) + errorDescription(failure));
-        publish(loading_, false, Group::loading);
-        task_.reset();
-        return;
-    }
-    applyInspection(std::move(snapshot), std::move(cache));
 }
 
 std::optional<std::string> ReaderModel::exportData(bool markdown) const {

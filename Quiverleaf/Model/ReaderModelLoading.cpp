@@ -74,7 +74,7 @@ std::optional<ReaderModel::Task> ReaderModel::load(std::optional<AbsoluteURL> ur
 }
 
 void ReaderModel::finishInspection(const std::stop_token& stop, const UUID& expected, Snapshot snapshot,
-                                   RenderCache cache, std::exception_ptr failure) {
+                                   RenderCache cache, std::exception_ptr failure, std::string_view errorPrefix) {
     if (stop.stop_requested() || expected != generation_) {
         letGo(std::move(snapshot));
         letGo(std::move(cache));
@@ -82,7 +82,7 @@ void ReaderModel::finishInspection(const std::stop_token& stop, const UUID& expe
     }
     if (failure) {
         clearReportNavigation();
-        setError(errorDescription(failure));
+        setError(std::string(errorPrefix) + errorDescription(failure));
         publish(loading_, false, Group::loading);
         task_.reset();
         return;

@@ -15,6 +15,14 @@ using Origin = ResponseProvenance::Origin;
 
 constexpr const char* kPage = "https://example.com/page";
 
+// The page inspected over HTTP, then its rendered-DOM capture on screen.
+void showRenderedCapture(ReaderModelHarness& harness) {
+    harness.visit(kPage);
+    harness.deliverCapture(kPage, simplePage("Rendered"));
+    harness.settle();
+    ASSERT_EQ(harness.shownTitle(), "Rendered");
+}
+
 TEST(ReaderModelModes, WithJavaScriptOnTheCaptureIsShownWhileTheHTTPPageStaysTheOriginal) {
     ReaderModelHarness harness(true);
     auto& model = *harness.model;
@@ -41,9 +49,7 @@ TEST(ReaderModelModes, WithJavaScriptOnTheCaptureIsShownWhileTheHTTPPageStaysThe
 TEST(ReaderModelModes, TurningJavaScriptOffShowsTheHTTPOriginalAgain) {
     ReaderModelHarness harness(true);
     auto& model = *harness.model;
-    harness.visit(kPage);
-    harness.deliverCapture(kPage, simplePage("Rendered"));
-    harness.settle();
+    showRenderedCapture(harness);
     const int resets = harness.browser->resets;
     model.setJavaScriptEnabled(false);
     EXPECT_EQ(harness.browser->resets, resets + 1);
@@ -61,9 +67,7 @@ TEST(ReaderModelModes, TurningJavaScriptOffShowsTheHTTPOriginalAgain) {
 TEST(ReaderModelModes, OriginalHTMLTurnsJavaScriptOffWithoutItsChangeLogicAndShowsTheOriginal) {
     ReaderModelHarness harness(true);
     auto& model = *harness.model;
-    harness.visit(kPage);
-    harness.deliverCapture(kPage, simplePage("Rendered"));
-    harness.settle();
+    showRenderedCapture(harness);
     const auto loads = harness.browser->loads.size();
     const int resets = harness.browser->resets;
     GroupCounter counter(model);
