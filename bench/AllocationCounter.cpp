@@ -73,6 +73,11 @@ std::size_t PeakAllocation::peakBytes() const {
     return peak > 0 ? static_cast<std::size_t>(peak) : 0;
 }
 
+std::size_t PeakAllocation::retainedBytes() const {
+    const auto held = heldBytes.load();
+    return held > 0 ? static_cast<std::size_t>(held) : 0;
+}
+
 std::size_t PeakAllocation::peakResidentBytes() const {
     if (!residentMarkReset_) return 0;
     const std::size_t peak = statusBytes("VmHWM:");

@@ -16,6 +16,8 @@ public:
 
     // The most bytes held at once since construction, beyond what was held before.
     std::size_t peakBytes() const;
+    // The bytes held now beyond what was held at construction (allocated since and not yet freed).
+    std::size_t retainedBytes() const;
     // The process's peak resident size since construction, beyond its resident size then; 0 where the kernel
     // does not let the high-water mark be reset.
     std::size_t peakResidentBytes() const;

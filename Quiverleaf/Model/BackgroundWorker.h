@@ -1,0 +1,28 @@
+// Where the reader model's slow work runs (inspection, parsing, render caches): off the main loop. Tests use a
+// worker that runs its jobs only when told to, so they decide in which order results come back.
+#pragma once
+
+#include <functional>
+
+#include "Quiverleaf/Model/Images/WorkerPool.h"
+
+namespace quiverleaf {
+
+class BackgroundWorker {
+public:
+    virtual ~BackgroundWorker() = default;
+    // Runs the job later, on another thread. A job touches no main-loop state: it posts its result back.
+    virtual void run(std::function<void()> job) = 0;
+};
+
+// The application's worker: a few threads shared by every window.
+class PooledBackgroundWorker final : public BackgroundWorker {
+public:
+    explicit PooledBackgroundWorker(int threadCount) : pool_(threadCount) {}
+    void run(std::function<void()> job) override { pool_.run(std::move(job)); }
+
+private:
+    WorkerPool pool_;
+};
+
+} // namespace quiverleaf

@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "QuiverbedCore/Export/SnapshotExporter.h"
+#include "QuiverbedCore/Review/FixPromptBuilder.h"
+#include "Quiverleaf/Support/ReaderModelHarness.h"
+#include "Quiverleaf/Support/TemporaryDirectory.h"
+
+namespace quiverleaf {
+namespace {
+
+using namespace quiverbed;
+
+using testing::ReaderModelHarness;
+using testing::TemporaryDirectory;
+
+constexpr const char* kPage = "https://example.com/page";
+constexpr const char* kOpenPrefix = "Could not open this UTF-8 HTML file: ";
+
+std::filesystem::path writeFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const std::string kLocalPage =
+    "<title>Local page</title><main><h1>Local</h1><p>Read <a href=\"next.html\">the next page</a>.</p></main>";
+
+const LinkOccurrence& onlyLink(const PageSnapshot& snapshot) {
+    EXPECT_EQ(snapshot.links.size(), 1u);
+    return snapshot.links.front();
+}
+
+TEST(ReaderModelLocalFile, AChosenFileIsShownAsTheOriginalInReadingModeWithJavaScriptOff) {
+    TemporaryDirectory directory("reader-local");
+    const auto file = writeFile(directory.path() / "page.html", kLocalPage);
+    ReaderModelHarness harness(true);
+    auto& model = *harness.model;
+    model.setBrowserMode(BrowserMode::live);
+    model.setAddress("example.org/docs/");
+
+    model.openLocalHTMLFile();
+    ASSERT_TRUE(harness.dialogs->openRequest);
+    EXPECT_TRUE(harness.dialogs->openRequest->message.starts_with(
+        "Open a UTF-8 HTML file. Relative links use the current website URL, or "));
+    EXPECT_TRUE(harness.dialogs->openRequest->message.ends_with(".invalid."));
+    harness.dialogs->answer(file);
+    EXPECT_TRUE(model.loading());
+    harness.settle();
+
+    EXPECT_FALSE(model.loading());
+    EXPECT_EQ(model.error(), std::nullopt);
+    ASSERT_TRUE(model.snapshot());
+    EXPECT_EQ(model.snapshot()->provenance.origin, ResponseProvenance::Origin::localFixture);
+    EXPECT_EQ(model.snapshot()->provenance.finalURL, "https://example.org/docs/");
+    EXPECT_EQ(onlyLink(*model.snapshot()).destination->url, "https://example.org/docs/next.html");
+    EXPECT_EQ(model.originalSnapshot(), model.snapshot());
+    EXPECT_EQ(model.history().size(), 1u);
+    EXPECT_EQ(model.browserMode(), BrowserMode::reader);
+    EXPECT_FALSE(model.javaScriptEnabled());
+    EXPECT_TRUE(harness.browser->loads.empty());
+}
+
+TEST(ReaderModelLocalFile, RelativeLinksUseThePlaceholderWhenTheAddressNamesNoPage) {
+    TemporaryDirectory directory("reader-local");
+    const auto file = writeFile(directory.path() / "page.html", kLocalPage);
+    for (const char* address : {"", "two words", "https://user:pw@example.org/"}) {
+        ReaderModelHarness harness(false);
+        harness.model->setAddress(address);
+        harness.model->inspectLocalHTMLFile(file);
+        harness.settle();
+        ASSERT_TRUE(harness.model->snapshot()) << address;
+        const auto& url = *onlyLink(*harness.model->snapshot()).destination->url;
+        EXPECT_TRUE(url.starts_with("https://") && url.ends_with(".invalid/next.html")) << url;
+    }
+}
+
+TEST(ReaderModelLocalFile, ACancelledDialogChangesNothing) {
+    ReaderModelHarness harness(false);
+    harness.visit(kPage);
+    const auto shown = harness.model->snapshot();
+    harness.model->openLocalHTMLFile();
+    harness.dialogs->answer(std::nullopt);
+    EXPECT_FALSE(harness.model->loading());
+    EXPECT_EQ(harness.model->error(), std::nullopt);
+    EXPECT_EQ(harness.model->snapshot(), shown);
+    EXPECT_EQ(harness.worker->pendingCount(), 0u);
+}
+
+TEST(ReaderModelLocalFile, FilesUpToFiveMillionBytesAreAcceptedAndLargerOnesRefused) {
+    TemporaryDirectory directory("reader-local");
+    const std::string head = "<title>Big</title><p>";
+    struct Case {
+        std::size_t bytes;
+        std::optional<std::string> error;
+    };
+    const Case cases[] = {
+        {5'000'000, std::nullopt},
+        {5'000'001, std::string(kOpenPrefix) + "HTML files must be smaller than 5 MB."},
+    };
+    for (const auto& row : cases) {
+        const auto file = writeFile(directory.path() / "big.html", head + std::string(row.bytes - head.size(), 'a'));
+        ReaderModelHarness harness(false);
+        harness.model->inspectLocalHTMLFile(file);
+        harness.settle();
+        EXPECT_EQ(harness.model->error(), row.error) << row.bytes;
+        EXPECT_EQ(harness.model->snapshot() != nullptr, !row.error) << row.bytes;
+        EXPECT_FALSE(harness.model->loading());
+    }
+}
+
+TEST(ReaderModelLocalFile, UnreadableFilesKeepTheShownReportUnderTheError) {
+    TemporaryDirectory directory("reader-local");
+    const auto latin1 = writeFile(directory.path() / "latin1.html", "<title>Caf\xe9</title><p>Caf\xe9</p>");
+    for (const auto& file : {directory.path() / "missing.html", latin1}) {
+        ReaderModelHarness harness(false);
+        harness.visit(kPage);
+        const auto shown = harness.model->snapshot();
+        harness.model->selectPane(ReaderPane::links);
+        harness.model->inspectLocalHTMLFile(file);
+        harness.settle();
+        ASSERT_TRUE(harness.model->error()) << file;
+        EXPECT_TRUE(harness.model->error()->starts_with(kOpenPrefix)) << *harness.model->error();
+        EXPECT_GT(harness.model->error()->size(), std::string_view(kOpenPrefix).size());
+        EXPECT_EQ(harness.model->snapshot(), shown);
+        EXPECT_EQ(harness.model->reportNavigation(), std::nullopt);
+        EXPECT_FALSE(harness.model->loading());
+        EXPECT_FALSE(harness.model->hasTask());
+    }
+}
+
+TEST(ReaderModelLocalFile, AnImportOvertakenByAFetchLeavesNoTrace) {
+    TemporaryDirectory directory("reader-local");
+    for (const bool importFails : {false, true}) {
+        ReaderModelHarness harness(false);
+        harness.model->inspectLocalHTMLFile(importFails ? directory.path() / "missing.html"
+                                                        : writeFile(directory.path() / "page.html", kLocalPage));
+        harness.worker->runJob(0);  // its result waits on the main loop
+        harness.model->load(kPage);
+        harness.settle();
+        EXPECT_EQ(harness.model->error(), std::nullopt);
+        EXPECT_EQ(harness.model->snapshot()->provenance.finalURL, kPage);
+        EXPECT_EQ(harness.model->history().size(), 1u);
+    }
+}
+
+TEST(ReaderModelLocalFile, AnalysisCanBeInjected) {
+    ReaderModelHarness harness(false);
+    std::filesystem::path asked;
+    AbsoluteURL documentURL;
+    ReaderModel::Services services{harness.browser, harness.scheduler, harness.worker, harness.clipboard,
+                                   harness.dialogs, nullptr, nullptr};
+    services.analyzeLocalFile = [&](const std::filesystem::path& file, const AbsoluteURL& url) {
+        asked = file;
+        documentURL = url;
+        auto snapshot = testing::analysedSnapshot(kLocalPage, url, ResponseProvenance::Origin::localFixture);
+        return std::make_shared<ReaderRenderCache>(snapshot, std::nullopt);
+    };
+    auto model = ReaderModel::create(std::move(services));
+    model->setAddress("https://example.org/a");
+    model->inspectLocalHTMLFile("/some/where.html");
+    harness.settle();
+    EXPECT_EQ(asked, "/some/where.html");
+    EXPECT_EQ(documentURL, "https://example.org/a");
+    EXPECT_EQ(model->snapshot()->provenance.origin, ResponseProvenance::Origin::localFixture);
+}
+
+// --- Export and prompts ----------------------------------------------------------------------------------------
+
+const std::string kReportPage =
+    "<title>Report</title><header><p>Site header text</p></header><main><h1>Heading</h1>"
+    "<p>Main text.</p><img src=/x.png></main><footer><p>Footer text</p></footer>";
+
+class ReaderModelExport : public ::testing::Test {
+protected:
+    ReaderModelExport() : harness(false) {
+        harness.pages[kPage] = kReportPage;
+        harness.visit(kPage);
+    }
+    ReaderModel& model() { return *harness.model; }
+    const PageSnapshot& snapshot() { return *model().snapshot(); }
+    ReaderModelHarness harness;
+    TemporaryDirectory directory{"reader-export"};
+};
+
+TEST_F(ReaderModelExport, CopiesReachTheClipboardInTheFormAndFilterAsked) {
+    ASSERT_TRUE(snapshot().mainContent);
+    model().copyExport(true);
+    EXPECT_EQ(harness.clipboard->text, SnapshotExporter::markdown(snapshot(), true));
+    model().setMainOnly(false);
+    model().copyExport(true);
+    EXPECT_EQ(harness.clipboard->text, SnapshotExporter::markdown(snapshot(), false));
+    EXPECT_NE(SnapshotExporter::markdown(snapshot(), true), SnapshotExporter::markdown(snapshot(), false));
+
+    model().copyExport(false);
+    const auto json = SnapshotExporter::json(snapshot(), false);
+    EXPECT_EQ(harness.clipboard->text, std::string(json.begin(), json.end()));
+    EXPECT_EQ(harness.clipboard->text->find("Site header text</p>"), std::string::npos) << "no page source";
+    EXPECT_EQ(harness.clipboard->writes, 3);
+}
+
+TEST_F(ReaderModelExport, NothingIsCopiedInLiveModeOrWithoutAPage) {
+    model().setBrowserMode(BrowserMode::live);
+    model().copyExport(true);
+    model().copyFixPrompt();
+    EXPECT_EQ(harness.clipboard->writes, 0);
+    EXPECT_FALSE(model().promptCopied());
+
+    ReaderModelHarness empty(false);
+    empty.model->copyExport(false);
+    empty.model->copyFixPrompt();
+    empty.model->exportReport(true);
+    EXPECT_EQ(empty.clipboard->writes, 0);
+    EXPECT_FALSE(empty.dialogs->isOpen());
+}
+
+TEST_F(ReaderModelExport, SavingAsksForAPlaceAndWritesTheExportMadeAfterTheAnswer) {
+    model().exportReport(true);
+    ASSERT_TRUE(harness.dialogs->saveRequest);
+    EXPECT_EQ(harness.dialogs->saveRequest->proposedName, "Quiverleaf.md");
+    EXPECT_EQ(harness.dialogs->saveRequest->message,
+              "Exports include extracted page content and URLs. Review them before sharing. Raw HTML and sensitive "
+              "headers are excluded.");
+    model().setMainOnly(false);  // changed while the dialog is open: the saved file follows it
+    const auto target = writeFile(directory.path() / "report.md", "old contents");
+    harness.dialogs->answer(target);
+    EXPECT_EQ(readFile(target), SnapshotExporter::markdown(snapshot(), false));
+
+    model().exportReport(false);
+    EXPECT_EQ(harness.dialogs->saveRequest->proposedName, "Quiverleaf.json");
+    harness.dialogs->answer(directory.path() / "report.json");
+    const auto json = SnapshotExporter::json(snapshot(), false);
+    EXPECT_EQ(readFile(directory.path() / "report.json"), std::string(json.begin(), json.end()));
+    EXPECT_EQ(model().error(), std::nullopt);
+}
+
+TEST_F(ReaderModelExport, ACancelledSaveOrOneConfirmedInLiveModeWritesNothing) {
+    model().exportReport(true);
+    harness.dialogs->answer(std::nullopt);
+    model().exportReport(true);
+    model().setBrowserMode(BrowserMode::live);
+    harness.dialogs->answer(directory.path() / "live.md");
+    EXPECT_FALSE(std::filesystem::exists(directory.path() / "live.md"));
+    EXPECT_EQ(model().error(), std::nullopt);
+}
+
+TEST_F(ReaderModelExport, AFailedWriteShowsItsTextAndLeavesTheReport) {
+    const auto shown = model().snapshot();
+    model().exportReport(true);
+    harness.dialogs->answer(directory.path() / "no-such-folder" / "report.md");
+    ASSERT_TRUE(model().error());
+    EXPECT_TRUE(model().error()->starts_with("Could not save the export: ")) << *model().error();
+    EXPECT_GT(model().error()->size(), std::string_view("Could not save the export: ").size());
+    EXPECT_EQ(model().snapshot(), shown);
+}
+
+TEST_F(ReaderModelExport, PromptsCoverEveryIssueOfTheReportOrTheOneGiven) {
+    ASSERT_GE(model().reviewIssues().size(), 2u);
+    model().copyFixPrompt();
+    EXPECT_EQ(harness.clipboard->text, FixPromptBuilder::prompt(snapshot(), model().reviewIssues()));
+    EXPECT_TRUE(model().promptCopied());
+
+    const std::vector<ReviewIssue> one{model().reviewIssues()[1]};
+    model().copyFixPrompt(one);
+    EXPECT_EQ(harness.clipboard->text, FixPromptBuilder::prompt(snapshot(), one));
+    EXPECT_NE(harness.clipboard->text, FixPromptBuilder::prompt(snapshot(), model().reviewIssues()));
+}
+
+} // namespace
+} // namespace quiverleaf

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include "Quiverleaf/Support/ReaderModelHarness.h"
+
+namespace quiverleaf {
+namespace {
+
+using namespace quiverbed;
+
+using testing::ReaderModelHarness;
+
+std::string pageURL(int n) { return "https://example.com/" + std::to_string(n); }
+
+std::vector<int> cachedPositions(const ReaderModel& model) {
+    std::vector<int> positions;
+    for (int position = 0; position < static_cast<int>(model.history().size()); ++position) {
+        if (model.historyCache(position)) positions.push_back(position);
+    }
+    return positions;
+}
+
+TEST(ReaderModelHistory, KeepsTheRendersOfTheThreeMostRecentlyUsedPositions) {
+    ReaderModelHarness harness(false);
+    auto& model = *harness.model;
+    for (int n = 0; n < 3; ++n) harness.visit(pageURL(n));
+    EXPECT_EQ(model.history().size(), 3u);
+    EXPECT_EQ(model.historyIndex(), 2);
+    EXPECT_EQ(model.historyCacheOrder(), (std::vector<int>{0, 1, 2}));
+
+    harness.visit(pageURL(3));
+    EXPECT_EQ(cachedPositions(model), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(model.historyCacheOrder(), (std::vector<int>{1, 2, 3}));
+
+    // Back to a kept render: at once, no re-parse.
+    EXPECT_EQ(model.navigateHistory(-1), std::nullopt);
+    EXPECT_EQ(model.historyIndex(), 2);
+    EXPECT_EQ(model.historyCacheOrder(), (std::vector<int>{1, 3, 2}));
+    EXPECT_EQ(harness.worker->pendingCount(), 0u);
+    EXPECT_EQ(harness.shownTitle(), pageURL(2));
+    EXPECT_EQ(model.originalSnapshot(), model.history()[2]);
+    EXPECT_EQ(model.renderCache(), model.historyCache(2));
+}
+
+// Freeing a large page's render takes tens of milliseconds; the main loop only hands it to the worker.
+TEST(ReaderModelHistory, AnEvictedRenderIsFreedOnTheWorker) {
+    ReaderModelHarness harness(false);
+    auto& model = *harness.model;
+    for (int n = 0; n < 3; ++n) harness.visit(pageURL(n));
+    std::weak_ptr<ReaderRenderCache> evicted = model.historyCache(0);
+    model.load(pageURL(3));
+    harness.finishJob(0);  // the inspection's result is applied on the main loop
+    EXPECT_EQ(model.historyCache(0), nullptr);
+    EXPECT_FALSE(evicted.expired());
+    EXPECT_EQ(harness.worker->pendingCount(), 1u);
+    harness.worker->runAll();
+    EXPECT_TRUE(evicted.expired());
+}
+
+TEST(ReaderModelHistory, AStepToAPositionWithoutARenderReparsesAndCountsFromThePendingPosition) {
+    ReaderModelHarness harness(false);
+    auto& model = *harness.model;
+    for (int n = 0; n < 5; ++n) harness.visit(pageURL(n));  // renders kept for 2, 3, 4
+    model.navigateHistory(-1);
+    model.navigateHistory(-1);
+    EXPECT_EQ(model.historyIndex(), 2);
+
+    ASSERT_TRUE(model.navigateHistory(-1));
+    EXPECT_TRUE(model.loading());
+    EXPECT_EQ(model.pendingHistoryIndex(), 1);
+    EXPECT_EQ(model.historyIndex(), 2);
+    EXPECT_EQ(harness.shownTitle(), pageURL(2)) << "the previous report stays until the re-parse is done";
+    EXPECT_TRUE(model.canGoBack());
+
+    // A second Back meanwhile steps from the pending position and replaces the first re-parse.
+    ASSERT_TRUE(model.navigateHistory(-1));
+    EXPECT_EQ(model.pendingHistoryIndex(), 0);
+    EXPECT_FALSE(model.canGoBack());
+    EXPECT_TRUE(model.canGoForward());
+    harness.finishJob(1);
+    EXPECT_EQ(model.historyIndex(), 0);
+    EXPECT_EQ(model.pendingHistoryIndex(), std::nullopt);
+    EXPECT_EQ(harness.shownTitle(), pageURL(0));
+    EXPECT_FALSE(model.loading());
+    harness.settle();  // the first re-parse was cancelled and lands nowhere
+    EXPECT_EQ(model.historyIndex(), 0);
+    EXPECT_EQ(model.historyCacheOrder(), (std::vector<int>{3, 2, 0}));
+    ASSERT_NE(model.parsedDocument(), nullptr);
+}
+
+TEST(ReaderModelHistory, BackAndForwardAcrossThirtyOneInspectedPages) {
+    ReaderModelHarness harness(false);
+    auto& model = *harness.model;
+    for (int n = 0; n < 31; ++n) harness.visit(pageURL(n));
+    ASSERT_EQ(model.history().size(), ReaderModel::kMaximumHistory);
+    EXPECT_EQ(model.historyIndex(), 29);
+    EXPECT_EQ(model.history().front()->provenance.finalURL, pageURL(1)) << "the oldest page was dropped";
+    EXPECT_EQ(model.historyCacheOrder(), (std::vector<int>{27, 28, 29}));
+    EXPECT_EQ(model.historyCache(29)->snapshot().provenance.finalURL, pageURL(30));
+
+    // All the way back: the first two steps use kept renders, the rest are parsed again.
+    for (int position = 28; position >= 0; --position) {
+        const bool kept = model.historyCache(position) != nullptr;
+        const auto task = model.navigateHistory(-1);
+        EXPECT_EQ(task.has_value(), !kept) << position;
+        harness.settle();
+        EXPECT_EQ(model.historyIndex(), position);
+        EXPECT_EQ(harness.shownTitle(), pageURL(position + 1));
+        EXPECT_LE(model.historyCacheOrder().size(), ReaderModel::kMaximumHistoryCaches);
+    }
+    EXPECT_FALSE(model.canGoBack());
+    EXPECT_EQ(model.navigateHistory(-1), std::nullopt);
+    EXPECT_EQ(model.historyCacheOrder(), (std::vector<int>{2, 1, 0}));
+
+    // And forward again to the newest.
+    for (int position = 1; position < 30; ++position) {
+        model.navigateHistory(+1);
+        harness.settle();
+        EXPECT_EQ(harness.shownTitle(), pageURL(position + 1));
+    }
+    EXPECT_FALSE(model.canGoForward());
+    EXPECT_EQ(harness.inspected.size(), 31u) << "history steps parse again, they never inspect";
+}
+
+TEST(ReaderModelHistory, ADroppedOldestEntryTakesItsRenderAlongAndShiftsTheOthers) {
+    ReaderModelHarness harness(false);
+    auto& model = *harness.model;
+    for (int n = 0; n < 30; ++n) harness.visit(pageURL(n));
+    // Make position 0 recently used, so its render is kept when the 31st page comes.
+    model.navigateHistory(-29);
+    harness.settle();
+    model.navigateHistory(+29);
+    harness.settle();
+    EXPECT_EQ(model.historyCacheOrder(), (std::vector<int>{28, 0, 29}));
+    harness.visit(pageURL(30));
+    // The dropped page's render went with it, so no other render had to make room for the new one.
+    EXPECT_EQ(model.historyCacheOrder(), (std::vector<int>{27, 28, 29}));
+    EXPECT_EQ(model.historyCache(27)->snapshot().provenance.finalURL, pageURL(28));
+    EXPECT_EQ(model.historyCache(28)->snapshot().provenance.finalURL, pageURL(29));
+    EXPECT_EQ(model.historyCache(29)->snapshot().provenance.finalURL, pageURL(30));
+}
+
+TEST(ReaderModelHistory, ANewPageDropsTheForwardEntriesAndTheirRenders) {
+    ReaderModelHarness harness(false);
+    auto& model = *harness.model;
+    for (int n = 0; n < 4; ++n) harness.visit(pageURL(n));
+    model.navigateHistory(-1);
+    model.navigateHistory(-1);
+    EXPECT_EQ(model.historyIndex(), 1);
+    harness.visit("https://example.com/new");
+    ASSERT_EQ(model.history().size(), 3u);
+    EXPECT_EQ(model.history()[2]->provenance.finalURL, "https://example.com/new");
+    EXPECT_EQ(model.historyIndex(), 2);
+    EXPECT_EQ(model.historyCacheOrder(), (std::vector<int>{1, 2}));
+    EXPECT_FALSE(model.canGoForward());
+}
+
+TEST(ReaderModelHistory, StepsOutOfRangeChangeNothingNotEvenARunningLoad) {
+    ReaderModelHarness harness(false);
+    auto& model = *harness.model;
+    harness.visit(pageURL(0));
+    model.load(pageURL(1));
+    EXPECT_EQ(model.navigateHistory(-1), std::nullopt);
+    EXPECT_EQ(model.navigateHistory(+1), std::nullopt);
+    EXPECT_TRUE(model.loading());
+    harness.settle();
+    EXPECT_EQ(harness.shownTitle(), pageURL(1));
+}
+
+TEST(ReaderModelHistory, AHistoryStepStopsARunningLoad) {
+    ReaderModelHarness harness(false);
+    auto& model = *harness.model;
+    harness.visit(pageURL(0));
+    harness.visit(pageURL(1));
+    model.load(pageURL(2));
+    model.navigateHistory(-1);
+    harness.settle();
+    EXPECT_EQ(harness.shownTitle(), pageURL(0));
+    EXPECT_EQ(model.history().size(), 2u);
+}
+
+TEST(ReaderModelHistory, ASourceThatNoLongerParsesIsShownWithoutItsDocument) {
+    ReaderModelHarness harness(false);
+    auto& model = *harness.model;
+    // Enters the history directly, past the load's own parse.
+    auto snapshot = testing::analysedSnapshot(testing::simplePage("Deep"), "https://example.com/deep");
+    snapshot.source = SourceCapture::fromHTML(testing::tooDeepPage());
+    model.applyInspection(std::make_shared<const PageSnapshot>(snapshot),
+                          std::make_shared<ReaderRenderCache>(snapshot, std::nullopt));
+    for (int n = 0; n < 3; ++n) harness.visit(pageURL(n));
+    ASSERT_TRUE(model.navigateHistory(-3));
+    harness.settle();
+    EXPECT_EQ(model.historyIndex(), 0);
+    EXPECT_EQ(model.snapshot()->provenance.finalURL, "https://example.com/deep");
+    EXPECT_EQ(model.parsedDocument(), nullptr);
+    EXPECT_EQ(model.error(), std::nullopt);
+}
+
+TEST(ReaderModelHistory, InLiveModeTheBrowserSteps) {
+    ReaderModelHarness harness(false);
+    auto& model = *harness.model;
+    harness.visit(pageURL(0));
+    harness.visit(pageURL(1));
+    model.setBrowserMode(BrowserMode::live);
+    model.navigateHistory(-1);
+    model.navigateHistory(+1);
+    EXPECT_EQ(harness.browser->backSteps, 1);
+    EXPECT_EQ(harness.browser->forwardSteps, 1);
+    EXPECT_EQ(model.historyIndex(), 1);
+}
+
+TEST(ReaderModelHistory, StepsBetweenLocalAndHTTPEntriesKeepJavaScriptOffAndCaptureHTTPPagesWhenOn) {
+    ReaderModelHarness harness(true);
+    auto& model = *harness.model;
+    harness.visit(pageURL(0));
+    auto local = testing::analysedSnapshot(testing::simplePage("Local"), "https://local-file.invalid/",
+                                           ResponseProvenance::Origin::localFixture);
+    model.applyInspection(std::make_shared<const PageSnapshot>(local),
+                          std::make_shared<ReaderRenderCache>(local, std::nullopt));
+    EXPECT_FALSE(model.javaScriptEnabled());
+
+    auto loadsBefore = harness.browser->loads.size();
+    model.navigateHistory(-1);  // an HTTP entry: JavaScript stays off, no capture
+    EXPECT_FALSE(model.javaScriptEnabled());
+    EXPECT_EQ(harness.browser->loads.size(), loadsBefore);
+
+    model.setJavaScriptEnabled(true);
+    loadsBefore = harness.browser->loads.size();
+    model.navigateHistory(+1);  // the local entry turns it off again
+    EXPECT_FALSE(model.javaScriptEnabled());
+    EXPECT_EQ(harness.browser->loads.size(), loadsBefore);
+
+    model.setJavaScriptEnabled(true);
+    model.navigateHistory(-1);  // an HTTP entry with JavaScript on: shown, then captured again
+    EXPECT_EQ(harness.shownTitle(), pageURL(0));
+    EXPECT_EQ(harness.browser->loads.back(), (testing::FakeReaderBrowser::Load{pageURL(0), true, true}));
+}
+
+} // namespace
+} // namespace quiverleaf

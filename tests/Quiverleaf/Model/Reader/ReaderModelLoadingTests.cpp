@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include "Quiverleaf/Support/ReaderModelHarness.h"
+
+namespace quiverleaf {
+namespace {
+
+using namespace quiverbed;
+
+using testing::ReaderModelHarness;
+
+constexpr const char* kAddressError = "Enter an HTTP or HTTPS URL without spaces or credentials.";
+
+struct AddressCase {
+    const char* text;
+    std::optional<std::string> url;
+};
+
+TEST(ReaderModelLoading, AddressesAreNormalisedOrRefused) {
+    const AddressCase cases[] = {
+        {"example.com", "https://example.com"},
+        {"example.com/a/b?q=1", "https://example.com/a/b?q=1"},
+        {"  https://example.com/page \n", "https://example.com/page"},
+        {"HTTP://Example.com/", "HTTP://Example.com/"},
+        {"http://example.com:8080/x", "http://example.com:8080/x"},
+        {"example.com/caf\xc3\xa9", "https://example.com/caf%C3%A9"},
+        {"ftp://example.com/file", std::nullopt},
+        {"example.com/?next=https://other.example", std::nullopt},
+        {"example.com/a b", std::nullopt},
+        {"example.com/a\xc2\xa0" "b", std::nullopt},  // a no-break space inside
+        {"https://user@example.com/", std::nullopt},
+        {"https://user:secret@example.com/", std::nullopt},
+        {"https://:secret@example.com/", std::nullopt},
+        {"", std::nullopt},
+        {" \t\n", std::nullopt},
+        {"https://", std::nullopt},
+        {"mailto:someone@example.com", std::nullopt},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(ReaderModel::normalizedURL(row.text), row.url) << '"' << row.text << '"';
+    }
+}
+
+TEST(ReaderModelLoading, RefusedAddressShowsTheErrorKeepsTheTextAndStillStopsTheLoad) {
+    for (const char* text : {"example.com/a b", "", "https://user@example.com/", "ftp://example.com/"}) {
+        ReaderModelHarness harness;
+        auto& model = *harness.model;
+        model.load("https://example.com/first");
+        const int stops = harness.browser->stops;
+        const int resets = harness.browser->resets;
+        model.setAddress(text);
+        EXPECT_EQ(model.load(), std::nullopt);
+        EXPECT_EQ(model.error(), kAddressError) << text;
+        EXPECT_EQ(model.address(), text);
+        EXPECT_FALSE(model.loading());
+        EXPECT_EQ(harness.browser->stops, stops + 1);
+        EXPECT_EQ(harness.browser->resets, resets + 1);
+        harness.settle();
+        EXPECT_EQ(model.snapshot(), nullptr) << "the stopped first load must not land";
+    }
+}
+
+// A caller's URL is validated, not normalised: a link with a user name is refused like a typed one.
+TEST(ReaderModelLoading, GivenURLsAreValidatedAsTheyAre) {
+    ReaderModelHarness harness;
+    auto& model = *harness.model;
+    EXPECT_EQ(model.load("https://user@example.com/"), std::nullopt);
+    EXPECT_EQ(model.error(), kAddressError);
+    EXPECT_EQ(model.load(" https://example.com/"), std::nullopt);
+    EXPECT_EQ(model.error(), kAddressError);
+    EXPECT_TRUE(harness.inspected.empty());
+}
+
+TEST(ReaderModelLoading, ASuccessfulLoadShowsTheSnapshotAndMakesItTheOriginal) {
+    ReaderModelHarness harness(false);
+    auto& model = *harness.model;
+    model.setAddress("example.com/page");
+    ASSERT_TRUE(model.load());
+    EXPECT_EQ(model.address(), "https://example.com/page");
+    EXPECT_TRUE(model.loading());
+    EXPECT_TRUE(model.hasTask());
+    harness.settle();
+    EXPECT_FALSE(model.loading());
+    EXPECT_FALSE(model.hasTask());
+    EXPECT_EQ(harness.shownTitle(), "https://example.com/page");
+    EXPECT_EQ(model.originalSnapshot(), model.snapshot());
+    ASSERT_NE(model.parsedDocument(), nullptr);
+    EXPECT_EQ(model.renderCache()->snapshot().provenance, model.snapshot()->provenance);
+    EXPECT_EQ(model.history().size(), 1u);
+    EXPECT_EQ(model.historyIndex(), 0);
+}
+
+TEST(ReaderModelLoading, ASupersededLoadIsDroppedEvenWhenItFinishesLater) {
+    ReaderModelHarness harness(false);
+    auto& model = *harness.model;
+    model.load("https://example.com/first");
+    model.load("https://example.com/second");
+    EXPECT_TRUE(model.loading());
+    harness.finishJob(1);  // the second finishes first
+    EXPECT_EQ(harness.shownTitle(), "https://example.com/second");
+    harness.finishJob(0);  // the first was cancelled: it never inspects, nothing of it lands
+    EXPECT_EQ(harness.shownTitle(), "https://example.com/second");
+    EXPECT_EQ(harness.inspected, std::vector<AbsoluteURL>{"https://example.com/second"});
+    EXPECT_EQ(model.history().size(), 1u);
+    EXPECT_FALSE(model.loading());
+}
+
+// The first load's job already ran when the second started: its finished result waits on the main loop.
+TEST(ReaderModelLoading, AResultAlreadyOnItsWayBackIsDroppedAfterANewLoad) {
+    ReaderModelHarness harness(false);
+    auto& model = *harness.model;
+    model.load("https://example.com/first");
+    harness.worker->runJob(0);
+    model.load("https://example.com/second");
+    harness.scheduler->runPending();
+    EXPECT_EQ(model.snapshot(), nullptr);
+    EXPECT_TRUE(model.loading()) << "the newer load keeps its loading state";
+    harness.settle();
+    EXPECT_EQ(harness.shownTitle(), "https://example.com/second");
+}
+
+TEST(ReaderModelLoading, AFailureOfTheCurrentLoadShowsItsTextAndKeepsTheReport) {
+    ReaderModelHarness harness(false);
+    auto& model = *harness.model;
+    harness.visit("https://example.com/good");
+    const auto shown = model.snapshot();
+    model.selectPane(ReaderPane::links);
+    harness.failures["https://example.com/bad"] = "The server could not be reached.";
+    model.load("https://example.com/bad");
+    model.selectPane(ReaderPane::images);  // a navigation waiting for the failing load
+    ASSERT_TRUE(model.reportNavigation());
+    harness.settle();
+    EXPECT_EQ(model.error(), "The server could not be reached.");
+    EXPECT_FALSE(model.loading());
+    EXPECT_FALSE(model.hasTask());
+    EXPECT_EQ(model.reportNavigation(), std::nullopt);
+    EXPECT_EQ(model.navigationGeneration(), std::nullopt);
+    EXPECT_EQ(model.snapshot(), shown);
+    EXPECT_EQ(model.originalSnapshot(), shown);
+    EXPECT_EQ(model.history().size(), 1u);
+    EXPECT_EQ(model.address(), "https://example.com/bad");
+}
+
+TEST(ReaderModelLoading, AFailureOfAnOutdatedLoadShowsNothing) {
+    ReaderModelHarness harness(false);
+    auto& model = *harness.model;
+    harness.failures["https://example.com/bad"] = "The server could not be reached.";
+    model.load("https://example.com/bad");
+    harness.worker->runJob(0);  // fails, its report waits on the main loop
+    model.load("https://example.com/good");
+    harness.settle();
+    EXPECT_EQ(model.error(), std::nullopt);
+    EXPECT_EQ(harness.shownTitle(), "https://example.com/good");
+}
+
+TEST(ReaderModelLoading, ASourceBeyondTheParserLimitsFailsWithTheGenericText) {
+    ReaderModelHarness harness(false);
+    harness.replacedSources["https://example.com/deep"] = testing::tooDeepPage();
+    harness.visit("https://example.com/deep");
+    EXPECT_EQ(harness.model->error(), "The operation could not be completed.");
+    EXPECT_EQ(harness.model->snapshot(), nullptr);
+}
+
+TEST(ReaderModelLoading, StopMakesTheRunningLoadVoid) {
+    ReaderModelHarness harness(false);
+    auto& model = *harness.model;
+    model.load("https://example.com/");
+    harness.worker->runJob(0);
+    model.stopLoading();
+    EXPECT_FALSE(model.loading());
+    EXPECT_FALSE(model.hasTask());
+    EXPECT_EQ(harness.browser->stops, 2);  // the load's own stop first, then this one
+    harness.settle();
+    EXPECT_EQ(model.snapshot(), nullptr);
+    EXPECT_EQ(model.error(), std::nullopt);
+}
+
+TEST(ReaderModelLoading, ReloadInspectsTheOriginalOrTheLivePageAndNeverALocalFile) {
+    {
+        ReaderModelHarness harness(false);
+        harness.model->reload();  // nothing inspected, empty address
+        EXPECT_EQ(harness.model->error(), kAddressError);
+    }
+    {
+        ReaderModelHarness harness(false);
+        harness.visit("https://example.com/page");
+        harness.model->setAddress("typed.example");
+        harness.model->reload();
+        EXPECT_EQ(harness.inspected.back(), "https://example.com/page");
+    }
+    {
+        ReaderModelHarness harness(false);
+        harness.visit("https://example.com/page");
+        harness.model->setBrowserMode(BrowserMode::live);
+        harness.browser->navigateTo("https://example.com/browsed");
+        harness.model->reload();
+        harness.settle();
+        EXPECT_EQ(harness.inspected.back(), "https://example.com/browsed");
+    }
+    {
+        ReaderModelHarness harness(false);
+        auto snapshot = testing::analysedSnapshot(testing::simplePage("Local"), "https://local-file.invalid/",
+                                                  ResponseProvenance::Origin::localFixture);
+        auto cache = std::make_shared<ReaderRenderCache>(snapshot, std::nullopt);
+        harness.model->applyInspection(std::make_shared<const PageSnapshot>(snapshot), cache);
+        harness.model->reload();
+        EXPECT_FALSE(harness.model->loading());
+        EXPECT_TRUE(harness.inspected.empty());
+    }
+}
+
+} // namespace
+} // namespace quiverleaf

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include "Quiverleaf/Support/ReaderModelHarness.h"
+
+namespace quiverleaf {
+namespace {
+
+using namespace quiverbed;
+
+using testing::FakeReaderBrowser;
+using testing::GroupCounter;
+using testing::ReaderModelHarness;
+using testing::simplePage;
+using Origin = ResponseProvenance::Origin;
+
+constexpr const char* kPage = "https://example.com/page";
+
+// The page inspected over HTTP, then its rendered-DOM capture on screen.
+void showRenderedCapture(ReaderModelHarness& harness) {
+    harness.visit(kPage);
+    harness.deliverCapture(kPage, simplePage("Rendered"));
+    harness.settle();
+    ASSERT_EQ(harness.shownTitle(), "Rendered");
+}
+
+TEST(ReaderModelModes, WithJavaScriptOnTheCaptureIsShownWhileTheHTTPPageStaysTheOriginal) {
+    ReaderModelHarness harness(true);
+    auto& model = *harness.model;
+    harness.visit(kPage);
+    const auto original = model.originalSnapshot();
+    EXPECT_EQ(model.snapshot(), original);
+    EXPECT_EQ(harness.browser->loads.back(), (FakeReaderBrowser::Load{kPage, true, true}));
+
+    harness.deliverCapture(kPage, "<title>Rendered</title><h1 id=r>Rendered heading</h1><p>Script text.</p>");
+    EXPECT_TRUE(model.preparingCapture());
+    EXPECT_EQ(model.snapshot(), original) << "shown only once its render is ready";
+    harness.settle();
+    EXPECT_FALSE(model.preparingCapture());
+    EXPECT_EQ(model.snapshot()->provenance.origin, Origin::webKitDOM);
+    EXPECT_EQ(harness.shownTitle(), "Rendered");
+    EXPECT_EQ(model.originalSnapshot(), original);
+    EXPECT_EQ(model.history().size(), 1u) << "captures never enter the history";
+    // Showing the capture reset the pane and search and selected its first heading.
+    EXPECT_EQ(model.selection(), (ReaderSelection{ReaderSelection::Block{model.snapshot()->headings[0].blockID}}));
+    EXPECT_EQ(model.search(), "");
+    EXPECT_EQ(model.pane(), ReaderPane::overview);
+}
+
+TEST(ReaderModelModes, TurningJavaScriptOffShowsTheHTTPOriginalAgain) {
+    ReaderModelHarness harness(true);
+    auto& model = *harness.model;
+    showRenderedCapture(harness);
+    const int resets = harness.browser->resets;
+    model.setJavaScriptEnabled(false);
+    EXPECT_EQ(harness.browser->resets, resets + 1);
+    EXPECT_EQ(model.snapshot(), model.originalSnapshot());
+    EXPECT_EQ(model.snapshot()->provenance.origin, Origin::http);
+
+    // On again: the HTTP page stays shown and a new hidden capture starts.
+    const auto loads = harness.browser->loads.size();
+    model.setJavaScriptEnabled(true);
+    EXPECT_EQ(harness.browser->loads.size(), loads + 1);
+    EXPECT_EQ(harness.browser->loads.back(), (FakeReaderBrowser::Load{kPage, true, true}));
+    EXPECT_EQ(model.snapshot(), model.originalSnapshot());
+}
+
+TEST(ReaderModelModes, OriginalHTMLTurnsJavaScriptOffWithoutItsChangeLogicAndShowsTheOriginal) {
+    ReaderModelHarness harness(true);
+    auto& model = *harness.model;
+    showRenderedCapture(harness);
+    const auto loads = harness.browser->loads.size();
+    const int resets = harness.browser->resets;
+    GroupCounter counter(model);
+    model.showOriginalHTML();
+    EXPECT_FALSE(model.javaScriptEnabled());
+    EXPECT_EQ(counter[ReaderModel::Group::mode], 1);
+    EXPECT_EQ(harness.browser->resets, resets + 1) << "the one reset of the action itself";
+    EXPECT_EQ(harness.browser->loads.size(), loads);
+    EXPECT_EQ(model.snapshot(), model.originalSnapshot());
+}
+
+// Every way a capture can come too late: each row changes something before the capture or its render lands.
+TEST(ReaderModelModes, LateCapturesAndLateRendersAreDropped) {
+    struct Case {
+        const char* name;
+        bool beforeDelivery;  // else after the delivery, while its render is being built
+        std::function<void(ReaderModelHarness&)> interfere;
+    };
+    const Case cases[] = {
+        {"new load", true, [](auto& h) { h.visit("https://example.com/other"); }},
+        {"new load", false, [](auto& h) { h.visit("https://example.com/other"); }},
+        {"live mode", true, [](auto& h) { h.model->setBrowserMode(BrowserMode::live); }},
+        {"live mode", false, [](auto& h) { h.model->setBrowserMode(BrowserMode::live); }},
+        {"JavaScript off", true, [](auto& h) { h.model->setJavaScriptEnabled(false); }},
+        {"JavaScript off", false, [](auto& h) { h.model->setJavaScriptEnabled(false); }},
+        {"original HTML", false, [](auto& h) { h.model->showOriginalHTML(); }},
+        {"stop", false, [](auto& h) { h.model->stopLoading(); }},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::string(row.name) + (row.beforeDelivery ? ", before delivery" : ", while rendering"));
+        ReaderModelHarness harness(true);
+        harness.visit(kPage);
+        auto onCapture = harness.browser->onCapture;  // the hook as it was when this capture started
+        if (row.beforeDelivery) row.interfere(harness);
+        auto snapshot = testing::analysedSnapshot(simplePage("Rendered"), kPage, Origin::webKitDOM);
+        auto document = StandardHTMLParser().parse(snapshot.source, kPage);
+        onCapture(std::move(snapshot), std::move(document));
+        if (!row.beforeDelivery) row.interfere(harness);
+        harness.settle();
+        EXPECT_NE(harness.shownTitle(), "Rendered");
+        EXPECT_FALSE(harness.model->preparingCapture());
+    }
+}
+
+TEST(ReaderModelModes, ASecondCaptureForTheSameOriginalReplacesThePreparationOfTheFirst) {
+    ReaderModelHarness harness(true);
+    harness.visit(kPage);
+    harness.deliverCapture(kPage, simplePage("First rendering"));
+    harness.deliverCapture(kPage, simplePage("Second rendering"));
+    harness.finishJob(1);
+    EXPECT_EQ(harness.shownTitle(), "Second rendering");
+    harness.settle();
+    EXPECT_EQ(harness.shownTitle(), "Second rendering");
+}
+
+TEST(ReaderModelModes, AssigningTheCurrentValueAnnouncesButDoesNothingElse) {
+    ReaderModelHarness harness(true);
+    auto& model = *harness.model;
+    harness.visit(kPage);
+    const auto loads = harness.browser->loads.size();
+    const int resets = harness.browser->resets;
+    GroupCounter counter(model);
+    model.setBrowserMode(BrowserMode::reader);
+    model.setJavaScriptEnabled(true);
+    EXPECT_EQ(counter[ReaderModel::Group::mode], 2);
+    EXPECT_EQ(harness.browser->loads.size(), loads);
+    EXPECT_EQ(harness.browser->resets, resets);
+}
+
+TEST(ReaderModelModes, LiveModeClosesFindAndInspectorDropsNavigationAndShowsThePage) {
+    ReaderModelHarness harness(false);
+    auto& model = *harness.model;
+    harness.visit(kPage);
+    model.showFind();
+    model.toggleInspector();
+    model.revealBlock(model.snapshot()->blocks[0].id);
+    ASSERT_TRUE(model.reportNavigation());
+    model.setBrowserMode(BrowserMode::live);
+    EXPECT_FALSE(model.finding());
+    EXPECT_FALSE(model.inspector());
+    EXPECT_EQ(model.reportNavigation(), std::nullopt);
+    EXPECT_EQ(harness.browser->loads.back(), (FakeReaderBrowser::Load{kPage, false, false}));
+
+    // Toggling JavaScript reloads the visible page with the new setting.
+    harness.browser->navigateTo("https://example.com/browsed");
+    model.setJavaScriptEnabled(true);
+    EXPECT_EQ(harness.browser->loads.back(), (FakeReaderBrowser::Load{"https://example.com/browsed", true, false}));
+}
+
+TEST(ReaderModelModes, LiveModeWithoutAnOriginalOrWithALocalFileLoadsNothing) {
+    ReaderModelHarness harness(true);
+    auto& model = *harness.model;
+    model.setBrowserMode(BrowserMode::live);
+    EXPECT_TRUE(harness.browser->loads.empty());
+    model.setBrowserMode(BrowserMode::reader);
+
+    auto local = testing::analysedSnapshot(simplePage("Local"), "https://local-file.invalid/", Origin::localFixture);
+    model.applyInspection(std::make_shared<const PageSnapshot>(local),
+                          std::make_shared<ReaderRenderCache>(local, std::nullopt));
+    model.setBrowserMode(BrowserMode::live);
+    model.setJavaScriptEnabled(true);
+    EXPECT_TRUE(harness.browser->loads.empty());
+}
+
+TEST(ReaderModelModes, BackToReadingModeRestoresTheOriginalOrInspectsThePageBrowsedTo) {
+    {
+        ReaderModelHarness harness(true);
+        auto& model = *harness.model;
+        harness.visit(kPage);
+        model.setBrowserMode(BrowserMode::live);
+        model.setBrowserMode(BrowserMode::reader);  // still on the same page
+        EXPECT_EQ(harness.inspected.size(), 1u);
+        EXPECT_EQ(model.snapshot(), model.originalSnapshot());
+        EXPECT_EQ(harness.browser->loads.back(), (FakeReaderBrowser::Load{kPage, true, true}));
+    }
+    {
+        ReaderModelHarness harness(true);
+        auto& model = *harness.model;
+        harness.visit(kPage);
+        model.setBrowserMode(BrowserMode::live);
+        harness.browser->navigateTo("https://example.com/browsed");
+        EXPECT_EQ(model.address(), "https://example.com/browsed");
+        model.setBrowserMode(BrowserMode::reader);
+        harness.settle();
+        EXPECT_EQ(harness.inspected.back(), "https://example.com/browsed");
+        EXPECT_EQ(harness.shownTitle(), "https://example.com/browsed");
+    }
+}
+
+TEST(ReaderModelModes, ALocalFileSwitchesToReadingModeWithJavaScriptOffWithoutLoadingAnything) {
+    ReaderModelHarness harness(true);
+    auto& model = *harness.model;
+    model.setBrowserMode(BrowserMode::live);
+    const auto loads = harness.browser->loads.size();
+    auto local = testing::analysedSnapshot(simplePage("Local"), "https://local-file.invalid/", Origin::localFixture);
+    model.applyInspection(std::make_shared<const PageSnapshot>(local),
+                          std::make_shared<ReaderRenderCache>(local, std::nullopt));
+    EXPECT_EQ(model.browserMode(), BrowserMode::reader);
+    EXPECT_FALSE(model.javaScriptEnabled());
+    EXPECT_EQ(harness.browser->loads.size(), loads);
+    EXPECT_FALSE(model.preparingCapture());
+}
+
+TEST(ReaderModelModes, RestoringWhenTheOriginalIsShownOnlyCancelsThePreparation) {
+    ReaderModelHarness harness(true);
+    auto& model = *harness.model;
+    model.restoreOriginalSnapshot();  // nothing inspected yet
+    EXPECT_EQ(model.snapshot(), nullptr);
+    harness.visit(kPage);
+    GroupCounter counter(model);
+    model.restoreOriginalSnapshot();
+    EXPECT_EQ(counter[ReaderModel::Group::report], 0);
+    EXPECT_EQ(counter[ReaderModel::Group::loading], 1);  // preparingCapture false, once
+}
+
+} // namespace
+} // namespace quiverleaf

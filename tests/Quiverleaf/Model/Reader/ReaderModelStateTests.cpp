@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "Quiverleaf/Support/ReaderModelHarness.h"
+
+namespace quiverleaf {
+namespace {
+
+using namespace quiverbed;
+
+using testing::GroupCounter;
+using testing::ReaderModelHarness;
+using Group = ReaderModel::Group;
+
+TEST(ReaderModelState, StartsEmptyInReadingModeWithJavaScriptOn) {
+    ReaderModelHarness harness;
+    const auto& model = *harness.model;
+    EXPECT_EQ(model.address(), "");
+    EXPECT_EQ(model.snapshot(), nullptr);
+    EXPECT_EQ(model.parsedDocument(), nullptr);
+    EXPECT_TRUE(model.history().empty());
+    EXPECT_EQ(model.historyIndex(), -1);
+    EXPECT_EQ(model.pane(), ReaderPane::overview);
+    EXPECT_EQ(model.viewportSelection().pane(), ReaderPane::overview);
+    EXPECT_TRUE(model.mainOnly());
+    EXPECT_TRUE(model.javaScriptEnabled());
+    EXPECT_EQ(model.browserMode(), BrowserMode::reader);
+    EXPECT_FALSE(model.canGoBack());
+    EXPECT_FALSE(model.canGoForward());
+    EXPECT_FALSE(model.isBusy());
+    EXPECT_FALSE(model.hasReaderSnapshot());
+    EXPECT_EQ(harness.browser->resets, 0);
+    EXPECT_TRUE(harness.browser->loads.empty());
+}
+
+TEST(ReaderModelState, CreatedWithJavaScriptOffResetsTheBrowserOnceAndLoadsNothing) {
+    ReaderModelHarness harness(false);
+    EXPECT_FALSE(harness.model->javaScriptEnabled());
+    EXPECT_EQ(harness.browser->resets, 1);
+    EXPECT_TRUE(harness.browser->loads.empty());
+    EXPECT_TRUE(harness.inspected.empty());
+}
+
+TEST(ReaderModelState, BusyWhileACaptureIsPreparedThoughNothingLoads) {
+    ReaderModelHarness harness;
+    harness.visit("https://example.com/");
+    harness.deliverCapture("https://example.com/", testing::simplePage("Rendered"));
+    EXPECT_FALSE(harness.model->loading());
+    EXPECT_TRUE(harness.model->preparingCapture());
+    EXPECT_TRUE(harness.model->isBusy());
+    harness.settle();
+    EXPECT_FALSE(harness.model->isBusy());
+}
+
+TEST(ReaderModelState, LiveModeFollowsTheBrowserAndReadingModeIgnoresIt) {
+    ReaderModelHarness harness;
+    harness.visit("https://example.com/");
+    auto& model = *harness.model;
+
+    harness.browser->navigateTo("https://example.com/elsewhere");
+    EXPECT_EQ(model.address(), "https://example.com/");  // reading mode: the address stays the report's
+
+    model.setBrowserMode(BrowserMode::live);
+    EXPECT_FALSE(model.hasReaderSnapshot());
+    harness.browser->back = true;
+    harness.browser->forward = false;
+    EXPECT_TRUE(model.canGoBack());
+    EXPECT_FALSE(model.canGoForward());
+    harness.browser->navigateTo("https://example.com/live");
+    EXPECT_EQ(model.address(), "https://example.com/live");
+}
+
+TEST(ReaderModelState, BrowserChangesAreAnnouncedAsTheModelsOwn) {
+    ReaderModelHarness harness;
+    GroupCounter counter(*harness.model);
+    harness.browser->navigateTo("https://example.com/");
+    EXPECT_EQ(counter[Group::browser], 1);
+}
+
+// Typing in the find field announces the search alone; every assignment announces, also of the same value.
+TEST(ReaderModelState, AssignmentsAnnounceOnlyTheirOwnGroupAndAlsoUnchangedValues) {
+    ReaderModelHarness harness;
+    harness.visit("https://example.com/");
+    auto& model = *harness.model;
+    GroupCounter counter(model);
+    model.setSearch("a");
+    model.setSearch("a");
+    EXPECT_EQ(counter[Group::search], 2);
+    model.setMainOnly(model.mainOnly());
+    EXPECT_EQ(counter[Group::mainOnly], 1);
+    EXPECT_EQ(counter[Group::report], 0);
+    EXPECT_EQ(counter[Group::pane], 0);
+    EXPECT_EQ(counter[Group::reportNavigation], 0);
+}
+
+TEST(ReaderModelState, ViewportPaneIsAnnouncedOnlyWhenItChanges) {
+    ReaderModelHarness harness;
+    auto& model = *harness.model;
+    int announced = 0;
+    model.viewportSelection().signalPaneChanged().connect([&](std::optional<ReaderPane>) { ++announced; });
+    model.setViewportPane(ReaderPane::overview);
+    EXPECT_EQ(announced, 0);
+    model.setViewportPane(ReaderPane::links);
+    model.setViewportPane(ReaderPane::links);
+    model.setViewportPane(std::nullopt);
+    model.setViewportPane(std::nullopt);
+    EXPECT_EQ(announced, 2);
+    EXPECT_EQ(model.viewportSelection().pane(), std::nullopt);
+}
+
+TEST(ReaderModelState, LateResultsOfAClosedWindowAreDropped) {
+    ReaderModelHarness harness;
+    harness.model->load("https://example.com/");
+    std::weak_ptr<ReaderModel> weak = harness.model;
+    harness.model.reset();
+    EXPECT_TRUE(weak.expired());
+    harness.settle();  // the inspection finishes and finds no model to hand its result to
+    EXPECT_EQ(harness.scheduler->pendingCount(), 0u);
+}
+
+} // namespace
+} // namespace quiverleaf
