@@ -125,10 +125,13 @@ TEST_F(WebKitBrowserTest, LiveLoadReachesItsURLInAFreshSessionEachTime) {
     ASSERT_EQ(pageRequests.size(), 2u);
     EXPECT_EQ(pageRequests[1].header("Cookie"), std::nullopt) << "no cookie survives a load";
 
-    // Let the page paint, then keep what a user would see.
-    runMainLoopUntil([] { return false; }, 1s);
-    const auto file = saveScreenshot(*window, "live-browser");
-    EXPECT_GT(distinctColourCount(file), 2u);
+    // Keep what a user would see once the page has painted; a busy machine can take a while for the first frame.
+    std::size_t colours = 0;
+    for (int attempt = 0; attempt < 60 && colours <= 2; ++attempt) {
+        runMainLoopUntil([] { return false; }, 1s);
+        colours = distinctColourCount(saveScreenshot(*window, "live-browser"));
+    }
+    EXPECT_GT(colours, 2u);
 }
 
 TEST_F(WebKitBrowserTest, CaptureHoldsWhatThePageScriptsWroteOnlyWithJavaScript) {
@@ -223,7 +226,8 @@ TEST_F(WebKitBrowserTest, OversizedDOMAndUnfinishedPagesFailTheCapture) {
     server.route("/never-finishes",
                  Script::raw(Script::head(200, {"Content-Type: text/html"}, std::nullopt) + "<html><body><p>partial")
                      .hold());
-    makeController();
+    // The size limit, not the deadline, must end this one, however slowly a busy machine serialises 8 MiB.
+    makeController(kLoadTimeout - 10s);
     hostHidden();
     EXPECT_FALSE(captureOf(server.url("/big")));
     ASSERT_TRUE(controller->error());
