@@ -6,6 +6,8 @@
 namespace quiverleaf {
 namespace {
 
+constexpr guint16 kSecondaryAlpha = 0xC000;
+
 struct Font {
     double scale;
     Pango::Weight weight;
@@ -19,6 +21,7 @@ Font fontFor(TextStyle style) {
     case TextStyle::title3: return {1.15, Pango::Weight::NORMAL};
     case TextStyle::headline: return {1.0, Pango::Weight::SEMIBOLD};
     case TextStyle::body: return {1.0, Pango::Weight::NORMAL};
+    case TextStyle::bodyMedium: return {1.0, Pango::Weight::MEDIUM};
     case TextStyle::callout: return {0.93, Pango::Weight::NORMAL};
     case TextStyle::caption: return {0.85, Pango::Weight::NORMAL};
     }
@@ -32,8 +35,12 @@ void applyLook(Gtk::Label& label, const TextLook& look) {
     auto weight = Pango::Attribute::create_attr_weight(font.weight);
     attributes.insert(scale);
     attributes.insert(weight);
+    // Softer than the primary text but still well readable: the theme's dimmed style fades small text too far.
+    if (look.secondary) {
+        auto alpha = Pango::Attribute::create_attr_foreground_alpha(kSecondaryAlpha);
+        attributes.insert(alpha);
+    }
     label.set_attributes(attributes);
-    if (look.secondary) label.add_css_class("dim-label");
     label.set_wrap(true);
     label.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
     label.set_xalign(look.centred ? 0.5f : 0.0f);
@@ -47,8 +54,6 @@ Gtk::Label* makeText(const std::string& text, TextLook look) {
     applyLook(*label, look);
     label->set_halign(look.centred ? Gtk::Align::CENTER : Gtk::Align::FILL);
     label->set_selectable(true);
-    // A selectable label would otherwise take the first focus and show its whole text selected.
-    label->set_focus_on_click(false);
     return label;
 }
 

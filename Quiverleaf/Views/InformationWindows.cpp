@@ -6,6 +6,7 @@
 
 #include <gdkmm/display.h>
 #include <gtkmm/icontheme.h>
+#include <gtkmm/label.h>
 
 namespace quiverleaf {
 namespace {
@@ -15,10 +16,30 @@ constexpr int kHelpDefaultHeight = 720;
 constexpr int kHelpMinimumWidth = 520;
 constexpr int kHelpMinimumHeight = 460;
 
+void clearSelections(Gtk::Widget& root) {
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+        if (auto* label = dynamic_cast<Gtk::Label*>(child); label && label->get_selectable()) label->select_region(0, 0);
+        clearSelections(*child);
+    }
+}
+
+// GTK hands the first focus to the first selectable text, which selects all of it; the pages open with none.
+std::unique_ptr<Gtk::Window> makeInformationWindow() {
+    auto window = std::make_unique<Gtk::Window>();
+    auto* shown = window.get();
+    window->signal_show().connect(
+        [shown] {
+            shown->unset_focus();
+            clearSelections(*shown);
+        },
+        true);
+    return window;
+}
+
 } // namespace
 
 std::unique_ptr<Gtk::Window> makeHelpWindow() {
-    auto window = std::make_unique<Gtk::Window>();
+    auto window = makeInformationWindow();
     auto* view = Gtk::make_managed<QuiverleafHelpView>();
     view->set_size_request(kHelpMinimumWidth, kHelpMinimumHeight);
     window->set_title(QuiverleafHelpView::navigationTitle());
@@ -28,7 +49,7 @@ std::unique_ptr<Gtk::Window> makeHelpWindow() {
 }
 
 std::unique_ptr<Gtk::Window> makeAboutWindow(const ApplicationInfo& info) {
-    auto window = std::make_unique<Gtk::Window>();
+    auto window = makeInformationWindow();
     window->set_title(L10n::string("About Quiverleaf"));
     // Sized by its content, which does not change.
     window->set_resizable(false);
@@ -37,7 +58,7 @@ std::unique_ptr<Gtk::Window> makeAboutWindow(const ApplicationInfo& info) {
 }
 
 std::unique_ptr<Gtk::Window> makePrivacyAndCreditsWindow() {
-    auto window = std::make_unique<Gtk::Window>();
+    auto window = makeInformationWindow();
     window->set_title(L10n::string("Privacy & Credits"));
     window->set_resizable(false);
     window->set_child(*Gtk::make_managed<PrivacyAndCreditsView>());

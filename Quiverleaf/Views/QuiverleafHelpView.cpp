@@ -132,7 +132,7 @@ QuiverleafHelpView::QuiverleafHelpView(double contentWidth) : contentWidth_(cont
 
     const std::string linkLabel = "Visit " + std::string(kProductWebsiteHost);
     column->append(*makeLink(L10n::string(linkLabel), std::string(kProductWebsiteURL),
-                             L10n::string(std::string(kProductWebsiteLinkHint)), {TextStyle::body}));
+                             L10n::string(std::string(kProductWebsiteLinkHint)), {TextStyle::bodyMedium}));
 
     // The margins sit inside the clamp, so the column itself is at most contentWidth wide.
     const int widest = static_cast<int>(std::lround(contentWidth_)) + 2 * kSideMargin;
