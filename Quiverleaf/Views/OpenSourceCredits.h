@@ -19,7 +19,6 @@ struct OpenSourceCredit {
 std::vector<OpenSourceCredit> openSourceCredits();
 
 // The vocabulary file the structured-data checks read, shipped unchanged.
-inline constexpr std::string_view kSchemaVocabularyRelease = "30.0";
 inline constexpr std::string_view kSchemaVocabularyURL = "https://schema.org/version/30.0/";
 inline constexpr std::string_view kSchemaLicenseURL = "https://creativecommons.org/licenses/by-sa/3.0/";
 

@@ -8,6 +8,9 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/linkbutton.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <chrono>
 
 #include <string>
 #include <vector>
@@ -64,6 +67,17 @@ void showAndSave(Gtk::Window& window, std::string_view name) {
     EXPECT_GT(distinctColourCount(saveScreenshot(window, name)), 1u);
 }
 
+// Scrolls every scrolled view to its end and saves the window again, to see what lies below the first screen.
+void scrollToEndAndSave(Gtk::Window& window, std::string_view name) {
+    forEachDescendant<Gtk::ScrolledWindow>(window, [](Gtk::ScrolledWindow& scrolled) {
+        const auto adjustment = scrolled.get_vadjustment();
+        adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    });
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    runMainLoopUntil([&] { return std::chrono::steady_clock::now() >= settled; });
+    EXPECT_GT(distinctColourCount(saveScreenshot(window, name)), 1u);
+}
+
 class InformationWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override { installApplicationIcon(bundledIconFolder()); }
@@ -86,6 +100,7 @@ TEST_F(InformationWindowsTest, HelpShowsItsSectionsAndTheWebsiteLink) {
     EXPECT_THAT(shown, Not(Contains(HasSubstr("Mac"))));
     EXPECT_TRUE(everyTextSelectable(*window));
     EXPECT_EQ(links(*window), (std::vector<Link>{{"Visit quiverleaf.org", "https://quiverleaf.org/"}}));
+    scrollToEndAndSave(*window, "help-window-end");
     window->close();
 }
 
@@ -170,6 +185,8 @@ TEST_F(InformationWindowsTest, PrivacyAndCreditsStatesWhatItContactsAndCreditsWh
 
     // Taller content scrolls inside the fixed frame.
     EXPECT_EQ(window->get_width(), PrivacyAndCreditsView::kSize);
+    EXPECT_EQ(window->get_height(), PrivacyAndCreditsView::kSize);
+    scrollToEndAndSave(*window, "privacy-credits-window-end");
     EXPECT_EQ(window->get_height(), PrivacyAndCreditsView::kSize);
     window->close();
 }
