@@ -1,0 +1,24 @@
+// The Help page: what Quiverleaf shows and how to use it carefully, on one scrolling column of selectable text.
+#pragma once
+
+#include <gtkmm/scrolledwindow.h>
+
+#include <string>
+
+namespace quiverleaf {
+
+class QuiverleafHelpView final : public Gtk::ScrolledWindow {
+public:
+    static constexpr double kDefaultContentWidth = 720;
+
+    explicit QuiverleafHelpView(double contentWidth = kDefaultContentWidth);
+
+    double contentWidth() const { return contentWidth_; }
+    // The title of the window that shows the page.
+    static std::string navigationTitle();
+
+private:
+    double contentWidth_;
+};
+
+} // namespace quiverleaf

@@ -1,0 +1,29 @@
+// Holds one child at most a given width, centred in whatever width it is given; narrower, the child narrows too.
+#pragma once
+
+#include <gtkmm/widget.h>
+
+namespace quiverleaf {
+
+class WidthClamp final : public Gtk::Widget {
+public:
+    // The child, usually managed, is owned from here on.
+    WidthClamp(Gtk::Widget& child, int maximumWidth);
+    ~WidthClamp() override;
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+
+private:
+    int childWidth(int available) const;
+    void releaseChild();
+
+    Gtk::Widget& child_;
+    int maximumWidth_;
+    bool released_ = false;
+};
+
+} // namespace quiverleaf
