@@ -180,8 +180,13 @@ void SettingsWindow::translate() {
         titles.emplace_back(options[index].title);
         if (options[index].id == language_.selection()) selected = index;
     }
-    languageTitles_->splice(0, languageTitles_->get_n_items(), titles);
-    languagePicker_.set_selected(selected);
+    // Replacing equal titles would reset the choice the user is making right now.
+    bool sameTitles = languageTitles_->get_n_items() == titles.size();
+    for (guint index = 0; sameTitles && index < titles.size(); ++index) {
+        sameTitles = languageTitles_->get_string(index) == titles[index];
+    }
+    if (!sameTitles) languageTitles_->splice(0, languageTitles_->get_n_items(), titles);
+    if (languagePicker_.get_selected() != selected) languagePicker_.set_selected(selected);
     setAccessibleLabel(languagePicker_, text("Interface language"));
     languageNote_.set_text(text(kLanguageNote));
     textSizeTitle_.set_text(text("Reader text size"));

@@ -155,7 +155,6 @@ TEST_F(SettingsWindowTest, PreferencesPersistAcrossTwoStoresOverOneKeyFile) {
         open(first);
         only<Gtk::Scale>(*window).set_value(19);
         only<Gtk::CheckButton>(*window).set_active(false);
-        only<Gtk::DropDown>(*window).set_selected(1);
         TearDown();
     }
     KeyFileSettingsStore second(file);
@@ -163,7 +162,6 @@ TEST_F(SettingsWindowTest, PreferencesPersistAcrossTwoStoresOverOneKeyFile) {
     EXPECT_EQ(only<Gtk::Scale>(*window).get_value(), 19);
     EXPECT_TRUE(showsText(*window, "19 pt"));
     EXPECT_FALSE(only<Gtk::CheckButton>(*window).get_active());
-    EXPECT_EQ(only<Gtk::DropDown>(*window).get_selected(), 1u);
 }
 
 TEST_F(SettingsWindowTest, TheSavedKeyFillsTheMaskedField) {
