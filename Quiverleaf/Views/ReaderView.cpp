@@ -214,11 +214,13 @@ ReaderView::~ReaderView() {
     pulse_.disconnect();
     model_->stopLoading();
     browser_->reset();
-    if (auto* parent = liveView_->get_parent()) {
-        if (parent == &liveSlot_) liveSlot_.remove(*liveView_);
-        else captureHost_.unset_child();
-    }
+    if (liveView_->get_parent() == &liveSlot_) liveSlot_.remove(*liveView_);
+    else if (liveView_->is_ancestor(captureHost_)) captureHost_.unset_child();
     liveView_.reset();
+    // The parts are members: take them apart top down, so none is destroyed while still inside another.
+    while (auto* child = content_.get_first_child()) content_.remove(*child);
+    root_.remove_overlay(content_);
+    root_.unset_child();
 }
 
 // --- Building --------------------------------------------------------------------------------------------------
@@ -330,7 +332,6 @@ void ReaderView::buildModeControls() {
 }
 
 void ReaderView::buildBanners() {
-    progress_.add_css_class("osd");
     progress_.set_pulse_step(0.08);
 
     auto* warning = Gtk::make_managed<Gtk::Image>();
@@ -606,15 +607,17 @@ void ReaderView::updateFocus() {
 }
 
 void ReaderView::placeBrowserView() {
-    // Live pages show in the main area; the capture's web view runs hidden in its 1 x 1 host.
+    // Live pages show in the main area; the capture's web view runs hidden in its 1 x 1 host (which wraps it in a
+    // viewport, so the host is an ancestor rather than the parent).
     const bool live = model_->browserMode() == BrowserMode::live;
-    Gtk::Widget* parent = liveView_->get_parent();
-    if (live && parent != &liveSlot_) {
-        if (parent) captureHost_.unset_child();
+    const bool inSlot = liveView_->get_parent() == &liveSlot_;
+    const bool inHost = liveView_->is_ancestor(captureHost_);
+    if (live && !inSlot) {
+        if (inHost) captureHost_.unset_child();
         liveView_->set_size_request(-1, -1);
         liveSlot_.append(*liveView_);
-    } else if (!live && parent != &captureHost_) {
-        if (parent) liveSlot_.remove(*liveView_);
+    } else if (!live && !inHost) {
+        if (inSlot) liveSlot_.remove(*liveView_);
         liveView_->set_size_request(1280, 800);
         captureHost_.set_child(*liveView_);
     }
