@@ -9,6 +9,7 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/headerbar.h>
+#include <gtkmm/icontheme.h>
 #include <gtkmm/image.h>
 #include <gtkmm/separator.h>
 
@@ -22,6 +23,7 @@ namespace {
 using Origin = quiverbed::ResponseProvenance::Origin;
 using Group = ReaderModel::Group;
 
+constexpr const char* kApplicationIcon = "org.quiverleaf.Quiverleaf";
 constexpr const char* kSeparator = " \u00B7 ";
 
 std::string tr(const std::string& key) { return L10n::string(key); }
@@ -389,7 +391,9 @@ void ReaderView::buildMainArea() {
     start->set_valign(Gtk::Align::CENTER);
     start->set_margin(32);
     auto* mark = Gtk::make_managed<Gtk::Image>();
-    mark->set_from_icon_name("org.quiverleaf.Quiverleaf");
+    // The application's own mark once it is installed in the icon theme; the theme's browser symbol until then.
+    const auto theme = Gtk::IconTheme::get_for_display(get_display());
+    mark->set_from_icon_name(theme->has_icon(kApplicationIcon) ? kApplicationIcon : "web-browser-symbolic");
     mark->set_pixel_size(55);
     auto* title = ViewStyle::makeLabel(tr("See beneath your website."), {.size = 29, .weight = 600});
     title->set_halign(Gtk::Align::CENTER);
