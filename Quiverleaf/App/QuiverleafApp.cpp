@@ -7,6 +7,7 @@
 #include <gtkmm/window.h>
 
 #include "Quiverleaf/Platform/KeyFileSettingsStore.h"
+#include "Quiverleaf/Platform/SecretServicePageSpeedKeyStore.h"
 #include "Quiverleaf/Platform/SystemLanguages.h"
 #include "Quiverleaf/Views/ReaderView.h"
 
@@ -61,7 +62,8 @@ void QuiverleafApp::on_startup() {
 void QuiverleafApp::on_activate() { newMainWindow().present(); }
 
 ReaderView& QuiverleafApp::newMainWindow() {
-    auto* window = new ReaderView(ReaderView::Shared{bookmarks(), worker_, {}, {}});
+    auto* window = new ReaderView(
+        ReaderView::Shared{bookmarks(), worker_, std::make_shared<SecretServicePageSpeedKeyStore>(), {}});
     add_window(*window);
     // A main window lives until it is closed; then it goes with everything it owns.
     window->signal_hide().connect([window] { Glib::signal_idle().connect_once([window] { delete window; }); });

@@ -212,6 +212,7 @@ ReaderView::ReaderView(Shared shared)
 }
 
 ReaderView::~ReaderView() {
+    lighthouseSheet_.reset();
     for (auto& connection : connections_) connection.disconnect();
     pulse_.disconnect();
     model_->stopLoading();
@@ -319,9 +320,7 @@ void ReaderView::buildModeControls() {
     lighthouse_.set_tooltip_text(tr("Run a separate Chrome audit through Google PageSpeed"));
     lighthouse_.signal_clicked().connect([this] {
         // The audit is always of the original page, also while its rendered capture is on display.
-        if (model_->originalSnapshot() && shared_.openLighthouse) {
-            shared_.openLighthouse(*this, model_->originalSnapshot()->provenance.finalURL);
-        }
+        if (model_->originalSnapshot()) openLighthouse(model_->originalSnapshot()->provenance.finalURL);
     });
 
     modeBar_.append(*modeGroup);
@@ -539,6 +538,17 @@ void ReaderView::updateToolbar() {
     inspector_.set_active(model_->inspector());
     updating_ = false;
     rebuildExportMenu();
+}
+
+void ReaderView::openLighthouse(const std::string& url) {
+    // Each opening is a new sheet for the page.
+    LighthouseAuditModel::KeyLoader loadKey =
+        shared_.pageSpeedKeys ? LighthouseAuditModel::savedKey(shared_.pageSpeedKeys, *scheduler_)
+                              : LighthouseAuditModel::KeyLoader([](auto done) { done(std::optional<std::string>()); });
+    lighthouseSheet_ = std::make_unique<LighthouseView>(
+        *this, std::make_unique<LighthouseAuditModel>(*scheduler_, url, LighthouseAuditModel::clientAudit(), loadKey),
+        *clipboard_, *fileDialogs_);
+    lighthouseSheet_->present();
 }
 
 void ReaderView::toggleBookmark() {

@@ -29,6 +29,8 @@
 #include "Quiverleaf/Platform/GtkFileDialogs.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Platform/WebKitEngine.h"
+#include "Quiverleaf/Model/Lighthouse/PageSpeedKeyStore.h"
+#include "Quiverleaf/Views/LighthouseView.h"
 #include "Quiverleaf/Views/LiveBrowserView.h"
 
 namespace quiverleaf {
@@ -52,8 +54,8 @@ public:
     struct Shared {
         BookmarkStore& bookmarks;
         std::shared_ptr<BackgroundWorker> worker;
-        // Opens the Lighthouse sheet for a page address; the application wires it.
-        std::function<void(ReaderView&, const std::string& url)> openLighthouse;
+        // Where the Lighthouse sheet reads the PageSpeed key; without one the audit runs without a key.
+        std::shared_ptr<const PageSpeedKeyStore> pageSpeedKeys;
         // Replaces the core's inspector, for tests.
         ReaderModel::Inspection inspect;
     };
@@ -110,6 +112,7 @@ private:
     void updateFocus();
     void placeBrowserView();
     void toggleBookmark();
+    void openLighthouse(const std::string& url);
     void closeFind();
     void rebuildExportMenu();
 
@@ -120,6 +123,7 @@ private:
     std::shared_ptr<GtkClipboard> clipboard_;
     std::shared_ptr<GtkFileDialogs> fileDialogs_;
     std::shared_ptr<ReaderModel> model_;
+    std::unique_ptr<LighthouseView> lighthouseSheet_;
 
     // Toolbar
     Gtk::Button back_, forward_, inspect_, bookmark_;

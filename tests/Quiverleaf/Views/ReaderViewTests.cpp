@@ -119,7 +119,7 @@ TEST_F(ReaderViewTest, BadAddressShowsTheBannerUntilDismissed) {
     EXPECT_FALSE(window->errorBanner().get_visible());
 }
 
-TEST_F(ReaderViewTest, FindBarTakesTheFocusAndEscapeClosesItAndClearsTheFilter) {
+TEST_F(ReaderViewTest, FindBarTakesTheFocusAndKeepsItWhenAskedAgain) {
     ASSERT_TRUE(waitUntilDrawn(*window));
     window->model().showFind();
     ASSERT_TRUE(window->findBar().get_visible());
