@@ -1,0 +1,91 @@
+#include "Quiverleaf/App/QuiverleafApp.h"
+
+#include <algorithm>
+#include <thread>
+
+#include <glibmm/main.h>
+#include <gtkmm/window.h>
+
+#include "Quiverleaf/Platform/KeyFileSettingsStore.h"
+#include "Quiverleaf/Platform/SecretServicePageSpeedKeyStore.h"
+#include "Quiverleaf/Platform/SystemLanguages.h"
+#include "Quiverleaf/Views/ReaderView.h"
+
+namespace quiverleaf {
+namespace {
+
+// The translations lie beside the program, in locale/<identifier>/LC_MESSAGES/quiverleaf.mo.
+LocalizationBundle applicationBundle() {
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return LocalizationBundle{error ? std::filesystem::path("locale") : program.parent_path() / "locale"};
+}
+
+} // namespace
+
+QuiverleafApp::QuiverleafApp() : Gtk::Application(kApplicationID) {}
+
+Glib::RefPtr<QuiverleafApp> QuiverleafApp::create() { return Glib::make_refptr_for_instance(new QuiverleafApp()); }
+
+BookmarkStore& QuiverleafApp::bookmarks() {
+    if (!bookmarks_) bookmarks_ = std::make_unique<BookmarkStore>(KeyFileSettingsStore::shared());
+    return *bookmarks_;
+}
+
+AppLanguageSettings& QuiverleafApp::language() {
+    if (!language_) language_ = std::make_unique<AppLanguageSettings>(KeyFileSettingsStore::shared(), applicationBundle());
+    return *language_;
+}
+
+void QuiverleafApp::on_startup() {
+    Gtk::Application::on_startup();
+    installTextLookup(KeyFileSettingsStore::shared(), applicationBundle());
+    worker_ = std::make_shared<PooledBackgroundWorker>(
+        static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u)));
+
+    add_action("new-window", [this] { newMainWindow(); });
+    for (const char* identifier : {kAboutWindow, kHelpWindow, kPrivacyCreditsWindow, kSettingsWindow}) {
+        add_action(identifier, [this, identifier] { openWindow(identifier); });
+    }
+    add_action("quit", [this] {
+        for (auto* window : get_windows()) window->close();
+        quit();
+    });
+    set_accels_for_action("app.new-window", {"<Control>n"});
+    set_accels_for_action("app.settings", {"<Control>comma"});
+    set_accels_for_action("app.quit", {"<Control>q"});
+    for (const auto& shortcut : ReaderView::actionShortcuts()) {
+        set_accels_for_action(std::string("win.") + shortcut.action, {shortcut.accelerator});
+    }
+}
+
+void QuiverleafApp::on_activate() { newMainWindow().present(); }
+
+ReaderView& QuiverleafApp::newMainWindow() {
+    auto* window = new ReaderView(
+        ReaderView::Shared{bookmarks(), worker_, std::make_shared<SecretServicePageSpeedKeyStore>(), {}});
+    add_window(*window);
+    // A main window lives until it is closed; then it goes with everything it owns.
+    window->signal_hide().connect([window] { Glib::signal_idle().connect_once([window] { delete window; }); });
+    window->present();
+    return *window;
+}
+
+void QuiverleafApp::setWindowFactory(const std::string& identifier, WindowFactory factory) {
+    factories_[identifier] = std::move(factory);
+}
+
+void QuiverleafApp::openWindow(const std::string& identifier) {
+    auto& window = singleWindows_[identifier];
+    if (!window) {
+        const auto factory = factories_.find(identifier);
+        if (factory == factories_.end() || !factory->second) return;  // not provided in this build
+        window = factory->second(*this);
+        if (!window) return;
+        window->set_hide_on_close(true);
+        add_window(*window);
+    }
+    window->present();
+}
+
+} // namespace quiverleaf

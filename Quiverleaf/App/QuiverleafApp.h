@@ -1,0 +1,54 @@
+// The desktop application: one process, any number of main windows, each with its own reader model, sharing the
+// settings file, the bookmarks, the interface language and the worker threads.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <gtkmm/application.h>
+
+#include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Model/BackgroundWorker.h"
+#include "Quiverleaf/Model/Bookmarks.h"
+
+namespace quiverleaf {
+
+class ReaderView;
+
+class QuiverleafApp final : public Gtk::Application {
+public:
+    static constexpr const char* kApplicationID = "org.quiverleaf.Quiverleaf";
+    // The single windows the application opens by identifier; each is raised when already open.
+    static constexpr const char* kPrivacyCreditsWindow = "privacy-credits";
+    static constexpr const char* kHelpWindow = "help";
+    static constexpr const char* kAboutWindow = "about";
+    static constexpr const char* kSettingsWindow = "settings";
+
+    static Glib::RefPtr<QuiverleafApp> create();
+
+    // Makes the window for an identifier above; the application keeps it and presents it again when asked twice.
+    using WindowFactory = std::function<std::unique_ptr<Gtk::Window>(QuiverleafApp&)>;
+    void setWindowFactory(const std::string& identifier, WindowFactory factory);
+    void openWindow(const std::string& identifier);
+
+    ReaderView& newMainWindow();
+
+    BookmarkStore& bookmarks();
+    AppLanguageSettings& language();
+
+protected:
+    QuiverleafApp();
+    void on_startup() override;
+    void on_activate() override;
+
+private:
+    std::unique_ptr<BookmarkStore> bookmarks_;
+    std::unique_ptr<AppLanguageSettings> language_;
+    std::shared_ptr<BackgroundWorker> worker_;
+    std::map<std::string, WindowFactory> factories_;
+    std::map<std::string, std::unique_ptr<Gtk::Window>> singleWindows_;
+};
+
+} // namespace quiverleaf
