@@ -8,8 +8,11 @@
 
 #include "Quiverleaf/Platform/KeyFileSettingsStore.h"
 #include "Quiverleaf/Platform/SecretServicePageSpeedKeyStore.h"
+#include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Platform/SystemLanguages.h"
+#include "Quiverleaf/Views/InformationWindows.h"
 #include "Quiverleaf/Views/ReaderView.h"
+#include "Quiverleaf/Views/SettingsWindow.h"
 
 namespace quiverleaf {
 namespace {
@@ -42,6 +45,18 @@ void QuiverleafApp::on_startup() {
     installTextLookup(KeyFileSettingsStore::shared(), applicationBundle());
     worker_ = std::make_shared<PooledBackgroundWorker>(
         static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u)));
+
+    scheduler_ = std::make_shared<MainLoopScheduler>();
+    installApplicationIcon(bundledIconFolder());
+    setWindowFactory(kHelpWindow, [](QuiverleafApp&) { return makeHelpWindow(); });
+    setWindowFactory(kAboutWindow, [](QuiverleafApp&) { return makeAboutWindow(); });
+    setWindowFactory(kPrivacyCreditsWindow, [](QuiverleafApp&) { return makePrivacyAndCreditsWindow(); });
+    setWindowFactory(kSettingsWindow, [](QuiverleafApp& app) -> std::unique_ptr<Gtk::Window> {
+        auto keyField = std::make_unique<PageSpeedKeyField>(std::make_shared<SecretServicePageSpeedKeyStore>(),
+                                                            *app.scheduler_);
+        return std::make_unique<SettingsWindow>(app.language(), KeyFileSettingsStore::shared(), std::move(keyField),
+                                                [&app] { app.openWindow(kPrivacyCreditsWindow); });
+    });
 
     add_action("new-window", [this] { newMainWindow(); });
     for (const char* identifier : {kAboutWindow, kHelpWindow, kPrivacyCreditsWindow, kSettingsWindow}) {

@@ -12,6 +12,7 @@
 #include "Quiverleaf/Model/AppLocalization.h"
 #include "Quiverleaf/Model/BackgroundWorker.h"
 #include "Quiverleaf/Model/Bookmarks.h"
+#include "Quiverleaf/Model/Scheduler.h"
 
 namespace quiverleaf {
 
@@ -47,6 +48,8 @@ private:
     std::unique_ptr<BookmarkStore> bookmarks_;
     std::unique_ptr<AppLanguageSettings> language_;
     std::shared_ptr<BackgroundWorker> worker_;
+    // Answers of the single windows' background work (the saved PageSpeed key) arrive through it.
+    std::shared_ptr<Scheduler> scheduler_;
     std::map<std::string, WindowFactory> factories_;
     std::map<std::string, std::unique_ptr<Gtk::Window>> singleWindows_;
 };

@@ -273,6 +273,26 @@ void ReaderView::buildToolbar() {
     inspector_.signal_toggled().connect([this] {
         if (!updating_ && inspector_.get_active() != model_->inspector()) model_->toggleInspector();
     });
+    // Until the full menus exist, the application's windows are reachable from the primary menu.
+    auto primary = Gio::Menu::create();
+    auto files = Gio::Menu::create();
+    files->append(tr("New Window"), "app.new-window");
+    files->append(tr("Open HTML File…"), "win.open-file");
+    auto windows = Gio::Menu::create();
+    windows->append(tr("Settings…"), "app.settings");
+    windows->append(tr("Quiverleaf Help"), "app.help");
+    windows->append(tr("Privacy & Credits"), "app.privacy-credits");
+    windows->append(tr("About Quiverleaf"), "app.about");
+    auto quit = Gio::Menu::create();
+    quit->append(tr("Quit"), "app.quit");
+    primary->append_section(files);
+    primary->append_section(windows);
+    primary->append_section(quit);
+    auto* primaryMenu = Gtk::make_managed<Gtk::MenuButton>();
+    primaryMenu->set_icon_name("open-menu-symbolic");
+    primaryMenu->set_tooltip_text(tr("Main menu"));
+    primaryMenu->set_menu_model(primary);
+    header->pack_end(*primaryMenu);
     header->pack_end(inspector_);
     header->pack_end(exportMenu_);
     header->pack_end(bookmark_);
