@@ -61,7 +61,7 @@ std::optional<ReaderModel::Task> ReaderModel::load(std::optional<AbsoluteURL> ur
             auto inspected = inspect(url, stop);
             if (stop.stop_requested()) return {};
             auto document = quiverbed::StandardHTMLParser().parse(inspected.source, inspected.provenance.finalURL);
-            snapshot = std::make_shared<const PageSnapshot>(std::move(inspected));
+            snapshot = keptSnapshot(inspected);
             cache = std::make_shared<ReaderRenderCache>(snapshot, std::move(document));
         } catch (...) {
             failure = std::current_exception();

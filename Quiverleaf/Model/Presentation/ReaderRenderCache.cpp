@@ -77,6 +77,10 @@ std::optional<std::string> clickableURL(const LinkOccurrence& link) {
 
 }  // namespace
 
+std::shared_ptr<const PageSnapshot> keptSnapshot(const PageSnapshot& analysed) {
+    return std::make_shared<const PageSnapshot>(analysed);
+}
+
 ReaderRenderCache::ReaderRenderCache(Snapshot snapshot, std::optional<ParsedDocument> document)
     : id_(UUID::random()),
       snapshot_(std::move(snapshot)),

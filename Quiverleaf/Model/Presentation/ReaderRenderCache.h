@@ -25,6 +25,11 @@
 
 namespace quiverleaf {
 
+// A freshly analysed snapshot as a window keeps it, shared by its history and its render cache: a copy, which
+// holds none of the spare capacity the analysis leaves in its growing lists and strings (about a tenth of a large
+// page). Let the analysed one go afterwards.
+std::shared_ptr<const PageSnapshot> keptSnapshot(const PageSnapshot& analysed);
+
 class ReaderRenderCache {
 public:
     using Items = std::shared_ptr<const std::vector<ReaderContentItem>>;
