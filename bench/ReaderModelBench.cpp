@@ -80,8 +80,8 @@ Inspected inspected(const std::string& html, int number) {
                                         RequestProfile{"Bench", "", {}}, 200, {}, {}, std::nullopt);
     auto snapshot = SnapshotAnalyzer().analyze(SourceCapture::fromHTML(html), provenance);
     auto document = StandardHTMLParser().parse(snapshot.source, url);
-    auto shared = std::make_shared<const PageSnapshot>(snapshot);
-    return {shared, std::make_shared<ReaderRenderCache>(std::move(snapshot), std::move(document))};
+    auto shared = quiverleaf::keptSnapshot(snapshot);
+    return {shared, std::make_shared<ReaderRenderCache>(shared, std::move(document))};
 }
 
 const std::string& pageHTML() {

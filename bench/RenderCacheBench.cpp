@@ -65,13 +65,13 @@ std::string linkAndImagePage() {
 }
 
 std::unique_ptr<ReaderRenderCache> freshCache(const Page& page) {
-    return std::make_unique<ReaderRenderCache>(page.snapshot, page.document);
+    return std::make_unique<ReaderRenderCache>(std::make_shared<const PageSnapshot>(page.snapshot), page.document);
 }
 
 void measureCacheBuild(benchmark::State& state, const Page& page) {
     for (auto _ : state) {
         state.PauseTiming();
-        auto snapshot = page.snapshot;
+        auto snapshot = std::make_shared<const PageSnapshot>(page.snapshot);
         auto document = page.document;
         state.ResumeTiming();
         auto cache = std::make_unique<ReaderRenderCache>(std::move(snapshot), std::move(document));

@@ -111,7 +111,7 @@ std::shared_ptr<ReaderRenderCache> analyzeLocalHTML(const std::filesystem::path&
     const quiverbed::StandardHTMLParser parser(quiverbed::StandardHTMLParser::kMaximumNodes,
                                                quiverbed::StandardHTMLParser::kMaximumDepth);
     ParsedDocument document = parser.parse(snapshot.source, documentURL);
-    return std::make_shared<ReaderRenderCache>(std::move(snapshot), std::move(document));
+    return std::make_shared<ReaderRenderCache>(keptSnapshot(snapshot), std::move(document));
 }
 
 } // namespace quiverleaf

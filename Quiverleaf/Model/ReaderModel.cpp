@@ -160,7 +160,7 @@ void ReaderModel::presentInspection(Snapshot snapshot, RenderCache cache) {
 }
 
 void ReaderModel::showSnapshot(Snapshot snapshot, RenderCache cache) {
-    if (!cache) cache = std::make_shared<ReaderRenderCache>(*snapshot, std::nullopt);
+    if (!cache) cache = std::make_shared<ReaderRenderCache>(snapshot, std::nullopt);
     // Only a request made during the load that produced this page, not yet bound to a report, carries over.
     std::optional<ReaderReportNavigationRequest> carried;
     if (reportNavigation_ && !reportNavigation_->reportID && navigationGeneration_ == generation_) {

@@ -37,7 +37,7 @@ ReaderModel::Task ReaderModel::inspectLocalHTMLFile(const std::filesystem::path&
         std::exception_ptr failure;
         try {
             cache = analyze(file, documentURL);
-            snapshot = std::make_shared<const quiverbed::PageSnapshot>(cache->snapshot());
+            snapshot = cache->sharedSnapshot();
         } catch (...) {
             failure = std::current_exception();
         }

@@ -94,7 +94,7 @@ std::optional<ReaderModel::Task> ReaderModel::navigateHistory(int step) {
         } catch (const quiverbed::HTMLParserFailure&) {
             // A source beyond the parser's limits is still shown, without its document.
         }
-        auto cache = std::make_shared<ReaderRenderCache>(*snapshot, std::move(document));
+        auto cache = std::make_shared<ReaderRenderCache>(snapshot, std::move(document));
         return [stop, expected, target, snapshot, cache](ReaderModel& model) mutable {
             model.finishHistoryStep(stop, expected, target, std::move(snapshot), std::move(cache));
         };

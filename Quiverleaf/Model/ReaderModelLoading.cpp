@@ -61,8 +61,8 @@ std::optional<ReaderModel::Task> ReaderModel::load(std::optional<AbsoluteURL> ur
             auto inspected = inspect(url, stop);
             if (stop.stop_requested()) return {};
             auto document = quiverbed::StandardHTMLParser().parse(inspected.source, inspected.provenance.finalURL);
-            snapshot = std::make_shared<const PageSnapshot>(inspected);
-            cache = std::make_shared<ReaderRenderCache>(std::move(inspected), std::move(document));
+            snapshot = keptSnapshot(inspected);
+            cache = std::make_shared<ReaderRenderCache>(snapshot, std::move(document));
         } catch (...) {
             failure = std::current_exception();
         }

@@ -76,8 +76,9 @@ ReaderModel::Task ReaderModel::prepareCapture(quiverbed::PageSnapshot snapshot, 
     runInBackground([snapshot = std::move(snapshot), document = std::move(document), stop = task.get_token(),
                      expectedGeneration, expectedOriginal]() mutable -> std::function<void(ReaderModel&)> {
         if (stop.stop_requested()) return {};
-        auto shared = std::make_shared<const quiverbed::PageSnapshot>(snapshot);
-        auto cache = std::make_shared<ReaderRenderCache>(std::move(snapshot), std::move(document));
+        auto shared = keptSnapshot(snapshot);
+        snapshot = {};  // the job itself lives on; only the kept copy should
+        auto cache = std::make_shared<ReaderRenderCache>(shared, std::move(document));
         return [stop, expectedGeneration, expectedOriginal, shared, cache](ReaderModel& model) mutable {
             model.finishCapturePreparation(stop, expectedGeneration, expectedOriginal, std::move(shared),
                                            std::move(cache));

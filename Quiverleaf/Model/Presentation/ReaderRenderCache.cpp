@@ -77,18 +77,22 @@ std::optional<std::string> clickableURL(const LinkOccurrence& link) {
 
 }  // namespace
 
-ReaderRenderCache::ReaderRenderCache(PageSnapshot snapshot, std::optional<ParsedDocument> document)
+std::shared_ptr<const PageSnapshot> keptSnapshot(const PageSnapshot& analysed) {
+    return std::make_shared<const PageSnapshot>(analysed);
+}
+
+ReaderRenderCache::ReaderRenderCache(Snapshot snapshot, std::optional<ParsedDocument> document)
     : id_(UUID::random()),
       snapshot_(std::move(snapshot)),
       document_(std::move(document)),
-      index_(snapshot_, document_ ? &*document_ : nullptr),
+      index_(*snapshot_, document_ ? &*document_ : nullptr),
       pageMetadata_(pageMetadataOf(document_)),
-      imageMetadata_(quiverbed::ImagePresentationMetadata::metadataByImageID(snapshot_.images,
+      imageMetadata_(quiverbed::ImagePresentationMetadata::metadataByImageID(snapshot_->images,
                                                                              document_ ? &*document_ : nullptr)),
-      schemaPresentation_(schemaPresentationOf(snapshot_, document_)),
-      reviewIssues_(quiverbed::PageReview::issues(snapshot_)),
-      siblingAnchorBlockIDs_(siblingAnchorBlocks(snapshot_, document_)),
-      contentOrder_(snapshot_, document_ ? &*document_ : nullptr) {}
+      schemaPresentation_(schemaPresentationOf(*snapshot_, document_)),
+      reviewIssues_(quiverbed::PageReview::issues(*snapshot_)),
+      siblingAnchorBlockIDs_(siblingAnchorBlocks(*snapshot_, document_)),
+      contentOrder_(*snapshot_, document_ ? &*document_ : nullptr) {}
 
 void ReaderRenderCache::checkMemoThread() {
     const std::thread::id current = std::this_thread::get_id();

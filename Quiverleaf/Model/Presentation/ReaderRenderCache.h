@@ -25,16 +25,25 @@
 
 namespace quiverleaf {
 
+// A freshly analysed snapshot as a window keeps it, shared by its history and its render cache: a copy, which
+// holds none of the spare capacity the analysis leaves in its growing lists and strings (about a tenth of a large
+// page). Let the analysed one go afterwards.
+std::shared_ptr<const PageSnapshot> keptSnapshot(const PageSnapshot& analysed);
+
 class ReaderRenderCache {
 public:
     using Items = std::shared_ptr<const std::vector<ReaderContentItem>>;
+    using Snapshot = std::shared_ptr<const PageSnapshot>;
 
-    ReaderRenderCache(PageSnapshot snapshot, std::optional<ParsedDocument> document);
+    // Shares the snapshot with whoever else holds it (the window's history) rather than keeping a copy of its own.
+    // The snapshot must not be null.
+    ReaderRenderCache(Snapshot snapshot, std::optional<ParsedDocument> document);
     ReaderRenderCache(const ReaderRenderCache&) = delete;
     ReaderRenderCache& operator=(const ReaderRenderCache&) = delete;
 
     const UUID& id() const { return id_; }
-    const PageSnapshot& snapshot() const { return snapshot_; }
+    const PageSnapshot& snapshot() const { return *snapshot_; }
+    const Snapshot& sharedSnapshot() const { return snapshot_; }
     const std::optional<ParsedDocument>& document() const { return document_; }
     const ReaderPresentationIndex& index() const { return index_; }
     const std::optional<quiverbed::PagePresentationMetadata>& pageMetadata() const { return pageMetadata_; }
@@ -70,7 +79,7 @@ private:
     StyledText styledText(const ContentBlock& block, double textSize) const;
 
     const UUID id_;
-    const PageSnapshot snapshot_;
+    const Snapshot snapshot_;
     const std::optional<ParsedDocument> document_;
     const ReaderPresentationIndex index_;
     const std::optional<quiverbed::PagePresentationMetadata> pageMetadata_;

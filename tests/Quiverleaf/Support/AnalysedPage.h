@@ -1,6 +1,7 @@
 // A page analysed through the core from a small HTML text, with its parsed document, and lookups of its blocks.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ inline constexpr const char* kPageURL = "https://example.com/page";
 struct AnalysedPage {
     PageSnapshot snapshot;
     ParsedDocument document;
+
+    // A copy of the snapshot to hand to whatever shares one, such as a render cache.
+    std::shared_ptr<const PageSnapshot> sharedSnapshot() const { return std::make_shared<const PageSnapshot>(snapshot); }
 
     explicit AnalysedPage(const std::string& html)
         : snapshot(analyse(html)), document(StandardHTMLParser().parse(snapshot.source, kPageURL)) {}

@@ -111,12 +111,12 @@ TEST_F(WebsiteImageCardContentTest, RenderCacheEntryIsPreferredToMetadataBuiltOn
     // Without the document nothing names the description, so only the cache can supply it.
     const auto onTheSpot = WebsiteImageCardContent::make(image, Origin::http, nullptr, nullptr, false);
     EXPECT_FALSE(onTheSpot.metadata.description);
-    const ReaderRenderCache cache(page.snapshot, page.document);
+    const ReaderRenderCache cache(page.sharedSnapshot(), page.document);
     const auto cached = WebsiteImageCardContent::make(image, Origin::http, &cache, nullptr, false);
     EXPECT_EQ(cached.metadata.description, "Said elsewhere");
     EXPECT_EQ(cached.rows, (std::vector<DetailRow>{{"Description", "Said elsewhere"}}));
 
-    const ReaderRenderCache otherPage(AnalysedPage("<p>no images</p>").snapshot, std::nullopt);
+    const ReaderRenderCache otherPage(AnalysedPage("<p>no images</p>").sharedSnapshot(), std::nullopt);
     const auto missingEntry = WebsiteImageCardContent::make(image, Origin::http, &otherPage, &page.document, false);
     EXPECT_EQ(missingEntry.metadata.description, "Said elsewhere") << "built from the document instead";
 }

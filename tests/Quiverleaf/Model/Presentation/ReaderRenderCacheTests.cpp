@@ -29,7 +29,7 @@ class SiblingAnchors : public ::testing::TestWithParam<SiblingCase> {};
 
 TEST_P(SiblingAnchors, Qualify) {
     const AnalysedPage page(GetParam().html);
-    const ReaderRenderCache cache(page.snapshot, page.document);
+    const ReaderRenderCache cache(page.sharedSnapshot(), page.document);
     EXPECT_EQ(cache.siblingAnchorBlockIDs().contains(page.block("row").id), GetParam().qualifies);
 }
 
@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReaderRenderCache, SiblingAnchorRowSplitsIntoOneItemPerLink) {
     const AnalysedPage page(R"(<div id=row><a href="/a">One</a>  <a href="/b">Two</a></div>)");
-    ReaderRenderCache cache(page.snapshot, page.document);
+    ReaderRenderCache cache(page.sharedSnapshot(), page.document);
     const auto& items = *cache.items(false, "", false);
     const auto row = page.block("row").id;
     ASSERT_EQ(ids(items), (std::vector<std::string>{row, row + "-part1"}));
@@ -60,8 +60,8 @@ TEST(ReaderRenderCache, WithoutDocument) {
     const AnalysedPage page(R"(<head><base href="https://cdn.example/dir/">
 <script type="application/ld+json">{"@context":"https://schema.org","@type":"Thing","@id":"#me","name":"A"}</script>
 </head><body><div id=row><a href="/a">One</a> <a href="/b">Two</a></div></body>)");
-    const ReaderRenderCache without(page.snapshot, std::nullopt);
-    const ReaderRenderCache with(page.snapshot, page.document);
+    const ReaderRenderCache without(page.sharedSnapshot(), std::nullopt);
+    const ReaderRenderCache with(page.sharedSnapshot(), page.document);
     EXPECT_TRUE(without.siblingAnchorBlockIDs().empty());
     EXPECT_FALSE(without.pageMetadata());
     EXPECT_TRUE(with.pageMetadata());
@@ -76,7 +76,7 @@ TEST(ReaderRenderCache, WithoutDocument) {
 
 TEST(ReaderRenderCache, ItemMemoRebuildsOnlyForANewFilter) {
     const AnalysedPage page("<main><p>Hello world</p><p>Other</p></main><p>Outside</p>");
-    ReaderRenderCache cache(page.snapshot, page.document);
+    ReaderRenderCache cache(page.sharedSnapshot(), page.document);
     const auto first = cache.items(false, "", false);
     EXPECT_EQ(cache.items(false, "", false), first);
     cache.items(false, "", true);
@@ -97,7 +97,7 @@ TEST(ReaderRenderCache, ItemMemoRebuildsOnlyForANewFilter) {
 
 TEST(ReaderRenderCache, StyledTextMemoPerPartAndTextSize) {
     const AnalysedPage page("<p id=p>Hello</p><p id=q>World</p>");
-    ReaderRenderCache cache(page.snapshot, page.document);
+    ReaderRenderCache cache(page.sharedSnapshot(), page.document);
     const auto& p = page.block("p");
     const auto first = cache.renderedText(p, 0, 17);
     EXPECT_EQ(cache.renderedText(p, 0, 17), first);
@@ -139,7 +139,7 @@ TextStyle style(double size, TextColourRole colour = TextColourRole::standard) {
 
 TEST(ReaderRenderCache, ParagraphStyles) {
     const AnalysedPage page(R"(<p id=p>See <a href="/docs"><em>the</em> <b>docs</b></a> and <code>x()</code></p>)");
-    ReaderRenderCache cache(page.snapshot, page.document);
+    ReaderRenderCache cache(page.sharedSnapshot(), page.document);
     const auto text = cache.renderedText(page.block("p"), 0, 17);
     EXPECT_EQ(text->text, "See [the docs](https://example.com/docs) \u00b7 Internal link and x()");
 
@@ -171,7 +171,7 @@ TEST(ReaderRenderCache, ParagraphStyles) {
 
 TEST(ReaderRenderCache, AnnotationSizeHasAFloor) {
     const AnalysedPage page(R"(<p id=p><a href="/x">x</a></p>)");
-    ReaderRenderCache cache(page.snapshot, page.document);
+    ReaderRenderCache cache(page.sharedSnapshot(), page.document);
     const auto& p = page.block("p");
     EXPECT_EQ(cache.renderedText(p, 0, 14)->spans.back().style.size, 12);
     EXPECT_EQ(cache.renderedText(p, 0, 17)->spans.back().style.size, 14);
@@ -179,7 +179,7 @@ TEST(ReaderRenderCache, AnnotationSizeHasAFloor) {
 
 TEST(ReaderRenderCache, HeadingAnnotationsFollowOnLinesOfTheirOwn) {
     const AnalysedPage page(R"(<h2 id=h><a href="/a">One</a> and <a href="/b">Two</a></h2><p id=p><a href="/a">One</a> and <a href="/b">Two</a></p>)");
-    ReaderRenderCache cache(page.snapshot, page.document);
+    ReaderRenderCache cache(page.sharedSnapshot(), page.document);
     EXPECT_EQ(cache.renderedText(page.block("h"), 0, 17)->text,
               "[One] and [Two]\n(https://example.com/a) \u00b7 Internal link\n(https://example.com/b) \u00b7 Internal link");
     EXPECT_EQ(cache.renderedText(page.block("p"), 0, 17)->text,
@@ -193,7 +193,7 @@ TEST(ReaderRenderCache, OnlyNavigationsWithoutCredentialsAreClickable) {
     for (auto& link : page.snapshot.links) {
         if (link.id == page.nodeID("resource")) link.destination->kind = ResolvedReference::Kind::resource;
     }
-    ReaderRenderCache cache(page.snapshot, page.document);
+    ReaderRenderCache cache(page.sharedSnapshot(), page.document);
     const auto text = cache.renderedText(page.block("p"), 0, 17);
     std::map<std::string, std::optional<std::string>> urls;
     for (const auto& span : spans(*text)) {
@@ -208,7 +208,7 @@ TEST(ReaderRenderCache, OnlyNavigationsWithoutCredentialsAreClickable) {
 
 TEST(ReaderRenderCache, NavigationBlockSeparatesTouchingLinks) {
     const AnalysedPage page(R"(<nav><p id=p><a href="/a">Home</a><a href="/b">About</a></p></nav>)");
-    ReaderRenderCache cache(page.snapshot, page.document);
+    ReaderRenderCache cache(page.sharedSnapshot(), page.document);
     EXPECT_EQ(cache.renderedText(page.block("p"), 0, 17)->text,
               "[Home](https://example.com/a) \u00b7 Internal link [About](https://example.com/b) \u00b7 Internal link");
 }
@@ -216,7 +216,7 @@ TEST(ReaderRenderCache, NavigationBlockSeparatesTouchingLinks) {
 TEST(ReaderRenderCache, BuiltOnAWorkerThenUsedOnItsOwnThread) {
     const AnalysedPage page("<p id=p>Hello</p>");
     std::unique_ptr<ReaderRenderCache> cache;
-    std::thread([&] { cache = std::make_unique<ReaderRenderCache>(page.snapshot, page.document); }).join();
+    std::thread([&] { cache = std::make_unique<ReaderRenderCache>(page.sharedSnapshot(), page.document); }).join();
     EXPECT_EQ(cache->items(false, "", false)->size(), 1u);
 }
 
@@ -225,7 +225,7 @@ TEST(ReaderRenderCacheDeathTest, MemoFromAnotherThreadStops) {
     const AnalysedPage page("<p id=p>Hello</p>");
     EXPECT_DEATH(
         {
-            ReaderRenderCache cache(page.snapshot, page.document);
+            ReaderRenderCache cache(page.sharedSnapshot(), page.document);
             cache.items(false, "", false);
             std::thread([&] { cache.renderedText(page.block("p"), 0, 17); }).join();
         },

@@ -60,6 +60,7 @@ TEST(ReaderModelLocalFile, AChosenFileIsShownAsTheOriginalInReadingModeWithJavaS
     EXPECT_EQ(model.snapshot()->provenance.finalURL, "https://example.org/docs/");
     EXPECT_EQ(onlyLink(*model.snapshot()).destination->url, "https://example.org/docs/next.html");
     EXPECT_EQ(model.originalSnapshot(), model.snapshot());
+    EXPECT_EQ(model.renderCache()->sharedSnapshot(), model.snapshot());
     EXPECT_EQ(model.history().size(), 1u);
     EXPECT_EQ(model.browserMode(), BrowserMode::reader);
     EXPECT_FALSE(model.javaScriptEnabled());
@@ -159,7 +160,7 @@ TEST(ReaderModelLocalFile, AnalysisCanBeInjected) {
         asked = file;
         documentURL = url;
         auto snapshot = testing::analysedSnapshot(kLocalPage, url, ResponseProvenance::Origin::localFixture);
-        return std::make_shared<ReaderRenderCache>(snapshot, std::nullopt);
+        return std::make_shared<ReaderRenderCache>(std::make_shared<const PageSnapshot>(snapshot), std::nullopt);
     };
     auto model = ReaderModel::create(std::move(services));
     model->setAddress("https://example.org/a");

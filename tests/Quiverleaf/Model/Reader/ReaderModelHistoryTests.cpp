@@ -85,6 +85,7 @@ TEST(ReaderModelHistory, AStepToAPositionWithoutARenderReparsesAndCountsFromTheP
     EXPECT_EQ(model.historyIndex(), 0);
     EXPECT_EQ(model.historyCacheOrder(), (std::vector<int>{3, 2, 0}));
     ASSERT_NE(model.parsedDocument(), nullptr);
+    EXPECT_EQ(model.renderCache()->sharedSnapshot(), model.history()[0]) << "the re-parse shares the entry's snapshot";
 }
 
 TEST(ReaderModelHistory, BackAndForwardAcrossThirtyOneInspectedPages) {
@@ -184,8 +185,8 @@ TEST(ReaderModelHistory, ASourceThatNoLongerParsesIsShownWithoutItsDocument) {
     // Enters the history directly, past the load's own parse.
     auto snapshot = testing::analysedSnapshot(testing::simplePage("Deep"), "https://example.com/deep");
     snapshot.source = SourceCapture::fromHTML(testing::tooDeepPage());
-    model.applyInspection(std::make_shared<const PageSnapshot>(snapshot),
-                          std::make_shared<ReaderRenderCache>(snapshot, std::nullopt));
+    auto shared = std::make_shared<const PageSnapshot>(snapshot);
+    model.applyInspection(shared, std::make_shared<ReaderRenderCache>(shared, std::nullopt));
     for (int n = 0; n < 3; ++n) harness.visit(pageURL(n));
     ASSERT_TRUE(model.navigateHistory(-3));
     harness.settle();
@@ -214,8 +215,8 @@ TEST(ReaderModelHistory, StepsBetweenLocalAndHTTPEntriesKeepJavaScriptOffAndCapt
     harness.visit(pageURL(0));
     auto local = testing::analysedSnapshot(testing::simplePage("Local"), "https://local-file.invalid/",
                                            ResponseProvenance::Origin::localFixture);
-    model.applyInspection(std::make_shared<const PageSnapshot>(local),
-                          std::make_shared<ReaderRenderCache>(local, std::nullopt));
+    auto shared = std::make_shared<const PageSnapshot>(local);
+    model.applyInspection(shared, std::make_shared<ReaderRenderCache>(shared, std::nullopt));
     EXPECT_FALSE(model.javaScriptEnabled());
 
     auto loadsBefore = harness.browser->loads.size();

@@ -85,7 +85,7 @@ TEST(ReaderModelLoading, ASuccessfulLoadShowsTheSnapshotAndMakesItTheOriginal) {
     EXPECT_EQ(harness.shownTitle(), "https://example.com/page");
     EXPECT_EQ(model.originalSnapshot(), model.snapshot());
     ASSERT_NE(model.parsedDocument(), nullptr);
-    EXPECT_EQ(model.renderCache()->snapshot().provenance, model.snapshot()->provenance);
+    EXPECT_EQ(model.renderCache()->sharedSnapshot(), model.snapshot());  // one snapshot, not a copy
     EXPECT_EQ(model.history().size(), 1u);
     EXPECT_EQ(model.historyIndex(), 0);
 }
@@ -201,8 +201,8 @@ TEST(ReaderModelLoading, ReloadInspectsTheOriginalOrTheLivePageAndNeverALocalFil
         ReaderModelHarness harness(false);
         auto snapshot = testing::analysedSnapshot(testing::simplePage("Local"), "https://local-file.invalid/",
                                                   ResponseProvenance::Origin::localFixture);
-        auto cache = std::make_shared<ReaderRenderCache>(snapshot, std::nullopt);
-        harness.model->applyInspection(std::make_shared<const PageSnapshot>(snapshot), cache);
+        auto shared = std::make_shared<const PageSnapshot>(snapshot);
+        harness.model->applyInspection(shared, std::make_shared<ReaderRenderCache>(shared, std::nullopt));
         harness.model->reload();
         EXPECT_FALSE(harness.model->loading());
         EXPECT_TRUE(harness.inspected.empty());

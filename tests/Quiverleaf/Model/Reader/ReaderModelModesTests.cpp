@@ -165,8 +165,8 @@ TEST(ReaderModelModes, LiveModeWithoutAnOriginalOrWithALocalFileLoadsNothing) {
     model.setBrowserMode(BrowserMode::reader);
 
     auto local = testing::analysedSnapshot(simplePage("Local"), "https://local-file.invalid/", Origin::localFixture);
-    model.applyInspection(std::make_shared<const PageSnapshot>(local),
-                          std::make_shared<ReaderRenderCache>(local, std::nullopt));
+    auto shared = std::make_shared<const PageSnapshot>(local);
+    model.applyInspection(shared, std::make_shared<ReaderRenderCache>(shared, std::nullopt));
     model.setBrowserMode(BrowserMode::live);
     model.setJavaScriptEnabled(true);
     EXPECT_TRUE(harness.browser->loads.empty());
@@ -203,8 +203,8 @@ TEST(ReaderModelModes, ALocalFileSwitchesToReadingModeWithJavaScriptOffWithoutLo
     model.setBrowserMode(BrowserMode::live);
     const auto loads = harness.browser->loads.size();
     auto local = testing::analysedSnapshot(simplePage("Local"), "https://local-file.invalid/", Origin::localFixture);
-    model.applyInspection(std::make_shared<const PageSnapshot>(local),
-                          std::make_shared<ReaderRenderCache>(local, std::nullopt));
+    auto shared = std::make_shared<const PageSnapshot>(local);
+    model.applyInspection(shared, std::make_shared<ReaderRenderCache>(shared, std::nullopt));
     EXPECT_EQ(model.browserMode(), BrowserMode::reader);
     EXPECT_FALSE(model.javaScriptEnabled());
     EXPECT_EQ(harness.browser->loads.size(), loads);
