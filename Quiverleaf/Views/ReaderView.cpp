@@ -215,6 +215,7 @@ ReaderView::~ReaderView() {
     lighthouseSheet_.reset();
     for (auto& connection : connections_) connection.disconnect();
     pulse_.disconnect();
+    deferredFocus_.disconnect();
     model_->stopLoading();
     browser_->reset();
     if (liveView_->get_parent() == &liveSlot_) liveSlot_.remove(*liveView_);
@@ -624,9 +625,7 @@ void ReaderView::updateFindBar() {
         updating_ = false;
     }
     // The field takes the focus on the next turn, once it is shown.
-    if (model_->finding() && !wasShown) {
-        Glib::signal_idle().connect_once([this] { findField_.grab_focus(); });
-    }
+    if (model_->finding() && !wasShown) focusFindFieldSoon();
 }
 
 void ReaderView::updateFocus() {
@@ -636,8 +635,17 @@ void ReaderView::updateFocus() {
     }
     if (model_->findFocusToken() != findFocus_) {
         findFocus_ = model_->findFocusToken();
-        if (model_->finding()) Glib::signal_idle().connect_once([this] { findField_.grab_focus(); });
+        if (model_->finding()) focusFindFieldSoon();
     }
+}
+
+// On the next turn, once the field is shown; a window closed before then takes the request with it.
+void ReaderView::focusFindFieldSoon() {
+    deferredFocus_.disconnect();
+    deferredFocus_ = Glib::signal_idle().connect([this] {
+        findField_.grab_focus();
+        return false;
+    });
 }
 
 void ReaderView::placeBrowserView() {

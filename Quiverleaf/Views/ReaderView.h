@@ -110,6 +110,7 @@ private:
     void updateReport();
     void updateStatusLine();
     void updateFocus();
+    void focusFindFieldSoon();
     void placeBrowserView();
     void toggleBookmark();
     void openLighthouse(const std::string& url);
@@ -138,6 +139,7 @@ private:
     // Progress, banners
     Gtk::ProgressBar progress_;
     sigc::connection pulse_;
+    sigc::connection deferredFocus_;
     Gtk::Box errorBanner_{Gtk::Orientation::HORIZONTAL, 8};
     Gtk::Label errorText_;
     Gtk::Box findBar_{Gtk::Orientation::HORIZONTAL, 10};

@@ -54,6 +54,7 @@ std::vector<Link> links(Gtk::Widget& root) {
     return result;
 }
 
+// The page's own texts: pass the window's content, not the window, whose title bar is the system's.
 bool everyTextSelectable(Gtk::Widget& root) {
     bool selectable = true;
     forEachDescendant<Gtk::Label>(root, [&](Gtk::Label& label) {
@@ -99,7 +100,7 @@ TEST_F(InformationWindowsTest, HelpShowsItsSectionsAndTheWebsiteLink) {
     EXPECT_THAT(shown, Contains(HasSubstr("Temporary WebKit sessions do not use your browser cookies.")));
     EXPECT_THAT(shown, Contains(HasSubstr("store your own API key in keyring.")));
     EXPECT_THAT(shown, Not(Contains(HasSubstr("Mac"))));
-    EXPECT_TRUE(everyTextSelectable(*window));
+    EXPECT_TRUE(everyTextSelectable(*window->get_child()));
     EXPECT_EQ(links(*window), (std::vector<Link>{{"Visit quiverleaf.org", "https://quiverleaf.org/"}}));
     scrollToEndAndSave(*window, "help-window-end");
     window->close();
@@ -135,7 +136,7 @@ TEST_F(InformationWindowsTest, AboutShowsNameVersionLinkAndCopyright) {
     EXPECT_EQ(window->get_title(), "About Quiverleaf");
     EXPECT_EQ(texts(*window), (std::vector<std::string>{"Quiverleaf", "Version 1.4 (27)", "Copyright \u00A9 2026 Example"}));
     EXPECT_EQ(links(*window), (std::vector<Link>{{"quiverleaf.org", "https://quiverleaf.org/"}}));
-    EXPECT_TRUE(everyTextSelectable(*window));
+    EXPECT_TRUE(everyTextSelectable(*window->get_child()));
     EXPECT_EQ(window->get_width(), QuiverleafAboutView::kWidth);
     window->close();
 }
@@ -174,7 +175,7 @@ TEST_F(InformationWindowsTest, PrivacyAndCreditsStatesWhatItContactsAndCreditsWh
     EXPECT_THAT(shown, Contains(HasSubstr("optional PageSpeed key persists in keyring.")));
     EXPECT_THAT(shown, Contains(HasSubstr("Schema.org vocabulary, version 30.0 \u00B7 CC BY-SA 3.0")));
     EXPECT_THAT(shown, Not(Contains(HasSubstr("Mac"))));
-    EXPECT_TRUE(everyTextSelectable(*window));
+    EXPECT_TRUE(everyTextSelectable(*window->get_child()));
 
     const auto shownLinks = links(*window);
     EXPECT_THAT(shownLinks, Contains(Link{"Schema.org vocabulary source", "https://schema.org/version/30.0/"}));
