@@ -34,6 +34,16 @@ constexpr const char* kStyleSheet = R"CSS(
   background-color: @theme_base_color;
   border-radius: 8px;
 }
+.quiverleaf-pane-card {
+  background-color: @theme_base_color;
+  border-radius: 8px;
+  padding: 18px;
+}
+.quiverleaf-markup-badge {
+  background-color: alpha(currentColor, 0.08);
+  border-radius: 4px;
+  padding: 3px 6px;
+}
 .quiverleaf-under-page { background-color: shade(@theme_bg_color, 0.94); }
 .quiverleaf-save-error { color: @error_color; }
 button.quiverleaf-plain { padding: 0; min-height: 0; min-width: 0; }

@@ -7,8 +7,6 @@ namespace quiverleaf {
 namespace {
 
 // Shown as built.
-constexpr const char* kMissingAlt = "Missing alt attribute";
-constexpr const char* kEmptyAlt = "Empty alt · may be decorative";
 constexpr const char* kOpenImagePrefix = "Open image: ";
 constexpr const char* kNoUsableURL = "No usable image URL";
 constexpr const char* kCandidatePrefix = "Responsive source: ";
@@ -50,13 +48,6 @@ std::string sourceLine(const ImageOccurrence& image, const ImagePresentationMeta
 }
 
 }  // namespace
-
-std::string readerDescription(const ImageOccurrence::AlternativeText& alt) {
-    return std::visit(Visitor{[](const ImageOccurrence::AlternativeText::Missing&) { return std::string(kMissingAlt); },
-                              [](const ImageOccurrence::AlternativeText::Empty&) { return std::string(kEmptyAlt); },
-                              [](const ImageOccurrence::AlternativeText::Text& text) { return text.text; }},
-                      alt.value);
-}
 
 WebsiteImageCardContent WebsiteImageCardContent::make(const ImageOccurrence& image,
                                                       quiverbed::ResponseProvenance::Origin origin,

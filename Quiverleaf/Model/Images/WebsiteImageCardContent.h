@@ -9,6 +9,7 @@
 #include "QuiverbedCore/Model/PageSnapshot.h"
 #include "QuiverbedCore/Review/ImagePresentationMetadata.h"
 #include "Quiverleaf/Model/Images/ImageViewerRequest.h"
+#include "Quiverleaf/Model/Presentation/AlternativeTextDescription.h"
 #include "Quiverleaf/Model/Presentation/ReaderRenderCache.h"
 #include "Quiverleaf/Model/ReaderSelection.h"
 
@@ -26,9 +27,6 @@ public:
     // Shows the markup inspector for the selection in reading mode; does nothing in live mode.
     virtual void inspectMarkup(const ReaderSelection& selection) = 0;
 };
-
-// The reader's text for an image element's alternative text; not looked up.
-std::string readerDescription(const ImageOccurrence::AlternativeText& alt);
 
 struct WebsiteImageCardContent {
     ImagePresentationMetadata metadata;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "QuiverbedCore/Text/Unicode.h"
+#include "Quiverleaf/Model/Presentation/AlternativeTextDescription.h"
 #include "Quiverleaf/Model/Presentation/DocumentNodes.h"
 #include "Quiverleaf/Model/Presentation/InlineRunLink.h"
 
@@ -377,19 +378,7 @@ bool containsFolded(std::string_view haystack, const std::string& loweredNeedle)
 }
 
 std::string imageSearchText(const ImageOccurrence& image) {
-    std::string description = std::visit(
-        [](const auto& alt) -> std::string {
-            using Alt = std::decay_t<decltype(alt)>;
-            if constexpr (std::is_same_v<Alt, ImageOccurrence::AlternativeText::Missing>) {
-                return "Missing alt attribute";
-            } else if constexpr (std::is_same_v<Alt, ImageOccurrence::AlternativeText::Empty>) {
-                return "Empty alt \u00b7 may be decorative";
-            } else {
-                return alt.text;
-            }
-        },
-        image.alt.value);
-    return description + " " + (image.caption ? **image.caption : std::string());
+    return readerDescription(image.alt) + " " + (image.caption ? **image.caption : std::string());
 }
 
 ContentBlock withRuns(const ContentBlock& block, std::vector<InlineRun> runs) {

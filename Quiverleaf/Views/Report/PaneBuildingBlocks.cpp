@@ -1,0 +1,69 @@
+#include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
+
+#include "Quiverleaf/Views/ViewStyle.h"
+#include "Quiverleaf/Views/WidthClamp.h"
+
+namespace quiverleaf {
+
+namespace {
+constexpr int kHeaderSpacing = 8;
+constexpr int kHeaderBottomMargin = 12;
+constexpr double kBadgeSize = 10;
+constexpr int kTitledCardSpacing = 12;
+constexpr int kLabelColumnWidth = 104;
+constexpr int kLabelValueSpacing = 14;
+constexpr int kLabelValueMargin = 3;
+constexpr int kSemibold = 600;
+constexpr int kMedium = 500;
+} // namespace
+
+PaneHeader::PaneHeader(const std::string& title, const std::string& detail)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, kHeaderSpacing) {
+    append(*ViewStyle::makeLabel(title, {.size = ViewStyle::pointSize(ViewStyle::TextRole::title2),
+                                         .weight = kSemibold}));
+    append(*ViewStyle::makeLabel(detail, {.size = ViewStyle::pointSize(ViewStyle::TextRole::subheadline),
+                                          .secondary = true}));
+    set_margin_bottom(kHeaderBottomMargin);
+    set_halign(Gtk::Align::FILL);
+}
+
+MarkupBadge::MarkupBadge(const std::string& text) {
+    set_text(text);
+    ViewStyle::apply(*this, {.size = kBadgeSize, .weight = kMedium, .monospace = true, .secondary = true,
+                             .singleLine = true});
+    add_css_class("quiverleaf-markup-badge");
+    // A capsule hugs its text rather than filling the row it sits in.
+    set_halign(Gtk::Align::START);
+    set_valign(Gtk::Align::CENTER);
+}
+
+PaneCard::PaneCard(int spacing) : Gtk::Box(Gtk::Orientation::VERTICAL, spacing) {
+    add_css_class("quiverleaf-pane-card");
+    set_halign(Gtk::Align::FILL);
+    set_hexpand(true);
+}
+
+TitledCard::TitledCard(const std::string& title) : PaneCard(kTitledCardSpacing) {
+    append(*ViewStyle::makeLabel(title, {.size = ViewStyle::pointSize(ViewStyle::TextRole::body),
+                                         .weight = kSemibold}));
+}
+
+LabelValueRow::LabelValueRow(const std::string& label, const std::string& value)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, kLabelValueSpacing) {
+    auto* labelView = ViewStyle::makeLabel(label, {.size = ViewStyle::pointSize(ViewStyle::TextRole::caption),
+                                                   .secondary = true});
+    // The column is exactly as wide as asked: a long label wraps inside it instead of widening it.
+    auto* column = Gtk::make_managed<WidthClamp>(*labelView, kLabelColumnWidth);
+    column->set_size_request(kLabelColumnWidth, -1);
+    column->set_valign(Gtk::Align::START);
+    append(*column);
+    auto* valueView = ViewStyle::makeLabel(value, {.size = ViewStyle::pointSize(ViewStyle::TextRole::subheadline),
+                                                   .selectable = true});
+    valueView->set_hexpand(true);
+    valueView->set_valign(Gtk::Align::START);
+    append(*valueView);
+    set_margin_top(kLabelValueMargin);
+    set_margin_bottom(kLabelValueMargin);
+}
+
+} // namespace quiverleaf
