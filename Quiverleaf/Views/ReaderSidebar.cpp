@@ -3,12 +3,12 @@
 #include <gdkmm/display.h>
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/icontheme.h>
 
 #include "Quiverleaf/Model/AppLocalization.h"
 #include "Quiverleaf/Model/ReaderSidebarContent.h"
+#include "Quiverleaf/Views/StyleSheet.h"
 #include "Quiverleaf/Views/ViewStyle.h"
 
 namespace quiverleaf {
@@ -33,20 +33,11 @@ const char* paneIcon(ReaderPane pane) {
 
 // The highlight of the pane in view: the foreground colour at 0.1 behind a rounded row.
 constexpr const char* kStyleSheet = R"css(
+.quiverleaf-sidebar list { background-color: transparent; }
 .quiverleaf-sidebar row.quiverleaf-current-pane { background-color: alpha(currentColor, 0.1); border-radius: 6px; }
 .quiverleaf-sidebar-header { padding: 10px 14px 4px 14px; }
 .quiverleaf-brand { padding: 16px; }
 )css";
-
-void installSidebarStyles() {
-    static bool installed = false;
-    auto display = Gdk::Display::get_default();
-    if (installed || !display) return;
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(kStyleSheet);
-    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    installed = true;
-}
 
 Gtk::Label* sectionHeader(const std::string& key) {
     auto* header = ViewStyle::makeLabel(L10n::string(key),
@@ -86,7 +77,7 @@ Gtk::Image* makeApplicationMark(int pixelSize) {
 
 ReaderSidebar::ReaderSidebar(ReaderModel& model, BookmarkStore& bookmarks, ReaderViewportSelection& viewport)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), model_(model), bookmarks_(bookmarks), viewport_(viewport) {
-    installSidebarStyles();
+    addStyleSheet(kStyleSheet);
     add_css_class("quiverleaf-sidebar");
 
     for (const auto& row : readerSidebarContent(std::nullopt, {}).panes) {

@@ -6,10 +6,8 @@
 #include <giomm/menu.h>
 #include <giomm/simpleaction.h>
 #include <glibmm/main.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/headerbar.h>
-#include <gtkmm/icontheme.h>
 #include <gtkmm/image.h>
 #include <gtkmm/separator.h>
 
@@ -17,6 +15,7 @@
 #include "Quiverleaf/Model/BrowserController.h"
 #include "Quiverleaf/Model/ReaderCommands.h"
 #include "Quiverleaf/Views/ReaderModeBarLayout.h"
+#include "Quiverleaf/Views/StyleSheet.h"
 #include "Quiverleaf/Views/ViewStyle.h"
 
 namespace quiverleaf {
@@ -50,16 +49,6 @@ constexpr const char* kStyleSheet = R"css(
 .quiverleaf-status-line { padding: 8px 18px; }
 .quiverleaf-bar { background-color: @headerbar_bg_color; }
 )css";
-
-void installWindowStyles() {
-    static bool installed = false;
-    auto display = Gdk::Display::get_default();
-    if (installed || !display) return;
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(kStyleSheet);
-    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    installed = true;
-}
 
 // Hours and minutes in the user's locale.
 std::string shortTime(quiverbed::Timestamp time) {
@@ -147,10 +136,12 @@ ReaderView::ReaderView(Shared shared)
     findFocus_ = model_->findFocusToken();
 
     ViewStyle::installStyles();
-    installWindowStyles();
+    addStyleSheet(kStyleSheet);
     set_title(tr("Quiverleaf"));
     set_default_size(1180, 780);
     set_size_request(820, 530);
+    // The application's menu bar, where the application has one.
+    set_show_menubar(true);
 
     buildToolbar();
     buildModeControls();

@@ -209,6 +209,7 @@ TEST_F(ReaderMenuBarTest, CommandsFollowTheWindowInFront) {
     bringToFront(first);
     visit(first, kFirst);
     ASSERT_EQ(menuBar->focusedWindow(), &first);
+    EXPECT_NE(findByTypeName(first, "GtkPopoverMenuBar"), nullptr) << "every main window shows the menu bar";
     const auto enabled = [&](const char* action) { return application->lookup_action(action)->get_enabled(); };
     EXPECT_TRUE(enabled("copy-markdown"));
 
