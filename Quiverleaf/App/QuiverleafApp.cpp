@@ -11,6 +11,7 @@
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Platform/SystemLanguages.h"
 #include "Quiverleaf/Views/InformationWindows.h"
+#include "Quiverleaf/Views/ReaderMenuBar.h"
 #include "Quiverleaf/Views/ReaderView.h"
 #include "Quiverleaf/Views/SettingsWindow.h"
 
@@ -27,6 +28,8 @@ LocalizationBundle applicationBundle() {
 } // namespace
 
 QuiverleafApp::QuiverleafApp() : Gtk::Application(kApplicationID) {}
+
+QuiverleafApp::~QuiverleafApp() = default;
 
 Glib::RefPtr<QuiverleafApp> QuiverleafApp::create() { return Glib::make_refptr_for_instance(new QuiverleafApp()); }
 
@@ -58,20 +61,14 @@ void QuiverleafApp::on_startup() {
                                                 [&app] { app.openWindow(kPrivacyCreditsWindow); });
     });
 
-    add_action("new-window", [this] { newMainWindow(); });
-    for (const char* identifier : {kAboutWindow, kHelpWindow, kPrivacyCreditsWindow, kSettingsWindow}) {
-        add_action(identifier, [this, identifier] { openWindow(identifier); });
-    }
-    add_action("quit", [this] {
-        for (auto* window : get_windows()) window->close();
-        quit();
-    });
-    set_accels_for_action("app.new-window", {"<Control>n"});
-    set_accels_for_action("app.settings", {"<Control>comma"});
-    set_accels_for_action("app.quit", {"<Control>q"});
-    for (const auto& shortcut : ReaderView::actionShortcuts()) {
-        set_accels_for_action(std::string("win.") + shortcut.action, {shortcut.accelerator});
-    }
+    menuBar_ = std::make_unique<ReaderMenuBar>(
+        *this, bookmarks(),
+        ReaderMenuBar::Hooks{[this](const std::string& identifier) { openWindow(identifier); },
+                             [this] { newMainWindow(); },
+                             [this] {
+                                 for (auto* window : get_windows()) window->close();
+                                 quit();
+                             }});
 }
 
 void QuiverleafApp::on_activate() { newMainWindow().present(); }

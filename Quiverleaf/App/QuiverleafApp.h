@@ -12,20 +12,22 @@
 #include "Quiverleaf/Model/AppLocalization.h"
 #include "Quiverleaf/Model/BackgroundWorker.h"
 #include "Quiverleaf/Model/Bookmarks.h"
+#include "Quiverleaf/Model/ReaderCommands.h"
 #include "Quiverleaf/Model/Scheduler.h"
 
 namespace quiverleaf {
 
+class ReaderMenuBar;
 class ReaderView;
 
 class QuiverleafApp final : public Gtk::Application {
 public:
     static constexpr const char* kApplicationID = "org.quiverleaf.Quiverleaf";
     // The single windows the application opens by identifier; each is raised when already open.
-    static constexpr const char* kPrivacyCreditsWindow = "privacy-credits";
-    static constexpr const char* kHelpWindow = "help";
-    static constexpr const char* kAboutWindow = "about";
-    static constexpr const char* kSettingsWindow = "settings";
+    static constexpr const char* kPrivacyCreditsWindow = kPrivacyCreditsWindowID;
+    static constexpr const char* kHelpWindow = kHelpWindowID;
+    static constexpr const char* kAboutWindow = kAboutWindowID;
+    static constexpr const char* kSettingsWindow = kSettingsWindowID;
 
     static Glib::RefPtr<QuiverleafApp> create();
 
@@ -41,6 +43,7 @@ public:
 
 protected:
     QuiverleafApp();
+    ~QuiverleafApp() override;
     void on_startup() override;
     void on_activate() override;
 
@@ -52,6 +55,7 @@ private:
     std::shared_ptr<Scheduler> scheduler_;
     std::map<std::string, WindowFactory> factories_;
     std::map<std::string, std::unique_ptr<Gtk::Window>> singleWindows_;
+    std::unique_ptr<ReaderMenuBar> menuBar_;
 };
 
 } // namespace quiverleaf

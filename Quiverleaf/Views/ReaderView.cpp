@@ -6,15 +6,16 @@
 #include <giomm/menu.h>
 #include <giomm/simpleaction.h>
 #include <glibmm/main.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/headerbar.h>
-#include <gtkmm/icontheme.h>
 #include <gtkmm/image.h>
 #include <gtkmm/separator.h>
 
 #include "Quiverleaf/Model/AppLocalization.h"
 #include "Quiverleaf/Model/BrowserController.h"
+#include "Quiverleaf/Model/ReaderCommands.h"
+#include "Quiverleaf/Views/ReaderModeBarLayout.h"
+#include "Quiverleaf/Views/StyleSheet.h"
 #include "Quiverleaf/Views/ViewStyle.h"
 
 namespace quiverleaf {
@@ -23,7 +24,6 @@ namespace {
 using Origin = quiverbed::ResponseProvenance::Origin;
 using Group = ReaderModel::Group;
 
-constexpr const char* kApplicationIcon = "org.quiverleaf.Quiverleaf";
 constexpr const char* kSeparator = " \u00B7 ";
 
 std::string tr(const std::string& key) { return L10n::string(key); }
@@ -49,16 +49,6 @@ constexpr const char* kStyleSheet = R"css(
 .quiverleaf-status-line { padding: 8px 18px; }
 .quiverleaf-bar { background-color: @headerbar_bg_color; }
 )css";
-
-void installWindowStyles() {
-    static bool installed = false;
-    auto display = Gdk::Display::get_default();
-    if (installed || !display) return;
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(kStyleSheet);
-    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    installed = true;
-}
 
 // Hours and minutes in the user's locale.
 std::string shortTime(quiverbed::Timestamp time) {
@@ -128,17 +118,6 @@ std::string readerReportText(ReaderRenderCache& cache, bool mainOnly, const std:
     return text;
 }
 
-const std::vector<ReaderView::ActionShortcut>& ReaderView::actionShortcuts() {
-    static const std::vector<ActionShortcut> shortcuts = {
-        {"back", "<Control>bracketleft"},        {"forward", "<Control>bracketright"},
-        {"toggle-bookmark", "<Control>d"},       {"toggle-inspector", "<Control><Alt>i"},
-        {"open-location", "<Control>l"},         {"find", "<Control>f"},
-        {"open-file", "<Control>o"},             {"reload", "<Control>r"},
-        {"stop", "<Control>period"},
-    };
-    return shortcuts;
-}
-
 ReaderView::ReaderView(Shared shared)
     : shared_(std::move(shared)),
       scheduler_(std::make_shared<MainLoopScheduler>()),
@@ -157,10 +136,12 @@ ReaderView::ReaderView(Shared shared)
     findFocus_ = model_->findFocusToken();
 
     ViewStyle::installStyles();
-    installWindowStyles();
+    addStyleSheet(kStyleSheet);
     set_title(tr("Quiverleaf"));
     set_default_size(1180, 780);
     set_size_request(820, 530);
+    // The application's menu bar, where the application has one.
+    set_show_menubar(true);
 
     buildToolbar();
     buildModeControls();
@@ -188,7 +169,20 @@ ReaderView::ReaderView(Shared shared)
     root_.set_child(captureHost_);
     root_.add_overlay(content_);
     root_.set_measure_overlay(content_, true);
-    set_child(root_);
+
+    // The sidebar column beside the detail column, 155 to 250 wide, 185 at first.
+    sidebar_ = std::make_unique<ReaderSidebar>(*model_, shared_.bookmarks, model_->viewportSelection());
+    sidebar_->set_size_request(155, -1);
+    split_.set_start_child(*sidebar_);
+    split_.set_end_child(root_);
+    split_.set_resize_start_child(false);
+    split_.set_shrink_start_child(false);
+    split_.set_shrink_end_child(false);
+    split_.set_position(185);
+    split_.property_position().signal_changed().connect([this] {
+        if (split_.get_position() > 250) split_.set_position(250);
+    });
+    set_child(split_);
 
     liveView_ = std::make_unique<LiveBrowserView>(*browser_);
     connectModel();
@@ -225,6 +219,9 @@ ReaderView::~ReaderView() {
     while (auto* child = content_.get_first_child()) content_.remove(*child);
     root_.remove_overlay(content_);
     root_.unset_child();
+    gtk_paned_set_start_child(split_.gobj(), nullptr);
+    gtk_paned_set_end_child(split_.gobj(), nullptr);
+    sidebar_.reset();
 }
 
 // --- Building --------------------------------------------------------------------------------------------------
@@ -274,26 +271,6 @@ void ReaderView::buildToolbar() {
     inspector_.signal_toggled().connect([this] {
         if (!updating_ && inspector_.get_active() != model_->inspector()) model_->toggleInspector();
     });
-    // Until the full menus exist, the application's windows are reachable from the primary menu.
-    auto primary = Gio::Menu::create();
-    auto files = Gio::Menu::create();
-    files->append(tr("New Window"), "app.new-window");
-    files->append(tr("Open HTML File…"), "win.open-file");
-    auto windows = Gio::Menu::create();
-    windows->append(tr("Settings…"), "app.settings");
-    windows->append(tr("Quiverleaf Help"), "app.help");
-    windows->append(tr("Privacy & Credits"), "app.privacy-credits");
-    windows->append(tr("About Quiverleaf"), "app.about");
-    auto quit = Gio::Menu::create();
-    quit->append(tr("Quit"), "app.quit");
-    primary->append_section(files);
-    primary->append_section(windows);
-    primary->append_section(quit);
-    auto* primaryMenu = Gtk::make_managed<Gtk::MenuButton>();
-    primaryMenu->set_icon_name("open-menu-symbolic");
-    primaryMenu->set_tooltip_text(tr("Main menu"));
-    primaryMenu->set_menu_model(primary);
-    header->pack_end(*primaryMenu);
     header->pack_end(inspector_);
     header->pack_end(exportMenu_);
     header->pack_end(bookmark_);
@@ -344,11 +321,14 @@ void ReaderView::buildModeControls() {
         if (model_->originalSnapshot()) openLighthouse(model_->originalSnapshot()->provenance.finalURL);
     });
 
-    modeBar_.append(*modeGroup);
-    modeBar_.append(*scripts);
-    modeBar_.append(originalHTML_);
-    modeBar_.append(*spacer);
-    modeBar_.append(lighthouse_);
+    auto* rest = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, ReaderModeBarLayout::kRowSpacing);
+    rest->append(*scripts);
+    rest->append(originalHTML_);
+    rest->append(*spacer);
+    rest->append(lighthouse_);
+    auto* layout = Gtk::make_managed<ReaderModeBarLayout>(*modeGroup, *rest);
+    layout->set_hexpand(true);
+    modeBar_.append(*layout);
     modeBar_.add_css_class("quiverleaf-bar");
     modeBar_.add_css_class("quiverleaf-padded-bar");
 }
@@ -410,11 +390,7 @@ void ReaderView::buildMainArea() {
     start->set_halign(Gtk::Align::CENTER);
     start->set_valign(Gtk::Align::CENTER);
     start->set_margin(32);
-    auto* mark = Gtk::make_managed<Gtk::Image>();
-    // The application's own mark once it is installed in the icon theme; the theme's browser symbol until then.
-    const auto theme = Gtk::IconTheme::get_for_display(get_display());
-    mark->set_from_icon_name(theme->has_icon(kApplicationIcon) ? kApplicationIcon : "web-browser-symbolic");
-    mark->set_pixel_size(55);
+    auto* mark = makeApplicationMark(55);
     auto* title = ViewStyle::makeLabel(tr("See beneath your website."), {.size = 29, .weight = 600});
     title->set_halign(Gtk::Align::CENTER);
     auto* subtitle = ViewStyle::makeLabel(
@@ -473,19 +449,11 @@ void ReaderView::buildStatusLine() {
     statusLine_.add_css_class("quiverleaf-status-line");
 }
 
+// The entries of the toolbar's copy and export menu; the menu bar's commands are the application's.
 void ReaderView::addActions() {
     const auto add = [this](const char* name, std::function<void()> action) {
         add_action(name, std::move(action));
     };
-    add("back", [this] { if (model_->canGoBack()) model_->navigateHistory(-1); });
-    add("forward", [this] { if (model_->canGoForward()) model_->navigateHistory(1); });
-    add("toggle-bookmark", [this] { if (bookmark_.get_sensitive()) toggleBookmark(); });
-    add("toggle-inspector", [this] { if (model_->hasReaderSnapshot()) model_->toggleInspector(); });
-    add("open-location", [this] { model_->focusAddressField(); });
-    add("find", [this] { model_->showFind(); });
-    add("open-file", [this] { model_->openLocalHTMLFile(); });
-    add("reload", [this] { model_->reload(); });
-    add("stop", [this] { model_->stopLoading(); });
     add("copy-prompt", [this] { model_->copyFixPrompt(); });
     add("copy-markdown", [this] { model_->copyExport(true); });
     add("copy-json", [this] { model_->copyExport(false); });
@@ -572,11 +540,7 @@ void ReaderView::openLighthouse(const std::string& url) {
     lighthouseSheet_->present();
 }
 
-void ReaderView::toggleBookmark() {
-    if (!model_->snapshot()) return;
-    const auto& target = model_->originalSnapshot() ? model_->originalSnapshot() : model_->snapshot();
-    shared_.bookmarks.toggle(*target);
-}
+void ReaderView::toggleBookmark() { quiverleaf::toggleBookmark(*model_, shared_.bookmarks); }
 
 void ReaderView::updateModeControls() {
     const auto& original = model_->originalSnapshot();

@@ -15,6 +15,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/overlay.h>
+#include <gtkmm/paned.h>
 #include <gtkmm/progressbar.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stack.h>
@@ -32,6 +33,7 @@
 #include "Quiverleaf/Model/Lighthouse/PageSpeedKeyStore.h"
 #include "Quiverleaf/Views/LighthouseView.h"
 #include "Quiverleaf/Views/LiveBrowserView.h"
+#include "Quiverleaf/Views/ReaderSidebar.h"
 
 namespace quiverleaf {
 
@@ -84,12 +86,8 @@ public:
     Gtk::Button& inspectButton() { return inspect_; }
     Gtk::Widget& captureHost() { return captureHost_; }
 
-    // The window's actions (win.NAME) with the accelerators the application gives them.
-    struct ActionShortcut {
-        const char* action;
-        const char* accelerator;
-    };
-    static const std::vector<ActionShortcut>& actionShortcuts();
+    ReaderSidebar& sidebar() { return *sidebar_; }
+    Gtk::Widget& modeBar() { return modeBar_; }
 
 private:
     void buildToolbar();
@@ -125,6 +123,9 @@ private:
     std::shared_ptr<GtkFileDialogs> fileDialogs_;
     std::shared_ptr<ReaderModel> model_;
     std::unique_ptr<LighthouseView> lighthouseSheet_;
+    // The sidebar column beside the detail column
+    Gtk::Paned split_{Gtk::Orientation::HORIZONTAL};
+    std::unique_ptr<ReaderSidebar> sidebar_;
 
     // Toolbar
     Gtk::Button back_, forward_, inspect_, bookmark_;

@@ -137,9 +137,6 @@ TEST_F(ReaderViewTest, FindBarTakesTheFocusAndKeepsItWhenAskedAgain) {
     window->model().showFind();
     runMainLoopUntil([] { return false; }, 200ms);
     EXPECT_TRUE(findFocused());
-
-    window->activate_action("win.find");  // also reachable as the window's action
-    EXPECT_TRUE(window->model().finding());
 }
 
 } // namespace

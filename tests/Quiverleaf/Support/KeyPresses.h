@@ -1,0 +1,19 @@
+// Key presses that travel the whole way a user's do: through the X server (its XTEST extension, which Xvfb has)
+// to the focused window, its shortcut controllers and the focused widget.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quiverleaf::testing {
+
+// Whether presses can be sent: an X11 display with XTEST and the client library to reach it.
+bool canPressKeys(std::string* why = nullptr);
+
+// Presses the keys (GDK key values, modifiers first) in order and releases them in reverse.
+void pressKeys(const std::vector<unsigned>& keys);
+
+// Gives the window's surface the X input focus, as a window manager would on a click.
+void focusWindowSurface(void* gtkWindow);
+
+} // namespace quiverleaf::testing
