@@ -70,7 +70,7 @@ const char* iconName(Symbol symbol) {
         case Symbol::download: return "document-save-symbolic";
         case Symbol::markup: return "text-x-generic-symbolic";
         case Symbol::checkmarkCircle: return "emblem-ok-symbolic";
-        case Symbol::infoCircle: return "dialog-information-symbolic";
+        case Symbol::infoCircle: return "help-about-symbolic";
         case Symbol::warningTriangle: return "dialog-warning-symbolic";
     }
     return "image-x-generic-symbolic";
