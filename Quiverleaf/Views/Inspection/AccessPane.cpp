@@ -16,7 +16,6 @@ constexpr int kDiagnosticMargin = 4;
 constexpr int kHeaderSpacing = 6;
 constexpr int kSemibold = 600;
 
-Gtk::Box* vertical(int spacing) { return Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, spacing); }
 Gtk::Box* horizontal() { return Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kHeaderSpacing); }
 
 Gtk::Label* secondaryLine(const std::string& text) { return ViewStyle::makeLabel(text, {.secondary = true}); }

@@ -26,6 +26,8 @@ Gtk::Label* headline(const std::string& text, bool selectable) {
                                        .selectable = selectable});
 }
 
+Gtk::Box* vertical(int spacing) { return Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, spacing); }
+
 Gtk::Widget* flexibleSpace() {
     auto* space = Gtk::make_managed<Gtk::Box>();
     space->set_hexpand(true);

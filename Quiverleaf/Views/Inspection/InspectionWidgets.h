@@ -20,6 +20,7 @@ Gtk::Label* caption(const std::string& text, bool selectable, bool secondary = t
 Gtk::Label* subheadline(const std::string& text, bool selectable, int weight = 400);
 // The headline style: body size, semibold.
 Gtk::Label* headline(const std::string& text, bool selectable = false);
+Gtk::Box* vertical(int spacing);
 // An expanding gap that pushes what follows to the trailing edge.
 Gtk::Widget* flexibleSpace();
 Gtk::Button* textButton(const std::string& title, std::function<void()> action);

@@ -26,7 +26,6 @@ Tint tint(StatusTint tint) {
     return Tint::none;
 }
 
-Gtk::Box* vertical(int spacing) { return Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, spacing); }
 
 Gtk::Widget* propertyRow(const SchemaPropertyRow& row) {
     auto* box = vertical(kPropertySpacing);
