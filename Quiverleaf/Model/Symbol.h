@@ -13,6 +13,9 @@ enum class Symbol {
     verticalEllipsis,
     download,
     markup,
+    checkmarkCircle,
+    infoCircle,
+    warningTriangle,
 };
 
 }  // namespace quiverleaf

@@ -46,6 +46,8 @@ constexpr const char* kStyleSheet = R"CSS(
 }
 .quiverleaf-under-page { background-color: shade(@theme_bg_color, 0.94); }
 .quiverleaf-save-error { color: @error_color; }
+.quiverleaf-tint-green { color: @success_color; }
+.quiverleaf-tint-orange { color: @warning_color; }
 button.quiverleaf-plain { padding: 0; min-height: 0; min-width: 0; }
 switch.quiverleaf-small { min-width: 0; min-height: 0; }
 switch.quiverleaf-small slider { min-width: 14px; min-height: 14px; }
@@ -67,6 +69,9 @@ const char* iconName(Symbol symbol) {
         case Symbol::verticalEllipsis: return "view-more-symbolic";
         case Symbol::download: return "document-save-symbolic";
         case Symbol::markup: return "text-x-generic-symbolic";
+        case Symbol::checkmarkCircle: return "emblem-ok-symbolic";
+        case Symbol::infoCircle: return "help-about-symbolic";
+        case Symbol::warningTriangle: return "dialog-warning-symbolic";
     }
     return "image-x-generic-symbolic";
 }

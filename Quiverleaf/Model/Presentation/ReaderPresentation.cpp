@@ -372,11 +372,6 @@ std::string joinedText(const std::vector<InlineRun>& runs) {
     return text;
 }
 
-// Case-insensitive containment; the needle comes lower-cased.
-bool containsFolded(std::string_view haystack, const std::string& loweredNeedle) {
-    return quiverbed::toLowercase(haystack).find(loweredNeedle) != std::string::npos;
-}
-
 std::string imageSearchText(const ImageOccurrence& image) {
     return readerDescription(image.alt) + " " + (image.caption ? **image.caption : std::string());
 }
@@ -389,6 +384,10 @@ ContentBlock withRuns(const ContentBlock& block, std::vector<InlineRun> runs) {
 bool startsWith(const ChildPath& path, const ChildPath& prefix) { return path.startsWith(prefix); }
 
 }  // namespace
+
+bool ReaderPresentation::containsFolded(std::string_view haystack, const std::string& loweredNeedle) {
+    return quiverbed::toLowercase(haystack).find(loweredNeedle) != std::string::npos;
+}
 
 ReaderContentOrder::ReaderContentOrder(const PageSnapshot& snapshot, const ParsedDocument* document) {
     IDSet mainBlockIDs;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <variant>
@@ -124,6 +125,9 @@ bool isNavigationBlock(const ContentBlock& block, const ParsedDocument* document
 
 // "•", or the item's number and "." inside an ordered list.
 std::string listMarker(const ContentBlock& item, const PageSnapshot& snapshot);
+
+// Case-insensitive containment, the find field's test everywhere in the report; the needle comes lower-cased.
+bool containsFolded(std::string_view haystack, const std::string& loweredNeedle);
 
 // --- Content items -------------------------------------------------------------------------------------------
 

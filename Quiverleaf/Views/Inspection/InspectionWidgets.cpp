@@ -1,0 +1,84 @@
+#include "Quiverleaf/Views/Inspection/InspectionWidgets.h"
+
+#include <gtkmm/image.h>
+
+namespace quiverleaf::InspectionWidgets {
+namespace {
+constexpr int kSemibold = 600;
+constexpr int kIconSize = 14;
+constexpr int kStatusSpacing = 6;
+}  // namespace
+
+using ViewStyle::TextRole;
+
+Gtk::Label* caption(const std::string& text, bool selectable, bool secondary) {
+    return ViewStyle::makeLabel(text, {.size = ViewStyle::pointSize(TextRole::caption), .secondary = secondary,
+                                       .selectable = selectable});
+}
+
+Gtk::Label* subheadline(const std::string& text, bool selectable, int weight) {
+    return ViewStyle::makeLabel(text, {.size = ViewStyle::pointSize(TextRole::subheadline), .weight = weight,
+                                       .selectable = selectable});
+}
+
+Gtk::Label* headline(const std::string& text, bool selectable) {
+    return ViewStyle::makeLabel(text, {.size = ViewStyle::pointSize(TextRole::body), .weight = kSemibold,
+                                       .selectable = selectable});
+}
+
+Gtk::Box* vertical(int spacing) { return Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, spacing); }
+
+Gtk::Widget* flexibleSpace() {
+    auto* space = Gtk::make_managed<Gtk::Box>();
+    space->set_hexpand(true);
+    return space;
+}
+
+Gtk::Button* textButton(const std::string& title, std::function<void()> action) {
+    auto* button = Gtk::make_managed<Gtk::Button>(title);
+    button->set_valign(Gtk::Align::CENTER);
+    button->set_halign(Gtk::Align::START);
+    button->signal_clicked().connect(std::move(action));
+    return button;
+}
+
+Gtk::Button* iconButton(Symbol symbol, const std::string& help, std::function<void()> action) {
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    button->set_child(*ViewStyle::makeIcon(symbol, kIconSize));
+    button->add_css_class("flat");
+    button->add_css_class("quiverleaf-plain");
+    button->set_tooltip_text(help);
+    button->set_valign(Gtk::Align::START);
+    button->signal_clicked().connect(std::move(action));
+    return button;
+}
+
+Gtk::Box* statusLabel(Symbol symbol, const std::string& title, Tint tint) {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kStatusSpacing);
+    box->append(*ViewStyle::makeIcon(symbol, kIconSize));
+    box->append(*headline(title));
+    if (tint == Tint::green) box->add_css_class("quiverleaf-tint-green");
+    if (tint == Tint::orange) box->add_css_class("quiverleaf-tint-orange");
+    return box;
+}
+
+Gtk::Expander* Expansions::expander(const std::string& key, Gtk::Widget& label, Gtk::Widget& content) {
+    auto* expander = Gtk::make_managed<Gtk::Expander>();
+    expander->set_label_widget(label);
+    expander->set_child(content);
+    expander->set_expanded(open_.contains(key));
+    expander->property_expanded().signal_changed().connect([this, expander, key] {
+        if (expander->get_expanded()) {
+            open_.insert(key);
+        } else {
+            open_.erase(key);
+        }
+    });
+    return expander;
+}
+
+Gtk::Expander* Expansions::expander(const std::string& key, const std::string& label, Gtk::Widget& content) {
+    return expander(key, *caption(label, false, false), content);
+}
+
+}  // namespace quiverleaf::InspectionWidgets

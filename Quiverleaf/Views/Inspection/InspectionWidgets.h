@@ -1,0 +1,44 @@
+// Small widgets the Schema and Access panes build their rows from.
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/expander.h>
+#include <gtkmm/label.h>
+
+#include "Quiverleaf/Views/ViewStyle.h"
+
+namespace quiverleaf::InspectionWidgets {
+
+enum class Tint { none, green, orange };
+
+Gtk::Label* caption(const std::string& text, bool selectable, bool secondary = true);
+Gtk::Label* subheadline(const std::string& text, bool selectable, int weight = 400);
+// The headline style: body size, semibold.
+Gtk::Label* headline(const std::string& text, bool selectable = false);
+Gtk::Box* vertical(int spacing);
+// An expanding gap that pushes what follows to the trailing edge.
+Gtk::Widget* flexibleSpace();
+Gtk::Button* textButton(const std::string& title, std::function<void()> action);
+Gtk::Button* iconButton(Symbol symbol, const std::string& help, std::function<void()> action);
+// A symbol beside a headline, both tinted.
+Gtk::Box* statusLabel(Symbol symbol, const std::string& title, Tint tint);
+
+// Which disclosure groups the user opened, by a key of the pane's choosing, so a rebuild (another find text)
+// keeps them open.
+class Expansions {
+public:
+    // A group collapsed at first that remembers its state under the key.
+    Gtk::Expander* expander(const std::string& key, Gtk::Widget& label, Gtk::Widget& content);
+    Gtk::Expander* expander(const std::string& key, const std::string& label, Gtk::Widget& content);
+    void clear() { open_.clear(); }
+
+private:
+    std::set<std::string> open_;
+};
+
+}  // namespace quiverleaf::InspectionWidgets

@@ -1,0 +1,144 @@
+#include "Quiverleaf/Views/Inspection/SchemaPane.h"
+
+#include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
+
+namespace quiverleaf {
+namespace {
+using namespace InspectionWidgets;
+
+constexpr int kPaneSpacing = 20;
+constexpr int kSummarySpacing = 10;
+constexpr int kIssueSpacing = 4;
+constexpr int kEntitySpacing = 14;
+constexpr int kEntityHeaderSpacing = 6;
+constexpr int kPropertySpacing = 5;
+constexpr int kBlockSpacing = 10;
+constexpr int kRawTextMargin = 8;
+constexpr int kOccurrenceSpacing = 4;
+constexpr int kMedium = 500;
+
+Tint tint(StatusTint tint) {
+    switch (tint) {
+        case StatusTint::green: return Tint::green;
+        case StatusTint::orange: return Tint::orange;
+        case StatusTint::secondary: return Tint::none;
+    }
+    return Tint::none;
+}
+
+
+Gtk::Widget* propertyRow(const SchemaPropertyRow& row) {
+    auto* box = vertical(kPropertySpacing);
+    box->append(*caption(row.label, false));
+    for (const auto& value : row.values) box->append(*subheadline(value, true));
+    return box;
+}
+
+}  // namespace
+
+SchemaPane::SchemaPane(ReaderModel& model, PageSnapshot snapshot)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, kPaneSpacing), model_(model), snapshot_(std::move(snapshot)) {
+    ViewStyle::installStyles();
+    reportChanged_ = model_.signal(ReaderModel::Group::report).connect([this] { rebuild(); });
+    searchChanged_ = model_.signal(ReaderModel::Group::search).connect([this] { rebuild(); });
+    rebuild();
+}
+
+SchemaPane::~SchemaPane() {
+    reportChanged_.disconnect();
+    searchChanged_.disconnect();
+}
+
+void SchemaPane::expandAll() {
+    for (auto* expander : expanders_) expander->set_expanded(true);
+}
+
+void SchemaPane::rebuild() {
+    content_ = SchemaPaneContent::make(snapshot_, model_.schemaPresentation(), model_.search());
+    markupButtons_.clear();
+    expanders_.clear();
+    while (auto* child = get_first_child()) remove(*child);
+
+    append(*Gtk::make_managed<PaneHeader>(content_.title, content_.detail));
+    if (content_.summary) append(*summaryCard(*content_.summary));
+    for (const auto& card : content_.entities) append(*entityCard(card));
+    for (const auto& limitation : content_.limitations) append(*caption(limitation, false));
+    for (const auto& block : content_.blocks) append(*blockView(block));
+    if (content_.otherMarkup) append(*otherMarkup(*content_.otherMarkup));
+    if (content_.emptyState) {
+        append(*ViewStyle::makeLabel(*content_.emptyState, {.secondary = true}));
+    }
+}
+
+Gtk::Widget* SchemaPane::summaryCard(const SchemaVocabularySummary& summary) {
+    auto* card = Gtk::make_managed<PaneCard>(kSummarySpacing);
+    card->append(*statusLabel(summary.symbol, summary.title, tint(summary.tint)));
+    card->append(*caption(summary.countsLine, false));
+    for (const auto& issue : summary.issues) {
+        auto* row = vertical(kIssueSpacing);
+        row->append(*subheadline(issue.message, true));
+        row->append(*caption(issue.pathLine, true));
+        card->append(*row);
+    }
+    for (const auto& limitation : summary.limitations) card->append(*caption(limitation, true));
+    return card;
+}
+
+Gtk::Widget* SchemaPane::entityCard(const SchemaEntityCard& entity) {
+    auto* card = Gtk::make_managed<PaneCard>(kEntitySpacing);
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
+    auto* titles = vertical(kEntityHeaderSpacing);
+    titles->append(*headline(entity.title, true));
+    titles->append(*ViewStyle::makeLabel(entity.typesLine, {.size = ViewStyle::pointSize(ViewStyle::TextRole::subheadline),
+                                                            .secondary = true,
+                                                            .selectable = true}));
+    titles->set_hexpand(true);
+    header->append(*titles);
+    auto* markup = textButton(entity.markupTitle, [this, selection = entity.markupAction] {
+        model_.inspectMarkup(selection);
+    });
+    markup->set_valign(Gtk::Align::START);
+    markupButtons_.push_back(markup);
+    header->append(*markup);
+    card->append(*header);
+    if (entity.identifier) card->append(*propertyRow(*entity.identifier));
+    for (const auto& property : entity.properties) card->append(*propertyRow(property));
+    return card;
+}
+
+Gtk::Widget* SchemaPane::blockView(const JSONLDBlockView& block) {
+    auto* view = vertical(kBlockSpacing);
+    if (block.status) {
+        view->append(*statusLabel(block.status->symbol, block.status->title, tint(block.status->tint)));
+        if (block.status->message) view->append(*caption(*block.status->message, false));
+    }
+    if (block.noteLine) view->append(*caption(*block.noteLine, false));
+    auto* source = vertical(kBlockSpacing);
+    auto* raw = ViewStyle::makeLabel(block.rawJSON, {.size = ViewStyle::pointSize(ViewStyle::TextRole::caption),
+                                                     .monospace = true,
+                                                     .selectable = true});
+    raw->set_margin_top(kRawTextMargin);
+    source->append(*raw);
+    source->append(*textButton(block.inspectTitle, [this, selection = block.inspectAction] {
+        model_.inspectMarkup(selection);
+    }));
+    auto* expander = expansions_.expander("block:" + block.id, block.disclosureTitle, *source);
+    expanders_.push_back(expander);
+    view->append(*expander);
+    return view;
+}
+
+Gtk::Widget* SchemaPane::otherMarkup(const StructuredMarkupSection& section) {
+    auto* view = vertical(kBlockSpacing);
+    view->append(*headline(section.heading));
+    view->append(*caption(section.note, false));
+    for (const auto& occurrence : section.occurrences) {
+        auto* row = vertical(kOccurrenceSpacing);
+        row->append(*subheadline(occurrence.format, false, kMedium));
+        for (const auto& line : occurrence.attributeLines) row->append(*caption(line, true, false));
+        view->append(*row);
+    }
+    return view;
+}
+
+}  // namespace quiverleaf

@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include "Quiverleaf/Model/Inspection/InspectionText.h"
+
+namespace quiverleaf {
+namespace {
+
+TEST(InspectionTextTest, FillPlaceholdersFillsEachPlaceOnceInOrder) {
+    const struct {
+        std::string format;
+        std::vector<std::string> arguments;
+        std::string expected;
+    } cases[] = {
+        {"%lld redirects", {"2"}, "2 redirects"},
+        {"%lld · %@ → %@", {"301", "https://a.example/", "https://b.example/"},
+         "301 · https://a.example/ → https://b.example/"},
+        // An argument is page text: places inside it stay as they are.
+        {"%@: %@", {"content", "%@ and %lld"}, "content: %@ and %lld"},
+        {"%@: %@", {"itemscope", ""}, "itemscope: "},
+        {"Parser diagnostics (%lld)", {}, "Parser diagnostics (%lld)"},
+        {"100% sure, %@", {"yes"}, "100% sure, yes"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fillPlaceholders(c.format, c.arguments), c.expected) << c.format;
+}
+
+TEST(InspectionTextTest, FindTextFilterUsesTheTextAsTyped) {
+    const struct {
+        std::string findText;
+        std::string searchText;
+        bool kept;
+    } cases[] = {
+        {"", "", true},
+        {"", "anything", true},
+        {"BREAD", "Fresh bread", true},
+        {"bread ", "Fresh bread", false},  // not trimmed
+        {" ", "a b", true},
+        {" ", "ab", false},
+        {"ÉCOLE", "une école", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FindTextFilter(c.findText).keeps(c.searchText), c.kept) << c.findText << " in " << c.searchText;
+    }
+}
+
+}  // namespace
+}  // namespace quiverleaf
