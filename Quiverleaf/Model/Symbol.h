@@ -13,6 +13,13 @@ enum class Symbol {
     verticalEllipsis,
     download,
     markup,
+    checkmark,
+    checkmarkCircle,
+    copy,
+    openExternally,
+    attention,
+    information,
+    intentional,
 };
 
 }  // namespace quiverleaf
