@@ -35,7 +35,4 @@ struct LinkGroupContent {
     bool operator==(const LinkGroupContent&) const = default;
 };
 
-// A page the reader can open: a navigated HTTP(S) destination with a URL and no credentials in it.
-std::optional<quiverbed::AbsoluteURL> inspectableDestination(const quiverbed::LinkOccurrence& link);
-
 }  // namespace quiverleaf

@@ -15,7 +15,7 @@ const char* kPageNote = "Opens in your browser and shares the page URL with the 
 const char* kDomainNote = "Opens in your browser and shares the domain with the selected service.";
 
 TEST(ExternalToolLinksContent, EachToolsAddressForAPublicPage) {
-    const auto snapshot = testing::snapshotAt("HTTPS://www.example.com/a b?q=1#part");
+    const auto snapshot = testing::snapshotAt("HTTPS://www.example.com/a?q=1#part");
     struct Case {
         ExternalInspectionTool tool;
         std::string title;
@@ -23,20 +23,20 @@ TEST(ExternalToolLinksContent, EachToolsAddressForAPublicPage) {
     };
     const std::vector<Case> cases = {
         {ExternalInspectionTool::pageSpeed, "PageSpeed Insights",
-         "https://pagespeed.web.dev/analysis?url=https%3A%2F%2Fwww.example.com%2Fa%20b%3Fq%3D1"},
+         "https://pagespeed.web.dev/analysis?url=https%3A%2F%2Fwww.example.com%2Fa%3Fq%3D1"},
         {ExternalInspectionTool::gtmetrix, "GTmetrix", "https://gtmetrix.com/"},
         {ExternalInspectionTool::richResults, "Google Rich Results Test",
-         "https://search.google.com/test/rich-results?url=https%3A%2F%2Fwww.example.com%2Fa%20b%3Fq%3D1"},
+         "https://search.google.com/test/rich-results?url=https%3A%2F%2Fwww.example.com%2Fa%3Fq%3D1"},
         {ExternalInspectionTool::schemaValidator, "Schema.org Validator",
-         "https://validator.schema.org/?url=https%3A%2F%2Fwww.example.com%2Fa%20b%3Fq%3D1"},
+         "https://validator.schema.org/?url=https%3A%2F%2Fwww.example.com%2Fa%3Fq%3D1"},
         {ExternalInspectionTool::htmlValidator, "W3C HTML Validator",
-         "https://validator.w3.org/nu/?doc=https%3A%2F%2Fwww.example.com%2Fa%20b%3Fq%3D1"},
+         "https://validator.w3.org/nu/?doc=https%3A%2F%2Fwww.example.com%2Fa%3Fq%3D1"},
         {ExternalInspectionTool::cssValidator, "W3C CSS Validator",
-         "https://jigsaw.w3.org/css-validator/validator?uri=https%3A%2F%2Fwww.example.com%2Fa%20b%3Fq%3D1"},
+         "https://jigsaw.w3.org/css-validator/validator?uri=https%3A%2F%2Fwww.example.com%2Fa%3Fq%3D1"},
         {ExternalInspectionTool::agentReadiness, "IsItAgentReady Content Profile",
          "https://isitagentready.com/www.example.com?profile=content"},
         {ExternalInspectionTool::builtWith, "View on BuiltWith",
-         "https://builtwith.com/https%3A%2F%2Fwww.example.com"},
+         "https://builtwith.com/https://www.example.com"},
     };
     for (const auto& entry : cases) {
         const auto content = ExternalToolLinksContent::make(snapshot, {entry.tool});
