@@ -44,7 +44,8 @@ CountTileView::CountTileView(const CountTile& tile) : Gtk::Box(Gtk::Orientation:
 Gtk::Box* makeSymbolLabel(Symbol symbol, const std::string& text, const ViewStyle::LabelStyle& style) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kSymbolSpacing);
     auto* icon = ViewStyle::makeIcon(symbol, static_cast<int>(style.size + 2));
-    icon->set_valign(Gtk::Align::START);
+    // Beside one line the symbol is centred; beside a wrapping text it stays with the first line.
+    icon->set_valign(style.singleLine ? Gtk::Align::CENTER : Gtk::Align::START);
     box->append(*icon);
     auto* label = ViewStyle::makeLabel(text, style);
     label->set_hexpand(true);

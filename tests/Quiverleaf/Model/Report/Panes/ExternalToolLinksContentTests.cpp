@@ -41,7 +41,9 @@ TEST(ExternalToolLinksContent, EachToolsAddressForAPublicPage) {
     for (const auto& entry : cases) {
         const auto content = ExternalToolLinksContent::make(snapshot, {entry.tool});
         ASSERT_EQ(content.buttons.size(), 1U) << entry.title;
-        EXPECT_EQ(content.buttons[0], (ExternalToolButton{entry.tool, entry.title, entry.url})) << entry.title;
+        EXPECT_EQ(content.buttons[0].tool, entry.tool) << entry.title;
+        EXPECT_EQ(content.buttons[0].title, entry.title);
+        EXPECT_EQ(content.buttons[0].url, entry.url) << entry.title;
     }
 }
 

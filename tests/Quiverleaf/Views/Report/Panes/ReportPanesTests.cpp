@@ -30,6 +30,9 @@ protected:
     OpenExternally recordOpen = [this](Gtk::Widget&, const std::string& url) { opened.push_back(url); };
 };
 
+// What a click does, without waiting for the button's pressed look to end.
+void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+
 // The button whose label, or a label inside it, reads the text.
 Gtk::Button* findButton(Gtk::Widget& root, const std::string& text) {
     if (auto* button = dynamic_cast<Gtk::Button*>(&root)) {
@@ -60,13 +63,13 @@ TEST_F(ReportPanes, OverviewShowsTitleCountsTechnologyAndOpensToolsInTheBrowser)
 
     auto* pageSpeed = findButton(header, "PageSpeed Insights");
     ASSERT_NE(pageSpeed, nullptr);
-    pageSpeed->activate();
+    click(*pageSpeed);
     ASSERT_EQ(opened.size(), 1U);
     EXPECT_EQ(opened[0].rfind("https://pagespeed.web.dev/analysis?url=", 0), 0U);
 
     auto* copy = findButton(header, "Copy page URL for GTmetrix");
     ASSERT_NE(copy, nullptr);
-    copy->activate();
+    click(*copy);
     EXPECT_EQ(clipboard->text, kRichPageURL);
     EXPECT_TRUE(containsText(visibleTexts(header), "Page URL copied"));
 
@@ -135,16 +138,16 @@ TEST_F(ReportPanes, ReviewListFiltersKeepsCardStateAndCopiesPrompts) {
 
     // One card's actions: its evidence in the inspector, a prompt for that issue alone.
     auto* card = list.cards()[1];
-    card->showEvidenceButton().activate();
+    click(card->showEvidenceButton());
     EXPECT_EQ(model().selection(), (ReaderSelection{ReaderSelection::Review{card->issue().id}}));
-    card->copyPromptButton().activate();
+    click(card->copyPromptButton());
     ASSERT_TRUE(harness.clipboard->text);
     EXPECT_NE(harness.clipboard->text->find(card->issue().title), std::string::npos);
     EXPECT_EQ(harness.clipboard->text->find(issues.front().title), std::string::npos);
     EXPECT_TRUE(containsText(visibleTexts(list), "Prompt copied"));
 
     harness.clipboard->text.reset();
-    list.copyButton().activate();
+    click(list.copyButton());
     ASSERT_TRUE(harness.clipboard->text);
     for (const auto& issue : issues) EXPECT_NE(harness.clipboard->text->find(issue.title), std::string::npos);
 }
@@ -164,7 +167,7 @@ TEST_F(ReportPanes, ReviewListWithoutIssuesOffersTheReviewPrompt) {
     EXPECT_TRUE(containsText(texts, "Copy review prompt"));
     EXPECT_FALSE(containsText(texts, "No findings match this filter."));
     EXPECT_FALSE(containsText(texts, "Needs attention"));
-    list.copyButton().activate();
+    click(list.copyButton());
     EXPECT_TRUE(harness.clipboard->text);
 }
 
@@ -205,7 +208,7 @@ TEST_F(ReportPanes, DestinationGroupsShowBadgesOccurrencesAndActions) {
 
     auto* aboutInspect = findButton(**about, "Inspect destination");
     ASSERT_NE(aboutInspect, nullptr);
-    aboutInspect->activate();
+    click(*aboutInspect);
     harness.settle();
     EXPECT_EQ(harness.inspected.back(), "https://shop.example.com/about");
 }
@@ -242,7 +245,7 @@ TEST_F(ReportPanes, CrawlingSummaryHasOneCardPerRobotsRecord) {
 
     auto* agent = findButton(summary, "IsItAgentReady Content Profile");
     ASSERT_NE(agent, nullptr);
-    agent->activate();
+    click(*agent);
     ASSERT_EQ(opened.size(), 1U);
     EXPECT_EQ(opened[0], "https://isitagentready.com/shop.example.com?profile=content");
 }
