@@ -18,13 +18,6 @@ constexpr int kOccurrenceSpacing = 4;
 constexpr int kOccurrenceMargin = 4;
 
 using ViewStyle::TextRole;
-
-std::string occurrencesLabel(std::int64_t count) {
-    std::string format = L10n::string(kOccurrencesFormat);
-    const auto slot = format.find("%lld");
-    if (slot == std::string::npos) return format;
-    return format.replace(slot, 4, std::to_string(count));
-}
 }  // namespace
 
 DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
@@ -63,7 +56,7 @@ DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
 
     if (content_.occurrenceCount) {
         occurrences_ = Gtk::make_managed<Gtk::Expander>();
-        occurrences_->set_label_widget(*ViewStyle::makeLabel(occurrencesLabel(*content_.occurrenceCount),
+        occurrences_->set_label_widget(*ViewStyle::makeLabel(countText(kOccurrencesFormat, *content_.occurrenceCount),
                                                              {.size = caption}));
         auto* list = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
         for (const auto& line : content_.occurrences) {

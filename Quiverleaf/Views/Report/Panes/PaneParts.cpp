@@ -19,15 +19,15 @@ constexpr int kInspectIconSize = 14;
 constexpr int kSemibold = 600;
 }  // namespace
 
-std::string formattedCount(std::int64_t count) {
-    std::string format = L10n::string(kCountFormat);
+std::string countText(const std::string& key, std::int64_t count) {
+    std::string format = L10n::string(key);
     const auto slot = format.find(kCountFormat);
-    if (slot == std::string::npos) return std::to_string(count);
+    if (slot == std::string::npos) return format;
     return format.replace(slot, std::string_view(kCountFormat).size(), std::to_string(count));
 }
 
 CountTileView::CountTileView(const CountTile& tile) : Gtk::Box(Gtk::Orientation::VERTICAL, kTileSpacing) {
-    auto* count = ViewStyle::makeLabel(formattedCount(tile.count),
+    auto* count = ViewStyle::makeLabel(countText(kCountFormat, tile.count),
                                        {.size = ViewStyle::pointSize(ViewStyle::TextRole::title2),
                                         .weight = kSemibold, .singleLine = true});
     // Digits of one width, so counts of different values line up.
