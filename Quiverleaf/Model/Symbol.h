@@ -13,8 +13,13 @@ enum class Symbol {
     verticalEllipsis,
     download,
     markup,
+    checkmark,
     checkmarkCircle,
-    infoCircle,
+    copy,
+    openExternally,
+    attention,
+    information,
+    intentional,
     warningTriangle,
 };
 

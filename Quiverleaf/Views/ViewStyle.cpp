@@ -39,6 +39,17 @@ constexpr const char* kStyleSheet = R"CSS(
   border-radius: 8px;
   padding: 18px;
 }
+.quiverleaf-review-card {
+  background-color: @theme_base_color;
+  border-radius: 9px;
+  padding: 18px;
+}
+.quiverleaf-crawl-card {
+  background-color: @theme_base_color;
+  border-radius: 8px;
+  padding: 14px;
+}
+button.quiverleaf-small { padding: 2px 8px; min-height: 20px; font-size: 11px; }
 .quiverleaf-markup-badge {
   background-color: alpha(currentColor, 0.08);
   border-radius: 4px;
@@ -69,8 +80,13 @@ const char* iconName(Symbol symbol) {
         case Symbol::verticalEllipsis: return "view-more-symbolic";
         case Symbol::download: return "document-save-symbolic";
         case Symbol::markup: return "text-x-generic-symbolic";
+        case Symbol::checkmark: return "object-select-symbolic";
         case Symbol::checkmarkCircle: return "emblem-ok-symbolic";
-        case Symbol::infoCircle: return "help-about-symbolic";
+        case Symbol::copy: return "edit-copy-symbolic";
+        case Symbol::openExternally: return "send-to-symbolic";
+        case Symbol::attention: return "emblem-important-symbolic";
+        case Symbol::information: return "dialog-information-symbolic";
+        case Symbol::intentional: return "changes-prevent-symbolic";
         case Symbol::warningTriangle: return "dialog-warning-symbolic";
     }
     return "image-x-generic-symbolic";

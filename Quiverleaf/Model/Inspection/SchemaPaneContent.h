@@ -53,7 +53,7 @@ struct SchemaVocabularySummary {
     };
 
     std::string title;
-    Symbol symbol = Symbol::infoCircle;
+    Symbol symbol = Symbol::information;
     StatusTint tint = StatusTint::secondary;
     std::string countsLine;
     std::vector<Issue> issues;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "QuiverbedCore/Text/Unicode.h"
+#include "QuiverbedCore/URL/URLComponents.h"
 #include "Quiverleaf/Model/Presentation/InlineRunLink.h"
 
 namespace quiverleaf::ReaderLinkPresentation {
@@ -82,6 +83,16 @@ std::string anchorLabel(const LinkOccurrence& link) {
 
 std::string markdownLabel(const LinkOccurrence& link) {
     return "[" + anchorLabel(link) + "](" + destinationText(link) + ")";
+}
+
+std::optional<std::string> clickableURL(const LinkOccurrence& link) {
+    if (!link.destination || link.destination->kind != quiverbed::ResolvedReference::Kind::documentNavigation ||
+        !link.destination->url) {
+        return std::nullopt;
+    }
+    auto components = quiverbed::parseURLComponents(*link.destination->url);
+    if (!components || components->user || components->password) return std::nullopt;
+    return link.destination->url;
 }
 
 std::vector<ReaderLinkPart> parts(const std::vector<InlineRun>& runs, const std::vector<LinkOccurrence>& links,

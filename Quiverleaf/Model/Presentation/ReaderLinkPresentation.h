@@ -41,6 +41,8 @@ std::string annotation(const quiverbed::LinkOccurrence& link);
 std::string destinationText(const quiverbed::LinkOccurrence& link);
 std::string anchorLabel(const quiverbed::LinkOccurrence& link);
 std::string markdownLabel(const quiverbed::LinkOccurrence& link);
+// The page a link opens inside the reader: a navigation to a resolved URL that carries no credentials.
+std::optional<std::string> clickableURL(const quiverbed::LinkOccurrence& link);
 
 }  // namespace ReaderLinkPresentation
 

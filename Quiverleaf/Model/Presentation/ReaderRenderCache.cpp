@@ -6,7 +6,6 @@
 
 #include "QuiverbedCore/Review/PageReview.h"
 #include "QuiverbedCore/Text/Unicode.h"
-#include "QuiverbedCore/URL/URLComponents.h"
 #include "Quiverleaf/Model/Presentation/DocumentNodes.h"
 #include "Quiverleaf/Model/Presentation/InlineRunLink.h"
 #include "Quiverleaf/Model/Presentation/ReaderLinkPresentation.h"
@@ -62,17 +61,6 @@ std::unordered_set<std::string> siblingAnchorBlocks(const PageSnapshot& snapshot
         if (qualifies && anchors.size() >= 2) result.insert(block.id);
     }
     return result;
-}
-
-// A link is clickable only as a navigation to a resolved URL that carries no credentials.
-std::optional<std::string> clickableURL(const LinkOccurrence& link) {
-    if (!link.destination || link.destination->kind != ResolvedReference::Kind::documentNavigation ||
-        !link.destination->url) {
-        return std::nullopt;
-    }
-    auto components = quiverbed::parseURLComponents(*link.destination->url);
-    if (!components || components->user || components->password) return std::nullopt;
-    return link.destination->url;
 }
 
 }  // namespace
@@ -193,7 +181,7 @@ StyledText ReaderRenderCache::styledText(const ContentBlock& block, double textS
         if (part.linkID) {
             if (!part.annotation) style.colour = TextColourRole::accent;
             if (auto link = index_.linksByID.find(*part.linkID); link != index_.linksByID.end()) {
-                style.linkURL = clickableURL(link->second);
+                style.linkURL = ReaderLinkPresentation::clickableURL(link->second);
             }
         }
         text.append(part.text, std::move(style));

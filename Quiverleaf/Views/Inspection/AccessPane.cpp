@@ -111,7 +111,7 @@ Gtk::Widget* AccessPane::policyCard(const AccessPolicyCard& card) {
         title->set_hexpand(true);
         header->append(*title);
         header->append(*Gtk::make_managed<MarkupBadge>(row.conclusionBadge));
-        auto* inspect = iconButton(Symbol::infoCircle, row.inspectHelp, [this, selection = row.inspectAction] {
+        auto* inspect = iconButton(Symbol::information, row.inspectHelp, [this, selection = row.inspectAction] {
             model_.inspectMarkup(selection);
         });
         inspect->set_valign(Gtk::Align::CENTER);

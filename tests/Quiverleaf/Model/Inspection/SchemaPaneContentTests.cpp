@@ -155,10 +155,10 @@ TEST(SchemaPaneContentTest, TheVocabularySummaryFollowsTheReportsStatus) {
     } cases[] = {
         {Status::noIssuesFound, "No vocabulary issues found in the checked JSON-LD", Symbol::checkmarkCircle,
          StatusTint::green},
-        {Status::issuesFound, "Structured-data observations to review", Symbol::infoCircle, StatusTint::secondary},
-        {Status::partial, "Checks are incomplete · review the observations and limits", Symbol::infoCircle,
+        {Status::issuesFound, "Structured-data observations to review", Symbol::information, StatusTint::secondary},
+        {Status::partial, "Checks are incomplete · review the observations and limits", Symbol::information,
          StatusTint::secondary},
-        {Status::notChecked, "Schema.org vocabulary was not checked", Symbol::infoCircle, StatusTint::secondary},
+        {Status::notChecked, "Schema.org vocabulary was not checked", Symbol::information, StatusTint::secondary},
     };
     for (const auto& c : cases) {
         const auto summary = vocabularySummary(report(c.status));

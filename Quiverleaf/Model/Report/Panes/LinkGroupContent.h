@@ -1,0 +1,38 @@
+// What a Links pane row shows of one destination group: its first link's label, badges and destination action,
+// and every occurrence for the disclosure.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "QuiverbedCore/Model/LinkImageMetadataRecords.h"
+
+namespace quiverleaf {
+
+struct LinkOccurrenceLine {
+    std::string linkID;
+    std::string markdownLabel;
+    std::string annotation;
+
+    bool operator==(const LinkOccurrenceLine&) const = default;
+};
+
+struct LinkGroupContent {
+    std::string firstLinkID;
+    std::string markdownLabel;
+    std::vector<std::string> badges;  // kind label, relation tokens in order, "Download"; shown verbatim
+    // The address "Inspect destination" opens; none hides the button.
+    std::optional<quiverbed::AbsoluteURL> inspectableDestination;
+    // Two or more occurrences: the disclosure's count and its lines, the first occurrence included.
+    std::optional<std::int64_t> occurrenceCount;
+    std::vector<LinkOccurrenceLine> occurrences;
+
+    // The group is never empty.
+    static LinkGroupContent make(const std::vector<const quiverbed::LinkOccurrence*>& group);
+
+    bool operator==(const LinkGroupContent&) const = default;
+};
+
+}  // namespace quiverleaf

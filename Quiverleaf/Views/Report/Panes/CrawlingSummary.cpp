@@ -1,0 +1,71 @@
+#include "Quiverleaf/Views/Report/Panes/CrawlingSummary.h"
+
+#include <gtkmm/label.h>
+
+#include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
+#include "Quiverleaf/Views/Report/Panes/PaneParts.h"
+
+namespace quiverleaf {
+
+namespace {
+constexpr const char* kTitle = "Crawling, indexing & confidence";
+constexpr const char* kDetail = "A successful response is useful evidence. It does not tell us whether a search "
+                                "engine indexed the page or an LLM understood it.";
+constexpr const char* kDeveloperDetails = "Developer details: response, metadata, directives and coverage";
+constexpr const char* kDetailsPlaceholder = "Response, metadata, directives and coverage are not shown here yet.";
+
+constexpr int kPaneSpacing = 16;
+constexpr int kCardSpacing = 7;
+constexpr int kDetailsTopMargin = 12;
+constexpr int kSemibold = 600;
+
+using ViewStyle::TextRole;
+
+Gtk::Widget* permissionCard(ReaderModel& model, const CrawlPermissionCard& card) {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kCardSpacing);
+    box->add_css_class("quiverleaf-crawl-card");
+    box->set_hexpand(true);
+    auto* top = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    auto* title = ViewStyle::makeLabel(L10n::string(card.title), {.size = ViewStyle::pointSize(TextRole::body),
+                                                                 .weight = kSemibold});
+    title->set_hexpand(true);
+    title->set_valign(Gtk::Align::CENTER);
+    top->append(*title);
+    top->append(*Gtk::make_managed<MarkupBadge>(card.conclusion));
+    top->append(*makeInspectSourceButton(model, ReaderSelection{ReaderSelection::Policy{card.policyIndex}}));
+    box->append(*top);
+    box->append(*ViewStyle::makeLabel(card.explanation, {.size = ViewStyle::pointSize(TextRole::subheadline),
+                                                         .selectable = true}));
+    box->append(*ViewStyle::makeLabel(L10n::string(card.note),
+                                      {.size = ViewStyle::pointSize(TextRole::caption), .secondary = true}));
+    return box;
+}
+}  // namespace
+
+CrawlingSummary::CrawlingSummary(ReaderModel& model, const quiverbed::PageSnapshot& snapshot,
+                                 std::shared_ptr<Clipboard> clipboard, OpenExternally open)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, kPaneSpacing), content_(CrawlingSummaryContent::make(snapshot)) {
+    ViewStyle::installStyles();
+    set_halign(Gtk::Align::FILL);
+    set_hexpand(true);
+    append(*Gtk::make_managed<PaneHeader>(L10n::string(kTitle), L10n::string(kDetail)));
+    for (const auto& card : content_.cards) append(*permissionCard(model, card));
+
+    developerDetails_.set_label_widget(*ViewStyle::makeLabel(
+        L10n::string(kDeveloperDetails), {.size = ViewStyle::pointSize(TextRole::body), .weight = kSemibold}));
+    auto* placeholder = ViewStyle::makeLabel(L10n::string(kDetailsPlaceholder),
+                                             {.size = ViewStyle::pointSize(TextRole::subheadline), .secondary = true});
+    placeholder->set_margin_top(kDetailsTopMargin);
+    developerDetails_.set_child(*placeholder);
+    developerDetails_.set_expanded(false);
+    append(developerDetails_);
+
+    const auto group = ExternalToolGroups::agentReadiness();
+    append(*Gtk::make_managed<ExternalToolLinks>(snapshot, group.tools, group.title, std::move(clipboard),
+                                                 std::move(open)));
+    append(*ViewStyle::makeLabel(L10n::string(content_.caveat),
+                                 {.size = ViewStyle::pointSize(TextRole::caption), .secondary = true}));
+}
+
+}  // namespace quiverleaf

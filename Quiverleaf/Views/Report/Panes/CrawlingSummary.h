@@ -1,0 +1,32 @@
+// The Access section's opening summary: a card per crawler whose robots.txt permission was evaluated, the
+// developer details behind a disclosure, the agent-readiness check and the caveat for the source's origin.
+#pragma once
+
+#include <memory>
+
+#include <gtkmm/box.h>
+#include <gtkmm/expander.h>
+
+#include "QuiverbedCore/Model/PageSnapshot.h"
+#include "Quiverleaf/Model/Clipboard.h"
+#include "Quiverleaf/Model/ReaderModel.h"
+#include "Quiverleaf/Model/Report/Panes/CrawlingSummaryContent.h"
+#include "Quiverleaf/Views/Report/Panes/ExternalToolLinks.h"
+
+namespace quiverleaf {
+
+class CrawlingSummary : public Gtk::Box {
+public:
+    CrawlingSummary(ReaderModel& model, const quiverbed::PageSnapshot& snapshot,
+                    std::shared_ptr<Clipboard> clipboard = nullptr, OpenExternally open = nullptr);
+
+    const CrawlingSummaryContent& content() const { return content_; }
+    // Collapsed at first; its child stands in for the access evidence until that pane is placed there.
+    Gtk::Expander& developerDetails() { return developerDetails_; }
+
+private:
+    CrawlingSummaryContent content_;
+    Gtk::Expander developerDetails_;
+};
+
+}  // namespace quiverleaf

@@ -1,0 +1,82 @@
+#include "Quiverleaf/Views/Report/Panes/DestinationGroupCard.h"
+
+#include <gtkmm/label.h>
+
+#include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
+#include "Quiverleaf/Views/Report/Panes/PaneParts.h"
+
+namespace quiverleaf {
+
+namespace {
+constexpr const char* kInspectDestination = "Inspect destination";
+constexpr const char* kOccurrencesFormat = "%lld occurrences · view labels and markup";
+
+constexpr int kRowSpacing = 10;
+constexpr int kBadgeSpacing = 8;
+constexpr int kOccurrenceSpacing = 4;
+constexpr int kOccurrenceMargin = 4;
+
+using ViewStyle::TextRole;
+}  // namespace
+
+DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
+                                           const std::vector<const quiverbed::LinkOccurrence*>& group)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, kRowSpacing), content_(LinkGroupContent::make(group)) {
+    ViewStyle::installStyles();
+    set_halign(Gtk::Align::FILL);
+    set_hexpand(true);
+    const double caption = ViewStyle::pointSize(TextRole::caption);
+
+    auto* top = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
+    auto* label = ViewStyle::makeLabel(content_.markdownLabel, {.size = ViewStyle::pointSize(TextRole::subheadline),
+                                                                .monospace = true, .selectable = true});
+    label->set_hexpand(true);
+    label->set_valign(Gtk::Align::START);
+    top->append(*label);
+    auto* inspect = makeInspectSourceButton(model, ReaderSelection{ReaderSelection::Link{content_.firstLinkID}});
+    inspect->set_valign(Gtk::Align::START);
+    top->append(*inspect);
+    append(*top);
+
+    auto* badges = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kBadgeSpacing);
+    for (const auto& badge : content_.badges) badges->append(*Gtk::make_managed<MarkupBadge>(badge));
+    auto* spacer = Gtk::make_managed<Gtk::Box>();
+    spacer->set_hexpand(true);
+    badges->append(*spacer);
+    if (content_.inspectableDestination) {
+        inspectDestination_ = Gtk::make_managed<Gtk::Button>(L10n::string(kInspectDestination));
+        inspectDestination_->add_css_class("quiverleaf-small");
+        inspectDestination_->set_valign(Gtk::Align::CENTER);
+        inspectDestination_->signal_clicked().connect(
+            [&model, url = *content_.inspectableDestination] { model.open(url); });
+        badges->append(*inspectDestination_);
+    }
+    append(*badges);
+
+    if (content_.occurrenceCount) {
+        occurrences_ = Gtk::make_managed<Gtk::Expander>();
+        occurrences_->set_label_widget(*ViewStyle::makeLabel(countText(kOccurrencesFormat, *content_.occurrenceCount),
+                                                             {.size = caption}));
+        auto* list = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+        for (const auto& line : content_.occurrences) {
+            auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
+            row->set_margin_top(kOccurrenceMargin);
+            row->set_margin_bottom(kOccurrenceMargin);
+            auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kOccurrenceSpacing);
+            texts->set_hexpand(true);
+            texts->set_valign(Gtk::Align::CENTER);
+            texts->append(*ViewStyle::makeLabel(line.markdownLabel,
+                                                {.size = caption, .monospace = true, .selectable = true}));
+            texts->append(*ViewStyle::makeLabel(line.annotation, {.size = ViewStyle::pointSize(TextRole::caption2),
+                                                                  .secondary = true}));
+            row->append(*texts);
+            row->append(*makeInspectSourceButton(model, ReaderSelection{ReaderSelection::Link{line.linkID}}));
+            list->append(*row);
+        }
+        occurrences_->set_child(*list);
+        append(*occurrences_);
+    }
+}
+
+}  // namespace quiverleaf

@@ -1,0 +1,32 @@
+// The content of a Links pane row: one destination group's first link with its badges and actions, and every
+// occurrence behind a disclosure when there are two or more.
+#pragma once
+
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/expander.h>
+
+#include "QuiverbedCore/Model/LinkImageMetadataRecords.h"
+#include "Quiverleaf/Model/ReaderModel.h"
+#include "Quiverleaf/Model/Report/Panes/LinkGroupContent.h"
+
+namespace quiverleaf {
+
+class DestinationGroupCard : public Gtk::Box {
+public:
+    // The group is never empty; its links belong to the snapshot on display.
+    DestinationGroupCard(ReaderModel& model, const std::vector<const quiverbed::LinkOccurrence*>& group);
+
+    const LinkGroupContent& content() const { return content_; }
+    Gtk::Button* inspectDestinationButton() const { return inspectDestination_; }
+    Gtk::Expander* occurrences() const { return occurrences_; }
+
+private:
+    LinkGroupContent content_;
+    Gtk::Button* inspectDestination_ = nullptr;
+    Gtk::Expander* occurrences_ = nullptr;
+};
+
+}  // namespace quiverleaf

@@ -1,0 +1,107 @@
+#include "Quiverleaf/Views/Report/Panes/ExternalToolLinks.h"
+
+#include <gtkmm/flowbox.h>
+#include <gtkmm/label.h>
+
+#include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Platform/GtkClipboard.h"
+
+namespace quiverleaf {
+
+namespace {
+constexpr const char* kGTmetrixHint = "GTmetrix opens its homepage; paste the copied URL to start a test.";
+
+constexpr int kRowSpacing = 8;
+constexpr int kMinimumColumnWidth = 220;
+constexpr int kSemibold = 600;
+
+using ViewStyle::TextRole;
+
+Gtk::Label* caption(const std::string& text) {
+    return ViewStyle::makeLabel(text, {.size = ViewStyle::pointSize(TextRole::caption), .secondary = true});
+}
+
+// The tool's title beside the outward arrow; a long title wraps rather than being cut.
+Gtk::Button* toolButton(const std::string& title) {
+    auto* label = makeSymbolLabel(Symbol::openExternally, title,
+                                  {.size = ViewStyle::pointSize(TextRole::body)});
+    // The arrow follows the title, as it points away from it.
+    label->reorder_child_after(*label->get_first_child(), *label->get_last_child());
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    button->set_child(*label);
+    button->set_hexpand(true);
+    return button;
+}
+}  // namespace
+
+ExternalToolLinks::ExternalToolLinks(const quiverbed::PageSnapshot& snapshot,
+                                     std::vector<quiverbed::ExternalInspectionTool> tools, std::string title,
+                                     std::shared_ptr<Clipboard> clipboard, OpenExternally open)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, kRowSpacing),
+      tools_(std::move(tools)),
+      title_(std::move(title)),
+      clipboard_(clipboard ? std::move(clipboard) : std::make_shared<GtkClipboard>()),
+      open_(open ? std::move(open) : OpenExternally(openInBrowser)),
+      content_(ExternalToolLinksContent::make(snapshot, tools_)) {
+    set_halign(Gtk::Align::FILL);
+    set_hexpand(true);
+    rebuild();
+}
+
+void ExternalToolLinks::setSnapshot(const quiverbed::PageSnapshot& snapshot) {
+    content_ = ExternalToolLinksContent::make(snapshot, tools_);
+    rebuild();
+}
+
+void ExternalToolLinks::rebuild() {
+    while (auto* child = get_first_child()) remove(*child);
+    copyButton_ = nullptr;
+    append(*ViewStyle::makeLabel(L10n::string(title_),
+                                 {.size = ViewStyle::pointSize(TextRole::subheadline), .weight = kSemibold}));
+    if (!content_.pageURL) {
+        append(*caption(L10n::string(content_.note)));
+        return;
+    }
+    // As many columns of at least 220 points as fit the width.
+    auto* grid = Gtk::make_managed<Gtk::FlowBox>();
+    grid->set_selection_mode(Gtk::SelectionMode::NONE);
+    grid->set_homogeneous(true);
+    grid->set_row_spacing(kRowSpacing);
+    grid->set_column_spacing(kRowSpacing);
+    grid->set_min_children_per_line(1);
+    grid->set_max_children_per_line(static_cast<guint>(std::max<std::size_t>(content_.buttons.size(), 1)));
+    grid->set_valign(Gtk::Align::START);
+    for (const auto& tool : content_.buttons) {
+        auto* button = toolButton(L10n::string(tool.title));
+        button->set_size_request(kMinimumColumnWidth, -1);
+        button->signal_clicked().connect([this, button, url = tool.url] { open_(*button, url); });
+        grid->append(*button);
+    }
+    append(*grid);
+    append(*caption(L10n::string(content_.note)));
+    if (content_.offersCopy) {
+        copyButton_ = Gtk::make_managed<Gtk::Button>();
+        copyButton_->set_halign(Gtk::Align::START);
+        copyButton_->signal_clicked().connect(sigc::mem_fun(*this, &ExternalToolLinks::copyPageURL));
+        append(*copyButton_);
+        append(*caption(L10n::string(kGTmetrixHint)));
+        updateCopyButton();
+    }
+}
+
+void ExternalToolLinks::copyPageURL() {
+    if (!content_.pageURL) return;
+    clipboard_->setText(*content_.pageURL);
+    copiedURL_ = content_.pageURL;
+    updateCopyButton();
+}
+
+void ExternalToolLinks::updateCopyButton() {
+    if (!copyButton_) return;
+    const auto label = content_.copyButton(copiedURL_);
+    copyButton_->set_child(*makeSymbolLabel(label.symbol, L10n::string(label.title),
+                                            {.size = ViewStyle::pointSize(TextRole::subheadline),
+                                             .singleLine = true}));
+}
+
+}  // namespace quiverleaf

@@ -1,0 +1,53 @@
+#include "Quiverleaf/Views/Report/Panes/OverviewHeader.h"
+
+#include <gtkmm/label.h>
+
+#include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Model/Report/Panes/OverviewContent.h"
+
+namespace quiverleaf {
+
+namespace {
+constexpr const char* kKicker = "WEBSITE VIEW";
+
+constexpr int kBodySpacing = 18;
+constexpr int kRowSpacing = 20;
+constexpr int kHeadingSpacing = 8;
+constexpr double kKickerSize = 10;
+constexpr double kTitleSize = 27;
+constexpr int kSemibold = 600;
+
+using ViewStyle::TextRole;
+}  // namespace
+
+OverviewHeader::OverviewHeader(const quiverbed::PageSnapshot& snapshot, std::shared_ptr<Clipboard> clipboard,
+                               OpenExternally open)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, kBodySpacing) {
+    ViewStyle::installStyles();
+    set_halign(Gtk::Align::FILL);
+    set_hexpand(true);
+    const auto content = OverviewContent::make(snapshot);
+
+    auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kHeadingSpacing);
+    heading->append(*ViewStyle::makeLabel(L10n::string(kKicker), {.size = kKickerSize, .weight = kSemibold,
+                                                                 .monospace = true, .secondary = true}));
+    heading->append(*ViewStyle::makeLabel(content.title, {.size = kTitleSize, .weight = kSemibold,
+                                                          .selectable = true}));
+    heading->append(*ViewStyle::makeLabel(content.url, {.size = ViewStyle::pointSize(TextRole::subheadline),
+                                                        .secondary = true, .selectable = true}));
+    heading->set_hexpand(true);
+    append(*heading);
+
+    auto* tiles = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kRowSpacing);
+    for (const auto& tile : content.tiles) tiles->append(*Gtk::make_managed<CountTileView>(tile));
+    append(*tiles);
+
+    technology_ = Gtk::make_managed<SiteTechnologySummary>(snapshot, open);
+    append(*technology_);
+    const auto group = ExternalToolGroups::performance();
+    tools_ = Gtk::make_managed<ExternalToolLinks>(snapshot, group.tools, group.title, std::move(clipboard),
+                                                  std::move(open));
+    append(*tools_);
+}
+
+}  // namespace quiverleaf

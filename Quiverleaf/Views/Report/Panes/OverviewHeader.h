@@ -1,0 +1,29 @@
+// The Overview pane's body: the page's title and address, the three counts, the technology summary and the
+// performance tools.
+#pragma once
+
+#include <memory>
+
+#include <gtkmm/box.h>
+
+#include "QuiverbedCore/Model/PageSnapshot.h"
+#include "Quiverleaf/Model/Clipboard.h"
+#include "Quiverleaf/Views/Report/Panes/ExternalToolLinks.h"
+#include "Quiverleaf/Views/Report/Panes/SiteTechnologySummary.h"
+
+namespace quiverleaf {
+
+class OverviewHeader : public Gtk::Box {
+public:
+    explicit OverviewHeader(const quiverbed::PageSnapshot& snapshot, std::shared_ptr<Clipboard> clipboard = nullptr,
+                            OpenExternally open = nullptr);
+
+    SiteTechnologySummary& technology() { return *technology_; }
+    ExternalToolLinks& performanceTools() { return *tools_; }
+
+private:
+    SiteTechnologySummary* technology_ = nullptr;
+    ExternalToolLinks* tools_ = nullptr;
+};
+
+}  // namespace quiverleaf

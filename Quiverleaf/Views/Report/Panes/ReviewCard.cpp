@@ -1,0 +1,90 @@
+#include "Quiverleaf/Views/Report/Panes/ReviewCard.h"
+
+#include <gtkmm/label.h>
+
+#include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Model/Report/Panes/ReviewCardContent.h"
+#include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
+#include "Quiverleaf/Views/Report/Panes/PaneParts.h"
+
+namespace quiverleaf {
+
+namespace {
+constexpr const char* kIntentNote = "This may be intentional. Confirm the page’s purpose before changing it.";
+constexpr const char* kDisclosureTitle = "What to change & how to verify";
+constexpr const char* kShowEvidence = "Show evidence";
+constexpr const char* kCopyPrompt = "Copy fix prompt for this issue";
+
+constexpr int kRowSpacing = 12;
+constexpr int kHeaderSpacing = 10;
+constexpr int kTitleSpacing = 5;
+constexpr int kDisclosureSpacing = 10;
+constexpr int kDisclosureTopMargin = 8;
+constexpr int kPrioritySymbolSize = 16;
+constexpr int kSemibold = 600;
+
+using ViewStyle::TextRole;
+}  // namespace
+
+ReviewCard::ReviewCard(quiverbed::ReviewIssue issue, ReaderModel& model)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, kRowSpacing), issue_(std::move(issue)), model_(model) {
+    ViewStyle::installStyles();
+    add_css_class("quiverleaf-review-card");
+    set_halign(Gtk::Align::FILL);
+    set_hexpand(true);
+    const auto content = ReviewCardContent::make(issue_);
+    const double subheadline = ViewStyle::pointSize(TextRole::subheadline);
+    const double caption = ViewStyle::pointSize(TextRole::caption);
+
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kHeaderSpacing);
+    auto* symbol = ViewStyle::makeIcon(content.priority.symbol, kPrioritySymbolSize);
+    symbol->add_css_class(content.priority.tint == SymbolTint::orange ? "warning" : "dim-label");
+    symbol->set_valign(Gtk::Align::START);
+    header->append(*symbol);
+    auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kTitleSpacing);
+    titles->set_hexpand(true);
+    titles->append(*ViewStyle::makeLabel(content.title, {.size = ViewStyle::pointSize(TextRole::body),
+                                                         .weight = kSemibold}));
+    titles->append(*ViewStyle::makeLabel(content.observation, {.size = subheadline, .selectable = true}));
+    header->append(*titles);
+    auto* badge = Gtk::make_managed<MarkupBadge>(content.priority.badge);
+    badge->set_valign(Gtk::Align::START);
+    header->append(*badge);
+    append(*header);
+
+    append(*ViewStyle::makeLabel(content.whyItMatters, {.size = subheadline, .secondary = true, .selectable = true}));
+    if (content.showsIntentNote) {
+        auto* note = makeSymbolLabel(Symbol::intentional, L10n::string(kIntentNote),
+                                     {.size = caption, .secondary = true});
+        note->add_css_class("dim-label");
+        append(*note);
+    }
+
+    disclosure_.set_label_widget(*ViewStyle::makeLabel(L10n::string(kDisclosureTitle), {.size = subheadline}));
+    auto* details = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kDisclosureSpacing);
+    details->set_margin_top(kDisclosureTopMargin);
+    details->set_hexpand(true);
+    details->append(*ViewStyle::makeLabel(content.recommendation, {.size = subheadline, .selectable = true}));
+    details->append(*ViewStyle::makeLabel(content.verifyLine, {.size = caption, .secondary = true,
+                                                               .selectable = true}));
+    disclosure_.set_child(*details);
+    disclosure_.set_expanded(false);
+    append(disclosure_);
+
+    auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    showEvidence_.set_label(L10n::string(kShowEvidence));
+    copyPrompt_.set_label(L10n::string(kCopyPrompt));
+    for (auto* button : {&showEvidence_, &copyPrompt_}) button->add_css_class("quiverleaf-small");
+    showEvidence_.set_hexpand(true);
+    showEvidence_.set_halign(Gtk::Align::START);
+    actions->append(showEvidence_);
+    actions->append(copyPrompt_);
+    append(*actions);
+
+    showEvidence_.signal_clicked().connect([this, selection = content.evidence] { model_.inspectMarkup(selection); });
+    copyPrompt_.signal_clicked().connect([this] {
+        model_.copyFixPrompt(std::vector<quiverbed::ReviewIssue>{issue_});
+    });
+}
+
+}  // namespace quiverleaf

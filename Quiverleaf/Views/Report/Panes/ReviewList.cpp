@@ -1,0 +1,124 @@
+#include "Quiverleaf/Views/Report/Panes/ReviewList.h"
+
+#include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Model/Report/Panes/ReviewPaneContent.h"
+#include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
+#include "Quiverleaf/Views/Report/Panes/PaneParts.h"
+
+namespace quiverleaf {
+
+namespace {
+constexpr const char* kTitle = "What to improve";
+constexpr const char* kDetail = "Specific observations, why they matter, and what a developer should check next. "
+                                "These are page checks, not a ranking score.";
+constexpr const char* kNoIssues = "No issues flagged by these checks";
+constexpr const char* kNoIssuesDetail =
+    "This does not establish indexing, rankings, content quality or performance. Use the review prompt to "
+    "investigate the repository and identify what needs further evidence.";
+constexpr const char* kNoMatch = "No findings match this filter.";
+constexpr const char* kCopyHelp = "Copy all findings, evidence and a safe implementation brief for your chosen LLM.";
+constexpr const char* kPromptNote = "The prompt includes this page’s URL and observed markup. Review it before "
+                                    "sharing. No AI request is sent by Quiverleaf.";
+
+constexpr int kPaneSpacing = 16;
+constexpr int kTileSpacing = 20;
+constexpr int kSemibold = 600;
+
+using ViewStyle::TextRole;
+}  // namespace
+
+ReviewList::ReviewList(ReaderModel& model)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, kPaneSpacing),
+      model_(model),
+      tiles_(Gtk::Orientation::HORIZONTAL, kTileSpacing),
+      noIssues_(Gtk::Orientation::VERTICAL, kPaneSpacing),
+      cards_(Gtk::Orientation::VERTICAL, kPaneSpacing) {
+    ViewStyle::installStyles();
+    set_halign(Gtk::Align::FILL);
+    set_hexpand(true);
+    append(*Gtk::make_managed<PaneHeader>(L10n::string(kTitle), L10n::string(kDetail)));
+    append(tiles_);
+
+    auto* noIssuesLabel = makeSymbolLabel(Symbol::checkmarkCircle, L10n::string(kNoIssues),
+                                          {.size = ViewStyle::pointSize(TextRole::body), .weight = kSemibold});
+    noIssuesLabel->add_css_class("success");
+    noIssues_.append(*noIssuesLabel);
+    noIssues_.append(*ViewStyle::makeLabel(L10n::string(kNoIssuesDetail),
+                                           {.size = ViewStyle::pointSize(TextRole::subheadline), .secondary = true}));
+    append(noIssues_);
+    append(cards_);
+
+    noMatch_.set_text(L10n::string(kNoMatch));
+    ViewStyle::apply(noMatch_, {.size = ViewStyle::pointSize(TextRole::body), .secondary = true});
+    append(noMatch_);
+
+    copyButton_.add_css_class("suggested-action");
+    copyButton_.set_halign(Gtk::Align::START);
+    copyButton_.set_tooltip_text(L10n::string(kCopyHelp));
+    copyButton_.signal_clicked().connect([this] { model_.copyFixPrompt(); });
+    append(copyButton_);
+    append(*ViewStyle::makeLabel(L10n::string(kPromptNote),
+                                 {.size = ViewStyle::pointSize(TextRole::caption), .secondary = true}));
+
+    for (auto group : {ReaderModel::Group::report, ReaderModel::Group::search, ReaderModel::Group::promptCopied}) {
+        model_.signal(group).connect(sigc::mem_fun(*this, &ReviewList::refresh));
+    }
+    refresh();
+}
+
+void ReviewList::refresh() {
+    const auto& issues = model_.reviewIssues();
+    const auto content = ReviewPaneContent::make(issues, model_.search(), model_.promptCopied());
+
+    while (auto* child = tiles_.get_first_child()) tiles_.remove(*child);
+    for (const auto& tile : content.tiles) tiles_.append(*Gtk::make_managed<CountTileView>(tile));
+    tiles_.set_visible(!content.tiles.empty());
+    noIssues_.set_visible(content.showsNoIssues);
+    updateCards(content.shownIssues);
+    noMatch_.set_visible(content.showsNoMatch);
+    copyButton_.set_child(*makeSymbolLabel(content.copyButton.symbol, L10n::string(content.copyButton.title),
+                                           {.size = ViewStyle::pointSize(TextRole::body), .singleLine = true}));
+}
+
+void ReviewList::updateCards(const std::vector<const quiverbed::ReviewIssue*>& shown) {
+    std::map<std::string, ReviewCard*> kept;
+    std::vector<ReviewCard*> ordered;
+    for (const auto* issue : shown) {
+        auto existing = cardsByID_.find(issue->id);
+        if (existing != cardsByID_.end() && existing->second->issue() == *issue) {
+            ordered.push_back(existing->second);
+            cardsByID_.erase(existing);
+        } else {
+            ordered.push_back(Gtk::make_managed<ReviewCard>(*issue, model_));
+        }
+        kept[issue->id] = ordered.back();
+    }
+    // Cards the filter removed are dropped with their state: shown again, they start collapsed.
+    for (auto& [id, card] : cardsByID_) cards_.remove(*card);
+    cardsByID_ = std::move(kept);
+    Gtk::Widget* previous = nullptr;
+    for (auto* card : ordered) {
+        const bool placed = card->get_parent() != nullptr;
+        if (previous && placed) {
+            cards_.reorder_child_after(*card, *previous);
+        } else if (previous) {
+            cards_.insert_child_after(*card, *previous);
+        } else if (placed) {
+            cards_.reorder_child_at_start(*card);
+        } else {
+            cards_.insert_child_at_start(*card);
+        }
+        previous = card;
+    }
+    cards_.set_visible(!ordered.empty());
+}
+
+std::vector<ReviewCard*> ReviewList::cards() {
+    std::vector<ReviewCard*> shown;
+    for (auto* child = cards_.get_first_child(); child; child = child->get_next_sibling()) {
+        shown.push_back(static_cast<ReviewCard*>(child));
+    }
+    return shown;
+}
+
+}  // namespace quiverleaf

@@ -1,0 +1,90 @@
+#include "Quiverleaf/Model/Report/Panes/LinkGroupContent.h"
+
+#include <gtest/gtest.h>
+
+namespace quiverleaf {
+namespace {
+
+using quiverbed::LinkOccurrence;
+using quiverbed::ResolvedReference;
+using Classification = LinkOccurrence::Classification;
+using Kind = ResolvedReference::Kind;
+
+LinkOccurrence link(std::string id, std::string text, std::optional<ResolvedReference> destination,
+                    Classification classification = Classification::sameOrigin) {
+    LinkOccurrence value;
+    value.id = std::move(id);
+    value.text = std::move(text);
+    value.destination = std::move(destination);
+    value.classification = classification;
+    return value;
+}
+
+ResolvedReference reference(std::string original, std::optional<std::string> url, Kind kind) {
+    return {std::move(original), std::move(url), kind};
+}
+
+TEST(LinkGroupContent, InspectDestinationOnlyForAPageWithoutCredentials) {
+    struct Case {
+        const char* name;
+        std::optional<ResolvedReference> destination;
+        std::optional<std::string> inspectable;
+    };
+    const std::vector<Case> cases = {
+        {"page of the site", reference("/about", "https://example.com/about", Kind::documentNavigation),
+         "https://example.com/about"},
+        {"no href", std::nullopt, std::nullopt},
+        {"e-mail", reference("mailto:a@example.com", "mailto:a@example.com", Kind::nonHTTPAction), std::nullopt},
+        {"telephone", reference("tel:+1", "tel:+1", Kind::nonHTTPAction), std::nullopt},
+        {"script", reference("javascript:go()", std::nullopt, Kind::scriptAction), std::nullopt},
+        {"resource", reference("/file.pdf", "https://example.com/file.pdf", Kind::resource), std::nullopt},
+        {"invalid", reference("http://", std::nullopt, Kind::invalid), std::nullopt},
+        {"navigation without a URL", reference("x", std::nullopt, Kind::documentNavigation), std::nullopt},
+        {"user name", reference("u", "https://user@example.com/", Kind::documentNavigation), std::nullopt},
+        {"user and password", reference("u", "https://user:secret@example.com/", Kind::documentNavigation),
+         std::nullopt},
+    };
+    for (const auto& entry : cases) {
+        const auto occurrence = link("n1", "Label", entry.destination);
+        EXPECT_EQ(LinkGroupContent::make({&occurrence}).inspectableDestination, entry.inspectable) << entry.name;
+    }
+}
+
+TEST(LinkGroupContent, BadgesFollowTheFirstOccurrence) {
+    auto first = link("n1", "Docs", reference("https://other.org/", "https://other.org/", Kind::documentNavigation),
+                      Classification::external);
+    first.relationTokens = {"nofollow", "noopener"};
+    first.isExplicitDownload = true;
+    auto second = link("n2", "Docs again", first.destination, Classification::sameOrigin);
+    const auto content = LinkGroupContent::make({&first, &second});
+    EXPECT_EQ(content.badges, (std::vector<std::string>{"External link", "nofollow", "noopener", "Download"}));
+    EXPECT_EQ(content.markdownLabel, "[Docs](https://other.org/)");
+    EXPECT_EQ(content.firstLinkID, "n1");
+
+    const auto plain = link("n3", "Home", reference("/", "https://example.com/", Kind::documentNavigation));
+    EXPECT_EQ(LinkGroupContent::make({&plain}).badges, (std::vector<std::string>{"Internal link"}));
+}
+
+TEST(LinkGroupContent, OccurrencesAreListedOnlyForTwoOrMore) {
+    const auto destination = reference("/a", "https://example.com/a", Kind::documentNavigation);
+    auto one = link("n1", "One", destination);
+    auto two = link("n2", "Two", destination);
+    two.relationTokens = {"nofollow"};
+    auto three = link("n3", "Three", destination);
+
+    const auto single = LinkGroupContent::make({&one});
+    EXPECT_FALSE(single.occurrenceCount);
+    EXPECT_TRUE(single.occurrences.empty());
+
+    const auto content = LinkGroupContent::make({&one, &two, &three});
+    EXPECT_EQ(content.occurrenceCount, 3);
+    EXPECT_EQ(content.occurrences,
+              (std::vector<LinkOccurrenceLine>{
+                  {"n1", "[One](https://example.com/a)", "Internal link"},
+                  {"n2", "[Two](https://example.com/a)", "Internal link · rel: nofollow"},
+                  {"n3", "[Three](https://example.com/a)", "Internal link"},
+              }));
+}
+
+}  // namespace
+}  // namespace quiverleaf

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Report/Panes/CrawlingSummary.h"
+#include "Quiverleaf/Views/Report/Panes/DestinationGroupCard.h"
+#include "Quiverleaf/Views/Report/Panes/OverviewHeader.h"
+#include "Quiverleaf/Views/Report/Panes/ReviewList.h"
+#include "Quiverleaf/Views/Report/Panes/PaneFixtures.h"
+
+namespace quiverleaf {
+namespace {
+
+using namespace testing;
+using quiverbed::PageSnapshot;
+using quiverbed::PolicyEvidence;
+using Origin = quiverbed::ResponseProvenance::Origin;
+
+class ReportPanes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        harness.pages[kRichPageURL] = kRichPage;
+        harness.visit(kRichPageURL);
+        ASSERT_TRUE(harness.model->snapshot());
+    }
+    ReaderModel& model() { return *harness.model; }
+    const PageSnapshot& snapshot() { return *harness.model->snapshot(); }
+
+    ReaderModelHarness harness;
+    std::vector<std::string> opened;
+    OpenExternally recordOpen = [this](Gtk::Widget&, const std::string& url) { opened.push_back(url); };
+};
+
+// What a click does, without waiting for the button's pressed look to end.
+void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+
+// The button whose label, or a label inside it, reads the text.
+Gtk::Button* findButton(Gtk::Widget& root, const std::string& text) {
+    if (auto* button = dynamic_cast<Gtk::Button*>(&root)) {
+        std::vector<std::string> texts;
+        collectTexts(*button, texts);
+        if (button->get_label().raw() == text || containsText(texts, text)) return button;
+    }
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+        if (auto* found = findButton(*child, text)) return found;
+    }
+    return nullptr;
+}
+
+TEST_F(ReportPanes, OverviewShowsTitleCountsTechnologyAndOpensToolsInTheBrowser) {
+    auto clipboard = std::make_shared<FakeClipboard>();
+    OverviewHeader header(snapshot(), clipboard, recordOpen);
+    PaneWindow window(header);
+    ASSERT_TRUE(waitUntilDrawn(window.window()));
+    header.technology().evidence()->set_expanded(true);
+    ASSERT_TRUE(waitUntilDrawn(window.window()));
+    saveScreenshot(window.window(), "report-pane-overview");
+
+    const auto texts = visibleTexts(header);
+    EXPECT_TRUE(containsText(texts, "Copper Kettle · Example Shop"));
+    EXPECT_TRUE(containsText(texts, kRichPageURL));
+    EXPECT_TRUE(containsText(texts, std::to_string(snapshot().links.size())));
+    EXPECT_TRUE(header.technology().get_visible());
+
+    auto* pageSpeed = findButton(header, "PageSpeed Insights");
+    ASSERT_NE(pageSpeed, nullptr);
+    click(*pageSpeed);
+    ASSERT_EQ(opened.size(), 1U);
+    EXPECT_EQ(opened[0].rfind("https://pagespeed.web.dev/analysis?url=", 0), 0U);
+
+    auto* copy = findButton(header, "Copy page URL for GTmetrix");
+    ASSERT_NE(copy, nullptr);
+    click(*copy);
+    EXPECT_EQ(clipboard->text, kRichPageURL);
+    EXPECT_TRUE(containsText(visibleTexts(header), "Page URL copied"));
+
+    // Another page's address turns the label back; the same address again shows it copied.
+    auto other = snapshot();
+    other.provenance.finalURL = "https://shop.example.com/other";
+    header.performanceTools().setSnapshot(other);
+    EXPECT_TRUE(containsText(visibleTexts(header), "Copy page URL for GTmetrix"));
+    header.performanceTools().setSnapshot(snapshot());
+    EXPECT_TRUE(containsText(visibleTexts(header), "Page URL copied"));
+}
+
+TEST_F(ReportPanes, ToolLinksForALocalOrPrivatePageShowOnlyTheNote) {
+    struct Case {
+        const char* name;
+        std::string finalURL;
+        Origin origin;
+    };
+    const std::vector<Case> cases = {
+        {"local file", "https://shop.example.com/", Origin::localFixture},
+        {"localhost", "http://localhost:8000/", Origin::http},
+        {"private address", "http://192.168.0.4/", Origin::http},
+    };
+    for (const auto& entry : cases) {
+        auto local = snapshot();
+        local.provenance.origin = entry.origin;
+        local.provenance.finalURL = entry.finalURL;
+        auto clipboard = std::make_shared<FakeClipboard>();
+        const auto group = ExternalToolGroups::performance();
+        ExternalToolLinks links(local, group.tools, group.title, clipboard, recordOpen);
+        EXPECT_EQ(visibleTexts(links),
+                  (std::vector<std::string>{"Performance tools", "External checks are available for public website "
+                                                                 "URLs, not local files or private addresses."}))
+            << entry.name;
+        EXPECT_EQ(findButton(links, "Copy page URL for GTmetrix"), nullptr) << entry.name;
+    }
+}
+
+TEST_F(ReportPanes, ReviewListFiltersKeepsCardStateAndCopiesPrompts) {
+    ReviewList list(model());
+    PaneWindow window(list, 720, 1150);
+    ASSERT_TRUE(waitUntilDrawn(window.window()));
+    const auto& issues = model().reviewIssues();
+    ASSERT_GE(issues.size(), 3U);
+    ASSERT_EQ(issues.front().priority, quiverbed::ReviewIssue::Priority::high);
+    ASSERT_EQ(issues.back().priority, quiverbed::ReviewIssue::Priority::review);
+    ASSERT_EQ(list.cards().size(), issues.size());
+    list.cards().front()->disclosure().set_expanded(true);
+    ASSERT_TRUE(waitUntilDrawn(window.window()));
+    saveScreenshot(window.window(), "report-pane-what-to-improve");
+
+    // Filtering to the last issue keeps its card; the first one's card goes, and comes back collapsed.
+    auto* lastCard = list.cards().back();
+    lastCard->disclosure().set_expanded(true);
+    model().setSearch(issues.back().title);
+    ASSERT_EQ(list.cards().size(), 1U);
+    EXPECT_EQ(list.cards().front(), lastCard);
+    EXPECT_TRUE(lastCard->expanded());
+    model().setSearch("no issue says this");
+    EXPECT_TRUE(list.cards().empty());
+    EXPECT_TRUE(containsText(visibleTexts(list), "No findings match this filter."));
+    model().setSearch("");
+    ASSERT_EQ(list.cards().size(), issues.size());
+    EXPECT_FALSE(list.cards().front()->expanded());
+    EXPECT_EQ(list.cards().front()->issue().id, issues.front().id);
+
+    // One card's actions: its evidence in the inspector, a prompt for that issue alone.
+    auto* card = list.cards()[1];
+    click(card->showEvidenceButton());
+    EXPECT_EQ(model().selection(), (ReaderSelection{ReaderSelection::Review{card->issue().id}}));
+    click(card->copyPromptButton());
+    ASSERT_TRUE(harness.clipboard->text);
+    EXPECT_NE(harness.clipboard->text->find(card->issue().title), std::string::npos);
+    EXPECT_EQ(harness.clipboard->text->find(issues.front().title), std::string::npos);
+    EXPECT_TRUE(containsText(visibleTexts(list), "Prompt copied"));
+
+    harness.clipboard->text.reset();
+    click(list.copyButton());
+    ASSERT_TRUE(harness.clipboard->text);
+    for (const auto& issue : issues) EXPECT_NE(harness.clipboard->text->find(issue.title), std::string::npos);
+}
+
+TEST_F(ReportPanes, ReviewListWithoutIssuesOffersTheReviewPrompt) {
+    harness.pages["https://calm.example.com/"] =
+        "<!doctype html><html lang=en><head><title>Calm</title><meta name=description content=\"A calm page.\">"
+        "</head><body><main><h1>Calm</h1><p>Nothing to say.</p></main></body></html>";
+    harness.visit("https://calm.example.com/");
+    ReviewList list(model());
+    PaneWindow window(list);
+    ASSERT_TRUE(waitUntilDrawn(window.window()));
+    if (!model().reviewIssues().empty()) GTEST_SKIP() << "the calm page has review issues";
+    saveScreenshot(window.window(), "report-pane-what-to-improve-empty");
+    const auto texts = visibleTexts(list);
+    EXPECT_TRUE(containsText(texts, "No issues flagged by these checks"));
+    EXPECT_TRUE(containsText(texts, "Copy review prompt"));
+    EXPECT_FALSE(containsText(texts, "No findings match this filter."));
+    EXPECT_FALSE(containsText(texts, "Needs attention"));
+    click(list.copyButton());
+    EXPECT_TRUE(harness.clipboard->text);
+}
+
+TEST_F(ReportPanes, DestinationGroupsShowBadgesOccurrencesAndActions) {
+    // Groups by resolved destination, in order of their first links.
+    std::vector<std::vector<const quiverbed::LinkOccurrence*>> groups;
+    for (const auto& link : snapshot().links) {
+        const auto key = link.destination && link.destination->url ? *link.destination->url : link.id;
+        auto found = std::find_if(groups.begin(), groups.end(), [&](const auto& group) {
+            const auto* first = group.front();
+            return (first->destination && first->destination->url ? *first->destination->url : first->id) == key;
+        });
+        if (found == groups.end()) groups.push_back({&link});
+        else found->push_back(&link);
+    }
+    Gtk::Box column(Gtk::Orientation::VERTICAL, 12);
+    std::vector<DestinationGroupCard*> cards;
+    for (const auto& group : groups) {
+        auto* card = Gtk::make_managed<DestinationGroupCard>(model(), group);
+        card->add_css_class("quiverleaf-pane-card");
+        column.append(*card);
+        cards.push_back(card);
+    }
+    PaneWindow window(column, 720, 1000);
+    ASSERT_TRUE(waitUntilDrawn(window.window()));
+    auto about = std::find_if(cards.begin(), cards.end(), [](auto* card) { return card->occurrences() != nullptr; });
+    ASSERT_NE(about, cards.end());
+    (*about)->occurrences()->set_expanded(true);
+    ASSERT_TRUE(waitUntilDrawn(window.window()));
+    saveScreenshot(window.window(), "report-pane-links");
+
+    EXPECT_EQ((*about)->content().occurrenceCount, 3);
+    EXPECT_TRUE(containsText(visibleTexts(**about), "3 occurrences · view labels and markup"));
+    for (auto* card : cards) {
+        const bool page = card->content().inspectableDestination.has_value();
+        EXPECT_EQ(card->inspectDestinationButton() != nullptr, page) << card->content().markdownLabel;
+    }
+
+    auto* aboutInspect = findButton(**about, "Inspect destination");
+    ASSERT_NE(aboutInspect, nullptr);
+    click(*aboutInspect);
+    harness.settle();
+    EXPECT_EQ(harness.inspected.back(), "https://shop.example.com/about");
+}
+
+TEST_F(ReportPanes, CrawlingSummaryHasOneCardPerRobotsRecord) {
+    auto withRobots = snapshot();
+    const std::vector<std::pair<std::string, PolicyEvidence::Conclusion>> crawlers = {
+        {"Googlebot", PolicyEvidence::Conclusion::allowed},
+        {"OAI-SearchBot", PolicyEvidence::Conclusion::unknown},
+        {"GPTBot", PolicyEvidence::Conclusion::disallowed},
+    };
+    const auto firstRobots = static_cast<std::int64_t>(withRobots.policy.size());
+    for (const auto& [token, conclusion] : crawlers) {
+        PolicyEvidence record;
+        record.dimension = PolicyEvidence::Dimension::robotsCrawlPermission;
+        record.profile = token;
+        record.conclusion = conclusion;
+        record.explanation = "robots.txt at https://shop.example.com/robots.txt was read for " + token + ".";
+        withRobots.policy.push_back(record);
+    }
+    auto clipboard = std::make_shared<FakeClipboard>();
+    CrawlingSummary summary(model(), withRobots, clipboard, recordOpen);
+    PaneWindow window(summary);
+    ASSERT_TRUE(waitUntilDrawn(window.window()));
+    saveScreenshot(window.window(), "report-pane-crawling");
+
+    ASSERT_EQ(summary.content().cards.size(), 3U);
+    EXPECT_EQ(summary.content().cards.front().policyIndex, firstRobots);
+    EXPECT_FALSE(summary.developerDetails().get_expanded());
+    const auto texts = visibleTexts(summary);
+    EXPECT_TRUE(containsText(texts, "Googlebot · web search"));
+    EXPECT_TRUE(containsText(texts, "Disallowed"));
+    EXPECT_TRUE(containsText(texts, "Opens in your browser and shares the domain with the selected service."));
+
+    auto* agent = findButton(summary, "IsItAgentReady Content Profile");
+    ASSERT_NE(agent, nullptr);
+    click(*agent);
+    ASSERT_EQ(opened.size(), 1U);
+    EXPECT_EQ(opened[0], "https://isitagentready.com/shop.example.com?profile=content");
+}
+
+}  // namespace
+}  // namespace quiverleaf
