@@ -12,7 +12,7 @@ constexpr const char* kRichPage = R"(<main>
 <h1 id=h1>Title with <code>code</code></h1>
 <h2 id=h2>Second</h2><h3 id=h3>Third</h3><h4 id=h4>Fourth</h4><h5 id=h5>Fifth</h5><h6 id=h6>Sixth</h6>
 <p id=p>A paragraph with <a href="/next">a link</a>.</p>
-<ul id=ul><li id=li>First<ol id=ol start=4><li id=nestedli>Nested</li></ol></li></ul>
+<ul id=ul><li id=li>First<ol id=ol start=4><li id=nestedli>Nested</li></ol></li><li id=plainli>Plain</li></ul>
 <blockquote id=quote><ul><li><ul><li id=deepli>Deep</li></ul></li></ul></blockquote>
 <pre id=pre>let x = 1;</pre>
 <p id=hiddenp hidden aria-hidden=true>Hidden text</p>
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         BlockRowCase{"heading5", "h5", "H5", {18, true, false}, 5, {}, 0, 0, 24, 12, {}},
         BlockRowCase{"heading6", "h6", "H6", {17, true, false}, 5, {}, 0, 0, 24, 12, {}},
         BlockRowCase{"paragraph", "p", "P", {17, false, false}, 5, {}, 0, 0, 0, 16, {}},
-        BlockRowCase{"listItem", "li", "LI", {17, false, false}, 5, "•", 16, 0, 0, 8, {}},
+        BlockRowCase{"listItem", "plainli", "LI", {17, false, false}, 5, "•", 16, 0, 0, 8, {}},
         BlockRowCase{"orderedListItemInAList", "nestedli", "LI", {17, false, false}, 5, "4.", 32, 0, 0, 8, {}},
         BlockRowCase{"listInListInQuotation", "deepli", "LI", {17, false, false}, 5, "•", 48, 0, 0, 8, {}},
         BlockRowCase{"unorderedList", "ul", "UL", {17, false, false}, 5, {}, 0, 0, 4, 4, {}},
@@ -80,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         BlockRowCase{"quotation", "quote", "BLOCKQUOTE", {17, false, false}, 5, {}, 0, 0, 4, 4, {}},
         BlockRowCase{"preformatted", "pre", "PRE", {16, false, true}, 5, {}, 0, 14, 12, 16, {}},
         BlockRowCase{"hiddenParagraph", "hiddenp", "P", {17, false, false}, 5, {}, 0, 0, 0, 16,
-                     {"Markup hints: hiddenAttribute, ariaHidden; computed visibility is unknown."}},
+                     // Its runs carry the hints too.
+                     {"Markup hints: hiddenAttribute, ariaHidden; computed visibility is unknown.", kInlineNote}},
         BlockRowCase{"inlineHints", "inlinehints", "P", {17, false, false}, 5, {}, 0, 0, 0, 16, {kInlineNote}},
         BlockRowCase{"landmark", "nav", "NAV", {17, false, false}, 5, {}, 0, 0, 4, 4, {}},
         BlockRowCase{"landmarkWithText", "section", "SECTION", {17, false, false}, 5, {}, 0, 0, 0, 12, {}}),
