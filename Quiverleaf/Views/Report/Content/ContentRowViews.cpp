@@ -59,12 +59,11 @@ Gtk::Widget* markupLabelButton(const MarkupLabelButton& label, ReaderModel& mode
     button->set_valign(Gtk::Align::START);
     button->set_margin_top(label.topMargin);
     button->signal_clicked().connect([&model, selection = label.selection] { model.inspectMarkup(selection); });
-    // A column of fixed width, the label at its trailing edge.
-    auto* column = Gtk::make_managed<Gtk::Box>();
+    // A column of fixed width, the label at its trailing edge: a vertical box hands its child the whole width.
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
     column->set_size_request(kLabelColumnWidth, -1);
-    column->set_halign(Gtk::Align::START);
+    column->set_hexpand(false);
     column->set_valign(Gtk::Align::START);
-    button->set_hexpand(true);
     column->append(*button);
     return column;
 }
