@@ -44,6 +44,11 @@ constexpr const char* kStyleSheet = R"CSS(
   border-radius: 4px;
   padding: 3px 6px;
 }
+.quiverleaf-content-row { background-color: @theme_base_color; }
+.quiverleaf-content-cell {
+  background-color: @theme_base_color;
+  border: 0.5px solid alpha(currentColor, 0.12);
+}
 .quiverleaf-under-page { background-color: shade(@theme_bg_color, 0.94); }
 .quiverleaf-save-error { color: @error_color; }
 button.quiverleaf-plain { padding: 0; min-height: 0; min-width: 0; }

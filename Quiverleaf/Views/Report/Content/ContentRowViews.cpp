@@ -4,7 +4,6 @@
 #include <giomm/simpleactiongroup.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/grid.h>
 #include <gtkmm/label.h>
@@ -21,14 +20,6 @@
 namespace quiverleaf::ContentRowViews {
 
 namespace {
-
-constexpr const char* kStyleSheet = R"CSS(
-.quiverleaf-content-row { background-color: @theme_base_color; }
-.quiverleaf-content-cell {
-  background-color: @theme_base_color;
-  border: 0.5px solid alpha(currentColor, 0.12);
-}
-)CSS";
 
 constexpr int kRowSpacing = 12;
 constexpr int kTextColumnSpacing = 5;
@@ -207,17 +198,6 @@ Gtk::Widget* table(const ContentTable& table, const ContentRowEnvironment& envir
 }
 
 }  // namespace
-
-void installStyles() {
-    static bool installed = false;
-    if (installed) return;
-    auto display = Gdk::Display::get_default();
-    if (!display) return;
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(kStyleSheet);
-    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    installed = true;
-}
 
 Gtk::Widget* item(const ContentItemView& view, const ContentRowEnvironment& environment) {
     Gtk::Widget* body = std::visit(

@@ -35,9 +35,6 @@ namespace ContentRowViews {
 // A managed widget for one item with its outer spacing; an item inside a table is marked as a nested anchor.
 Gtk::Widget* item(const ContentItemView& item, const ContentRowEnvironment& environment);
 
-// The application's styles of content rows and table cells, installed once for the default display.
-void installStyles();
-
 }  // namespace ContentRowViews
 
 }  // namespace quiverleaf

@@ -22,7 +22,6 @@ ReaderDocumentSection::ReaderDocumentSection(ReaderModel& model, std::shared_ptr
       input_(ReaderDocumentSectionInput::capture(model, std::move(snapshot), std::move(item), headerOnly,
                                                  trimsTrailingSpacing)) {
     ViewStyle::installStyles();
-    ContentRowViews::installStyles();
     set_hexpand(true);
     preferencesChanged_ = preferences_.signalChanged().connect([this] { rebuild(); });
     mainOnlyChanged_ = model_.signal(ReaderModel::Group::mainOnly).connect([this] { updateHeader(); });
