@@ -55,6 +55,11 @@ button.quiverleaf-small { padding: 2px 8px; min-height: 20px; font-size: 11px; }
   border-radius: 4px;
   padding: 3px 6px;
 }
+.quiverleaf-content-row { background-color: @theme_base_color; }
+.quiverleaf-content-cell {
+  background-color: @theme_base_color;
+  border: 0.5px solid alpha(currentColor, 0.12);
+}
 .quiverleaf-under-page { background-color: shade(@theme_bg_color, 0.94); }
 .quiverleaf-save-error { color: @error_color; }
 .quiverleaf-tint-green { color: @success_color; }

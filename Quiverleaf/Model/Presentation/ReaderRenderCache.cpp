@@ -145,21 +145,21 @@ std::shared_ptr<const StyledText> ReaderRenderCache::renderedText(const ContentB
     }
     std::string key = block.id + ":" + std::to_string(segment);
     if (auto found = rendered_.find(key); found != rendered_.end()) return found->second;
-    auto text = std::make_shared<const StyledText>(styledText(block, textSize));
+    auto text = std::make_shared<const StyledText>(styledBlockText(block, index_, textSize));
     rendered_.emplace(std::move(key), text);
     ++renderedBuildCount_;
     return text;
 }
 
-StyledText ReaderRenderCache::styledText(const ContentBlock& block, double textSize) const {
+StyledText styledBlockText(const ContentBlock& block, const ReaderPresentationIndex& index, double textSize) {
     const bool preformatted = std::holds_alternative<ContentBlock::Kind::Preformatted>(block.kind.value);
-    const bool navigation = index_.navigationBlockIDs.contains(block.id);
+    const bool navigation = index.navigationBlockIDs.contains(block.id);
     static const IDMap kNoGroups;
     const auto display =
-        ReaderPresentation::inlineText(block.runs, preformatted, index_.lineBreakNodeIDs, navigation,
-                                       navigation ? index_.navigationItemIDs : kNoGroups, index_.formControlItemIDs);
+        ReaderPresentation::inlineText(block.runs, preformatted, index.lineBreakNodeIDs, navigation,
+                                       navigation ? index.navigationItemIDs : kNoGroups, index.formControlItemIDs);
     const bool heading = std::holds_alternative<ContentBlock::Kind::Heading>(block.kind.value);
-    const auto parts = ReaderLinkPresentation::parts(display, index_.linksByID, heading);
+    const auto parts = ReaderLinkPresentation::parts(display, index.linksByID, heading);
 
     StyledText text;
     for (const auto& part : parts) {
@@ -180,7 +180,7 @@ StyledText ReaderRenderCache::styledText(const ContentBlock& block, double textS
         }
         if (part.linkID) {
             if (!part.annotation) style.colour = TextColourRole::accent;
-            if (auto link = index_.linksByID.find(*part.linkID); link != index_.linksByID.end()) {
+            if (auto link = index.linksByID.find(*part.linkID); link != index.linksByID.end()) {
                 style.linkURL = ReaderLinkPresentation::clickableURL(link->second);
             }
         }

@@ -30,6 +30,10 @@ namespace quiverleaf {
 // page). Let the analysed one go afterwards.
 std::shared_ptr<const PageSnapshot> keptSnapshot(const PageSnapshot& analysed);
 
+// The styled text of one block part at the text size, from a presentation index: what renderedText() memoises,
+// and what a view without a render cache builds from an index of its own.
+StyledText styledBlockText(const ContentBlock& block, const ReaderPresentationIndex& index, double textSize);
+
 class ReaderRenderCache {
 public:
     using Items = std::shared_ptr<const std::vector<ReaderContentItem>>;
@@ -76,7 +80,6 @@ private:
 
     void checkMemoThread();
     std::vector<ReaderContentItem> splitSiblingAnchors(std::vector<ReaderContentItem> items) const;
-    StyledText styledText(const ContentBlock& block, double textSize) const;
 
     const UUID id_;
     const Snapshot snapshot_;

@@ -1,0 +1,308 @@
+#include "Quiverleaf/Model/Report/Content/ContentRows.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "Quiverleaf/Model/AppLocalization.h"
+
+namespace quiverleaf {
+
+namespace {
+
+// Interface-text keys.
+constexpr const char* kInspectElementHelp = "Inspect this element’s markup";
+constexpr const char* kInspectMarkup = "Inspect Markup";
+constexpr const char* kInlineHintsNote = "Contains inline visibility hints; computed visibility is unknown.";
+constexpr const char* kInspectTableHelp = "Inspect table markup";
+constexpr const char* kSpansNote = "Cells follow document order. Row and column spans are available in the markup "
+                                   "inspector.";
+// Built in code and shown verbatim.
+constexpr const char* kImageLabel = "IMAGE";
+constexpr const char* kHintsPrefix = "Markup hints: ";
+constexpr const char* kHintsSuffix = "; computed visibility is unknown.";
+
+constexpr int kIndentStep = 16;
+constexpr int kMaximumIndentLevels = 6;
+constexpr int kPreformattedPadding = 14;
+constexpr int kImageLabelTopMargin = 13;
+constexpr int kTopLevelFrameSpacing = 16;
+
+using Kind = ContentBlock::Kind;
+
+template <typename Case>
+bool is(const ContentBlock::Kind& kind) {
+    return std::holds_alternative<Case>(kind.value);
+}
+
+std::string upperCased(std::string text) {
+    for (auto& character : text) character = static_cast<char>(std::toupper(static_cast<unsigned char>(character)));
+    return text;
+}
+
+int labelTopMargin(const ContentBlock::Kind& kind) {
+    if (auto heading = std::get_if<Kind::Heading>(&kind.value)) {
+        if (heading->level == 1) return 13;
+        if (heading->level == 2) return 8;
+    }
+    return 5;
+}
+
+const EvidenceReference::DOM* domEvidence(const ContentBlock& block) {
+    return std::get_if<EvidenceReference::DOM>(&block.evidence.value);
+}
+
+// Whether any block inside the table's markup, the table included, declares a span.
+bool tableUsesSpans(const ContentBlock& table, const PageSnapshot& snapshot) {
+    const auto* root = domEvidence(table);
+    if (!root) return false;
+    for (const auto& block : snapshot.blocks) {
+        const auto* dom = domEvidence(block);
+        if (!dom || !dom->childPath.startsWith(root->childPath)) continue;
+        for (const auto& attribute : block.attributes) {
+            if (attribute.name == "colspan" || attribute.name == "rowspan") return true;
+        }
+    }
+    return false;
+}
+
+ContentItemView itemView(const ReaderContentItem& item, const ContentRowContext& context, bool nested,
+                         bool trimsTrailingSpacing) {
+    ContentItemView view;
+    view.id = item.id();
+    view.nestedAnchor = nested;
+    if (auto image = item.asImage()) {
+        view.body = ContentRows::imageRow(image->shared, context);
+        if (!nested) {
+            view.spacingAbove = kTopLevelFrameSpacing;
+            view.spacingBelow = trimsTrailingSpacing ? 0 : kTopLevelFrameSpacing;
+        }
+        return view;
+    }
+    const auto& part = *item.asBlock();
+    const ContentBlock& block = part.block();
+    if (is<Kind::Table>(block.kind)) {
+        view.body = ContentRows::table(block, context);
+        if (!nested) {
+            view.spacingAbove = kTopLevelFrameSpacing;
+            view.spacingBelow = trimsTrailingSpacing ? 0 : kTopLevelFrameSpacing;
+        }
+        return view;
+    }
+    view.body = ContentRows::blockRow(block, part.segment, context);
+    view.spacingAbove = ContentRows::spacingAbove(block, context.markup());
+    view.spacingBelow = trimsTrailingSpacing ? 0 : ContentRows::spacingBelow(block, context.markup());
+    return view;
+}
+
+}  // namespace
+
+// --- Context -----------------------------------------------------------------------------------------------------
+
+ContentRowContext::ContentRowContext(const PageSnapshot& snapshot, const ParsedDocument* document,
+                                     ReaderRenderCache* renderCache, bool mainOnly, std::string query,
+                                     double textSize, bool markup)
+    : snapshot_(snapshot),
+      document_(document),
+      renderCache_(renderCache),
+      mainOnly_(mainOnly),
+      query_(std::move(query)),
+      textSize_(textSize),
+      markup_(markup) {}
+
+std::shared_ptr<const StyledText> ContentRowContext::text(const ContentBlock& block, std::int64_t segment) const {
+    if (renderCache_) return renderCache_->renderedText(block, segment, textSize_);
+    if (!index_) index_ = std::make_shared<const ReaderPresentationIndex>(snapshot_, document_);
+    return std::make_shared<const StyledText>(styledBlockText(block, *index_, textSize_));
+}
+
+std::string ContentRowContext::listMarker(const ContentBlock& item) const {
+    if (renderCache_) {
+        const auto& markers = renderCache_->index().listMarkers;
+        if (auto found = markers.find(item.id); found != markers.end()) return found->second;
+    }
+    return ReaderPresentation::listMarker(item, snapshot_);
+}
+
+std::vector<ContentBlock> ContentRowContext::children(const std::string& blockID) const {
+    if (renderCache_) {
+        const auto& children = renderCache_->index().childrenByParent;
+        if (auto found = children.find(blockID); found != children.end()) return found->second;
+    }
+    std::vector<ContentBlock> result;
+    for (const auto& block : snapshot_.blocks) {
+        if (block.parentID == blockID) result.push_back(block);
+    }
+    return result;
+}
+
+const std::vector<ReaderContentItem>& ContentRowContext::allItems() const {
+    if (!allItems_) {
+        allItems_ = renderCache_ ? renderCache_->items(mainOnly_, query_, false)
+                                 : std::make_shared<const std::vector<ReaderContentItem>>(
+                                       ReaderPresentation::items(snapshot_, document_, mainOnly_, query_));
+    }
+    return *allItems_;
+}
+
+const ContentBlock* ContentRowContext::block(const std::string& id) const {
+    if (!blocksByID_) {
+        blocksByID_.emplace();
+        for (const auto& block : snapshot_.blocks) blocksByID_->try_emplace(block.id, &block);
+    }
+    auto found = blocksByID_->find(id);
+    return found == blocksByID_->end() ? nullptr : found->second;
+}
+
+// --- Rows ----------------------------------------------------------------------------------------------------------
+
+namespace ContentRows {
+
+std::string markupLabel(const ContentBlock::Kind& kind) {
+    return std::visit(
+        [](const auto& value) -> std::string {
+            using Case = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Case, Kind::Heading>) return "H" + std::to_string(value.level);
+            if constexpr (std::is_same_v<Case, Kind::List>) return value.ordered ? "OL" : "UL";
+            if constexpr (std::is_same_v<Case, Kind::TableCell>) return value.header ? "TH" : "TD";
+            if constexpr (std::is_same_v<Case, Kind::Landmark> || std::is_same_v<Case, Kind::Other>) {
+                return upperCased(value.name);
+            }
+            if constexpr (std::is_same_v<Case, Kind::Paragraph>) return "P";
+            if constexpr (std::is_same_v<Case, Kind::ListItem>) return "LI";
+            if constexpr (std::is_same_v<Case, Kind::Table>) return "TABLE";
+            if constexpr (std::is_same_v<Case, Kind::TableRow>) return "TR";
+            if constexpr (std::is_same_v<Case, Kind::Quotation>) return "BLOCKQUOTE";
+            if constexpr (std::is_same_v<Case, Kind::Preformatted>) return "PRE";
+            return {};
+        },
+        kind.value);
+}
+
+BlockFont font(const ContentBlock::Kind& kind, double textSize) {
+    if (auto heading = std::get_if<Kind::Heading>(&kind.value)) {
+        static constexpr double kHeadingIncrease[] = {19, 11, 6, 3, 1};
+        const bool listed = heading->level >= 1 && heading->level <= 5;
+        return {textSize + (listed ? kHeadingIncrease[heading->level - 1] : 0), true, false};
+    }
+    if (auto cell = std::get_if<Kind::TableCell>(&kind.value)) return {textSize, cell->header, false};
+    if (is<Kind::Preformatted>(kind)) return {textSize - 1, false, true};
+    return {textSize, false, false};
+}
+
+MarkupLabelButton markupLabelButton(const std::string& label, ReaderSelection selection, int topMargin) {
+    return {label, std::move(selection), L10n::string(kInspectElementHelp),
+            L10n::string("Inspect " + label + " markup"), topMargin};
+}
+
+int indentation(const ContentBlock& block, const ContentRowContext& context) {
+    int levels = 0;
+    const ContentBlock* current = &block;
+    // A page's parent ids form a tree; a damaged one must not keep the walk going for ever.
+    for (std::size_t steps = 0; current->parentID && steps < context.snapshot().blocks.size(); ++steps) {
+        current = context.block(*current->parentID);
+        if (!current) break;
+        if (is<Kind::List>(current->kind) || is<Kind::Quotation>(current->kind)) ++levels;
+    }
+    return kIndentStep * std::min(levels, kMaximumIndentLevels);
+}
+
+std::vector<std::string> visibilityNotes(const ContentBlock& block) {
+    std::vector<std::string> notes;
+    if (!block.visibilityHints.empty()) {
+        std::string note = kHintsPrefix;
+        for (std::size_t index = 0; index < block.visibilityHints.size(); ++index) {
+            if (index > 0) note += ", ";
+            note += quiverbed::toString(block.visibilityHints[index]);
+        }
+        note += kHintsSuffix;
+        notes.push_back(std::move(note));
+    }
+    const bool inlineHints =
+        std::any_of(block.runs.begin(), block.runs.end(), [](const auto& run) { return !run.visibilityHints.empty(); });
+    if (inlineHints) notes.push_back(L10n::string(kInlineHintsNote));
+    return notes;
+}
+
+int spacingAbove(const ContentBlock& block, bool markup) {
+    if (block.runs.empty()) return markup ? 4 : 0;
+    if (is<Kind::Heading>(block.kind)) return 24;
+    if (is<Kind::Quotation>(block.kind) || is<Kind::Preformatted>(block.kind)) return 12;
+    return 0;
+}
+
+int spacingBelow(const ContentBlock& block, bool markup) {
+    if (block.runs.empty()) return markup ? 4 : 0;
+    if (is<Kind::Paragraph>(block.kind) || is<Kind::Quotation>(block.kind) || is<Kind::Preformatted>(block.kind)) {
+        return 16;
+    }
+    if (is<Kind::ListItem>(block.kind)) return 8;
+    return 12;
+}
+
+ContentBlockRow blockRow(const ContentBlock& block, std::int64_t segment, const ContentRowContext& context) {
+    ContentBlockRow row;
+    row.blockID = block.id;
+    row.segment = segment;
+    if (context.markup()) {
+        row.markupLabel = markupLabelButton(markupLabel(block.kind), ReaderSelection{ReaderSelection::Block{block.id}},
+                                            labelTopMargin(block.kind));
+    }
+    if (is<Kind::ListItem>(block.kind) && segment == 0) row.listMarker = context.listMarker(block);
+    if (!block.runs.empty()) row.text = context.text(block, segment);
+    row.font = font(block.kind, context.textSize());
+    row.visibilityNotes = visibilityNotes(block);
+    row.padding = is<Kind::Preformatted>(block.kind) ? kPreformattedPadding : 0;
+    row.indentation = indentation(block, context);
+    row.inspectTitle = L10n::string(kInspectMarkup);
+    row.inspectSelection = ReaderSelection{ReaderSelection::Block{block.id}};
+    return row;
+}
+
+ContentImageRow imageRow(std::shared_ptr<const ImageOccurrence> image, const ContentRowContext& context) {
+    ContentImageRow row;
+    if (context.markup()) {
+        row.markupLabel =
+            markupLabelButton(kImageLabel, ReaderSelection{ReaderSelection::Image{image->id}}, kImageLabelTopMargin);
+    }
+    row.image = std::move(image);
+    return row;
+}
+
+ContentTable table(const ContentBlock& tableBlock, const ContentRowContext& context) {
+    ContentTable view;
+    view.tableID = tableBlock.id;
+    view.badgeHelp = L10n::string(kInspectTableHelp);
+    view.inspectSelection = ReaderSelection{ReaderSelection::Block{tableBlock.id}};
+
+    const auto& all = context.allItems();
+    for (const auto& item : ReaderPresentation::tableItems(tableBlock, all, context.snapshot())) {
+        view.items.push_back(nestedItem(item, context));
+    }
+    for (auto& row : context.children(tableBlock.id)) {
+        if (!is<Kind::TableRow>(row.kind)) continue;
+        ContentTableRow gridRow{row.id, {}};
+        for (const auto& cell : context.children(row.id)) {
+            ContentTableCell gridCell{cell.id, {}};
+            for (const auto& item : ReaderPresentation::topLevelItems(all, cell.evidence)) {
+                gridCell.items.push_back(nestedItem(item, context));
+            }
+            gridRow.cells.push_back(std::move(gridCell));
+        }
+        view.rows.push_back(std::move(gridRow));
+    }
+    view.badge = "TABLE · " + std::to_string(view.rows.size()) + " rows";
+    if (tableUsesSpans(tableBlock, context.snapshot())) view.spansNote = L10n::string(kSpansNote);
+    return view;
+}
+
+ContentItemView item(const ReaderContentItem& item, const ContentRowContext& context, bool trimsTrailingSpacing) {
+    return itemView(item, context, false, trimsTrailingSpacing);
+}
+
+ContentItemView nestedItem(const ReaderContentItem& item, const ContentRowContext& context) {
+    return itemView(item, context, true, false);
+}
+
+}  // namespace ContentRows
+
+}  // namespace quiverleaf

@@ -1,0 +1,159 @@
+// What the Website Content section draws for each content item, computed without a toolkit: a block row (markup
+// label, list marker, styled text in the block's font, visibility notes, indentation and spacing), an image row,
+// and a content table with its caption, its grid of cells and the tables nested in them. Views only draw these
+// values and forward their actions.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "QuiverbedCore/HTML/ParsedDocument.h"
+#include "QuiverbedCore/Model/PageSnapshot.h"
+#include "Quiverleaf/Model/Presentation/ReaderPresentation.h"
+#include "Quiverleaf/Model/Presentation/ReaderRenderCache.h"
+#include "Quiverleaf/Model/Presentation/StyledText.h"
+#include "Quiverleaf/Model/ReaderSelection.h"
+
+namespace quiverleaf {
+
+// Everything a row reads: the page, its parsed document and render cache (either may be missing), the filter the
+// section captured, and the two reading preferences. The page, document and cache must outlive it.
+class ContentRowContext {
+public:
+    ContentRowContext(const PageSnapshot& snapshot, const ParsedDocument* document, ReaderRenderCache* renderCache,
+                      bool mainOnly, std::string query, double textSize, bool markup);
+
+    const PageSnapshot& snapshot() const { return snapshot_; }
+    const ParsedDocument* document() const { return document_; }
+    ReaderRenderCache* renderCache() const { return renderCache_; }
+    bool mainOnly() const { return mainOnly_; }
+    const std::string& query() const { return query_; }
+    double textSize() const { return textSize_; }
+    bool markup() const { return markup_; }
+
+    // The styled text of a block part: the render cache's, else built from an index of the page made once.
+    std::shared_ptr<const StyledText> text(const ContentBlock& block, std::int64_t segment) const;
+    // The cache's marker when it has one for the item, else the marker worked out from the page.
+    std::string listMarker(const ContentBlock& item) const;
+    // The block's children in document order.
+    std::vector<ContentBlock> children(const std::string& blockID) const;
+    // Every item of the filter, nested ones included, in presentation order.
+    const std::vector<ReaderContentItem>& allItems() const;
+    // The first block of the page with the id, if any.
+    const ContentBlock* block(const std::string& id) const;
+
+private:
+    const PageSnapshot& snapshot_;
+    const ParsedDocument* document_;
+    ReaderRenderCache* renderCache_;
+    bool mainOnly_;
+    std::string query_;
+    double textSize_;
+    bool markup_;
+    // Filled on first use.
+    mutable std::shared_ptr<const ReaderPresentationIndex> index_;
+    mutable std::shared_ptr<const std::vector<ReaderContentItem>> allItems_;
+    mutable std::optional<std::unordered_map<std::string, const ContentBlock*>> blocksByID_;
+};
+
+// A row's main font: sizes in points; code and annotations inside the text carry their own.
+struct BlockFont {
+    double size = 17;
+    bool semibold = false;
+    bool monospace = false;
+
+    bool operator==(const BlockFont&) const = default;
+};
+
+// The small monospaced button that names an element and opens its markup in the inspector.
+struct MarkupLabelButton {
+    std::string text;
+    ReaderSelection selection;
+    std::string help;
+    std::string accessibilityLabel;
+    int topMargin = 0;  // aligns the label with the first line of the text beside it
+
+    bool operator==(const MarkupLabelButton&) const = default;
+};
+
+struct ContentBlockRow {
+    std::string blockID;
+    std::int64_t segment = 0;
+    std::optional<MarkupLabelButton> markupLabel;  // only while markup labels are shown
+    std::optional<std::string> listMarker;          // list items, first segment only
+    std::shared_ptr<const StyledText> text;        // none when the block has no inline runs
+    BlockFont font;
+    std::vector<std::string> visibilityNotes;
+    int padding = 0;  // on every side
+    int indentation = 0;
+    // The one entry of the row's context menu.
+    std::string inspectTitle;
+    ReaderSelection inspectSelection;
+};
+
+struct ContentImageRow {
+    std::optional<MarkupLabelButton> markupLabel;
+    std::shared_ptr<const ImageOccurrence> image;
+};
+
+struct ContentItemView;
+
+struct ContentTableCell {
+    std::string id;
+    std::vector<ContentItemView> items;
+};
+
+struct ContentTableRow {
+    std::string id;
+    std::vector<ContentTableCell> cells;
+};
+
+struct ContentTable {
+    std::string tableID;
+    std::string badge;  // "TABLE · 3 rows"
+    std::string badgeHelp;
+    ReaderSelection inspectSelection;
+    std::vector<ContentItemView> items;  // the caption and whatever lies outside the rows
+    std::vector<ContentTableRow> rows;
+    std::optional<std::string> spansNote;
+};
+
+// One item as drawn, with the spacing around it. Items inside tables carry the anchor that report navigation
+// scrolls to.
+struct ContentItemView {
+    std::string id;  // the item's id
+    std::variant<ContentBlockRow, ContentImageRow, ContentTable> body;
+    int spacingAbove = 0;
+    int spacingBelow = 0;
+    bool nestedAnchor = false;
+};
+
+namespace ContentRows {
+
+// "H1" ... "PRE", or the element's name upper-cased.
+std::string markupLabel(const ContentBlock::Kind& kind);
+BlockFont font(const ContentBlock::Kind& kind, double textSize);
+MarkupLabelButton markupLabelButton(const std::string& label, ReaderSelection selection, int topMargin);
+// The block's list and quotation ancestors, 16 points each, at most 96.
+int indentation(const ContentBlock& block, const ContentRowContext& context);
+std::vector<std::string> visibilityNotes(const ContentBlock& block);
+int spacingAbove(const ContentBlock& block, bool markup);
+int spacingBelow(const ContentBlock& block, bool markup);
+
+ContentBlockRow blockRow(const ContentBlock& block, std::int64_t segment, const ContentRowContext& context);
+ContentImageRow imageRow(std::shared_ptr<const ImageOccurrence> image, const ContentRowContext& context);
+ContentTable table(const ContentBlock& table, const ContentRowContext& context);
+
+// A top-level item of the section; trimsTrailingSpacing drops the spacing below it.
+ContentItemView item(const ReaderContentItem& item, const ContentRowContext& context, bool trimsTrailingSpacing);
+// An item inside a table: images and tables without outer spacing, blocks spaced by kind and never trimmed.
+ContentItemView nestedItem(const ReaderContentItem& item, const ContentRowContext& context);
+
+}  // namespace ContentRows
+
+}  // namespace quiverleaf

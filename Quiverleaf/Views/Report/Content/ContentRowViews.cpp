@@ -1,0 +1,217 @@
+#include "Quiverleaf/Views/Report/Content/ContentRowViews.h"
+
+#include <giomm/menu.h>
+#include <giomm/simpleactiongroup.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/grid.h>
+#include <gtkmm/label.h>
+#include <gtkmm/popovermenu.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include "Quiverleaf/Views/Images/WebsiteImageCard.h"
+#include "Quiverleaf/Views/Report/Content/ContentNestedAnchor.h"
+#include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
+#include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
+#include "Quiverleaf/Views/ViewStyle.h"
+#include "Quiverleaf/Views/WidthClamp.h"
+
+namespace quiverleaf::ContentRowViews {
+
+namespace {
+
+constexpr int kRowSpacing = 12;
+constexpr int kTextColumnSpacing = 5;
+constexpr int kLabelColumnWidth = 64;
+constexpr int kMarkerColumnWidth = 24;
+constexpr double kLabelSize = 10;
+constexpr int kMedium = 500;
+constexpr int kLineSpacing = 6;
+constexpr int kTableSpacing = 10;
+constexpr int kCellWidth = 300;
+constexpr int kCellSpacing = 8;
+constexpr int kCellMargin = 12;
+
+using ViewStyle::TextRole;
+
+Gtk::Widget* markupLabelButton(const MarkupLabelButton& label, ReaderModel& model) {
+    auto* text = ViewStyle::makeLabel(label.text, {.size = kLabelSize, .weight = kMedium, .monospace = true,
+                                                   .secondary = true, .singleLine = true});
+    text->set_max_width_chars(-1);
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    button->set_child(*text);
+    button->add_css_class("flat");
+    button->add_css_class("quiverleaf-plain");
+    button->set_tooltip_text(label.help);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   label.accessibilityLabel.c_str(), -1);
+    button->set_halign(Gtk::Align::END);
+    button->set_valign(Gtk::Align::START);
+    button->set_margin_top(label.topMargin);
+    button->signal_clicked().connect([&model, selection = label.selection] { model.inspectMarkup(selection); });
+    // A column of fixed width, the label at its trailing edge: a vertical box hands its child the whole width.
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    column->set_size_request(kLabelColumnWidth, -1);
+    column->set_hexpand(false);
+    column->set_valign(Gtk::Align::START);
+    column->append(*button);
+    return column;
+}
+
+// A row whose right click offers "Inspect Markup". It places its menu itself, as a box would not.
+class ContextMenuRow : public Gtk::Box {
+public:
+    ContextMenuRow(const std::string& title, ReaderSelection selection, ReaderModel& model) {
+        auto actions = Gio::SimpleActionGroup::create();
+        actions->add_action("inspect", [&model, selection] { model.inspectMarkup(selection); });
+        insert_action_group("content-row", actions);
+        auto click = Gtk::GestureClick::create();
+        click->set_button(GDK_BUTTON_SECONDARY);
+        click->signal_pressed().connect([this, title](int, double x, double y) {
+            if (!menu_) {
+                auto entries = Gio::Menu::create();
+                entries->append(title, "content-row.inspect");
+                menu_ = std::make_unique<Gtk::PopoverMenu>(entries);
+                menu_->set_parent(*this);
+                menu_->set_has_arrow(false);
+            }
+            menu_->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
+            menu_->popup();
+        });
+        add_controller(click);
+        // A managed row is finalised by GTK before its C++ destructor runs, so the menu goes at dispose time.
+        signal_destroy().connect([this] { releaseMenu(); });
+    }
+    ~ContextMenuRow() override { releaseMenu(); }
+
+protected:
+    void size_allocate_vfunc(int width, int height, int baseline) override {
+        Gtk::Box::size_allocate_vfunc(width, height, baseline);
+        if (menu_) menu_->present();
+    }
+
+private:
+    void releaseMenu() {
+        if (menu_) menu_->unparent();
+        menu_.reset();
+    }
+
+    std::unique_ptr<Gtk::PopoverMenu> menu_;
+};
+
+Gtk::Widget* blockRow(const ContentBlockRow& row, const ContentRowEnvironment& environment) {
+    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kRowSpacing);
+    if (row.markupLabel) content->append(*markupLabelButton(*row.markupLabel, environment.model));
+    if (row.listMarker) {
+        auto* marker = ViewStyle::makeLabel(*row.listMarker,
+                                            {.size = row.font.size, .secondary = true, .singleLine = true});
+        marker->set_max_width_chars(-1);
+        marker->set_xalign(1);
+        marker->set_size_request(kMarkerColumnWidth, -1);
+        marker->set_valign(Gtk::Align::START);
+        content->append(*marker);
+    }
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kTextColumnSpacing);
+    column->set_hexpand(true);
+    if (row.text) {
+        auto& model = environment.model;
+        auto* text = Gtk::make_managed<StyledTextLabel>(
+            *row.text, StyledTextFont{row.font.size, row.font.semibold, row.font.monospace, kLineSpacing},
+            [&model](const std::string& url) { model.open(url); });
+        text->set_hexpand(true);
+        column->append(*text);
+    }
+    for (const auto& note : row.visibilityNotes) {
+        column->append(*ViewStyle::makeLabel(note, {.size = ViewStyle::pointSize(TextRole::caption2),
+                                                    .secondary = true}));
+    }
+    content->append(*column);
+    content->set_margin(row.padding);
+    content->set_margin_start(row.padding + row.indentation);
+
+    auto* background = Gtk::make_managed<ContextMenuRow>(row.inspectTitle, row.inspectSelection, environment.model);
+    background->add_css_class("quiverleaf-content-row");
+    background->set_hexpand(true);
+    background->append(*content);
+    return background;
+}
+
+Gtk::Widget* imageRow(const ContentImageRow& row, const ContentRowEnvironment& environment) {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kRowSpacing);
+    if (row.markupLabel) box->append(*markupLabelButton(*row.markupLabel, environment.model));
+    auto* card = Gtk::make_managed<WebsiteImageCard>(environment.imageCards, environment.imageViewer,
+                                                     environment.snapshot, *row.image, false, true);
+    box->append(*card);
+    box->set_hexpand(true);
+    return box;
+}
+
+Gtk::Widget* table(const ContentTable& table, const ContentRowEnvironment& environment) {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kTableSpacing);
+    box->set_hexpand(true);
+
+    auto* badge = Gtk::make_managed<Gtk::Button>();
+    badge->set_child(*Gtk::make_managed<MarkupBadge>(table.badge));
+    badge->add_css_class("flat");
+    badge->add_css_class("quiverleaf-plain");
+    badge->set_halign(Gtk::Align::START);
+    badge->set_tooltip_text(table.badgeHelp);
+    badge->signal_clicked().connect(
+        [&model = environment.model, selection = table.inspectSelection] { model.inspectMarkup(selection); });
+    box->append(*badge);
+
+    for (const auto& nested : table.items) box->append(*item(nested, environment));
+
+    auto* grid = Gtk::make_managed<Gtk::Grid>();
+    grid->set_halign(Gtk::Align::START);
+    grid->set_valign(Gtk::Align::START);
+    for (std::size_t rowIndex = 0; rowIndex < table.rows.size(); ++rowIndex) {
+        const auto& cells = table.rows[rowIndex].cells;
+        for (std::size_t cellIndex = 0; cellIndex < cells.size(); ++cellIndex) {
+            auto* stack = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kCellSpacing);
+            for (const auto& nested : cells[cellIndex].items) stack->append(*item(nested, environment));
+            auto* clamp = Gtk::make_managed<WidthClamp>(*stack, kCellWidth);
+            clamp->set_size_request(kCellWidth, -1);
+            clamp->set_valign(Gtk::Align::START);
+            clamp->set_margin(kCellMargin);
+            auto* cell = Gtk::make_managed<Gtk::Box>();
+            cell->add_css_class("quiverleaf-content-cell");
+            cell->append(*clamp);
+            grid->attach(*cell, static_cast<int>(cellIndex), static_cast<int>(rowIndex));
+        }
+    }
+    // The grid scrolls sideways inside its row; the report keeps its width.
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::NEVER);
+    scroller->set_propagate_natural_height(true);
+    scroller->set_overlay_scrolling(false);
+    scroller->set_hexpand(true);
+    scroller->set_child(*grid);
+    box->append(*scroller);
+
+    if (table.spansNote) {
+        box->append(*ViewStyle::makeLabel(*table.spansNote, {.size = ViewStyle::pointSize(TextRole::caption2),
+                                                             .secondary = true}));
+    }
+    return box;
+}
+
+}  // namespace
+
+Gtk::Widget* item(const ContentItemView& view, const ContentRowEnvironment& environment) {
+    Gtk::Widget* body = std::visit(
+        [&](const auto& value) -> Gtk::Widget* {
+            using Case = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Case, ContentBlockRow>) return blockRow(value, environment);
+            if constexpr (std::is_same_v<Case, ContentImageRow>) return imageRow(value, environment);
+            if constexpr (std::is_same_v<Case, ContentTable>) return table(value, environment);
+        },
+        view.body);
+    body->set_margin_top(view.spacingAbove);
+    body->set_margin_bottom(view.spacingBelow);
+    if (view.nestedAnchor) markNestedAnchor(*body, view.id);
+    return body;
+}
+
+}  // namespace quiverleaf::ContentRowViews

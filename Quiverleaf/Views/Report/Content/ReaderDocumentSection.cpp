@@ -1,0 +1,103 @@
+#include "Quiverleaf/Views/Report/Content/ReaderDocumentSection.h"
+
+#include "Quiverleaf/Views/Report/Content/SectionTitleLine.h"
+#include "Quiverleaf/Views/ViewStyle.h"
+
+namespace quiverleaf {
+
+namespace {
+constexpr int kSectionSpacing = 16;
+constexpr int kSemibold = 600;
+using ViewStyle::TextRole;
+}  // namespace
+
+ReaderDocumentSection::ReaderDocumentSection(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot,
+                                             std::optional<ReaderContentItem> item, ReaderPreferences& preferences,
+                                             ImageViewer& imageViewer, bool headerOnly, bool trimsTrailingSpacing)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, kSectionSpacing),
+      model_(model),
+      preferences_(preferences),
+      imageViewer_(imageViewer),
+      imageCards_(model),
+      input_(ReaderDocumentSectionInput::capture(model, std::move(snapshot), std::move(item), headerOnly,
+                                                 trimsTrailingSpacing)) {
+    ViewStyle::installStyles();
+    set_hexpand(true);
+    preferencesChanged_ = preferences_.signalChanged().connect([this] { rebuild(); });
+    mainOnlyChanged_ = model_.signal(ReaderModel::Group::mainOnly).connect([this] { updateHeader(); });
+    rebuild();
+}
+
+ReaderDocumentSection::~ReaderDocumentSection() {
+    preferencesChanged_.disconnect();
+    mainOnlyChanged_.disconnect();
+}
+
+ContentRowContext ReaderDocumentSection::context() const {
+    return ContentRowContext(*input_.snapshot, model_.parsedDocument(), model_.renderCache().get(), input_.mainOnly,
+                             input_.query, preferences_.textSize(), preferences_.showMarkupLabels());
+}
+
+void ReaderDocumentSection::rebuild() {
+    while (auto* child = get_first_child()) remove(*child);
+    markupLabels_ = mainOnly_ = nullptr;
+    explanation_ = emptyNote_ = nullptr;
+    if (!input_.snapshot) return;
+
+    const ContentRowEnvironment environment{model_, imageCards_, imageViewer_, *input_.snapshot};
+    if (input_.item) {
+        append(*ContentRowViews::item(ContentRows::item(*input_.item, context(), input_.trimsTrailingSpacing),
+                                      environment));
+        return;
+    }
+    const auto items = input_.items();
+    append(*header(items.empty()));
+    if (input_.headerOnly) return;
+    const auto rows = context();
+    for (const auto& item : items) append(*ContentRowViews::item(ContentRows::item(item, rows, false), environment));
+}
+
+Gtk::Widget* ReaderDocumentSection::header(bool noItems) {
+    const auto content =
+        DocumentSection::header(*input_.snapshot, model_.mainOnly(), preferences_.showMarkupLabels(), noItems);
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kSectionSpacing);
+
+    auto* title = ViewStyle::makeLabel(content.title, {.size = ViewStyle::pointSize(TextRole::title2),
+                                                       .weight = kSemibold, .singleLine = true});
+    title->set_max_width_chars(-1);
+    markupLabels_ = Gtk::make_managed<Gtk::CheckButton>(content.markupLabelsTitle);
+    markupLabels_->set_active(content.markupLabelsOn);
+    markupLabels_->signal_toggled().connect([this] {
+        if (!updating_) preferences_.setShowMarkupLabels(markupLabels_->get_active());
+    });
+    mainOnly_ = Gtk::make_managed<Gtk::CheckButton>(content.mainOnlyTitle);
+    mainOnly_->set_tooltip_text(content.mainOnlyHelp);
+    mainOnly_->signal_toggled().connect([this] {
+        if (!updating_) model_.setMainOnly(mainOnly_->get_active());
+    });
+    box->append(*Gtk::make_managed<SectionTitleLine>(*title, *markupLabels_, *mainOnly_));
+
+    explanation_ = ViewStyle::makeLabel("", {.size = ViewStyle::pointSize(TextRole::subheadline), .secondary = true});
+    box->append(*explanation_);
+    if (content.emptyNote) {
+        emptyNote_ = ViewStyle::makeLabel(*content.emptyNote, {.size = ViewStyle::pointSize(TextRole::body),
+                                                               .secondary = true});
+        box->append(*emptyNote_);
+    }
+    updateHeader();
+    return box;
+}
+
+// The explanation and the checkbox follow the model's flag as it is now.
+void ReaderDocumentSection::updateHeader() {
+    if (!mainOnly_ || !explanation_ || !input_.snapshot) return;
+    const auto content = DocumentSection::header(*input_.snapshot, model_.mainOnly(), preferences_.showMarkupLabels(),
+                                                 emptyNote_ != nullptr);
+    updating_ = true;
+    mainOnly_->set_active(content.mainOnlyOn);
+    mainOnly_->set_sensitive(content.mainOnlyEnabled);
+    updating_ = false;
+    explanation_->set_text(content.explanation);
+}
+
+}  // namespace quiverleaf

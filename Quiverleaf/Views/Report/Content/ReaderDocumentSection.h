@@ -1,0 +1,63 @@
+// The Website Content pane: the section header with its two checkboxes and explanation, and the page's content
+// items. The report shows one header-only section and one single-item section per item; a section can also show
+// everything in one stack. It reads the reader model, its render cache and the two reading preferences, and
+// changes things only through them.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <gtkmm/box.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/label.h>
+#include <sigc++/connection.h>
+
+#include "Quiverleaf/Model/ReaderModel.h"
+#include "Quiverleaf/Model/ReaderPreferences.h"
+#include "Quiverleaf/Model/Report/Content/ReaderDocumentSectionContent.h"
+#include "Quiverleaf/Views/Images/ImageViewer.h"
+#include "Quiverleaf/Views/Report/Content/ContentRowViews.h"
+
+namespace quiverleaf {
+
+class ReaderDocumentSection : public Gtk::Box {
+public:
+    // The model, preferences and viewer must outlive the section.
+    ReaderDocumentSection(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot,
+                          std::optional<ReaderContentItem> item, ReaderPreferences& preferences,
+                          ImageViewer& imageViewer, bool headerOnly = false, bool trimsTrailingSpacing = false);
+    ~ReaderDocumentSection() override;
+
+    const ReaderDocumentSectionInput& input() const { return input_; }
+    // The section's top-level items under the filter it captured.
+    std::vector<ReaderContentItem> items() const { return input_.items(); }
+    // Draws everything again from the model and the preferences.
+    void rebuild();
+
+    // For tests: the header's parts, when the section shows a header.
+    Gtk::CheckButton* markupLabelsCheckbox() { return markupLabels_; }
+    Gtk::CheckButton* mainOnlyCheckbox() { return mainOnly_; }
+    Gtk::Label* explanationLabel() { return explanation_; }
+    Gtk::Label* emptyNoteLabel() { return emptyNote_; }
+
+private:
+    Gtk::Widget* header(bool noItems);
+    void updateHeader();
+    ContentRowContext context() const;
+
+    ReaderModel& model_;
+    ReaderPreferences& preferences_;
+    ImageViewer& imageViewer_;
+    ReaderModelImageCards imageCards_;
+    const ReaderDocumentSectionInput input_;
+    sigc::connection preferencesChanged_;
+    sigc::connection mainOnlyChanged_;
+
+    Gtk::CheckButton* markupLabels_ = nullptr;
+    Gtk::CheckButton* mainOnly_ = nullptr;
+    Gtk::Label* explanation_ = nullptr;
+    Gtk::Label* emptyNote_ = nullptr;
+    bool updating_ = false;
+};
+
+}  // namespace quiverleaf

@@ -1,0 +1,48 @@
+// A label that draws a StyledText: the page's text set as plain text, its spans turned into Pango attributes over
+// their byte ranges, never into markup. Clickable spans open with a click, or with Enter when the caret stands in
+// them (or before them); the label is focusable whenever it holds one.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <gtkmm/label.h>
+#include <pangomm/attrlist.h>
+
+#include "Quiverleaf/Model/Presentation/StyledText.h"
+
+namespace quiverleaf {
+
+// The label's own font; spans in the monospaced design bring their own size.
+struct StyledTextFont {
+    double size = 17;
+    bool semibold = false;
+    bool monospace = false;
+    int lineSpacing = 0;  // points between lines
+};
+
+class StyledTextLabel : public Gtk::Label {
+public:
+    using OpenLink = std::function<void(const std::string& url)>;
+
+    StyledTextLabel(StyledText text, StyledTextFont font, OpenLink openLink);
+
+    const StyledText& styledText() const { return text_; }
+    // The link under a point of the label, in its own coordinates.
+    std::optional<std::string> linkAt(double x, double y);
+    // Opens the link the caret stands in, else the next one after it; false when there is none.
+    bool activateLinkAtCaret();
+
+    static Pango::AttrList attributes(const StyledText& text, const StyledTextFont& font, const Gdk::RGBA& accent);
+
+private:
+    std::optional<std::string> linkAtIndex(std::size_t index) const;
+    bool hasLinks() const;
+
+    StyledText text_;
+    OpenLink openLink_;
+    std::optional<std::string> pressedLink_;
+};
+
+}  // namespace quiverleaf

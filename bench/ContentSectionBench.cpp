@@ -1,0 +1,149 @@
+// The Website Content pane of a rich page: from a fresh render cache to the first frame of its content rows (one
+// single-item section per item, as the report shows them), and a scroll through the rows, one step per frame.
+// Draws into a display: run under xvfb-run -a.
+#include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/box.h>
+#include <gtkmm/init.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/window.h>
+
+#include <chrono>
+
+#include "QuiverbedCore/HTML/StandardHTMLParser.h"
+#include "Quiverleaf/Support/MemorySettingsStore.h"
+#include "Quiverleaf/Support/ReaderModelHarness.h"
+#include "Quiverleaf/Views/Report/Content/ReaderDocumentSection.h"
+#include "Quiverleaf/Views/Report/Content/RichContentPage.h"
+
+namespace {
+
+using namespace quiverleaf;
+namespace fixtures = quiverleaf::testing;
+using Clock = std::chrono::steady_clock;
+
+// The rich page's main content repeated, so the pane is long enough to scroll.
+std::string repeatedPage(int copies) {
+    std::string page = fixtures::richContentPage();
+    const auto start = page.find("<main>") + 6;
+    const auto end = page.find("</main>");
+    const std::string body = page.substr(start, end - start);
+    std::string repeated;
+    for (int copy = 0; copy < copies; ++copy) repeated += body;
+    return page.substr(0, start) + repeated + page.substr(end);
+}
+
+// Runs the main loop until the window has drawn one more frame.
+void waitForFrame(Gtk::Window& window) {
+    bool drawn = false;
+    auto* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+    const gulong handler = g_signal_connect_swapped(
+        clock, "after-paint", G_CALLBACK(+[](bool* flag) { *flag = true; }), &drawn);
+    window.queue_draw();
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (!drawn && Clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+    g_signal_handler_disconnect(clock, handler);
+}
+
+struct Pane {
+    fixtures::ReaderModelHarness harness{false};
+    fixtures::MemorySettingsStore settings;
+    ReaderPreferences preferences{settings};
+    ImageViewer viewer{*harness.dialogs};
+
+    explicit Pane(int copies) {
+        harness.pages[fixtures::kRichContentURL] = repeatedPage(copies);
+        harness.visit(fixtures::kRichContentURL);
+        harness.model->setMainOnly(false);
+    }
+    // A render cache as fresh as a newly shown page's: nothing memoised yet.
+    ReaderModel::RenderCache freshCache() const {
+        const auto& old = *harness.model->renderCache();
+        return std::make_shared<ReaderRenderCache>(old.sharedSnapshot(), old.document());
+    }
+};
+
+// The header and one section per item, stacked, in a scrolled window as tall as a report.
+Gtk::ScrolledWindow* rows(Pane& pane) {
+    auto& model = *pane.harness.model;
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    box->set_margin(16);
+    box->append(*Gtk::make_managed<ReaderDocumentSection>(model, model.snapshot(), std::nullopt, pane.preferences,
+                                                          pane.viewer, true));
+    for (const auto& item : ReaderDocumentSectionInput::capture(model, model.snapshot(), std::nullopt).items()) {
+        box->append(*Gtk::make_managed<ReaderDocumentSection>(model, model.snapshot(), item, pane.preferences,
+                                                              pane.viewer, false, true));
+    }
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    scroller->set_child(*box);
+    return scroller;
+}
+
+void BM_ContentPaneFromRenderCacheToFirstFrame(benchmark::State& state) {
+    Pane pane(static_cast<int>(state.range(0)));
+    std::size_t items = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pane.harness.model->showSnapshot(pane.harness.model->snapshot(), pane.freshCache());
+        Gtk::Window window;
+        window.set_default_size(1000, 800);
+        state.ResumeTiming();
+        window.set_child(*rows(pane));
+        window.present();
+        waitForFrame(window);
+        state.PauseTiming();
+        items = pane.harness.model->renderCache()->items(false, "", true)->size();
+        window.close();
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        state.ResumeTiming();
+    }
+    state.counters["items"] = static_cast<double>(items);
+}
+BENCHMARK(BM_ContentPaneFromRenderCacheToFirstFrame)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ContentPaneScrollOnTheFrameClock(benchmark::State& state) {
+    Pane pane(static_cast<int>(state.range(0)));
+    Gtk::Window window;
+    window.set_default_size(1000, 800);
+    auto* scroller = rows(pane);
+    window.set_child(*scroller);
+    window.present();
+    waitForFrame(window);
+    auto adjustment = scroller->get_vadjustment();
+    std::size_t frames = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        adjustment->set_value(0);
+        waitForFrame(window);
+        const auto start = Clock::now();
+        // One step of a fifth of the page per frame, to the end.
+        while (adjustment->get_value() + adjustment->get_page_size() < adjustment->get_upper()) {
+            adjustment->set_value(adjustment->get_value() + adjustment->get_page_size() / 5);
+            waitForFrame(window);
+            ++frames;
+        }
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    state.counters["framesPerSecond"] = seconds > 0 ? static_cast<double>(frames) / seconds : 0;
+    state.counters["frames"] = static_cast<double>(frames);
+    window.close();
+}
+BENCHMARK(BM_ContentPaneScrollOnTheFrameClock)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    setenv("GSK_RENDERER", "cairo", 0);
+    if (!gtk_init_check()) {
+        std::fprintf(stderr, "GTK could not open a display: run under xvfb-run -a\n");
+        return 1;
+    }
+    Gtk::init_gtkmm_internals();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+
+#include "Quiverleaf/Model/Report/Content/ContentRows.h"
+#include "Quiverleaf/Support/AnalysedPage.h"
+
+namespace quiverleaf {
+namespace {
+
+using testing::AnalysedPage;
+
+constexpr const char* kRichPage = R"(<main>
+<h1 id=h1>Title with <code>code</code></h1>
+<h2 id=h2>Second</h2><h3 id=h3>Third</h3><h4 id=h4>Fourth</h4><h5 id=h5>Fifth</h5><h6 id=h6>Sixth</h6>
+<p id=p>A paragraph with <a href="/next">a link</a>.</p>
+<ul id=ul><li id=li>First<ol id=ol start=4><li id=nestedli>Nested</li></ol></li><li id=plainli>Plain</li></ul>
+<blockquote id=quote><ul><li><ul><li id=deepli>Deep</li></ul></li></ul></blockquote>
+<pre id=pre>let x = 1;</pre>
+<p id=hiddenp hidden aria-hidden=true>Hidden text</p>
+<p id=inlinehints>Seen <span aria-hidden=true>unseen</span></p>
+<nav id=nav><p id=navp>Menu</p></nav>
+<section id=section>Loose section text</section>
+</main>)";
+
+struct BlockRowCase {
+    const char* name;
+    const char* element;
+    std::string label;
+    BlockFont font;
+    int labelTop;
+    std::optional<std::string> marker;
+    int indentation;
+    int padding;
+    int above;
+    int below;
+    std::vector<std::string> notes;
+};
+
+class BlockRows : public ::testing::TestWithParam<BlockRowCase> {};
+
+TEST_P(BlockRows, KindDecidesLabelFontMarkerIndentationSpacingAndNotes) {
+    const auto& expected = GetParam();
+    const AnalysedPage page(kRichPage);
+    ReaderRenderCache cache(page.sharedSnapshot(), page.document);
+    const ContentRowContext context(page.snapshot, &page.document, &cache, false, "", 17, true);
+    const auto& block = page.block(expected.element);
+
+    const auto row = ContentRows::blockRow(block, 0, context);
+    ASSERT_TRUE(row.markupLabel);
+    EXPECT_EQ(row.markupLabel->text, expected.label);
+    EXPECT_EQ(row.markupLabel->topMargin, expected.labelTop);
+    EXPECT_EQ(row.markupLabel->selection, (ReaderSelection{ReaderSelection::Block{block.id}}));
+    EXPECT_EQ(row.markupLabel->accessibilityLabel, "Inspect " + expected.label + " markup");
+    EXPECT_EQ(row.font, expected.font);
+    EXPECT_EQ(row.listMarker, expected.marker);
+    EXPECT_EQ(row.indentation, expected.indentation);
+    EXPECT_EQ(row.padding, expected.padding);
+    EXPECT_EQ(ContentRows::spacingAbove(block, true), expected.above);
+    EXPECT_EQ(ContentRows::spacingBelow(block, true), expected.below);
+    EXPECT_EQ(row.visibilityNotes, expected.notes);
+    EXPECT_EQ(row.inspectTitle, "Inspect Markup");
+}
+
+const std::string kInlineNote = "Contains inline visibility hints; computed visibility is unknown.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BlockRows,
+    ::testing::Values(
+        BlockRowCase{"heading1", "h1", "H1", {36, true, false}, 13, {}, 0, 0, 24, 12, {}},
+        BlockRowCase{"heading2", "h2", "H2", {28, true, false}, 8, {}, 0, 0, 24, 12, {}},
+        BlockRowCase{"heading3", "h3", "H3", {23, true, false}, 5, {}, 0, 0, 24, 12, {}},
+        BlockRowCase{"heading4", "h4", "H4", {20, true, false}, 5, {}, 0, 0, 24, 12, {}},
+        BlockRowCase{"heading5", "h5", "H5", {18, true, false}, 5, {}, 0, 0, 24, 12, {}},
+        BlockRowCase{"heading6", "h6", "H6", {17, true, false}, 5, {}, 0, 0, 24, 12, {}},
+        BlockRowCase{"paragraph", "p", "P", {17, false, false}, 5, {}, 0, 0, 0, 16, {}},
+        BlockRowCase{"listItem", "plainli", "LI", {17, false, false}, 5, "•", 16, 0, 0, 8, {}},
+        BlockRowCase{"orderedListItemInAList", "nestedli", "LI", {17, false, false}, 5, "4.", 32, 0, 0, 8, {}},
+        BlockRowCase{"listInListInQuotation", "deepli", "LI", {17, false, false}, 5, "•", 48, 0, 0, 8, {}},
+        BlockRowCase{"unorderedList", "ul", "UL", {17, false, false}, 5, {}, 0, 0, 4, 4, {}},
+        BlockRowCase{"orderedList", "ol", "OL", {17, false, false}, 5, {}, 16, 0, 4, 4, {}},
+        BlockRowCase{"quotation", "quote", "BLOCKQUOTE", {17, false, false}, 5, {}, 0, 0, 4, 4, {}},
+        BlockRowCase{"preformatted", "pre", "PRE", {16, false, true}, 5, {}, 0, 14, 12, 16, {}},
+        BlockRowCase{"hiddenParagraph", "hiddenp", "P", {17, false, false}, 5, {}, 0, 0, 0, 16,
+                     // Its runs carry the hints too.
+                     {"Markup hints: hiddenAttribute, ariaHidden; computed visibility is unknown.", kInlineNote}},
+        BlockRowCase{"inlineHints", "inlinehints", "P", {17, false, false}, 5, {}, 0, 0, 0, 16, {kInlineNote}},
+        BlockRowCase{"landmark", "nav", "NAV", {17, false, false}, 5, {}, 0, 0, 4, 4, {}},
+        BlockRowCase{"landmarkWithText", "section", "SECTION", {17, false, false}, 5, {}, 0, 0, 0, 12, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ContentRows, MarkupLabelsOffDropTheButtonsAndTheSpacingOfBlocksWithoutText) {
+    const AnalysedPage page(kRichPage);
+    ReaderRenderCache cache(page.sharedSnapshot(), page.document);
+    const ContentRowContext context(page.snapshot, &page.document, &cache, false, "", 17, false);
+    EXPECT_FALSE(ContentRows::blockRow(page.block("p"), 0, context).markupLabel);
+    EXPECT_EQ(ContentRows::spacingAbove(page.block("ul"), false), 0);
+    EXPECT_EQ(ContentRows::spacingBelow(page.block("ul"), false), 0);
+    // Blocks with text keep their spacing.
+    EXPECT_EQ(ContentRows::spacingAbove(page.block("h1"), false), 24);
+}
+
+TEST(ContentRows, ImageRowsCarryTheirLabelOnlyWhileMarkupLabelsAreOn) {
+    const AnalysedPage page(R"(<main><p>Text</p><img id=picture src="/a.png" alt="A"></main>)");
+    ReaderRenderCache cache(page.sharedSnapshot(), page.document);
+    for (bool markup : {true, false}) {
+        const ContentRowContext context(page.snapshot, &page.document, &cache, false, "", 17, markup);
+        const auto& items = *cache.items(false, "", true);
+        ASSERT_TRUE(!items.empty() && items.back().asImage());
+        const auto view = ContentRows::item(items.back(), context, false);
+        const auto* row = std::get_if<ContentImageRow>(&view.body);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->image->id, page.snapshot.images.front().id);
+        EXPECT_EQ(row->markupLabel.has_value(), markup);
+        if (markup) {
+            EXPECT_EQ(row->markupLabel->text, "IMAGE");
+            EXPECT_EQ(row->markupLabel->topMargin, 13);
+            EXPECT_EQ(row->markupLabel->selection, (ReaderSelection{ReaderSelection::Image{row->image->id}}));
+        }
+        EXPECT_EQ(view.spacingAbove, 16);
+        EXPECT_EQ(view.spacingBelow, 16);
+        EXPECT_EQ(ContentRows::item(items.back(), context, true).spacingBelow, 0);
+    }
+}
+
+TEST(ContentRows, CodeInsideAHeadingKeepsTheTextSizeWhileTheHeadingIsLarger) {
+    const AnalysedPage page(kRichPage);
+    ReaderRenderCache cache(page.sharedSnapshot(), page.document);
+    const ContentRowContext context(page.snapshot, &page.document, &cache, false, "", 17, true);
+    const auto row = ContentRows::blockRow(page.block("h1"), 0, context);
+    ASSERT_TRUE(row.text);
+    bool sawCode = false;
+    for (const auto& span : row.text->spans) {
+        if (row.text->spanText(span) != "code") continue;
+        sawCode = true;
+        EXPECT_TRUE(span.style.monospace);
+        EXPECT_EQ(span.style.size, 17);
+    }
+    EXPECT_TRUE(sawCode);
+    EXPECT_EQ(row.font.size, 36);
+}
+
+TEST(ContentRows, WithoutARenderCacheRowsAreBuiltFromThePageByTheSameRules) {
+    const AnalysedPage page(kRichPage);
+    ReaderRenderCache cache(page.sharedSnapshot(), page.document);
+    const ContentRowContext cached(page.snapshot, &page.document, &cache, false, "", 17, true);
+    const ContentRowContext direct(page.snapshot, &page.document, nullptr, false, "", 17, true);
+    for (const char* element : {"h1", "p", "nestedli", "pre", "navp"}) {
+        SCOPED_TRACE(element);
+        const auto& block = page.block(element);
+        const auto fromCache = ContentRows::blockRow(block, 0, cached);
+        const auto fromPage = ContentRows::blockRow(block, 0, direct);
+        ASSERT_TRUE(fromCache.text && fromPage.text);
+        EXPECT_EQ(*fromCache.text, *fromPage.text);
+        EXPECT_EQ(fromCache.listMarker, fromPage.listMarker);
+        EXPECT_EQ(fromCache.indentation, fromPage.indentation);
+    }
+}
+
+TEST(ContentRows, LaterSegmentsOfASplitListItemShowNoMarker) {
+    const AnalysedPage page(kRichPage);
+    const ContentRowContext context(page.snapshot, &page.document, nullptr, false, "", 17, true);
+    EXPECT_EQ(ContentRows::blockRow(page.block("li"), 0, context).listMarker, "•");
+    EXPECT_FALSE(ContentRows::blockRow(page.block("li"), 1, context).listMarker);
+}
+
+TEST(ContentRows, IndentationStopsAtSixLevelsAndAtParentsThatCannotBeFound) {
+    AnalysedPage page(kRichPage);
+    auto& blocks = page.snapshot.blocks;
+    const auto quote = page.block("quote");
+    // Eight nested quotations above one paragraph, then a chain whose parent is missing, then a loop.
+    std::vector<ContentBlock> chain;
+    for (int level = 0; level < 8; ++level) {
+        ContentBlock block = quote;
+        block.id = "q" + std::to_string(level);
+        block.parentID = level == 0 ? std::nullopt : std::optional<std::string>("q" + std::to_string(level - 1));
+        chain.push_back(block);
+    }
+    ContentBlock deep = page.block("p");
+    deep.id = "deep";
+    deep.parentID = "q7";
+    ContentBlock orphan = deep;
+    orphan.id = "orphan";
+    orphan.parentID = "missing";
+    ContentBlock loopA = quote;
+    loopA.id = "loopA";
+    loopA.parentID = "loopB";
+    ContentBlock loopB = quote;
+    loopB.id = "loopB";
+    loopB.parentID = "loopA";
+    blocks.insert(blocks.end(), chain.begin(), chain.end());
+    blocks.insert(blocks.end(), {deep, orphan, loopA, loopB});
+
+    const ContentRowContext context(page.snapshot, &page.document, nullptr, false, "", 17, true);
+    EXPECT_EQ(ContentRows::indentation(deep, context), 96);
+    EXPECT_EQ(ContentRows::indentation(orphan, context), 0);
+    EXPECT_EQ(ContentRows::indentation(loopA, context), 96);
+}
+
+// --- Tables ---------------------------------------------------------------------------------------------------------
+
+constexpr const char* kTablePage = R"(<main><table id=outer>
+<caption>Prices</caption>
+<tr id=head><th id=th1>Name</th><th id=th2 colspan=2>Price</th></tr>
+<tr id=body><td id=td1>Tea</td><td id=td2>Cell <table id=inner><tr id=innerrow><td id=innertd>Inner</td></tr></table>
+</td></tr>
+</table></main>)";
+
+std::vector<std::string> itemIDs(const std::vector<ContentItemView>& items) {
+    std::vector<std::string> ids;
+    for (const auto& item : items) ids.push_back(item.id);
+    return ids;
+}
+
+const ContentBlockRow& blockRowOf(const ContentItemView& view) {
+    static const ContentBlockRow none;
+    auto* row = std::get_if<ContentBlockRow>(&view.body);
+    EXPECT_TRUE(row) << view.id;
+    return row ? *row : none;
+}
+
+TEST(ContentTables, CaptionHeaderCellsAndANestedTableWithTheirAnchors) {
+    const AnalysedPage page(kTablePage);
+    ReaderRenderCache cache(page.sharedSnapshot(), page.document);
+    const ContentRowContext context(page.snapshot, &page.document, &cache, false, "", 17, true);
+    const auto& outer = page.block("outer");
+    const auto table = ContentRows::table(outer, context);
+
+    EXPECT_EQ(table.badge, "TABLE · 2 rows");
+    EXPECT_EQ(table.badgeHelp, "Inspect table markup");
+    EXPECT_EQ(table.inspectSelection, (ReaderSelection{ReaderSelection::Block{outer.id}}));
+    // The caption lies inside the table but outside its rows: a table item with its anchor.
+    ASSERT_EQ(table.items.size(), 1u);
+    const auto& caption = blockRowOf(table.items[0]);
+    ASSERT_TRUE(caption.text);
+    EXPECT_EQ(caption.text->text, "Prices");
+    EXPECT_TRUE(table.items[0].nestedAnchor);
+
+    ASSERT_EQ(table.rows.size(), 2u);
+    EXPECT_EQ(table.rows[0].id, page.block("head").id);
+    ASSERT_EQ(table.rows[0].cells.size(), 2u);
+    // A header cell: its own row inside it, semibold; a data cell regular.
+    const auto& headerCell = table.rows[0].cells[0];
+    EXPECT_EQ(headerCell.id, page.block("th1").id);
+    ASSERT_EQ(itemIDs(headerCell.items), (std::vector<std::string>{page.block("th1").id}));
+    EXPECT_EQ(blockRowOf(headerCell.items[0]).markupLabel->text, "TH");
+    EXPECT_TRUE(blockRowOf(headerCell.items[0]).font.semibold);
+    EXPECT_TRUE(headerCell.items[0].nestedAnchor);
+    const auto& dataCell = table.rows[1].cells[0];
+    ASSERT_EQ(dataCell.items.size(), 1u);
+    EXPECT_EQ(blockRowOf(dataCell.items[0]).markupLabel->text, "TD");
+    EXPECT_FALSE(blockRowOf(dataCell.items[0]).font.semibold);
+
+    // The second data cell holds its own text and, after it, the inner table with its own badge and grid.
+    const auto& nestingCell = table.rows[1].cells[1];
+    ASSERT_GE(nestingCell.items.size(), 2u);
+    EXPECT_EQ(nestingCell.items.front().id, page.block("td2").id);
+    const auto& innerItem = nestingCell.items.back();
+    EXPECT_EQ(innerItem.id, page.block("inner").id);
+    const auto* inner = std::get_if<ContentTable>(&innerItem.body);
+    ASSERT_TRUE(inner);
+    EXPECT_TRUE(innerItem.nestedAnchor);
+    EXPECT_EQ(innerItem.spacingAbove, 0);
+    EXPECT_EQ(innerItem.spacingBelow, 0);
+    EXPECT_EQ(inner->badge, "TABLE · 1 rows");
+    ASSERT_EQ(inner->rows.size(), 1u);
+    ASSERT_EQ(inner->rows[0].cells.size(), 1u);
+    ASSERT_EQ(itemIDs(inner->rows[0].cells[0].items), (std::vector<std::string>{page.block("innertd").id}));
+    EXPECT_FALSE(inner->spansNote);
+
+    // A span anywhere inside the outer table: the note, once, on that table.
+    EXPECT_EQ(table.spansNote,
+              "Cells follow document order. Row and column spans are available in the markup inspector.");
+}
+
+TEST(ContentTables, TopLevelTablesAreSpacedLikeImagesAndRowsInsideThemAreNeverTrimmed) {
+    const AnalysedPage page(kTablePage);
+    ReaderRenderCache cache(page.sharedSnapshot(), page.document);
+    const ContentRowContext context(page.snapshot, &page.document, &cache, false, "", 17, true);
+    const auto& items = *cache.items(false, "", true);
+    ASSERT_TRUE(!items.empty() && items.back().id() == page.block("outer").id);
+    const auto trimmed = ContentRows::item(items.back(), context, true);
+    EXPECT_EQ(trimmed.spacingAbove, 16);
+    EXPECT_EQ(trimmed.spacingBelow, 0);
+    EXPECT_FALSE(trimmed.nestedAnchor);
+    const auto& table = std::get<ContentTable>(trimmed.body);
+    EXPECT_EQ(table.rows[1].cells[0].items[0].spacingBelow, 12);  // a data cell's row, as by its kind
+}
+
+TEST(ContentTables, ATableWithoutRowsOrEvidenceStillHasItsBadge) {
+    const AnalysedPage page(R"(<main><table id=empty></table><p>After</p></main>)");
+    const ContentRowContext context(page.snapshot, &page.document, nullptr, false, "", 17, true);
+    ContentBlock table = page.block("empty");
+    EXPECT_EQ(ContentRows::table(table, context).badge, "TABLE · 0 rows");
+    table.evidence = EvidenceReference::document();
+    const auto withoutEvidence = ContentRows::table(table, context);
+    EXPECT_TRUE(withoutEvidence.items.empty());
+    EXPECT_FALSE(withoutEvidence.spansNote);
+}
+
+std::string nestedTables(int levels) {
+    std::string html = "<main>";
+    for (int level = 0; level < levels; ++level) html += "<table><tr><td>Level " + std::to_string(level) + " ";
+    return html + "</main>";
+}
+
+// The deepest nesting of tables the parser keeps: html, body and main, then a table, its implied body, a row and a
+// cell per level, within the parser's 512 elements.
+constexpr int kDeepestTables = (512 - 3) / 4;
+
+int nestedTableLevels(const ContentItemView& view) {
+    int levels = 0;
+    const ContentTable* table = std::get_if<ContentTable>(&view.body);
+    while (table) {
+        ++levels;
+        const ContentTable* next = nullptr;
+        for (const auto& row : table->rows) {
+            for (const auto& cell : row.cells) {
+                for (const auto& item : cell.items) {
+                    if (!next) next = std::get_if<ContentTable>(&item.body);
+                }
+            }
+        }
+        table = next;
+    }
+    return levels;
+}
+
+TEST(ContentTables, NestedToTheParserDepthLimit) {
+    EXPECT_ANY_THROW(AnalysedPage(nestedTables(kDeepestTables + 1)));
+    const AnalysedPage page(nestedTables(kDeepestTables));
+    ReaderRenderCache cache(page.sharedSnapshot(), page.document);
+    const ContentRowContext context(page.snapshot, &page.document, &cache, false, "", 17, true);
+    const auto& items = *cache.items(false, "", true);
+    ASSERT_TRUE(!items.empty() && items.back().asBlock());
+    EXPECT_EQ(nestedTableLevels(ContentRows::item(items.back(), context, false)), kDeepestTables);
+}
+
+}  // namespace
+}  // namespace quiverleaf

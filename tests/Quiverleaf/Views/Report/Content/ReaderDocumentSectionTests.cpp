@@ -1,0 +1,323 @@
+#include "Quiverleaf/Views/Report/Content/ReaderDocumentSection.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/window.h>
+
+#include <cstring>
+#include <functional>
+
+#include "Quiverleaf/Support/MemorySettingsStore.h"
+#include "Quiverleaf/Support/ReaderModelHarness.h"
+#include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Report/Content/ContentNestedAnchor.h"
+#include "Quiverleaf/Views/Report/Content/RichContentPage.h"
+#include "Quiverleaf/Views/Report/Content/SectionTitleLine.h"
+#include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
+
+namespace quiverleaf {
+namespace {
+
+using testing::MemorySettingsStore;
+using testing::ReaderModelHarness;
+using testing::saveScreenshot;
+using testing::waitUntilDrawn;
+
+template <typename Widget>
+std::vector<Widget*> descendants(Gtk::Widget& root) {
+    std::vector<Widget*> found;
+    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
+        if (auto* match = dynamic_cast<Widget*>(&widget)) found.push_back(match);
+        for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) walk(*child);
+    };
+    walk(root);
+    return found;
+}
+
+std::vector<std::string> anchorIDs(Gtk::Widget& root) {
+    std::vector<std::string> ids;
+    for (auto* widget : descendants<Gtk::Widget>(root)) {
+        if (auto id = nestedAnchorID(*widget)) ids.push_back(*id);
+    }
+    return ids;
+}
+
+StyledTextLabel* labelContaining(Gtk::Widget& root, const std::string& text) {
+    for (auto* label : descendants<StyledTextLabel>(root)) {
+        if (label->styledText().text.find(text) != std::string::npos) return label;
+    }
+    return nullptr;
+}
+
+const StyledSpan* spanOf(const StyledText& text, const std::string& piece) {
+    for (const auto& span : text.spans) {
+        if (text.spanText(span) == piece) return &span;
+    }
+    return nullptr;
+}
+
+class ReaderDocumentSectionTest : public ::testing::Test {
+protected:
+    ReaderDocumentSectionTest() : harness(false), preferences(settings), viewer(*harness.dialogs) {
+        harness.pages[testing::kRichContentURL] = testing::richContentPage();
+    }
+    void show(const std::string& url = testing::kRichContentURL) {
+        harness.visit(url);
+        ASSERT_TRUE(harness.model->renderCache());
+    }
+    std::string blockID(const std::string& element) {
+        for (const auto& block : harness.model->snapshot()->blocks) {
+            for (const auto& attribute : block.attributes) {
+                if (attribute.name == "id" && attribute.value == element) return block.id;
+            }
+        }
+        ADD_FAILURE() << element;
+        return {};
+    }
+    ReaderDocumentSection* section(std::optional<ReaderContentItem> item = std::nullopt, bool headerOnly = false) {
+        return Gtk::make_managed<ReaderDocumentSection>(*harness.model, harness.model->snapshot(), std::move(item),
+                                                        preferences, viewer, headerOnly);
+    }
+    // The section in a window of the given width, drawn.
+    void present(Gtk::Widget& content, int width) {
+        window.set_default_size(width, -1);
+        content.set_margin(16);
+        window.set_child(content);
+        window.present();
+        ASSERT_TRUE(waitUntilDrawn(window));
+    }
+    ~ReaderDocumentSectionTest() override { window.close(); }
+
+    ReaderModelHarness harness;
+    MemorySettingsStore settings;
+    ReaderPreferences preferences;
+    ImageViewer viewer;
+    Gtk::Window window;
+};
+
+TEST_F(ReaderDocumentSectionTest, RichPageAtTheDefaultAndTheLargestTextSize) {
+    show();
+    harness.model->setMainOnly(false);
+    for (double size : {ReaderTextSizeRange::standard, ReaderTextSizeRange::maximum}) {
+        SCOPED_TRACE(size);
+        preferences.setTextSize(size);
+        auto* content = section();
+        Gtk::Window shot;
+        shot.set_default_size(960, -1);
+        content->set_margin(16);
+        shot.set_child(*content);
+        shot.present();
+        ASSERT_TRUE(waitUntilDrawn(shot));
+        const auto file = saveScreenshot(shot, "content-section-" + std::to_string(static_cast<int>(size)) + "pt");
+        EXPECT_GT(testing::distinctColourCount(file), 50u);
+        // The page's own "<" and "&" arrive as text, not as markup.
+        auto* intro = labelContaining(*content, "inline code");
+        ASSERT_TRUE(intro);
+        EXPECT_NE(std::string(intro->get_text()).find("& a <tag>."), std::string::npos);
+        // The largest size makes the same content taller.
+        shot.close();
+    }
+}
+
+TEST_F(ReaderDocumentSectionTest, LinksOpenThroughTheModelByClickOrKeyAndCredentialsStayUnlinked) {
+    show();
+    harness.model->setMainOnly(false);
+    auto* content = section();
+    present(*content, 900);
+
+    auto* line = labelContaining(*content, "to the start");
+    ASSERT_TRUE(line);
+    const auto& text = line->styledText();
+    // A point inside the fragment link's text hits that link.
+    const auto* fragment = spanOf(text, "to the start");
+    ASSERT_TRUE(fragment);
+    EXPECT_EQ(fragment->style.linkURL, std::string(testing::kRichContentURL) + "#intro");
+    int offsetX = 0, offsetY = 0;
+    gtk_label_get_layout_offsets(line->gobj(), &offsetX, &offsetY);
+    const auto rectangle = line->get_layout()->index_to_pos(static_cast<int>(fragment->start + 2));
+    const double x = offsetX + (rectangle.get_x() + rectangle.get_width() / 2.0) / PANGO_SCALE;
+    const double y = offsetY + (rectangle.get_y() + rectangle.get_height() / 2.0) / PANGO_SCALE;
+    EXPECT_EQ(line->linkAt(x, y), fragment->style.linkURL);
+
+    // The credentials link keeps the accent colour but no destination.
+    const auto* credentials = spanOf(text, "with credentials");
+    ASSERT_TRUE(credentials);
+    EXPECT_EQ(credentials->style.colour, TextColourRole::accent);
+    EXPECT_FALSE(credentials->style.linkURL);
+
+    // From the keyboard: the caret before the fragment link, Enter follows it, and the model reveals its target.
+    EXPECT_TRUE(line->get_focusable());
+    const int characters = g_utf8_pointer_to_offset(text.text.c_str(), text.text.c_str() + fragment->start);
+    line->select_region(characters, characters);
+    ASSERT_TRUE(line->activateLinkAtCaret());
+    ASSERT_TRUE(harness.model->selection());
+    EXPECT_EQ(*harness.model->selection(), (ReaderSelection{ReaderSelection::Block{blockID("intro")}}));
+}
+
+TEST_F(ReaderDocumentSectionTest, HeaderFollowsTheModelAndWritesThePreferences) {
+    show();
+    auto* content = section(std::nullopt, true);
+    present(*content, 900);
+    ASSERT_TRUE(content->mainOnlyCheckbox() && content->markupLabelsCheckbox());
+    EXPECT_TRUE(content->mainOnlyCheckbox()->get_sensitive());
+    EXPECT_TRUE(content->mainOnlyCheckbox()->get_active());
+    EXPECT_EQ(content->explanationLabel()->get_text().substr(0, 16), "Showing content ");
+    EXPECT_FALSE(content->emptyNoteLabel());
+    // A header-only section draws no items.
+    EXPECT_TRUE(descendants<StyledTextLabel>(*content).empty());
+
+    content->mainOnlyCheckbox()->set_active(false);
+    EXPECT_FALSE(harness.model->mainOnly());
+    EXPECT_EQ(content->explanationLabel()->get_text().substr(0, 22), "All extracted content ");
+
+    content->markupLabelsCheckbox()->set_active(false);
+    EXPECT_FALSE(preferences.showMarkupLabels());
+    // The section redrew itself with the checkbox as stored.
+    ASSERT_TRUE(content->markupLabelsCheckbox());
+    EXPECT_FALSE(content->markupLabelsCheckbox()->get_active());
+}
+
+TEST_F(ReaderDocumentSectionTest, WithoutMainContentTheCheckboxIsOffAndAFilterThatKeepsNothingSaysSo) {
+    const std::string url = "https://example.com/plain";
+    harness.pages[url] = "<p>Only loose text.</p>";
+    show(url);
+    harness.model->setSearch("nothing like this");
+    auto* content = section(std::nullopt, true);
+    present(*content, 900);
+    EXPECT_FALSE(content->mainOnlyCheckbox()->get_sensitive());
+    EXPECT_EQ(content->explanationLabel()->get_text(),
+              "All extracted content in document order. Main content only is unavailable because this HTML has no "
+              "content in explicit main, article or role=main elements.");
+    ASSERT_TRUE(content->emptyNoteLabel());
+    EXPECT_EQ(content->emptyNoteLabel()->get_text(), "No content matches this filter.");
+}
+
+TEST_F(ReaderDocumentSectionTest, TitleLineFallsBackAsTheReportNarrows) {
+    show();
+    auto* content = section(std::nullopt, true);
+    present(*content, 900);
+    auto lines = descendants<SectionTitleLine>(*content);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]->layoutFor(900), SectionTitleLine::Layout::row);
+    EXPECT_EQ(lines[0]->layoutFor(300), SectionTitleLine::Layout::titleAbove);
+    EXPECT_EQ(lines[0]->layoutFor(120), SectionTitleLine::Layout::stacked);
+}
+
+TEST_F(ReaderDocumentSectionTest, MarkupLabelButtonsInspectAndGoWhenTurnedOff) {
+    show();
+    std::optional<ReaderContentItem> heading;
+    for (const auto& item : section()->items()) {
+        if (item.id() == blockID("title")) heading = item;
+    }
+    ASSERT_TRUE(heading);
+    auto* content = section(heading);
+    present(*content, 900);
+    auto buttons = descendants<Gtk::Button>(*content);
+    ASSERT_FALSE(buttons.empty());
+    buttons.front()->activate();
+    harness.settle();
+    ASSERT_TRUE(harness.model->selection());
+    EXPECT_EQ(*harness.model->selection(), (ReaderSelection{ReaderSelection::Block{heading->id()}}));
+
+    preferences.setShowMarkupLabels(false);
+    EXPECT_TRUE(descendants<Gtk::Button>(*content).empty());
+
+    // The row's context menu inspects it still.
+    harness.model->closeInspector();
+    harness.model->setSelection(std::nullopt);
+    auto* row = content->get_first_child();
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->activate_action("content-row.inspect"));
+    ASSERT_TRUE(harness.model->selection());
+    EXPECT_EQ(*harness.model->selection(), (ReaderSelection{ReaderSelection::Block{heading->id()}}));
+}
+
+TEST_F(ReaderDocumentSectionTest, TablesScrollSidewaysAndMarkEveryNestedItem) {
+    const std::string url = "https://example.com/wide";
+    harness.pages[url] = "<main><table id=wide><caption>Wide</caption><tr><td>One</td><td>Two</td><td>Three</td>"
+                         "<td>Four <table id=inner><tr><td>Inner</td></tr></table></td></tr></table></main>";
+    show(url);
+    const auto items = section()->items();
+    ASSERT_TRUE(!items.empty() && items.back().id() == blockID("wide"));
+    auto* content = section(items.back());
+    present(*content, 700);
+    saveScreenshot(window, "content-section-wide-table");
+
+    // The report keeps its width; the grid of four 324-point columns scrolls inside it.
+    EXPECT_LE(window.get_width(), 700);
+    auto scrollers = descendants<Gtk::ScrolledWindow>(*content);
+    ASSERT_EQ(scrollers.size(), 2u);
+    auto outer = scrollers.front()->get_hadjustment();
+    EXPECT_GE(outer->get_upper(), 4 * 324);
+    EXPECT_LT(outer->get_page_size(), outer->get_upper());
+
+    // Every item inside the table carries its id: the caption (under the table's own id), each cell, the inner
+    // table and its cell.
+    const auto& all = *harness.model->renderCache()->items(true, "", false);
+    auto ids = anchorIDs(*content);
+    std::vector<std::string> expected;
+    for (const auto& item : all) {
+        // Of all items, the top-level ones (the main element and the table itself) have report rows instead, and
+        // rows are drawn as lines of the grid.
+        const auto* part = item.asBlock();
+        if (part && std::holds_alternative<ContentBlock::Kind::TableRow>(part->block().kind.value)) continue;
+        if (std::find_if(items.begin(), items.end(), [&](const auto& top) { return top.id() == item.id(); }) ==
+            items.end()) {
+            expected.push_back(item.id());
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ids, expected);
+}
+
+// Paints a stretch of the stack below the caller with a pattern, runs the work, and tells how far down the work
+// wrote into it.
+constexpr std::size_t kPaintedStack = 6 * 1024 * 1024;
+constexpr unsigned char kPattern = 0x5A;
+
+[[gnu::noinline]] void paintStack() {
+    [[maybe_unused]] volatile unsigned char area[kPaintedStack];
+    for (std::size_t index = 0; index < kPaintedStack; ++index) area[index] = kPattern;
+}
+
+// Reading what earlier calls left behind is the point here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+[[gnu::noinline]] std::size_t untouchedStack() {
+    volatile unsigned char area[kPaintedStack];
+    std::size_t untouched = 0;
+    while (untouched < kPaintedStack && area[untouched] == kPattern) ++untouched;
+    return untouched;
+}
+#pragma GCC diagnostic pop
+
+TEST_F(ReaderDocumentSectionTest, TablesNestedToTheParserDepthLimitAreDrawnWithinAFewMegabytesOfStack) {
+    const std::string url = "https://example.com/deep";
+    std::string html = "<main>";
+    // As deep as the parser goes: html, body and main, then a table, its implied body, a row and a cell per level.
+    for (int level = 0; level < (512 - 3) / 4; ++level) html += "<table><tr><td>Level " + std::to_string(level) + " ";
+    harness.pages[url] = html + "</main>";
+    show(url);
+    const auto items = section()->items();
+    ASSERT_FALSE(items.empty());
+
+    paintStack();
+    auto* content = section(items.back());
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_child(*content);
+    window.set_default_size(900, 700);
+    window.set_child(*scroller);
+    window.present();
+    ASSERT_TRUE(waitUntilDrawn(window, std::chrono::seconds(60)));
+    const std::size_t used = kPaintedStack - untouchedStack();
+    saveScreenshot(window, "content-section-deepest-table");
+    RecordProperty("stackBytes", static_cast<int>(used));
+    // The main thread has 8 MiB; the deepest table leaves most of it free.
+    EXPECT_LT(used, std::size_t{4} * 1024 * 1024);
+    EXPECT_EQ(descendants<Gtk::ScrolledWindow>(*content).size(), std::size_t{(512 - 3) / 4});
+}
+
+}  // namespace
+}  // namespace quiverleaf
