@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <variant>
@@ -111,6 +112,19 @@ struct ReaderContentOrder {
     std::vector<ImageEntry> images;  // in snapshot order
 
     ReaderContentOrder(const PageSnapshot& snapshot, const ParsedDocument* document);
+};
+
+// The report's find text, used as typed (not trimmed): it matches a text when it is empty or the text contains it,
+// ignoring case. Every filter of the report tests with this one rule.
+class FindText {
+public:
+    explicit FindText(std::string_view query);
+    bool empty() const { return empty_; }
+    bool matches(std::string_view text) const;
+
+private:
+    std::string lowered_;
+    bool empty_;
 };
 
 namespace ReaderPresentation {
