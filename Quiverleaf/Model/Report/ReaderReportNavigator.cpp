@@ -8,17 +8,19 @@ namespace quiverleaf {
 
 namespace {
 
-// What an attempt saw: the target, the visible area and the height of the content. Two attempts that see the same
-// geometry found nothing moving.
+// What an attempt saw: the target, the visible area, the height of the content, and whether the target's row was
+// realised. Two attempts that see the same geometry found nothing moving; a row realised since the last scroll is
+// a change even where no rectangle moved, or a row revealed in place would never be scrolled to the top.
 struct Geometry {
     ListRect target;
     ListRect viewport;
     double contentHeight = 0;
+    bool rowShown = false;
     bool operator==(const Geometry&) const = default;
 };
 
-Geometry currentGeometry(const ReportListGeometry& list, const ListRect& target) {
-    return {target, list.visibleRect(), list.contentHeight()};
+Geometry currentGeometry(const ReportListGeometry& list, const ListRect& target, bool rowShown) {
+    return {target, list.visibleRect(), list.contentHeight(), rowShown};
 }
 
 // The list cannot scroll further down.
@@ -159,7 +161,7 @@ void ReaderReportNavigator::attempt() {
 
 void ReaderReportNavigator::scrollToRow(std::size_t row) {
     auto& d = *d_;
-    const auto geometry = currentGeometry(*d.list, d.list->rectOfRow(row));
+    const auto geometry = currentGeometry(*d.list, d.list->rectOfRow(row), false);
     if (d.lastAttempt == geometry) return;
     d.lastAttempt = geometry;
     d.list->scrollRowToVisible(row);
@@ -169,7 +171,7 @@ void ReaderReportNavigator::scrollToRow(std::size_t row) {
 void ReaderReportNavigator::settle(const ListRect& target, ReportNavigationHost& model) {
     auto& d = *d_;
     auto& list = *d.list;
-    const auto geometry = currentGeometry(list, target);
+    const auto geometry = currentGeometry(list, target, true);
     const auto& viewport = geometry.viewport;
     const ViewportRect inViewport{target.x - viewport.x, target.y - viewport.y, target.width, target.height};
     const bool settled = ReaderScrollTracking::isSettled(inViewport, viewport.height,
