@@ -38,12 +38,13 @@
 #include "Quiverleaf/Model/ReaderReportNavigationRequest.h"
 #include "Quiverleaf/Model/ReaderSelection.h"
 #include "Quiverleaf/Model/ReaderViewportSelection.h"
+#include "Quiverleaf/Model/Report/ReaderReportNavigator.h"
 #include "Quiverleaf/Model/Scheduler.h"
 #include "Quiverleaf/Model/UUID.h"
 
 namespace quiverleaf {
 
-class ReaderModel : public std::enable_shared_from_this<ReaderModel> {
+class ReaderModel : public std::enable_shared_from_this<ReaderModel>, public ReportNavigationHost {
 public:
     using Snapshot = std::shared_ptr<const quiverbed::PageSnapshot>;
     using RenderCache = std::shared_ptr<ReaderRenderCache>;
@@ -117,7 +118,8 @@ public:
     const quiverbed::SchemaPresentation* schemaPresentation() const;
     bool promptCopied() const { return promptCopied_; }
     const UUID& sectionFocusToken() const { return sectionFocusToken_; }
-    const std::optional<ReaderReportNavigationRequest>& reportNavigation() const { return reportNavigation_; }
+    const std::optional<ReaderReportNavigationRequest>& reportNavigation() const override { return reportNavigation_; }
+    std::optional<UUID> currentReportID() const override;
     const std::optional<UUID>& navigationGeneration() const { return navigationGeneration_; }
     const std::optional<std::string>& navigationFailure() const { return navigationFailure_; }
     bool loading() const { return loading_; }
@@ -199,8 +201,8 @@ public:
     void selectPane(ReaderPane pane);
     void requestReportNavigation(const std::string& target, ReaderPane pane);
     void finishReportNavigation(const ReaderReportNavigationRequest& request, const UUID& reportID,
-                                std::optional<std::string> failure);
-    void noteVisiblePane(ReaderPane pane, const UUID& reportID);
+                                const std::optional<std::string>& failure) override;
+    void noteVisiblePane(ReaderPane pane, const UUID& reportID) override;
     void inspectMarkup(ReaderSelection selection);
     void toggleInspector();
     void closeInspector();

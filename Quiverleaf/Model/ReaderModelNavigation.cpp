@@ -51,15 +51,20 @@ void ReaderModel::requestReportNavigation(const std::string& target, ReaderPane 
     publish(reportNavigation_, ReaderReportNavigationRequest{token, target, pane, reportID}, Group::reportNavigation);
 }
 
+std::optional<UUID> ReaderModel::currentReportID() const {
+    if (!renderCache_) return std::nullopt;
+    return renderCache_->id();
+}
+
 void ReaderModel::finishReportNavigation(const ReaderReportNavigationRequest& request, const UUID& reportID,
-                                         std::optional<std::string> failure) {
+                                         const std::optional<std::string>& failure) {
     if (!renderCache_ || renderCache_->id() != reportID) return;
     if (!reportNavigation_ || reportNavigation_->id != request.id) return;
     if (reportNavigation_->reportID != reportID) return;
     clearReportNavigation();
     if (failure) {
         navigationFailure_ = failure;
-        setError(std::move(failure));
+        setError(failure);
     }
 }
 

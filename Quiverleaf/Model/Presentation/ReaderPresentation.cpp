@@ -463,6 +463,12 @@ ReaderContentOrder::ReaderContentOrder(const PageSnapshot& snapshot, const Parse
     }
 }
 
+FindText::FindText(std::string_view query) : lowered_(quiverbed::toLowercase(query)), empty_(query.empty()) {}
+
+bool FindText::matches(std::string_view text) const {
+    return empty_ || quiverbed::toLowercase(text).find(lowered_) != std::string::npos;
+}
+
 std::vector<ReaderContentItem> ReaderPresentation::items(const PageSnapshot& snapshot, const ParsedDocument* document,
                                                          bool mainOnly, const std::string& query) {
     return items(ReaderContentOrder(snapshot, document), mainOnly, query);
@@ -470,13 +476,13 @@ std::vector<ReaderContentItem> ReaderPresentation::items(const PageSnapshot& sna
 
 std::vector<ReaderContentItem> ReaderPresentation::items(const ReaderContentOrder& order, bool mainOnly,
                                                          const std::string& query) {
-    const std::string loweredQuery = quiverbed::toLowercase(query);
+    const FindText findText(query);
 
     // Images first: their positions are where blocks split.
     std::vector<const ReaderContentOrder::ImageEntry*> images;
     for (const auto& entry : order.images) {
         if (mainOnly && !entry.inMainContent) continue;
-        if (!query.empty() && !containsFolded(imageSearchText(*entry.image), loweredQuery)) continue;
+        if (!findText.matches(imageSearchText(*entry.image))) continue;
         images.push_back(&entry);
     }
     std::stable_sort(images.begin(), images.end(), [](const auto* a, const auto* b) { return a->position < b->position; });
@@ -505,7 +511,7 @@ std::vector<ReaderContentItem> ReaderPresentation::items(const ReaderContentOrde
             continue;
         }
         if (entry.textIsBlank && isKind(block, ContentBlock::Kind::Other{})) continue;
-        if (!query.empty() && !containsFolded(joinedText(block.runs), loweredQuery)) continue;
+        if (!findText.matches(joinedText(block.runs))) continue;
 
         // Most blocks have no image among their runs and show text: one piece, the whole block.
         if (entry.anyRunShowsText && !imageBetween(entry.lowestRunPosition, entry.highestRunPosition)) {

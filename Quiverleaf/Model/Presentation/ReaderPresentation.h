@@ -114,6 +114,19 @@ struct ReaderContentOrder {
     ReaderContentOrder(const PageSnapshot& snapshot, const ParsedDocument* document);
 };
 
+// The report's find text, used as typed (not trimmed): it matches a text when it is empty or the text contains it,
+// ignoring case. Every filter of the report tests with this one rule.
+class FindText {
+public:
+    explicit FindText(std::string_view query);
+    bool empty() const { return empty_; }
+    bool matches(std::string_view text) const;
+
+private:
+    std::string lowered_;
+    bool empty_;
+};
+
 namespace ReaderPresentation {
 
 // --- Navigation items, navigation blocks and list markers, one question at a time ----------------------------

@@ -57,6 +57,14 @@ public:
 private:
     struct Private;
     explicit ReaderReportNavigator(Scheduler& scheduler);
+
+    void attempt();
+    void scrollToRow(std::size_t row);
+    void settle(const ListRect& target, ReportNavigationHost& model);
+    void finish(std::optional<std::string> failure);
+    void startDeadline(const ReaderReportNavigationRequest& request);
+    void reportVisiblePane(ReportNavigationHost& model);
+
     Scheduler& scheduler_;
     std::shared_ptr<Private> d_;
 };

@@ -1,0 +1,159 @@
+#include "Quiverleaf/Model/Report/ReaderReportRow.h"
+
+#include <type_traits>
+#include <unordered_map>
+
+#include "Quiverleaf/Model/Presentation/ReaderRenderCache.h"
+
+namespace quiverleaf {
+
+namespace {
+
+template <class... Cases>
+struct Overloaded : Cases... {
+    using Cases::operator()...;
+};
+
+// How an image's alternative text reads in the report.
+std::string alternativeTextReaderDescription(const ImageOccurrence::AlternativeText& alt) {
+    using Alt = ImageOccurrence::AlternativeText;
+    return std::visit(Overloaded{
+                          [](const Alt::Missing&) -> std::string { return "Missing alt attribute"; },
+                          [](const Alt::Empty&) -> std::string { return "Empty alt \u00b7 may be decorative"; },
+                          [](const Alt::Text& text) { return text.text; },
+                      },
+                      alt.value);
+}
+
+std::string imageSearchText(const ImageOccurrence& image) {
+    return alternativeTextReaderDescription(image.alt) + " " + (image.source ? image.source->original : std::string());
+}
+
+std::string linkSearchText(const LinkOccurrence& link) {
+    std::string text = link.text + " " + (link.destination ? link.destination->original : std::string()) + " ";
+    for (std::size_t i = 0; i < link.relationTokens.size(); ++i) {
+        if (i > 0) text += ' ';
+        text += link.relationTokens[i];
+    }
+    return text;
+}
+
+// Links without a destination never share a group: their key carries the link's own id.
+std::string linkGroupKey(const LinkOccurrence& link) {
+    if (!link.destination) return "missing-" + link.id;
+    if (link.destination->url) return *link.destination->url;
+    return link.destination->original;
+}
+
+} // namespace
+
+bool ReaderReportRow::Link::operator==(const Link& other) const {
+    if (group.size() != other.group.size()) return false;
+    for (std::size_t i = 0; i < group.size(); ++i)
+        if (!(*group[i] == *other.group[i])) return false;
+    return true;
+}
+
+std::string ReaderReportRow::id() const {
+    return std::visit(Overloaded{
+                          [](const Section& section) { return std::string(rawValue(section.pane)); },
+                          [](const Content& content) { return content.item.id(); },
+                          [](const Heading& heading) { return "outline-" + heading.heading->blockID; },
+                          [](const Link& link) { return "destination-" + link.group.front()->id; },
+                          [](const Image& image) { return "image-details-" + image.image->id; },
+                          [](const Preview&) { return std::string("sharing-previews"); },
+                      },
+                      value);
+}
+
+ReaderPane ReaderReportRow::pane() const {
+    return std::visit(Overloaded{
+                          [](const Section& section) { return section.pane; },
+                          [](const Content&) { return ReaderPane::content; },
+                          [](const Heading&) { return ReaderPane::outline; },
+                          [](const Link&) { return ReaderPane::links; },
+                          [](const Image&) { return ReaderPane::images; },
+                          [](const Preview&) { return ReaderPane::overview; },
+                      },
+                      value);
+}
+
+bool ReaderReportRow::isSectionHeader() const {
+    const auto* section = std::get_if<Section>(&value);
+    return section && section->pane != ReaderPane::overview;
+}
+
+namespace ReaderReportRows {
+
+std::vector<ReaderContentItem> contentItems(ReaderRenderCache* cache, const PageSnapshot& snapshot,
+                                            const ParsedDocument* document, bool mainOnly, const std::string& search) {
+    if (cache) return *cache->items(mainOnly, search, true);
+    return ReaderPresentation::topLevelItems(ReaderPresentation::items(snapshot, document, mainOnly, search),
+                                             std::nullopt);
+}
+
+std::vector<const HeadingEntry*> filteredHeadings(const PageSnapshot& snapshot, const std::string& search) {
+    const FindText findText(search);
+    std::vector<const HeadingEntry*> shown;
+    for (const auto& heading : snapshot.headings)
+        if (findText.matches(heading.text)) shown.push_back(&heading);
+    return shown;
+}
+
+std::vector<const ImageOccurrence*> filteredImages(const PageSnapshot& snapshot, const std::string& search) {
+    const FindText findText(search);
+    std::vector<const ImageOccurrence*> shown;
+    for (const auto& image : snapshot.images)
+        if (findText.empty() || findText.matches(imageSearchText(image))) shown.push_back(&image);
+    return shown;
+}
+
+std::vector<LinkGroup> linkGroups(const PageSnapshot& snapshot, const std::string& search) {
+    const FindText findText(search);
+    std::vector<LinkGroup> groups;
+    std::unordered_map<std::string, std::size_t> groupByKey;
+    for (const auto& link : snapshot.links) {
+        if (!findText.empty() && !findText.matches(linkSearchText(link))) continue;
+        const auto [entry, isNew] = groupByKey.try_emplace(linkGroupKey(link), groups.size());
+        if (isNew) groups.emplace_back();
+        groups[entry->second].push_back(&link);
+    }
+    return groups;
+}
+
+std::vector<ReaderReportRow> rows(const std::vector<ReaderContentItem>& items,
+                                  const std::vector<const HeadingEntry*>& headings,
+                                  const std::vector<LinkGroup>& linkGroups,
+                                  const std::vector<const ImageOccurrence*>& images) {
+    using Row = ReaderReportRow;
+    std::vector<Row> rows;
+    rows.reserve(items.size() + headings.size() + linkGroups.size() + images.size() + 9);
+    auto section = [&](ReaderPane pane) { rows.push_back({Row::Section{pane}}); };
+
+    section(ReaderPane::overview);
+    rows.push_back({Row::Preview{}});
+    section(ReaderPane::content);
+    for (const auto& item : items) rows.push_back({Row::Content{item}});
+    section(ReaderPane::outline);
+    for (const auto* heading : headings) rows.push_back({Row::Heading{heading}});
+    section(ReaderPane::links);
+    for (const auto& group : linkGroups)
+        if (!group.empty()) rows.push_back({Row::Link{group}});
+    section(ReaderPane::images);
+    for (const auto* image : images) rows.push_back({Row::Image{image}});
+    section(ReaderPane::schema);
+    section(ReaderPane::access);
+    section(ReaderPane::improvements);
+    return rows;
+}
+
+std::unordered_set<std::string> lastRowIDs(const std::vector<ReaderReportRow>& rows) {
+    std::unordered_set<std::string> last;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (i + 1 == rows.size() || rows[i + 1].pane() != rows[i].pane()) last.insert(rows[i].id());
+    return last;
+}
+
+} // namespace ReaderReportRows
+
+} // namespace quiverleaf

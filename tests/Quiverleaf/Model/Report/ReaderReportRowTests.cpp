@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include "Quiverleaf/Model/Presentation/ReaderRenderCache.h"
+#include "Quiverleaf/Model/Report/ReaderReportRow.h"
+#include "Quiverleaf/Support/AnalysedPage.h"
+
+namespace quiverleaf {
+namespace {
+
+using testing::AnalysedPage;
+using Kind = ContentBlock::Kind;
+using Alt = ImageOccurrence::AlternativeText;
+using Strings = std::vector<std::string>;
+
+ContentBlock block(std::string id, Kind kind, std::string text = "Text") {
+    ContentBlock result;
+    result.id = std::move(id);
+    result.kind = std::move(kind);
+    result.runs.push_back({std::move(text), {}, EvidenceReference::document(), {}});
+    result.evidence = EvidenceReference::document();
+    return result;
+}
+
+ImageOccurrence image(std::string id, Alt alt, std::optional<std::string> source = {}) {
+    ImageOccurrence result;
+    result.id = std::move(id);
+    result.alt = std::move(alt);
+    if (source) result.source = quiverbed::ResolvedReference{*source, std::nullopt, {}};
+    result.evidence = EvidenceReference::document();
+    return result;
+}
+
+LinkOccurrence link(std::string id, std::string text, std::optional<std::string> href,
+                    std::optional<std::string> url = {}, std::vector<std::string> rel = {}) {
+    LinkOccurrence result;
+    result.id = std::move(id);
+    result.text = std::move(text);
+    if (href) result.destination = quiverbed::ResolvedReference{*href, std::move(url), {}};
+    result.relationTokens = std::move(rel);
+    result.evidence = EvidenceReference::document();
+    return result;
+}
+
+Strings ids(const std::vector<ReaderReportRow>& rows) {
+    Strings result;
+    for (const auto& row : rows) result.push_back(row.id());
+    return result;
+}
+
+Strings groupIDs(const std::vector<LinkGroup>& groups) {
+    Strings result;
+    for (const auto& group : groups) {
+        std::string joined;
+        for (const auto* link : group) joined += (joined.empty() ? "" : "+") + link->id;
+        result.push_back(joined);
+    }
+    return result;
+}
+
+struct RowCase {
+    const char* name;
+    ReaderReportRow row;
+    std::string id;
+    ReaderPane pane;
+    bool isSectionHeader;
+};
+
+TEST(ReaderReportRowAccessors, IdPaneAndSectionHeader) {
+    const HeadingEntry heading{"b7", 3, "Any text at any level", EvidenceReference::document()};
+    const auto first = link("a1", "First", "/x");
+    const auto second = link("a2", "Second", "/x");
+    const auto picture = image("img4", Alt{Alt::Missing{}});
+    const auto item = ReaderContentItem::block(block("b2", Kind{Kind::Paragraph{}}), 0);
+    const auto laterSegment = ReaderContentItem::block(block("b2", Kind{Kind::Paragraph{}}), 2);
+    const auto imageItem = ReaderContentItem::image(image("img9", Alt{Alt::Empty{}}));
+    using Row = ReaderReportRow;
+
+    const std::vector<RowCase> cases = {
+        {"overview section", {Row::Section{ReaderPane::overview}}, "Overview", ReaderPane::overview, false},
+        {"content section", {Row::Section{ReaderPane::content}}, "Content", ReaderPane::content, true},
+        {"outline section", {Row::Section{ReaderPane::outline}}, "Outline", ReaderPane::outline, true},
+        {"links section", {Row::Section{ReaderPane::links}}, "Links", ReaderPane::links, true},
+        {"images section", {Row::Section{ReaderPane::images}}, "Images", ReaderPane::images, true},
+        {"schema section", {Row::Section{ReaderPane::schema}}, "Schema", ReaderPane::schema, true},
+        {"access section", {Row::Section{ReaderPane::access}}, "Access", ReaderPane::access, true},
+        {"improvements section", {Row::Section{ReaderPane::improvements}}, "What to improve",
+         ReaderPane::improvements, true},
+        {"content block", {Row::Content{item}}, "b2", ReaderPane::content, false},
+        {"later segment", {Row::Content{laterSegment}}, "b2-part2", ReaderPane::content, false},
+        {"content image", {Row::Content{imageItem}}, "img9", ReaderPane::content, false},
+        {"heading", {Row::Heading{&heading}}, "outline-b7", ReaderPane::outline, false},
+        {"destination group", {Row::Link{{&first, &second}}}, "destination-a1", ReaderPane::links, false},
+        {"image", {Row::Image{&picture}}, "image-details-img4", ReaderPane::images, false},
+        {"previews", {Row::Preview{}}, "sharing-previews", ReaderPane::overview, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.row.id(), c.id);
+        EXPECT_EQ(c.row.pane(), c.pane);
+        EXPECT_EQ(c.row.isSectionHeader(), c.isSectionHeader);
+    }
+}
+
+const Strings kEmptyReport = {"Overview", "sharing-previews", "Content", "Outline", "Links",
+                              "Images",   "Schema",           "Access",  "What to improve"};
+
+TEST(ReaderReportRowList, EmptyPageHasNineRowsAndEveryGroupButTheOverviewRowEnds) {
+    const auto rows = ReaderReportRows::rows({}, {}, {}, {});
+    EXPECT_EQ(ids(rows), kEmptyReport);
+    const auto last = ReaderReportRows::lastRowIDs(rows);
+    EXPECT_EQ(last, (std::unordered_set<std::string>{"sharing-previews", "Content", "Outline", "Links", "Images",
+                                                     "Schema", "Access", "What to improve"}));
+}
+
+TEST(ReaderReportRowList, FindTextMatchingNothingLeavesTheSectionRows) {
+    const AnalysedPage page(R"(<main><h1>Title</h1><p>Text <a href="/x">link</a> <img src=a.png alt=A></p></main>)");
+    const std::string search = "zzz-nowhere";
+    const auto rows = ReaderReportRows::rows(
+        ReaderReportRows::contentItems(nullptr, page.snapshot, &page.document, false, search),
+        ReaderReportRows::filteredHeadings(page.snapshot, search), ReaderReportRows::linkGroups(page.snapshot, search),
+        ReaderReportRows::filteredImages(page.snapshot, search));
+    EXPECT_EQ(ids(rows), kEmptyReport);
+}
+
+TEST(ReaderReportRowList, PanesInOrderWithItemRowsAndGroupEnds) {
+    const auto paragraph = ReaderContentItem::block(block("p1", Kind{Kind::Paragraph{}}), 0);
+    const auto second = ReaderContentItem::block(block("p2", Kind{Kind::Paragraph{}}), 0);
+    const HeadingEntry h1{"h1", 1, "Title", EvidenceReference::document()};
+    const auto a = link("a", "A", "/a");
+    const auto picture = image("i", Alt{Alt::Text{"Cat"}});
+    const auto rows = ReaderReportRows::rows({paragraph, second}, {&h1}, {{&a}, {}}, {&picture});
+    EXPECT_EQ(ids(rows), (Strings{"Overview", "sharing-previews", "Content", "p1", "p2", "Outline", "outline-h1",
+                                  "Links", "destination-a", "Images", "image-details-i", "Schema", "Access",
+                                  "What to improve"}))
+        << "an empty destination group gets no row";
+    EXPECT_EQ(ReaderReportRows::lastRowIDs(rows),
+              (std::unordered_set<std::string>{"sharing-previews", "p2", "outline-h1", "destination-a",
+                                               "image-details-i", "Schema", "Access", "What to improve"}));
+}
+
+struct GroupCase {
+    const char* name;
+    std::vector<LinkOccurrence> links;
+    std::string search;
+    Strings groups;
+};
+
+TEST(ReaderReportLinkGroups, KeysAndFindText) {
+    const std::vector<GroupCase> cases = {
+        {"relative and absolute reference to one URL share a group, named by the first",
+         {link("a1", "Rel", "/x", "https://example.com/x"), link("a2", "Other", "/y", "https://example.com/y"),
+          link("a3", "Abs", "https://example.com/x", "https://example.com/x")},
+         "",
+         {"a1+a3", "a2"}},
+        {"links without a destination never share a group",
+         {link("m1", "No href", std::nullopt), link("m2", "No href", std::nullopt)},
+         "",
+         {"m1", "m2"}},
+        {"unresolved references group by the text as written, spacing included",
+         {link("s1", "Go", "javascript:void(0)"), link("s2", "Go", "javascript:void(0)"),
+          link("s3", "Go", " javascript:void(0)")},
+         "",
+         {"s1+s2", "s3"}},
+        {"relation tokens, text and href are searched; groups form from the matches only",
+         {link("r1", "Sponsor", "/s", "https://example.com/s", {"nofollow", "sponsored"}),
+          link("r2", "Plain", "/s", "https://example.com/s"),
+          link("r3", "Follow", "/nofollow-policy", "https://example.com/nofollow-policy"),
+          link("r4", "NoFollow reasons", "/r", "https://example.com/r"),
+          link("r5", "Plain", "/s", "https://example.com/s", {"nofollow"})},
+         "nofollow",
+         {"r1+r5", "r3", "r4"}},
+        {"a single space matches every link",
+         {link("w1", "One", std::nullopt), link("w2", "Two", "/t", "https://example.com/t")},
+         " ",
+         {"w1", "w2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageSnapshot snapshot;
+        snapshot.links = c.links;
+        EXPECT_EQ(groupIDs(ReaderReportRows::linkGroups(snapshot, c.search)), c.groups);
+    }
+}
+
+TEST(ReaderReportLinkGroups, AnalysedPageGroupsRelativeWithAbsolute) {
+    const AnalysedPage page(R"(<p><a href="/about">About</a> <a href="mailto:x@example.com">Mail</a>
+        <a href="https://example.com/about">About again</a> <a>Plain anchor</a></p>)");
+    const auto groups = ReaderReportRows::linkGroups(page.snapshot, "");
+    ASSERT_FALSE(groups.empty());
+    EXPECT_EQ(groups.front().size(), 2u);
+    EXPECT_EQ(groups.front().front()->text, "About");
+}
+
+struct FilterCase {
+    const char* name;
+    std::string search;
+    Strings headings;
+    Strings images;
+};
+
+TEST(ReaderReportFilters, HeadingsAndImages) {
+    PageSnapshot snapshot;
+    snapshot.headings = {{"h1", 1, "Welcome", EvidenceReference::document()},
+                         {"h2", 2, "Opening hours", EvidenceReference::document()},
+                         {"h3", 2, "ÉTÉ Menu", EvidenceReference::document()}};
+    snapshot.images = {image("none", Alt{Alt::Missing{}}, "/hero.png"), image("deco", Alt{Alt::Empty{}}),
+                       image("cat", Alt{Alt::Text{"A cat"}}, "/pets/cat.jpg"),
+                       image("svg", Alt{Alt::Text{"Logo"}})};
+    const std::vector<FilterCase> cases = {
+        {"empty find text keeps everything", "", {"h1", "h2", "h3"}, {"none", "deco", "cat", "svg"}},
+        {"a single space: headings with a space, every image", " ", {"h2", "h3"}, {"none", "deco", "cat", "svg"}},
+        {"missing alt attributes by their description", "MISSING", {}, {"none"}},
+        {"empty alt by its description", "decorative", {}, {"deco"}},
+        {"image source as written", "pets/", {}, {"cat"}},
+        {"case folding beyond ASCII", "été", {"h3"}, {}},
+        {"the find text is not trimmed", "hours ", {}, {}},
+        {"headings by text, images by alt", "o", {"h1", "h2"}, {"none", "deco", "svg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Strings headings;
+        for (const auto* heading : ReaderReportRows::filteredHeadings(snapshot, c.search))
+            headings.push_back(heading->blockID);
+        Strings images;
+        for (const auto* shown : ReaderReportRows::filteredImages(snapshot, c.search)) images.push_back(shown->id);
+        EXPECT_EQ(headings, c.headings);
+        EXPECT_EQ(images, c.images);
+    }
+}
+
+// The content rows follow the main-content flag; the outline, link and image rows do not.
+TEST(ReaderReportRowList, MainOnlyLimitsContentRowsOnly) {
+    const AnalysedPage page(R"(<header><h2 id=side>Site</h2><p id=nav>Menu <a href="/home">Home</a>
+        <img src=logo.png alt=Logo></p></header><main><h1 id=title>Title</h1><p id=body>Body text</p></main>)");
+    auto rowsFor = [&](bool mainOnly, ReaderRenderCache* cache) {
+        return ids(ReaderReportRows::rows(
+            ReaderReportRows::contentItems(cache, page.snapshot, &page.document, mainOnly, ""),
+            ReaderReportRows::filteredHeadings(page.snapshot, ""), ReaderReportRows::linkGroups(page.snapshot, ""),
+            ReaderReportRows::filteredImages(page.snapshot, "")));
+    };
+    const auto all = rowsFor(false, nullptr);
+    const auto main = rowsFor(true, nullptr);
+    auto contentRows = [](const Strings& rows) {
+        const auto from = std::find(rows.begin(), rows.end(), "Content");
+        const auto to = std::find(rows.begin(), rows.end(), "Outline");
+        return Strings(from + 1, to);
+    };
+    auto otherRows = [](const Strings& rows) { return Strings(std::find(rows.begin(), rows.end(), "Outline"), rows.end()); };
+    const auto mainContent = contentRows(main);
+    const auto allContent = contentRows(all);
+    const auto outside = page.block("nav").id;
+    EXPECT_EQ(std::count(mainContent.begin(), mainContent.end(), outside), 0);
+    EXPECT_EQ(std::count(allContent.begin(), allContent.end(), outside), 1);
+    EXPECT_EQ(std::count(mainContent.begin(), mainContent.end(), page.block("body").id), 1);
+    EXPECT_EQ(otherRows(main), otherRows(all));
+
+    // A render cache gives the same rows as the direct computation.
+    ReaderRenderCache cache(page.sharedSnapshot(), page.document);
+    EXPECT_EQ(rowsFor(true, &cache), main);
+    EXPECT_EQ(rowsFor(false, &cache), all);
+}
+
+} // namespace
+} // namespace quiverleaf
