@@ -104,7 +104,7 @@ private:
     std::shared_ptr<ReportListRows> rows_;
     std::vector<double> heights_;
     std::vector<bool> measured_;
-    mutable std::vector<double> tops_;  // tops_[i] is the top of row i; tops_[count] the content height
+    mutable std::vector<double> tops_{0.0};  // tops_[i] is the top of row i; tops_[count] the content height
     mutable std::size_t topsValidUpTo_ = 0;  // tops_[0 ... topsValidUpTo_] are current
 
     std::size_t topRow_ = 0;

@@ -184,6 +184,20 @@ TEST_F(ReportListViewTest, ReplacedRowsKeepTheMeasuredHeightsOfTheirIDs) {
     EXPECT_EQ(list->rowsInRect(list->visibleRect()), (std::pair<std::size_t, std::size_t>{0, 0}));
 }
 
+TEST_F(ReportListViewTest, AListThatWasNeverGivenRowsIsEmpty) {
+    list = Gtk::make_managed<ReportListView>();
+    window.set_child(*list);
+    window.present();
+    ASSERT_TRUE(waitUntilDrawn(*list));
+    list->scrollToY(100);
+    list->layoutIfNeeded();
+    EXPECT_EQ(list->rowCount(), 0u);
+    EXPECT_EQ(list->contentHeight(), 0);
+    EXPECT_EQ(list->visibleRect().y, 0);
+    EXPECT_EQ(list->rowsInRect(list->visibleRect()), (std::pair<std::size_t, std::size_t>{0, 0}));
+    EXPECT_FALSE(list->focusRow(0));
+}
+
 TEST_F(ReportListViewTest, RowsInRect) {
     show(std::make_shared<LabelRows>(100));
     list->layoutIfNeeded();
