@@ -78,6 +78,11 @@ public:
     ~RowWrapper() override { releaseContent(); }
 
     Gtk::Widget& content() { return content_; }
+    // A spare is neither drawn nor offered to assistive technologies, whose users would meet stale rows.
+    void setSpare(bool spare) {
+        set_child_visible(!spare);
+        gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, spare ? TRUE : FALSE, -1);
+    }
     const std::string& kind() const { return kind_; }
     int minimumWidth = 0;
 
@@ -299,7 +304,7 @@ ReportListView::RowWrapper& ReportListView::realise(std::size_t row, std::map<st
             wrapper = Gtk::make_managed<RowWrapper>(*content, kind);
             wrapper->insert_before(*this, scrollbar_);
         }
-        wrapper->set_child_visible(true);
+        wrapper->setSpare(false);
         ReaderNestedAnchor::mark(*wrapper, rows_->id(row));
     }
     realised_.emplace(row, wrapper);
@@ -319,7 +324,7 @@ void ReportListView::measureRow(std::size_t row, RowWrapper& wrapper) {
 void ReportListView::release(RowWrapper& wrapper) {
     // The focus must not stay in a widget that leaves the screen or is about to show another row.
     if (focusIsInside(wrapper)) grab_focus();
-    wrapper.set_child_visible(false);
+    wrapper.setSpare(true);
     auto& spare = spare_[wrapper.kind()];
     if (spare.size() < kMaximumSparePerKind) {
         spare.push_back(&wrapper);
