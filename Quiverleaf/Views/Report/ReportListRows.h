@@ -1,0 +1,31 @@
+// What the report list shows: a source of rows that the list asks for widgets only for the rows on screen.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include <gtkmm/widget.h>
+
+namespace quiverleaf {
+
+class ReportListRows {
+public:
+    virtual ~ReportListRows() = default;
+
+    virtual std::size_t count() const = 0;
+    // A stable id per row: the list keeps a row's measured height, and the top row's place, by it.
+    virtual std::string id(std::size_t row) const = 0;
+    // Rows of one kind may share a widget: the list hands a scrolled-away row's widget to another of its kind.
+    // Widgets made for an earlier source of the same list are offered to its next one too, so a kind must stand
+    // for the same sort of widget in every source a list is given.
+    virtual std::string kind(std::size_t /*row*/) const { return {}; }
+    // A new widget for the row, made with Gtk::make_managed; the list owns it from here on.
+    virtual Gtk::Widget* create(std::size_t row) = 0;
+    // Binds a widget that create() made for a row of the same kind to another row; false when it cannot, and
+    // the list then creates a new one.
+    virtual bool rebind(Gtk::Widget& /*widget*/, std::size_t /*row*/) { return false; }
+    // The height the list assumes for a row it has not measured yet, in points.
+    virtual double estimatedHeight(std::size_t /*row*/) const { return 44; }
+};
+
+} // namespace quiverleaf

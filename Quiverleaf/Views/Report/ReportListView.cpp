@@ -1,0 +1,593 @@
+#include "Quiverleaf/Views/Report/ReportListView.h"
+
+#include <gtk/gtk.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/eventcontrollerlegacy.h>
+#include <gtkmm/eventcontrollerscroll.h>
+#include <gtkmm/root.h>
+#include <gtkmm/stylecontext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
+
+namespace quiverleaf {
+
+namespace {
+
+constexpr const char* kAccessibleLabel = "Website report";
+constexpr const char* kRowStyleClass = "report-list-row";
+// Without a size from its container the list asks for this much.
+constexpr int kNaturalWidth = 480;
+constexpr int kNaturalHeight = 400;
+// Clamping at the end of the list may realise rows whose real heights move the end again; a few passes settle it.
+constexpr int kMaximumLayoutPasses = 8;
+
+void installRowStyle() {
+    static bool installed = false;
+    if (installed) return;
+    auto display = Gdk::Display::get_default();
+    if (!display) return;
+    installed = true;
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(std::string(".") + kRowStyleClass +
+                             ":focus-visible { outline: 2px solid alpha(currentColor, 0.35); outline-offset: -2px; }");
+    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+} // namespace
+
+ReportNavigationKey reportNavigationKey(unsigned keyval) {
+    switch (keyval) {
+    case GDK_KEY_Home:
+    case GDK_KEY_KP_Home: return ReportNavigationKey::home;
+    case GDK_KEY_End:
+    case GDK_KEY_KP_End: return ReportNavigationKey::end;
+    case GDK_KEY_Page_Up:
+    case GDK_KEY_KP_Page_Up: return ReportNavigationKey::pageUp;
+    case GDK_KEY_Page_Down:
+    case GDK_KEY_KP_Page_Down: return ReportNavigationKey::pageDown;
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left: return ReportNavigationKey::left;
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right: return ReportNavigationKey::right;
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up: return ReportNavigationKey::up;
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down: return ReportNavigationKey::down;
+    default: return ReportNavigationKey::other;
+    }
+}
+
+// The list item around one row's widget: it carries the row's id as an anchor, takes the focus for the row and
+// gives the row the list's full width even when the widget could do with less.
+class ReportListView::RowWrapper final : public Gtk::Widget {
+public:
+    RowWrapper(Gtk::Widget& content, std::string kind) : content_(content), kind_(std::move(kind)) {
+        g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_LIST_ITEM, nullptr);
+        set_focusable(true);
+        add_css_class(kRowStyleClass);
+        content_.set_parent(*this);
+        // A managed wrapper is finalised by GTK before its C++ destructor runs, so the content goes at dispose.
+        signal_destroy().connect([this] { releaseContent(); });
+    }
+    ~RowWrapper() override { releaseContent(); }
+
+    Gtk::Widget& content() { return content_; }
+    // A spare is neither drawn nor offered to assistive technologies, whose users would meet stale rows.
+    void setSpare(bool spare) {
+        set_child_visible(!spare);
+        gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, spare ? TRUE : FALSE, -1);
+    }
+    const std::string& kind() const { return kind_; }
+    int minimumWidth = 0;
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override {
+        content_.measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+    }
+    void size_allocate_vfunc(int width, int height, int baseline) override {
+        content_.size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+    }
+
+private:
+    void releaseContent() {
+        if (!released_) content_.unparent();
+        released_ = true;
+    }
+
+    Gtk::Widget& content_;
+    std::string kind_;
+    bool released_ = false;
+};
+
+ReportListView::ReportListView()
+    : adjustment_(Gtk::Adjustment::create(0, 0, 0)), scrollbar_(adjustment_, Gtk::Orientation::VERTICAL) {
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_LIST, nullptr);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   L10n::string(kAccessibleLabel).c_str(), -1);
+    set_focusable(true);
+    set_overflow(Gtk::Overflow::HIDDEN);
+    add_css_class("view");
+    installRowStyle();
+    scrollbar_.set_parent(*this);
+
+    adjustment_->signal_value_changed().connect([this] {
+        if (syncingAdjustment_) return;
+        scrollToY(adjustment_->get_value());
+    });
+
+    // Watches presses and wheel turns on their way to whatever they are for, and lets every one of them through.
+    auto watcher = Gtk::EventControllerLegacy::create();
+    watcher->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    watcher->signal_event().connect(
+        [this](const Glib::RefPtr<const Gdk::Event>& event) {
+            const auto type = event->get_event_type();
+            if (type == Gdk::Event::Type::BUTTON_PRESS || type == Gdk::Event::Type::TOUCH_BEGIN ||
+                type == Gdk::Event::Type::SCROLL)
+                userPointerOrScroll_.emit();
+            return false;
+        },
+        false);
+    add_controller(watcher);
+
+    auto keyWatcher = Gtk::EventControllerKey::create();
+    keyWatcher->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    keyWatcher->signal_key_pressed().connect(
+        [this](guint keyval, guint, Gdk::ModifierType) {
+            userKey_.emit(reportNavigationKey(keyval));
+            return false;
+        },
+        false);
+    add_controller(keyWatcher);
+
+    // The moves themselves come last, so a row's own widgets (a text field, a nested list) keep their keys.
+    auto keys = Gtk::EventControllerKey::create();
+    keys->signal_key_pressed().connect(
+        [this](guint keyval, guint, Gdk::ModifierType) {
+            const auto key = reportNavigationKey(keyval);
+            if (key == ReportNavigationKey::other || key == ReportNavigationKey::left ||
+                key == ReportNavigationKey::right)
+                return false;
+            moveFocus(key);
+            return true;
+        },
+        false);
+    add_controller(keys);
+
+    auto wheel = Gtk::EventControllerScroll::create();
+    wheel->set_flags(Gtk::EventControllerScroll::Flags::VERTICAL);
+    wheel->signal_scroll().connect(
+        [this](double, double dy) {
+            // The step a scrolled window takes per wheel notch.
+            scrollBy(dy * std::pow(std::max(viewportHeight_, 1), 2.0 / 3.0));
+            return true;
+        },
+        false);
+    add_controller(wheel);
+
+    signal_destroy().connect([this] { destroyAll(); });
+}
+
+ReportListView::~ReportListView() { destroyAll(); }
+
+void ReportListView::destroyAll() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    for (auto& [row, wrapper] : realised_) wrapper->unparent();
+    realised_.clear();
+    for (auto& [kind, wrappers] : spare_) {
+        for (auto* wrapper : wrappers) wrapper->unparent();
+    }
+    spare_.clear();
+    scrollbar_.unparent();
+}
+
+// Rows and heights
+
+void ReportListView::setRows(std::shared_ptr<ReportListRows> rows) {
+    struct Kept {
+        double height;
+        bool measured;
+    };
+    std::unordered_map<std::string, Kept> kept;
+    std::string topID;
+    if (rows_ && !heights_.empty()) {
+        for (std::size_t row = 0; row < heights_.size(); ++row) {
+            if (measured_[row]) kept.emplace(rows_->id(row), Kept{heights_[row], true});
+        }
+        topID = rows_->id(topRow_);
+    }
+    const double previousY = heights_.empty() ? 0 : scrollY();
+    // The widgets on screen go back to their kinds' spares, where the new rows may take them up again.
+    releaseAll();
+
+    rows_ = std::move(rows);
+    const std::size_t count = rows_ ? rows_->count() : 0;
+    heights_.assign(count, 0);
+    measured_.assign(count, false);
+    tops_.assign(count + 1, 0);
+    topsValidUpTo_ = 0;
+    std::optional<std::size_t> sameTop;
+    for (std::size_t row = 0; row < count; ++row) {
+        const auto id = rows_->id(row);
+        if (auto found = kept.find(id); found != kept.end()) {
+            heights_[row] = found->second.height;
+            measured_[row] = found->second.measured;
+        } else {
+            heights_[row] = std::max(0.0, rows_->estimatedHeight(row));
+        }
+        if (!sameTop && !topID.empty() && id == topID) sameTop = row;
+    }
+    if (sameTop) {
+        topRow_ = *sameTop;
+    } else {
+        setAnchorFromY(previousY);
+    }
+    layoutPending_ = true;
+    queue_allocate();
+}
+
+std::size_t ReportListView::rowCount() const { return heights_.size(); }
+
+double ReportListView::topOf(std::size_t row) const {
+    if (row > topsValidUpTo_) updateTops();
+    return tops_[row];
+}
+
+void ReportListView::updateTops() const {
+    for (std::size_t row = topsValidUpTo_; row < heights_.size(); ++row) tops_[row + 1] = tops_[row] + heights_[row];
+    topsValidUpTo_ = heights_.size();
+}
+
+void ReportListView::setHeight(std::size_t row, double height) {
+    measured_[row] = true;
+    if (heights_[row] == height) return;
+    heights_[row] = height;
+    topsValidUpTo_ = std::min(topsValidUpTo_, row);
+}
+
+std::size_t ReportListView::rowAtY(double y) const {
+    const std::size_t count = rowCount();
+    if (count == 0) return 0;
+    updateTops();
+    const auto after = std::upper_bound(tops_.begin(), tops_.begin() + static_cast<std::ptrdiff_t>(count), y);
+    if (after == tops_.begin()) return 0;
+    return static_cast<std::size_t>(after - tops_.begin()) - 1;
+}
+
+double ReportListView::contentHeight() const { return topOf(rowCount()); }
+
+double ReportListView::scrollY() const { return rowCount() == 0 ? 0 : topOf(topRow_) + topOffset_; }
+
+double ReportListView::maximumScrollY() const { return std::max(0.0, contentHeight() - viewportHeight_); }
+
+void ReportListView::setAnchorFromY(double y) {
+    if (rowCount() == 0) {
+        topRow_ = 0;
+        topOffset_ = 0;
+        return;
+    }
+    y = std::max(0.0, y);
+    topRow_ = rowAtY(y);
+    topOffset_ = std::max(0.0, y - topOf(topRow_));
+}
+
+// Realised rows
+
+ReportListView::RowWrapper& ReportListView::realise(std::size_t row, std::map<std::size_t, RowWrapper*>& previous) {
+    if (auto found = realised_.find(row); found != realised_.end()) return *found->second;
+    RowWrapper* wrapper = nullptr;
+    if (auto found = previous.find(row); found != previous.end()) {
+        wrapper = found->second;
+        previous.erase(found);
+    } else {
+        const auto kind = rows_->kind(row);
+        auto& spare = spare_[kind];
+        while (!wrapper && !spare.empty()) {
+            auto* candidate = spare.back();
+            spare.pop_back();
+            if (rows_->rebind(candidate->content(), row)) {
+                wrapper = candidate;
+            } else {
+                candidate->unparent();
+            }
+        }
+        if (!wrapper) {
+            auto* content = rows_->create(row);
+            wrapper = Gtk::make_managed<RowWrapper>(*content, kind);
+            wrapper->insert_before(*this, scrollbar_);
+        }
+        wrapper->setSpare(false);
+        ReaderNestedAnchor::mark(*wrapper, rows_->id(row));
+    }
+    realised_.emplace(row, wrapper);
+    measureRow(row, *wrapper);
+    return *wrapper;
+}
+
+void ReportListView::measureRow(std::size_t row, RowWrapper& wrapper) {
+    int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
+    wrapper.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, minimumBaseline, naturalBaseline);
+    wrapper.minimumWidth = minimum;
+    wrapper.measure(Gtk::Orientation::VERTICAL, std::max(viewportWidth_, minimum), minimum, natural, minimumBaseline,
+                    naturalBaseline);
+    setHeight(row, natural);
+}
+
+void ReportListView::release(RowWrapper& wrapper) {
+    // The focus must not stay in a widget that leaves the screen or is about to show another row.
+    if (focusIsInside(wrapper)) grab_focus();
+    wrapper.setSpare(true);
+    auto& spare = spare_[wrapper.kind()];
+    if (spare.size() < kMaximumSparePerKind) {
+        spare.push_back(&wrapper);
+    } else {
+        wrapper.unparent();
+    }
+}
+
+void ReportListView::releaseAll() {
+    auto realised = std::move(realised_);
+    realised_.clear();
+    for (auto& [row, wrapper] : realised) release(*wrapper);
+}
+
+bool ReportListView::focusIsInside(const Gtk::Widget& widget) const {
+    auto* root = const_cast<ReportListView*>(this)->get_root();
+    if (!root) return false;
+    auto* focus = root->get_focus();
+    return focus && (focus == &widget || focus->is_ancestor(const_cast<Gtk::Widget&>(widget)));
+}
+
+Gtk::Widget* ReportListView::rowWidget(std::size_t row) const {
+    const auto found = realised_.find(row);
+    return found == realised_.end() ? nullptr : &found->second->content();
+}
+
+std::size_t ReportListView::rowWidgetCount() const {
+    std::size_t count = realised_.size();
+    for (const auto& [kind, wrappers] : spare_) count += wrappers.size();
+    return count;
+}
+
+// Layout
+
+Gtk::SizeRequestMode ReportListView::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
+
+void ReportListView::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                                   int& naturalBaseline) const {
+    // Only the scrollbar counts: the rows take whatever width they are given, so a wide row never widens the list.
+    scrollbar_.measure(orientation, -1, minimum, natural, minimumBaseline, naturalBaseline);
+    if (orientation == Gtk::Orientation::HORIZONTAL) {
+        natural = std::max(natural, kNaturalWidth);
+    } else {
+        natural = std::max(minimum, kNaturalHeight);
+    }
+    minimumBaseline = naturalBaseline = -1;
+}
+
+void ReportListView::size_allocate_vfunc(int width, int height, int) {
+    int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
+    scrollbar_.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, minimumBaseline, naturalBaseline);
+    const int scrollbarWidth = std::min(width, natural);
+    viewportWidth_ = width - scrollbarWidth;
+    viewportHeight_ = height;
+    performLayout();
+    // After the layout, which sets the adjustment the scrollbar draws.
+    scrollbar_.size_allocate(Gtk::Allocation(width - scrollbarWidth, 0, scrollbarWidth, height), -1);
+}
+
+void ReportListView::layoutIfNeeded() {
+    if (inLayout_ || viewportWidth_ <= 0) return;
+    if (!layoutPending_) {
+        // A row may have changed its size since the last layout without the frame having come round yet.
+        for (const auto& [row, wrapper] : realised_) {
+            const double before = heights_[row];
+            measureRow(row, *wrapper);
+            if (heights_[row] != before) layoutPending_ = true;
+        }
+    }
+    if (layoutPending_) performLayout();
+}
+
+void ReportListView::performLayout() {
+    if (viewportWidth_ <= 0) {
+        syncAdjustment();
+        return;
+    }
+    inLayout_ = true;
+    layoutPending_ = false;
+    const std::size_t count = rowCount();
+    if (viewportWidth_ != measuredWidth_) {
+        std::fill(measured_.begin(), measured_.end(), false);
+        measuredWidth_ = viewportWidth_;
+    }
+
+    auto previous = std::move(realised_);
+    realised_.clear();
+    if (!previous.empty() && (topRow_ + kMarginRows < previous.begin()->first ||
+                              topRow_ > previous.rbegin()->first + kMarginRows)) {
+        // A jump: nothing on screen stays, so its widgets are free for the new rows at once.
+        for (auto& [row, wrapper] : previous) release(*wrapper);
+        previous.clear();
+    }
+
+    std::size_t first = 0, end = 0;
+    for (int pass = 1; count > 0; ++pass) {
+        topRow_ = std::min(topRow_, count - 1);
+        first = topRow_ > kMarginRows ? topRow_ - kMarginRows : 0;
+        for (std::size_t row = first; row <= topRow_; ++row) realise(row, previous);
+        if (topOffset_ >= heightOf(topRow_) && topRow_ + 1 < count) {
+            // The top row shrank below the offset into it: the next row is the top row now.
+            setAnchorFromY(scrollY());
+            continue;
+        }
+        double bottom = heightOf(topRow_) - topOffset_;
+        end = topRow_ + 1;
+        while (end < count && bottom < viewportHeight_) {
+            realise(end, previous);
+            bottom += heightOf(end++);
+        }
+        for (std::size_t extra = 0; extra < kMarginRows && end < count; ++extra) realise(end++, previous);
+
+        const double y = scrollY();
+        const double clamped = std::min(y, maximumScrollY());
+        if (clamped == y) break;
+        if (pass == kMaximumLayoutPasses) {
+            // Settles on the next layout.
+            layoutPending_ = true;
+            break;
+        }
+        setAnchorFromY(clamped);
+    }
+
+    for (auto& [row, wrapper] : previous) release(*wrapper);
+    for (auto it = realised_.begin(); it != realised_.end();) {
+        if (it->first < first || it->first >= end) {
+            release(*it->second);
+            it = realised_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    const double y = scrollY();
+    for (auto& [row, wrapper] : realised_) {
+        const int top = static_cast<int>(std::lround(topOf(row) - y));
+        wrapper->size_allocate(Gtk::Allocation(0, top, std::max(viewportWidth_, wrapper->minimumWidth),
+                                               static_cast<int>(std::lround(heightOf(row)))),
+                               -1);
+    }
+    syncAdjustment();
+    inLayout_ = false;
+    if (layoutPending_) queue_allocate();
+    queue_draw();
+    geometryChanged_.emit();
+}
+
+void ReportListView::syncAdjustment() {
+    syncingAdjustment_ = true;
+    const double page = std::max(viewportHeight_, 0);
+    adjustment_->configure(scrollY(), 0, std::max(contentHeight(), page), std::pow(std::max(page, 1.0), 2.0 / 3.0),
+                           page * 0.9, page);
+    syncingAdjustment_ = false;
+}
+
+// Geometry
+
+ListRect ReportListView::visibleRect() const {
+    return ListRect{0, scrollY(), static_cast<double>(viewportWidth_), static_cast<double>(viewportHeight_)};
+}
+
+ListRect ReportListView::rectOfRow(std::size_t row) const {
+    if (row >= rowCount()) return ListRect{0, contentHeight(), static_cast<double>(viewportWidth_), 0};
+    return ListRect{0, topOf(row), static_cast<double>(viewportWidth_), heightOf(row)};
+}
+
+std::pair<std::size_t, std::size_t> ReportListView::rowsInRect(const ListRect& rect) const {
+    const std::size_t count = rowCount();
+    if (count == 0 || rect.height <= 0 || rect.maxY() <= 0 || rect.minY() >= contentHeight()) return {0, 0};
+    std::size_t first = rowAtY(rect.minY());
+    // A row that ends exactly where the rectangle begins does not intersect it.
+    while (first < count && topOf(first) + heightOf(first) <= rect.minY()) ++first;
+    updateTops();
+    const auto after = std::lower_bound(tops_.begin() + static_cast<std::ptrdiff_t>(first),
+                                        tops_.begin() + static_cast<std::ptrdiff_t>(count), rect.maxY());
+    const auto end = static_cast<std::size_t>(after - tops_.begin());
+    if (first >= end) return {0, 0};
+    return {first, end};
+}
+
+bool ReportListView::isRowShown(std::size_t row, const std::string& rowID) const {
+    if (layoutPending_) return false;
+    const auto found = realised_.find(row);
+    return found != realised_.end() && ReaderNestedAnchor::find(*found->second, rowID) != nullptr;
+}
+
+std::optional<ListRect> ReportListView::nestedAnchorRect(std::size_t row, const std::string& anchorID) const {
+    const auto found = realised_.find(row);
+    if (found == realised_.end()) return std::nullopt;
+    auto* anchor = ReaderNestedAnchor::find(*found->second, anchorID);
+    if (!anchor) return std::nullopt;
+    graphene_rect_t bounds;
+    if (!gtk_widget_compute_bounds(anchor->gobj(), const_cast<GtkWidget*>(gobj()), &bounds)) return std::nullopt;
+    return ListRect{bounds.origin.x, bounds.origin.y + scrollY(), bounds.size.width, bounds.size.height};
+}
+
+// Scrolling
+
+void ReportListView::scrollToY(double y) {
+    if (rowCount() == 0 || !std::isfinite(y)) return;
+    y = std::clamp(y, 0.0, maximumScrollY());
+    if (y == scrollY()) return;
+    setAnchorFromY(y);
+    layoutPending_ = true;
+    queue_allocate();
+}
+
+void ReportListView::scrollBy(double delta) { scrollToY(scrollY() + delta); }
+
+void ReportListView::scrollRectToVisible(const ListRect& rect) {
+    const auto visible = visibleRect();
+    if (rect.minY() < visible.minY() || rect.height >= visible.height) {
+        scrollToY(rect.minY());
+    } else if (rect.maxY() > visible.maxY()) {
+        scrollToY(rect.maxY() - visible.height);
+    }
+}
+
+void ReportListView::scrollRowToVisible(std::size_t row) {
+    if (row < rowCount()) scrollRectToVisible(rectOfRow(row));
+}
+
+// Focus
+
+std::optional<std::size_t> ReportListView::focusedRow() const {
+    for (const auto& [row, wrapper] : realised_) {
+        if (focusIsInside(*wrapper)) return row;
+    }
+    return std::nullopt;
+}
+
+bool ReportListView::focusRow(std::size_t row) {
+    if (row >= rowCount()) return false;
+    // Rows measured on the way in may push a row brought in from below further down: bring it in again until it
+    // stays.
+    for (int attempt = 0; attempt < kMaximumLayoutPasses; ++attempt) {
+        const double before = scrollY();
+        scrollRowToVisible(row);
+        layoutIfNeeded();
+        if (scrollY() == before) break;
+    }
+    const auto found = realised_.find(row);
+    return found != realised_.end() && found->second->grab_focus();
+}
+
+void ReportListView::moveFocus(ReportNavigationKey key) {
+    const std::size_t count = rowCount();
+    if (count == 0) return;
+    const std::size_t current = focusedRow().value_or(rowAtY(scrollY()));
+    const bool onRow = focusedRow().has_value();
+    std::size_t target = current;
+    switch (key) {
+    case ReportNavigationKey::home: target = 0; break;
+    case ReportNavigationKey::end: target = count - 1; break;
+    case ReportNavigationKey::up: target = onRow && current > 0 ? current - 1 : current; break;
+    case ReportNavigationKey::down: target = onRow ? std::min(current + 1, count - 1) : current; break;
+    case ReportNavigationKey::pageUp: target = rowAtY(std::max(0.0, topOf(current) - viewportHeight_)); break;
+    case ReportNavigationKey::pageDown:
+        target = rowAtY(std::min(topOf(current) + viewportHeight_, std::max(0.0, contentHeight() - 1)));
+        break;
+    default: return;
+    }
+    focusRow(target);
+}
+
+} // namespace quiverleaf

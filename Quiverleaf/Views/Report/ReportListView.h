@@ -1,0 +1,131 @@
+// The report's scrolling list: a virtualised container that realises widgets only for the rows on screen (and a
+// few around them), recycles them by kind, keeps every row's measured height by id and estimates the others.
+// Its scroll position is a top row plus a pixel offset into it, so rows above that change height never move what
+// the reader looks at, and a row can be brought exactly to the top.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glibmm/refptr.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/scrollbar.h>
+#include <gtkmm/widget.h>
+#include <sigc++/signal.h>
+
+#include "Quiverleaf/Model/Report/ReportListGeometry.h"
+#include "Quiverleaf/Views/Report/ReportListRows.h"
+
+namespace quiverleaf {
+
+// The key a key press stands for in the report, keypad variants included.
+ReportNavigationKey reportNavigationKey(unsigned keyval);
+
+class ReportListView final : public Gtk::Widget, public ReportListGeometry {
+public:
+    // Rows realised beyond each edge of the visible area.
+    static constexpr std::size_t kMarginRows = 2;
+    // Widgets of one kind kept for reuse beyond those on screen; more are let go.
+    static constexpr std::size_t kMaximumSparePerKind = 48;
+
+    ReportListView();
+    ~ReportListView() override;
+
+    // Replaces the rows. Measured heights of ids that stay are kept, and so is the top row when its id stays.
+    void setRows(std::shared_ptr<ReportListRows> rows);
+    const std::shared_ptr<ReportListRows>& rows() const { return rows_; }
+
+    // After every layout and every scroll: the geometry may have changed.
+    sigc::signal<void()>& signalGeometryChanged() { return geometryChanged_; }
+    // A pointer press or a scroll-wheel turn inside the list; the event still goes where it was going.
+    sigc::signal<void()>& signalUserPointerOrScroll() { return userPointerOrScroll_; }
+    // A key press while the focus is inside the list.
+    sigc::signal<void(ReportNavigationKey)>& signalUserKey() { return userKey_; }
+
+    // The realised row holding the focus, if any.
+    std::optional<std::size_t> focusedRow() const;
+    // Brings the row into view and puts the focus on it; false when the row does not exist.
+    bool focusRow(std::size_t row);
+    // The widget the rows source made for a realised row; none when the row is not realised.
+    Gtk::Widget* rowWidget(std::size_t row) const;
+    // Row widgets alive, realised or kept for reuse.
+    std::size_t rowWidgetCount() const;
+    const Glib::RefPtr<Gtk::Adjustment>& adjustment() const { return adjustment_; }
+
+    // ReportListGeometry
+    std::size_t rowCount() const override;
+    ListRect visibleRect() const override;
+    double contentHeight() const override;
+    ListRect rectOfRow(std::size_t row) const override;
+    std::pair<std::size_t, std::size_t> rowsInRect(const ListRect& rect) const override;
+    void layoutIfNeeded() override;
+    bool isRowShown(std::size_t row, const std::string& rowID) const override;
+    std::optional<ListRect> nestedAnchorRect(std::size_t row, const std::string& anchorID) const override;
+    void scrollRowToVisible(std::size_t row) override;
+    void scrollRectToVisible(const ListRect& rect) override;
+    void scrollToY(double y) override;
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+
+private:
+    class RowWrapper;
+
+    // Heights, tops and the scroll anchor.
+    double heightOf(std::size_t row) const { return heights_[row]; }
+    double topOf(std::size_t row) const;
+    void updateTops() const;
+    void setHeight(std::size_t row, double height);
+    std::size_t rowAtY(double y) const;
+    double scrollY() const;
+    double maximumScrollY() const;
+    void setAnchorFromY(double y);
+
+    // Realised rows.
+    RowWrapper& realise(std::size_t row, std::map<std::size_t, RowWrapper*>& previous);
+    void measureRow(std::size_t row, RowWrapper& wrapper);
+    void release(RowWrapper& wrapper);
+    void releaseAll();
+    void destroyAll();
+
+    void performLayout();
+    void syncAdjustment();
+    void scrollBy(double delta);
+    void moveFocus(ReportNavigationKey key);
+    bool focusIsInside(const Gtk::Widget& widget) const;
+
+    std::shared_ptr<ReportListRows> rows_;
+    std::vector<double> heights_;
+    std::vector<bool> measured_;
+    mutable std::vector<double> tops_{0.0};  // tops_[i] is the top of row i; tops_[count] the content height
+    mutable std::size_t topsValidUpTo_ = 0;  // tops_[0 ... topsValidUpTo_] are current
+
+    std::size_t topRow_ = 0;
+    double topOffset_ = 0;  // pixels of the top row above the visible area
+    int viewportWidth_ = 0;
+    int viewportHeight_ = 0;
+    int measuredWidth_ = -1;  // the width the measured heights belong to
+    bool layoutPending_ = true;
+    bool inLayout_ = false;
+    bool syncingAdjustment_ = false;
+
+    std::map<std::size_t, RowWrapper*> realised_;
+    std::unordered_map<std::string, std::vector<RowWrapper*>> spare_;
+
+    Glib::RefPtr<Gtk::Adjustment> adjustment_;
+    Gtk::Scrollbar scrollbar_;
+    bool destroyed_ = false;
+
+    sigc::signal<void()> geometryChanged_;
+    sigc::signal<void()> userPointerOrScroll_;
+    sigc::signal<void(ReportNavigationKey)> userKey_;
+};
+
+} // namespace quiverleaf

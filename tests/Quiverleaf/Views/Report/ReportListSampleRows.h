@@ -1,0 +1,72 @@
+// Rows of wrapped labels for the report list's tests and bench.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+
+#include <string>
+
+#include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
+#include "Quiverleaf/Views/Report/ReportListRows.h"
+
+namespace quiverleaf::testing {
+
+// Wrapped text of the row number and up to eleven sentences, so rows differ in height and their real heights differ from the
+// estimate.
+inline std::string rowText(std::size_t row) {
+    std::string text = "Row " + std::to_string(row) + ".";
+    for (std::size_t sentence = 0; sentence < row * 7 % 12; ++sentence)
+        text += " A sentence that wraps once the row is narrow enough to need it.";
+    return text;
+}
+
+inline Gtk::Label* makeWrappedLabel(const std::string& text) {
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
+    label->set_wrap(true);
+    label->set_width_chars(20);
+    label->set_xalign(0);
+    label->set_margin(6);
+    return label;
+}
+
+// Rows of wrapped labels; with nested set, each row is a box of three labels whose last one is marked as an
+// anchor "item-<row>".
+class LabelRows final : public ReportListRows {
+public:
+    explicit LabelRows(std::size_t count, double estimate = 40, bool nested = false)
+        : count_(count), estimate_(estimate), nested_(nested) {}
+
+    std::size_t count() const override { return count_; }
+    std::string id(std::size_t row) const override { return "row-" + std::to_string(row); }
+    std::string kind(std::size_t) const override { return nested_ ? "nested" : "text"; }
+    Gtk::Widget* create(std::size_t row) override {
+        ++created;
+        if (!nested_) return makeWrappedLabel(rowText(row));
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+        for (int index = 0; index < 3; ++index) box->append(*makeWrappedLabel(rowText(row + index)));
+        rebind(*box, row);
+        return box;
+    }
+    bool rebind(Gtk::Widget& widget, std::size_t row) override {
+        if (!nested_) {
+            static_cast<Gtk::Label&>(widget).set_text(rowText(row));
+            return true;
+        }
+        int index = 0;
+        for (auto* label = widget.get_first_child(); label; label = label->get_next_sibling(), ++index) {
+            static_cast<Gtk::Label*>(label)->set_text(rowText(row + index));
+            if (index == 2) ReaderNestedAnchor::mark(*label, "item-" + std::to_string(row));
+        }
+        return true;
+    }
+    double estimatedHeight(std::size_t) const override { return estimate_; }
+
+    int created = 0;
+
+private:
+    std::size_t count_;
+    double estimate_;
+    bool nested_;
+};
+
+} // namespace quiverleaf::testing

@@ -1,0 +1,399 @@
+#include "Quiverleaf/Views/Report/ReportListView.h"
+
+#include <gtest/gtest.h>
+#include <gdkmm/frameclock.h>
+#include <gtk/gtk.h>
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
+#include "Quiverleaf/Views/Report/ReportListSampleRows.h"
+
+namespace quiverleaf {
+namespace {
+
+using testing::runMainLoopUntil;
+using testing::waitUntilDrawn;
+using testing::LabelRows;
+using testing::rowText;
+
+class ReportListViewTest : public ::testing::Test {
+protected:
+    void show(std::shared_ptr<ReportListRows> rows, int width = 640, int height = 480) {
+        list = Gtk::make_managed<ReportListView>();
+        list->setRows(std::move(rows));
+        window.set_default_size(width, height);
+        window.set_child(*list);
+        window.present();
+        ASSERT_TRUE(waitUntilDrawn(*list));
+    }
+    void TearDown() override { window.close(); }
+
+    // Lets the frame clock lay out and draw what is pending.
+    void settle() {
+        bool drawn = false;
+        auto clock = list->get_frame_clock();
+        // Connected after GTK's own handler, so it runs once the frame is drawn.
+        auto handler = clock->signal_paint().connect([&] { drawn = true; }, true);
+        list->queue_draw();
+        runMainLoopUntil([&] { return drawn; }, std::chrono::seconds(2));
+        handler.disconnect();
+    }
+
+    // Where a widget is drawn, in the list's own coordinates (its margins left out).
+    double drawnTop(Gtk::Widget& widget) const {
+        graphene_rect_t bounds;
+        EXPECT_TRUE(gtk_widget_compute_bounds(widget.gobj(), list->gobj(), &bounds));
+        return bounds.origin.y;
+    }
+    // Where a row is drawn: the top of the list item around its widget.
+    double drawnTop(std::size_t row) const {
+        auto* widget = list->rowWidget(row);
+        EXPECT_NE(widget, nullptr);
+        return widget ? drawnTop(*widget->get_parent()) : NAN;
+    }
+
+    struct Geometry {
+        ListRect target;
+        ListRect visible;
+        double contentHeight;
+        bool operator==(const Geometry&) const = default;
+    };
+
+    // Scrolls the target's top to the top of the list the way the report's navigator does: read the target's
+    // rectangle, scroll to it, and go on until two consecutive attempts see the same geometry.
+    void navigateTo(const std::function<ListRect()>& target) {
+        std::optional<Geometry> last;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            list->layoutIfNeeded();
+            const Geometry geometry{target(), list->visibleRect(), list->contentHeight()};
+            if (last == geometry) return;
+            last = geometry;
+            list->scrollToY(geometry.target.y);
+            settle();
+        }
+        ADD_FAILURE() << "the geometry never settled";
+    }
+
+    Gtk::Window window;
+    ReportListView* list = nullptr;
+};
+
+TEST_F(ReportListViewTest, NavigatingLikeTheNavigatorLandsTheRowExactlyAtTheTop) {
+    show(std::make_shared<LabelRows>(10'000));
+    for (const std::size_t row : {9'000ul, 1ul, 4'321ul, 0ul, 9'000ul}) {
+        SCOPED_TRACE(row);
+        navigateTo([&] { return list->rectOfRow(row); });
+        EXPECT_NEAR(list->visibleRect().y, list->rectOfRow(row).y, 1.0);
+        ASSERT_NE(list->rowWidget(row), nullptr);
+        EXPECT_NEAR(drawnTop(row), 0, 1.0);
+        EXPECT_TRUE(list->isRowShown(row, "row-" + std::to_string(row)));
+        EXPECT_FALSE(list->isRowShown(row, "row-" + std::to_string(row + 1)));
+    }
+}
+
+TEST_F(ReportListViewTest, TheLastRowCanOnlyComeWhollyIntoViewAtTheEnd) {
+    show(std::make_shared<LabelRows>(10'000));
+    navigateTo([&] { return list->rectOfRow(9'999); });
+    const auto visible = list->visibleRect();
+    const auto last = list->rectOfRow(9'999);
+    EXPECT_NEAR(visible.maxY(), list->contentHeight(), 1.0);
+    EXPECT_GE(last.minY(), visible.minY());
+    EXPECT_LE(last.maxY(), visible.maxY() + 1.0);
+    ASSERT_NE(list->rowWidget(9'999), nullptr);
+    EXPECT_NEAR(drawnTop(9'999), last.minY() - visible.minY(), 1.0);
+}
+
+TEST_F(ReportListViewTest, ScrollingThroughRecyclesAFewWidgets) {
+    auto rows = std::make_shared<LabelRows>(10'000);
+    show(rows);
+    std::size_t mostAlive = 0;
+    int step = 0;
+    while (list->visibleRect().maxY() < list->contentHeight() - 1) {
+        const double before = list->visibleRect().y;
+        list->scrollToY(before + list->visibleRect().height / 2);
+        list->layoutIfNeeded();
+        ASSERT_GT(list->visibleRect().y, before);
+        mostAlive = std::max(mostAlive, list->rowWidgetCount());
+        if (++step % 500 == 0) settle();
+    }
+    // A page holds at most a few dozen rows: the widgets made must not grow with the 10,000 rows passed.
+    EXPECT_LT(rows->created, 120);
+    EXPECT_LT(mostAlive, 120u);
+    // Jumping about reuses them too.
+    const int createdBeforeJumps = rows->created;
+    for (const std::size_t row : {17ul, 8'000ul, 2'500ul, 9'990ul, 400ul}) {
+        list->scrollToY(list->rectOfRow(row).y);
+        list->layoutIfNeeded();
+    }
+    EXPECT_LT(rows->created - createdBeforeJumps, 60);
+}
+
+TEST_F(ReportListViewTest, RowsAboveThatChangeHeightLeaveTheVisibleRowInPlace) {
+    auto rows = std::make_shared<LabelRows>(1'000);
+    show(rows);
+    list->scrollToY(list->rectOfRow(50).y + 10);
+    settle();
+    ASSERT_NE(list->rowWidget(49), nullptr) << "the row above the top one is realised as a margin";
+    ASSERT_NE(list->rowWidget(50), nullptr);
+    EXPECT_NEAR(drawnTop(50), -10, 1.0);
+
+    // A realised row above grows by several lines.
+    const double heightBefore = list->rectOfRow(49).height;
+    int geometryChanges = 0;
+    auto connection = list->signalGeometryChanged().connect([&] { ++geometryChanges; });
+    static_cast<Gtk::Label*>(list->rowWidget(49))->set_text(rowText(49) + rowText(5) + rowText(11) + rowText(11));
+    settle();
+    connection.disconnect();
+    EXPECT_GT(geometryChanges, 0) << "a row's own re-layout announces a geometry change";
+    EXPECT_GT(list->rectOfRow(49).height, heightBefore);
+    EXPECT_NEAR(drawnTop(50), -10, 1.0);
+    EXPECT_NEAR(list->visibleRect().y, list->rectOfRow(50).y + 10, 1.0);
+
+    // The rows are replaced by ones whose unmeasured rows above are estimated three times taller.
+    list->setRows(std::make_shared<LabelRows>(1'000, 120));
+    settle();
+    ASSERT_NE(list->rowWidget(50), nullptr);
+    EXPECT_NEAR(drawnTop(50), -10, 1.0);
+    EXPECT_NEAR(list->visibleRect().y, list->rectOfRow(50).y + 10, 1.0);
+}
+
+TEST_F(ReportListViewTest, ReplacedRowsKeepTheMeasuredHeightsOfTheirIDs) {
+    show(std::make_shared<LabelRows>(100));
+    const auto measured = list->rectOfRow(3);
+    ASSERT_NE(measured.height, 40) << "the fixture's row 3 is taller than its estimate";
+    list->setRows(std::make_shared<LabelRows>(200, 77));
+    EXPECT_EQ(list->rectOfRow(3), measured);
+    EXPECT_EQ(list->rectOfRow(150).height, 77);
+    EXPECT_EQ(list->rowCount(), 200u);
+
+    list->setRows(std::make_shared<LabelRows>(0));
+    settle();
+    EXPECT_EQ(list->rowCount(), 0u);
+    EXPECT_EQ(list->contentHeight(), 0);
+    EXPECT_EQ(list->rowsInRect(list->visibleRect()), (std::pair<std::size_t, std::size_t>{0, 0}));
+}
+
+TEST_F(ReportListViewTest, AListThatWasNeverGivenRowsIsEmpty) {
+    list = Gtk::make_managed<ReportListView>();
+    window.set_child(*list);
+    window.present();
+    ASSERT_TRUE(waitUntilDrawn(*list));
+    list->scrollToY(100);
+    list->layoutIfNeeded();
+    EXPECT_EQ(list->rowCount(), 0u);
+    EXPECT_EQ(list->contentHeight(), 0);
+    EXPECT_EQ(list->visibleRect().y, 0);
+    EXPECT_EQ(list->rowsInRect(list->visibleRect()), (std::pair<std::size_t, std::size_t>{0, 0}));
+    EXPECT_FALSE(list->focusRow(0));
+}
+
+TEST_F(ReportListViewTest, RowsInRect) {
+    show(std::make_shared<LabelRows>(100));
+    list->layoutIfNeeded();
+    const auto row10 = list->rectOfRow(10);
+    const auto row11 = list->rectOfRow(11);
+    struct Case {
+        const char* name;
+        ListRect rect;
+        std::pair<std::size_t, std::size_t> rows;
+    };
+    const Case cases[] = {
+        {"inside one row", {0, row10.y + 1, 10, 1}, {10, 11}},
+        {"from a row's top to the next row's top", {0, row10.y, 10, row10.height}, {10, 11}},
+        {"across a boundary", {0, row10.maxY() - 1, 10, 2}, {10, 12}},
+        {"ending inside the next row", {0, row10.y, 10, row10.height + row11.height / 2}, {10, 12}},
+        {"empty", {0, row10.y, 10, 0}, {0, 0}},
+        {"above the content", {0, -50, 10, 50}, {0, 0}},
+        {"below the content", {0, list->contentHeight(), 10, 50}, {0, 0}},
+        {"the whole content", {0, -10, 10, list->contentHeight() + 20}, {0, 100}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(list->rowsInRect(testCase.rect), testCase.rows);
+    }
+}
+
+// GTK 4 offers no way to post a key event, so a press is handed to the list's key controllers in the order GTK
+// would: the capture phase first, then the bubble phase until one handles it.
+bool pressKey(Gtk::Widget& widget, guint keyval) {
+    std::vector<GtkEventController*> capture, bubble;
+    auto controllers = gtk_widget_observe_controllers(widget.gobj());
+    for (guint index = 0; index < g_list_model_get_n_items(controllers); ++index) {
+        auto* controller = GTK_EVENT_CONTROLLER(g_list_model_get_item(controllers, index));
+        if (GTK_IS_EVENT_CONTROLLER_KEY(controller)) {
+            (gtk_event_controller_get_propagation_phase(controller) == GTK_PHASE_CAPTURE ? capture : bubble)
+                .push_back(controller);
+        }
+        g_object_unref(controller);
+    }
+    g_object_unref(controllers);
+    for (auto* phase : {&capture, &bubble}) {
+        for (auto* controller : *phase) {
+            gboolean handled = FALSE;
+            g_signal_emit_by_name(controller, "key-pressed", keyval, 0u, GdkModifierType(0), &handled);
+            if (handled) return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(ReportListViewTest, NavigationKeysMoveTheFocusBetweenRowsAndAreReported) {
+    show(std::make_shared<LabelRows>(300));
+    const double page = list->visibleRect().height;
+    struct Case {
+        const char* name;
+        std::optional<std::size_t> focusedBefore;  // none: the list itself has the focus
+        guint keyval;
+        ReportNavigationKey reported;
+        std::optional<std::size_t> focusedAfter;
+    };
+    const auto rowAtPageBelow = [&](std::size_t row) {
+        return list->rowsInRect({0, list->rectOfRow(row).y + page, 1, 1}).first;
+    };
+    const Case cases[] = {
+        {"down", 0, GDK_KEY_Down, ReportNavigationKey::down, 1},
+        {"keypad down", 4, GDK_KEY_KP_Down, ReportNavigationKey::down, 5},
+        {"up", 5, GDK_KEY_Up, ReportNavigationKey::up, 4},
+        {"keypad up", 5, GDK_KEY_KP_Up, ReportNavigationKey::up, 4},
+        {"up at the first row", 0, GDK_KEY_Up, ReportNavigationKey::up, 0},
+        {"down from the list to the first row in view", std::nullopt, GDK_KEY_Down, ReportNavigationKey::down, 0},
+        {"home", 120, GDK_KEY_Home, ReportNavigationKey::home, 0},
+        {"keypad home", 120, GDK_KEY_KP_Home, ReportNavigationKey::home, 0},
+        {"end", 3, GDK_KEY_End, ReportNavigationKey::end, 299},
+        {"keypad end", 3, GDK_KEY_KP_End, ReportNavigationKey::end, 299},
+        {"down at the last row", 299, GDK_KEY_Down, ReportNavigationKey::down, 299},
+        {"page down", 0, GDK_KEY_Page_Down, ReportNavigationKey::pageDown, std::nullopt},
+        {"keypad page down", 0, GDK_KEY_KP_Page_Down, ReportNavigationKey::pageDown, std::nullopt},
+        {"page up", 200, GDK_KEY_Page_Up, ReportNavigationKey::pageUp, std::nullopt},
+        {"keypad page up", 200, GDK_KEY_KP_Page_Up, ReportNavigationKey::pageUp, std::nullopt},
+        {"left is reported and moves nothing", 7, GDK_KEY_Left, ReportNavigationKey::left, 7},
+        {"keypad right", 7, GDK_KEY_KP_Right, ReportNavigationKey::right, 7},
+        {"a letter", 7, GDK_KEY_a, ReportNavigationKey::other, 7},
+        {"enter", 7, GDK_KEY_Return, ReportNavigationKey::other, 7},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        list->scrollToY(0);
+        settle();
+        if (testCase.focusedBefore) {
+            ASSERT_TRUE(list->focusRow(*testCase.focusedBefore));
+        } else {
+            ASSERT_TRUE(list->grab_focus());
+        }
+        ASSERT_EQ(list->focusedRow(), testCase.focusedBefore);
+        std::vector<ReportNavigationKey> reported;
+        auto connection = list->signalUserKey().connect([&](ReportNavigationKey key) { reported.push_back(key); });
+        pressKey(*list, testCase.keyval);
+        connection.disconnect();
+        EXPECT_EQ(reported, std::vector<ReportNavigationKey>{testCase.reported});
+        std::optional<std::size_t> expected = testCase.focusedAfter;
+        if (testCase.keyval == GDK_KEY_Page_Down || testCase.keyval == GDK_KEY_KP_Page_Down)
+            expected = rowAtPageBelow(*testCase.focusedBefore);
+        if (testCase.keyval == GDK_KEY_Page_Up || testCase.keyval == GDK_KEY_KP_Page_Up)
+            expected = list->rowsInRect({0, list->rectOfRow(*testCase.focusedBefore).y - page, 1, 1}).first;
+        EXPECT_EQ(list->focusedRow(), expected);
+        if (expected) {
+            const auto row = list->rectOfRow(*expected);
+            const auto visible = list->visibleRect();
+            EXPECT_TRUE(row.minY() >= visible.minY() - 1 && row.maxY() <= visible.maxY() + 1)
+                << "the focused row is in view";
+        }
+    }
+}
+
+TEST_F(ReportListViewTest, FocusLeavesARowThatScrollsAway) {
+    show(std::make_shared<LabelRows>(1'000));
+    ASSERT_TRUE(list->focusRow(2));
+    list->scrollToY(list->rectOfRow(600).y);
+    settle();
+    EXPECT_EQ(list->focusedRow(), std::nullopt);
+    EXPECT_EQ(window.get_focus(), list) << "the focus stays in the list";
+}
+
+TEST_F(ReportListViewTest, NestedAnchorsAreFoundInsideRealisedRows) {
+    show(std::make_shared<LabelRows>(2'000, 40, true));
+    navigateTo([&] { return list->nestedAnchorRect(1'500, "item-1500").value_or(list->rectOfRow(1'500)); });
+    const auto anchor = list->nestedAnchorRect(1'500, "item-1500");
+    ASSERT_TRUE(anchor.has_value());
+    const auto row = list->rectOfRow(1'500);
+    EXPECT_GT(anchor->y, row.y) << "the third label lies below the row's top";
+    EXPECT_LT(anchor->maxY(), row.maxY() + 1);
+    EXPECT_NEAR(anchor->y, list->visibleRect().y, 1.0);
+
+    auto* marked = ReaderNestedAnchor::find(*list->rowWidget(1'500), "item-1500");
+    ASSERT_NE(marked, nullptr);
+    EXPECT_NEAR(drawnTop(*marked), 0, 1.0);
+    EXPECT_TRUE(list->isRowShown(1'500, "row-1500"));
+
+    EXPECT_EQ(list->nestedAnchorRect(1'500, "item-1499"), std::nullopt) << "another row's anchor";
+    EXPECT_EQ(list->nestedAnchorRect(10, "item-10"), std::nullopt) << "a row that is not realised";
+    EXPECT_FALSE(list->isRowShown(10, "row-10"));
+}
+
+TEST(ReaderNestedAnchorTest, MarksFindTheFirstWidgetInPreOrder) {
+    Gtk::Box root(Gtk::Orientation::VERTICAL);
+    auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    auto* deep = Gtk::make_managed<Gtk::Label>("deep");
+    auto* later = Gtk::make_managed<Gtk::Label>("later");
+    inner->append(*deep);
+    root.append(*inner);
+    root.append(*later);
+    ReaderNestedAnchor::mark(*deep, "a");
+    ReaderNestedAnchor::mark(*later, "a");
+    ReaderNestedAnchor::mark(root, "root");
+    EXPECT_EQ(ReaderNestedAnchor::find(root, "a"), deep);
+    EXPECT_EQ(ReaderNestedAnchor::find(root, "root"), &root);
+    EXPECT_EQ(ReaderNestedAnchor::find(*inner, "root"), nullptr);
+    ReaderNestedAnchor::mark(*deep, "b");
+    EXPECT_EQ(ReaderNestedAnchor::id(*deep), "b");
+    EXPECT_EQ(ReaderNestedAnchor::find(root, "a"), later);
+    ReaderNestedAnchor::unmark(*later);
+    EXPECT_EQ(ReaderNestedAnchor::find(root, "a"), nullptr);
+    EXPECT_EQ(ReaderNestedAnchor::id(*later), std::nullopt);
+}
+
+// A row that will not wrap: its minimum width is far wider than the window.
+class WideRows final : public ReportListRows {
+public:
+    std::size_t count() const override { return 3; }
+    std::string id(std::size_t row) const override { return std::to_string(row); }
+    Gtk::Widget* create(std::size_t) override { return Gtk::make_managed<Gtk::Label>(std::string(400, 'W')); }
+};
+
+TEST_F(ReportListViewTest, AWideRowDoesNotWidenTheList) {
+    show(std::make_shared<WideRows>(), 500, 300);
+    int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
+    list->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, minimumBaseline, naturalBaseline);
+    EXPECT_LT(minimum, 100);
+    EXPECT_LE(list->get_width(), 500);
+}
+
+TEST_F(ReportListViewTest, AccessibleRolesAndScreenshot) {
+    show(std::make_shared<LabelRows>(10'000));
+    EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(list->gobj())), GTK_ACCESSIBLE_ROLE_LIST);
+    ASSERT_NE(list->rowWidget(0), nullptr);
+    auto* wrapper = list->rowWidget(0)->get_parent();
+    EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(wrapper->gobj())), GTK_ACCESSIBLE_ROLE_LIST_ITEM);
+    EXPECT_EQ(ReaderNestedAnchor::id(*wrapper), "row-0") << "each row carries its id";
+    EXPECT_TRUE(wrapper->get_focusable());
+    EXPECT_TRUE(list->has_css_class("view"));
+
+    list->scrollToY(list->rectOfRow(7'003).y + 12);
+    settle();
+    const auto png = testing::saveScreenshot(window, "report-list");
+    EXPECT_GT(testing::distinctColourCount(png), 2u);
+}
+
+} // namespace
+} // namespace quiverleaf
