@@ -5,6 +5,7 @@
 
 #include "Quiverleaf/Model/AppLocalization.h"
 #include "Quiverleaf/Model/Inspection/InspectionText.h"
+#include "Quiverleaf/Model/Presentation/ReaderPresentation.h"
 #include "Quiverleaf/Model/Lighthouse/LighthouseSheetPresentation.h"
 
 namespace quiverleaf {
@@ -132,11 +133,11 @@ AccessMetadataCard metadataCard(const PageSnapshot& snapshot, const std::string&
     AccessMetadataCard card;
     card.title = kPageMetadata;
     if (snapshot.metadata.empty()) card.emptyState = L10n::string(kNoMetadata);
-    const FindTextFilter filter(findText);
+    const FindText filter(findText);
     const std::string help = L10n::string(kInspectMetadata);
     for (std::size_t i = 0; i < snapshot.metadata.size(); ++i) {
         const MetadataOccurrence& occurrence = snapshot.metadata[i];
-        if (!filter.keeps(occurrence.name + " " + occurrence.value)) continue;
+        if (!filter.matches(occurrence.name + " " + occurrence.value)) continue;
         card.rows.push_back({i, {occurrence.name, occurrence.value}, help,
                              {ReaderSelection::Metadata{static_cast<std::int64_t>(i)}}});
     }
@@ -146,11 +147,11 @@ AccessMetadataCard metadataCard(const PageSnapshot& snapshot, const std::string&
 AccessPolicyCard policyCard(const PageSnapshot& snapshot, const std::string& findText) {
     AccessPolicyCard card;
     card.title = kCrawlAndIndexing;
-    const FindTextFilter filter(findText);
+    const FindText filter(findText);
     const std::string help = L10n::string(kInspectPolicy);
     for (std::size_t i = 0; i < snapshot.policy.size(); ++i) {
         const PolicyEvidence& record = snapshot.policy[i];
-        if (!filter.keeps(record.explanation + " " + record.profile)) continue;
+        if (!filter.matches(record.explanation + " " + record.profile)) continue;
         AccessPolicyCard::Row row{i,
                                   policyDimensionTitle(record.dimension),
                                   capitalized(quiverbed::toString(record.conclusion)),
@@ -174,11 +175,11 @@ AccessFindingsCard findingsCard(const PageSnapshot& snapshot, const std::string&
     AccessFindingsCard card;
     card.title = kReviewFindings;
     if (snapshot.findings.empty()) card.emptyState = L10n::string(kNoFindings);
-    const FindTextFilter filter(findText);
+    const FindText filter(findText);
     const std::string evidence = L10n::string(kEvidence);
     for (std::size_t i = 0; i < snapshot.findings.size(); ++i) {
         const Finding& finding = snapshot.findings[i];
-        if (!filter.keeps(finding.explanation + " " + finding.code)) continue;
+        if (!filter.matches(finding.explanation + " " + finding.code)) continue;
         AccessFindingsCard::Row row{i,
                                     capitalized(quiverbed::toString(finding.severity)),
                                     finding.code,

@@ -7,13 +7,6 @@
 
 namespace quiverleaf {
 
-FindTextFilter::FindTextFilter(const std::string& findText)
-    : keepsEverything_(findText.empty()), loweredFindText_(quiverbed::toLowercase(findText)) {}
-
-bool FindTextFilter::keeps(std::string_view searchText) const {
-    return keepsEverything_ || ReaderPresentation::containsFolded(searchText, loweredFindText_);
-}
-
 std::string fillPlaceholders(std::string_view format, const std::vector<std::string>& arguments) {
     static constexpr std::array<std::string_view, 2> kPlaces = {"%@", "%lld"};
     std::string text;

@@ -7,6 +7,7 @@
 #include "QuiverbedCore/Text/Unicode.h"
 #include "Quiverleaf/Model/AppLocalization.h"
 #include "Quiverleaf/Model/Inspection/InspectionText.h"
+#include "Quiverleaf/Model/Presentation/ReaderPresentation.h"
 
 namespace quiverleaf {
 namespace {
@@ -88,10 +89,10 @@ std::string entitySearchText(const SchemaEntityPresentation& entity) {
 
 std::vector<SchemaEntityPresentation> visibleEntities(const std::vector<SchemaEntityPresentation>& entities,
                                                       const std::string& findText) {
-    const FindTextFilter filter(findText);
+    const FindText filter(findText);
     std::vector<SchemaEntityPresentation> visible;
     for (const auto& entity : entities) {
-        if (filter.keeps(entitySearchText(entity))) visible.push_back(entity);
+        if (filter.matches(entitySearchText(entity))) visible.push_back(entity);
     }
     return visible;
 }

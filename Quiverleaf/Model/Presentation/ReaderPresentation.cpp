@@ -385,10 +385,6 @@ bool startsWith(const ChildPath& path, const ChildPath& prefix) { return path.st
 
 }  // namespace
 
-bool ReaderPresentation::containsFolded(std::string_view haystack, const std::string& loweredNeedle) {
-    return quiverbed::toLowercase(haystack).find(loweredNeedle) != std::string::npos;
-}
-
 ReaderContentOrder::ReaderContentOrder(const PageSnapshot& snapshot, const ParsedDocument* document) {
     IDSet mainBlockIDs;
     if (snapshot.mainContent) {

@@ -139,9 +139,6 @@ bool isNavigationBlock(const ContentBlock& block, const ParsedDocument* document
 // "•", or the item's number and "." inside an ordered list.
 std::string listMarker(const ContentBlock& item, const PageSnapshot& snapshot);
 
-// Case-insensitive containment, the find field's test everywhere in the report; the needle comes lower-cased.
-bool containsFolded(std::string_view haystack, const std::string& loweredNeedle);
-
 // --- Content items -------------------------------------------------------------------------------------------
 
 // The page's blocks, split where images interrupt them, and its images, interleaved in document order. mainOnly

@@ -3,6 +3,7 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "Quiverleaf/Model/Presentation/AlternativeTextDescription.h"
 #include "Quiverleaf/Model/Presentation/ReaderRenderCache.h"
 
 namespace quiverleaf {
@@ -14,19 +15,8 @@ struct Overloaded : Cases... {
     using Cases::operator()...;
 };
 
-// How an image's alternative text reads in the report.
-std::string alternativeTextReaderDescription(const ImageOccurrence::AlternativeText& alt) {
-    using Alt = ImageOccurrence::AlternativeText;
-    return std::visit(Overloaded{
-                          [](const Alt::Missing&) -> std::string { return "Missing alt attribute"; },
-                          [](const Alt::Empty&) -> std::string { return "Empty alt \u00b7 may be decorative"; },
-                          [](const Alt::Text& text) { return text.text; },
-                      },
-                      alt.value);
-}
-
 std::string imageSearchText(const ImageOccurrence& image) {
-    return alternativeTextReaderDescription(image.alt) + " " + (image.source ? image.source->original : std::string());
+    return readerDescription(image.alt) + " " + (image.source ? image.source->original : std::string());
 }
 
 std::string linkSearchText(const LinkOccurrence& link) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Quiverleaf/Model/Report/Panes/FindText.h"
+#include "Quiverleaf/Model/Presentation/ReaderPresentation.h"
 
 namespace quiverleaf {
 
@@ -23,8 +23,9 @@ std::string reviewSearchText(const quiverbed::ReviewIssue& issue) {
 ReviewPaneContent ReviewPaneContent::make(const std::vector<quiverbed::ReviewIssue>& issues,
                                           const std::string& findText, bool promptCopied) {
     ReviewPaneContent content;
+    const FindText filter(findText);
     for (const auto& issue : issues) {
-        if (matchesFindText(reviewSearchText(issue), findText)) content.shownIssues.push_back(&issue);
+        if (filter.matches(reviewSearchText(issue))) content.shownIssues.push_back(&issue);
     }
     if (!issues.empty()) {
         const auto toReview = std::count_if(issues.begin(), issues.end(),

@@ -23,7 +23,7 @@ TEST(InspectionTextTest, FillPlaceholdersFillsEachPlaceOnceInOrder) {
     for (const auto& c : cases) EXPECT_EQ(fillPlaceholders(c.format, c.arguments), c.expected) << c.format;
 }
 
-TEST(InspectionTextTest, FindTextFilterUsesTheTextAsTyped) {
+TEST(InspectionTextTest, FindTextUsesTheTextAsTyped) {
     const struct {
         std::string findText;
         std::string searchText;
@@ -38,7 +38,7 @@ TEST(InspectionTextTest, FindTextFilterUsesTheTextAsTyped) {
         {"ÉCOLE", "une école", true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(FindTextFilter(c.findText).keeps(c.searchText), c.kept) << c.findText << " in " << c.searchText;
+        EXPECT_EQ(FindText(c.findText).matches(c.searchText), c.kept) << c.findText << " in " << c.searchText;
     }
 }
 
