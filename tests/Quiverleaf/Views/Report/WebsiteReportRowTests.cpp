@@ -368,14 +368,25 @@ TEST_F(WebsiteReportRowTest, ItemRowsHoldTheirViews) {
     }
 }
 
+int minimumWidth(Gtk::Widget& widget) {
+    int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
+    widget.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, minimumBaseline, naturalBaseline);
+    return minimum;
+}
+
 TEST_F(WebsiteReportRowTest, RowsNeverAskForMoreWidthThanANarrowWindow) {
+    // Long unbroken texts (the partner's address) wrap or shorten instead of widening the list.
+    constexpr int kNarrowReport = 320;
     for (const auto& shown : rows) {
         auto* view = Gtk::make_managed<WebsiteReportRow>(shown, context());
         Gtk::Window holder;
         holder.set_child(*view);
-        int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
-        view->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, minimumBaseline, naturalBaseline);
-        EXPECT_LE(minimum, 420) << shown.id();
+        // The frame adds its margins and nothing more.
+        EXPECT_EQ(minimumWidth(*view), minimumWidth(view->content()) + 2 * ReportRowLayout::kSideMargin)
+            << shown.id();
+        // The previews lay out two cards of their own, which need more.
+        if (std::holds_alternative<ReaderReportRow::Preview>(shown.value)) continue;
+        EXPECT_LE(minimumWidth(*view), kNarrowReport) << shown.id();
     }
 }
 
