@@ -1,0 +1,420 @@
+#include "Quiverleaf/Views/Report/WebsiteReportRow.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/window.h>
+
+#include "Quiverleaf/Support/ReaderModelHarness.h"
+#include "Quiverleaf/Support/SampleImages.h"
+#include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Images/ImageViewer.h"
+#include "Quiverleaf/Views/Images/WebsiteImageCard.h"
+#include "Quiverleaf/Views/Previews/WebsitePreviews.h"
+#include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
+#include "Support/LocalHTTPServer.h"
+
+namespace quiverleaf {
+namespace {
+
+using quiverbed::testing::LocalHTTPServer;
+using testing::saveScreenshot;
+using testing::waitUntilDrawn;
+
+// A small page with a heading of each kind the outline shows, links of several kinds and two images.
+constexpr const char* kPage = R"(<title>Row fixture</title>
+<main>
+<h1 id=welcome>Welcome   to the
+  bakery</h1>
+<p id=intro>Fresh bread every morning, baked in the stone oven behind the shop since nineteen hundred and twelve.</p>
+<h3 id=prices>Prices and opening hours</h3>
+<p>Open daily. <a href="/about">About us</a>, <a href="about">about us again</a>,
+<a href="https://elsewhere.example/a/very/long/path/that/never/breaks/because/it/has/no/spaces/at/all/anywhere"
+ rel="nofollow sponsored">a partner</a> and <a href="#welcome">back to the top</a>.</p>
+<h2 id=blank> </h2>
+<img src="/cat.png" alt="A loaf of bread on a wooden board"><img src="/missing.png">
+</main>)";
+
+// As a click of the user's, without the press animation that activation waits for.
+void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+
+template <typename View>
+std::vector<View*> descendants(Gtk::Widget& root) {
+    std::vector<View*> found;
+    if (auto* view = dynamic_cast<View*>(&root)) found.push_back(view);
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+        const auto below = descendants<View>(*child);
+        found.insert(found.end(), below.begin(), below.end());
+    }
+    return found;
+}
+
+std::vector<std::string> labelTexts(Gtk::Widget& root) {
+    std::vector<std::string> texts;
+    for (auto* label : descendants<Gtk::Label>(root)) texts.push_back(label->get_text());
+    return texts;
+}
+
+// Where the widget starts, in the ancestor's coordinates.
+int leadingEdge(Gtk::Widget& widget, Gtk::Widget& ancestor) {
+    double x = 0, y = 0;
+    EXPECT_TRUE(widget.translate_coordinates(ancestor, 0, 0, x, y));
+    return static_cast<int>(x);
+}
+
+bool showsText(Gtk::Widget& root, const std::string& text) {
+    const auto texts = labelTexts(root);
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+class WebsiteReportRowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.route("/cat.png", testing::imageResponse("image/png", testing::samplePicture("png", 320, 200)));
+        pageURL = server.url("/page");
+        harness.pages[pageURL] = kPage;
+        harness.visit(pageURL);
+        ASSERT_TRUE(harness.model->renderCache());
+        snapshot = harness.model->snapshot();
+        buildRows();
+    }
+
+    // The rows of the page without filters, in report order, as the report derives them.
+    void buildRows() {
+        using Row = ReaderReportRow;
+        const auto section = [](ReaderPane pane) { return Row{Row::Section{pane}}; };
+        rows = {section(ReaderPane::overview), Row{Row::Preview{}}, section(ReaderPane::content)};
+        for (const auto& item : *harness.model->renderCache()->items(false, "", true)) {
+            rows.push_back(Row{Row::Content{item}});
+        }
+        rows.push_back(section(ReaderPane::outline));
+        for (const auto& heading : snapshot->headings) rows.push_back(Row{Row::Heading{&heading}});
+        rows.push_back(section(ReaderPane::links));
+        // Grouped by where they lead, in order of their first links.
+        std::map<std::string, std::size_t> groupIndex;
+        for (const auto& link : snapshot->links) {
+            const auto key = link.destination && link.destination->url ? *link.destination->url : "missing-" + link.id;
+            auto [found, added] = groupIndex.try_emplace(key, linkGroups.size());
+            if (added) linkGroups.emplace_back();
+            linkGroups[found->second].push_back(&link);
+        }
+        for (const auto& group : linkGroups) rows.push_back(Row{Row::Link{group}});
+        rows.push_back(section(ReaderPane::images));
+        for (const auto& image : snapshot->images) rows.push_back(Row{Row::Image{&image}});
+        for (auto pane : {ReaderPane::schema, ReaderPane::access, ReaderPane::improvements}) {
+            rows.push_back(section(pane));
+        }
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (i + 1 == rows.size() || rows[i + 1].pane() != rows[i].pane()) lastRowIDs.insert(rows[i].id());
+        }
+    }
+
+    ReportRowContext context() {
+        return ReportRowContext{*harness.model, snapshot, lastRowIDs, linkGroups, viewer, imageCards};
+    }
+
+    const ReaderReportRow& row(const std::string& id) const {
+        for (const auto& row : rows) {
+            if (row.id() == id) return row;
+        }
+        ADD_FAILURE() << "no row " << id;
+        return rows.front();
+    }
+
+    // The id of the block of the element with the id attribute.
+    std::string blockID(const std::string& elementID) const {
+        for (const auto& block : snapshot->blocks) {
+            for (const auto& attribute : block.attributes) {
+                if (attribute.name == "id" && attribute.value == elementID) return block.id;
+            }
+        }
+        ADD_FAILURE() << "no block for element " << elementID;
+        return {};
+    }
+
+    std::string headingRowID(const std::string& elementID) const { return "outline-" + blockID(elementID); }
+
+    // The row alone in a window of the given width, drawn.
+    WebsiteReportRow& show(Gtk::Window& window, const ReaderReportRow& shown, int width = 900) {
+        auto* view = Gtk::make_managed<WebsiteReportRow>(shown, context());
+        window.set_default_size(width, -1);
+        window.set_child(*view);
+        window.present();
+        EXPECT_TRUE(waitUntilDrawn(window));
+        return *view;
+    }
+
+    LocalHTTPServer server;
+    std::string pageURL;
+    testing::ReaderModelHarness harness;
+    ReaderModel::Snapshot snapshot;
+    std::vector<ReaderReportRow> rows;
+    std::vector<LinkGroup> linkGroups;
+    std::unordered_set<std::string> lastRowIDs;
+    ImageViewer viewer{*harness.dialogs};
+    ReaderModelImageCards imageCards{*harness.model};
+};
+
+TEST_F(WebsiteReportRowTest, EachRowKindSitsInItsChrome) {
+    struct Case {
+        std::string rowID;
+        std::string screenshot;
+        ReportRowChrome chrome;
+    };
+    const std::vector<Case> cases = {
+        {"Overview", "report-row-overview-section", {false, 20, 8}},
+        {"sharing-previews", "report-row-preview", {false, 20, 40}},
+        {"Content", "report-row-content-section", {true, 40, 8}},
+        {"Outline", "report-row-outline-section", {true, 40, 8}},
+        {headingRowID("prices"), "report-row-heading-h3", {false, 0, 8}},
+        {"Links", "report-row-links-section", {true, 40, 8}},
+        {"destination-" + linkGroups.front().front()->id, "report-row-destination", {false, 0, 8}},
+        {"Images", "report-row-images-section", {true, 40, 8}},
+        {"image-details-" + snapshot->images.back().id, "report-row-image", {false, 0, 40}},
+        {"Schema", "report-row-schema-section", {true, 40, 40}},
+        {"What to improve", "report-row-improvements-section", {true, 40, 40}},
+    };
+    for (const auto& c : cases) {
+        Gtk::Window window;
+        auto& view = show(window, row(c.rowID));
+        saveScreenshot(window, c.screenshot);
+        EXPECT_EQ(view.chrome(), c.chrome) << c.rowID;
+        // The band is the row's first child; the column holds the content between the paddings.
+        auto* band = view.get_first_child();
+        auto* column = band->get_next_sibling();
+        EXPECT_EQ(band->get_visible(), c.chrome.band) << c.rowID;
+        if (c.chrome.band) {
+            EXPECT_EQ(band->get_height(), ReportRowLayout::kBandHeight) << c.rowID;
+            EXPECT_EQ(band->get_width(), view.get_width()) << c.rowID;
+        }
+        EXPECT_EQ(column->get_margin_top(), c.chrome.topPadding) << c.rowID;
+        EXPECT_EQ(column->get_margin_bottom(), c.chrome.bottomPadding) << c.rowID;
+        EXPECT_EQ(column->get_width(), view.get_width() - 2 * ReportRowLayout::kSideMargin) << c.rowID;
+        window.close();
+    }
+}
+
+TEST_F(WebsiteReportRowTest, SectionRowsShowTheirPanesHeadersCountsAndMessages) {
+    std::size_t internal = 0, external = 0;
+    for (const auto& link : snapshot->links) {
+        internal += link.classification == LinkOccurrence::Classification::sameOrigin;
+        external += link.classification == LinkOccurrence::Classification::external;
+    }
+    ASSERT_EQ(internal, 2u);
+    ASSERT_EQ(external, 1u);
+    struct Case {
+        std::string rowID;
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases = {
+        {"Outline", {"Heading structure"}},
+        {"Links", {"Links & destinations", "2 internal links", "1 external links",
+                   std::to_string(linkGroups.size()) + " destinations"}},
+        {"Images", {"Images & alternative text"}},
+        {"Schema", {"Structured data, explained"}},
+        {"Access", {"Crawling, indexing & confidence"}},
+        {"What to improve", {"What to improve"}},
+    };
+    for (const auto& c : cases) {
+        Gtk::Window window;
+        auto& view = show(window, row(c.rowID));
+        for (const auto& text : c.shown) EXPECT_TRUE(showsText(view, text)) << c.rowID << ": " << text;
+        // The page has headings, links and images: no pane says it has none.
+        for (const auto& label : labelTexts(view)) EXPECT_EQ(label.find("extracted"), std::string::npos) << label;
+        window.close();
+    }
+    EXPECT_EQ(linkGroups.size(), 3u) << "the two ways of writing /about lead to one destination";
+}
+
+TEST_F(WebsiteReportRowTest, EmptyPanesSayTheyHaveNothing) {
+    // A find text that hides every heading and image ends their panes at the section row.
+    lastRowIDs = {"sharing-previews", "Outline", "Images", "Schema", "Access", "What to improve"};
+    linkGroups.clear();
+    struct Case {
+        std::string rowID;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"Outline", "No headings extracted for this selection."},
+        {"Images", "No image elements extracted for this selection."},
+    };
+    for (const auto& c : cases) {
+        Gtk::Window window;
+        auto& view = show(window, row(c.rowID));
+        EXPECT_TRUE(showsText(view, c.message)) << c.rowID;
+        window.close();
+    }
+    Gtk::Window window;
+    auto& links = show(window, row("Links"));
+    saveScreenshot(window, "report-row-links-section-filtered");
+    EXPECT_TRUE(showsText(links, "0 destinations"));
+    EXPECT_FALSE(showsText(links, "No anchor elements extracted.")) << "the page has links, only none is shown";
+    window.close();
+}
+
+TEST_F(WebsiteReportRowTest, HeadingRowsShowLevelTextAndIndent) {
+    struct Case {
+        std::string elementID;
+        std::string badge;
+        std::string text;
+        int indent;
+    };
+    const Case cases[] = {
+        {"welcome", "H1", "Welcome to the bakery", 0},
+        {"prices", "H3", "Prices and opening hours", 24},
+        {"blank", "H2", "Empty heading", 12},
+    };
+    for (const auto& c : cases) {
+        Gtk::Window window;
+        auto& view = show(window, row(headingRowID(c.elementID)));
+        saveScreenshot(window, "report-row-heading-" + c.elementID);
+        auto* button = view.headingButton();
+        ASSERT_NE(button, nullptr) << c.elementID;
+        EXPECT_TRUE(showsText(*button, c.badge)) << c.elementID;
+        EXPECT_TRUE(showsText(*button, c.text)) << c.elementID;
+        // The badge starts the label, indented by the level.
+        auto* badge = descendants<MarkupBadge>(*button).front();
+        EXPECT_EQ(badge->get_parent()->get_margin_start(), c.indent) << c.elementID;
+        EXPECT_GE(leadingEdge(*badge, *button), c.indent) << c.elementID;
+        window.close();
+    }
+}
+
+TEST_F(WebsiteReportRowTest, ClickingAHeadingRevealsItsBlockThroughBothFilters) {
+    harness.model->setMainOnly(true);
+    harness.model->setSearch("nothing matches this");
+    Gtk::Window window;
+    auto& view = show(window, row(headingRowID("blank")));
+    click(*view.headingButton());
+    const auto blankBlock = view.headingButton()->blockID();
+    EXPECT_EQ(harness.model->selection(), (ReaderSelection{ReaderSelection::Block{blankBlock}}));
+    EXPECT_FALSE(harness.model->mainOnly());
+    EXPECT_EQ(harness.model->search(), "");
+    EXPECT_EQ(harness.model->pane(), ReaderPane::content);
+    ASSERT_TRUE(harness.model->reportNavigation());
+
+    // Recycled for another heading, the same button reveals that heading's block.
+    ASSERT_TRUE(view.rebind(row(headingRowID("welcome")), context()));
+    EXPECT_EQ(view.rowID(), headingRowID("welcome"));
+    EXPECT_TRUE(showsText(view, "Welcome to the bakery"));
+    EXPECT_FALSE(showsText(view, "Empty heading"));
+    click(*view.headingButton());
+    EXPECT_NE(view.headingButton()->blockID(), blankBlock);
+    EXPECT_EQ(harness.model->selection(), (ReaderSelection{ReaderSelection::Block{view.headingButton()->blockID()}}));
+    window.close();
+}
+
+TEST_F(WebsiteReportRowTest, OnlyHeadingAndDestinationRowsAreRebound) {
+    const auto firstGroup = "destination-" + linkGroups[0].front()->id;
+    const auto lastGroup = "destination-" + linkGroups.back().front()->id;
+    Gtk::Window window;
+    auto& destination = show(window, row(firstGroup));
+    EXPECT_EQ(destination.linkGroup()->count().get_text(), "2 links");
+    // The last destination ends the Links pane: rebound to it, the row takes its bottom space too.
+    ASSERT_TRUE(destination.rebind(row(lastGroup), context()));
+    EXPECT_EQ(destination.rowID(), lastGroup);
+    EXPECT_EQ(destination.linkGroup()->count().get_text(), "1 link");
+    EXPECT_EQ(std::string(destination.linkGroup()->destination().get_text()), *linkGroups.back().front()->destination->url);
+    EXPECT_EQ(destination.chrome().bottomPadding, 40);
+
+    struct Case {
+        std::string from;
+        std::string to;
+    };
+    const Case refused[] = {
+        {firstGroup, headingRowID("welcome")},
+        {headingRowID("welcome"), firstGroup},
+        {"Outline", "Links"},
+        {"image-details-" + snapshot->images.front().id, "image-details-" + snapshot->images.back().id},
+    };
+    for (const auto& c : refused) {
+        auto* view = Gtk::make_managed<WebsiteReportRow>(row(c.from), context());
+        Gtk::Window holder;
+        holder.set_child(*view);
+        EXPECT_FALSE(view->rebind(row(c.to), context())) << c.from << " -> " << c.to;
+        EXPECT_EQ(view->rowID(), c.from);
+    }
+    window.close();
+}
+
+TEST_F(WebsiteReportRowTest, ItemRowsHoldTheirViews) {
+    {
+        Gtk::Window window;
+        auto& view = show(window, row("image-details-" + snapshot->images.front().id));
+        const auto cards = descendants<WebsiteImageCard>(view);
+        ASSERT_EQ(cards.size(), 1u);
+        EXPECT_FALSE(cards.front()->content().sourceLines.empty()) << "the Images pane shows where images come from";
+        window.close();
+    }
+    {
+        Gtk::Window window;
+        auto& view = show(window, row("sharing-previews"));
+        const auto previews = descendants<WebsitePreviews>(view);
+        ASSERT_EQ(previews.size(), 1u);
+        EXPECT_EQ(previews.front()->searchTitle().get_text(), "Row fixture");
+        window.close();
+    }
+    {
+        // A long paragraph wraps inside its 780-point frame, leading aligned in the wider column.
+        Gtk::Window window;
+        const auto& content = row(blockID("intro"));
+        auto& view = show(window, content, 1400);
+        saveScreenshot(window, "report-row-content");
+        EXPECT_TRUE(showsText(view, "Fresh bread every morning, baked in the stone oven behind the shop since "
+                                    "nineteen hundred and twelve."));
+        EXPECT_LE(view.content().get_width(), ReportRowLayout::kContentItemWidth);
+        // The column is centred; the frame starts at its leading edge.
+        EXPECT_EQ(leadingEdge(view.content(), view), (1400 - ReportRowLayout::kColumnWidth) / 2);
+        window.close();
+    }
+}
+
+int minimumWidth(Gtk::Widget& widget) {
+    int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
+    widget.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, minimumBaseline, naturalBaseline);
+    return minimum;
+}
+
+TEST_F(WebsiteReportRowTest, RowsNeverAskForMoreWidthThanANarrowWindow) {
+    // Long unbroken texts (the partner's address) wrap or shorten instead of widening the list.
+    constexpr int kNarrowReport = 320;
+    for (const auto& shown : rows) {
+        auto* view = Gtk::make_managed<WebsiteReportRow>(shown, context());
+        Gtk::Window holder;
+        holder.set_child(*view);
+        // The frame adds its margins and nothing more.
+        EXPECT_EQ(minimumWidth(*view), minimumWidth(view->content()) + 2 * ReportRowLayout::kSideMargin)
+            << shown.id();
+        // The previews lay out two cards of their own, which need more.
+        if (std::holds_alternative<ReaderReportRow::Preview>(shown.value)) continue;
+        EXPECT_LE(minimumWidth(*view), kNarrowReport) << shown.id();
+    }
+}
+
+TEST_F(WebsiteReportRowTest, AStackOfRowsReadsAsTheReport) {
+    Gtk::Window window;
+    window.set_default_size(1200, 900);
+    auto* list = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    std::vector<WebsiteReportRow*> views;
+    for (const auto& shown : rows) {
+        views.push_back(Gtk::make_managed<WebsiteReportRow>(shown, context()));
+        list->append(*views.back());
+    }
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    scroller->set_child(*list);
+    window.set_child(*scroller);
+    window.present();
+    ASSERT_TRUE(waitUntilDrawn(window));
+    saveScreenshot(window, "report-rows-stack");
+    // And the whole list, not only what the window shows.
+    saveScreenshot(*list, "report-rows-stack-full");
+    for (auto* view : views) {
+        const bool section = readerPaneFromRawValue(view->rowID()).has_value();
+        EXPECT_EQ(view->get_first_child()->get_visible(), section && view->rowID() != "Overview") << view->rowID();
+        EXPECT_EQ(view->get_width(), list->get_width()) << view->rowID();
+    }
+    window.close();
+}
+
+} // namespace
+} // namespace quiverleaf
