@@ -75,7 +75,8 @@ void QuiverleafApp::on_activate() { newMainWindow().present(); }
 
 ReaderView& QuiverleafApp::newMainWindow() {
     auto* window = new ReaderView(
-        ReaderView::Shared{bookmarks(), worker_, std::make_shared<SecretServicePageSpeedKeyStore>(), {}});
+        ReaderView::Shared{bookmarks(), KeyFileSettingsStore::shared(), worker_,
+                           std::make_shared<SecretServicePageSpeedKeyStore>(), {}});
     add_window(*window);
     // A main window lives until it is closed; then it goes with everything it owns.
     window->signal_hide().connect([window] { Glib::signal_idle().connect_once([window] { delete window; }); });

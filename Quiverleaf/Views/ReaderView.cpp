@@ -60,34 +60,6 @@ std::string shortTime(quiverbed::Timestamp time) {
     return std::string(text, length);
 }
 
-void appendItemText(std::string& out, const ReaderContentItem& item) {
-    std::string text;
-    if (const auto* block = std::get_if<ReaderContentItem::Block>(&item.value)) {
-        for (const auto& run : block->block().runs) text += run.text;
-    } else {
-        const auto& image = std::get<ReaderContentItem::Image>(item.value).image();
-        text = tr("Image");
-        if (const auto* alt = std::get_if<quiverbed::ImageOccurrence::AlternativeText::Text>(&image.alt.value)) {
-            text += ": " + alt->text;
-        }
-    }
-    // Collapse the document's white space, as a reader sees it.
-    std::string collapsed;
-    bool space = false;
-    for (char c : text) {
-        if (c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f') {
-            space = !collapsed.empty();
-            continue;
-        }
-        if (space) collapsed += ' ';
-        space = false;
-        collapsed += c;
-    }
-    if (collapsed.empty()) return;
-    if (!out.empty()) out += "\n\n";
-    out += collapsed;
-}
-
 } // namespace
 
 std::optional<ReaderStatusTexts> readerStatusTexts(const ReaderModel& model) {
@@ -112,18 +84,13 @@ std::optional<ReaderStatusTexts> readerStatusTexts(const ReaderModel& model) {
     return texts;
 }
 
-std::string readerReportText(ReaderRenderCache& cache, bool mainOnly, const std::string& search) {
-    std::string text;
-    for (const auto& item : *cache.items(mainOnly, search, true)) appendItemText(text, item);
-    return text;
-}
-
 ReaderView::ReaderView(Shared shared)
     : shared_(std::move(shared)),
       scheduler_(std::make_shared<MainLoopScheduler>()),
       browser_(std::make_shared<BrowserController>(engine_, *scheduler_)),
       clipboard_(std::make_shared<GtkClipboard>()),
-      fileDialogs_(std::make_shared<GtkFileDialogs>(*this)) {
+      fileDialogs_(std::make_shared<GtkFileDialogs>(*this)),
+      preferences_(std::make_unique<ReaderPreferences>(shared_.settings)) {
     ReaderModel::Services services;
     services.browser = browser_;
     services.scheduler = scheduler_;
@@ -416,19 +383,12 @@ void ReaderView::buildMainArea() {
     start->append(*buttons);
 
     // The report's stand-in: the top-level items' text.
-    reportText_.set_editable(false);
-    reportText_.set_cursor_visible(false);
-    reportText_.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
-    reportText_.set_left_margin(24);
-    reportText_.set_right_margin(24);
-    reportText_.set_top_margin(24);
-    reportText_.set_bottom_margin(24);
-    reportScroller_.set_child(reportText_);
 
     liveSlot_.set_hexpand(true);
     liveSlot_.set_vexpand(true);
     mainStack_.add(*start, "start");
-    mainStack_.add(reportScroller_, "report");
+    report_ = std::make_unique<WebsiteReport>(model_, *scheduler_, *fileDialogs_, *preferences_);
+    mainStack_.add(*report_, "report");
     mainStack_.add(liveSlot_, "live");
     mainStack_.set_hexpand(true);
     mainStack_.set_vexpand(true);
@@ -639,17 +599,6 @@ void ReaderView::updateMainArea() {
         page = "report";
     }
     if (mainStack_.get_visible_child_name().raw() != page) mainStack_.set_visible_child(page);
-    if (page == "report") updateReport();
-}
-
-void ReaderView::updateReport() {
-    const auto& cache = model_->renderCache();
-    const std::string filter = (model_->mainOnly() ? "1" : "0") + model_->search();
-    if (cache.get() == shownCache_ && filter == shownFilter_) return;
-    shownCache_ = cache.get();
-    shownFilter_ = filter;
-    reportText_.get_buffer()->set_text(cache ? readerReportText(*cache, model_->mainOnly(), model_->search()) : "");
-    reportScroller_.get_vadjustment()->set_value(0);
 }
 
 void ReaderView::updateStatusLine() {

@@ -26,6 +26,8 @@
 #include "Quiverleaf/Model/BackgroundWorker.h"
 #include "Quiverleaf/Model/Bookmarks.h"
 #include "Quiverleaf/Model/ReaderModel.h"
+#include "Quiverleaf/Model/ReaderPreferences.h"
+#include "Quiverleaf/Model/SettingsStore.h"
 #include "Quiverleaf/Platform/GtkClipboard.h"
 #include "Quiverleaf/Platform/GtkFileDialogs.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
@@ -34,6 +36,7 @@
 #include "Quiverleaf/Views/LighthouseView.h"
 #include "Quiverleaf/Views/LiveBrowserView.h"
 #include "Quiverleaf/Views/ReaderSidebar.h"
+#include "Quiverleaf/Views/Report/WebsiteReport.h"
 
 namespace quiverleaf {
 
@@ -47,14 +50,12 @@ struct ReaderStatusTexts {
 };
 std::optional<ReaderStatusTexts> readerStatusTexts(const ReaderModel& model);
 
-// The plain text of the report's top-level items, one paragraph each: what the report area shows until the
-// report list takes its place.
-std::string readerReportText(ReaderRenderCache& cache, bool mainOnly, const std::string& search);
-
 class ReaderView final : public Gtk::ApplicationWindow {
 public:
     struct Shared {
         BookmarkStore& bookmarks;
+        // Where the reader's text size and markup-label preferences are kept.
+        SettingsStore& settings;
         std::shared_ptr<BackgroundWorker> worker;
         // Where the Lighthouse sheet reads the PageSpeed key; without one the audit runs without a key.
         std::shared_ptr<const PageSpeedKeyStore> pageSpeedKeys;
@@ -75,7 +76,7 @@ public:
     Gtk::Widget& findBar() { return findBar_; }
     Gtk::Widget& statusLine() { return statusLine_; }
     Gtk::Label& statusProvenance() { return statusProvenance_; }
-    Gtk::TextView& reportText() { return reportText_; }
+    WebsiteReport& report() { return *report_; }
     // "start", "report" or "live".
     std::string shownContent() const { return mainStack_.get_visible_child_name(); }
     Gtk::Button& backButton() { return back_; }
@@ -105,7 +106,6 @@ private:
     void updateErrorBanner();
     void updateFindBar();
     void updateMainArea();
-    void updateReport();
     void updateStatusLine();
     void updateFocus();
     void focusFindFieldSoon();
@@ -121,8 +121,10 @@ private:
     std::shared_ptr<BrowserController> browser_;
     std::shared_ptr<GtkClipboard> clipboard_;
     std::shared_ptr<GtkFileDialogs> fileDialogs_;
+    std::unique_ptr<ReaderPreferences> preferences_;
     std::shared_ptr<ReaderModel> model_;
     std::unique_ptr<LighthouseView> lighthouseSheet_;
+    std::unique_ptr<WebsiteReport> report_;
     // The sidebar column beside the detail column
     Gtk::Paned split_{Gtk::Orientation::HORIZONTAL};
     std::unique_ptr<ReaderSidebar> sidebar_;
@@ -150,12 +152,8 @@ private:
     Gtk::ScrolledWindow captureHost_;
     Gtk::Box content_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Stack mainStack_;
-    Gtk::ScrolledWindow reportScroller_;
-    Gtk::TextView reportText_;
     Gtk::Box liveSlot_{Gtk::Orientation::VERTICAL, 0};
     std::unique_ptr<LiveBrowserView> liveView_;
-    const ReaderRenderCache* shownCache_ = nullptr;
-    std::string shownFilter_;
     // Status line
     Gtk::Box statusLine_{Gtk::Orientation::HORIZONTAL, 8};
     Gtk::Label statusProvenance_, statusJavaScript_, statusTime_;

@@ -34,6 +34,12 @@ constexpr const char* kStyleSheet = R"CSS(
   background-color: @theme_base_color;
   border-radius: 8px;
 }
+.quiverleaf-report-row { background-color: @theme_base_color; }
+.quiverleaf-destination-card {
+  background-color: @theme_base_color;
+  border-radius: 8px;
+  padding: 16px;
+}
 .quiverleaf-pane-card {
   background-color: @theme_base_color;
   border-radius: 8px;

@@ -22,7 +22,7 @@ Gtk::Label* secondaryLine(const std::string& text) { return ViewStyle::makeLabel
 
 }  // namespace
 
-AccessPane::AccessPane(ReaderModel& model, PageSnapshot snapshot)
+AccessPane::AccessPane(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot)
     : Gtk::Box(Gtk::Orientation::VERTICAL, kPaneSpacing), model_(model), snapshot_(std::move(snapshot)) {
     ViewStyle::installStyles();
     originalChanged_ = model_.signal(ReaderModel::Group::original).connect([this] { rebuild(); });
@@ -41,7 +41,7 @@ void AccessPane::expandAll() {
 
 void AccessPane::rebuild() {
     const auto& original = model_.originalSnapshot();
-    content_ = AccessPaneContent::make(snapshot_, original.get(), model_.search());
+    content_ = AccessPaneContent::make(*snapshot_, original.get(), model_.search());
     inspectButtons_.clear();
     expanders_.clear();
     showOriginalButton_ = nullptr;

@@ -3,6 +3,8 @@
 // inspectMarkup and showOriginalHTML.
 #pragma once
 
+#include <memory>
+
 #include <vector>
 
 #include <gtkmm/box.h>
@@ -17,7 +19,8 @@ namespace quiverleaf {
 
 class AccessPane : public Gtk::Box {
 public:
-    AccessPane(ReaderModel& model, PageSnapshot snapshot);
+    // The snapshot is shared with the report, never copied: a large page is held once.
+    AccessPane(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot);
     ~AccessPane() override;
 
     const AccessPaneContent& content() const { return content_; }
@@ -37,7 +40,7 @@ private:
     Gtk::Button* inspectButton(Gtk::Button* button);
 
     ReaderModel& model_;
-    const PageSnapshot snapshot_;
+    const std::shared_ptr<const PageSnapshot> snapshot_;
     AccessPaneContent content_;
     InspectionWidgets::Expansions expansions_;
     std::vector<Gtk::Expander*> expanders_;

@@ -36,7 +36,7 @@ Gtk::Widget* propertyRow(const SchemaPropertyRow& row) {
 
 }  // namespace
 
-SchemaPane::SchemaPane(ReaderModel& model, PageSnapshot snapshot)
+SchemaPane::SchemaPane(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot)
     : Gtk::Box(Gtk::Orientation::VERTICAL, kPaneSpacing), model_(model), snapshot_(std::move(snapshot)) {
     ViewStyle::installStyles();
     reportChanged_ = model_.signal(ReaderModel::Group::report).connect([this] { rebuild(); });
@@ -54,7 +54,7 @@ void SchemaPane::expandAll() {
 }
 
 void SchemaPane::rebuild() {
-    content_ = SchemaPaneContent::make(snapshot_, model_.schemaPresentation(), model_.search());
+    content_ = SchemaPaneContent::make(*snapshot_, model_.schemaPresentation(), model_.search());
     markupButtons_.clear();
     expanders_.clear();
     while (auto* child = get_first_child()) remove(*child);

@@ -3,6 +3,8 @@
 // buttons go to the model's inspectMarkup.
 #pragma once
 
+#include <memory>
+
 #include <vector>
 
 #include <gtkmm/box.h>
@@ -17,7 +19,8 @@ namespace quiverleaf {
 
 class SchemaPane : public Gtk::Box {
 public:
-    SchemaPane(ReaderModel& model, PageSnapshot snapshot);
+    // The snapshot is shared with the report, never copied: a large page is held once.
+    SchemaPane(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot);
     ~SchemaPane() override;
 
     const SchemaPaneContent& content() const { return content_; }
@@ -34,7 +37,7 @@ private:
     Gtk::Widget* otherMarkup(const StructuredMarkupSection& section);
 
     ReaderModel& model_;
-    const PageSnapshot snapshot_;
+    const std::shared_ptr<const PageSnapshot> snapshot_;
     SchemaPaneContent content_;
     InspectionWidgets::Expansions expansions_;
     std::vector<Gtk::Button*> markupButtons_;

@@ -13,7 +13,15 @@
 #include "Quiverleaf/Model/ReaderModel.h"
 #include "Quiverleaf/Views/Images/WebsiteImageCard.h"
 #include "Quiverleaf/Views/Previews/WebsitePreviews.h"
+#include "Quiverleaf/Views/Inspection/AccessPane.h"
+#include "Quiverleaf/Views/Inspection/SchemaPane.h"
+#include "Quiverleaf/Views/Report/Content/ReaderDocumentSection.h"
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
+#include "Quiverleaf/Views/Report/Panes/CrawlingSummary.h"
+#include "Quiverleaf/Views/Report/Panes/DestinationGroupCard.h"
+#include "Quiverleaf/Views/Report/Panes/ExternalToolLinks.h"
+#include "Quiverleaf/Views/Report/Panes/OverviewHeader.h"
+#include "Quiverleaf/Views/Report/Panes/ReviewList.h"
 #include "Quiverleaf/Views/ViewStyle.h"
 #include "Quiverleaf/Views/WidthClamp.h"
 
@@ -28,30 +36,9 @@ constexpr int kHeadingLabelSpacing = 12;
 constexpr int kHeadingVerticalPadding = 5;
 constexpr int kHeadingIconSize = 14;
 constexpr int kLinkGroupSpacing = 10;
+constexpr int kContentHeaderSpacing = 16;
 // The arrow that says the heading takes you to its place in the content.
 constexpr const char* kRevealIcon = "go-jump-symbolic";
-
-// The row's own shapes; the colours are the theme's text background and the report's under-page band.
-constexpr const char* kStyleSheet = R"CSS(
-.quiverleaf-report-row { background-color: @theme_base_color; }
-.quiverleaf-destination-card {
-  background-color: @theme_base_color;
-  border-radius: 8px;
-  padding: 16px;
-}
-)CSS";
-
-void installRowStyles() {
-    static bool installed = false;
-    if (installed) return;
-    ViewStyle::installStyles();
-    auto display = Gdk::Display::get_default();
-    if (!display) return;
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(kStyleSheet);
-    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    installed = true;
-}
 
 void hideFromAccessibility(Gtk::Widget& widget) {
     gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
@@ -67,65 +54,48 @@ Gtk::Label* secondaryText(const std::string& text) {
     return ViewStyle::makeLabel(text, {.size = ViewStyle::pointSize(TextRole::body), .secondary = true});
 }
 
-// --- Until the panes' own views exist --------------------------------------------------------------------------
-// Each stands in for one pane's view with that pane's header, so the report reads in order while the panes are
-// built; the real view replaces the call here and nowhere else.
+// --- The panes' views in their section rows ---------------------------------------------------------------------
 
-Gtk::Widget* overviewHeaderPlaceholder(const ReportRowContext& context) {
-    return Gtk::make_managed<PaneHeader>(localizedTitle(ReaderPane::overview),
-                                         context.snapshot->provenance.finalURL);
+Gtk::Widget* overviewHeader(const ReportRowContext& context) {
+    return Gtk::make_managed<OverviewHeader>(*context.snapshot);
 }
 
-Gtk::Widget* contentSectionHeaderPlaceholder(const ReportRowContext&) {
-    return Gtk::make_managed<PaneHeader>(L10n::string("Website Content"), "");
+Gtk::Widget* contentSectionHeader(const ReportRowContext& context) {
+    auto* box = stack(kContentHeaderSpacing);
+    box->append(*Gtk::make_managed<ReaderDocumentSection>(context.model, context.snapshot, std::nullopt,
+                                                          context.preferences, context.imageViewer,
+                                                          /*headerOnly=*/true, /*trimsTrailingSpacing=*/false));
+    box->append(*Gtk::make_managed<ExternalToolLinks>(
+        *context.snapshot,
+        std::vector<quiverbed::ExternalInspectionTool>{quiverbed::ExternalInspectionTool::htmlValidator,
+                                                       quiverbed::ExternalInspectionTool::cssValidator},
+        "Markup validation"));
+    return box;
 }
 
-Gtk::Widget* schemaPanePlaceholder(const ReportRowContext&) {
-    return Gtk::make_managed<PaneHeader>(
-        "Structured data, explained",
-        "Entities describe who and what this page is about. Properties connect them to names, places, images and "
-        "other facts supplied by the website.");
+Gtk::Widget* schemaPane(const ReportRowContext& context) {
+    return Gtk::make_managed<SchemaPane>(context.model, context.snapshot);
 }
 
-Gtk::Widget* crawlingSectionPlaceholder(const ReportRowContext&) {
-    return Gtk::make_managed<PaneHeader>(
-        "Crawling, indexing & confidence",
-        "A successful response is useful evidence. It does not tell us whether a search engine indexed the page or "
-        "an LLM understood it.");
+// The crawl summary, with the access evidence behind its "Developer details" disclosure.
+Gtk::Widget* crawlingSection(const ReportRowContext& context) {
+    auto* summary = Gtk::make_managed<CrawlingSummary>(context.model, *context.snapshot);
+    summary->developerDetails().set_child(*Gtk::make_managed<AccessPane>(context.model, context.snapshot));
+    return summary;
 }
 
-Gtk::Widget* reviewListPlaceholder(const ReportRowContext&) {
-    return Gtk::make_managed<PaneHeader>(
-        "What to improve",
-        "Specific observations, why they matter, and what a developer should check next. These are page checks, "
-        "not a ranking score.");
-}
-
-// The block's text as the page holds it, white space collapsed; an image item's alternative text.
-Gtk::Widget* contentItemPlaceholder(const ReaderContentItem& item) {
-    std::string text;
-    if (const auto* block = std::get_if<ReaderContentItem::Block>(&item.value)) {
-        for (const auto& run : block->block().runs) text += run.text;
-        text = quiverbed::collapseUnicodeWhiteSpace(text);
-    } else {
-        text = readerDescription(std::get<ReaderContentItem::Image>(item.value).image().alt);
-    }
-    auto* label = ViewStyle::makeLabel(text, {.size = ViewStyle::pointSize(TextRole::body)});
-    // As wide as its text up to the frame, so long paragraphs fill it before they wrap.
-    label->set_max_width_chars(-1);
-    return label;
-}
+Gtk::Widget* reviewList(const ReportRowContext& context) { return Gtk::make_managed<ReviewList>(context.model); }
 
 // --- Row content ------------------------------------------------------------------------------------------------
 
 // The pane view that a section row holds before, or instead of, the parts the report draws itself.
 Gtk::Widget* paneView(ReaderPane pane, const ReportRowContext& context) {
     switch (pane) {
-        case ReaderPane::overview: return overviewHeaderPlaceholder(context);
-        case ReaderPane::content: return contentSectionHeaderPlaceholder(context);
-        case ReaderPane::schema: return schemaPanePlaceholder(context);
-        case ReaderPane::access: return crawlingSectionPlaceholder(context);
-        case ReaderPane::improvements: return reviewListPlaceholder(context);
+        case ReaderPane::overview: return overviewHeader(context);
+        case ReaderPane::content: return contentSectionHeader(context);
+        case ReaderPane::schema: return schemaPane(context);
+        case ReaderPane::access: return crawlingSection(context);
+        case ReaderPane::improvements: return reviewList(context);
         case ReaderPane::outline:
         case ReaderPane::links:
         case ReaderPane::images: return nullptr;
@@ -151,8 +121,11 @@ Gtk::Widget* sectionRow(ReaderPane pane, const ReportRowContext& context, bool e
     return box;
 }
 
-Gtk::Widget* contentRow(const ReaderContentItem& item) {
-    auto* frame = Gtk::make_managed<WidthClamp>(*contentItemPlaceholder(item), ReportRowLayout::kContentItemWidth);
+Gtk::Widget* contentRow(const ReaderContentItem& item, const ReportRowContext& context, bool endsPaneGroup) {
+    auto* section = Gtk::make_managed<ReaderDocumentSection>(context.model, context.snapshot, item,
+                                                             context.preferences, context.imageViewer,
+                                                             /*headerOnly=*/false, endsPaneGroup);
+    auto* frame = Gtk::make_managed<WidthClamp>(*section, ReportRowLayout::kContentItemWidth);
     frame->set_halign(Gtk::Align::START);
     return frame;
 }
@@ -183,12 +156,6 @@ struct Overloaded : Cases... {
 } // namespace
 
 // --- The window's reader model for image cards -----------------------------------------------------------------
-
-const ReaderRenderCache* ReaderModelImageCards::renderCache() const { return model_.renderCache().get(); }
-
-const ParsedDocument* ReaderModelImageCards::parsedDocument() const { return model_.parsedDocument(); }
-
-void ReaderModelImageCards::inspectMarkup(const ReaderSelection& selection) { model_.inspectMarkup(selection); }
 
 // --- Heading button ---------------------------------------------------------------------------------------------
 
@@ -229,30 +196,27 @@ void ReportHeadingButton::bind(const HeadingEntry& heading) {
     gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, name.c_str(), -1);
 }
 
-// --- Destination group placeholder ------------------------------------------------------------------------------
+// --- Destination group row ------------------------------------------------------------------------------------
 
-ReportLinkGroupPlaceholder::ReportLinkGroupPlaceholder(const LinkGroup& group)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, kLinkGroupSpacing) {
+ReportLinkGroupRow::ReportLinkGroupRow(ReaderModel& model, const LinkGroup& group)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, kLinkGroupSpacing), model_(model) {
     add_css_class("quiverleaf-destination-card");
     set_halign(Gtk::Align::FILL);
-    destination_ = ViewStyle::makeLabel("", {.size = ViewStyle::pointSize(TextRole::body), .monospace = true});
-    append(*destination_);
-    count_ = Gtk::make_managed<MarkupBadge>("");
-    append(*count_);
     bind(group);
 }
 
-void ReportLinkGroupPlaceholder::bind(const LinkGroup& group) {
+void ReportLinkGroupRow::bind(const LinkGroup& group) {
     if (group.empty()) return;  // the row list never holds an empty group
-    destination_->set_text(ReaderLinkPresentation::destinationText(*group.front()));
-    count_->set_text(std::to_string(group.size()) + (group.size() == 1 ? " link" : " links"));
+    if (card_) remove(*card_);
+    card_ = Gtk::make_managed<DestinationGroupCard>(model_, group);
+    append(*card_);
 }
 
 // --- The row ----------------------------------------------------------------------------------------------------
 
 WebsiteReportRow::WebsiteReportRow(const ReaderReportRow& row, const ReportRowContext& context)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0) {
-    installRowStyles();
+    ViewStyle::installStyles();
     add_css_class("quiverleaf-report-row");
     set_hexpand(true);
 
@@ -270,13 +234,13 @@ WebsiteReportRow::WebsiteReportRow(const ReaderReportRow& row, const ReportRowCo
     content_ = std::visit(
         Overloaded{
             [&](const ReaderReportRow::Section& section) { return sectionRow(section.pane, context, endsPaneGroup); },
-            [&](const ReaderReportRow::Content& content) { return contentRow(content.item); },
+            [&](const ReaderReportRow::Content& content) { return contentRow(content.item, context, endsPaneGroup); },
             [&](const ReaderReportRow::Heading& heading) -> Gtk::Widget* {
                 headingButton_ = Gtk::make_managed<ReportHeadingButton>(context.model, *heading.heading);
                 return headingButton_;
             },
             [&](const ReaderReportRow::Link& link) -> Gtk::Widget* {
-                linkGroup_ = Gtk::make_managed<ReportLinkGroupPlaceholder>(link.group);
+                linkGroup_ = Gtk::make_managed<ReportLinkGroupRow>(context.model, link.group);
                 return linkGroup_;
             },
             [&](const ReaderReportRow::Image& image) { return imageRow(*image.image, context); },

@@ -12,28 +12,17 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
-#include "Quiverleaf/Model/Images/WebsiteImageCardContent.h"
+#include "Quiverleaf/Model/Images/ReaderModelImageCards.h"
 #include "Quiverleaf/Model/Report/ReaderReportRow.h"
 #include "Quiverleaf/Model/Report/ReportRowContent.h"
 
 namespace quiverleaf {
 
+class DestinationGroupCard;
 class ImageViewer;
+class ReaderPreferences;
 class MarkupBadge;
 class ReaderModel;
-
-// The window's reader model as the image cards of the report see it.
-class ReaderModelImageCards final : public ImageCardReaderModel {
-public:
-    explicit ReaderModelImageCards(ReaderModel& model) : model_(model) {}
-
-    const ReaderRenderCache* renderCache() const override;
-    const ParsedDocument* parsedDocument() const override;
-    void inspectMarkup(const ReaderSelection& selection) override;
-
-private:
-    ReaderModel& model_;
-};
 
 // What every row of one evaluation of the report shares. The report owns all of it, and keeps it as long as its
 // row views live.
@@ -44,6 +33,7 @@ struct ReportRowContext {
     const std::vector<LinkGroup>& linkGroups;
     ImageViewer& imageViewer;
     ImageCardReaderModel& imageCards;
+    ReaderPreferences& preferences;
 };
 
 // The button of one outline heading: its level, its text and a jump arrow; a click reveals the heading's block.
@@ -65,19 +55,18 @@ private:
     Gtk::Label* text_ = nullptr;
 };
 
-// A destination group until its own card exists: where the links go and how many there are.
-class ReportLinkGroupPlaceholder : public Gtk::Box {
+// A destination group's card in its row; rebinding builds the card again for the other group.
+class ReportLinkGroupRow : public Gtk::Box {
 public:
-    explicit ReportLinkGroupPlaceholder(const LinkGroup& group);
+    ReportLinkGroupRow(ReaderModel& model, const LinkGroup& group);
 
     void bind(const LinkGroup& group);
 
-    Gtk::Label& destination() { return *destination_; }
-    Gtk::Label& count() { return *count_; }
+    DestinationGroupCard& card() { return *card_; }
 
 private:
-    Gtk::Label* destination_ = nullptr;
-    Gtk::Label* count_ = nullptr;
+    ReaderModel& model_;
+    DestinationGroupCard* card_ = nullptr;
 };
 
 // The list entry of one row. Heading and destination group rows can be bound to another row of their kind, so
@@ -94,7 +83,7 @@ public:
     // The row's own view inside the column: a section row's stack or an item's view.
     Gtk::Widget& content() { return *content_; }
     ReportHeadingButton* headingButton() { return headingButton_; }
-    ReportLinkGroupPlaceholder* linkGroup() { return linkGroup_; }
+    ReportLinkGroupRow* linkGroup() { return linkGroup_; }
 
 private:
     void applyChrome(const ReaderReportRow& row, const ReportRowContext& context);
@@ -105,7 +94,7 @@ private:
     Gtk::Widget* column_ = nullptr;
     Gtk::Widget* content_ = nullptr;
     ReportHeadingButton* headingButton_ = nullptr;
-    ReportLinkGroupPlaceholder* linkGroup_ = nullptr;
+    ReportLinkGroupRow* linkGroup_ = nullptr;
 };
 
 Gtk::Widget* makeReportRowView(const ReaderReportRow& row, const ReportRowContext& context);

@@ -82,7 +82,7 @@ protected:
             };
         }
         windows.push_back(
-            std::make_unique<ReaderView>(ReaderView::Shared{bookmarks, worker, {}, std::move(inspect)}));
+            std::make_unique<ReaderView>(ReaderView::Shared{bookmarks, settings, worker, {}, std::move(inspect)}));
         auto& window = *windows.back();
         application->add_window(window);
         window.present();

@@ -22,11 +22,33 @@ constexpr const char* kPage =
     "<h1>Loopback garden</h1><p>Tomatoes grow best in full sun.</p>"
     "<h2>Watering</h2><p>Water deeply twice a week.</p></main></body></html>";
 
+// The texts of every label the widget shows, one per line.
+std::string labelTexts(Gtk::Widget& root) {
+    std::string text;
+    if (auto* label = dynamic_cast<Gtk::Label*>(&root)) text += label->get_text().raw() + "\n";
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) text += labelTexts(*child);
+    return text;
+}
+
+// Reveals the first block holding the text through the report's own navigation, as a heading click does, and
+// returns what the report shows once the navigation has ended.
+std::string revealedText(ReaderView& window, const std::string& text) {
+    for (const auto& block : window.model().snapshot()->blocks) {
+        std::string blockText;
+        for (const auto& run : block.runs) blockText += run.text;
+        if (blockText.find(text) == std::string::npos) continue;
+        window.model().revealBlock(block.id);
+        break;
+    }
+    runMainLoopUntil([&] { return !window.model().reportNavigation().has_value(); }, 10s);
+    return labelTexts(window.report());
+}
+
 class ReaderViewTest : public ::testing::Test {
 protected:
     ReaderViewTest() : bookmarks(settings) {
         window = std::make_unique<ReaderView>(
-            ReaderView::Shared{bookmarks, std::make_shared<PooledBackgroundWorker>(2), {}, {}});
+            ReaderView::Shared{bookmarks, settings, std::make_shared<PooledBackgroundWorker>(2), {}, {}});
         window->present();
     }
     ~ReaderViewTest() override {
@@ -72,10 +94,7 @@ TEST_F(ReaderViewTest, TypedLoopbackAddressIsInspectedAndItsReportAndCaptureShow
 
     ASSERT_TRUE(runMainLoopUntil([&] { return window->shownContent() == "report"; }, kLoadTimeout))
         << window->errorText().get_text();
-    const auto report = [&] {
-        auto buffer = window->reportText().get_buffer();
-        return buffer->get_text().raw();
-    };
+    const auto report = [&] { return revealedText(*window, "Tomatoes grow best in full sun."); };
     EXPECT_NE(report().find("Tomatoes grow best in full sun."), std::string::npos) << report();
     EXPECT_TRUE(window->statusLine().get_visible());
     EXPECT_TRUE(window->exportMenu().get_sensitive());
@@ -91,7 +110,7 @@ TEST_F(ReaderViewTest, TypedLoopbackAddressIsInspectedAndItsReportAndCaptureShow
         kLoadTimeout))
         << window->errorText().get_text();
     EXPECT_EQ(window->statusProvenance().get_text(), "WebKit DOM · original HTTP capture retained");
-    EXPECT_NE(report().find("Watering"), std::string::npos) << report();
+    EXPECT_NE(revealedText(*window, "Watering").find("Watering"), std::string::npos);
     EXPECT_FALSE(window->errorBanner().get_visible()) << window->errorText().get_text();
 
     // The toggle acts on the original, its state follows the shown capture under the same address.

@@ -4,24 +4,12 @@
 
 #include <gtkmm/widget.h>
 
-#include "Quiverleaf/Model/Images/WebsiteImageCardContent.h"
+#include "Quiverleaf/Model/Images/ReaderModelImageCards.h"
 #include "Quiverleaf/Model/ReaderModel.h"
 #include "Quiverleaf/Model/Report/Content/ContentRows.h"
 #include "Quiverleaf/Views/Images/ImageViewer.h"
 
 namespace quiverleaf {
-
-// What an image card reads of the window's reader model.
-class ReaderModelImageCards : public ImageCardReaderModel {
-public:
-    explicit ReaderModelImageCards(ReaderModel& model) : model_(model) {}
-    const ReaderRenderCache* renderCache() const override { return model_.renderCache().get(); }
-    const ParsedDocument* parsedDocument() const override { return model_.parsedDocument(); }
-    void inspectMarkup(const ReaderSelection& selection) override { model_.inspectMarkup(selection); }
-
-private:
-    ReaderModel& model_;
-};
 
 struct ContentRowEnvironment {
     ReaderModel& model;

@@ -46,7 +46,7 @@ TEST(SchemaPaneTest, ShowsEveryKindOfStructuredDataAndInspectsTheEntitysBlock) {
     ASSERT_TRUE(harness.model->snapshot());
     ASSERT_TRUE(harness.model->schemaPresentation());
 
-    auto* pane = Gtk::make_managed<SchemaPane>(*harness.model, *harness.model->snapshot());
+    auto* pane = Gtk::make_managed<SchemaPane>(*harness.model, harness.model->snapshot());
     pane->expandAll();
     Gtk::Window window;
     show(window, *pane);
@@ -80,7 +80,7 @@ TEST(AccessPaneTest, ShowsAnHTTPInspectionAndInspectsRowsByTheirSnapshotIndex) {
     ReaderModelHarness harness;
     harness.visit(kPage);
 
-    auto* pane = Gtk::make_managed<AccessPane>(*harness.model, snapshot);
+    auto* pane = Gtk::make_managed<AccessPane>(*harness.model, std::make_shared<const PageSnapshot>(snapshot));
     pane->expandAll();
     Gtk::Window window;
     show(window, *pane);

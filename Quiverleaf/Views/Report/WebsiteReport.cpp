@@ -1,0 +1,127 @@
+#include "Quiverleaf/Views/Report/WebsiteReport.h"
+
+#include <unordered_set>
+
+#include "Quiverleaf/Model/Images/ReaderModelImageCards.h"
+#include "Quiverleaf/Model/ReaderModel.h"
+#include "Quiverleaf/Model/Report/ReaderReportRow.h"
+#include "Quiverleaf/Views/Report/WebsiteReportRow.h"
+
+namespace quiverleaf {
+
+namespace {
+
+// Kinds whose widgets the list may hand from one row to another; every other row gets a widget of its own.
+std::string kindOf(const ReaderReportRow& row) {
+    if (std::holds_alternative<ReaderReportRow::Heading>(row.value)) return "heading";
+    if (std::holds_alternative<ReaderReportRow::Link>(row.value)) return "link";
+    return "row:" + row.id();
+}
+
+// What the list assumes before a row is measured: close enough that the scrollbar barely moves as rows appear.
+double estimateOf(const ReaderReportRow& row) {
+    return std::visit(
+        [](const auto& value) -> double {
+            using Case = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Case, ReaderReportRow::Section>) return 160;
+            if constexpr (std::is_same_v<Case, ReaderReportRow::Heading>) return 34;
+            if constexpr (std::is_same_v<Case, ReaderReportRow::Link>) return 110;
+            if constexpr (std::is_same_v<Case, ReaderReportRow::Image>) return 180;
+            if constexpr (std::is_same_v<Case, ReaderReportRow::Preview>) return 420;
+            return 48;
+        },
+        row.value);
+}
+
+} // namespace
+
+// One evaluation of the report: the rows and everything their views share, kept as long as the list shows them.
+class WebsiteReport::Rows final : public ReportListRows {
+public:
+    Rows(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot, ImageViewer& viewer,
+         ImageCardReaderModel& imageCards, ReaderPreferences& preferences, std::vector<LinkGroup> groups,
+         std::vector<ReaderReportRow> rows)
+        : snapshot_(std::move(snapshot)), linkGroups_(std::move(groups)), rows_(std::move(rows)),
+          lastRowIDs_(ReaderReportRows::lastRowIDs(rows_)),
+          context_{model, snapshot_, lastRowIDs_, linkGroups_, viewer, imageCards, preferences} {}
+
+    std::size_t count() const override { return rows_.size(); }
+    std::string id(std::size_t row) const override { return rows_[row].id(); }
+    std::string kind(std::size_t row) const override { return kindOf(rows_[row]); }
+    Gtk::Widget* create(std::size_t row) override { return makeReportRowView(rows_[row], context_); }
+    bool rebind(Gtk::Widget& widget, std::size_t row) override {
+        auto* view = dynamic_cast<WebsiteReportRow*>(&widget);
+        return view && view->rebind(rows_[row], context_);
+    }
+    double estimatedHeight(std::size_t row) const override { return estimateOf(rows_[row]); }
+
+    const std::vector<ReaderReportRow>& rows() const { return rows_; }
+
+private:
+    std::shared_ptr<const PageSnapshot> snapshot_;
+    std::vector<LinkGroup> linkGroups_;
+    std::vector<ReaderReportRow> rows_;
+    std::unordered_set<std::string> lastRowIDs_;
+    ReportRowContext context_;
+};
+
+WebsiteReport::WebsiteReport(std::shared_ptr<ReaderModel> model, Scheduler& scheduler, FileDialogs& dialogs,
+                             ReaderPreferences& preferences)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), model_(std::move(model)), preferences_(preferences),
+      imageCards_(std::make_unique<ReaderModelImageCards>(*model_)), imageViewer_(dialogs),
+      navigator_(ReaderReportNavigator::create(scheduler)) {
+    list_.set_hexpand(true);
+    list_.set_vexpand(true);
+    append(list_);
+    navigator_->attach(list_);
+    connections_.push_back(list_.signalGeometryChanged().connect([this] { navigator_->scheduleAttempt(); }));
+    connections_.push_back(list_.signalUserPointerOrScroll().connect([this] { navigator_->userPointerOrScroll(); }));
+    connections_.push_back(list_.signalUserKey().connect([this](ReportNavigationKey key) { navigator_->userKey(key); }));
+    for (auto group : {ReaderModel::Group::report, ReaderModel::Group::mainOnly, ReaderModel::Group::search}) {
+        connections_.push_back(model_->signal(group).connect([this] { evaluate(); }));
+    }
+    connections_.push_back(
+        model_->signal(ReaderModel::Group::reportNavigation).connect([this] { updateNavigator(); }));
+    evaluate();
+}
+
+WebsiteReport::~WebsiteReport() {
+    for (auto& connection : connections_) connection.disconnect();
+    navigator_->detach();
+}
+
+std::vector<std::string> WebsiteReport::rowIDs() const { return anchors_.rowIDs; }
+
+void WebsiteReport::evaluate() {
+    const auto& snapshot = model_->snapshot();
+    if (!snapshot) {
+        rows_.reset();
+        anchors_ = {};
+        list_.setRows(nullptr);
+        return;
+    }
+    const auto& cache = model_->renderCache();
+    const auto& search = model_->search();
+    const bool mainOnly = model_->mainOnly();
+    auto groups = ReaderReportRows::linkGroups(*snapshot, search);
+    auto rows = ReaderReportRows::rows(
+        ReaderReportRows::contentItems(cache.get(), *snapshot, model_->parsedDocument(), mainOnly, search),
+        ReaderReportRows::filteredHeadings(*snapshot, search), groups,
+        ReaderReportRows::filteredImages(*snapshot, search));
+    // Every selected item, nested ones included, is a navigation target.
+    anchors_ = cache ? ReaderReportAnchorIndex(rows, *cache->items(mainOnly, search, false))
+                     : ReaderReportAnchorIndex(rows, {});
+    rows_ = std::make_shared<Rows>(*model_, snapshot, imageViewer_, *imageCards_, preferences_, std::move(groups),
+                                   std::move(rows));
+    list_.setRows(rows_);
+    updateNavigator();
+}
+
+void WebsiteReport::updateNavigator() {
+    // Without a render cache there is no report to navigate; a pending request waits for one.
+    const auto& cache = model_->renderCache();
+    if (!cache) return;
+    navigator_->update(model_, cache->id(), anchors_, model_->reportNavigation());
+}
+
+} // namespace quiverleaf

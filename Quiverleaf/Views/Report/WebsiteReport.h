@@ -1,0 +1,50 @@
+// The report area of the main window: the website report as one virtualised list of rows, derived again from the
+// window's reader model whenever what it shows changes, with the navigator that brings requested rows into view.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <gtkmm/box.h>
+
+#include "Quiverleaf/Model/Report/ReaderReportNavigator.h"
+#include "Quiverleaf/Model/Scheduler.h"
+#include "Quiverleaf/Views/Images/ImageViewer.h"
+#include "Quiverleaf/Views/Report/ReportListView.h"
+
+namespace quiverleaf {
+
+class FileDialogs;
+class ReaderModel;
+class ReaderModelImageCards;
+class ReaderPreferences;
+
+class WebsiteReport : public Gtk::Box {
+public:
+    // The preferences and dialogs must outlive the report.
+    WebsiteReport(std::shared_ptr<ReaderModel> model, Scheduler& scheduler, FileDialogs& dialogs,
+                  ReaderPreferences& preferences);
+    ~WebsiteReport() override;
+
+    ReportListView& list() { return list_; }
+    // The rows of the last evaluation, in list order.
+    std::vector<std::string> rowIDs() const;
+
+private:
+    class Rows;
+
+    void evaluate();
+    void updateNavigator();
+
+    std::shared_ptr<ReaderModel> model_;
+    ReaderPreferences& preferences_;
+    std::unique_ptr<ReaderModelImageCards> imageCards_;
+    ImageViewer imageViewer_;
+    ReportListView list_;
+    std::shared_ptr<ReaderReportNavigator> navigator_;
+    std::shared_ptr<Rows> rows_;
+    ReaderReportAnchorIndex anchors_;
+    std::vector<sigc::connection> connections_;
+};
+
+} // namespace quiverleaf
