@@ -1,7 +1,7 @@
 // Selecting an item of the 2 MiB synthetic page in the source inspector: until its evidence rows and markup
 // snippet are computed, and (built with QUIVERLEAF_INSPECTOR_DRAW_BENCH, run under xvfb-run -a) until the panel
 // has drawn them. The selections: a link near the end of the page (the node lookup scans the whole document),
-// the page's largest container block (its snippet stops at the node limit) and the whole document.
+// the shallowest block, and the document node (its snippet stops at the node limit).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -69,8 +69,8 @@ const Page& oneLinePage() {
     return analysed;
 }
 
-// The shallowest block: a container high in the page, whose snippet stops at the node limit.
-ReaderSelection largestBlock(const Page& analysed) {
+// The shallowest block of the page.
+ReaderSelection shallowestBlock(const Page& analysed) {
     std::string bestID;
     std::size_t bestDepth = SIZE_MAX;
     for (const auto& block : analysed.snapshot.blocks) {
@@ -109,7 +109,7 @@ void selectAndCompute(benchmark::State& state, const std::function<ReaderSelecti
 }
 
 void BM_InspectorRowsOfLastLink(benchmark::State& state) { selectAndCompute(state, lastLink); }
-void BM_InspectorRowsOfLargestBlock(benchmark::State& state) { selectAndCompute(state, largestBlock); }
+void BM_InspectorRowsOfShallowestBlock(benchmark::State& state) { selectAndCompute(state, shallowestBlock); }
 void BM_InspectorRowsOfDocument(benchmark::State& state) {
     // A review issue that cites the parsed document node: the snippet of the whole page.
     const auto& analysed = page();
@@ -121,7 +121,7 @@ void BM_InspectorRowsOfDocument(benchmark::State& state) {
 }
 
 BENCHMARK(BM_InspectorRowsOfLastLink)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InspectorRowsOfLargestBlock)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InspectorRowsOfShallowestBlock)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InspectorRowsOfDocument)->Unit(benchmark::kMillisecond);
 
 #ifdef QUIVERLEAF_INSPECTOR_DRAW_BENCH
@@ -131,6 +131,20 @@ gulong afterPaint(Gdk::FrameClock& clock, bool& painted) {
     return g_signal_connect(clock.gobj(), "after-paint",
                             G_CALLBACK(+[](GdkFrameClock*, gpointer flag) { *static_cast<bool*>(flag) = true; }),
                             &painted);
+}
+
+// Runs the main loop until the window has painted a frame after the change.
+void drawn(Gtk::Window& window) {
+    bool painted = false;
+    auto clock = window.get_frame_clock();
+    while (!clock) {
+        g_main_context_iteration(nullptr, TRUE);
+        clock = window.get_frame_clock();
+    }
+    const auto handler = afterPaint(*clock, painted);
+    window.queue_draw();
+    while (!painted) g_main_context_iteration(nullptr, TRUE);
+    g_signal_handler_disconnect(clock->gobj(), handler);
 }
 
 // A window with the panel beside nothing else, showing the page, as the main window places it.
@@ -164,19 +178,7 @@ struct Window {
         }
     }
 
-    // Runs the main loop until the window has painted a frame after the change.
-    void drawn() {
-        bool painted = false;
-        auto clock = window.get_frame_clock();
-        while (!clock) {
-            g_main_context_iteration(nullptr, TRUE);
-            clock = window.get_frame_clock();
-        }
-        const auto handler = afterPaint(*clock, painted);
-        window.queue_draw();
-        while (!painted) g_main_context_iteration(nullptr, TRUE);
-        g_signal_handler_disconnect(clock->gobj(), handler);
-    }
+    void drawn() { ::drawn(window); }
 };
 
 void selectAndDraw(benchmark::State& state, const std::function<ReaderSelection(const Page&)>& pick) {
@@ -194,7 +196,7 @@ void selectAndDraw(benchmark::State& state, const std::function<ReaderSelection(
 }
 
 void BM_InspectorSelectLastLinkUntilDrawn(benchmark::State& state) { selectAndDraw(state, lastLink); }
-void BM_InspectorSelectLargestBlockUntilDrawn(benchmark::State& state) { selectAndDraw(state, largestBlock); }
+void BM_InspectorSelectShallowestBlockUntilDrawn(benchmark::State& state) { selectAndDraw(state, shallowestBlock); }
 
 // Switching to the full source of the page written as a single line of 2 MiB: until it is drawn; then one scroll
 // and one text selection, each until drawn.
@@ -237,18 +239,7 @@ void BM_PlainTextViewOneLongLineUntilDrawn(benchmark::State& state) {
         window.set_default_size(quiverleaf::SourceInspector::kWidth, 900);
         window.set_child(*scroller);
         window.present();
-        auto drawn = [&] {
-            bool painted = false;
-            auto clock = window.get_frame_clock();
-            while (!clock) {
-                g_main_context_iteration(nullptr, TRUE);
-                clock = window.get_frame_clock();
-            }
-            const auto handler = afterPaint(*clock, painted);
-            window.queue_draw();
-            while (!painted) g_main_context_iteration(nullptr, TRUE);
-            g_signal_handler_disconnect(clock->gobj(), handler);
-        };
+        auto drawn = [&] { ::drawn(window); };
         drawn();
         const auto start = std::chrono::steady_clock::now();
         view->get_buffer()->set_text(html);
@@ -274,7 +265,7 @@ void BM_PlainTextViewOneLongLineUntilDrawn(benchmark::State& state) {
 }
 
 BENCHMARK(BM_InspectorSelectLastLinkUntilDrawn)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_InspectorSelectLargestBlockUntilDrawn)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_InspectorSelectShallowestBlockUntilDrawn)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_InspectorFullSourceUntilDrawn)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainTextViewOneLongLineUntilDrawn)->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif

@@ -24,6 +24,7 @@ void appendChildren(const ParsedNode& node, std::size_t& visited, const quiverbe
     for (const ParsedNode* child : index.children(node.id)) appendMarkupOf(*child, visited, index, out);
 }
 
+// Attribute values and text alike, so that no ampersand of an inserted entity is escaped again.
 void appendEscaped(std::string_view text, std::string& out) {
     for (char c : text) {
         switch (c) {
@@ -79,13 +80,6 @@ void appendMarkupOf(const ParsedNode& node, std::size_t& visited, const quiverbe
 
 bool isSnippetVoidElement(std::string_view name) {
     return std::find(kVoidElements.begin(), kVoidElements.end(), name) != kVoidElements.end();
-}
-
-std::string escapedMarkupText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    appendEscaped(text, out);
-    return out;
 }
 
 std::string serializedMarkup(const ParsedNode& node, std::size_t& visited,

@@ -20,9 +20,6 @@ inline constexpr std::string_view kSnippetCharacterLimitMarker = "\n… snippet 
 // The elements written as a start tag alone; names compare exactly.
 bool isSnippetVoidElement(std::string_view name);
 
-// Attribute values and text with &, <, > and " written as entities.
-std::string escapedMarkupText(std::string_view text);
-
 // The node's start tag with its attributes, its children in order and its end tag; comments and document types
 // add nothing but their children. At most kSnippetNodeLimit nodes are written and at most
 // kSnippetCharacterLimit characters kept; each cut is marked.
