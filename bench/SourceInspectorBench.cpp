@@ -59,6 +59,7 @@ const Page& page() {
     return analysed;
 }
 
+#ifdef QUIVERLEAF_INSPECTOR_DRAW_BENCH
 // The same page written as one line, as minified pages are: the hardest case for the full source view.
 const Page& oneLinePage() {
     static const Page analysed = [] {
@@ -68,6 +69,7 @@ const Page& oneLinePage() {
     }();
     return analysed;
 }
+#endif
 
 // The shallowest block of the page.
 ReaderSelection shallowestBlock(const Page& analysed) {
