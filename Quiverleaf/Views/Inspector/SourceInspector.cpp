@@ -1,0 +1,309 @@
+#include "Quiverleaf/Views/Inspector/SourceInspector.h"
+
+#include <gdkmm/display.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/image.h>
+#include <gtkmm/stylecontext.h>
+
+#include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Model/Inspector/EvidenceDescriptions.h"
+#include "Quiverleaf/Model/Inspector/SourceDisplayBreaks.h"
+#include "Quiverleaf/Model/Inspector/SourceInspectorContent.h"
+#include "Quiverleaf/Views/ViewStyle.h"
+
+namespace quiverleaf {
+
+namespace {
+
+constexpr const char* kTitle = "Source inspector";
+constexpr const char* kClose = "Close inspector";
+constexpr const char* kPickerTitle = "Source view";
+constexpr const char* kSelectionMode = "Selection";
+constexpr const char* kFullSourceMode = "Full HTML";
+constexpr const char* kNothingSelected = "Choose an element’s markup label, or Inspect Markup in another pane.";
+constexpr const char* kFootnote =
+    "DOM locators describe the recovered tree. Exact source line and byte ranges are unavailable.";
+
+constexpr const char* kStyleSheet = R"CSS(
+.quiverleaf-source-inspector { background-color: @theme_base_color; }
+textview.quiverleaf-source-text { font-family: monospace; font-size: 12px; }
+)CSS";
+
+std::string tr(const std::string& key) { return L10n::string(key); }
+
+void installInspectorStyles() {
+    static bool installed = false;
+    if (installed) return;
+    auto display = Gdk::Display::get_default();
+    if (!display) return;
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(kStyleSheet);
+    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    installed = true;
+}
+
+using ViewStyle::LabelStyle;
+using ViewStyle::TextRole;
+
+const double kHeadline = ViewStyle::pointSize(TextRole::body);
+
+LabelStyle labelStyle(EvidenceTextStyle style, bool selectable) {
+    const double caption = ViewStyle::pointSize(TextRole::caption);
+    LabelStyle shown;
+    shown.selectable = selectable;
+    switch (style) {
+        case EvidenceTextStyle::nodeTitle:
+            shown.size = ViewStyle::pointSize(TextRole::subheadline);
+            shown.weight = 600;
+            break;
+        case EvidenceTextStyle::locator:
+            shown.size = caption;
+            shown.monospace = true;
+            shown.secondary = true;
+            break;
+        case EvidenceTextStyle::headline:
+            shown.size = kHeadline;
+            shown.weight = 600;
+            break;
+        case EvidenceTextStyle::caption: shown.size = caption; break;
+        case EvidenceTextStyle::secondaryCaption:
+            shown.size = caption;
+            shown.secondary = true;
+            break;
+        case EvidenceTextStyle::captionHeading:
+            shown.size = caption;
+            shown.weight = 500;
+            break;
+        case EvidenceTextStyle::monospacedCaption:
+            shown.size = caption;
+            shown.monospace = true;
+            break;
+        case EvidenceTextStyle::secondaryBody:
+            shown.size = ViewStyle::pointSize(TextRole::body);
+            shown.secondary = true;
+            break;
+        case EvidenceTextStyle::note:
+            shown.size = ViewStyle::pointSize(TextRole::caption2);
+            shown.secondary = true;
+            break;
+    }
+    return shown;
+}
+
+Gtk::Widget* makeRow(const EvidenceRow& row) {
+    if (const auto* text = std::get_if<EvidenceRow::Text>(&row.value)) {
+        return ViewStyle::makeLabel(text->text, labelStyle(text->style, text->selectable));
+    }
+    if (const auto* attribute = std::get_if<EvidenceRow::Attribute>(&row.value)) {
+        auto* group = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 3);
+        group->append(*ViewStyle::makeLabel(attribute->name, labelStyle(EvidenceTextStyle::locator, false)));
+        group->append(*ViewStyle::makeLabel(attribute->value, labelStyle(EvidenceTextStyle::caption, true)));
+        return group;
+    }
+    return Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL);
+}
+
+void pad(Gtk::Widget& widget, int leading, int top, int trailing, int bottom) {
+    widget.set_margin_start(leading);
+    widget.set_margin_top(top);
+    widget.set_margin_end(trailing);
+    widget.set_margin_bottom(bottom);
+}
+
+void copySource(GtkTextView* view, gpointer sourceTextView) {
+    const auto text = static_cast<SourceTextView*>(sourceTextView)->selectedText();
+    gdk_clipboard_set_text(gtk_widget_get_clipboard(GTK_WIDGET(view)), text.c_str());
+    g_signal_stop_emission_by_name(view, "copy-clipboard");
+}
+
+}  // namespace
+
+SourceTextView::SourceTextView() {
+    installInspectorStyles();
+    set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::AUTOMATIC);
+    set_vexpand(true);
+    view_.set_editable(false);
+    view_.set_cursor_visible(false);
+    view_.set_monospace(true);
+    view_.add_css_class("quiverleaf-source-text");
+    // Long lines wrap at the panel's width, between words where there is room and anywhere where there is not.
+    view_.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
+    view_.set_left_margin(12);
+    view_.set_right_margin(12);
+    view_.set_top_margin(12);
+    view_.set_bottom_margin(12);
+    displayBreak_ = view_.get_buffer()->create_tag();
+    // A wrap inside a long attribute value must not look like a hyphen of the source.
+    noHyphens_ = view_.get_buffer()->create_tag();
+    noHyphens_->property_insert_hyphens() = false;
+    // Runs before the text view's own copy, which would take the display breaks along, and stops it.
+    g_signal_connect(view_.gobj(), "copy-clipboard", G_CALLBACK(copySource), this);
+    set_child(view_);
+}
+
+std::string SourceTextView::selectedText() {
+    auto buffer = view_.get_buffer();
+    Gtk::TextIter start, end;
+    if (!buffer->get_selection_bounds(start, end)) return {};
+    std::string text;
+    while (start < end) {
+        auto next = start;
+        next.forward_to_tag_toggle(displayBreak_);
+        if (next > end) next = end;
+        if (!start.has_tag(displayBreak_)) text += buffer->get_text(start, next, true).raw();
+        start = next;
+    }
+    return text;
+}
+
+void SourceTextView::setText(std::shared_ptr<const quiverbed::SourceCapture> source) {
+    if (source == shown_) return;
+    const bool differs = !shown_ || !source || shown_->decodedHTML != source->decodedHTML;
+    shown_ = std::move(source);
+    if (!differs) return;
+    const std::string_view text = shown_ ? std::string_view(shown_->decodedHTML) : std::string_view();
+    const auto breaks = sourceDisplayBreaks(text);
+    std::string shown;
+    shown.reserve(text.size() + breaks.size());
+    std::size_t from = 0;
+    for (const auto at : breaks) {
+        shown.append(text.substr(from, at - from));
+        shown += '\n';
+        from = at;
+    }
+    shown.append(text.substr(from));
+    auto buffer = view_.get_buffer();
+    buffer->set_text(shown);
+    buffer->apply_tag(noHyphens_, buffer->begin(), buffer->end());
+    // Each inserted line feed sits one character after the previous piece's characters.
+    int offset = 0;
+    from = 0;
+    for (const auto at : breaks) {
+        offset += static_cast<int>(g_utf8_strlen(text.data() + from, static_cast<gssize>(at - from)));
+        buffer->apply_tag(displayBreak_, buffer->get_iter_at_offset(offset), buffer->get_iter_at_offset(offset + 1));
+        ++offset;
+        from = at;
+    }
+    buffer->place_cursor(buffer->begin());
+    get_vadjustment()->set_value(0);
+    get_hadjustment()->set_value(0);
+}
+
+SourceInspector::SourceInspector(std::shared_ptr<ReaderModel> model)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), model_(std::move(model)) {
+    installInspectorStyles();
+    add_css_class("quiverleaf-source-inspector");
+    set_size_request(kWidth, -1);
+    set_hexpand(false);
+
+    // Header: the title with its symbol, and the close button.
+    auto* symbol = ViewStyle::makeIcon(Symbol::markup, 16);
+    title_.set_text(tr(kTitle));
+    ViewStyle::apply(title_, LabelStyle{.size = kHeadline, .weight = 600, .singleLine = true});
+    title_.set_hexpand(true);
+    close_.set_icon_name("window-close-symbolic");
+    close_.set_has_frame(false);
+    close_.set_tooltip_text(tr(kClose));
+    close_.signal_clicked().connect([this] { model_->closeInspector(); });
+    header_.append(*symbol);
+    header_.append(title_);
+    header_.append(close_);
+    pad(header_, 16, 16, 16, 16);
+    append(header_);
+
+    // The mode picker: two linked toggles.
+    picker_.add_css_class("linked");
+    picker_.set_halign(Gtk::Align::FILL);
+    picker_.set_homogeneous(true);
+    const auto pickerTitle = tr(kPickerTitle);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(picker_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, pickerTitle.c_str(), -1);
+    selectionMode_.set_label(tr(kSelectionMode));
+    fullSourceMode_.set_label(tr(kFullSourceMode));
+    fullSourceMode_.set_group(selectionMode_);
+    selectionMode_.set_active(true);
+    selectionMode_.signal_toggled().connect([this] {
+        if (selectionMode_.get_active()) setFullSource(false);
+    });
+    fullSourceMode_.signal_toggled().connect([this] {
+        if (fullSourceMode_.get_active()) setFullSource(true);
+    });
+    picker_.append(selectionMode_);
+    picker_.append(fullSourceMode_);
+    pad(picker_, 16, 0, 16, 12);
+    append(picker_);
+
+    // Selection mode: the evidence rows, scrolling vertically at the panel's width.
+    pad(rows_, 16, 16, 16, 16);
+    rows_.set_valign(Gtk::Align::START);
+    rowsScroll_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    rowsScroll_.set_child(rows_);
+    content_.add(rowsScroll_, "selection");
+
+    // Full HTML mode: the caption over the whole source.
+    ViewStyle::apply(caption_, labelStyle(EvidenceTextStyle::secondaryCaption, false));
+    pad(caption_, 16, 0, 16, 8);
+    fullBox_.append(caption_);
+    fullBox_.append(source_);
+    content_.add(fullBox_, "full");
+    content_.set_vexpand(true);
+    content_.set_hhomogeneous(false);
+    append(content_);
+
+    append(divider_);
+    footnote_.set_text(tr(kFootnote));
+    ViewStyle::apply(footnote_, labelStyle(EvidenceTextStyle::note, false));
+    pad(footnote_, 12, 12, 12, 12);
+    append(footnote_);
+
+    using Group = ReaderModel::Group;
+    connections_.push_back(model_->signal(Group::report).connect([this] {
+        followSnapshot();
+        rebuildRows();
+    }));
+    connections_.push_back(model_->signal(Group::selection).connect([this] { rebuildRows(); }));
+    followSnapshot();
+    rebuildRows();
+    showMode();
+}
+
+SourceInspector::~SourceInspector() {
+    for (auto& connection : connections_) connection.disconnect();
+}
+
+void SourceInspector::setFullSource(bool fullSource) {
+    if (fullSource_ == fullSource) return;
+    fullSource_ = fullSource;
+    if (selectionMode_.get_active() == fullSource) (fullSource ? fullSourceMode_ : selectionMode_).set_active(true);
+    showMode();
+}
+
+void SourceInspector::followSnapshot() {
+    // A window without a page keeps showing the last one until it closes the panel.
+    if (model_->snapshot()) snapshot_ = model_->snapshot();
+    if (!snapshot_) return;
+    caption_.set_text(fullSourceCaption(*snapshot_));
+    // The source is laid out only once the reader asks for it: a page of megabytes costs nothing until then.
+    if (fullSource_) source_.setText(snapshot_->source.pointer());
+}
+
+void SourceInspector::showMode() {
+    if (fullSource_ && snapshot_) source_.setText(snapshot_->source.pointer());
+    content_.set_visible_child(fullSource_ ? "full" : "selection");
+}
+
+void SourceInspector::rebuildRows() {
+    while (auto* child = rows_.get_first_child()) rows_.remove(*child);
+    const auto evidence = snapshot_ ? selectedEvidence(model_->selection(), *snapshot_, model_->reviewIssues())
+                                    : std::vector<quiverbed::EvidenceReference>{};
+    if (evidence.empty()) {
+        rows_.append(*ViewStyle::makeLabel(tr(kNothingSelected), labelStyle(EvidenceTextStyle::secondaryBody, false)));
+        return;
+    }
+    for (const auto& reference : evidence) {
+        for (const auto& row : evidenceRows(reference, *snapshot_, model_->parsedDocument(), model_->selection())) {
+            rows_.append(*makeRow(row));
+        }
+    }
+}
+
+}  // namespace quiverleaf
