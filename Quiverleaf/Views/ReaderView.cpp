@@ -382,13 +382,20 @@ void ReaderView::buildMainArea() {
     start->append(*subtitle);
     start->append(*buttons);
 
-    // The report's stand-in: the top-level items' text.
-
     liveSlot_.set_hexpand(true);
     liveSlot_.set_vexpand(true);
     mainStack_.add(*start, "start");
+    // The report, and beside it after a divider the source inspector while the reader asks for it.
     report_ = std::make_unique<WebsiteReport>(model_, *scheduler_, *fileDialogs_, *preferences_);
-    mainStack_.add(*report_, "report");
+    report_->set_hexpand(true);
+    sourceInspector_ = std::make_unique<SourceInspector>(model_);
+    sourceInspector_->set_size_request(SourceInspector::kWidth, -1);
+    sourceInspector_->set_hexpand(false);
+    reportArea_.append(*report_);
+    reportArea_.append(inspectorDivider_);
+    reportArea_.append(*sourceInspector_);
+    updateSourceInspector();
+    mainStack_.add(reportArea_, "report");
     mainStack_.add(liveSlot_, "live");
     mainStack_.set_hexpand(true);
     mainStack_.set_vexpand(true);
@@ -455,8 +462,16 @@ void ReaderView::connectModel() {
     on({Group::finding, Group::search}, &ReaderView::updateFindBar);
     on({Group::report, Group::mode, Group::browser, Group::search, Group::mainOnly}, &ReaderView::updateMainArea);
     on({Group::report, Group::mode}, &ReaderView::updateStatusLine);
+    on({Group::report, Group::mode, Group::inspector}, &ReaderView::updateSourceInspector);
     on({Group::focus}, &ReaderView::updateFocus);
     connections_.push_back(shared_.bookmarks.signalChanged().connect([this] { updateToolbar(); }));
+}
+
+void ReaderView::updateSourceInspector() {
+    const bool shown =
+        model_->browserMode() == BrowserMode::reader && model_->inspector() && model_->snapshot() != nullptr;
+    setVisibleIfChanged(inspectorDivider_, shown);
+    setVisibleIfChanged(*sourceInspector_, shown);
 }
 
 void ReaderView::updateAddress() {

@@ -18,6 +18,7 @@
 #include <gtkmm/paned.h>
 #include <gtkmm/progressbar.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/separator.h>
 #include <gtkmm/stack.h>
 #include <gtkmm/switch.h>
 #include <gtkmm/textview.h>
@@ -36,6 +37,7 @@
 #include "Quiverleaf/Views/LighthouseView.h"
 #include "Quiverleaf/Views/LiveBrowserView.h"
 #include "Quiverleaf/Views/ReaderSidebar.h"
+#include "Quiverleaf/Views/Inspector/SourceInspector.h"
 #include "Quiverleaf/Views/Report/WebsiteReport.h"
 
 namespace quiverleaf {
@@ -77,6 +79,7 @@ public:
     Gtk::Widget& statusLine() { return statusLine_; }
     Gtk::Label& statusProvenance() { return statusProvenance_; }
     WebsiteReport& report() { return *report_; }
+    SourceInspector& sourceInspector() { return *sourceInspector_; }
     // "start", "report" or "live".
     std::string shownContent() const { return mainStack_.get_visible_child_name(); }
     Gtk::Button& backButton() { return back_; }
@@ -107,6 +110,7 @@ private:
     void updateFindBar();
     void updateMainArea();
     void updateStatusLine();
+    void updateSourceInspector();
     void updateFocus();
     void focusFindFieldSoon();
     void placeBrowserView();
@@ -124,7 +128,6 @@ private:
     std::unique_ptr<ReaderPreferences> preferences_;
     std::shared_ptr<ReaderModel> model_;
     std::unique_ptr<LighthouseView> lighthouseSheet_;
-    std::unique_ptr<WebsiteReport> report_;
     // The sidebar column beside the detail column
     Gtk::Paned split_{Gtk::Orientation::HORIZONTAL};
     std::unique_ptr<ReaderSidebar> sidebar_;
@@ -152,6 +155,10 @@ private:
     Gtk::ScrolledWindow captureHost_;
     Gtk::Box content_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Stack mainStack_;
+    Gtk::Box reportArea_{Gtk::Orientation::HORIZONTAL, 0};
+    std::unique_ptr<WebsiteReport> report_;
+    Gtk::Separator inspectorDivider_{Gtk::Orientation::VERTICAL};
+    std::unique_ptr<SourceInspector> sourceInspector_;
     Gtk::Box liveSlot_{Gtk::Orientation::VERTICAL, 0};
     std::unique_ptr<LiveBrowserView> liveView_;
     // Status line

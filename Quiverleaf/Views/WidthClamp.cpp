@@ -4,7 +4,8 @@
 
 namespace quiverleaf {
 
-WidthClamp::WidthClamp(Gtk::Widget& child, int maximumWidth) : child_(child), maximumWidth_(maximumWidth) {
+WidthClamp::WidthClamp(Gtk::Widget& child, int maximumWidth, Gtk::Align placement)
+    : child_(child), maximumWidth_(maximumWidth), placement_(placement) {
     child_.set_parent(*this);
     // A managed clamp is finalised by GTK before its C++ destructor runs, so the child goes at dispose time.
     signal_destroy().connect([this] { releaseChild(); });
@@ -39,7 +40,8 @@ void WidthClamp::measure_vfunc(Gtk::Orientation orientation, int forSize, int& m
 
 void WidthClamp::size_allocate_vfunc(int width, int height, int) {
     const int childWidth = this->childWidth(width);
-    Gtk::Allocation allocation(std::max(0, (width - childWidth) / 2), 0, childWidth, height);
+    const int x = placement_ == Gtk::Align::START ? 0 : std::max(0, (width - childWidth) / 2);
+    Gtk::Allocation allocation(x, 0, childWidth, height);
     child_.size_allocate(allocation, -1);
 }
 

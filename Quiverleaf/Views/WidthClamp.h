@@ -1,4 +1,5 @@
-// Holds one child at most a given width, centred in whatever width it is given; narrower, the child narrows too.
+// Holds one child at most a given width, centred (or at the leading edge) in whatever width it is given; narrower,
+// the child narrows too.
 #pragma once
 
 #include <gtkmm/widget.h>
@@ -8,7 +9,7 @@ namespace quiverleaf {
 class WidthClamp final : public Gtk::Widget {
 public:
     // The child, usually managed, is owned from here on.
-    WidthClamp(Gtk::Widget& child, int maximumWidth);
+    WidthClamp(Gtk::Widget& child, int maximumWidth, Gtk::Align placement = Gtk::Align::CENTER);
     ~WidthClamp() override;
 
 protected:
@@ -23,6 +24,7 @@ private:
 
     Gtk::Widget& child_;
     int maximumWidth_;
+    Gtk::Align placement_;
     bool released_ = false;
 };
 

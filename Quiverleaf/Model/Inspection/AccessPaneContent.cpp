@@ -5,6 +5,7 @@
 
 #include "Quiverleaf/Model/AppLocalization.h"
 #include "Quiverleaf/Model/Inspection/InspectionText.h"
+#include "Quiverleaf/Model/Inspector/InterfaceFormat.h"
 #include "Quiverleaf/Model/Presentation/ReaderPresentation.h"
 #include "Quiverleaf/Model/Lighthouse/LighthouseSheetPresentation.h"
 

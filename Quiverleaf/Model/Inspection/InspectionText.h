@@ -1,5 +1,4 @@
-// Text rules the Schema and Access panes share: the filling of interface texts that
-// carry "%@" and "%lld" places.
+// Text rules the Schema and Access panes share.
 #pragma once
 
 #include <string>
@@ -8,10 +7,7 @@
 
 namespace quiverleaf {
 
-// The format with its "%@" and "%lld" places filled from the arguments in order, in one pass: an argument is
-// never searched for places, so a page text holding "%@" stays as it is. Places without an argument stay.
-std::string fillPlaceholders(std::string_view format, const std::vector<std::string>& arguments);
-
+// The texts with the separator between each two.
 std::string joined(const std::vector<std::string>& texts, std::string_view separator);
 
 }  // namespace quiverleaf

@@ -7,6 +7,7 @@
 #include "QuiverbedCore/Text/Unicode.h"
 #include "Quiverleaf/Model/AppLocalization.h"
 #include "Quiverleaf/Model/Inspection/InspectionText.h"
+#include "Quiverleaf/Model/Inspector/InterfaceFormat.h"
 #include "Quiverleaf/Model/Presentation/ReaderPresentation.h"
 
 namespace quiverleaf {

@@ -125,8 +125,9 @@ Gtk::Widget* contentRow(const ReaderContentItem& item, const ReportRowContext& c
     auto* section = Gtk::make_managed<ReaderDocumentSection>(context.model, context.snapshot, item,
                                                              context.preferences, context.imageViewer,
                                                              /*headerOnly=*/false, endsPaneGroup);
-    auto* frame = Gtk::make_managed<WidthClamp>(*section, ReportRowLayout::kContentItemWidth);
-    frame->set_halign(Gtk::Align::START);
+    // The text takes the whole frame before it wraps, from the column's leading edge.
+    auto* frame = Gtk::make_managed<WidthClamp>(*section, ReportRowLayout::kContentItemWidth, Gtk::Align::START);
+    frame->set_halign(Gtk::Align::FILL);
     return frame;
 }
 

@@ -96,6 +96,16 @@ TEST_F(ReaderViewTest, TypedLoopbackAddressIsInspectedAndItsReportAndCaptureShow
         << window->errorText().get_text();
     const auto report = [&] { return revealedText(*window, "Tomatoes grow best in full sun."); };
     EXPECT_NE(report().find("Tomatoes grow best in full sun."), std::string::npos) << report();
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    saveScreenshot(*window, "main-window-report");
+    // Inspecting the revealed block opens the source inspector beside the report.
+    ASSERT_TRUE(window->model().selection().has_value());
+    window->model().inspectMarkup(*window->model().selection());
+    EXPECT_TRUE(window->sourceInspector().get_visible());
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    saveScreenshot(*window, "main-window-report-inspector");
+    window->model().closeInspector();
+    EXPECT_FALSE(window->sourceInspector().get_visible());
     EXPECT_TRUE(window->statusLine().get_visible());
     EXPECT_TRUE(window->exportMenu().get_sensitive());
     EXPECT_TRUE(window->bookmarkButton().get_sensitive());

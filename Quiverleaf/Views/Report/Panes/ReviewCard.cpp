@@ -74,7 +74,11 @@ ReviewCard::ReviewCard(quiverbed::ReviewIssue issue, ReaderModel& model)
     auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     showEvidence_.set_label(L10n::string(kShowEvidence));
     copyPrompt_.set_label(L10n::string(kCopyPrompt));
-    for (auto* button : {&showEvidence_, &copyPrompt_}) button->add_css_class("quiverleaf-small");
+    for (auto* button : {&showEvidence_, &copyPrompt_}) {
+        button->add_css_class("quiverleaf-small");
+        // In a narrow report the titles shorten rather than widen the list.
+        if (auto* title = dynamic_cast<Gtk::Label*>(button->get_child())) title->set_ellipsize(Pango::EllipsizeMode::END);
+    }
     showEvidence_.set_hexpand(true);
     showEvidence_.set_halign(Gtk::Align::START);
     actions->append(showEvidence_);

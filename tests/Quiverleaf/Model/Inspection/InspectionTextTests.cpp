@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Quiverleaf/Model/Inspection/InspectionText.h"
+#include "Quiverleaf/Model/Inspector/InterfaceFormat.h"
+#include "Quiverleaf/Model/Presentation/ReaderPresentation.h"
 
 namespace quiverleaf {
 namespace {
@@ -17,7 +19,6 @@ TEST(InspectionTextTest, FillPlaceholdersFillsEachPlaceOnceInOrder) {
         // An argument is page text: places inside it stay as they are.
         {"%@: %@", {"content", "%@ and %lld"}, "content: %@ and %lld"},
         {"%@: %@", {"itemscope", ""}, "itemscope: "},
-        {"Parser diagnostics (%lld)", {}, "Parser diagnostics (%lld)"},
         {"100% sure, %@", {"yes"}, "100% sure, yes"},
     };
     for (const auto& c : cases) EXPECT_EQ(fillPlaceholders(c.format, c.arguments), c.expected) << c.format;

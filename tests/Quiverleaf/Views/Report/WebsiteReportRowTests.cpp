@@ -4,19 +4,23 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
+#include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/SampleImages.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Images/ImageViewer.h"
 #include "Quiverleaf/Views/Images/WebsiteImageCard.h"
 #include "Quiverleaf/Views/Previews/WebsitePreviews.h"
+#include "Quiverleaf/Model/ReaderPreferences.h"
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
+#include "Quiverleaf/Views/Report/Panes/DestinationGroupCard.h"
 #include "Support/LocalHTTPServer.h"
 
 namespace quiverleaf {
 namespace {
 
 using quiverbed::testing::LocalHTTPServer;
+using testing::MemorySettingsStore;
 using testing::saveScreenshot;
 using testing::waitUntilDrawn;
 
@@ -109,7 +113,7 @@ protected:
     }
 
     ReportRowContext context() {
-        return ReportRowContext{*harness.model, snapshot, lastRowIDs, linkGroups, viewer, imageCards};
+        return ReportRowContext{*harness.model, snapshot, lastRowIDs, linkGroups, viewer, imageCards, preferences};
     }
 
     const ReaderReportRow& row(const std::string& id) const {
@@ -152,6 +156,8 @@ protected:
     std::unordered_set<std::string> lastRowIDs;
     ImageViewer viewer{*harness.dialogs};
     ReaderModelImageCards imageCards{*harness.model};
+    MemorySettingsStore settings;
+    ReaderPreferences preferences{settings};
 };
 
 TEST_F(WebsiteReportRowTest, EachRowKindSitsInItsChrome) {
@@ -308,12 +314,12 @@ TEST_F(WebsiteReportRowTest, OnlyHeadingAndDestinationRowsAreRebound) {
     const auto lastGroup = "destination-" + linkGroups.back().front()->id;
     Gtk::Window window;
     auto& destination = show(window, row(firstGroup));
-    EXPECT_EQ(destination.linkGroup()->count().get_text(), "2 links");
+    EXPECT_EQ(destination.linkGroup()->card().content().occurrenceCount, 2);
     // The last destination ends the Links pane: rebound to it, the row takes its bottom space too.
     ASSERT_TRUE(destination.rebind(row(lastGroup), context()));
     EXPECT_EQ(destination.rowID(), lastGroup);
-    EXPECT_EQ(destination.linkGroup()->count().get_text(), "1 link");
-    EXPECT_EQ(std::string(destination.linkGroup()->destination().get_text()), *linkGroups.back().front()->destination->url);
+    EXPECT_EQ(destination.linkGroup()->card().content().firstLinkID, linkGroups.back().front()->id);
+    EXPECT_FALSE(destination.linkGroup()->card().content().occurrenceCount.has_value());
     EXPECT_EQ(destination.chrome().bottomPadding, 40);
 
     struct Case {
@@ -361,9 +367,11 @@ TEST_F(WebsiteReportRowTest, ItemRowsHoldTheirViews) {
         saveScreenshot(window, "report-row-content");
         EXPECT_TRUE(showsText(view, "Fresh bread every morning, baked in the stone oven behind the shop since "
                                     "nineteen hundred and twelve."));
-        EXPECT_LE(view.content().get_width(), ReportRowLayout::kContentItemWidth);
-        // The column is centred; the frame starts at its leading edge.
-        EXPECT_EQ(leadingEdge(view.content(), view), (1400 - ReportRowLayout::kColumnWidth) / 2);
+        // The text fills its frame before wrapping, and the frame starts at the centred column's leading edge.
+        auto* text = view.content().get_first_child();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->get_width(), ReportRowLayout::kContentItemWidth);
+        EXPECT_EQ(leadingEdge(*text, view), (1400 - ReportRowLayout::kColumnWidth) / 2);
         window.close();
     }
 }
