@@ -274,17 +274,3 @@ BENCHMARK(BM_PlainTextViewOneLongLineUntilDrawn)->Unit(benchmark::kMillisecond)-
 
 }  // namespace
 
-#ifdef QUIVERLEAF_INSPECTOR_DRAW_BENCH
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    setenv("GSK_RENDERER", "cairo", 0);
-    if (!gtk_init_check()) {
-        std::fprintf(stderr, "GTK could not open a display: run under xvfb-run -a\n");
-        return 1;
-    }
-    Gtk::init_gtkmm_internals();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
-#endif

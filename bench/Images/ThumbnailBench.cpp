@@ -92,15 +92,3 @@ BENCHMARK(BM_TwoHundredThumbnailsPreparedAndDrawn)->Unit(benchmark::kMillisecond
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    setenv("GSK_RENDERER", "cairo", 0);
-    if (!gtk_init_check()) {
-        std::fprintf(stderr, "GTK could not open a display: run under xvfb-run -a\n");
-        return 1;
-    }
-    Gtk::init_gtkmm_internals();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

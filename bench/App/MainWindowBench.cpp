@@ -1,0 +1,108 @@
+// The main window as a user meets it: from creating the window to its first frame, and from submitting an address
+// (the 2 MiB synthetic page, served from loopback) to the first frame of its report, with the part of that after
+// the analysis finished. JavaScript is off, so no capture follows the report.
+// Run under a display: xvfb-run -a build/bench/QuiverleafMainWindowBench
+#include <benchmark/benchmark.h>
+#include <gdkmm/frameclock.h>
+#include <glib.h>
+
+#include <chrono>
+#include <memory>
+
+#include "Quiverleaf/Model/BackgroundWorker.h"
+#include "Quiverleaf/Model/Bookmarks.h"
+#include "Quiverleaf/Support/MemorySettingsStore.h"
+#include "Quiverleaf/Views/ReaderView.h"
+#include "Support/LocalHTTPServer.h"
+#include "SyntheticPages.h"
+
+namespace {
+
+using namespace quiverleaf;
+using Clock = std::chrono::steady_clock;
+constexpr auto kPatience = std::chrono::seconds(60);
+
+double milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+
+// Turns the main loop until the condition holds and a frame has been painted after that; the time of that paint.
+template <typename Condition>
+Clock::time_point paintedAfter(Gtk::Window& window, Condition condition) {
+    const auto deadline = Clock::now() + kPatience;
+    while (!condition() && Clock::now() < deadline) g_main_context_iteration(nullptr, FALSE);
+    bool painted = false;
+    Clock::time_point at;
+    while (!window.get_frame_clock() && Clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+    auto handler = window.get_frame_clock()->signal_paint().connect(
+        [&] {
+            painted = true;
+            at = Clock::now();
+        },
+        true);
+    window.queue_draw();
+    while (!painted && Clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+    handler.disconnect();
+    return at;
+}
+
+struct Window {
+    testing::MemorySettingsStore settings;
+    BookmarkStore bookmarks{settings};
+    std::unique_ptr<ReaderView> view;
+
+    Window() {
+        view = std::make_unique<ReaderView>(
+            ReaderView::Shared{bookmarks, settings, std::make_shared<PooledBackgroundWorker>(2), {}, {}});
+    }
+    ~Window() {
+        view->close();
+        view.reset();
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+    }
+};
+
+void BM_MainWindowToFirstFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        Window window;
+        window.view->present();
+        const auto painted = paintedAfter(*window.view, [] { return true; });
+        state.SetIterationTime(std::chrono::duration<double>(painted - start).count());
+    }
+}
+BENCHMARK(BM_MainWindowToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_AddressToReportFrame(benchmark::State& state) {
+    quiverbed::testing::LocalHTTPServer server;
+    // Just under the fetcher's 2 MiB response limit, so the page is analysed rather than refused.
+    const auto page = quiverbed::bench::syntheticPage(2 * 1024 * 1024 - 64 * 1024);
+    server.route("/", quiverbed::testing::Script::response(200, {"Content-Type: text/html; charset=utf-8"}, page));
+    double afterAnalysis = 0;
+    for (auto _ : state) {
+        Window window;
+        window.view->model().setJavaScriptEnabled(false);
+        window.view->present();
+        paintedAfter(*window.view, [] { return true; });
+        const auto start = Clock::now();
+        window.view->addressField().set_text(server.url("/"));
+        g_signal_emit_by_name(window.view->addressField().gobj(), "activate");  // Enter in the field
+        Clock::time_point analysed;
+        const auto painted = paintedAfter(*window.view, [&] {
+            const bool shown = window.view->shownContent() == "report" && !window.view->model().isBusy();
+            if (shown && analysed == Clock::time_point{}) analysed = Clock::now();
+            return shown;
+        });
+        if (analysed == Clock::time_point{}) {
+            state.SkipWithError(("no report: " + window.view->errorText().get_text() + " / shown " +
+                                 window.view->shownContent())
+                                    .c_str());
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(painted - start).count());
+        afterAnalysis += milliseconds(painted - analysed);
+    }
+    state.counters["afterAnalysisMs"] = afterAnalysis / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_AddressToReportFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,20 @@
+// The main of the benches that draw: GTK on the display the bench runs under, then the benchmarks.
+#include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
+#include <gtkmm/init.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    setenv("GSK_RENDERER", "cairo", 0);
+    if (!gtk_init_check()) {
+        std::fprintf(stderr, "GTK could not open a display: run under xvfb-run -a\n");
+        return 1;
+    }
+    Gtk::init_gtkmm_internals();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
