@@ -1,6 +1,7 @@
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 
 #include <unordered_set>
+#include <utility>
 
 #include "QuiverbedCore/Text/Unicode.h"
 
@@ -41,6 +42,32 @@ std::vector<const ParsedNode*> nodesOutsideTemplates(const std::vector<ParsedNod
         kept.push_back(&node);
         if (node.isElement("template")) excluded.insert(node.id);
     }
+    return kept;
+}
+
+ParsedDocument::ParsedDocument(Shared<SourceCapture> source, AbsoluteURL finalURL, std::vector<ParsedNode> nodes,
+                               DocumentURLResolver urlResolver, std::vector<Diagnostic> diagnostics)
+    : source(std::move(source)),
+      finalURL(std::move(finalURL)),
+      nodes(std::move(nodes)),
+      positions(this->nodes),
+      urlResolver(std::move(urlResolver)),
+      diagnostics(std::move(diagnostics)) {}
+
+ParsedDocument::ParsedDocument(Shared<SourceCapture> source, AbsoluteURL finalURL, std::vector<ParsedNode> nodes,
+                               ParsedNodePositions positions, DocumentURLResolver urlResolver,
+                               std::vector<Diagnostic> diagnostics)
+    : source(std::move(source)),
+      finalURL(std::move(finalURL)),
+      nodes(std::move(nodes)),
+      positions(std::move(positions)),
+      urlResolver(std::move(urlResolver)),
+      diagnostics(std::move(diagnostics)) {}
+
+std::vector<const ParsedNode*> ParsedDocument::nodesOutsideTemplates() const {
+    std::vector<const ParsedNode*> kept;
+    kept.reserve(positions.outsideTemplates().size());
+    for (auto position : positions.outsideTemplates()) kept.push_back(&nodes[position]);
     return kept;
 }
 

@@ -11,6 +11,7 @@
 #include "QuiverbedCore/URL/DocumentURLResolver.h"
 #include "QuiverbedCore/Model/Enumeration.h"
 #include "QuiverbedCore/HTML/HTMLAttribute.h"
+#include "QuiverbedCore/HTML/ParsedNodePositions.h"
 #include "QuiverbedCore/Model/Record.h"
 #include "QuiverbedCore/Model/Shared.h"
 #include "QuiverbedCore/Model/SourceAndEvidenceRecords.h"
@@ -45,14 +46,22 @@ struct ParsedNode {
 // Relies on parents preceding their children.
 std::vector<const ParsedNode*> nodesOutsideTemplates(const std::vector<ParsedNode>& nodes);
 
+// Immutable once made: `positions` describes `nodes`, so a document whose nodes change is made anew.
 struct ParsedDocument {
+    ParsedDocument(Shared<SourceCapture> source, AbsoluteURL finalURL, std::vector<ParsedNode> nodes,
+                   DocumentURLResolver urlResolver, std::vector<Diagnostic> diagnostics);
+    // For a maker that already knows the structure of its nodes.
+    ParsedDocument(Shared<SourceCapture> source, AbsoluteURL finalURL, std::vector<ParsedNode> nodes,
+                   ParsedNodePositions positions, DocumentURLResolver urlResolver, std::vector<Diagnostic> diagnostics);
+
     Shared<SourceCapture> source;
     AbsoluteURL finalURL;
     std::vector<ParsedNode> nodes;  // pre-order
+    ParsedNodePositions positions;  // of `nodes`
     DocumentURLResolver urlResolver;
     std::vector<Diagnostic> diagnostics;
 
-    std::vector<const ParsedNode*> nodesOutsideTemplates() const { return quiverbed::nodesOutsideTemplates(nodes); }
+    std::vector<const ParsedNode*> nodesOutsideTemplates() const;
 };
 
 // Why a parse failed. Carries no message of its own: what() gives the case's name.
