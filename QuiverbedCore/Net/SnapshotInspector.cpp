@@ -91,8 +91,9 @@ PageSnapshot SnapshotInspector::inspect(const AbsoluteURL& url, std::stop_token 
     FetchResult page = pageFetcher().fetch(url, stopToken);
     const AbsoluteURL pageURL = page.provenance.finalURL;
 
-    // The stop request does not reach the analysis: once begun, it runs to its end.
-    PageSnapshot snapshot = SnapshotAnalyzer{}.analyze(page.source, page.provenance);
+    // The stop request does not reach the analysis: once begun, it runs to its end. The fetched body becomes
+    // the snapshot's source as it is; passing it as a copy would hold the page twice while it is analysed.
+    PageSnapshot snapshot = SnapshotAnalyzer{}.analyze(std::move(page.source), page.provenance);
     if (stopToken.stop_requested()) throw CancellationError();
 
     const auto robots = robotsURL(pageURL);

@@ -344,7 +344,9 @@ void BrowserController::acceptCapture(const WebScriptValue& value, UUID generati
     analysisExecutor_([capture, weak = std::weak_ptr(self_), waitingCancelled, generation, &scheduler = scheduler_] {
         std::variant<AnalysedCapture, std::string> outcome = std::string();
         try {
-            quiverbed::Shared<quiverbed::SourceCapture> source(quiverbed::SourceCapture::fromHTML(capture->html));
+            // The capture runs once: its markup becomes the source without another copy of the page.
+            quiverbed::Shared<quiverbed::SourceCapture> source(
+                quiverbed::SourceCapture::fromHTML(std::move(capture->html)));
             auto snapshot = quiverbed::SnapshotAnalyzer().analyze(source, capture->provenance);
             auto document = quiverbed::StandardHTMLParser(quiverbed::StandardHTMLParser::kMaximumNodes,
                                                           quiverbed::StandardHTMLParser::kMaximumDepth)

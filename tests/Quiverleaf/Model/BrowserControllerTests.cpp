@@ -425,6 +425,8 @@ TEST_F(BrowserControllerTest, CaptureIsDeliveredWithTheProvenanceOfTheRenderedPa
     EXPECT_EQ(provenance.rendering->limitations.size(), 4u);
     EXPECT_EQ(delivered[0].document.finalURL, "https://example.com/final");
     EXPECT_NE(delivered[0].snapshot.source->decodedHTML.find("by script"), std::string::npos);
+    EXPECT_EQ(delivered[0].document.source.pointer(), delivered[0].snapshot.source.pointer())
+        << "the snapshot and the document hold one source";
 
     scheduler.advance(30s);
     EXPECT_EQ(controller.error(), std::nullopt) << "the delivered capture cancelled its deadline";

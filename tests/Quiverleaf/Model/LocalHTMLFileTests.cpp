@@ -152,6 +152,9 @@ TEST_F(LocalHTMLFileTest, AnalysisRecordsALocalProvenanceAndResolvesAgainstTheDo
     EXPECT_EQ(provenance, expected);
     EXPECT_GE(provenance.fetchedAt, before);
     EXPECT_LE(provenance.fetchedAt, after);
+    ASSERT_TRUE(cache->document());
+    EXPECT_EQ(cache->document()->source.pointer(), cache->snapshot().source.pointer())
+        << "the snapshot and the document hold one source";
 
     std::vector<std::string> destinations;
     for (const auto& link : cache->snapshot().links) destinations.push_back(link.destination->url.value_or(""));

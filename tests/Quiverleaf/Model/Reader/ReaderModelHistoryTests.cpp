@@ -107,6 +107,9 @@ TEST(ReaderModelHistory, BackAndForwardAcrossThirtyOneInspectedPages) {
         EXPECT_EQ(model.historyIndex(), position);
         EXPECT_EQ(harness.shownTitle(), pageURL(position + 1));
         EXPECT_LE(model.historyCacheOrder().size(), ReaderModel::kMaximumHistoryCaches);
+        ASSERT_NE(model.parsedDocument(), nullptr);
+        EXPECT_EQ(model.parsedDocument()->source.pointer(), model.snapshot()->source.pointer())
+            << "a document parsed again shares the entry's source; " << position;
     }
     EXPECT_FALSE(model.canGoBack());
     EXPECT_EQ(model.navigateHistory(-1), std::nullopt);

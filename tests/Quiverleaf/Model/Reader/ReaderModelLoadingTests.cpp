@@ -86,6 +86,8 @@ TEST(ReaderModelLoading, ASuccessfulLoadShowsTheSnapshotAndMakesItTheOriginal) {
     EXPECT_EQ(model.originalSnapshot(), model.snapshot());
     ASSERT_NE(model.parsedDocument(), nullptr);
     EXPECT_EQ(model.renderCache()->sharedSnapshot(), model.snapshot());  // one snapshot, not a copy
+    EXPECT_EQ(model.parsedDocument()->source.pointer(), model.snapshot()->source.pointer())
+        << "the snapshot and the document hold one source";
     EXPECT_EQ(model.history().size(), 1u);
     EXPECT_EQ(model.historyIndex(), 0);
 }
