@@ -1,11 +1,13 @@
 #include "QuiverbedCore/Export/SnapshotExporter.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
+#include <variant>
 
 #include "QuiverbedCore/Export/ExportedHeaders.h"
 #include "QuiverbedCore/JSON/JSONCoding.h"
@@ -117,6 +119,17 @@ struct Unchanged {
     const T* value;
 };
 
+// Where each response header's evidence points once the headers are shortened to the exported ones.
+using HeaderIndexMap = std::vector<std::optional<std::int64_t>>;
+
+// Records written with their response-header evidence renumbered. Only a record that has such evidence is
+// copied, one at a time: a page with a finding or diagnostic per element would otherwise be copied whole.
+template <class T>
+struct Renumbered {
+    const std::vector<T>* records;
+    const HeaderIndexMap* headerIndexMap;
+};
+
 // The snapshot's images, each written without its inline SVG markup unless the source is asked for.
 struct ExportImages {
     const std::vector<ImageOccurrence>* images;
@@ -157,24 +170,43 @@ struct ExportDocument {
     ExportProvenance provenance;
     std::optional<Unchanged<SourceCapture>> source;
     std::optional<std::string> sourceWarning;
-    std::vector<Diagnostic> diagnostics;
+    Renumbered<Diagnostic> diagnostics;
     Unchanged<std::vector<Coverage>> coverage;
     Unchanged<std::vector<ContentBlock>> blocks;
     Unchanged<std::vector<HeadingEntry>> headings;
-    std::optional<ContentSelection> mainContent;
+    std::optional<Unchanged<ContentSelection>> mainContent;
     Unchanged<std::vector<LinkOccurrence>> links;
     ExportImages images;
     Unchanged<std::vector<MetadataOccurrence>> metadata;
     std::optional<SiteTechnologyReport> siteTechnology;
     Unchanged<std::vector<StructuredDataBlock>> structuredData;
-    std::optional<SchemaValidationReport> schemaValidation;
+    std::optional<Unchanged<SchemaValidationReport>> schemaValidation;
     Unchanged<std::vector<SchemaFormatOccurrence>> schemaFormats;
-    std::vector<PolicyEvidence> policy;
-    std::vector<Finding> findings;
+    Renumbered<PolicyEvidence> policy;
+    Renumbered<Finding> findings;
     QUIVERBED_FIELDS(ExportDocument, version, provenance, source, sourceWarning, diagnostics, coverage, blocks,
                      headings, mainContent, links, images, metadata, siteTechnology, structuredData, schemaValidation,
                      schemaFormats, policy, findings)
 };
+
+// Response-header evidence follows its header into the shortened list; evidence of a dropped header
+// points at the whole document instead.
+void renumber(std::vector<EvidenceReference>& evidence, const HeaderIndexMap& headerIndexMap) {
+    for (auto& reference : evidence) {
+        const auto* header = std::get_if<EvidenceReference::ResponseHeader>(&reference.value);
+        if (!header) continue;
+        const bool kept = header->index >= 0 && static_cast<std::uint64_t>(header->index) < headerIndexMap.size() &&
+                          headerIndexMap[static_cast<std::size_t>(header->index)];
+        reference = kept ? EvidenceReference::responseHeader(*headerIndexMap[static_cast<std::size_t>(header->index)])
+                         : EvidenceReference::document();
+    }
+}
+
+bool hasResponseHeaderEvidence(const std::vector<EvidenceReference>& evidence) {
+    return std::any_of(evidence.begin(), evidence.end(), [](const EvidenceReference& reference) {
+        return std::holds_alternative<EvidenceReference::ResponseHeader>(reference.value);
+    });
+}
 
 }  // namespace
 
@@ -183,6 +215,24 @@ struct JSONCoder<Unchanged<T>> {
     template <class Sink>
     static void write(Sink& sink, const Unchanged<T>& member) {
         writeJSONValue(sink, *member.value);
+    }
+};
+
+template <class T>
+struct JSONCoder<Renumbered<T>> {
+    template <class Sink>
+    static void write(Sink& sink, const Renumbered<T>& member) {
+        sink.beginArray();
+        for (const T& record : *member.records) {
+            if (!hasResponseHeaderEvidence(record.evidence)) {
+                writeJSONValue(sink, record);
+                continue;
+            }
+            T renumbered = record;
+            renumber(renumbered.evidence, *member.headerIndexMap);
+            writeJSONValue(sink, renumbered);
+        }
+        sink.endArray();
     }
 };
 
@@ -206,26 +256,13 @@ struct JSONCoder<ExportImages> {
 
 namespace {
 
-// Response-header evidence follows its header into the shortened list; evidence of a dropped header
-// points at the whole document instead.
-void renumber(std::vector<EvidenceReference>& evidence,
-              const std::vector<std::optional<std::int64_t>>& headerIndexMap) {
-    for (auto& reference : evidence) {
-        const auto* header = std::get_if<EvidenceReference::ResponseHeader>(&reference.value);
-        if (!header) continue;
-        const bool kept = header->index >= 0 && static_cast<std::uint64_t>(header->index) < headerIndexMap.size() &&
-                          headerIndexMap[static_cast<std::size_t>(header->index)];
-        reference = kept ? EvidenceReference::responseHeader(*headerIndexMap[static_cast<std::size_t>(header->index)])
-                         : EvidenceReference::document();
-    }
-}
-
-ExportDocument exportDocument(const PageSnapshot& snapshot, bool includeSource) {
+// The map is filled here and must outlive the document, which points into it and into the snapshot.
+ExportDocument exportDocument(const PageSnapshot& snapshot, bool includeSource, HeaderIndexMap& headerIndexMap) {
     const auto& provenance = snapshot.provenance;
     ExportDocument document;
     document.version = snapshot.version;
 
-    std::vector<std::optional<std::int64_t>> headerIndexMap(provenance.headers.size());
+    headerIndexMap.assign(provenance.headers.size(), std::nullopt);
     std::vector<HTTPHeader> keptHeaders;
     for (std::size_t i = 0; i < provenance.headers.size(); ++i) {
         if (!isExportedHeaderName(provenance.headers[i].name)) continue;
@@ -252,27 +289,26 @@ ExportDocument exportDocument(const PageSnapshot& snapshot, bool includeSource) 
         document.sourceWarning = std::string(kSourceWarning);
     }
 
-    document.diagnostics = snapshot.diagnostics;
+    document.diagnostics = {&snapshot.diagnostics, &headerIndexMap};
     document.coverage = {&snapshot.coverage};
     document.blocks = {&snapshot.blocks};
     document.headings = {&snapshot.headings};
-    document.mainContent = snapshot.mainContent;
+    if (snapshot.mainContent) document.mainContent = Unchanged<ContentSelection>{&*snapshot.mainContent};
     document.links = {&snapshot.links};
     document.images = {&snapshot.images, includeSource};
     document.metadata = {&snapshot.metadata};
     document.siteTechnology = snapshot.siteTechnology;
     document.structuredData = {&snapshot.structuredData};
-    document.schemaValidation = snapshot.schemaValidation;
+    if (snapshot.schemaValidation) {
+        document.schemaValidation = Unchanged<SchemaValidationReport>{&*snapshot.schemaValidation};
+    }
     document.schemaFormats = {&snapshot.schemaFormats};
-    document.policy = snapshot.policy;
-    document.findings = snapshot.findings;
+    document.policy = {&snapshot.policy, &headerIndexMap};
+    document.findings = {&snapshot.findings, &headerIndexMap};
 
-    for (auto& diagnostic : document.diagnostics) renumber(diagnostic.evidence, headerIndexMap);
     if (document.siteTechnology) {
         for (auto& detection : document.siteTechnology->detections) renumber(detection.evidence, headerIndexMap);
     }
-    for (auto& record : document.policy) renumber(record.evidence, headerIndexMap);
-    for (auto& finding : document.findings) renumber(finding.evidence, headerIndexMap);
     return document;
 }
 
@@ -593,7 +629,8 @@ std::string_view classificationLabel(LinkOccurrence::Classification classificati
 }
 
 Bytes json(const PageSnapshot& snapshot, bool includeSource) {
-    return encodeJSONBytes(exportDocument(snapshot, includeSource), true);
+    HeaderIndexMap headerIndexMap;
+    return encodeJSONBytes(exportDocument(snapshot, includeSource, headerIndexMap), true);
 }
 
 std::vector<HTTPHeader> filteredHeaders(const std::vector<HTTPHeader>& headers) { return exportedHeaders(headers); }

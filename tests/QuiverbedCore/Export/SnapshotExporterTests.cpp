@@ -79,6 +79,11 @@ TEST(SnapshotJSONExport, KeepsAllowedHeadersAndRenumbersTheirEvidence) {
     row.evidence = pointing;
     snapshot.policy.push_back(row);
     snapshot.findings.push_back({"f", Finding::Severity::review, "e", {}, pointing});
+    // Records without header evidence around them are written as they are, in their places.
+    const std::vector<EvidenceReference> plain = {EvidenceReference::dom("n5", {0, 2}), EvidenceReference::document()};
+    snapshot.diagnostics.insert(snapshot.diagnostics.begin(),
+                                {"html.other", Diagnostic::Severity::warning, "before", plain});
+    snapshot.findings.push_back({"g", Finding::Severity::warning, "after", {"l"}, plain});
     // Elsewhere a header reference is copied as it is.
     ContentBlock paragraph;
     paragraph.kind = ContentBlock::Kind{ContentBlock::Kind::Paragraph{}};
@@ -94,10 +99,14 @@ TEST(SnapshotJSONExport, KeepsAllowedHeadersAndRenumbersTheirEvidence) {
         document["provenance"]["headers"],
         JSON::parse(
             R"([{"name": "Content-Type", "value": "text/html"}, {"name": " X-Robots-Tag ", "value": "noindex"}])"));
-    EXPECT_EQ(document["diagnostics"][0]["evidence"], renumbered);
+    EXPECT_EQ(document["diagnostics"][0], encodeJSON(snapshot.diagnostics[0]));
+    EXPECT_EQ(document["diagnostics"][1]["evidence"], renumbered);
+    EXPECT_EQ(document["diagnostics"][1]["code"], "html.recovered-dom");
     EXPECT_EQ(document["siteTechnology"]["detections"][0]["evidence"], renumbered);
     EXPECT_EQ(document["policy"][0]["evidence"], renumbered);
     EXPECT_EQ(document["findings"][0]["evidence"], renumbered);
+    EXPECT_EQ(document["findings"][0]["code"], "f");
+    EXPECT_EQ(document["findings"][1], encodeJSON(snapshot.findings[1]));
     EXPECT_EQ(document["blocks"][0]["evidence"], encodeJSON(EvidenceReference::responseHeader(2)));
     EXPECT_EQ(document["blocks"][0]["runs"][0]["evidence"], encodeJSON(EvidenceReference::responseHeader(0)));
     EXPECT_EQ(document["metadata"][0]["evidence"], encodeJSON(EvidenceReference::responseHeader(0)));
