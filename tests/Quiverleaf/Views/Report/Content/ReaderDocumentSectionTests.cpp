@@ -229,12 +229,7 @@ TEST_F(ReaderDocumentSectionTest, BlockTextTakesTheWidthBesideItsLabelAndMarkerA
         SCOPED_TRACE(test.text + (test.markupLabels ? " with labels" : " without labels"));
         preferences.setShowMarkupLabels(test.markupLabels);
         auto* content = section();
-        Gtk::Window shot;
-        shot.set_default_size(700, -1);
-        content->set_margin(16);
-        shot.set_child(*content);
-        shot.present();
-        ASSERT_TRUE(waitUntilDrawn(shot));
+        present(*content, 700);
         auto* label = labelContaining(*content, test.text);
         ASSERT_TRUE(label);
         // The layout the text sits in: its column's parent.
@@ -249,7 +244,6 @@ TEST_F(ReaderDocumentSectionTest, BlockTextTakesTheWidthBesideItsLabelAndMarkerA
         label->measure(Gtk::Orientation::VERTICAL, label->get_width(), minimum, natural, ignored, ignored);
         EXPECT_GE(label->get_height(), natural);
         EXPECT_GE(whole.size.height, text.size.height);
-        shot.close();
     }
 }
 
