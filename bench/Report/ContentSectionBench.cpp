@@ -84,16 +84,23 @@ Gtk::ScrolledWindow* rows(Pane& pane) {
 void BM_ContentPaneFromRenderCacheToFirstFrame(benchmark::State& state) {
     Pane pane(static_cast<int>(state.range(0)));
     std::size_t items = 0;
+    // Building the widgets, and from then to the first frame (style, measure, allocate, draw).
+    double buildSeconds = 0, frameSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         pane.harness.model->showSnapshot(pane.harness.model->snapshot(), pane.freshCache());
         Gtk::Window window;
         window.set_default_size(1000, 800);
         state.ResumeTiming();
-        window.set_child(*rows(pane));
+        const auto start = Clock::now();
+        auto* content = rows(pane);
+        const auto built = Clock::now();
+        window.set_child(*content);
         window.present();
         waitForFrame(window);
         state.PauseTiming();
+        buildSeconds += std::chrono::duration<double>(built - start).count();
+        frameSeconds += std::chrono::duration<double>(Clock::now() - built).count();
         items = pane.harness.model->renderCache()->items(false, "", true)->size();
         window.close();
         while (g_main_context_iteration(nullptr, FALSE)) {
@@ -101,6 +108,9 @@ void BM_ContentPaneFromRenderCacheToFirstFrame(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["items"] = static_cast<double>(items);
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["buildMs"] = 1000 * buildSeconds / iterations;
+    state.counters["toFirstFrameMs"] = 1000 * frameSeconds / iterations;
 }
 BENCHMARK(BM_ContentPaneFromRenderCacheToFirstFrame)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3);
 

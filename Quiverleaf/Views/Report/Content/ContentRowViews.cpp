@@ -1,5 +1,8 @@
 #include "Quiverleaf/Views/Report/Content/ContentRowViews.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
 #include <gtkmm/box.h>
@@ -100,9 +103,100 @@ private:
     std::unique_ptr<Gtk::PopoverMenu> menu_;
 };
 
+// A block row's parts side by side, top aligned: the leading parts (markup label, list marker) at their natural
+// width, the text column taking the rest. Each part is measured at the one width it gets; a horizontal box would
+// also ask the wrapping text for its width at trial heights, laying the text out again for every trial.
+class BlockRowLayout final : public Gtk::Widget {
+public:
+    // The parts, usually managed, are owned from here on; the last one is the text column.
+    explicit BlockRowLayout(std::vector<Gtk::Widget*> parts) : parts_(std::move(parts)) {
+        for (auto* part : parts_) part->set_parent(*this);
+        // A managed widget is finalised by GTK before its C++ destructor runs, so the parts go at dispose time.
+        signal_destroy().connect([this] { release(); });
+    }
+    ~BlockRowLayout() override { release(); }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
+
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override {
+        minimumBaseline = naturalBaseline = -1;
+        minimum = natural = 0;
+        if (orientation == Gtk::Orientation::HORIZONTAL) {
+            for (auto* part : parts_) {
+                const auto size = widths(*part);
+                minimum += size.minimum;
+                natural += size.natural;
+            }
+            minimum += spacing();
+            natural += spacing();
+            return;
+        }
+        const auto partWidths = allocationWidths(forSize < 0 ? naturalWidth() : forSize);
+        for (std::size_t index = 0; index < parts_.size(); ++index) {
+            int partMinimum = 0, partNatural = 0, ignored = -1;
+            parts_[index]->measure(orientation, partWidths[index], partMinimum, partNatural, ignored, ignored);
+            minimum = std::max(minimum, partMinimum);
+            natural = std::max(natural, partNatural);
+        }
+    }
+
+    void size_allocate_vfunc(int width, int height, int) override {
+        const auto partWidths = allocationWidths(width);
+        int x = 0;
+        for (std::size_t index = 0; index < parts_.size(); ++index) {
+            // The part's own alignment places it inside its slot.
+            parts_[index]->size_allocate(Gtk::Allocation(x, 0, partWidths[index], height), -1);
+            x += partWidths[index] + kRowSpacing;
+        }
+    }
+
+private:
+    struct Widths {
+        int minimum = 0;
+        int natural = 0;
+    };
+    static Widths widths(const Gtk::Widget& part) {
+        Widths size;
+        int ignored = -1;
+        part.measure(Gtk::Orientation::HORIZONTAL, -1, size.minimum, size.natural, ignored, ignored);
+        return size;
+    }
+    int spacing() const { return parts_.empty() ? 0 : kRowSpacing * static_cast<int>(parts_.size() - 1); }
+    int naturalWidth() const {
+        int natural = spacing();
+        for (auto* part : parts_) natural += widths(*part).natural;
+        return natural;
+    }
+    // The leading parts at their natural widths when the text still gets its minimum, else at their minimum.
+    std::vector<int> allocationWidths(int width) const {
+        std::vector<int> result;
+        if (parts_.empty()) return result;
+        const auto text = widths(*parts_.back());
+        int naturalLeading = 0;
+        for (std::size_t index = 0; index + 1 < parts_.size(); ++index) naturalLeading += widths(*parts_[index]).natural;
+        const bool natural = naturalLeading + spacing() + text.minimum <= width;
+        int used = spacing();
+        for (std::size_t index = 0; index + 1 < parts_.size(); ++index) {
+            const auto size = widths(*parts_[index]);
+            result.push_back(natural ? size.natural : size.minimum);
+            used += result.back();
+        }
+        result.push_back(std::max(text.minimum, width - used));
+        return result;
+    }
+    void release() {
+        for (auto* part : parts_) part->unparent();
+        parts_.clear();
+    }
+
+    std::vector<Gtk::Widget*> parts_;
+};
+
 Gtk::Widget* blockRow(const ContentBlockRow& row, const ContentRowEnvironment& environment) {
-    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kRowSpacing);
-    if (row.markupLabel) content->append(*markupLabelButton(*row.markupLabel, environment.model));
+    std::vector<Gtk::Widget*> parts;
+    if (row.markupLabel) parts.push_back(markupLabelButton(*row.markupLabel, environment.model));
     if (row.listMarker) {
         auto* marker = ViewStyle::makeLabel(*row.listMarker,
                                             {.size = row.font.size, .secondary = true, .singleLine = true});
@@ -110,7 +204,7 @@ Gtk::Widget* blockRow(const ContentBlockRow& row, const ContentRowEnvironment& e
         marker->set_xalign(1);
         marker->set_size_request(kMarkerColumnWidth, -1);
         marker->set_valign(Gtk::Align::START);
-        content->append(*marker);
+        parts.push_back(marker);
     }
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kTextColumnSpacing);
     column->set_hexpand(true);
@@ -126,7 +220,9 @@ Gtk::Widget* blockRow(const ContentBlockRow& row, const ContentRowEnvironment& e
         column->append(*ViewStyle::makeLabel(note, {.size = ViewStyle::pointSize(TextRole::caption2),
                                                     .secondary = true}));
     }
-    content->append(*column);
+    parts.push_back(column);
+    auto* content = Gtk::make_managed<BlockRowLayout>(std::move(parts));
+    content->set_hexpand(true);
     content->set_margin(row.padding);
     content->set_margin_start(row.padding + row.indentation);
 

@@ -204,6 +204,49 @@ TEST_F(ReaderDocumentSectionTest, TitleLineFallsBackAsTheReportNarrows) {
     EXPECT_EQ(lines[0]->layoutFor(120), SectionTitleLine::Layout::stacked);
 }
 
+// Where a widget lies inside another, in the other's coordinates.
+graphene_rect_t boundsIn(Gtk::Widget& widget, Gtk::Widget& ancestor) {
+    graphene_rect_t bounds;
+    EXPECT_TRUE(gtk_widget_compute_bounds(widget.gobj(), ancestor.gobj(), &bounds));
+    return bounds;
+}
+
+TEST_F(ReaderDocumentSectionTest, BlockTextTakesTheWidthBesideItsLabelAndMarkerAndShowsWhole) {
+    show();
+    harness.model->setMainOnly(false);
+    struct Case {
+        bool markupLabels;
+        std::string text;
+        double textStart;  // from the row's leading edge: label column, marker column and their spacing
+    };
+    const std::vector<Case> cases = {
+        {true, "Black tea", 64 + 12 + 24 + 12},
+        {false, "Black tea", 24 + 12},
+        {true, "to the next page", 64 + 12},
+        {false, "to the next page", 0},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.text + (test.markupLabels ? " with labels" : " without labels"));
+        preferences.setShowMarkupLabels(test.markupLabels);
+        auto* content = section();
+        present(*content, 700);
+        auto* label = labelContaining(*content, test.text);
+        ASSERT_TRUE(label);
+        // The layout the text sits in: its column's parent.
+        auto* row = label->get_parent()->get_parent();
+        ASSERT_TRUE(row);
+        const auto text = boundsIn(*label, *row);
+        const auto whole = boundsIn(*row, *row);
+        EXPECT_DOUBLE_EQ(text.origin.x, test.textStart);
+        EXPECT_DOUBLE_EQ(text.origin.x + text.size.width, whole.size.width);
+        // Tall enough for every line at the width it was given.
+        int minimum = 0, natural = 0, ignored = -1;
+        label->measure(Gtk::Orientation::VERTICAL, label->get_width(), minimum, natural, ignored, ignored);
+        EXPECT_GE(label->get_height(), natural);
+        EXPECT_GE(whole.size.height, text.size.height);
+    }
+}
+
 TEST_F(ReaderDocumentSectionTest, MarkupLabelButtonsInspectAndGoWhenTurnedOff) {
     show();
     std::optional<ReaderContentItem> heading;
