@@ -178,7 +178,7 @@ private:
     ImageOccurrence image(Position position) {
         const ParsedNode& node = nodes_[position];
         ImageOccurrence image = occurrence(node);
-        if (auto source = node.attributeValue("src")) image.source = document_.urlResolver.resolve(*source, true);
+        if (auto source = node.attributeValue("src")) image.source = resolved(*source);
         if (picture_[position] != kNone) {
             for (const auto& candidate : pictureCandidates(picture_[position])) {
                 if (budget_.spent()) break;
@@ -189,7 +189,7 @@ private:
         }
         if (auto srcset = node.attributeValue("srcset")) {
             forEachSrcsetCandidate(*srcset, [&](SrcsetCandidate candidate) {
-                append(image.candidates, candidate.url, document_.urlResolver.resolve(candidate.url, true),
+                append(image.candidates, candidate.url, resolved(candidate.url),
                        candidate.descriptor, node, std::nullopt, std::nullopt);
                 return !budget_.spent();
             });
@@ -207,6 +207,14 @@ private:
         image.alt = svgAlternative(position);
         image.caption = caption(figure_[position]);
         return image;
+    }
+
+    // Pages repeat their image URLs (icons, sizes of one picture in several places), and resolving one costs far
+    // more than copying the answer, so each URL text is resolved once per call.
+    const ResolvedReference& resolved(std::string_view url) {
+        auto known = resolvedURLs_.find(url);
+        if (known != resolvedURLs_.end()) return known->second;
+        return resolvedURLs_.emplace(std::string(url), document_.urlResolver.resolve(url, true)).first->second;
     }
 
     void append(std::vector<Candidate>& candidates, const std::string& original, ResolvedReference destination,
@@ -227,7 +235,7 @@ private:
         std::vector<SourceCandidate> candidates;
         // Each is resolved here once, not once per img.
         const auto keep = [&](std::string original, std::optional<std::string> descriptor, std::size_t source) {
-            ResolvedReference destination = document_.urlResolver.resolve(original, true);
+            ResolvedReference destination = resolved(original);
             if (!budget_.take(original.size() + length(destination) + length(descriptor))) return false;
             candidates.push_back(
                 SourceCandidate{std::move(original), std::move(destination), std::move(descriptor), source});
@@ -354,6 +362,11 @@ private:
     std::unordered_map<Position, std::vector<SourceCandidate>> pictureCandidates_;
     std::unordered_map<Position, std::optional<Shared<std::string>>> captions_;
     std::unordered_map<Position, std::optional<std::string>> labelTextCache_;
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, ResolvedReference, TextHash, std::equal_to<>> resolvedURLs_;
 };
 
 }  // namespace
