@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "QuiverbedCore/Extract/CopyBudget.h"
-#include "QuiverbedCore/Extract/PreorderPositions.h"
+#include "QuiverbedCore/Extract/TextLookup.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
 namespace quiverbed {
@@ -106,44 +106,59 @@ struct SourceCandidate {
     std::size_t source = 0;
 };
 
-constexpr std::size_t kNone = PreorderPositions::kNone;
+using Position = ParsedNodePositions::Position;
+constexpr Position kNone = ParsedNodePositions::kNone;
 constexpr std::size_t kUnlimited = static_cast<std::size_t>(-1);
 
-// Works on positions in the pre-order list. Pictures and figures are searched once each and only through the
-// elements that matter to them, whatever number of images share them.
+// What an element is to image extraction, worked out once per element.
+enum class Role : std::uint8_t { none, img, source, picture, figure, figcaption, svg };
+
+Role roleOf(const ParsedNode& node) {
+    if (node.kind != ParsedNode::Kind::element) return Role::none;
+    if (node.isElement("img")) return Role::img;
+    if (node.isElement("source")) return Role::source;
+    if (node.isElement("picture")) return Role::picture;
+    if (node.isElement("figure")) return Role::figure;
+    if (node.isElement("figcaption")) return Role::figcaption;
+    if (node.isElement("svg")) return Role::svg;
+    return Role::none;
+}
+
+// Works on the document's positions, over the nodes outside template content. Pictures and figures are searched
+// once each and only through the elements that matter to them, whatever number of images share them.
 class ImageExtraction {
 public:
     explicit ImageExtraction(const ParsedDocument& document)
         : document_(document),
-          nodes_(document),
+          nodes_(document.nodes),
+          positions_(document.positions),
+          texts_(document),
           budget_(ImageExtractor::kMaximumCopiedBytes, ImageExtractor::kCopiedTextOverheadBytes),
+          role_(nodes_.size(), Role::none),
           picture_(nodes_.size(), kNone),
           figure_(nodes_.size(), kNone),
           insideSVG_(nodes_.size(), false) {
         // Parents precede their children, so a parent's ancestors are known when its children are reached.
-        for (std::size_t position = 0; position < nodes_.size(); ++position) {
+        for (Position position : positions_.outsideTemplates()) {
             const ParsedNode& node = nodes_[position];
-            if (const std::size_t parent = nodes_.parent(position); parent != kNone) {
-                picture_[position] = nodes_[parent].isElement("picture") ? parent : picture_[parent];
-                figure_[position] = nodes_[parent].isElement("figure") ? parent : figure_[parent];
-                insideSVG_[position] = insideSVG_[parent] || nodes_[parent].isElement("svg");
+            if (const Position parent = positions_.parent(position); parent != kNone) {
+                picture_[position] = role_[parent] == Role::picture ? parent : picture_[parent];
+                figure_[position] = role_[parent] == Role::figure ? parent : figure_[parent];
+                insideSVG_[position] = insideSVG_[parent] || role_[parent] == Role::svg;
             }
-            if (node.kind != ParsedNode::Kind::element) continue;
-            if (node.isElement("img") || node.isElement("source")) pictureItems_.push_back(position);
-            if (node.isElement("figure") || node.isElement("figcaption")) figureItems_.push_back(position);
+            const Role role = role_[position] = roleOf(node);
+            if (role == Role::img || role == Role::source) pictureItems_.push_back(position);
+            if (role == Role::figure || role == Role::figcaption) figureItems_.push_back(position);
+            if (role == Role::img || (role == Role::svg && !insideSVG_[position])) imagePositions_.push_back(position);
         }
     }
 
     ImageExtractor::Extraction run() {
         ImageExtractor::Extraction extraction;
         auto& images = extraction.images;
-        for (std::size_t position = 0; position < nodes_.size(); ++position) {
-            const ParsedNode& node = nodes_[position];
-            if (node.isElement("img")) {
-                images.push_back(image(position));
-            } else if (node.isElement("svg") && !insideSVG_[position]) {
-                images.push_back(inlineSVG(position));
-            }
+        images.reserve(imagePositions_.size());
+        for (Position position : imagePositions_) {
+            images.push_back(role_[position] == Role::img ? image(position) : inlineSVG(position));
         }
         extraction.copyBudgetReached = budget_.spent();
         return extraction;
@@ -160,10 +175,10 @@ private:
         return image;
     }
 
-    ImageOccurrence image(std::size_t position) {
+    ImageOccurrence image(Position position) {
         const ParsedNode& node = nodes_[position];
         ImageOccurrence image = occurrence(node);
-        if (auto source = node.attributeValue("src")) image.source = document_.urlResolver.resolve(*source, true);
+        if (auto source = node.attributeValue("src")) image.source = resolved(*source);
         if (picture_[position] != kNone) {
             for (const auto& candidate : pictureCandidates(picture_[position])) {
                 if (budget_.spent()) break;
@@ -174,7 +189,7 @@ private:
         }
         if (auto srcset = node.attributeValue("srcset")) {
             forEachSrcsetCandidate(*srcset, [&](SrcsetCandidate candidate) {
-                append(image.candidates, candidate.url, document_.urlResolver.resolve(candidate.url, true),
+                append(image.candidates, candidate.url, resolved(candidate.url),
                        candidate.descriptor, node, std::nullopt, std::nullopt);
                 return !budget_.spent();
             });
@@ -185,13 +200,21 @@ private:
         return image;
     }
 
-    ImageOccurrence inlineSVG(std::size_t position) {
+    ImageOccurrence inlineSVG(Position position) {
         const ParsedNode& node = nodes_[position];
         ImageOccurrence image = occurrence(node);
         image.inlineSVG = node.serializedSVG;
         image.alt = svgAlternative(position);
         image.caption = caption(figure_[position]);
         return image;
+    }
+
+    // Pages repeat their image URLs (icons, sizes of one picture in several places), and resolving one costs far
+    // more than copying the answer, so each URL text is resolved once per call.
+    const ResolvedReference& resolved(std::string_view url) {
+        auto known = resolvedURLs_.find(url);
+        if (known != resolvedURLs_.end()) return known->second;
+        return resolvedURLs_.emplace(std::string(url), document_.urlResolver.resolve(url, true)).first->second;
     }
 
     void append(std::vector<Candidate>& candidates, const std::string& original, ResolvedReference destination,
@@ -206,24 +229,24 @@ private:
 
     // The picture's source candidates in document order: an img is passed over with everything inside it, a
     // source gives its srcset candidates and then its src and is not entered, anything else is entered.
-    const std::vector<SourceCandidate>& pictureCandidates(std::size_t picture) {
+    const std::vector<SourceCandidate>& pictureCandidates(Position picture) {
         auto cached = pictureCandidates_.find(picture);
         if (cached != pictureCandidates_.end()) return cached->second;
         std::vector<SourceCandidate> candidates;
         // Each is resolved here once, not once per img.
         const auto keep = [&](std::string original, std::optional<std::string> descriptor, std::size_t source) {
-            ResolvedReference destination = document_.urlResolver.resolve(original, true);
+            ResolvedReference destination = resolved(original);
             if (!budget_.take(original.size() + length(destination) + length(descriptor))) return false;
             candidates.push_back(
                 SourceCandidate{std::move(original), std::move(destination), std::move(descriptor), source});
             return true;
         };
-        const std::size_t end = nodes_.subtreeEnd(picture);
-        auto item = PreorderPositions::firstAtOrAfter(pictureItems_, picture + 1);
+        const Position end = positions_.subtreeEnd(picture);
+        auto item = firstAtOrAfter(pictureItems_, picture + 1);
         while (item != pictureItems_.end() && *item < end && !budget_.spent()) {
-            const std::size_t position = *item;
+            const Position position = *item;
             const ParsedNode& element = nodes_[position];
-            if (element.isElement("source")) {
+            if (role_[position] == Role::source) {
                 if (auto srcset = element.attributeValue("srcset")) {
                     forEachSrcsetCandidate(*srcset, [&](SrcsetCandidate candidate) {
                         return keep(std::move(candidate.url), std::move(candidate.descriptor), position);
@@ -231,7 +254,7 @@ private:
                 }
                 if (auto src = element.attributeValue("src")) keep(std::string(*src), std::nullopt, position);
             }
-            item = PreorderPositions::firstAtOrAfter(pictureItems_, nodes_.subtreeEnd(position));
+            item = firstAtOrAfter(pictureItems_, positions_.subtreeEnd(position));
         }
         return pictureCandidates_.emplace(picture, std::move(candidates)).first->second;
     }
@@ -245,7 +268,7 @@ private:
     }
 
     // aria-hidden="true" in any letter case marks the drawing decorative whatever its label says.
-    AlternativeText svgAlternative(std::size_t position) {
+    AlternativeText svgAlternative(Position position) {
         auto hidden = nodes_[position].attributeValue("aria-hidden");
         if (hidden && toLowercase(*hidden) == "true") return {AlternativeText::Empty{}};
         const std::optional<std::string> label = svgLabel(position);
@@ -254,7 +277,7 @@ private:
     }
 
     // aria-label, else aria-labelledby, else the first title child; texts are taken as they are, untrimmed.
-    std::optional<std::string> svgLabel(std::size_t position) {
+    std::optional<std::string> svgLabel(Position position) {
         const ParsedNode& node = nodes_[position];
         if (auto label = node.attributeValue("aria-label")) return std::string(*label);
         if (auto labelledBy = node.attributeValue("aria-labelledby")) {
@@ -262,7 +285,7 @@ private:
             bool first = true;
             for (auto token : splitAtUnicodeWhiteSpace(*labelledBy)) {
                 if (budget_.spent()) break;
-                const std::size_t element = nodes_.elementWithHTMLID(token);
+                const Position element = texts_.elementWithHTMLID(token);
                 if (element == kNone) continue;
                 const auto& text = labelText(element);
                 // Empty texts take part in the join.
@@ -274,43 +297,43 @@ private:
             return label;
         }
         // Direct children only: each child's subtree is stepped over as a whole.
-        for (std::size_t child = position + 1; child < nodes_.subtreeEnd(position); child = nodes_.subtreeEnd(child)) {
-            if (nodes_[child].isElement("title")) return nodes_.textContent(child, kUnlimited);
+        for (Position child : positions_.children(position)) {
+            if (nodes_[child].isElement("title")) return texts_.textContent(child, kUnlimited);
         }
         return std::nullopt;
     }
 
     // The text content of a labelling element, computed once per call. Only a text the budget can still copy is
     // kept, so the cache never outgrows the budget.
-    const std::optional<std::string>& labelText(std::size_t position) {
+    const std::optional<std::string>& labelText(Position position) {
         static const std::optional<std::string> none;
         auto cached = labelTextCache_.find(position);
         if (cached != labelTextCache_.end()) return cached->second;
         if (budget_.spent()) return none;
-        std::optional<std::string> text = nodes_.textContent(position, budget_.available());
+        std::optional<std::string> text = texts_.textContent(position, budget_.available());
         if (!text) budget_.spend();
         return labelTextCache_.emplace(position, std::move(text)).first->second;
     }
 
     // Every image of a figure shares its caption.
-    std::optional<Shared<std::string>> caption(std::size_t figure) {
+    std::optional<Shared<std::string>> caption(Position figure) {
         if (figure == kNone) return std::nullopt;
         return figureCaption(figure);
     }
 
     // The collapsed text of the figure's first figcaption in pre-order, not looking inside nested figures; absent
     // when there is none or it is blank. Computed and charged once per figure.
-    const std::optional<Shared<std::string>>& figureCaption(std::size_t figure) {
+    const std::optional<Shared<std::string>>& figureCaption(Position figure) {
         auto cached = captions_.find(figure);
         if (cached != captions_.end()) return cached->second;
         std::optional<Shared<std::string>> caption;
-        const std::size_t end = nodes_.subtreeEnd(figure);
-        auto item = PreorderPositions::firstAtOrAfter(figureItems_, figure + 1);
+        const Position end = positions_.subtreeEnd(figure);
+        auto item = firstAtOrAfter(figureItems_, figure + 1);
         while (item != figureItems_.end() && *item < end) {
-            const std::size_t position = *item;
-            if (nodes_[position].isElement("figcaption")) {
+            const Position position = *item;
+            if (role_[position] == Role::figcaption) {
                 if (budget_.spent()) break;
-                if (auto content = nodes_.textContent(position, budget_.available())) {
+                if (auto content = texts_.textContent(position, budget_.available())) {
                     std::string text = collapseUnicodeWhiteSpace(*content);
                     if (!text.empty() && budget_.take(text.size())) caption = std::move(text);
                 } else {
@@ -318,23 +341,32 @@ private:
                 }
                 break;
             }
-            item = PreorderPositions::firstAtOrAfter(figureItems_, nodes_.subtreeEnd(position));
+            item = firstAtOrAfter(figureItems_, positions_.subtreeEnd(position));
         }
         return captions_.emplace(figure, std::move(caption)).first->second;
     }
 
     const ParsedDocument& document_;
-    PreorderPositions nodes_;
+    const std::vector<ParsedNode>& nodes_;
+    const ParsedNodePositions& positions_;
+    TextLookup texts_;
     CopyBudget budget_;
+    std::vector<Role> role_;
     // The nearest picture and figure ancestors of each node, or kNone; whether it has an svg ancestor.
-    std::vector<std::size_t> picture_;
-    std::vector<std::size_t> figure_;
+    std::vector<Position> picture_;
+    std::vector<Position> figure_;
     std::vector<bool> insideSVG_;
-    std::vector<std::size_t> pictureItems_;  // img and source elements
-    std::vector<std::size_t> figureItems_;   // figure and figcaption elements
-    std::unordered_map<std::size_t, std::vector<SourceCandidate>> pictureCandidates_;
-    std::unordered_map<std::size_t, std::optional<Shared<std::string>>> captions_;
-    std::unordered_map<std::size_t, std::optional<std::string>> labelTextCache_;
+    std::vector<Position> pictureItems_;   // img and source elements
+    std::vector<Position> figureItems_;    // figure and figcaption elements
+    std::vector<Position> imagePositions_;  // img elements and outermost svg elements
+    std::unordered_map<Position, std::vector<SourceCandidate>> pictureCandidates_;
+    std::unordered_map<Position, std::optional<Shared<std::string>>> captions_;
+    std::unordered_map<Position, std::optional<std::string>> labelTextCache_;
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, ResolvedReference, TextHash, std::equal_to<>> resolvedURLs_;
 };
 
 }  // namespace

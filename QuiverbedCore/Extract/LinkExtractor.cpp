@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "QuiverbedCore/Extract/CopyBudget.h"
-#include "QuiverbedCore/Extract/PreorderPositions.h"
+#include "QuiverbedCore/Extract/TextLookup.h"
 #include "QuiverbedCore/URL/URLComponents.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
@@ -99,9 +99,8 @@ Classification classify(const ResolvedReference& destination, const std::optiona
     return Classification::invalid;
 }
 
-// An href wins over event handlers; without one, a handler still makes the link a script action.
-ResolvedReference destinationOf(const ParsedNode& link, const DocumentURLResolver& resolver) {
-    if (auto href = link.attributeValue("href")) return resolver.resolve(*href, false);
+// Without an href, an event handler still makes the link a script action.
+ResolvedReference destinationWithoutHref(const ParsedNode& link) {
     if (link.attributeValue("onclick") || link.attributeValue("onmousedown")) {
         return ResolvedReference{"", std::nullopt, Kind::scriptAction};
     }
@@ -116,48 +115,59 @@ bool isLandmark(const ParsedNode& node) {
     return false;
 }
 
-constexpr std::size_t kNone = PreorderPositions::kNone;
+using Position = ParsedNodePositions::Position;
+constexpr Position kNone = ParsedNodePositions::kNone;
 
-// Works on positions in the pre-order list. Every link gets its text and images without re-walking the tree
-// below it, so links nested in links (possible in svg) cost no more than their own output.
+// Works on the document's positions, over the nodes outside template content. Every link gets its text and
+// images without re-walking the tree below it, so links nested in links (possible in svg) cost no more than
+// their own output.
 class LinkExtraction {
 public:
     explicit LinkExtraction(const ParsedDocument& document)
         : document_(document),
-          nodes_(document),
+          nodes_(document.nodes),
+          positions_(document.positions),
+          texts_(document),
           budget_(LinkExtractor::kMaximumCopiedBytes, LinkExtractor::kCopiedTextOverheadBytes),
           page_(urlParts(document.finalURL)),
           region_(nodes_.size(), kNone) {
         // Parents precede their children, so a parent's region is known when its children are reached.
         std::vector<bool> isLandmarkAt(nodes_.size(), false);
-        for (std::size_t position = 0; position < nodes_.size(); ++position) {
+        for (Position position : positions_.outsideTemplates()) {
             const ParsedNode& node = nodes_[position];
-            if (const std::size_t parent = nodes_.parent(position); parent != kNone) {
+            if (const Position parent = positions_.parent(position); parent != kNone) {
                 region_[position] = isLandmarkAt[parent] ? parent : region_[parent];
             }
+            if (node.kind != ParsedNode::Kind::element) continue;
             isLandmarkAt[position] = isLandmark(node);
             if (node.isElement("img")) imagePositions_.push_back(position);
+            if (node.isElement("a") || node.isElement("area")) linkPositions_.push_back(position);
         }
     }
 
     LinkExtractor::Extraction run() {
         LinkExtractor::Extraction extraction;
-        for (std::size_t position = 0; position < nodes_.size(); ++position) {
-            const ParsedNode& node = nodes_[position];
-            if (node.isElement("a") || node.isElement("area")) extraction.links.push_back(link(position));
-        }
+        extraction.links.reserve(linkPositions_.size());
+        for (Position position : linkPositions_) extraction.links.push_back(link(position));
         extraction.copyBudgetReached = budget_.spent();
         return extraction;
     }
 
 private:
-    LinkOccurrence link(std::size_t position) {
+    LinkOccurrence link(Position position) {
         const ParsedNode& node = nodes_[position];
         LinkOccurrence link;
         link.id = node.id;
         if (auto text = copiedTextContent(position)) link.text = std::string(trimUnicodeWhiteSpace(*text));
-        link.destination = destinationOf(node, document_.urlResolver);
-        link.classification = classify(*link.destination, page_);
+        // An href wins over event handlers.
+        if (auto href = node.attributeValue("href")) {
+            const Destination& destination = destinationOf(*href);
+            link.destination = destination.reference;
+            link.classification = destination.classification;
+        } else {
+            link.destination = destinationWithoutHref(node);
+            link.classification = classify(*link.destination, page_);
+        }
         if (region_[position] != kNone) link.regionNodeID = nodes_[region_[position]].id;
         for (auto token : splitAtUnicodeWhiteSpace(node.attributeValue("rel").value_or(""))) {
             link.relationTokens.emplace_back(token);
@@ -170,10 +180,25 @@ private:
         return link;
     }
 
+    struct Destination {
+        ResolvedReference reference;
+        Classification classification;
+    };
+
+    // Pages repeat their destinations (menus, footers, related links), and resolving and classifying a URL costs
+    // far more than copying the answer, so each href text is worked out once per call.
+    const Destination& destinationOf(std::string_view href) {
+        auto known = destinations_.find(href);
+        if (known != destinations_.end()) return known->second;
+        ResolvedReference reference = document_.urlResolver.resolve(href, false);
+        const Classification classification = classify(reference, page_);
+        return destinations_.emplace(href, Destination{std::move(reference), classification}).first->second;
+    }
+
     // The text content when the budget can still copy it, charged by its length before trimming.
-    std::optional<std::string> copiedTextContent(std::size_t position) {
+    std::optional<std::string> copiedTextContent(Position position) {
         if (budget_.spent()) return std::nullopt;
-        auto text = nodes_.textContent(position, budget_.available());
+        auto text = texts_.textContent(position, budget_.available());
         if (!text || !budget_.take(text->size())) {
             budget_.spend();
             return std::nullopt;
@@ -182,10 +207,10 @@ private:
     }
 
     // The alt texts of the img elements below the link, in pre-order; an img without alt adds nothing.
-    std::vector<std::string> imageAltDescriptions(std::size_t position) {
+    std::vector<std::string> imageAltDescriptions(Position position) {
         std::vector<std::string> descriptions;
-        auto next = PreorderPositions::firstAtOrAfter(imagePositions_, position + 1);
-        for (; next != imagePositions_.end() && *next < nodes_.subtreeEnd(position) && !budget_.spent(); ++next) {
+        auto next = firstAtOrAfter(imagePositions_, position + 1);
+        for (; next != imagePositions_.end() && *next < positions_.subtreeEnd(position) && !budget_.spent(); ++next) {
             auto alt = nodes_[*next].attributeValue("alt");
             if (alt && budget_.take(alt->size())) descriptions.emplace_back(*alt);
         }
@@ -200,7 +225,7 @@ private:
         bool matched = false;
         std::vector<const Shared<std::string>*> pieces;
         for (auto token : splitAtUnicodeWhiteSpace(*value)) {
-            const std::size_t element = nodes_.elementWithHTMLID(token);
+            const Position element = texts_.elementWithHTMLID(token);
             if (element == kNone) continue;
             matched = true;
             const auto& text = labelText(element);
@@ -219,13 +244,13 @@ private:
 
     // The collapsed text of a label element, computed and charged once per call, so the cache never outgrows
     // the budget; absent once the budget is spent.
-    const std::optional<Shared<std::string>>& labelText(std::size_t position) {
+    const std::optional<Shared<std::string>>& labelText(Position position) {
         static const std::optional<Shared<std::string>> none;
         auto cached = labelTextCache_.find(position);
         if (cached != labelTextCache_.end()) return cached->second;
         if (budget_.spent()) return none;
         std::optional<Shared<std::string>> text;
-        if (auto content = nodes_.textContent(position, budget_.available())) {
+        if (auto content = texts_.textContent(position, budget_.available())) {
             std::string collapsed = collapseUnicodeWhiteSpace(*content);
             if (budget_.take(collapsed.size())) text = std::move(collapsed);
         } else {
@@ -235,13 +260,18 @@ private:
     }
 
     const ParsedDocument& document_;
-    PreorderPositions nodes_;
+    const std::vector<ParsedNode>& nodes_;
+    const ParsedNodePositions& positions_;
+    TextLookup texts_;
     CopyBudget budget_;
     std::optional<URLParts> page_;
     // The nearest landmark ancestor of each node, or kNone.
-    std::vector<std::size_t> region_;
-    std::vector<std::size_t> imagePositions_;
-    std::unordered_map<std::size_t, std::optional<Shared<std::string>>> labelTextCache_;
+    std::vector<Position> region_;
+    std::vector<Position> imagePositions_;
+    std::vector<Position> linkPositions_;
+    std::unordered_map<Position, std::optional<Shared<std::string>>> labelTextCache_;
+    // Keyed by href texts, which live in the document.
+    std::unordered_map<std::string_view, Destination> destinations_;
 };
 
 }  // namespace
@@ -254,25 +284,21 @@ LinkExtractor::Extraction LinkExtractor::extractWithBudget(const ParsedDocument&
     return LinkExtraction(document).run();
 }
 
-std::string LinkExtractor::textContent(const ParsedNode& node, const ParsedNodeIndex& children) {
+std::string LinkExtractor::textContent(const ParsedDocument& document, ParsedNodePositions::Position position) {
+    const ParsedNode& node = document.nodes[position];
     if (node.kind == ParsedNode::Kind::text) return node.value.value_or("");
+    if (document.positions.insideTemplate(position)) return {};
     std::string text;
-    // Reverse child order on the stack gives document order; every node of the subtree is visited once, so the
-    // parser's node limit bounds the walk.
-    std::vector<const ParsedNode*> pending;
-    const auto pushChildren = [&](const ParsedNode& parent) {
-        const auto list = children.children(parent.id);
-        for (auto child = list.rbegin(); child != list.rend(); ++child) pending.push_back(*child);
-    };
-    pushChildren(node);
-    while (!pending.empty()) {
-        const ParsedNode* current = pending.back();
-        pending.pop_back();
-        if (current->kind == ParsedNode::Kind::text) {
-            if (current->value) text += *current->value;
-        } else {
-            pushChildren(*current);
+    const auto& positions = document.positions;
+    // Template content is stepped over whole: its first node inside is where its subtree starts.
+    for (Position below = position + 1; below < positions.subtreeEnd(position);) {
+        if (positions.insideTemplate(below)) {
+            below = positions.subtreeEnd(below);
+            continue;
         }
+        const ParsedNode& current = document.nodes[below];
+        if (current.kind == ParsedNode::Kind::text && current.value) text += *current.value;
+        ++below;
     }
     return text;
 }

@@ -8,7 +8,6 @@
 
 #include "QuiverbedCore/Model/LinkImageMetadataRecords.h"
 #include "QuiverbedCore/HTML/ParsedDocument.h"
-#include "QuiverbedCore/HTML/ParsedNodeIndex.h"
 
 namespace quiverbed {
 
@@ -36,9 +35,10 @@ struct LinkExtractor {
     // The same, saying whether the copy budget cut any text.
     static Extraction extractWithBudget(const ParsedDocument& document);
 
-    // The text of a node's text descendants, concatenated in document order without separator. A text node
-    // gives its value; data nodes (script and style content) give nothing. No white space is normalised.
-    static std::string textContent(const ParsedNode& node, const ParsedNodeIndex& children);
+    // The text of the text descendants of the node at a position of the document, concatenated in document order
+    // without separator, template content left out. A text node gives its value; data nodes (script and style
+    // content) give nothing. No white space is normalised.
+    static std::string textContent(const ParsedDocument& document, ParsedNodePositions::Position position);
 };
 
 }  // namespace quiverbed

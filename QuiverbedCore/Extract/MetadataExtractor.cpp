@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "QuiverbedCore/Extract/LinkExtractor.h"
-#include "QuiverbedCore/HTML/ParsedNodeIndex.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
 namespace quiverbed {
@@ -39,15 +38,16 @@ MetadataOccurrence occurrence(const ParsedNode& element, Kind kind, std::string 
 }
 
 // Only a title directly in the head of an HTML document counts, not one in the body or in SVG or MathML.
-bool isTitleInHead(const ParsedNode& title, const ParsedNodeIndex& index, std::size_t nodeCount) {
-    const ParsedNode* head = index.parent(title);
-    if (head == nullptr || !head->isElement("head")) return false;
-    const ParsedNode* ancestor = index.parent(*head);
-    // A chain never holds more nodes than the list; the parser's depth limit keeps it far shorter.
-    for (std::size_t steps = 0; ancestor != nullptr && steps < nodeCount; ++steps) {
-        if (ancestor->isElement("html")) return true;
-        if (ancestor->isElement("svg") || ancestor->isElement("math")) return false;
-        ancestor = index.parent(*ancestor);
+bool isTitleInHead(const ParsedDocument& document, ParsedNodePositions::Position title) {
+    constexpr auto kNone = ParsedNodePositions::kNone;
+    const auto& positions = document.positions;
+    const auto head = positions.parent(title);
+    if (head == kNone || !document.nodes[head].isElement("head")) return false;
+    // Parents precede their children, so the chain ends.
+    for (auto ancestor = positions.parent(head); ancestor != kNone; ancestor = positions.parent(ancestor)) {
+        const ParsedNode& node = document.nodes[ancestor];
+        if (node.isElement("html")) return true;
+        if (node.isElement("svg") || node.isElement("math")) return false;
     }
     return false;
 }
@@ -102,14 +102,13 @@ void addLinkOccurrences(const ParsedNode& link, const DocumentURLResolver& resol
 }  // namespace
 
 std::vector<MetadataOccurrence> MetadataExtractor::extract(const ParsedDocument& document) const {
-    const auto nodes = document.nodesOutsideTemplates();
-    const ParsedNodeIndex index(nodes);
     std::vector<MetadataOccurrence> occurrences;
-    for (const ParsedNode* node : nodes) {
+    for (const auto position : document.positions.outsideTemplates()) {
+        const ParsedNode* node = &document.nodes[position];
         if (node->kind != ParsedNode::Kind::element) continue;
         if (node->isElement("title")) {
-            if (isTitleInHead(*node, index, nodes.size())) {
-                const std::string text = LinkExtractor::textContent(*node, index);
+            if (isTitleInHead(document, position)) {
+                const std::string text = LinkExtractor::textContent(document, position);
                 occurrences.push_back(occurrence(*node, Kind::title, std::string(kTitleName),
                                                  std::string(trimUnicodeWhiteSpace(text))));
             }

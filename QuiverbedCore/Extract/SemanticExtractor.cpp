@@ -12,7 +12,6 @@
 #include <variant>
 #include <vector>
 
-#include "QuiverbedCore/HTML/ParsedNodeIndex.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
 namespace quiverbed {
@@ -55,8 +54,16 @@ bool isOneOf(std::string_view name, const std::array<std::string_view, N>& names
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// Element names compare after full lower-casing, whatever the node's kind.
-std::string lowercasedName(const ParsedNode& node) { return toLowercase(node.name); }
+// Element names compare after full lower-casing, whatever the node's kind. The parser writes names in lower case
+// already, so those are read in place; any other is lower-cased into `storage`.
+std::string_view lowercasedName(const ParsedNode& node, std::string& storage) {
+    const bool lowercaseASCII = std::none_of(node.name.begin(), node.name.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z');
+    });
+    if (lowercaseASCII) return node.name;
+    storage = toLowercase(node.name);
+    return storage;
+}
 
 // The role lists "main" as one of its white-space separated tokens, in any letter case.
 bool hasMainRole(const ParsedNode& node) {
@@ -68,10 +75,11 @@ bool hasMainRole(const ParsedNode& node) {
 }
 
 bool isMainContentLandmark(const ParsedNode& node) {
-    return isOneOf(lowercasedName(node), kMainContentLandmarks) || hasMainRole(node);
+    std::string storage;
+    return isOneOf(lowercasedName(node, storage), kMainContentLandmarks) || hasMainRole(node);
 }
 
-std::optional<ContentBlock::Kind> blockKind(const ParsedNode& node, const std::string& name) {
+std::optional<ContentBlock::Kind> blockKind(const ParsedNode& node, std::string_view name) {
     using Kind = ContentBlock::Kind;
     if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
         return Kind{Kind::Heading{name[1] - '0'}};
@@ -88,9 +96,9 @@ std::optional<ContentBlock::Kind> blockKind(const ParsedNode& node, const std::s
     if (name == "pre") return Kind{Kind::Preformatted{}};
     if (name == "div") {
         if (hasMainRole(node)) return Kind{Kind::Landmark{std::string(kMainRoleToken)}};
-        return Kind{Kind::Other{name}};
+        return Kind{Kind::Other{std::string(name)}};
     }
-    if (isOneOf(name, kLandmarkElements)) return Kind{Kind::Landmark{name}};
+    if (isOneOf(name, kLandmarkElements)) return Kind{Kind::Landmark{std::string(name)}};
     if (hasMainRole(node)) return Kind{Kind::Landmark{std::string(kMainRoleToken)}};
     return std::nullopt;
 }
@@ -99,7 +107,7 @@ void addHint(Hints& hints, ContentBlock::VisibilityHint hint) {
     if (std::find(hints.begin(), hints.end(), hint) == hints.end()) hints.push_back(hint);
 }
 
-Hints visibilityHints(const ParsedNode& node, const std::string& name, const Hints& inherited) {
+Hints visibilityHints(const ParsedNode& node, std::string_view name, const Hints& inherited) {
     Hints hints = inherited;
     if (node.attributeValue(kHiddenAttribute)) addHint(hints, ContentBlock::VisibilityHint::hiddenAttribute);
     if (const auto ariaHidden = node.attributeValue(kAriaHiddenAttribute);
@@ -110,7 +118,7 @@ Hints visibilityHints(const ParsedNode& node, const std::string& name, const Hin
     return hints;
 }
 
-Styles inlineStyles(const ParsedNode& node, const std::string& name, const Styles& inherited) {
+Styles inlineStyles(const ParsedNode& node, std::string_view name, const Styles& inherited) {
     using Style = InlineRun::Style;
     std::optional<Style> style;
     if (isOneOf(name, kEmphasisElements)) {
@@ -128,9 +136,13 @@ Styles inlineStyles(const ParsedNode& node, const std::string& name, const Style
     return styles;
 }
 
-// Turns a context's pending runs into a loose-text block, unless they add up to white space only.
-void flushTextBlock(std::vector<InlineRun>& pendingRuns, const std::optional<std::string>& parentBlockID,
-                    const Hints& hints, std::vector<ContentBlock>& blocks) {
+using Position = ParsedNodePositions::Position;
+
+// Turns a context's pending runs into a loose-text block, unless they add up to white space only; the block's
+// node is the first run's, at `firstRun`.
+void flushTextBlock(std::vector<InlineRun>& pendingRuns, Position firstRun,
+                    const std::optional<std::string>& parentBlockID, const Hints& hints,
+                    std::vector<ContentBlock>& blocks, std::vector<Position>& blockPositions) {
     if (pendingRuns.empty()) return;
     std::string joined;
     for (const auto& run : pendingRuns) joined += run.text;
@@ -139,6 +151,7 @@ void flushTextBlock(std::vector<InlineRun>& pendingRuns, const std::optional<std
         std::string id(kTextBlockIDPrefix);
         id += dom ? dom->nodeID : std::to_string(blocks.size());
         EvidenceReference evidence = pendingRuns.front().evidence;
+        blockPositions.push_back(firstRun);
         blocks.push_back(ContentBlock{std::move(id), parentBlockID,
                                       ContentBlock::Kind{ContentBlock::Kind::Other{std::string(kLooseTextKindName)}},
                                       std::move(pendingRuns), {}, hints, std::move(evidence)});
@@ -152,19 +165,21 @@ void flushTextBlock(std::vector<InlineRun>& pendingRuns, const std::optional<std
 // frame runs out of children it closes, which is where a context hands its runs to its block or flushes them.
 class Walk {
 public:
-    Walk(const ParsedDocument& document, const ParsedNodeIndex& index)
-        : document_(document), index_(index), visited_(document.nodes.size(), false) {}
+    explicit Walk(const ParsedDocument& document)
+        : document_(document), positions_(document.positions), visited_(document.nodes.size(), false) {}
 
-    void runRoot(const ParsedNode& root) {
+    void runRoot(Position root) {
         if (!markVisited(root)) return;
-        const std::string name = lowercasedName(root);
+        const ParsedNode& node = document_.nodes[root];
+        std::string storage;
+        const std::string_view name = lowercasedName(node, storage);
         if (isOneOf(name, kSkippedElements)) return;
-        openElement(root, name, blockKind(root, name), {}, {}, std::nullopt);
+        openElement(root, name, blockKind(node, name), {}, {}, std::nullopt);
         while (!stack_.empty()) {
             const std::size_t top = stack_.size() - 1;
             Frame& frame = stack_[top];
             if (frame.nextChild < frame.children.size()) {
-                const ParsedNode& child = *frame.children[frame.nextChild++];
+                const Position child = frame.children[frame.nextChild++];
                 visit(child, top);
             } else {
                 close();
@@ -173,10 +188,12 @@ public:
     }
 
     std::vector<ContentBlock> takeBlocks() { return std::move(blocks_); }
+    // The position of each block's node, in block order.
+    std::vector<Position> takeBlockPositions() { return std::move(blockPositions_); }
 
 private:
     struct Frame {
-        std::span<const ParsedNode* const> children;
+        std::span<const Position> children;
         std::size_t nextChild = 0;
         Hints hints;  // passed to every child
         Styles styles;
@@ -186,26 +203,27 @@ private:
         std::optional<std::string> blockID;  // parent of what opens below; for the root, its own enclosing block
         std::vector<InlineRun> pendingRuns;
         bool sawNestedBlock = false;
+        Position firstRun = 0;  // the node of pendingRuns.front()
     };
 
     // Each node is walked at most once, which bounds the walk by the node count even for a malformed tree.
-    bool markVisited(const ParsedNode& node) {
-        const auto position = static_cast<std::size_t>(&node - document_.nodes.data());
-        if (position >= visited_.size() || visited_[position]) return false;
+    bool markVisited(Position position) {
+        if (visited_[position]) return false;
         visited_[position] = true;
         return true;
     }
 
-    void visit(const ParsedNode& node, std::size_t frameIndex) {
-        if (!markVisited(node)) return;
-        const std::string name = lowercasedName(node);
+    void visit(Position position, std::size_t frameIndex) {
+        if (!markVisited(position)) return;
+        const ParsedNode& node = document_.nodes[position];
+        std::string storage;
+        const std::string_view name = lowercasedName(node, storage);
         if (isOneOf(name, kSkippedElements)) return;
         const std::size_t contextIndex = stack_[frameIndex].context;
         if (node.kind == ParsedNode::Kind::text) {
             if (!node.value || node.value->empty()) return;
             const Frame& frame = stack_[frameIndex];
-            stack_[contextIndex].pendingRuns.push_back(
-                InlineRun{*node.value, frame.styles, node.evidence(), frame.hints});
+            addRun(contextIndex, position, InlineRun{*node.value, frame.styles, node.evidence(), frame.hints});
             return;
         }
         auto kind = blockKind(node, name);
@@ -213,38 +231,48 @@ private:
             Hints hints = visibilityHints(node, name, stack_[frameIndex].hints);
             if (name == kLineBreakElement) {
                 // A line break's children are not text a reader sees.
-                stack_[contextIndex].pendingRuns.push_back(InlineRun{
-                    std::string(kLineBreakText), stack_[frameIndex].styles, node.evidence(), std::move(hints)});
+                addRun(contextIndex, position,
+                       InlineRun{std::string(kLineBreakText), stack_[frameIndex].styles, node.evidence(),
+                                 std::move(hints)});
                 return;
             }
             Styles styles = inlineStyles(node, name, stack_[frameIndex].styles);
-            stack_.push_back(Frame{index_.children(node.id), 0, std::move(hints), std::move(styles), contextIndex,
-                                   std::nullopt, std::nullopt, {}, false});
+            stack_.push_back(Frame{positions_.children(position), 0, std::move(hints), std::move(styles),
+                                   contextIndex, std::nullopt, std::nullopt, {}, false});
             return;
         }
         // The block ends the loose text before it, flushed with the hints in force where the block starts.
         Frame& context = stack_[contextIndex];
         context.sawNestedBlock = true;
-        flushTextBlock(context.pendingRuns, context.blockID, stack_[frameIndex].hints, blocks_);
-        openElement(node, name, std::move(kind), stack_[frameIndex].hints, stack_[frameIndex].styles,
+        flushTextBlock(context.pendingRuns, context.firstRun, context.blockID, stack_[frameIndex].hints, blocks_,
+                       blockPositions_);
+        openElement(position, name, std::move(kind), stack_[frameIndex].hints, stack_[frameIndex].styles,
                     context.blockID);
+    }
+
+    void addRun(std::size_t contextIndex, Position position, InlineRun run) {
+        Frame& context = stack_[contextIndex];
+        if (context.pendingRuns.empty()) context.firstRun = position;
+        context.pendingRuns.push_back(std::move(run));
     }
 
     // The element routine up to its children: record the block if the element opens one, then open its context.
     // The enclosing block is the block of the innermost context frame, which is the nearest block-opening
     // ancestor of the element. The arguments may live in the stack, so they are read before it grows.
-    void openElement(const ParsedNode& node, const std::string& name, std::optional<ContentBlock::Kind> kind,
+    void openElement(Position position, std::string_view name, std::optional<ContentBlock::Kind> kind,
                      const Hints& inheritedHints, const Styles& inheritedStyles,
                      const std::optional<std::string>& parentBlockID) {
+        const ParsedNode& node = document_.nodes[position];
         Hints hints = visibilityHints(node, name, inheritedHints);
         Styles styles = inlineStyles(node, name, inheritedStyles);
-        Frame frame{index_.children(node.id), 0, std::move(hints), std::move(styles), stack_.size(),
+        Frame frame{positions_.children(position), 0, std::move(hints), std::move(styles), stack_.size(),
                     std::nullopt, parentBlockID, {}, false};
         if (kind) {
             std::string id(kBlockIDPrefix);
             id += node.id;
             frame.blockIndex = blocks_.size();
             frame.blockID = id;
+            blockPositions_.push_back(position);
             blocks_.push_back(ContentBlock{std::move(id), parentBlockID, std::move(*kind), {}, node.attributes,
                                            frame.hints, node.evidence()});
         }
@@ -257,7 +285,8 @@ private:
         if (frame.context == stack_.size() - 1) {
             if (!frame.blockIndex || frame.sawNestedBlock) {
                 // A block with nested blocks keeps no runs: its text lives in the loose-text blocks around them.
-                flushTextBlock(frame.pendingRuns, frame.blockID, frame.hints, blocks_);
+                flushTextBlock(frame.pendingRuns, frame.firstRun, frame.blockID, frame.hints, blocks_,
+                               blockPositions_);
             } else {
                 // All of them, white-space-only runs included: text inside a block is never trimmed away.
                 blocks_[*frame.blockIndex].runs = std::move(frame.pendingRuns);
@@ -267,10 +296,11 @@ private:
     }
 
     const ParsedDocument& document_;
-    const ParsedNodeIndex& index_;
+    const ParsedNodePositions& positions_;
     std::vector<bool> visited_;
     std::vector<Frame> stack_;
     std::vector<ContentBlock> blocks_;
+    std::vector<Position> blockPositions_;
 };
 
 std::vector<HeadingEntry> headingEntries(const std::vector<ContentBlock>& blocks) {
@@ -289,55 +319,43 @@ std::vector<HeadingEntry> headingEntries(const std::vector<ContentBlock>& blocks
 // judging every block costs one pass over the ancestor chains rather than one chain per block.
 class LandmarkAncestry {
 public:
-    LandmarkAncestry(const ParsedDocument& document, const ParsedNodeIndex& index)
-        : document_(document), index_(index), state_(document.nodes.size(), State::unknown) {}
+    explicit LandmarkAncestry(const ParsedDocument& document)
+        : document_(document), state_(document.nodes.size(), State::unknown) {}
 
-    bool isInLandmark(const ParsedNode& start) {
-        std::vector<std::size_t> chain;
-        const ParsedNode* node = &start;
+    bool isInLandmark(Position start) {
+        std::vector<Position> chain;
         bool answer = false;
-        // A well-formed tree ends its chain within its depth; the bound only stops a cyclic one.
-        for (std::size_t steps = 0; steps <= state_.size(); ++steps) {
-            const std::size_t position = positionOf(*node);
+        // Parents precede their children, so every chain ends.
+        for (Position position = start; position != ParsedNodePositions::kNone;
+             position = document_.positions.parent(position)) {
             if (state_[position] != State::unknown) {
                 answer = state_[position] == State::inside;
                 break;
             }
             chain.push_back(position);
-            if (isMainContentLandmark(*node)) {
+            if (isMainContentLandmark(document_.nodes[position])) {
                 answer = true;
                 break;
             }
-            // A parent outside the node table ends the chain as if there were none.
-            const ParsedNode* parent = node->parentID ? index_.node(*node->parentID) : nullptr;
-            if (!parent) break;
-            node = parent;
         }
-        for (const std::size_t position : chain) state_[position] = answer ? State::inside : State::outside;
+        for (const Position position : chain) state_[position] = answer ? State::inside : State::outside;
         return answer;
     }
 
 private:
     enum class State : std::uint8_t { unknown, inside, outside };
 
-    std::size_t positionOf(const ParsedNode& node) const {
-        return static_cast<std::size_t>(&node - document_.nodes.data());
-    }
-
     const ParsedDocument& document_;
-    const ParsedNodeIndex& index_;
     std::vector<State> state_;
 };
 
-std::optional<ContentSelection> mainContentSelection(const ParsedDocument& document, const ParsedNodeIndex& index,
-                                                     const std::vector<ContentBlock>& blocks) {
-    LandmarkAncestry ancestry(document, index);
+std::optional<ContentSelection> mainContentSelection(const ParsedDocument& document,
+                                                     const std::vector<ContentBlock>& blocks,
+                                                     const std::vector<Position>& blockPositions) {
+    LandmarkAncestry ancestry(document);
     std::vector<std::string> selected;
-    for (const auto& block : blocks) {
-        const auto* dom = std::get_if<EvidenceReference::DOM>(&block.evidence.value);
-        if (!dom) continue;
-        const ParsedNode* node = index.node(dom->nodeID);
-        if (node && ancestry.isInLandmark(*node)) selected.push_back(block.id);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (ancestry.isInLandmark(blockPositions[i])) selected.push_back(blocks[i].id);
     }
     if (selected.empty()) return std::nullopt;
     return ContentSelection{std::move(selected), std::string(kMainContentMethod),
@@ -347,16 +365,14 @@ std::optional<ContentSelection> mainContentSelection(const ParsedDocument& docum
 }  // namespace
 
 SemanticExtraction SemanticExtractor::extract(const ParsedDocument& document) const {
-    const std::vector<const ParsedNode*> nodes = document.nodesOutsideTemplates();
-    const ParsedNodeIndex index(nodes);
-    Walk walk(document, index);
-    for (const ParsedNode* node : nodes) {
-        if (node->kind == ParsedNode::Kind::document) walk.runRoot(*node);
+    Walk walk(document);
+    for (const Position position : document.positions.outsideTemplates()) {
+        if (document.nodes[position].kind == ParsedNode::Kind::document) walk.runRoot(position);
     }
     SemanticExtraction extraction;
     extraction.blocks = walk.takeBlocks();
     extraction.headings = headingEntries(extraction.blocks);
-    extraction.mainContent = mainContentSelection(document, index, extraction.blocks);
+    extraction.mainContent = mainContentSelection(document, extraction.blocks, walk.takeBlockPositions());
     return extraction;
 }
 

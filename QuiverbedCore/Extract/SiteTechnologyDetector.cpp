@@ -581,7 +581,7 @@ SiteTechnologyReport SiteTechnologyDetector::detect(const ParsedDocument& docume
     Detections detections;
 
     NodePass nodes(document, detections);
-    for (const ParsedNode* node : document.nodesOutsideTemplates()) nodes.visit(*node);
+    for (const auto position : document.positions.outsideTemplates()) nodes.visit(document.nodes[position]);
     nodes.finish();
 
     const bool observedHTTP = provenance.origin == ResponseProvenance::Origin::http;

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "QuiverbedCore/JSON/JSONReader.h"
-#include "QuiverbedCore/HTML/ParsedNodeIndex.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
 namespace quiverbed {
@@ -24,17 +23,24 @@ constexpr std::array<std::string_view, 5> kMicrodataAttributes = {"itemscope", "
 constexpr std::array<std::string_view, 8> kRDFaAttributes = {"vocab",  "typeof", "property", "resource",
                                                              "about",  "prefix", "datatype", "inlist"};
 
+// Whether the name, fully lower-cased, is one of the lower-case ASCII names. An ASCII name is compared in place.
 template <std::size_t N>
-bool contains(const std::array<std::string_view, N>& names, std::string_view name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
+bool containsLowercased(const std::array<std::string_view, N>& names, std::string_view name) {
+    if (!isASCII(name)) {
+        const std::string lowered = toLowercase(name);
+        return std::find(names.begin(), names.end(), lowered) != names.end();
+    }
+    return std::any_of(names.begin(), names.end(),
+                       [&](std::string_view candidate) { return equalsASCIICaseInsensitive(candidate, name); });
 }
 
 // The script's text exactly as the page holds it: its direct text and data children, joined.
-std::string scriptText(const ParsedNode& script, const ParsedNodeIndex& index) {
+std::string scriptText(const ParsedDocument& document, ParsedNodePositions::Position script) {
     std::string text;
-    for (const ParsedNode* child : index.children(script.id)) {
-        const bool carriesText = child->kind == ParsedNode::Kind::text || child->kind == ParsedNode::Kind::data;
-        if (carriesText && child->value) text += *child->value;
+    for (const auto position : document.positions.children(script)) {
+        const ParsedNode& child = document.nodes[position];
+        const bool carriesText = child.kind == ParsedNode::Kind::text || child.kind == ParsedNode::Kind::data;
+        if (carriesText && child.value) text += *child.value;
     }
     return text;
 }
@@ -58,18 +64,16 @@ bool isJSONLDType(std::string_view type) {
 }  // namespace
 
 StructuredDataExtraction StructuredDataExtractor::extract(const ParsedDocument& document) {
-    const auto nodes = document.nodesOutsideTemplates();
-    const ParsedNodeIndex index(nodes);
     StructuredDataExtraction extraction;
-    for (const ParsedNode* node : nodes) {
+    for (const auto position : document.positions.outsideTemplates()) {
+        const ParsedNode* node = &document.nodes[position];
         if (node->kind != ParsedNode::Kind::element) continue;
 
         bool carriesMicrodata = false;
         bool carriesRDFa = false;
         for (const auto& attribute : node->attributes) {
-            const std::string name = toLowercase(attribute.name);
-            carriesMicrodata = carriesMicrodata || contains(kMicrodataAttributes, name);
-            carriesRDFa = carriesRDFa || contains(kRDFaAttributes, name);
+            carriesMicrodata = carriesMicrodata || containsLowercased(kMicrodataAttributes, attribute.name);
+            carriesRDFa = carriesRDFa || containsLowercased(kRDFaAttributes, attribute.name);
         }
         if (carriesMicrodata) {
             extraction.formats.push_back(
@@ -82,7 +86,7 @@ StructuredDataExtraction StructuredDataExtractor::extract(const ParsedDocument& 
         if (!node->isElement("script")) continue;
         const auto type = node->attributeValue("type");
         if (!type || !isJSONLDType(*type)) continue;
-        std::string rawJSON = scriptText(*node, index);
+        std::string rawJSON = scriptText(document, position);
         auto syntax = readSyntax(rawJSON);
         if (std::holds_alternative<StructuredDataBlock::Syntax::Invalid>(syntax.value)) {
             extraction.diagnostics.push_back(Diagnostic{std::string(kInvalidJSONCode), kInvalidJSONSeverity,

@@ -1,5 +1,6 @@
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 
@@ -9,12 +10,22 @@ namespace quiverbed {
 
 namespace {
 
-// Full Unicode lower-casing, which for ASCII text is plain A-Z folding.
-std::string lowercased(std::string_view text) { return isASCII(text) ? toASCIILowercase(text) : toLowercase(text); }
+char asciiLowercase(unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); }
 
+// Equal after full Unicode lower-casing. Names are nearly always ASCII, which folds A-Z alone, so the bytes are
+// compared in one pass and only a byte outside ASCII sends both texts through the full lower-casing.
 bool equalLowercased(std::string_view a, std::string_view b) {
-    if (isASCII(a) && isASCII(b)) return equalsASCIICaseInsensitive(a, b);
-    return lowercased(a) == lowercased(b);
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (x == y && x < 0x80) continue;
+        if ((x | y) >= 0x80) return toLowercase(a) == toLowercase(b);
+        // An ASCII letter lower-cases to the same ASCII letter whatever follows it.
+        if (asciiLowercase(x) != asciiLowercase(y)) return false;
+    }
+    // Past an ASCII prefix of the shorter text, the longer one's rest lower-cases to something, never nothing.
+    return a.size() == b.size();
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "QuiverbedCore/Extract/CopyBudget.h"
 #include "QuiverbedCore/Extract/LinkExtractor.h"
-#include "QuiverbedCore/HTML/ParsedNodeIndex.h"
+#include "QuiverbedCore/Extract/TextLookup.h"
 #include "QuiverbedCore/URL/URLComponents.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
@@ -20,11 +20,8 @@ constexpr std::string_view kTitleAttribute = "title";
 constexpr std::string_view kAriaDescriptionAttribute = "aria-description";
 constexpr std::string_view kDescriptionAttribute = "description";
 constexpr std::string_view kDescribedByAttribute = "aria-describedby";
-constexpr std::string_view kIDAttribute = "id";
 constexpr std::string_view kSVGTitleElement = "title";
 constexpr std::string_view kSVGDescriptionElement = "desc";
-
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 std::optional<std::string> nonEmpty(std::string text) {
     if (text.empty()) return std::nullopt;
@@ -46,54 +43,37 @@ std::optional<AbsoluteURL> loadableURL(const ImageOccurrence& image) {
     return std::nullopt;
 }
 
-// The document read once for all images of a call. Works on positions in the pre-order list of nodes outside
-// template content, where a node's descendants are exactly the nodes after it up to the end of its subtree.
+using Position = ParsedNodePositions::Position;
+constexpr Position kNone = ParsedNodePositions::kNone;
+
+// The document read once for all images of a call, on the document's positions.
 class DocumentIndex {
 public:
     explicit DocumentIndex(const ParsedDocument& document)
-        : nodes_(document.nodesOutsideTemplates()),
-          children_(nodes_),
-          subtreeEnd_(nodes_.size(), nodes_.size()),
-          hiddenBy_(nodes_.size(), kNone) {
-        elementByHTMLID_.reserve(nodes_.size());
-        std::vector<std::size_t> open;  // the open ancestors; once finished subtrees are popped, the parent is on top
-        for (std::size_t position = 0; position < nodes_.size(); ++position) {
-            const ParsedNode& node = *nodes_[position];
-            while (!open.empty() && (!node.parentID || nodes_[open.back()]->id != *node.parentID)) {
-                subtreeEnd_[open.back()] = position;
-                open.pop_back();
+        : document_(document), texts_(document), hiddenBy_(document.nodes.size(), kNone) {
+        // Parents precede their children, so a parent's hider is known when its children are reached.
+        for (Position position : document.positions.outsideTemplates()) {
+            const ParsedNode& node = document.nodes[position];
+            if (const Position parent = document.positions.parent(position); parent != kNone) {
+                hiddenBy_[position] = hiddenBy_[parent];
             }
-            if (!open.empty()) hiddenBy_[position] = hiddenBy_[open.back()];
             if (node.isElement("script") || node.isElement("style")) hiddenBy_[position] = position;
-            open.push_back(position);
-
-            if (node.kind == ParsedNode::Kind::text) textPositions_.push_back(position);
-            if (node.kind == ParsedNode::Kind::element) {
-                if (auto htmlID = node.attributeValue(kIDAttribute)) elementByHTMLID_.try_emplace(*htmlID, position);
-            }
         }
     }
 
-    const ParsedNodeIndex& children() const { return children_; }
-    const ParsedNode* node(std::string_view id) const { return children_.node(id); }
-
-    std::optional<std::size_t> elementWithHTMLID(std::string_view htmlID) const {
-        auto found = elementByHTMLID_.find(htmlID);
-        if (found == elementByHTMLID_.end()) return std::nullopt;
-        return found->second;
-    }
+    const ParsedDocument& document() const { return document_; }
+    Position elementWithHTMLID(std::string_view htmlID) { return texts_.elementWithHTMLID(htmlID); }
 
     // The described-by text of the element at `position`: its text nodes in document order, leaving out
     // everything inside a script or style element at or below it. Nothing once it would pass `limit` bytes.
-    std::optional<std::string> describedByText(std::size_t position, std::size_t limit) const {
+    std::optional<std::string> describedByText(Position position, std::size_t limit) const {
         if (hiddenBy_[position] == position) return std::string();
         std::string text;
-        auto next = std::upper_bound(textPositions_.begin(), textPositions_.end(), position);
-        for (; next != textPositions_.end() && *next < subtreeEnd_[position]; ++next) {
+        for (Position below : texts_.textsBelow(position)) {
             // A script or style above the element does not hide what the element itself holds.
-            const std::size_t hider = hiddenBy_[*next];
+            const Position hider = hiddenBy_[below];
             if (hider != kNone && hider > position) continue;
-            const auto& value = nodes_[*next]->value;
+            const auto& value = document_.nodes[below].value;
             if (!value) continue;
             if (value->size() > limit - text.size()) return std::nullopt;
             text += *value;
@@ -102,13 +82,9 @@ public:
     }
 
 private:
-    std::vector<const ParsedNode*> nodes_;
-    ParsedNodeIndex children_;
-    std::vector<std::size_t> subtreeEnd_;  // one past the last position of each node's subtree
-    std::vector<std::size_t> hiddenBy_;    // the nearest script or style at or above each node, or kNone
-    std::vector<std::size_t> textPositions_;
-    // Keyed exactly as written; the first element in document order wins.
-    std::unordered_map<std::string_view, std::size_t> elementByHTMLID_;
+    const ParsedDocument& document_;
+    TextLookup texts_;
+    std::vector<Position> hiddenBy_;  // the nearest script or style at or above each node, or kNone
 };
 
 class MetadataBuilder {
@@ -132,8 +108,11 @@ public:
 
         auto dom = std::get_if<EvidenceReference::DOM>(&image.evidence.value);
         if (image.inlineSVG && index_ && dom) {
-            if (title.empty()) title = svgChildText(dom->nodeID, kSVGTitleElement);
-            if (description.empty()) description = svgChildText(dom->nodeID, kSVGDescriptionElement);
+            const Position svg = index_->document().positions.position(dom->nodeID);
+            if (svg != kNone && !index_->document().positions.insideTemplate(svg)) {
+                if (title.empty()) title = svgChildText(svg, kSVGTitleElement);
+                if (description.empty()) description = svgChildText(svg, kSVGDescriptionElement);
+            }
         }
         if (description.empty() && index_) {
             if (auto found = attributes.find(std::string(kDescribedByAttribute)); found != attributes.end()) {
@@ -151,10 +130,11 @@ public:
 
 private:
     // Only direct children of the svg element count.
-    std::string svgChildText(std::string_view svgID, std::string_view childName) const {
-        for (const ParsedNode* child : index_->children().children(svgID)) {
-            if (child->isElement(childName)) {
-                return collapseUnicodeWhiteSpace(LinkExtractor::textContent(*child, index_->children()));
+    std::string svgChildText(Position svg, std::string_view childName) const {
+        const ParsedDocument& document = index_->document();
+        for (Position child : document.positions.children(svg)) {
+            if (document.nodes[child].isElement(childName)) {
+                return collapseUnicodeWhiteSpace(LinkExtractor::textContent(document, child));
             }
         }
         return {};
@@ -164,9 +144,9 @@ private:
         std::string joined;
         for (std::string_view id : splitAtUnicodeWhiteSpace(ids)) {
             if (budget_.spent()) break;
-            auto position = index_->elementWithHTMLID(id);
-            if (!position) continue;
-            const auto& text = describedByText(*position);
+            const Position position = index_->elementWithHTMLID(id);
+            if (position == kNone) continue;
+            const auto& text = describedByText(position);
             if (!text || text->empty() || !budget_.take(text->size())) continue;
             if (!joined.empty()) joined.push_back(' ');
             joined += *text;
@@ -175,7 +155,7 @@ private:
     }
 
     // Collapsed, computed once per element and call; only a text the budget can still copy is kept.
-    const std::optional<std::string>& describedByText(std::size_t position) {
+    const std::optional<std::string>& describedByText(Position position) {
         static const std::optional<std::string> none;
         if (auto cached = describedByCache_.find(position); cached != describedByCache_.end()) return cached->second;
         if (budget_.spent()) return none;
@@ -191,7 +171,7 @@ private:
     std::unique_ptr<DocumentIndex> index_;
     CopyBudget budget_{ImagePresentationMetadata::kMaximumCopiedBytes,
                        ImagePresentationMetadata::kCopiedTextOverheadBytes};
-    std::unordered_map<std::size_t, std::optional<std::string>> describedByCache_;
+    std::unordered_map<Position, std::optional<std::string>> describedByCache_;
 };
 
 }  // namespace

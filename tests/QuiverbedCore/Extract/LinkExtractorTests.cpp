@@ -34,30 +34,33 @@ LinkOccurrence linkOf(const std::string& html, const std::string& url = "https:/
     return links.empty() ? LinkOccurrence{} : links.front();
 }
 
-const ParsedNode& elementNamed(const ParsedDocument& document, const std::string& name) {
-    for (const auto& node : document.nodes) {
-        if (node.isElement(name)) return node;
+ParsedNodePositions::Position positionNamed(const ParsedDocument& document, const std::string& name) {
+    for (ParsedNodePositions::Position position = 0; position < document.nodes.size(); ++position) {
+        if (document.nodes[position].isElement(name)) return position;
     }
     throw std::logic_error("no " + name);
+}
+
+const ParsedNode& elementNamed(const ParsedDocument& document, const std::string& name) {
+    return document.nodes[positionNamed(document, name)];
 }
 
 TEST(LinkExtractorTextContent, ConcatenatesTextDescendantsWithoutNormalising) {
     auto document = parse("<p id=p>\n  one<b> <i>two</i></b><br>three<script>var x;</script><style>p{}</style>"
                           "<!-- note --></p>");
-    ParsedNodeIndex index(document.nodesOutsideTemplates());
-    const auto& paragraph = elementNamed(document, "p");
-    EXPECT_EQ(LinkExtractor::textContent(paragraph, index), "\n  one twothree");
+    EXPECT_EQ(LinkExtractor::textContent(document, positionNamed(document, "p")), "\n  one twothree");
     // A text node gives its own value; an element without children gives nothing; script data gives nothing.
-    const auto& bold = elementNamed(document, "b");
-    EXPECT_EQ(LinkExtractor::textContent(*index.children(bold.id).front(), index), " ");
-    EXPECT_EQ(LinkExtractor::textContent(elementNamed(document, "br"), index), "");
-    EXPECT_EQ(LinkExtractor::textContent(elementNamed(document, "script"), index), "");
+    const auto bold = positionNamed(document, "b");
+    EXPECT_EQ(LinkExtractor::textContent(document, document.positions.children(bold).front()), " ");
+    EXPECT_EQ(LinkExtractor::textContent(document, positionNamed(document, "br")), "");
+    EXPECT_EQ(LinkExtractor::textContent(document, positionNamed(document, "script")), "");
 }
 
-TEST(LinkExtractorTextContent, SkipsTemplateContentWhenTheIndexDoes) {
-    auto document = parse("<div>a<template>hidden</template>b</div>");
-    ParsedNodeIndex index(document.nodesOutsideTemplates());
-    EXPECT_EQ(LinkExtractor::textContent(elementNamed(document, "div"), index), "ab");
+TEST(LinkExtractorTextContent, SkipsTemplateContent) {
+    auto document = parse("<div>a<template>hidden<p>deeper</p></template>b<template><template>x</template></template>"
+                          "c</div>");
+    EXPECT_EQ(LinkExtractor::textContent(document, positionNamed(document, "div")), "abc");
+    EXPECT_EQ(LinkExtractor::textContent(document, positionNamed(document, "template")), "");
 }
 
 TEST(LinkExtractor, FindsNoLinksInEmptyDocumentsOrTemplates) {
@@ -209,14 +212,13 @@ TEST(LinkExtractor, LinkTextAgreesWithTextContent) {
         "<a href=/1> one <!-- c --><b>two<i> three</i></b><script>no</script><template>hidden</template> four</a>"
         "<p>between</p><svg><a href=/2>outer <g>x</g><a href=/3>inner<text>y</text></a> tail</a></svg>"
         "<a href=/4></a><map><area href=/5></map><a href=/6><table><tr><td>cell</td></tr></table>after</a>");
-    ParsedNodeIndex index(document.nodesOutsideTemplates());
     auto links = LinkExtractor::extract(document);
     ASSERT_EQ(links.size(), 6u);
     for (const auto& link : links) {
         SCOPED_TRACE(link.id);
-        const ParsedNode* node = index.node(link.id);
-        ASSERT_NE(node, nullptr);
-        EXPECT_EQ(link.text, std::string(trimUnicodeWhiteSpace(LinkExtractor::textContent(*node, index))));
+        const auto position = document.positions.position(link.id);
+        ASSERT_NE(position, ParsedNodePositions::kNone);
+        EXPECT_EQ(link.text, std::string(trimUnicodeWhiteSpace(LinkExtractor::textContent(document, position))));
     }
     EXPECT_EQ(links[0].text, "one two three four");
     EXPECT_EQ(links[1].text, "outer xinnery tail");

@@ -437,7 +437,8 @@ TEST(SemanticExtractor, ComparesNamesAfterLowerCasing) {
 }
 
 // Only a malformed hand-built document can repeat an id; a loop of parent links through it must not hang the walk
-// or the landmark search.
+// or the landmark search. A parent named after its child is no parent, and a repeated id names its first node, so
+// only the last div hangs below the document, and without children.
 TEST(SemanticExtractor, RepeatedIDsEndTheWalk) {
     using K = ParsedNode::Kind;
     const auto document = handBuilt({
@@ -447,10 +448,9 @@ TEST(SemanticExtractor, RepeatedIDsEndTheWalk) {
         ParsedNode{"n1", "n0", {0}, K::element, "div", {}, std::nullopt, std::nullopt},
     });
     const auto extraction = SemanticExtractor{}.extract(document);
-    ASSERT_EQ(extraction.blocks.size(), 3u);
+    ASSERT_EQ(extraction.blocks.size(), 1u);
     EXPECT_EQ(extraction.blocks[0].kind, ContentBlock::Kind{ContentBlock::Kind::Other{"div"}});
-    EXPECT_EQ(extraction.blocks[1].parentID, "block-n1");
-    EXPECT_EQ(extraction.blocks[2].kind, ContentBlock::Kind{ContentBlock::Kind::Paragraph{}});
+    EXPECT_EQ(extraction.blocks[0].evidence, EvidenceReference::dom("n1", ChildPath{0}));
     EXPECT_FALSE(extraction.mainContent.has_value());
 }
 

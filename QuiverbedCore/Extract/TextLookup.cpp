@@ -1,0 +1,54 @@
+#include "QuiverbedCore/Extract/TextLookup.h"
+
+#include <algorithm>
+
+namespace quiverbed {
+
+TextLookup::TextLookup(const ParsedDocument& document) : document_(document) {
+    for (Position position : document.positions.outsideTemplates()) {
+        if (document.nodes[position].kind == ParsedNode::Kind::text) textPositions_.push_back(position);
+    }
+}
+
+std::span<const TextLookup::Position> TextLookup::textsBelow(Position position) const {
+    const auto first = firstAtOrAfter(textPositions_, position + 1);
+    const auto last = firstAtOrAfter(textPositions_, document_.positions.subtreeEnd(position));
+    return {first, last};
+}
+
+std::optional<std::string> TextLookup::textContent(Position position, std::size_t limit) const {
+    const ParsedNode& node = document_.nodes[position];
+    if (node.kind == ParsedNode::Kind::text) {
+        if (node.value && node.value->size() > limit) return std::nullopt;
+        return node.value.value_or("");
+    }
+    std::string text;
+    for (Position below : textsBelow(position)) {
+        const auto& value = document_.nodes[below].value;
+        if (!value) continue;
+        if (value->size() > limit - text.size()) return std::nullopt;
+        text += *value;
+    }
+    return text;
+}
+
+TextLookup::Position TextLookup::elementWithHTMLID(std::string_view id) {
+    if (!elementByHTMLID_) {
+        auto& table = elementByHTMLID_.emplace();
+        for (Position position : document_.positions.outsideTemplates()) {
+            const ParsedNode& node = document_.nodes[position];
+            if (node.kind != ParsedNode::Kind::element) continue;
+            auto htmlID = node.attributeValue("id");
+            if (htmlID && !htmlID->empty()) table.emplace(*htmlID, position);
+        }
+    }
+    auto element = elementByHTMLID_->find(id);
+    return element == elementByHTMLID_->end() ? kNone : element->second;
+}
+
+std::vector<ParsedNodePositions::Position>::const_iterator firstAtOrAfter(
+    const std::vector<ParsedNodePositions::Position>& items, ParsedNodePositions::Position from) {
+    return std::lower_bound(items.begin(), items.end(), from);
+}
+
+}  // namespace quiverbed
