@@ -40,7 +40,9 @@ TEST(ChildPath, PathsMadeFromIndexesStepsOrABuilderAgree) {
         EXPECT_EQ(row.path.indexes(), row.indexes);
         EXPECT_EQ(row.path.size(), row.indexes.size());
         EXPECT_EQ(row.path.empty(), row.indexes.empty());
-        if (!row.indexes.empty()) EXPECT_EQ(row.path.back(), row.indexes.back());
+        if (!row.indexes.empty()) {
+            EXPECT_EQ(row.path.back(), row.indexes.back());
+        }
         EXPECT_EQ(row.path, ChildPath(row.indexes));
     }
     EXPECT_EQ(b, foreign);
