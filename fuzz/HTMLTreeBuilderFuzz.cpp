@@ -100,7 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkTree(tree);
         if (size < 4096) check(!tree.dump().empty());
         try {
-            checkNodes(parsedNodes(tree, kMaximumNodes, kMaximumDepth, attributeCopyBudget(html.size())));
+            const auto list = parsedNodes(tree, kMaximumNodes, kMaximumDepth, attributeCopyBudget(html.size()));
+            checkNodes(list.nodes);
+            check(list.positions == ParsedNodePositions(list.nodes));
         } catch (const HTMLParserFailure& failure) {
             // The tree builder tests depth where nodes are inserted; nodes the adoption agency moves are
             // tested only here. The attribute copies are counted only here.

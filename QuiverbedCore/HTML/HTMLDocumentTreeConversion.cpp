@@ -1,6 +1,8 @@
 #include "QuiverbedCore/HTML/HTMLDocumentTreeConversion.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -22,7 +24,12 @@ constexpr std::string_view kCommentNodeName = "#comment";
 // Only a safeguard: the tokenizer never makes a tag without a name.
 constexpr std::string_view kUnnamedElement = "unknown";
 
-std::string nodeID(std::size_t index) { return "n" + std::to_string(index); }
+// "n" and the position, written in place: short enough for the string's own buffer.
+std::string nodeID(std::size_t index) {
+    char digits[24] = {'n'};
+    const auto end = std::to_chars(digits + 1, std::end(digits), index).ptr;
+    return std::string(digits, end);
+}
 
 std::string elementName(const HTMLDocumentTree& tree, NodeIndex element) {
     const std::string_view name = tree.localName(element);
@@ -32,12 +39,13 @@ std::string elementName(const HTMLDocumentTree& tree, NodeIndex element) {
 // The qualified name: "xlink:href", "xml:lang", "xmlns:xlink", "xmlns", or the plain name.
 std::string attributeName(const HTMLDocumentTree& tree, const HTMLDocumentTree::Attribute& attribute) {
     const std::string_view prefix = tree.prefix(attribute);
+    const std::string_view localName = tree.string(attribute.localName);
+    if (prefix.empty()) return std::string(localName);
     std::string name;
-    if (!prefix.empty()) {
-        name += prefix;
-        name += ':';
-    }
-    name += tree.string(attribute.localName);
+    name.reserve(prefix.size() + 1 + localName.size());
+    name += prefix;
+    name += ':';
+    name += localName;
     return name;
 }
 
@@ -55,9 +63,8 @@ std::size_t attributeCost(const HTMLDocumentTree::Attribute& attribute) {
     return sizeof(HTMLAttribute) + attribute.localName.length + attribute.value.length;
 }
 
-ParsedNode describe(const HTMLDocumentTree& tree, NodeIndex index, bool parentHoldsRawData,
-                    std::size_t& attributeBudget) {
-    ParsedNode parsed;
+void describe(ParsedNode& parsed, const HTMLDocumentTree& tree, NodeIndex index, bool parentHoldsRawData,
+              std::size_t& attributeBudget) {
     const auto& node = tree.node(index);
     switch (node.kind) {
         case NodeKind::document:
@@ -79,22 +86,20 @@ ParsedNode describe(const HTMLDocumentTree& tree, NodeIndex index, bool parentHo
             }
             parsed.attributes.reserve(attributes.size());
             for (const auto& attribute : attributes) {
-                parsed.attributes.push_back(
-                    {attributeName(tree, attribute), std::string(tree.string(attribute.value))});
+                parsed.attributes.push_back({attributeName(tree, attribute), std::string(tree.string(attribute.value))});
             }
             break;
         }
         case NodeKind::text:
             parsed.kind = parentHoldsRawData ? ParsedNode::Kind::data : ParsedNode::Kind::text;
             parsed.name = parentHoldsRawData ? kDataNodeName : kTextNodeName;
-            parsed.value = std::string(tree.data(index));
+            parsed.value.emplace(tree.data(index));
             break;
         case NodeKind::comment:
             parsed.kind = ParsedNode::Kind::other;
             parsed.name = kCommentNodeName;
             break;
     }
-    return parsed;
 }
 
 SVGSerializer::Namespace serializerNamespace(HTMLNamespace elementNamespace) {
@@ -142,15 +147,24 @@ std::size_t attributeCopyBudget(std::size_t sourceBytes) {
     return kBaseBytes + std::min(sourceBytes, std::size_t{1} << 40) * kBytesPerSourceByte;
 }
 
-std::vector<ParsedNode> parsedNodes(const HTMLDocumentTree& tree, std::int64_t maximumNodes,
-                                    std::int64_t maximumDepth, std::size_t attributeBudget) {
-    std::vector<ParsedNode> nodes;
-    if (tree.nodes().empty()) return nodes;
-    nodes.reserve(countNodes(tree, maximumNodes));
+ParsedNodeList parsedNodes(const HTMLDocumentTree& tree, std::int64_t maximumNodes, std::int64_t maximumDepth,
+                           std::size_t attributeBudget) {
+    using Position = ParsedNodePositions::Position;
+    ParsedNodeList list;
+    if (tree.nodes().empty()) return list;
+    std::vector<ParsedNode>& nodes = list.nodes;
+    const std::size_t expected = countNodes(tree, maximumNodes);
+    nodes.reserve(expected);
+    // The structure is known here, so the document need not derive it from the ids.
+    std::vector<Position> parentPositions;
+    parentPositions.reserve(expected);
+    std::vector<std::uint8_t> templates;
+    templates.reserve(expected);
+    ChildPath::Builder paths(expected);
 
     struct Parent {
         NodeIndex next;      // the next child to list
-        std::size_t index;   // the parent's position in the output list
+        Position index;      // the parent's position in the output list
         std::int64_t childIndex;
         bool insideSVG;      // the flag the children inherit
         bool holdsRawData;
@@ -159,23 +173,22 @@ std::vector<ParsedNode> parsedNodes(const HTMLDocumentTree& tree, std::int64_t m
     std::vector<std::pair<std::size_t, NodeIndex>> outermostSVGs;
 
     // Both limits are tested before the node is listed, the node count first.
-    auto add = [&](NodeIndex index, ChildPath childPath, std::optional<std::size_t> parentIndex,
-                   bool parentHoldsRawData) -> ParsedNode& {
+    auto add = [&](NodeIndex index, std::size_t depth, Position parent, bool parentHoldsRawData) -> ParsedNode& {
         if (static_cast<std::int64_t>(nodes.size()) >= maximumNodes) {
             throw HTMLParserFailure(HTMLParserError::nodeLimitExceeded);
         }
-        if (static_cast<std::int64_t>(childPath.size()) > maximumDepth) {
+        if (static_cast<std::int64_t>(depth) > maximumDepth) {
             throw HTMLParserFailure(HTMLParserError::depthLimitExceeded);
         }
-        ParsedNode parsed = describe(tree, index, parentHoldsRawData, attributeBudget);
-        parsed.id = nodeID(nodes.size());
-        if (parentIndex) parsed.parentID = nodes[*parentIndex].id;
-        parsed.childPath = std::move(childPath);
-        nodes.push_back(std::move(parsed));
-        return nodes.back();
+        ParsedNode& parsed = nodes.emplace_back();
+        describe(parsed, tree, index, parentHoldsRawData, attributeBudget);
+        parsed.id = nodeID(nodes.size() - 1);
+        parentPositions.push_back(parent);
+        templates.push_back(parsed.kind == ParsedNode::Kind::element && equalsASCIICaseInsensitive(parsed.name, "template"));
+        return parsed;
     };
 
-    add(HTMLDocumentTree::kDocumentNode, {}, std::nullopt, false);
+    add(HTMLDocumentTree::kDocumentNode, 0, ParsedNodePositions::kNone, false);
     parents.push_back({tree.node(HTMLDocumentTree::kDocumentNode).firstChild, 0, 0, false, false});
     while (!parents.empty()) {
         Parent& parent = parents.back();
@@ -187,20 +200,23 @@ std::vector<ParsedNode> parsedNodes(const HTMLDocumentTree& tree, std::int64_t m
         parent.next = tree.node(child).nextSibling;
         const std::int64_t childIndex = parent.childIndex++;
         const bool insideSVG = parent.insideSVG;
-        const std::size_t parentIndex = parent.index;
-        ParsedNode& added = add(child, nodes[parentIndex].childPath.appending(childIndex), parentIndex,
-                                parent.holdsRawData);
+        const Position parentIndex = parent.index;
+        ParsedNode& added = add(child, nodes[parentIndex].childPath.size() + 1, parentIndex, parent.holdsRawData);
+        added.parentID = nodes[parentIndex].id;
+        added.childPath = paths.appending(nodes[parentIndex].childPath, childIndex);
         const bool isSVG = added.kind == ParsedNode::Kind::element && equalsASCIICaseInsensitive(added.name, "svg");
         if (isSVG && !insideSVG) outermostSVGs.emplace_back(nodes.size() - 1, child);
         if (tree.node(child).firstChild != HTMLDocumentTree::kNoNode) {
             const bool rawData = holdsRawData(tree, child);
             // Invalidates `parent`.
-            parents.push_back({tree.node(child).firstChild, nodes.size() - 1, 0, insideSVG || isSVG, rawData});
+            parents.push_back({tree.node(child).firstChild, static_cast<Position>(nodes.size() - 1), 0,
+                               insideSVG || isSVG, rawData});
         }
     }
     // Only a walk within both limits reaches here, so the markup is written for bounded subtrees only.
     for (const auto& [index, svg] : outermostSVGs) nodes[index].serializedSVG = serializeSVG(tree, svg);
-    return nodes;
+    list.positions = ParsedNodePositions::ofParserList(std::move(parentPositions), templates);
+    return list;
 }
 
 std::string serializeSVG(const HTMLDocumentTree& tree, NodeIndex svg) {

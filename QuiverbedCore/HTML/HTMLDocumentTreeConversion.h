@@ -17,11 +17,16 @@ namespace quiverbed {
 // reopen large attribute lists hundreds of times.
 std::size_t attributeCopyBudget(std::size_t sourceBytes);
 
-// The nodes reachable from the document. Each node is tested against both limits before it is listed, the
+struct ParsedNodeList {
+    std::vector<ParsedNode> nodes;
+    ParsedNodePositions positions;  // of `nodes`
+};
+
+// The nodes reachable from the document, with their positions. Each node is tested against both limits before it is listed, the
 // node count first; the attribute copies are counted against attributeBudget bytes. A breach throws
 // HTMLParserFailure with its case. Every outermost svg element carries its XML markup.
-std::vector<ParsedNode> parsedNodes(const HTMLDocumentTree& tree, std::int64_t maximumNodes,
-                                    std::int64_t maximumDepth, std::size_t attributeBudget);
+ParsedNodeList parsedNodes(const HTMLDocumentTree& tree, std::int64_t maximumNodes, std::int64_t maximumDepth,
+                           std::size_t attributeBudget);
 
 // The outer markup of an svg element as namespaced XML.
 std::string serializeSVG(const HTMLDocumentTree& tree, HTMLDocumentTree::NodeIndex svg);

@@ -1,6 +1,7 @@
 #include "QuiverbedCore/HTML/ParsedNodePositions.h"
 
 #include <optional>
+#include <utility>
 
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 
@@ -23,14 +24,8 @@ std::optional<std::size_t> canonicalNumber(std::string_view id) {
 }  // namespace
 
 ParsedNodePositions::ParsedNodePositions(std::span<const ParsedNode> nodes)
-    : parent_(nodes.size(), kNone),
-      subtreeEnd_(nodes.size(), static_cast<Position>(nodes.size())),
-      childStart_(nodes.size() + 1, 0),
-      insideTemplate_(nodes.size(), 0),
-      canonicalID_(nodes.size(), 0) {
-    outsideTemplates_.reserve(nodes.size());
-    // The open ancestors of the current node: once the finished subtrees are popped, its parent is on top.
-    std::vector<Position> open;
+    : parent_(nodes.size(), kNone), canonicalID_(nodes.size(), 0) {
+    std::vector<std::uint8_t> templates(nodes.size(), 0);
     for (Position position = 0; position < nodes.size(); ++position) {
         const ParsedNode& node = nodes[position];
         const auto number = canonicalNumber(node.id);
@@ -39,27 +34,49 @@ ParsedNodePositions::ParsedNodePositions(std::span<const ParsedNode> nodes)
         } else if (!(number && *number < position && canonicalID_[*number])) {
             otherIDs_.emplace(node.id, position);
         }
-
         const Position parent = node.parentID ? this->position(*node.parentID) : kNone;
+        // A parent that is not an open ancestor (a list out of pre-order) still counts as the parent.
+        parent_[position] = parent != kNone && parent < position ? parent : kNone;
+        templates[position] = node.isElement("template") ? 1 : 0;
+    }
+    link(templates);
+}
+
+ParsedNodePositions ParsedNodePositions::ofParserList(std::vector<Position> parents,
+                                                      std::span<const std::uint8_t> templates) {
+    ParsedNodePositions positions;
+    positions.canonicalID_.assign(parents.size(), 1);
+    positions.parent_ = std::move(parents);
+    positions.link(templates);
+    return positions;
+}
+
+void ParsedNodePositions::link(std::span<const std::uint8_t> templates) {
+    const std::size_t count = parent_.size();
+    subtreeEnd_.assign(count, static_cast<Position>(count));
+    childStart_.assign(count + 1, 0);
+    insideTemplate_.assign(count, 0);
+    outsideTemplates_.reserve(count);
+    // The open ancestors of the current node: once the finished subtrees are popped, its parent is on top.
+    std::vector<Position> open;
+    for (Position position = 0; position < count; ++position) {
+        const Position parent = parent_[position];
         while (!open.empty() && open.back() != parent) {
             subtreeEnd_[open.back()] = position;
             open.pop_back();
         }
-        // A parent that is not an open ancestor (a list out of pre-order) still counts as the parent.
-        parent_[position] = parent != kNone && parent < position ? parent : kNone;
-        if (parent_[position] != kNone) {
-            ++childStart_[parent_[position] + 1];
-            const Position up = parent_[position];
-            insideTemplate_[position] = insideTemplate_[up] || nodes[up].isElement("template");
+        if (parent != kNone) {
+            ++childStart_[parent + 1];
+            insideTemplate_[position] = insideTemplate_[parent] || templates[parent];
         }
         if (!insideTemplate_[position]) outsideTemplates_.push_back(position);
         open.push_back(position);
     }
 
-    for (std::size_t p = 0; p < nodes.size(); ++p) childStart_[p + 1] += childStart_[p];
+    for (std::size_t p = 0; p < count; ++p) childStart_[p + 1] += childStart_[p];
     childList_.resize(childStart_.back());
     std::vector<Position> next(childStart_.begin(), childStart_.end() - 1);
-    for (Position position = 0; position < nodes.size(); ++position) {
+    for (Position position = 0; position < count; ++position) {
         if (parent_[position] != kNone) childList_[next[parent_[position]]++] = position;
     }
 }

@@ -24,6 +24,9 @@ public:
     // parent; where two nodes share an id, the first is the one found. The parser's ids are "n" and the node's
     // position, so those are found without hashing.
     explicit ParsedNodePositions(std::span<const ParsedNode> nodes);
+    // For a pre-order list whose ids are "n" and the node's position, as the parser makes them: each node's
+    // parent position (kNone for none), always before the node, and whether the node is a template element.
+    static ParsedNodePositions ofParserList(std::vector<Position> parents, std::span<const std::uint8_t> templates);
 
     std::size_t size() const { return parent_.size(); }
     // kNone for a node without a parent in the list.
@@ -42,7 +45,12 @@ public:
     // The position of the first node with this id; kNone when there is none.
     Position position(std::string_view id) const;
 
+    bool operator==(const ParsedNodePositions&) const = default;
+
 private:
+    // Fills in everything but the ids from parent_.
+    void link(std::span<const std::uint8_t> templates);
+
     std::vector<Position> parent_;
     std::vector<Position> subtreeEnd_;
     std::vector<Position> childStart_;

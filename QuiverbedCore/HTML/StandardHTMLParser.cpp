@@ -50,19 +50,20 @@ ParsedDocument StandardHTMLParser::parse(const Shared<SourceCapture>& source, co
         throw HTMLParserFailure(HTMLParserError::documentTooLarge);
     }
 
-    std::vector<ParsedNode> nodes;
+    ParsedNodeList list;
     {
         // The tree goes as soon as the list is made.
         const HTMLDocumentTree tree = HTMLParser::parse(source->decodedHTML, maximumNodes, maximumDepth);
-        nodes = parsedNodes(tree, maximumNodes, maximumDepth, attributeCopyBudget(source->decodedHTML.size()));
+        list = parsedNodes(tree, maximumNodes, maximumDepth, attributeCopyBudget(source->decodedHTML.size()));
     }
 
     const ParsedNode* base = nullptr;
     std::optional<std::string> baseHref;
-    for (const ParsedNode* node : nodesOutsideTemplates(nodes)) {
-        if (!node->isElement("base")) continue;
-        if (auto href = node->attributeValue("href")) {
-            base = node;
+    for (const auto position : list.positions.outsideTemplates()) {
+        const ParsedNode& node = list.nodes[position];
+        if (!node.isElement("base")) continue;
+        if (auto href = node.attributeValue("href")) {
+            base = &node;
             baseHref = std::string(*href);
             break;
         }
@@ -85,7 +86,12 @@ ParsedDocument StandardHTMLParser::parse(const Shared<SourceCapture>& source, co
                                                  kSourceTruncatedMessage));
     }
 
-    return ParsedDocument{source, documentURL, std::move(nodes), std::move(resolver), std::move(diagnostics)};
+    return ParsedDocument{source,
+                          documentURL,
+                          std::move(list.nodes),
+                          std::move(list.positions),
+                          std::move(resolver),
+                          std::move(diagnostics)};
 }
 
 }  // namespace quiverbed

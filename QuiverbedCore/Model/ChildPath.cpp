@@ -5,47 +5,87 @@
 namespace quiverbed {
 
 ChildPath::ChildPath(const std::vector<std::int64_t>& indexes) {
-    for (std::int64_t index : indexes) *this = appending(index);
+    if (indexes.empty()) return;
+    block_ = new Block;
+    block_->steps.reserve(indexes.size());
+    std::uint32_t parent = kNoStep;
+    for (std::int64_t index : indexes) {
+        const auto depth = static_cast<std::uint32_t>(block_->steps.size() + 1);
+        block_->steps.push_back(Step{index, parent, depth});
+        parent = depth - 1;
+    }
+    last_ = parent;
 }
 
-ChildPath& ChildPath::operator=(const ChildPath& other) {
-    if (this != &other) release(std::exchange(last_, other.last_));
+ChildPath& ChildPath::operator=(const ChildPath& other) noexcept {
+    retain(other.block_);
+    release(std::exchange(block_, other.block_));
+    last_ = other.last_;
     return *this;
 }
 
 ChildPath& ChildPath::operator=(ChildPath&& other) noexcept {
-    if (this != &other) release(std::exchange(last_, std::move(other.last_)));
+    if (this != &other) {
+        release(std::exchange(block_, std::exchange(other.block_, nullptr)));
+        last_ = other.last_;
+    }
     return *this;
 }
 
-ChildPath::~ChildPath() { release(std::move(last_)); }
+void ChildPath::release(Block* block) noexcept {
+    if (block && block->owners.fetch_sub(1, std::memory_order_acq_rel) == 1) delete block;
+}
 
-void ChildPath::release(std::shared_ptr<Step> step) noexcept {
-    // Only the sole owner of a step may take its parent away; a shared step stays whole for its other owners.
-    while (step && step.use_count() == 1) step = std::move(step->parent);
+std::uint32_t ChildPath::copySteps(Block& block) const {
+    if (!block_) return kNoStep;
+    const auto first = static_cast<std::uint32_t>(block.steps.size());
+    const std::size_t depth = size();
+    block.steps.resize(first + depth);
+    // Filled from the last step up; each step's parent is the one before it.
+    std::uint32_t at = last_;
+    for (std::size_t i = depth; i-- > 0; at = block_->steps[at].parent) {
+        block.steps[first + i] = Step{block_->steps[at].index, i == 0 ? kNoStep : static_cast<std::uint32_t>(first + i - 1),
+                                      static_cast<std::uint32_t>(i + 1)};
+    }
+    return static_cast<std::uint32_t>(first + depth - 1);
 }
 
 ChildPath ChildPath::appending(std::int64_t index) const {
-    return ChildPath(std::make_shared<Step>(Step{last_, index, size() + 1}));
+    Builder builder(size() + 1);
+    return builder.appending(*this, index);
 }
 
 std::vector<std::int64_t> ChildPath::indexes() const {
     std::vector<std::int64_t> result(size());
     auto slot = result.rbegin();
-    for (const Step* step = last_.get(); step; step = step->parent.get()) *slot++ = step->index;
+    for (std::uint32_t at = block_ ? last_ : kNoStep; at != kNoStep; at = block_->steps[at].parent) {
+        *slot++ = block_->steps[at].index;
+    }
     return result;
 }
 
 bool ChildPath::startsWith(const ChildPath& prefix) const {
     if (prefix.size() > size()) return false;
-    const Step* a = last_.get();
-    for (std::size_t depth = size(); depth > prefix.size(); --depth) a = a->parent.get();
-    for (const Step* b = prefix.last_.get(); a != b; a = a->parent.get(), b = b->parent.get()) {
-        if (a->index != b->index) return false;
+    if (prefix.empty()) return true;
+    std::uint32_t a = last_;
+    for (std::size_t depth = size(); depth > prefix.size(); --depth) a = block_->steps[a].parent;
+    const bool shared = block_ == prefix.block_;
+    for (std::uint32_t b = prefix.last_; a != kNoStep; a = block_->steps[a].parent, b = prefix.block_->steps[b].parent) {
+        if (shared && a == b) return true;
+        if (block_->steps[a].index != prefix.block_->steps[b].index) return false;
     }
     return true;
 }
 
 bool ChildPath::operator==(const ChildPath& other) const { return size() == other.size() && startsWith(other); }
+
+ChildPath::Builder::Builder(std::size_t expectedSteps) : block_(new Block) { block_->steps.reserve(expectedSteps); }
+
+ChildPath ChildPath::Builder::appending(const ChildPath& parent, std::int64_t index) {
+    const std::uint32_t parentStep = parent.block_ == block_ ? parent.last_ : parent.copySteps(*block_);
+    const auto depth = static_cast<std::uint32_t>(parent.size() + 1);
+    block_->steps.push_back(Step{index, parentStep, depth});
+    return ChildPath(block_, static_cast<std::uint32_t>(block_->steps.size() - 1));
+}
 
 }  // namespace quiverbed

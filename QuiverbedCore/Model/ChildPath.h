@@ -1,36 +1,39 @@
 // Where a node sits below the document node: its index among all its parent's children, per step.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <vector>
 
 namespace quiverbed {
 
-// Held as the parent's path plus one index, so the paths of a whole tree take one step per node and every
-// copy of a path shares its steps. Deep pages would otherwise hold nodes times depth indexes for each list of
-// evidence that points into them.
+// Held as a step in a block of steps, each step naming its parent step, so the paths of a whole tree take one
+// step per node and every copy of a path shares its steps. Deep pages would otherwise hold nodes times depth
+// indexes for each list of evidence that points into them. A copy costs one count; no release walks the steps.
 class ChildPath {
 public:
+    class Builder;
+
     ChildPath() = default;
     ChildPath(std::initializer_list<std::int64_t> indexes) : ChildPath(std::vector<std::int64_t>(indexes)) {}
     ChildPath(const std::vector<std::int64_t>& indexes);  // NOLINT: a path is written as its list of indexes
 
-    ChildPath(const ChildPath&) = default;
-    ChildPath(ChildPath&&) noexcept = default;
-    ChildPath& operator=(const ChildPath& other);
+    ChildPath(const ChildPath& other) noexcept : block_(other.block_), last_(other.last_) { retain(block_); }
+    ChildPath(ChildPath&& other) noexcept : block_(other.block_), last_(other.last_) { other.block_ = nullptr; }
+    ChildPath& operator=(const ChildPath& other) noexcept;
     ChildPath& operator=(ChildPath&& other) noexcept;
-    ~ChildPath();
+    ~ChildPath() { release(block_); }
 
-    // This path and one more step: the path of a child at `index`.
+    // This path and one more step: the path of a child at `index`. Copies this path's steps; a Builder makes
+    // the paths of many nodes without copying.
     ChildPath appending(std::int64_t index) const;
 
-    std::size_t size() const { return last_ ? last_->depth : 0; }
-    bool empty() const { return !last_; }
+    std::size_t size() const { return block_ ? block_->steps[last_].depth : 0; }
+    bool empty() const { return block_ == nullptr; }
     // The last step; only for a path that is not empty.
-    std::int64_t back() const { return last_->index; }
+    std::int64_t back() const { return block_->steps[last_].index; }
     // The indexes from the document node down.
     std::vector<std::int64_t> indexes() const;
 
@@ -41,17 +44,45 @@ public:
     bool operator==(const ChildPath& other) const;
 
 private:
+    static constexpr std::uint32_t kNoStep = 0xFFFFFFFFu;
     struct Step {
-        std::shared_ptr<Step> parent;
         std::int64_t index = 0;
-        std::size_t depth = 0;
+        std::uint32_t parent = kNoStep;  // in the same block
+        std::uint32_t depth = 0;
     };
-    explicit ChildPath(std::shared_ptr<Step> last) : last_(std::move(last)) {}
-    // Lets go of the steps no other path shares, one at a time: a long path released by its steps' own
-    // destructors would recurse once per step.
-    static void release(std::shared_ptr<Step> step) noexcept;
+    struct Block {
+        std::atomic<std::size_t> owners{1};
+        std::vector<Step> steps;
+    };
 
-    std::shared_ptr<Step> last_;
+    ChildPath(Block* block, std::uint32_t last) noexcept : block_(block), last_(last) { retain(block_); }
+    static void retain(Block* block) noexcept {
+        if (block) block->owners.fetch_add(1, std::memory_order_relaxed);
+    }
+    static void release(Block* block) noexcept;
+    // Adds this path's steps to the end of `block`; the position of the last one, or kNoStep for an empty path.
+    std::uint32_t copySteps(Block& block) const;
+
+    Block* block_ = nullptr;
+    std::uint32_t last_ = 0;
+};
+
+// Makes the paths of one tree in one block: a child's path is its parent's step plus one, stored once however
+// many paths pass through it. The block grows while the builder appends, so the paths it made stay on the
+// builder's thread until it is gone.
+class ChildPath::Builder {
+public:
+    // Room for this many steps before the block grows.
+    explicit Builder(std::size_t expectedSteps);
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+    ~Builder() { release(block_); }
+
+    // `parent` and one more step. A parent from another block brings its steps along.
+    ChildPath appending(const ChildPath& parent, std::int64_t index);
+
+private:
+    Block* block_;
 };
 
 }  // namespace quiverbed

@@ -15,7 +15,8 @@ namespace {
 std::vector<ParsedNode> convert(const std::string& html, std::int64_t maximumNodes = StandardHTMLParser::kMaximumNodes,
                                 std::int64_t maximumDepth = StandardHTMLParser::kMaximumDepth) {
     return parsedNodes(HTMLParser::parse(html, maximumNodes, maximumDepth), maximumNodes, maximumDepth,
-                       attributeCopyBudget(html.size()));
+                       attributeCopyBudget(html.size()))
+        .nodes;
 }
 
 std::string commentsThenNestedDivs(int comments, int depth) {
@@ -82,6 +83,24 @@ TEST(HTMLDocumentTreeConversion, NamesNodesAsTheAdapterDoes) {
     EXPECT_TRUE(nodeNamed(nodes, "svg").serializedSVG.has_value());
 }
 
+// The walk records the structure as it lists the nodes; it must be what the ids and names say.
+TEST(HTMLDocumentTreeConversion, PositionsFromTheWalkMatchThoseDerivedFromTheIDs) {
+    const std::vector<std::string> pages = {
+        "",
+        "<p>a<b>b</b></p><!--c-->",
+        "<template><i>x</i><template><u>y</u></template></template><span>c</span><TEMPLATE>z</TEMPLATE>",
+        "<svg><template><p>x</p></template><a xlink:href=h></a></svg><math><template>m</template></math>",
+        "<table>x<tr>y<tr>z</table><b><i></b></i><p><b><i><p></b></i>x",
+        "<frameset><frame></frameset><noframes>n</noframes>",
+        commentsThenNestedDivs(3, 40),
+    };
+    for (const auto& html : pages) {
+        SCOPED_TRACE(html);
+        const auto list = parsedNodes(HTMLParser::parse(html, 1000, 100), 1000, 100, attributeCopyBudget(html.size()));
+        EXPECT_EQ(list.positions, ParsedNodePositions(list.nodes));
+    }
+}
+
 TEST(HTMLDocumentTreeConversion, TestsBothLimitsAsTheAdapterDoes) {
     auto failure = [](const std::string& html, std::int64_t maximumNodes, std::int64_t maximumDepth)
         -> std::optional<HTMLParserError> {
@@ -112,7 +131,7 @@ TEST(HTMLDocumentTreeConversion, CountsReopenedAttributesAgainstTheBudget) {
     const std::size_t exact = 51 * perElement;
 
     const auto nodes =
-        parsedNodes(tree, StandardHTMLParser::kMaximumNodes, StandardHTMLParser::kMaximumDepth, exact);
+        parsedNodes(tree, StandardHTMLParser::kMaximumNodes, StandardHTMLParser::kMaximumDepth, exact).nodes;
     std::size_t bold = 0;
     for (const auto& node : nodes) {
         if (node.name != "b") continue;
