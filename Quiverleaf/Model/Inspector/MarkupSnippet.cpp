@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
 #include "QuiverbedCore/Text/Unicode.h"
 
@@ -16,12 +15,16 @@ constexpr std::array<std::string_view, 14> kVoidElements = {"area", "base",  "br
                                                             "hr",   "img",   "input", "link", "meta",
                                                             "param", "source", "track", "wbr"};
 
-void appendMarkupOf(const ParsedNode& node, std::size_t& visited, const quiverbed::ParsedNodeIndex& index,
+void appendMarkupOf(const ParsedNode& node, std::size_t& visited, const quiverbed::ParsedDocument& document,
                     std::string& out);
 
-void appendChildren(const ParsedNode& node, std::size_t& visited, const quiverbed::ParsedNodeIndex& index,
+void appendChildren(const ParsedNode& node, std::size_t& visited, const quiverbed::ParsedDocument& document,
                     std::string& out) {
-    for (const ParsedNode* child : index.children(node.id)) appendMarkupOf(*child, visited, index, out);
+    const auto position = document.positions.position(node.id);
+    if (position == quiverbed::ParsedNodePositions::kNone) return;
+    for (const auto child : document.positions.children(position)) {
+        appendMarkupOf(document.nodes[child], visited, document, out);
+    }
 }
 
 // Attribute values and text alike, so that no ampersand of an inserted entity is escaped again.
@@ -38,7 +41,7 @@ void appendEscaped(std::string_view text, std::string& out) {
 }
 
 // Writes into one string: a page's deep nesting would otherwise copy the inner markup once per level.
-void appendMarkupOf(const ParsedNode& node, std::size_t& visited, const quiverbed::ParsedNodeIndex& index,
+void appendMarkupOf(const ParsedNode& node, std::size_t& visited, const quiverbed::ParsedDocument& document,
                     std::string& out) {
     ++visited;
     if (visited > kSnippetNodeLimit) {
@@ -58,7 +61,7 @@ void appendMarkupOf(const ParsedNode& node, std::size_t& visited, const quiverbe
             }
             out += '>';
             if (isSnippetVoidElement(node.name)) return;
-            appendChildren(node, visited, index, out);
+            appendChildren(node, visited, document, out);
             out += "</";
             out += node.name;
             out += '>';
@@ -71,7 +74,7 @@ void appendMarkupOf(const ParsedNode& node, std::size_t& visited, const quiverbe
             return;
         case ParsedNode::Kind::document:
         case ParsedNode::Kind::other:
-            appendChildren(node, visited, index, out);
+            appendChildren(node, visited, document, out);
             return;
     }
 }
@@ -82,21 +85,15 @@ bool isSnippetVoidElement(std::string_view name) {
     return std::find(kVoidElements.begin(), kVoidElements.end(), name) != kVoidElements.end();
 }
 
-std::string serializedMarkup(const ParsedNode& node, std::size_t& visited,
-                             const quiverbed::ParsedNodeIndex& childrenByParent) {
+std::string serializedMarkup(const ParsedNode& node, std::size_t& visited, const quiverbed::ParsedDocument& document) {
     std::string out;
-    appendMarkupOf(node, visited, childrenByParent, out);
+    appendMarkupOf(node, visited, document, out);
     return out;
 }
 
 std::string markupSnippet(const ParsedNode& node, const quiverbed::ParsedDocument& document) {
-    std::vector<const ParsedNode*> all;
-    all.reserve(document.nodes.size());
-    for (const auto& each : document.nodes) all.push_back(&each);
-    const quiverbed::ParsedNodeIndex childrenByParent(all);
-
     std::size_t visited = 0;
-    std::string markup = serializedMarkup(node, visited, childrenByParent);
+    std::string markup = serializedMarkup(node, visited, document);
     const auto kept = quiverbed::graphemePrefix(markup, kSnippetCharacterLimit);
     if (kept.size() == markup.size()) return markup;
     markup.resize(kept.size());

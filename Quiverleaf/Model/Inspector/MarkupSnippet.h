@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "QuiverbedCore/HTML/ParsedDocument.h"
-#include "QuiverbedCore/HTML/ParsedNodeIndex.h"
 
 namespace quiverleaf {
 
@@ -28,6 +27,6 @@ std::string markupSnippet(const quiverbed::ParsedNode& node, const quiverbed::Pa
 // The recursive worker: counts every node it is asked for in `visited`, and past the node limit writes the
 // marker once and nothing more, without looking at the node's children.
 std::string serializedMarkup(const quiverbed::ParsedNode& node, std::size_t& visited,
-                             const quiverbed::ParsedNodeIndex& childrenByParent);
+                             const quiverbed::ParsedDocument& document);
 
 }  // namespace quiverleaf

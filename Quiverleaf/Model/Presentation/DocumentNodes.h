@@ -1,40 +1,44 @@
-// A parsed document's nodes by id, with their positions in document order. Of nodes sharing an id, the first
-// counts.
+// A parsed document's nodes by id and by position in document order, read from the structure the document keeps.
+// Of nodes sharing an id, the first counts.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "QuiverbedCore/HTML/ParsedDocument.h"
-#include "QuiverbedCore/HTML/ParsedNodeIndex.h"
 
 namespace quiverleaf {
 
 class DocumentNodes {
 public:
-    explicit DocumentNodes(const quiverbed::ParsedDocument& document)
-        : document_(document), index_(pointers(document)) {}
+    using Position = quiverbed::ParsedNodePositions::Position;
+    static constexpr Position kNone = quiverbed::ParsedNodePositions::kNone;
 
-    const quiverbed::ParsedNode* node(std::string_view id) const { return index_.node(id); }
+    explicit DocumentNodes(const quiverbed::ParsedDocument& document) : document_(document) {}
+
+    const quiverbed::ParsedNode* node(std::string_view id) const {
+        const Position found = document_.positions.position(id);
+        return found == kNone ? nullptr : &document_.nodes[found];
+    }
 
     std::optional<std::size_t> position(std::string_view id) const {
-        const quiverbed::ParsedNode* found = index_.node(id);
-        if (!found) return std::nullopt;
-        return static_cast<std::size_t>(found - document_.nodes.data());
+        const Position found = document_.positions.position(id);
+        if (found == kNone) return std::nullopt;
+        return found;
+    }
+
+    // Whether the node at `position` or one of its ancestors passes the test.
+    template <typename Test>
+    bool selfOrAncestor(Position position, Test&& test) const {
+        for (; position != kNone; position = document_.positions.parent(position)) {
+            if (test(document_.nodes[position])) return true;
+        }
+        return false;
     }
 
 private:
-    static std::vector<const quiverbed::ParsedNode*> pointers(const quiverbed::ParsedDocument& document) {
-        std::vector<const quiverbed::ParsedNode*> result;
-        result.reserve(document.nodes.size());
-        for (const auto& node : document.nodes) result.push_back(&node);
-        return result;
-    }
-
     const quiverbed::ParsedDocument& document_;
-    quiverbed::ParsedNodeIndex index_;
 };
 
 }  // namespace quiverleaf

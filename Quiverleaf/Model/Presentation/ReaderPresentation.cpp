@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <deque>
 #include <limits>
 #include <string_view>
 
@@ -128,21 +127,16 @@ ReaderPresentationIndex::ReaderPresentationIndex(const PageSnapshot& snapshot, c
     std::unordered_set<std::string_view> navigationNodes;
     if (document) {
         // Parents precede their children, so each node inherits its item from its parent's entry.
-        std::unordered_map<std::string_view, std::size_t> positionByID;
-        positionByID.reserve(document->nodes.size());
         constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
         std::vector<std::size_t> navigationItem(document->nodes.size(), kNone);
         std::vector<std::size_t> formControl(document->nodes.size(), kNone);
         std::vector<bool> insideNavigation(document->nodes.size(), false);
         for (std::size_t i = 0; i < document->nodes.size(); ++i) {
             const ParsedNode& node = document->nodes[i];
-            positionByID.emplace(node.id, i);
             if (node.name == "br") lineBreakNodeIDs.insert(node.id);
 
-            std::size_t parent = kNone;
-            if (node.parentID) {
-                if (auto found = positionByID.find(*node.parentID); found != positionByID.end()) parent = found->second;
-            }
+            const auto up = document->positions.parent(static_cast<quiverbed::ParsedNodePositions::Position>(i));
+            const std::size_t parent = up == quiverbed::ParsedNodePositions::kNone ? kNone : up;
             const auto roles = roleTokens(node);
             if (contains(kNavigationTags, node.name) || containsAny(kNavigationRoles, roles)) {
                 navigationItem[i] = i;
@@ -201,14 +195,9 @@ bool isNavigationBlock(const ContentBlock& block, const ParsedDocument* document
     if (isNavLandmark(block)) return true;
     auto dom = domReference(block.evidence);
     if (!document || !dom) return false;
-    const DocumentNodes nodes(*document);
-    const ParsedNode* node = nodes.node(dom->nodeID);
-    while (node) {
-        if (isNavigationNode(*node, roleTokens(*node))) return true;
-        if (!node->parentID) return false;
-        node = nodes.node(*node->parentID);
-    }
-    return false;
+    return DocumentNodes(*document).selfOrAncestor(
+        document->positions.position(dom->nodeID),
+        [](const ParsedNode& node) { return isNavigationNode(node, roleTokens(node)); });
 }
 
 std::string listMarker(const ContentBlock& item, const PageSnapshot& snapshot) {
@@ -376,11 +365,6 @@ std::string imageSearchText(const ImageOccurrence& image) {
     return readerDescription(image.alt) + " " + (image.caption ? **image.caption : std::string());
 }
 
-ContentBlock withRuns(const ContentBlock& block, std::vector<InlineRun> runs) {
-    return ContentBlock{block.id,   block.parentID,        block.kind, std::move(runs),
-                        block.attributes, block.visibilityHints, block.evidence};
-}
-
 bool startsWith(const ChildPath& path, const ChildPath& prefix) { return path.startsWith(prefix); }
 
 }  // namespace
@@ -444,19 +428,19 @@ ReaderContentOrder::ReaderContentOrder(const PageSnapshot& snapshot, const Parse
     auto insideMainContent = [&](const ImageOccurrence& image) {
         auto dom = domReference(image.evidence);
         if (!nodes || !dom) return false;
-        const ParsedNode* node = nodes->node(dom->nodeID);
-        while (node) {
-            if (mainNodeIDs.contains(node->id)) return true;
-            if (!node->parentID) return false;
-            node = nodes->node(*node->parentID);
-        }
-        return false;
+        return nodes->selfOrAncestor(document->positions.position(dom->nodeID),
+                                     [&](const ParsedNode& node) { return mainNodeIDs.contains(node.id); });
     };
     images.reserve(snapshot.images.size());
     for (const auto& image : snapshot.images) {
         images.push_back({std::make_shared<const ImageOccurrence>(image), position(image.evidence),
                           insideMainContent(image)});
     }
+}
+
+ContentBlock ReaderPresentation::withRuns(const ContentBlock& block, std::vector<InlineRun> runs) {
+    return ContentBlock{block.id,   block.parentID,        block.kind, std::move(runs),
+                        block.attributes, block.visibilityHints, block.evidence};
 }
 
 FindText::FindText(std::string_view query) : lowered_(quiverbed::toLowercase(query)), empty_(query.empty()) {}
@@ -478,7 +462,7 @@ std::vector<ReaderContentItem> ReaderPresentation::items(const ReaderContentOrde
     std::vector<const ReaderContentOrder::ImageEntry*> images;
     for (const auto& entry : order.images) {
         if (mainOnly && !entry.inMainContent) continue;
-        if (!findText.matches(imageSearchText(*entry.image))) continue;
+        if (!findText.empty() && !findText.matches(imageSearchText(*entry.image))) continue;
         images.push_back(&entry);
     }
     std::stable_sort(images.begin(), images.end(), [](const auto* a, const auto* b) { return a->position < b->position; });
@@ -491,7 +475,9 @@ std::vector<ReaderContentItem> ReaderPresentation::items(const ReaderContentOrde
     };
 
     std::vector<PositionedItem> positioned;
-    std::deque<ReaderContentItem> produced;
+    std::vector<ReaderContentItem> produced;
+    positioned.reserve(order.blocks.size() + images.size());
+    produced.reserve(order.blocks.size() + images.size());
     auto produce = [&](std::int64_t at, ReaderContentItem item) {
         positioned.push_back({at, produced.size()});
         produced.push_back(std::move(item));
@@ -507,7 +493,7 @@ std::vector<ReaderContentItem> ReaderPresentation::items(const ReaderContentOrde
             continue;
         }
         if (entry.textIsBlank && isKind(block, ContentBlock::Kind::Other{})) continue;
-        if (!findText.matches(joinedText(block.runs))) continue;
+        if (!findText.empty() && !findText.matches(joinedText(block.runs))) continue;
 
         // Most blocks have no image among their runs and show text: one piece, the whole block.
         if (entry.anyRunShowsText && !imageBetween(entry.lowestRunPosition, entry.highestRunPosition)) {

@@ -148,6 +148,9 @@ std::vector<ReaderContentItem> items(const PageSnapshot& snapshot, const ParsedD
 // The same list from the page's order gathered beforehand.
 std::vector<ReaderContentItem> items(const ReaderContentOrder& order, bool mainOnly, const std::string& query);
 
+// A copy of the block holding the given runs instead of its own.
+ContentBlock withRuns(const ContentBlock& block, std::vector<InlineRun> runs);
+
 // The items not drawn inside a table, of all items or of those inside the root; a split table once.
 std::vector<ReaderContentItem> topLevelItems(const std::vector<ReaderContentItem>& items,
                                              const std::optional<EvidenceReference>& root);

@@ -113,7 +113,9 @@ std::vector<ReaderContentItem> ReaderRenderCache::splitSiblingAnchors(std::vecto
     std::unordered_map<std::string, std::int64_t> nextSegment;
     for (auto& item : items) {
         auto part = item.asBlock();
-        if (!part || !siblingAnchorBlockIDs_.contains(part->block().id)) {
+        // Only blocks of the other kind qualify, which spares most items the lookup.
+        if (!part || !std::holds_alternative<ContentBlock::Kind::Other>(part->block().kind.value) ||
+            !siblingAnchorBlockIDs_.contains(part->block().id)) {
             result.push_back(std::move(item));
             continue;
         }
@@ -128,9 +130,8 @@ std::vector<ReaderContentItem> ReaderRenderCache::splitSiblingAnchors(std::vecto
         std::int64_t& segment = nextSegment[part->block().id];
         for (auto& group : groups) {
             if (group.empty()) continue;
-            ContentBlock copy = part->block();
-            copy.runs = std::move(group);
-            result.push_back(ReaderContentItem::block(std::move(copy), segment++));
+            result.push_back(
+                ReaderContentItem::block(ReaderPresentation::withRuns(part->block(), std::move(group)), segment++));
         }
     }
     return result;

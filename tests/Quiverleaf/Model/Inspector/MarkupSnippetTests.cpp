@@ -108,7 +108,7 @@ TEST(MarkupSnippet, OfTheDocumentIsItsChildrenConcatenated) {
 // Hand-made trees: kinds the parser gives only in passing, and attributes written as stored.
 TEST(MarkupSnippet, NodesOfEachKindAsStored) {
     const quiverbed::AbsoluteURL url = "https://example.com/";
-    ParsedDocument document{quiverbed::SourceCapture::fromHTML(""), url, {}, quiverbed::DocumentURLResolver(url, std::nullopt), {}};
+    std::vector<ParsedNode> nodes;
     auto add = [&](std::string id, std::optional<std::string> parent, ParsedNode::Kind kind, std::string name,
                    std::optional<std::string> value = std::nullopt) {
         ParsedNode node;
@@ -117,14 +117,16 @@ TEST(MarkupSnippet, NodesOfEachKindAsStored) {
         node.kind = kind;
         node.name = std::move(name);
         node.value = std::move(value);
-        document.nodes.push_back(std::move(node));
+        nodes.push_back(std::move(node));
     };
     add("n0", std::nullopt, ParsedNode::Kind::document, "#document");
     add("n1", "n0", ParsedNode::Kind::other, "#comment");
     add("n2", "n0", ParsedNode::Kind::element, "BR");
     add("n3", "n0", ParsedNode::Kind::text, "#text");
     add("n4", "n0", ParsedNode::Kind::data, "#data");
-    document.nodes[2].attributes.push_back({"Data-X", "<&>"});
+    nodes[2].attributes.push_back({"Data-X", "<&>"});
+    const ParsedDocument document{quiverbed::SourceCapture::fromHTML(""), url, std::move(nodes),
+                                  quiverbed::DocumentURLResolver(url, std::nullopt), {}};
 
     EXPECT_EQ(markupSnippet(document.nodes[1], document), "");
     // The void names compare exactly: an upper-case BR is closed like any other element.
