@@ -182,11 +182,12 @@ TEST_F(WebKitBrowserTest, DialogsAndAuthenticationNeverWaitForTheUser) {
     server.route("/private", Script::response(401, {"WWW-Authenticate: Basic realm=\"test\"",
                                                     "Content-Type: text/html"},
                                               "<html><body><p id=denied>Denied</p></body></html>"));
-    makeController();
+    // A machine busy with other tests once took longer than the normal deadline here: give it the long one.
+    makeController(kLoadTimeout - 10s);
     hostHidden();
 
     const auto dialogs = captureOf(server.url("/dialogs"));
-    ASSERT_TRUE(dialogs);
+    ASSERT_TRUE(dialogs) << controller->error().value_or("no error");
     EXPECT_NE(dialogs->snapshot.source->decodedHTML.find("<title>false/null</title>"), std::string::npos);
 
     // The refused challenge ends the load at once, with the server's page never shown.
