@@ -139,10 +139,10 @@ Styles inlineStyles(const ParsedNode& node, std::string_view name, const Styles&
 using Position = ParsedNodePositions::Position;
 
 // Turns a context's pending runs into a loose-text block, unless they add up to white space only; the block's
-// node is the first run's, at `firstRun`.
-void flushTextBlock(std::vector<InlineRun>& pendingRuns, Position firstRun,
+// node is the first run's, whose landmark membership is `firstRunInLandmark`.
+void flushTextBlock(std::vector<InlineRun>& pendingRuns, bool firstRunInLandmark,
                     const std::optional<std::string>& parentBlockID, const Hints& hints,
-                    std::vector<ContentBlock>& blocks, std::vector<Position>& blockPositions) {
+                    std::vector<ContentBlock>& blocks, std::vector<bool>& blocksInLandmark) {
     if (pendingRuns.empty()) return;
     std::string joined;
     for (const auto& run : pendingRuns) joined += run.text;
@@ -151,7 +151,7 @@ void flushTextBlock(std::vector<InlineRun>& pendingRuns, Position firstRun,
         std::string id(kTextBlockIDPrefix);
         id += dom ? dom->nodeID : std::to_string(blocks.size());
         EvidenceReference evidence = pendingRuns.front().evidence;
-        blockPositions.push_back(firstRun);
+        blocksInLandmark.push_back(firstRunInLandmark);
         blocks.push_back(ContentBlock{std::move(id), parentBlockID,
                                       ContentBlock::Kind{ContentBlock::Kind::Other{std::string(kLooseTextKindName)}},
                                       std::move(pendingRuns), {}, hints, std::move(evidence)});
@@ -168,13 +168,14 @@ public:
     explicit Walk(const ParsedDocument& document)
         : document_(document), positions_(document.positions), visited_(document.nodes.size(), false) {}
 
-    void runRoot(Position root) {
+    // `rootInLandmark`: whether an ancestor of the root is a main/article landmark.
+    void runRoot(Position root, bool rootInLandmark) {
         if (!markVisited(root)) return;
         const ParsedNode& node = document_.nodes[root];
         std::string storage;
         const std::string_view name = lowercasedName(node, storage);
         if (isOneOf(name, kSkippedElements)) return;
-        openElement(root, name, blockKind(node, name), {}, {}, std::nullopt);
+        openElement(root, name, blockKind(node, name), {}, {}, std::nullopt, rootInLandmark);
         while (!stack_.empty()) {
             const std::size_t top = stack_.size() - 1;
             Frame& frame = stack_[top];
@@ -188,8 +189,8 @@ public:
     }
 
     std::vector<ContentBlock> takeBlocks() { return std::move(blocks_); }
-    // The position of each block's node, in block order.
-    std::vector<Position> takeBlockPositions() { return std::move(blockPositions_); }
+    // Whether each block's node is or lies inside a main/article landmark, in block order.
+    std::vector<bool> takeBlocksInLandmark() { return std::move(blocksInLandmark_); }
 
 private:
     struct Frame {
@@ -198,12 +199,13 @@ private:
         Hints hints;  // passed to every child
         Styles styles;
         std::size_t context;  // index of the context frame whose pending runs this frame fills
+        bool inLandmark = false;  // the element is or lies inside a main/article landmark
         // Context frames only.
         std::optional<std::size_t> blockIndex;  // absent for the root, which opens no block
         std::optional<std::string> blockID;  // parent of what opens below; for the root, its own enclosing block
         std::vector<InlineRun> pendingRuns;
         bool sawNestedBlock = false;
-        Position firstRun = 0;  // the node of pendingRuns.front()
+        bool firstRunInLandmark = false;  // for the node of pendingRuns.front()
     };
 
     // Each node is walked at most once, which bounds the walk by the node count even for a malformed tree.
@@ -223,7 +225,8 @@ private:
         if (node.kind == ParsedNode::Kind::text) {
             if (!node.value || node.value->empty()) return;
             const Frame& frame = stack_[frameIndex];
-            addRun(contextIndex, position, InlineRun{*node.value, frame.styles, node.evidence(), frame.hints});
+            addRun(contextIndex, frame.inLandmark || isMainContentLandmark(node),
+                   InlineRun{*node.value, frame.styles, node.evidence(), frame.hints});
             return;
         }
         auto kind = blockKind(node, name);
@@ -231,28 +234,29 @@ private:
             Hints hints = visibilityHints(node, name, stack_[frameIndex].hints);
             if (name == kLineBreakElement) {
                 // A line break's children are not text a reader sees.
-                addRun(contextIndex, position,
+                addRun(contextIndex, stack_[frameIndex].inLandmark || isMainContentLandmark(node),
                        InlineRun{std::string(kLineBreakText), stack_[frameIndex].styles, node.evidence(),
                                  std::move(hints)});
                 return;
             }
             Styles styles = inlineStyles(node, name, stack_[frameIndex].styles);
+            const bool inLandmark = stack_[frameIndex].inLandmark || isMainContentLandmark(node);
             stack_.push_back(Frame{positions_.children(position), 0, std::move(hints), std::move(styles),
-                                   contextIndex, std::nullopt, std::nullopt, {}, false});
+                                   contextIndex, inLandmark, std::nullopt, std::nullopt, {}, false});
             return;
         }
         // The block ends the loose text before it, flushed with the hints in force where the block starts.
         Frame& context = stack_[contextIndex];
         context.sawNestedBlock = true;
-        flushTextBlock(context.pendingRuns, context.firstRun, context.blockID, stack_[frameIndex].hints, blocks_,
-                       blockPositions_);
+        flushTextBlock(context.pendingRuns, context.firstRunInLandmark, context.blockID, stack_[frameIndex].hints,
+                       blocks_, blocksInLandmark_);
         openElement(position, name, std::move(kind), stack_[frameIndex].hints, stack_[frameIndex].styles,
-                    context.blockID);
+                    context.blockID, stack_[frameIndex].inLandmark);
     }
 
-    void addRun(std::size_t contextIndex, Position position, InlineRun run) {
+    void addRun(std::size_t contextIndex, bool inLandmark, InlineRun run) {
         Frame& context = stack_[contextIndex];
-        if (context.pendingRuns.empty()) context.firstRun = position;
+        if (context.pendingRuns.empty()) context.firstRunInLandmark = inLandmark;
         context.pendingRuns.push_back(std::move(run));
     }
 
@@ -261,18 +265,18 @@ private:
     // ancestor of the element. The arguments may live in the stack, so they are read before it grows.
     void openElement(Position position, std::string_view name, std::optional<ContentBlock::Kind> kind,
                      const Hints& inheritedHints, const Styles& inheritedStyles,
-                     const std::optional<std::string>& parentBlockID) {
+                     const std::optional<std::string>& parentBlockID, bool parentInLandmark) {
         const ParsedNode& node = document_.nodes[position];
         Hints hints = visibilityHints(node, name, inheritedHints);
         Styles styles = inlineStyles(node, name, inheritedStyles);
         Frame frame{positions_.children(position), 0, std::move(hints), std::move(styles), stack_.size(),
-                    std::nullopt, parentBlockID, {}, false};
+                    parentInLandmark || isMainContentLandmark(node), std::nullopt, parentBlockID, {}, false};
         if (kind) {
             std::string id(kBlockIDPrefix);
             id += node.id;
             frame.blockIndex = blocks_.size();
             frame.blockID = id;
-            blockPositions_.push_back(position);
+            blocksInLandmark_.push_back(frame.inLandmark);
             blocks_.push_back(ContentBlock{std::move(id), parentBlockID, std::move(*kind), {}, node.attributes,
                                            frame.hints, node.evidence()});
         }
@@ -285,8 +289,8 @@ private:
         if (frame.context == stack_.size() - 1) {
             if (!frame.blockIndex || frame.sawNestedBlock) {
                 // A block with nested blocks keeps no runs: its text lives in the loose-text blocks around them.
-                flushTextBlock(frame.pendingRuns, frame.firstRun, frame.blockID, frame.hints, blocks_,
-                               blockPositions_);
+                flushTextBlock(frame.pendingRuns, frame.firstRunInLandmark, frame.blockID, frame.hints, blocks_,
+                               blocksInLandmark_);
             } else {
                 // All of them, white-space-only runs included: text inside a block is never trimmed away.
                 blocks_[*frame.blockIndex].runs = std::move(frame.pendingRuns);
@@ -300,7 +304,7 @@ private:
     std::vector<bool> visited_;
     std::vector<Frame> stack_;
     std::vector<ContentBlock> blocks_;
-    std::vector<Position> blockPositions_;
+    std::vector<bool> blocksInLandmark_;
 };
 
 std::vector<HeadingEntry> headingEntries(const std::vector<ContentBlock>& blocks) {
@@ -315,8 +319,8 @@ std::vector<HeadingEntry> headingEntries(const std::vector<ContentBlock>& blocks
     return headings;
 }
 
-// Whether a node or one of its ancestors is a main/article landmark. Answers are remembered per node, so
-// judging every block costs one pass over the ancestor chains rather than one chain per block.
+// Whether a node or one of its ancestors is a main/article landmark. The walk carries the answer down from its
+// roots; this answers for what lies above a root. Answers are remembered per node.
 class LandmarkAncestry {
 public:
     explicit LandmarkAncestry(const ParsedDocument& document)
@@ -349,13 +353,11 @@ private:
     std::vector<State> state_;
 };
 
-std::optional<ContentSelection> mainContentSelection(const ParsedDocument& document,
-                                                     const std::vector<ContentBlock>& blocks,
-                                                     const std::vector<Position>& blockPositions) {
-    LandmarkAncestry ancestry(document);
+std::optional<ContentSelection> mainContentSelection(const std::vector<ContentBlock>& blocks,
+                                                     const std::vector<bool>& blocksInLandmark) {
     std::vector<std::string> selected;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
-        if (ancestry.isInLandmark(blockPositions[i])) selected.push_back(blocks[i].id);
+        if (blocksInLandmark[i]) selected.push_back(blocks[i].id);
     }
     if (selected.empty()) return std::nullopt;
     return ContentSelection{std::move(selected), std::string(kMainContentMethod),
@@ -366,13 +368,16 @@ std::optional<ContentSelection> mainContentSelection(const ParsedDocument& docum
 
 SemanticExtraction SemanticExtractor::extract(const ParsedDocument& document) const {
     Walk walk(document);
+    LandmarkAncestry ancestry(document);
     for (const Position position : document.positions.outsideTemplates()) {
-        if (document.nodes[position].kind == ParsedNode::Kind::document) walk.runRoot(position);
+        if (document.nodes[position].kind != ParsedNode::Kind::document) continue;
+        const Position parent = document.positions.parent(position);
+        walk.runRoot(position, parent != ParsedNodePositions::kNone && ancestry.isInLandmark(parent));
     }
     SemanticExtraction extraction;
     extraction.blocks = walk.takeBlocks();
     extraction.headings = headingEntries(extraction.blocks);
-    extraction.mainContent = mainContentSelection(document, extraction.blocks, walk.takeBlockPositions());
+    extraction.mainContent = mainContentSelection(extraction.blocks, walk.takeBlocksInLandmark());
     return extraction;
 }
 

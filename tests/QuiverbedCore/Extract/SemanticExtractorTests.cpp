@@ -380,7 +380,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "<p>out</p><div role=\"Main\"><p>in</p></div><section role=\"x main\"><p>s</p></section>",
                       {"block-div1", "block-p2", "block-section1", "block-p3"}},
         SelectionCase{"RoleTokenOnlyStartingWithMainDoesNotCount", "<div role=mainly><p>a</p></div>", {}},
-        SelectionCase{"LandmarkWithoutBlocksSelectsOnlyItself", "<main></main><p>x</p>", {"block-main1"}}),
+        SelectionCase{"LandmarkWithoutBlocksSelectsOnlyItself", "<main></main><p>x</p>", {"block-main1"}},
+        SelectionCase{"InlineElementsPassTheLandmarkDown",
+                      "<main><span><b>loose</b><p>in</p></span></main><span><b>out</b><p>x</p></span>",
+                      {"block-main1", "text-'loose'", "block-p1"}}),
     [](const testing::TestParamInfo<SelectionCase>& info) { return info.param.name; });
 
 TEST(SemanticExtractor, IsDeterministic) {
