@@ -4,15 +4,17 @@
 
 namespace quiverbed {
 
-TextLookup::TextLookup(const ParsedDocument& document) : document_(document) {
-    for (Position position : document.positions.outsideTemplates()) {
-        if (document.nodes[position].kind == ParsedNode::Kind::text) textPositions_.push_back(position);
-    }
-}
+TextLookup::TextLookup(const ParsedDocument& document) : document_(document) {}
 
 std::span<const TextLookup::Position> TextLookup::textsBelow(Position position) const {
-    const auto first = firstAtOrAfter(textPositions_, position + 1);
-    const auto last = firstAtOrAfter(textPositions_, document_.positions.subtreeEnd(position));
+    if (!textPositions_) {
+        auto& texts = textPositions_.emplace();
+        for (Position at : document_.positions.outsideTemplates()) {
+            if (document_.nodes[at].kind == ParsedNode::Kind::text) texts.push_back(at);
+        }
+    }
+    const auto first = firstAtOrAfter(*textPositions_, position + 1);
+    const auto last = firstAtOrAfter(*textPositions_, document_.positions.subtreeEnd(position));
     return {first, last};
 }
 

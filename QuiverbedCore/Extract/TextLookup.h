@@ -33,7 +33,8 @@ public:
 
 private:
     const ParsedDocument& document_;
-    std::vector<Position> textPositions_;
+    // Listed on the first call, since the texts of many pages are never asked for.
+    mutable std::optional<std::vector<Position>> textPositions_;
     std::optional<std::unordered_map<std::string_view, Position>> elementByHTMLID_;
 };
 
