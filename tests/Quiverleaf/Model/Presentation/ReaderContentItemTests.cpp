@@ -266,6 +266,8 @@ struct TopLevelPage {
     std::string html;
     std::vector<std::string> listed;    // element ids whose blocks are top-level items
     std::vector<std::string> leftOut;   // element ids whose blocks are not
+
+    friend void PrintTo(const TopLevelPage& page, std::ostream* out) { *out << page.name; }
 };
 
 class TopLevelItemsOfPages : public ::testing::TestWithParam<TopLevelPage> {};
