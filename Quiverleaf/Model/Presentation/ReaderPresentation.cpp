@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <functional>
 #include <limits>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 #include "Quiverleaf/Model/Presentation/AlternativeTextDescription.h"
 #include "Quiverleaf/Model/Presentation/DocumentNodes.h"
 #include "Quiverleaf/Model/Presentation/InlineRunLink.h"
+#include "Quiverleaf/Model/Presentation/PlacedContentItems.h"
 
 namespace quiverleaf {
 
@@ -454,9 +456,18 @@ std::vector<ReaderContentItem> ReaderPresentation::items(const PageSnapshot& sna
     return items(ReaderContentOrder(snapshot, document), mainOnly, query);
 }
 
-std::vector<ReaderContentItem> ReaderPresentation::items(const ReaderContentOrder& order, bool mainOnly,
-                                                         const std::string& query) {
+namespace {
+
+ReaderItemPlace unplaced(bool table) { return {kNoPosition, kNoPosition, table}; }
+
+// The items of the order with the places of their elements; without positions no item has a place.
+std::vector<ReaderPlacedItem> itemsOfOrder(const ReaderContentOrder& order,
+                                           const quiverbed::ParsedNodePositions* positions, bool mainOnly,
+                                           const std::string& query) {
     const FindText findText(query);
+    auto placeAt = [&](std::int64_t position, bool table) {
+        return positions ? ReaderItemPlace::at(position, table, *positions) : unplaced(table);
+    };
 
     // Images first: their positions are where blocks split.
     std::vector<const ReaderContentOrder::ImageEntry*> images;
@@ -475,20 +486,21 @@ std::vector<ReaderContentItem> ReaderPresentation::items(const ReaderContentOrde
     };
 
     std::vector<PositionedItem> positioned;
-    std::vector<ReaderContentItem> produced;
+    std::vector<ReaderPlacedItem> produced;
     positioned.reserve(order.blocks.size() + images.size());
     produced.reserve(order.blocks.size() + images.size());
-    auto produce = [&](std::int64_t at, ReaderContentItem item) {
+    auto produce = [&](std::int64_t at, ReaderContentItem item, const ReaderItemPlace& place) {
         positioned.push_back({at, produced.size()});
-        produced.push_back(std::move(item));
+        produced.push_back({std::move(item), place});
     };
     for (const auto& entry : order.blocks) {
         if (mainOnly && !entry.inMainContent) continue;
         const ContentBlock& block = *entry.block;
+        const ReaderItemPlace place = placeAt(entry.position, isKind(block, ContentBlock::Kind::Table{}));
         const auto& runPositions = entry.runPositions;
         if (runPositions.empty()) {
             if (query.empty() && showsWithoutText(block.kind)) {
-                produce(entry.position, {ReaderContentItem::Block{entry.block, 0}});
+                produce(entry.position, {ReaderContentItem::Block{entry.block, 0}}, place);
             }
             continue;
         }
@@ -497,7 +509,7 @@ std::vector<ReaderContentItem> ReaderPresentation::items(const ReaderContentOrde
 
         // Most blocks have no image among their runs and show text: one piece, the whole block.
         if (entry.anyRunShowsText && !imageBetween(entry.lowestRunPosition, entry.highestRunPosition)) {
-            produce(runPositions.front(), {ReaderContentItem::Block{entry.block, 0}});
+            produce(runPositions.front(), {ReaderContentItem::Block{entry.block, 0}}, place);
             continue;
         }
 
@@ -522,29 +534,135 @@ std::vector<ReaderContentItem> ReaderPresentation::items(const ReaderContentOrde
             }
         }
         if (kept.empty()) {
-            if (qualifies) produce(entry.position, ReaderContentItem::block(withRuns(block, {}), 0));
+            if (qualifies) produce(entry.position, ReaderContentItem::block(ReaderPresentation::withRuns(block, {}), 0), place);
             continue;
         }
         if (kept.size() == 1 && kept.front().first == 0 && kept.front().second == block.runs.size()) {
-            produce(runPositions.front(), {ReaderContentItem::Block{entry.block, 0}});
+            produce(runPositions.front(), {ReaderContentItem::Block{entry.block, 0}}, place);
             continue;
         }
         std::int64_t segment = 0;
         for (const auto& [begin, end] : kept) {
             std::vector<InlineRun> runs(block.runs.begin() + static_cast<std::ptrdiff_t>(begin),
                                         block.runs.begin() + static_cast<std::ptrdiff_t>(end));
-            produce(runPositions[begin], ReaderContentItem::block(withRuns(block, std::move(runs)), segment++));
+            produce(runPositions[begin],
+                    ReaderContentItem::block(ReaderPresentation::withRuns(block, std::move(runs)), segment++), place);
         }
     }
-    for (const auto* entry : images) produce(entry->position, {ReaderContentItem::Image{entry->image}});
+    for (const auto* entry : images) {
+        produce(entry->position, {ReaderContentItem::Image{entry->image}}, placeAt(entry->position, false));
+    }
 
     std::sort(positioned.begin(), positioned.end(), [](const PositionedItem& a, const PositionedItem& b) {
         return a.position != b.position ? a.position < b.position : a.sequence < b.sequence;
     });
-    std::vector<ReaderContentItem> result;
+    std::vector<ReaderPlacedItem> result;
     result.reserve(positioned.size());
     for (const auto& entry : positioned) result.push_back(std::move(produced[entry.sequence]));
     return result;
+}
+
+// What the top-level rule reads of an item, however its element is placed.
+template <typename Place>
+struct TopLevelCandidate {
+    const Place* place;  // null for an item without a place
+    bool table;
+    std::int64_t segment;
+};
+
+// The top-level rule, for any placing of elements that sorts as document order does (`before`) and tells when one
+// element lies in another's subtree without being it (`strictlyEncloses`). Whether each candidate is kept: not
+// the pieces of a table after its first, nor what lies in a listed table; items without a place always stay.
+template <typename Place, typename Before, typename StrictlyEncloses>
+std::vector<bool> keptAtTopLevel(const std::vector<TopLevelCandidate<Place>>& candidates, Before before,
+                                 StrictlyEncloses strictlyEncloses) {
+    std::vector<const Place*> tables;
+    for (const auto& candidate : candidates) {
+        if (candidate.table && candidate.place) tables.push_back(candidate.place);
+    }
+    std::sort(tables.begin(), tables.end(), [&](const Place* a, const Place* b) { return before(*a, *b); });
+    // Only the outermost tables matter: whatever lies in a nested table lies in its outer one as well. Sorted,
+    // their subtrees do not overlap, so the one that can hold an element is the last one not after it.
+    std::vector<const Place*> outermost;
+    for (const Place* table : tables) {
+        const bool nested = !outermost.empty() && (!before(*outermost.back(), *table) ||
+                                                    strictlyEncloses(*outermost.back(), *table));
+        if (!nested) outermost.push_back(table);
+    }
+    auto insideTable = [&](const Place& place) {
+        auto after = std::upper_bound(outermost.begin(), outermost.end(), &place,
+                                      [&](const Place* a, const Place* b) { return before(*a, *b); });
+        return after != outermost.begin() && strictlyEncloses(**(after - 1), place);
+    };
+
+    std::vector<bool> kept;
+    kept.reserve(candidates.size());
+    for (const auto& candidate : candidates) {
+        kept.push_back(!(candidate.table && candidate.segment > 0) &&
+                       !(candidate.place && insideTable(*candidate.place)));
+    }
+    return kept;
+}
+
+template <typename Item, typename Project>
+std::vector<ReaderContentItem> keptItems(const std::vector<Item>& items, const std::vector<bool>& kept,
+                                         Project project) {
+    std::vector<ReaderContentItem> result;
+    result.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (kept[i]) result.push_back(project(items[i]));
+    }
+    return result;
+}
+
+}  // namespace
+
+ReaderItemPlace ReaderItemPlace::of(const EvidenceReference& evidence, bool table,
+                                    const quiverbed::ParsedNodePositions& positions) {
+    auto dom = domReference(evidence);
+    const auto found = dom ? positions.position(dom->nodeID) : quiverbed::ParsedNodePositions::kNone;
+    return at(found == quiverbed::ParsedNodePositions::kNone ? kNoPosition : static_cast<std::int64_t>(found), table,
+              positions);
+}
+
+ReaderItemPlace ReaderItemPlace::at(std::int64_t position, bool table,
+                                    const quiverbed::ParsedNodePositions& positions) {
+    if (position == kNoPosition) return unplaced(table);
+    const auto node = static_cast<quiverbed::ParsedNodePositions::Position>(position);
+    return {position, static_cast<std::int64_t>(positions.subtreeEnd(node)), table};
+}
+
+bool ReaderItemPlace::placed() const { return position != kNoPosition; }
+
+bool ReaderItemPlace::strictlyEncloses(const ReaderItemPlace& other) const {
+    return position < other.position && other.position < subtreeEnd;
+}
+
+std::vector<ReaderContentItem> ReaderPresentation::items(const ReaderContentOrder& order, bool mainOnly,
+                                                         const std::string& query) {
+    auto placed = itemsOfOrder(order, nullptr, mainOnly, query);
+    std::vector<ReaderContentItem> result;
+    result.reserve(placed.size());
+    for (auto& entry : placed) result.push_back(std::move(entry.item));
+    return result;
+}
+
+std::vector<ReaderPlacedItem> ReaderPresentation::placedItems(const ReaderContentOrder& order,
+                                                              const quiverbed::ParsedNodePositions& positions,
+                                                              bool mainOnly, const std::string& query) {
+    return itemsOfOrder(order, &positions, mainOnly, query);
+}
+
+std::vector<ReaderContentItem> ReaderPresentation::topLevelItems(const std::vector<ReaderPlacedItem>& items) {
+    std::vector<TopLevelCandidate<ReaderItemPlace>> candidates;
+    candidates.reserve(items.size());
+    for (const auto& entry : items) {
+        candidates.push_back({entry.place.placed() ? &entry.place : nullptr, entry.place.table, entry.item.segment()});
+    }
+    const auto kept = keptAtTopLevel(
+        candidates, [](const ReaderItemPlace& a, const ReaderItemPlace& b) { return a.position < b.position; },
+        [](const ReaderItemPlace& outer, const ReaderItemPlace& inner) { return outer.strictlyEncloses(inner); });
+    return keptItems(items, kept, [](const ReaderPlacedItem& entry) { return entry.item; });
 }
 
 std::vector<ReaderContentItem> ReaderPresentation::topLevelItems(const std::vector<ReaderContentItem>& items,
@@ -560,44 +678,23 @@ std::vector<ReaderContentItem> ReaderPresentation::topLevelItems(const std::vect
         }
     }
 
-    // Only the outermost tables matter: whatever lies in a nested table lies in its outer one as well. Sorted,
-    // they are paths of which none is a prefix of another, so the one that can be a prefix of an item's path is
-    // the last one not after that path.
-    std::vector<std::vector<std::int64_t>> tablePaths;
-    for (const ReaderContentItem* item : scoped) {
-        auto part = item->asBlock();
-        if (!part || !isKind(part->block(), ContentBlock::Kind::Table{})) continue;
-        if (auto dom = domReference(part->block().evidence)) tablePaths.push_back(dom->childPath.indexes());
+    // Child paths sort as document order; a path lies in a table when the table's path is a proper prefix of it.
+    using Path = std::vector<std::int64_t>;
+    std::vector<Path> paths(scoped.size());
+    std::vector<TopLevelCandidate<Path>> candidates;
+    candidates.reserve(scoped.size());
+    for (std::size_t i = 0; i < scoped.size(); ++i) {
+        const ReaderContentItem& item = *scoped[i];
+        auto dom = domReference(item.evidence());
+        if (dom) paths[i] = dom->childPath.indexes();
+        auto part = item.asBlock();
+        candidates.push_back({dom ? &paths[i] : nullptr, part && isKind(part->block(), ContentBlock::Kind::Table{}),
+                              item.segment()});
     }
-    std::sort(tablePaths.begin(), tablePaths.end());
-    std::vector<std::vector<std::int64_t>> outermost;
-    for (auto& path : tablePaths) {
-        const bool nested = !outermost.empty() && outermost.back().size() <= path.size() &&
-                            std::equal(outermost.back().begin(), outermost.back().end(), path.begin());
-        if (!nested) outermost.push_back(std::move(path));
-    }
-    std::size_t shallowest = std::numeric_limits<std::size_t>::max();
-    for (const auto& path : outermost) shallowest = std::min(shallowest, path.size());
-    // Whether a table's path is a proper prefix of the item's path: the item is drawn inside that table.
-    auto insideTable = [&](const ChildPath& childPath) {
-        if (childPath.size() <= shallowest) return false;
-        const std::vector<std::int64_t> path = childPath.indexes();
-        auto after = std::upper_bound(outermost.begin(), outermost.end(), path);
-        if (after == outermost.begin()) return false;
-        const auto& table = *(after - 1);
-        return table.size() < path.size() && std::equal(table.begin(), table.end(), path.begin());
-    };
-
-    std::vector<ReaderContentItem> result;
-    result.reserve(scoped.size());
-    for (const ReaderContentItem* item : scoped) {
-        auto part = item->asBlock();
-        if (part && part->segment > 0 && isKind(part->block(), ContentBlock::Kind::Table{})) continue;
-        auto dom = domReference(item->evidence());
-        if (dom && insideTable(dom->childPath)) continue;
-        result.push_back(*item);
-    }
-    return result;
+    const auto kept = keptAtTopLevel(candidates, std::less<Path>(), [](const Path& outer, const Path& inner) {
+        return outer.size() < inner.size() && std::equal(outer.begin(), outer.end(), inner.begin());
+    });
+    return keptItems(scoped, kept, [](const ReaderContentItem* item) { return *item; });
 }
 
 std::vector<ReaderContentItem> ReaderPresentation::tableItems(const ContentBlock& table,

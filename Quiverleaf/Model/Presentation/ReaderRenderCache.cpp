@@ -8,6 +8,7 @@
 #include "QuiverbedCore/Text/Unicode.h"
 #include "Quiverleaf/Model/Presentation/DocumentNodes.h"
 #include "Quiverleaf/Model/Presentation/InlineRunLink.h"
+#include "Quiverleaf/Model/Presentation/PlacedContentItems.h"
 #include "Quiverleaf/Model/Presentation/ReaderLinkPresentation.h"
 
 namespace quiverleaf {
@@ -63,6 +64,41 @@ std::unordered_set<std::string> siblingAnchorBlocks(const PageSnapshot& snapshot
     return result;
 }
 
+// A row of sibling links reads best as one item per link, each with the white space that follows it. The pieces
+// keep their block's place.
+std::vector<ReaderPlacedItem> splitSiblingAnchors(std::vector<ReaderPlacedItem> items,
+                                                  const std::unordered_set<std::string>& rowBlockIDs) {
+    if (rowBlockIDs.empty()) return items;
+    std::vector<ReaderPlacedItem> result;
+    result.reserve(items.size());
+    std::unordered_map<std::string, std::int64_t> nextSegment;
+    for (auto& entry : items) {
+        auto part = entry.item.asBlock();
+        // Only blocks of the other kind qualify, which spares most items the lookup.
+        if (!part || !std::holds_alternative<ContentBlock::Kind::Other>(part->block().kind.value) ||
+            !rowBlockIDs.contains(part->block().id)) {
+            result.push_back(std::move(entry));
+            continue;
+        }
+        std::vector<std::vector<InlineRun>> groups(1);
+        const std::string* currentLink = nullptr;
+        for (const auto& run : part->block().runs) {
+            const std::string* link = linkNodeID(run);
+            if (link && currentLink && *link != *currentLink) groups.emplace_back();
+            if (link) currentLink = link;
+            groups.back().push_back(run);
+        }
+        std::int64_t& segment = nextSegment[part->block().id];
+        for (auto& group : groups) {
+            if (group.empty()) continue;
+            result.push_back(
+                {ReaderContentItem::block(ReaderPresentation::withRuns(part->block(), std::move(group)), segment++),
+                 entry.place});
+        }
+    }
+    return result;
+}
+
 }  // namespace
 
 std::shared_ptr<const PageSnapshot> keptSnapshot(const PageSnapshot& analysed) {
@@ -94,47 +130,29 @@ ReaderRenderCache::Items ReaderRenderCache::items(bool mainOnly, const std::stri
     checkMemoThread();
     Selection wanted{mainOnly, query};
     if (selection_ != wanted) {
-        auto all = splitSiblingAnchors(ReaderPresentation::items(contentOrder_, mainOnly, query));
-        selectedTopLevelItems_ = std::make_shared<const std::vector<ReaderContentItem>>(
-            ReaderPresentation::topLevelItems(all, std::nullopt));
+        std::vector<ReaderContentItem> all;
+        std::vector<ReaderContentItem> topLevelItems;
+        if (document_) {
+            // The places of the items' elements tell what lies in a table without reading the items' blocks.
+            auto placed = splitSiblingAnchors(
+                ReaderPresentation::placedItems(contentOrder_, document_->positions, mainOnly, query),
+                siblingAnchorBlockIDs_);
+            topLevelItems = ReaderPresentation::topLevelItems(placed);
+            all.reserve(placed.size());
+            for (auto& entry : placed) all.push_back(std::move(entry.item));
+        } else {
+            // Without a document nothing has a place and no block is a row of sibling links: child paths tell
+            // what lies in a table.
+            all = ReaderPresentation::items(contentOrder_, mainOnly, query);
+            topLevelItems = ReaderPresentation::topLevelItems(all, std::nullopt);
+        }
+        selectedTopLevelItems_ = std::make_shared<const std::vector<ReaderContentItem>>(std::move(topLevelItems));
         selectedItems_ = std::make_shared<const std::vector<ReaderContentItem>>(std::move(all));
         selection_ = std::move(wanted);
         rendered_.clear();
         ++itemBuildCount_;
     }
     return topLevel ? selectedTopLevelItems_ : selectedItems_;
-}
-
-// A row of sibling links reads best as one item per link, each with the white space that follows it.
-std::vector<ReaderContentItem> ReaderRenderCache::splitSiblingAnchors(std::vector<ReaderContentItem> items) const {
-    if (siblingAnchorBlockIDs_.empty()) return items;
-    std::vector<ReaderContentItem> result;
-    result.reserve(items.size());
-    std::unordered_map<std::string, std::int64_t> nextSegment;
-    for (auto& item : items) {
-        auto part = item.asBlock();
-        // Only blocks of the other kind qualify, which spares most items the lookup.
-        if (!part || !std::holds_alternative<ContentBlock::Kind::Other>(part->block().kind.value) ||
-            !siblingAnchorBlockIDs_.contains(part->block().id)) {
-            result.push_back(std::move(item));
-            continue;
-        }
-        std::vector<std::vector<InlineRun>> groups(1);
-        const std::string* currentLink = nullptr;
-        for (const auto& run : part->block().runs) {
-            const std::string* link = linkNodeID(run);
-            if (link && currentLink && *link != *currentLink) groups.emplace_back();
-            if (link) currentLink = link;
-            groups.back().push_back(run);
-        }
-        std::int64_t& segment = nextSegment[part->block().id];
-        for (auto& group : groups) {
-            if (group.empty()) continue;
-            result.push_back(
-                ReaderContentItem::block(ReaderPresentation::withRuns(part->block(), std::move(group)), segment++));
-        }
-    }
-    return result;
 }
 
 std::shared_ptr<const StyledText> ReaderRenderCache::renderedText(const ContentBlock& block, std::int64_t segment,

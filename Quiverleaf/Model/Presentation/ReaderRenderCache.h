@@ -79,7 +79,6 @@ private:
     };
 
     void checkMemoThread();
-    std::vector<ReaderContentItem> splitSiblingAnchors(std::vector<ReaderContentItem> items) const;
 
     const UUID id_;
     const Snapshot snapshot_;

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "Quiverleaf/Model/Presentation/PlacedContentItems.h"
 #include "Quiverleaf/Model/Presentation/ReaderPresentation.h"
+#include "Quiverleaf/Model/Presentation/ReaderRenderCache.h"
 #include "Quiverleaf/Support/AnalysedPage.h"
 
 namespace quiverleaf {
 namespace {
 
+using quiverbed::ParsedNode;
+using quiverbed::ParsedNodePositions;
 using testing::AnalysedPage;
 using Kind = ContentBlock::Kind;
 
@@ -168,54 +174,141 @@ TEST(ReaderContentItems, TableTextReadsAsCaption) {
     EXPECT_EQ(shown[0].asBlock()->block().runs, withText.runs);
 }
 
+// Items made by hand with a child path for evidence; the node id is the path written out, so that the nodes the
+// paths make can place the items as well.
+std::string pathNodeID(const std::vector<std::int64_t>& path) {
+    std::string id = "n";
+    for (auto index : path) id += "." + std::to_string(index);
+    return id;
+}
+
+ReaderContentItem pathItem(std::string id, Kind kind, const std::vector<std::int64_t>& path,
+                           std::int64_t segment = 0) {
+    ContentBlock result;
+    result.id = std::move(id);
+    result.kind = std::move(kind);
+    result.evidence = EvidenceReference::dom(pathNodeID(path), path);
+    return ReaderContentItem::block(std::move(result), segment);
+}
+
+// The top-level items by the places of the items' nodes among the nodes their paths make (with every ancestor),
+// which sorted as paths are in document order.
+std::vector<ReaderContentItem> topLevelItemsByPlace(const std::vector<ReaderContentItem>& items) {
+    std::set<std::vector<std::int64_t>> paths = {{}};
+    for (const auto& item : items) {
+        auto dom = std::get_if<EvidenceReference::DOM>(&item.evidence().value);
+        if (!dom) continue;
+        auto path = dom->childPath.indexes();
+        for (; !path.empty(); path.pop_back()) paths.insert(path);
+    }
+    std::vector<ParsedNode> nodes;
+    for (const auto& path : paths) {
+        ParsedNode node;
+        node.id = pathNodeID(path);
+        if (!path.empty()) node.parentID = pathNodeID(std::vector<std::int64_t>(path.begin(), path.end() - 1));
+        nodes.push_back(std::move(node));
+    }
+    const ParsedNodePositions positions(nodes);
+    std::vector<ReaderPlacedItem> placed;
+    for (const auto& item : items) {
+        const bool table = item.asBlock() && item.asBlock()->block().kind == Kind{Kind::Table{}};
+        placed.push_back({item, ReaderItemPlace::of(item.evidence(), table, positions)});
+    }
+    return ReaderPresentation::topLevelItems(placed);
+}
+
+// Both rules for top-level items, by child path and by place in the document, give the expected ids.
+void expectTopLevelIDs(const std::vector<ReaderContentItem>& items, const std::vector<std::string>& expected) {
+    EXPECT_EQ(ids(ReaderPresentation::topLevelItems(items, std::nullopt)), expected) << "by child path";
+    EXPECT_EQ(ids(topLevelItemsByPlace(items)), expected) << "by place";
+}
+
 TEST(ReaderContentItems, SplitTableListedOnce) {
-    auto part = [](std::string id, Kind kind, std::vector<std::int64_t> path, std::int64_t segment) {
-        ContentBlock result;
-        result.id = std::move(id);
-        result.kind = std::move(kind);
-        result.evidence = EvidenceReference::dom("n", std::move(path));
-        return ReaderContentItem::block(std::move(result), segment);
-    };
     const std::vector<ReaderContentItem> items = {
-        part("table", Kind{Kind::Table{}}, {0, 1}, 0), part("cell", Kind{Kind::TableCell{false}}, {0, 1, 0, 0}, 0),
-        part("table", Kind{Kind::Table{}}, {0, 1}, 1), part("after", Kind{Kind::Paragraph{}}, {0, 2}, 0)};
-    EXPECT_EQ(ids(ReaderPresentation::topLevelItems(items, std::nullopt)),
-              (std::vector<std::string>{"table", "after"}));
+        pathItem("table", Kind{Kind::Table{}}, {0, 1}, 0), pathItem("cell", Kind{Kind::TableCell{false}}, {0, 1, 0, 0}),
+        pathItem("table", Kind{Kind::Table{}}, {0, 1}, 1), pathItem("after", Kind{Kind::Paragraph{}}, {0, 2})};
+    expectTopLevelIDs(items, {"table", "after"});
 }
 
 // Tables nested in tables, side by side and at different depths, with items around, inside and between them and
 // in any order: an item is left out exactly when a listed table's path is a proper prefix of its own.
 TEST(ReaderContentItems, TopLevelItemsAmongManyTables) {
-    auto item = [](std::string id, Kind kind, std::vector<std::int64_t> path) {
-        ContentBlock result;
-        result.id = std::move(id);
-        result.kind = std::move(kind);
-        result.evidence = EvidenceReference::dom("n", std::move(path));
-        return ReaderContentItem::block(std::move(result), 0);
-    };
     const Kind table{Kind::Table{}};
     const Kind paragraph{Kind::Paragraph{}};
     const std::vector<ReaderContentItem> items = {
-        item("in-nested", paragraph, {0, 1, 0, 2, 7}),
-        item("outer", table, {0, 1}),
-        item("nested", table, {0, 1, 0, 2}),
-        item("in-outer", paragraph, {0, 1, 5}),
-        item("between", paragraph, {0, 2}),
-        item("below-between", paragraph, {0, 2, 9}),
-        item("side", table, {0, 3, 1}),
-        item("beside-side", paragraph, {0, 3, 2}),
-        item("in-side", paragraph, {0, 3, 1, 0}),
-        item("above-side", paragraph, {0, 3}),
-        item("ancestor", paragraph, {0}),
+        pathItem("in-nested", paragraph, {0, 1, 0, 2, 7}),
+        pathItem("outer", table, {0, 1}),
+        pathItem("nested", table, {0, 1, 0, 2}),
+        pathItem("in-outer", paragraph, {0, 1, 5}),
+        pathItem("between", paragraph, {0, 2}),
+        pathItem("below-between", paragraph, {0, 2, 9}),
+        pathItem("side", table, {0, 3, 1}),
+        pathItem("beside-side", paragraph, {0, 3, 2}),
+        pathItem("in-side", paragraph, {0, 3, 1, 0}),
+        pathItem("above-side", paragraph, {0, 3}),
+        pathItem("ancestor", paragraph, {0}),
         ReaderContentItem::block(ContentBlock{}, 0),  // evidence outside the DOM: always listed
-        item("deep", table, {4, 4, 4, 4}),
-        item("shallow-after", paragraph, {5}),
-        item("in-deep", paragraph, {4, 4, 4, 4, 0}),
+        pathItem("deep", table, {4, 4, 4, 4}),
+        pathItem("shallow-after", paragraph, {5}),
+        pathItem("in-deep", paragraph, {4, 4, 4, 4, 0}),
+        pathItem("nested-only", table, {6, 0, 1}),  // a table listed without the table around it
+        pathItem("in-nested-only", paragraph, {6, 0, 1, 3}),
+        pathItem("beside-nested-only", paragraph, {6, 0, 2}),
     };
-    EXPECT_EQ(ids(ReaderPresentation::topLevelItems(items, std::nullopt)),
-              (std::vector<std::string>{"outer", "between", "below-between", "side", "beside-side", "above-side",
-                                        "ancestor", "", "deep", "shallow-after"}));
+    expectTopLevelIDs(items, {"outer", "between", "below-between", "side", "beside-side", "above-side", "ancestor",
+                              "", "deep", "shallow-after", "nested-only", "beside-nested-only"});
 }
+
+// Real pages through the render cache, which picks top-level items by place: the same as by child path, with what
+// lies in tables left out and what follows a table's subtree listed.
+struct TopLevelPage {
+    std::string name;
+    std::string html;
+    std::vector<std::string> listed;    // element ids whose blocks are top-level items
+    std::vector<std::string> leftOut;   // element ids whose blocks are not
+
+    friend void PrintTo(const TopLevelPage& page, std::ostream* out) { *out << page.name; }
+};
+
+class TopLevelItemsOfPages : public ::testing::TestWithParam<TopLevelPage> {};
+
+TEST_P(TopLevelItemsOfPages, ByPlaceAsByChildPath) {
+    const AnalysedPage page(GetParam().html);
+    ReaderRenderCache cache(page.sharedSnapshot(), page.document);
+    const auto all = cache.items(false, "", false);
+    const auto topLevel = ids(*cache.items(false, "", true));
+    EXPECT_EQ(topLevel, ids(ReaderPresentation::topLevelItems(*all, std::nullopt)));
+    for (const auto& elementID : GetParam().listed) {
+        EXPECT_NE(std::find(topLevel.begin(), topLevel.end(), page.block(elementID).id), topLevel.end()) << elementID;
+    }
+    for (const auto& elementID : GetParam().leftOut) {
+        EXPECT_EQ(std::find(topLevel.begin(), topLevel.end(), page.block(elementID).id), topLevel.end()) << elementID;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReaderContentItems, TopLevelItemsOfPages,
+    ::testing::Values(
+        TopLevelPage{"NestedTables",
+                     "<table id=outer><tr id=row><td id=cell>Outer cell<table id=inner><tr><td id=deep>Inner cell"
+                     "</td></tr></table></td></tr></table><p id=after>After</p>",
+                     {"outer", "after"},
+                     {"row", "cell", "inner", "deep"}},
+        TopLevelPage{"TablesSideBySideAndInAList",
+                     "<ul id=list><li id=item>Item<table id=first><tr><td id=a>A</td></tr></table></li></ul>"
+                     "<table id=second><tr><td id=b>B</td></tr></table><p id=after>After</p>",
+                     {"list", "item", "first", "second", "after"},
+                     {"a", "b"}},
+        TopLevelPage{"TableInTemplateContent",
+                     "<template><table><tr><td>Hidden</td></tr></table><p>Hidden too</p></template>"
+                     "<table id=table><tr><td id=cell>Cell</td></tr></table><p id=after>After</p>",
+                     {"table", "after"},
+                     {"cell"}},
+        TopLevelPage{"ImagesInACellAndAfterATable",
+                     std::string(kTablePage) + "<p id=split>Before <img src=x.png alt=X> after</p>",
+                     {"list", "item", "table", "split"},
+                     {"row", "cell"}}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace quiverleaf
