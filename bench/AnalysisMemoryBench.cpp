@@ -18,7 +18,7 @@
 #include "MemoryPages.h"
 #include "SyntheticPages.h"
 
-namespace {
+namespace AnalysisMemoryBench {
 
 using namespace quiverbed;
 
@@ -131,4 +131,4 @@ void BM_InspectionPeakMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_InspectionPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-}  // namespace
+}  // namespace AnalysisMemoryBench

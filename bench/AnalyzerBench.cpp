@@ -19,7 +19,7 @@
 #include "QuiverbedCore/Extract/StructuredDataExtractor.h"
 #include "SyntheticPages.h"
 
-namespace {
+namespace AnalyzerBench {
 
 using namespace quiverbed;
 
@@ -137,4 +137,4 @@ void BM_AnalyzeHostileTypeArrayPage(benchmark::State& state) {
 }
 BENCHMARK(BM_AnalyzeHostileTypeArrayPage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
 
-}  // namespace
+}  // namespace AnalyzerBench

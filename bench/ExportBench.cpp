@@ -12,7 +12,7 @@
 #include "QuiverbedCore/Export/SnapshotExporter.h"
 #include "SyntheticPages.h"
 
-namespace {
+namespace ExportBench {
 
 using namespace quiverbed;
 
@@ -88,4 +88,4 @@ void BM_JSONExport(benchmark::State& state) {
 }
 BENCHMARK(BM_JSONExport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+}  // namespace ExportBench

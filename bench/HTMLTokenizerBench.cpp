@@ -9,7 +9,7 @@
 #include "QuiverbedCore/HTML/HTMLTokenizer.h"
 #include "SyntheticPages.h"
 
-namespace {
+namespace HTMLTokenizerBench {
 
 using namespace quiverbed;
 
@@ -87,4 +87,4 @@ BENCHMARK(BM_TokenizePathological)
     ->DenseRange(0, 3)
     ->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+}  // namespace HTMLTokenizerBench

@@ -14,7 +14,7 @@
 #include "AllocationCounter.h"
 #include "SyntheticPages.h"
 
-namespace {
+namespace HTMLTreeBuilderBench {
 
 using namespace quiverbed;
 
@@ -152,4 +152,4 @@ void registerBenchmarks() {
 
 const bool kRegistered = (registerBenchmarks(), true);
 
-}  // namespace
+}  // namespace HTMLTreeBuilderBench

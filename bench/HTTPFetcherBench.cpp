@@ -11,7 +11,7 @@
 #include "QuiverbedCore/Net/HTTPFetcher.h"
 #include "tests/Support/LocalHTTPServer.h"
 
-namespace {
+namespace HTTPFetcherBench {
 
 using quiverbed::HTTPFetcher;
 using quiverbed::testing::LocalHTTPServer;
@@ -101,4 +101,4 @@ void BM_HTTPFetcherOverhead(benchmark::State& state) {
 }
 BENCHMARK(BM_HTTPFetcherOverhead)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}  // namespace HTTPFetcherBench

@@ -5,7 +5,7 @@
 #include "QuiverbedCore/JSON/ModelCoding.h"
 #include "QuiverbedCore/Model/PageSnapshot.h"
 
-namespace {
+namespace JSONCodingBench {
 
 using namespace quiverbed;
 
@@ -50,4 +50,4 @@ void BM_StreamSnapshotWithLinks(benchmark::State& state) {
 }
 BENCHMARK(BM_StreamSnapshotWithLinks)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}  // namespace JSONCodingBench

@@ -9,7 +9,7 @@
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
 #include "SyntheticPages.h"
 
-namespace {
+namespace LinkImageExtractorBench {
 
 using namespace quiverbed;
 
@@ -78,4 +78,4 @@ void BM_ImagesSharingALargeCaption(benchmark::State& state) {
 }
 BENCHMARK(BM_ImagesSharingALargeCaption)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}  // namespace LinkImageExtractorBench

@@ -12,7 +12,7 @@
 #include "Quiverleaf/Model/ReaderModel.h"
 #include "SyntheticPages.h"
 
-namespace {
+namespace ReaderModelBench {
 
 using namespace quiverbed;
 using quiverleaf::ReaderModel;
@@ -151,4 +151,4 @@ void BM_HistoryMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryMemory)->Arg(1)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-} // namespace
+}  // namespace ReaderModelBench

@@ -14,7 +14,7 @@
 #include "Quiverleaf/Model/Report/ReaderReportRow.h"
 #include "SyntheticPages.h"
 
-namespace {
+namespace ReaderReportBench {
 
 using namespace quiverbed;
 using namespace quiverleaf;
@@ -73,4 +73,4 @@ void BM_ReportRowsOfSyntheticPageAsFindTextChanges(benchmark::State& state) {
 }
 BENCHMARK(BM_ReportRowsOfSyntheticPageAsFindTextChanges)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-} // namespace
+}  // namespace ReaderReportBench

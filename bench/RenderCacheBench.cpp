@@ -13,7 +13,7 @@
 #include "Quiverleaf/Model/Presentation/ReaderRenderCache.h"
 #include "SyntheticPages.h"
 
-namespace {
+namespace RenderCacheBench {
 
 using namespace quiverbed;
 using quiverleaf::ReaderRenderCache;
@@ -129,4 +129,4 @@ BENCHMARK(BM_FirstScreenOfSyntheticPage)->Unit(benchmark::kMillisecond)->Measure
 void BM_FirstScreenOfLinkAndImagePage(benchmark::State& state) { measureFirstScreen(state, linksAndImages()); }
 BENCHMARK(BM_FirstScreenOfLinkAndImagePage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-}  // namespace
+}  // namespace RenderCacheBench

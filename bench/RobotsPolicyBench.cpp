@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace RobotsPolicyBench {
 
 using quiverbed::RobotsPolicy;
 
@@ -120,4 +120,4 @@ void BM_RobotsEvaluateExhaustedBudget(benchmark::State& state) {
 }
 BENCHMARK(BM_RobotsEvaluateExhaustedBudget)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}  // namespace RobotsPolicyBench

@@ -10,7 +10,7 @@
 #include "QuiverbedCore/JSON/JSONReader.h"
 #include "QuiverbedCore/Schema/SchemaVocabularyValidator.h"
 
-namespace {
+namespace SchemaValidatorBench {
 
 using namespace quiverbed;
 
@@ -158,4 +158,4 @@ void BM_ValidateHostileContexts(benchmark::State& state) {
 }
 BENCHMARK(BM_ValidateHostileContexts)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}  // namespace SchemaValidatorBench

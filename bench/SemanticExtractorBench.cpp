@@ -8,7 +8,7 @@
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
 #include "SyntheticPages.h"
 
-namespace {
+namespace SemanticExtractorBench {
 
 using namespace quiverbed;
 
@@ -52,4 +52,4 @@ void BM_SemanticContentDeepInMain(benchmark::State& state) {
 }
 BENCHMARK(BM_SemanticContentDeepInMain)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}  // namespace SemanticExtractorBench

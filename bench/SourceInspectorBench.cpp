@@ -33,7 +33,7 @@
 #include "Quiverleaf/Views/Inspector/SourceInspector.h"
 #endif
 
-namespace {
+namespace SourceInspectorBench {
 
 using namespace quiverbed;
 using quiverleaf::ReaderSelection;
@@ -180,7 +180,7 @@ struct Window {
         }
     }
 
-    void drawn() { ::drawn(window); }
+    void drawn() { SourceInspectorBench::drawn(window); }
 };
 
 void selectAndDraw(benchmark::State& state, const std::function<ReaderSelection(const Page&)>& pick) {
@@ -241,7 +241,7 @@ void BM_PlainTextViewOneLongLineUntilDrawn(benchmark::State& state) {
         window.set_default_size(quiverleaf::SourceInspector::kWidth, 900);
         window.set_child(*scroller);
         window.present();
-        auto drawn = [&] { ::drawn(window); };
+        auto drawn = [&] { SourceInspectorBench::drawn(window); };
         drawn();
         const auto start = std::chrono::steady_clock::now();
         view->get_buffer()->set_text(html);
@@ -272,5 +272,5 @@ BENCHMARK(BM_InspectorFullSourceUntilDrawn)->Unit(benchmark::kMillisecond)->Iter
 BENCHMARK(BM_PlainTextViewOneLongLineUntilDrawn)->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif
 
-}  // namespace
+}  // namespace SourceInspectorBench
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace {
+namespace TextBench {
 
 using namespace quiverbed;
 
@@ -83,4 +83,4 @@ void BM_RepairUTF8IllFormed(benchmark::State& state) {
 }
 BENCHMARK(BM_RepairUTF8IllFormed);
 
-}  // namespace
+}  // namespace TextBench

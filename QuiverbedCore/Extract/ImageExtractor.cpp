@@ -107,7 +107,6 @@ struct SourceCandidate {
 };
 
 using Position = ParsedNodePositions::Position;
-constexpr Position kNone = ParsedNodePositions::kNone;
 constexpr std::size_t kUnlimited = static_cast<std::size_t>(-1);
 
 // What an element is to image extraction, worked out once per element.
@@ -135,13 +134,13 @@ public:
           texts_(document),
           budget_(ImageExtractor::kMaximumCopiedBytes, ImageExtractor::kCopiedTextOverheadBytes),
           role_(nodes_.size(), Role::none),
-          picture_(nodes_.size(), kNone),
-          figure_(nodes_.size(), kNone),
+          picture_(nodes_.size(), ParsedNodePositions::kNone),
+          figure_(nodes_.size(), ParsedNodePositions::kNone),
           insideSVG_(nodes_.size(), false) {
         // Parents precede their children, so a parent's ancestors are known when its children are reached.
         for (Position position : positions_.outsideTemplates()) {
             const ParsedNode& node = nodes_[position];
-            if (const Position parent = positions_.parent(position); parent != kNone) {
+            if (const Position parent = positions_.parent(position); parent != ParsedNodePositions::kNone) {
                 picture_[position] = role_[parent] == Role::picture ? parent : picture_[parent];
                 figure_[position] = role_[parent] == Role::figure ? parent : figure_[parent];
                 insideSVG_[position] = insideSVG_[parent] || role_[parent] == Role::svg;
@@ -179,7 +178,7 @@ private:
         const ParsedNode& node = nodes_[position];
         ImageOccurrence image = occurrence(node);
         if (auto source = node.attributeValue("src")) image.source = resolved(*source);
-        if (picture_[position] != kNone) {
+        if (picture_[position] != ParsedNodePositions::kNone) {
             for (const auto& candidate : pictureCandidates(picture_[position])) {
                 if (budget_.spent()) break;
                 const ParsedNode& source = nodes_[candidate.source];
@@ -286,7 +285,7 @@ private:
             for (auto token : splitAtUnicodeWhiteSpace(*labelledBy)) {
                 if (budget_.spent()) break;
                 const Position element = texts_.elementWithHTMLID(token);
-                if (element == kNone) continue;
+                if (element == ParsedNodePositions::kNone) continue;
                 const auto& text = labelText(element);
                 // Empty texts take part in the join.
                 if (!text || !budget_.take(text->size())) continue;
@@ -317,7 +316,7 @@ private:
 
     // Every image of a figure shares its caption.
     std::optional<Shared<std::string>> caption(Position figure) {
-        if (figure == kNone) return std::nullopt;
+        if (figure == ParsedNodePositions::kNone) return std::nullopt;
         return figureCaption(figure);
     }
 

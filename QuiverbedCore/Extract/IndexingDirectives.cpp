@@ -44,7 +44,7 @@ constexpr std::string_view kRobotsHeaderName = "x-robots-tag";
 constexpr std::array<std::string_view, 2> kInterpretedTokens{"googlebot", "googlebot-news"};
 
 constexpr std::string_view kNoindex = "noindex";
-constexpr std::string_view kNone = "none";
+constexpr std::string_view kNoneDirective = "none";
 constexpr std::string_view kUnavailableAfter = "unavailable_after";
 
 // Built once per process and only read afterwards; the local static's initialisation is thread-safe.
@@ -89,7 +89,7 @@ void forEachDirectiveToken(std::string_view value, Emit&& emit) {
     }
 }
 
-bool isNoindex(std::string_view token) { return token == kNoindex || token == kNone; }
+bool isNoindex(std::string_view token) { return token == kNoindex || token == kNoneDirective; }
 
 // A directive a foreign scope would hide and that could change the answer if it were general after all.
 bool holdsDecisiveDirective(std::string_view segment) {

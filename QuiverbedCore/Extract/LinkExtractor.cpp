@@ -20,7 +20,7 @@ namespace {
 constexpr std::array<std::string_view, 6> kRegionLandmarkNames{"header", "nav", "main", "article", "aside", "footer"};
 
 using Classification = LinkOccurrence::Classification;
-using Kind = ResolvedReference::Kind;
+using ReferenceKind = ResolvedReference::Kind;
 
 // What origin and same-document tests need of a URL. Both sides are taken in percent-encoded form, the form the
 // resolver writes, so a page URL written with raw spaces or letters outside ASCII still meets its own links.
@@ -78,8 +78,8 @@ bool relatedHosts(const URLParts& a, const URLParts& b) {
 // Classification compares with the document URL, never with an accepted base.
 Classification classify(const ResolvedReference& destination, const std::optional<URLParts>& page) {
     switch (destination.kind) {
-        case Kind::documentNavigation:
-        case Kind::resource: {
+        case ReferenceKind::documentNavigation:
+        case ReferenceKind::resource: {
             auto target = destination.url ? urlParts(*destination.url) : std::nullopt;
             if (!target || !page) return Classification::external;
             if (target->hasFragment && sameDocument(*target, *page)) return Classification::samePageFragment;
@@ -87,14 +87,14 @@ Classification classify(const ResolvedReference& destination, const std::optiona
             if (relatedHosts(*target, *page)) return Classification::relatedSubdomain;
             return Classification::external;
         }
-        case Kind::scriptAction: return Classification::scriptAction;
-        case Kind::nonHTTPAction: {
+        case ReferenceKind::scriptAction: return Classification::scriptAction;
+        case ReferenceKind::nonHTTPAction: {
             auto target = destination.url ? urlParts(*destination.url) : std::nullopt;
             if (target && target->scheme == "mailto") return Classification::mail;
             if (target && target->scheme == "tel") return Classification::telephone;
             return Classification::otherAction;
         }
-        case Kind::invalid: return Classification::invalid;
+        case ReferenceKind::invalid: return Classification::invalid;
     }
     return Classification::invalid;
 }
@@ -102,9 +102,9 @@ Classification classify(const ResolvedReference& destination, const std::optiona
 // Without an href, an event handler still makes the link a script action.
 ResolvedReference destinationWithoutHref(const ParsedNode& link) {
     if (link.attributeValue("onclick") || link.attributeValue("onmousedown")) {
-        return ResolvedReference{"", std::nullopt, Kind::scriptAction};
+        return ResolvedReference{"", std::nullopt, ReferenceKind::scriptAction};
     }
-    return ResolvedReference{"", std::nullopt, Kind::invalid};
+    return ResolvedReference{"", std::nullopt, ReferenceKind::invalid};
 }
 
 bool isLandmark(const ParsedNode& node) {
@@ -116,7 +116,6 @@ bool isLandmark(const ParsedNode& node) {
 }
 
 using Position = ParsedNodePositions::Position;
-constexpr Position kNone = ParsedNodePositions::kNone;
 
 // Works on the document's positions, over the nodes outside template content. Every link gets its text and
 // images without re-walking the tree below it, so links nested in links (possible in svg) cost no more than
@@ -130,12 +129,12 @@ public:
           texts_(document),
           budget_(LinkExtractor::kMaximumCopiedBytes, LinkExtractor::kCopiedTextOverheadBytes),
           page_(urlParts(document.finalURL)),
-          region_(nodes_.size(), kNone) {
+          region_(nodes_.size(), ParsedNodePositions::kNone) {
         // Parents precede their children, so a parent's region is known when its children are reached.
         std::vector<bool> isLandmarkAt(nodes_.size(), false);
         for (Position position : positions_.outsideTemplates()) {
             const ParsedNode& node = nodes_[position];
-            if (const Position parent = positions_.parent(position); parent != kNone) {
+            if (const Position parent = positions_.parent(position); parent != ParsedNodePositions::kNone) {
                 region_[position] = isLandmarkAt[parent] ? parent : region_[parent];
             }
             if (node.kind != ParsedNode::Kind::element) continue;
@@ -168,7 +167,7 @@ private:
             link.destination = destinationWithoutHref(node);
             link.classification = classify(*link.destination, page_);
         }
-        if (region_[position] != kNone) link.regionNodeID = nodes_[region_[position]].id;
+        if (region_[position] != ParsedNodePositions::kNone) link.regionNodeID = nodes_[region_[position]].id;
         for (auto token : splitAtUnicodeWhiteSpace(node.attributeValue("rel").value_or(""))) {
             link.relationTokens.emplace_back(token);
         }
@@ -226,7 +225,7 @@ private:
         std::vector<const Shared<std::string>*> pieces;
         for (auto token : splitAtUnicodeWhiteSpace(*value)) {
             const Position element = texts_.elementWithHTMLID(token);
-            if (element == kNone) continue;
+            if (element == ParsedNodePositions::kNone) continue;
             matched = true;
             const auto& text = labelText(element);
             if (text && !(*text)->empty()) pieces.push_back(&*text);

@@ -24,7 +24,6 @@ constexpr std::string_view kDescriptionKey = "description";
 constexpr std::string_view kRobotsKey = "robots";
 constexpr std::string_view kBotSuffix = "bot";
 constexpr std::string_view kGooglebotPrefix = "googlebot-";
-constexpr std::string_view kOpenGraphPrefix = "og:";
 constexpr std::string_view kTwitterPrefix = "twitter:";
 // Crawlers that read robots metas under their own name but whose name carries no "bot" ending.
 constexpr std::array<std::string_view, 3> kRobotsCrawlerNames = {"baiduspider", "yandex", "slurp"};

@@ -266,16 +266,16 @@ bool passesProductNameTest(std::string_view value, std::string_view key) {
 }
 
 // What the origin test needs of a URL.
-struct Origin {
+struct URLOrigin {
     std::string scheme;  // lower-cased; empty when absent
     std::optional<std::string> host;  // lower-cased
     std::string port;  // explicit without leading zeros, else the scheme's default
 
-    bool operator==(const Origin&) const = default;
+    bool operator==(const URLOrigin&) const = default;
 };
 
-Origin originOf(const URLComponents& components) {
-    Origin origin;
+URLOrigin originOf(const URLComponents& components) {
+    URLOrigin origin;
     origin.scheme = toLowercase(components.scheme);
     if (components.host) origin.host = toLowercase(*components.host);
     // "http://a:/" names no port.
@@ -421,7 +421,7 @@ public:
     }
 
 private:
-    static std::optional<Origin> originOfDocument(std::string_view finalURL) {
+    static std::optional<URLOrigin> originOfDocument(std::string_view finalURL) {
         // The resolver writes percent-encoded URLs; the document URL is brought to the same form.
         auto components = parseURLComponents(percentEncodeURLText(finalURL));
         if (!components) return std::nullopt;
@@ -505,7 +505,7 @@ private:
     }
 
     const ParsedDocument& document_;
-    const std::optional<Origin> documentOrigin_;
+    const std::optional<URLOrigin> documentOrigin_;
     Detections& detections_;
     bool astroScopedStyleFound_ = false;
     bool shopifySectionFound_ = false;

@@ -45,7 +45,6 @@ constexpr std::string_view kVocabularyCoverageSuffix =
 // Findings.
 constexpr std::string_view kSchemaFindingLimitation =
     "Schema.org vocabulary checks are separate from complete JSON-LD validity and provider eligibility.";
-constexpr std::string_view kInvalidJSONCode = "schema.jsonld.invalid-json";
 constexpr std::string_view kTitleMissingCode = "metadata.title.missing";
 constexpr std::string_view kTitleMissingExplanation = "No non-empty document title was extracted.";
 constexpr std::string_view kTitleMissingLimitation =

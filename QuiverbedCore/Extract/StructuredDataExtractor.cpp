@@ -13,7 +13,6 @@ namespace quiverbed {
 namespace {
 
 constexpr std::string_view kJSONLDMediaType = "application/ld+json";
-constexpr std::string_view kInvalidJSONCode = "schema.jsonld.invalid-json";
 constexpr Diagnostic::Severity kInvalidJSONSeverity = Diagnostic::Severity::warning;
 constexpr std::string_view kInvalidJSONMessage = "JSON-LD script content is not valid JSON.";
 

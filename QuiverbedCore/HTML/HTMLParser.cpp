@@ -8,12 +8,6 @@
 
 namespace quiverbed {
 
-namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-}  // namespace
-
 HTMLDocumentTree HTMLParser::parse(std::string_view html, std::int64_t maximumNodes, std::int64_t maximumDepth) {
     if (html.starts_with(kByteOrderMark)) html.remove_prefix(kByteOrderMark.size());
     std::string repaired;

@@ -69,7 +69,6 @@ constexpr std::string_view kUnexpectedSolidusInTag = "unexpected-solidus-in-tag"
 constexpr std::string_view kUnknownNamedCharacterReference = "unknown-named-character-reference";
 
 constexpr int kEndOfInput = -1;
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 // Tags with more attributes than this test duplicates through a hash index rather than by a scan.
 constexpr std::size_t kLinearDuplicateScanLimit = 16;
 // Attribute storage kept for later tags: enough for any ordinary tag, without holding on to a freak one's.

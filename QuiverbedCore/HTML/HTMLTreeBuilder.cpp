@@ -14,7 +14,6 @@ namespace quiverbed {
 
 namespace {
 
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 constexpr std::string_view kHiddenInputType = "hidden";
 constexpr std::string_view kHTMLEncodings[] = {"text/html", "application/xhtml+xml"};
 // Offsets into the shared string buffer are 32-bit.

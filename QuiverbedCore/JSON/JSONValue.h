@@ -102,6 +102,22 @@ struct JSONValue::Member {
     bool operator==(const Member&) const = default;
 };
 
+// The value as `Case`, or null when it holds another case or there is no value.
+template <class Case>
+const Case* valueAs(const JSONValue* value) {
+    return value ? std::get_if<Case>(&value->value) : nullptr;
+}
+template <class Case>
+const Case* valueAs(const JSONValue& value) {
+    return std::get_if<Case>(&value.value);
+}
+
+// A member's text when it is a string, else null (also when there is no such member).
+inline const std::string* stringMember(const JSONValue::Map& members, std::string_view name) {
+    const auto* string = valueAs<JSONValue::String>(members.find(name));
+    return string ? &string->text : nullptr;
+}
+
 inline JSONValue::JSONValue() : value(Null{}) {}
 inline JSONValue::JSONValue(Object object) : value(std::move(object)) {}
 inline JSONValue::JSONValue(Array array) : value(std::move(array)) {}

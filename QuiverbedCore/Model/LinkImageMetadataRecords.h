@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -88,6 +89,9 @@ struct ImageOccurrence {
                      attributes, evidence)
     bool operator==(const ImageOccurrence&) const = default;
 };
+
+// The name prefix of Open Graph metadata ("og:title", "og:image", ...).
+inline constexpr std::string_view kOpenGraphPrefix = "og:";
 
 struct MetadataOccurrence {
     QUIVERBED_NESTED_ENUM(Kind, title, description, language, canonical, hreflang, social, robots, other)

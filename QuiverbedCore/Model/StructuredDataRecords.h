@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -12,6 +13,9 @@
 #include "QuiverbedCore/Model/SourceAndEvidenceRecords.h"
 
 namespace quiverbed {
+
+// The code of the diagnostic, and of the validation issue, for a JSON-LD block that is not valid JSON.
+inline constexpr std::string_view kInvalidJSONCode = "schema.jsonld.invalid-json";
 
 struct StructuredDataBlock {
     struct Syntax {

@@ -23,11 +23,6 @@ constexpr std::string_view kDescribedByAttribute = "aria-describedby";
 constexpr std::string_view kSVGTitleElement = "title";
 constexpr std::string_view kSVGDescriptionElement = "desc";
 
-std::optional<std::string> nonEmpty(std::string text) {
-    if (text.empty()) return std::nullopt;
-    return text;
-}
-
 // An HTTP(S) URL with a host and no user information at all.
 bool isLoadable(const std::optional<AbsoluteURL>& url) {
     if (!url || !DocumentURLResolver::isHTTPURL(*url)) return false;
@@ -44,17 +39,16 @@ std::optional<AbsoluteURL> loadableURL(const ImageOccurrence& image) {
 }
 
 using Position = ParsedNodePositions::Position;
-constexpr Position kNone = ParsedNodePositions::kNone;
 
 // The document read once for all images of a call, on the document's positions.
 class DocumentIndex {
 public:
     explicit DocumentIndex(const ParsedDocument& document)
-        : document_(document), texts_(document), hiddenBy_(document.nodes.size(), kNone) {
+        : document_(document), texts_(document), hiddenBy_(document.nodes.size(), ParsedNodePositions::kNone) {
         // Parents precede their children, so a parent's hider is known when its children are reached.
         for (Position position : document.positions.outsideTemplates()) {
             const ParsedNode& node = document.nodes[position];
-            if (const Position parent = document.positions.parent(position); parent != kNone) {
+            if (const Position parent = document.positions.parent(position); parent != ParsedNodePositions::kNone) {
                 hiddenBy_[position] = hiddenBy_[parent];
             }
             if (node.isElement("script") || node.isElement("style")) hiddenBy_[position] = position;
@@ -72,7 +66,7 @@ public:
         for (Position below : texts_.textsBelow(position)) {
             // A script or style above the element does not hide what the element itself holds.
             const Position hider = hiddenBy_[below];
-            if (hider != kNone && hider > position) continue;
+            if (hider != ParsedNodePositions::kNone && hider > position) continue;
             const auto& value = document_.nodes[below].value;
             if (!value) continue;
             if (value->size() > limit - text.size()) return std::nullopt;
@@ -109,7 +103,7 @@ public:
         auto dom = std::get_if<EvidenceReference::DOM>(&image.evidence.value);
         if (image.inlineSVG && index_ && dom) {
             const Position svg = index_->document().positions.position(dom->nodeID);
-            if (svg != kNone && !index_->document().positions.insideTemplate(svg)) {
+            if (svg != ParsedNodePositions::kNone && !index_->document().positions.insideTemplate(svg)) {
                 if (title.empty()) title = svgChildText(svg, kSVGTitleElement);
                 if (description.empty()) description = svgChildText(svg, kSVGDescriptionElement);
             }
@@ -145,7 +139,7 @@ private:
         for (std::string_view id : splitAtUnicodeWhiteSpace(ids)) {
             if (budget_.spent()) break;
             const Position position = index_->elementWithHTMLID(id);
-            if (position == kNone) continue;
+            if (position == ParsedNodePositions::kNone) continue;
             const auto& text = describedByText(position);
             if (!text || text->empty() || !budget_.take(text->size())) continue;
             if (!joined.empty()) joined.push_back(' ');

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "QuiverbedCore/Model/LinkImageMetadataRecords.h"
 #include "QuiverbedCore/URL/URLComponents.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
@@ -14,8 +15,7 @@ namespace quiverbed {
 namespace {
 
 // --- Open Graph property names ---
-constexpr std::string_view kOpenGraphPrefix = "og:";
-constexpr std::string_view kTitle = "og:title";
+constexpr std::string_view kOpenGraphTitle = "og:title";
 constexpr std::string_view kType = "og:type";
 constexpr std::string_view kURL = "og:url";
 constexpr std::string_view kImage = "og:image";
@@ -117,11 +117,6 @@ struct ImageGroup {
     std::optional<std::string> alt;
 };
 
-std::optional<std::string> nonEmpty(std::string text) {
-    if (text.empty()) return std::nullopt;
-    return text;
-}
-
 std::optional<OpenGraphPreview> openGraphPreview(const std::vector<const ParsedNode*>& nodes,
                                                  const DocumentURLResolver& resolver) {
     bool declared = false;
@@ -155,7 +150,7 @@ std::optional<OpenGraphPreview> openGraphPreview(const std::vector<const ParsedN
         if (found == table.end() || found->second.empty()) return std::nullopt;
         return found->second;
     };
-    preview.title = text(kTitle);
+    preview.title = text(kOpenGraphTitle);
     preview.description = text(kDescription);
     preview.siteName = text(kSiteName);
     preview.type = text(kType);
@@ -176,7 +171,7 @@ std::optional<OpenGraphPreview> openGraphPreview(const std::vector<const ParsedN
     }
 
     const std::array<std::pair<std::string_view, bool>, 4> required = {{
-        {kTitle, preview.title.has_value()},
+        {kOpenGraphTitle, preview.title.has_value()},
         {kType, preview.type.has_value()},
         {kURL, preview.url.has_value()},
         {kImage, preview.imageURL.has_value()},

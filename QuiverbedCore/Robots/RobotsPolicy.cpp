@@ -29,10 +29,8 @@ constexpr std::string_view kAllowDirective = "allow";
 constexpr std::string_view kDisallowDirective = "disallow";
 constexpr std::string_view kAllowRulePrefix = "Allow: ";
 constexpr std::string_view kDisallowRulePrefix = "Disallow: ";
-constexpr std::string_view kUserTriggeredToken = "chatgpt-user";
 constexpr std::string_view kGoogleToken = "googlebot";
 constexpr std::string_view kGoogleTokenFamilyPrefix = "googlebot-";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool isASCIILetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 

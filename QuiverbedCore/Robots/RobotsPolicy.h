@@ -13,6 +13,9 @@
 
 namespace quiverbed {
 
+// The product token of the crawler that fetches a page when a user asks for it.
+inline constexpr std::string_view kUserTriggeredToken = "chatgpt-user";
+
 // A parsed robots.txt. Parsing and evaluation never fail: what they cannot read or decide is reported as
 // limitation texts, and an undecided evaluation is "not allowed, not complete".
 struct RobotsPolicy {

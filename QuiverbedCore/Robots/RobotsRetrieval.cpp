@@ -31,7 +31,6 @@ constexpr std::string_view kRedirectLimitLimitation =
     "authorities.";
 constexpr std::string_view kNotFetchedExplanation = "robots.txt has not been fetched.";
 
-constexpr std::string_view kUserTriggeredToken = "chatgpt-user";
 constexpr std::int64_t kNotedRedirectCount = 5;
 
 std::string text(std::string_view prefix, std::int64_t number, std::string_view suffix) {

@@ -47,11 +47,6 @@ std::string message(std::string_view before, std::string_view inserted, std::str
 
 bool isKeywordLike(std::string_view key) { return !key.empty() && key.front() == '@'; }
 
-template <class Case>
-const Case* as(const JSONValue* value) {
-    return value ? std::get_if<Case>(&value->value) : nullptr;
-}
-
 // RFC 3986 resolution against the base; without a base only an absolute reference gives a URL.
 std::optional<AbsoluteURL> resolveReference(std::string_view reference, const std::optional<AbsoluteURL>& base) {
     if (base) return DocumentURLResolver::resolvedURL(reference, *base);
@@ -183,7 +178,7 @@ void SchemaContext::apply(const JSONValue& context, std::int64_t depth, ChangeLo
             clearBindings(changes);
             setUnknownContext(false, changes);
             clearMessages(changes);
-        } else if (auto string = as<JSONValue::String>(value)) {
+        } else if (auto string = valueAs<JSONValue::String>(value)) {
             const bool isSchemaOrg = std::find(kSchemaOrgContexts.begin(), kSchemaOrgContexts.end(), string->text) !=
                                      kSchemaOrgContexts.end();
             if (isSchemaOrg) {
@@ -194,12 +189,12 @@ void SchemaContext::apply(const JSONValue& context, std::int64_t depth, ChangeLo
             } else {
                 forgetAll(message(kExternalContextBefore, string->text, kExternalContextAfter), changes);
             }
-        } else if (auto array = as<JSONValue::Array>(value)) {
+        } else if (auto array = valueAs<JSONValue::Array>(value)) {
             // The last element goes on the work list first, so the elements are applied in order.
             for (auto element = array->elements.rbegin(); element != array->elements.rend(); ++element) {
                 pending.emplace_back(&*element, valueDepth + 1);
             }
-        } else if (auto object = as<JSONValue::Object>(value)) {
+        } else if (auto object = valueAs<JSONValue::Object>(value)) {
             applyObject(object->members, growth, changes);
         } else {
             forgetAll(std::string(kUnsupportedContextShape), changes);
@@ -211,7 +206,7 @@ void SchemaContext::applyObject(const JSONValue::Map& object, std::size_t& growt
     if (object.find("@import")) forgetAll(std::string(kImportNotFetched), changes);
 
     if (const JSONValue* base = object.find("@base")) {
-        if (auto string = as<JSONValue::String>(base)) {
+        if (auto string = valueAs<JSONValue::String>(base)) {
             setBaseURL(resolveReference(string->text, baseURL), changes);
         } else if (std::holds_alternative<JSONValue::Null>(base->value)) {
             setBaseURL(std::nullopt, changes);
@@ -221,7 +216,7 @@ void SchemaContext::applyObject(const JSONValue::Map& object, std::size_t& growt
     }
 
     if (const JSONValue* vocab = object.find("@vocab")) {
-        if (auto string = as<JSONValue::String>(vocab)) {
+        if (auto string = valueAs<JSONValue::String>(vocab)) {
             auto resolved = resolveVocabulary(string->text);
             if (!resolved) addMessage(std::string(kRelativeVocabulary), changes);
             setVocabulary(std::move(resolved), changes);
@@ -240,21 +235,21 @@ void SchemaContext::applyObject(const JSONValue::Map& object, std::size_t& growt
     for (const auto& [term, definition] : object) {
         if (isKeywordLike(term)) continue;
         Binding binding;
-        if (auto string = as<JSONValue::String>(&definition)) {
+        if (auto string = valueAs<JSONValue::String>(&definition)) {
             binding.iri = string->text;
             binding.prefix = string->text.ends_with('/') || string->text.ends_with('#') || string->text.ends_with(':');
         } else if (std::holds_alternative<JSONValue::Null>(definition.value)) {
             binding.skipValues = true;
-        } else if (auto expanded = as<JSONValue::Object>(&definition)) {
+        } else if (auto expanded = valueAs<JSONValue::Object>(&definition)) {
             const JSONValue::Map& members = expanded->members;
             if (const JSONValue* id = members.find("@id")) {
-                if (auto idString = as<JSONValue::String>(id)) binding.iri = idString->text;
+                if (auto idString = valueAs<JSONValue::String>(id)) binding.iri = idString->text;
             } else if (vocabulary && vocabulary->size() + term.size() <= kMaximumIRILength) {
                 binding.iri = *vocabulary + term;
             } else if (vocabulary) {
                 overlong.insert(term);
             }
-            if (auto prefix = as<JSONValue::Bool>(members.find("@prefix"))) {
+            if (auto prefix = valueAs<JSONValue::Bool>(members.find("@prefix"))) {
                 binding.prefix = prefix->value;
             } else if (overlong.contains(term)) {
                 const std::string_view ending = term.empty() ? std::string_view(*vocabulary) : term;
@@ -278,7 +273,7 @@ void SchemaContext::applyObject(const JSONValue::Map& object, std::size_t& growt
                     binding.skipValues = true;
                 }
             }
-            if (auto type = as<JSONValue::String>(members.find("@type")); type && type->text == "@json") {
+            if (auto type = valueAs<JSONValue::String>(members.find("@type")); type && type->text == "@json") {
                 binding.skipValues = true;
             }
         } else {

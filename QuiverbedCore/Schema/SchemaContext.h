@@ -18,6 +18,10 @@
 
 namespace quiverbed {
 
+// The limitation both the presentation and the validator record when context expansion runs out of budget.
+inline constexpr std::string_view kContextBudgetReached =
+    "Context traversal budget reached; dependent terms were skipped.";
+
 struct SchemaContext {
     struct Binding {
         // An absolute IRI, a blank-node identifier or a keyword; absent for a term mapped to nothing or whose

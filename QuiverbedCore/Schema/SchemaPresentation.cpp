@@ -29,7 +29,6 @@ constexpr std::string_view kPropertyBudgetReached =
     "Property summary budget reached; remaining properties are available in the original JSON.";
 constexpr std::string_view kValueBudgetReached =
     "Property summary budget reached; remaining values are available in the original JSON.";
-constexpr std::string_view kContextBudgetReached = "Context traversal budget reached; dependent terms were skipped.";
 constexpr std::string_view kNotExpandedAfter = " contents remain in original JSON; their entities are not expanded.";
 
 // --- Display texts ---
@@ -55,11 +54,6 @@ constexpr std::array<std::string_view, 5> kUnwalkedKeywords = {"@id", "@type", "
 // Each "@context" is tried against this budget of its own, whatever limits the caller passes.
 constexpr std::int64_t kContextMaximumNodes = 50000;
 constexpr std::int64_t kContextMaximumDepth = 64;
-
-template <class Case>
-const Case* as(const JSONValue& value) {
-    return std::get_if<Case>(&value.value);
-}
 
 bool isKeyword(const std::optional<std::string>& expanded) { return expanded && expanded->starts_with('@'); }
 
@@ -159,11 +153,11 @@ private:
         for (const JSONValue::Member* member : membersInOrder(object)) {
             auto expanded = context_.expandIRI(member->name);
             if (!expanded || SchemaContext::schemaOrgLocalName(*expanded) != kSchemaOrgName) continue;
-            if (auto string = as<JSONValue::String>(member->value)) return string->text;
-            if (auto nested = as<JSONValue::Object>(member->value)) {
+            if (auto string = valueAs<JSONValue::String>(member->value)) return string->text;
+            if (auto nested = valueAs<JSONValue::Object>(member->value)) {
                 const auto* value = context_.keywordEntry("@value", nested->members);
                 if (value) {
-                    if (auto string = as<JSONValue::String>(value->value)) return string->text;
+                    if (auto string = valueAs<JSONValue::String>(value->value)) return string->text;
                 }
             }
         }
@@ -191,9 +185,9 @@ private:
             return;
         }
         ++visitedNodes_;
-        if (auto array = as<JSONValue::Array>(value)) {
+        if (auto array = valueAs<JSONValue::Array>(value)) {
             walk_.openArray(*array, depth);
-        } else if (auto object = as<JSONValue::Object>(value)) {
+        } else if (auto object = valueAs<JSONValue::Object>(value)) {
             beginObject(object->members, depth);
         }
     }
@@ -351,15 +345,15 @@ private:
             return;
         }
         ++summarizedValues_;
-        if (auto string = as<JSONValue::String>(value)) {
+        if (auto string = valueAs<JSONValue::String>(value)) {
             addText(string->text, texts);
-        } else if (auto number = as<JSONValue::Number>(value)) {
+        } else if (auto number = valueAs<JSONValue::Number>(value)) {
             addText(number->text, texts);
-        } else if (auto boolean = as<JSONValue::Bool>(value)) {
+        } else if (auto boolean = valueAs<JSONValue::Bool>(value)) {
             addText(boolean->value ? kTrue : kFalse, texts);
-        } else if (as<JSONValue::Null>(value)) {
+        } else if (valueAs<JSONValue::Null>(value)) {
             addText(kNull, texts);
-        } else if (auto array = as<JSONValue::Array>(value)) {
+        } else if (auto array = valueAs<JSONValue::Array>(value)) {
             frames.emplace_back(SummaryArray{array, 0, depth});
         } else {
             summarizeObject(std::get<JSONValue::Object>(value.value).members, depth, texts, frames);

@@ -22,11 +22,6 @@ constexpr std::string_view kDomainIncludes = "schema:domainIncludes";
 constexpr std::string_view kSupersededBy = "schema:supersededBy";
 constexpr std::string_view kIsPartOf = "schema:isPartOf";
 
-template <class Case>
-const Case* as(const JSONValue* value) {
-    return value ? std::get_if<Case>(&value->value) : nullptr;
-}
-
 // The "@id" references in a member value: an object with a string "@id" gives one, arrays give their
 // elements' references in order (arrays nest), anything else gives none. "schema:" is taken off.
 std::vector<std::string> references(const JSONValue* value) {
@@ -36,12 +31,12 @@ std::vector<std::string> references(const JSONValue* value) {
     while (!pending.empty()) {
         const JSONValue* next = pending.back();
         pending.pop_back();
-        if (auto array = as<JSONValue::Array>(next)) {
+        if (auto array = valueAs<JSONValue::Array>(next)) {
             for (auto element = array->elements.rbegin(); element != array->elements.rend(); ++element) {
                 pending.push_back(&*element);
             }
-        } else if (auto object = as<JSONValue::Object>(next)) {
-            if (auto id = as<JSONValue::String>(object->members.find("@id"))) {
+        } else if (auto object = valueAs<JSONValue::Object>(next)) {
+            if (auto id = valueAs<JSONValue::String>(object->members.find("@id"))) {
                 std::string_view reference = id->text;
                 if (reference.starts_with(kSchemaPrefix)) reference.remove_prefix(kSchemaPrefix.size());
                 found.emplace_back(reference);
@@ -53,11 +48,11 @@ std::vector<std::string> references(const JSONValue* value) {
 
 // A string is one type, an array of strings only is those types; any other shape gives none.
 std::vector<std::string_view> types(const JSONValue* value) {
-    if (auto string = as<JSONValue::String>(value)) return {string->text};
+    if (auto string = valueAs<JSONValue::String>(value)) return {string->text};
     std::vector<std::string_view> found;
-    if (auto array = as<JSONValue::Array>(value)) {
+    if (auto array = valueAs<JSONValue::Array>(value)) {
         for (const auto& element : array->elements) {
-            auto string = as<JSONValue::String>(&element);
+            auto string = valueAs<JSONValue::String>(&element);
             if (!string) return {};
             found.push_back(string->text);
         }
@@ -122,9 +117,9 @@ std::optional<SchemaVocabulary> SchemaVocabulary::fromJSONLD(std::string_view te
 }
 
 std::optional<SchemaVocabulary> SchemaVocabulary::fromJSON(const JSONValue& document) {
-    auto top = as<JSONValue::Object>(&document);
+    auto top = valueAs<JSONValue::Object>(&document);
     if (!top) return std::nullopt;
-    auto graph = as<JSONValue::Array>(top->members.find("@graph"));
+    auto graph = valueAs<JSONValue::Array>(top->members.find("@graph"));
     if (!graph) return std::nullopt;
     const bool allObjects = std::all_of(graph->elements.begin(), graph->elements.end(), [](const JSONValue& node) {
         return std::holds_alternative<JSONValue::Object>(node.value);
@@ -136,7 +131,7 @@ std::optional<SchemaVocabulary> SchemaVocabulary::fromJSON(const JSONValue& docu
     for (const JSONValue& element : graph->elements) {
         const JSONValue::Map& node = std::get<JSONValue::Object>(element.value).members;
         if (node.empty()) continue;
-        auto id = as<JSONValue::String>(node.find("@id"));
+        auto id = valueAs<JSONValue::String>(node.find("@id"));
         if (!id || !std::string_view(id->text).starts_with(kSchemaPrefix)) continue;
 
         Term term;

@@ -20,7 +20,6 @@ namespace quiverbed {
 namespace {
 
 // --- Issue codes and messages ---
-constexpr std::string_view kInvalidJSONCode = "schema.jsonld.invalid-json";
 constexpr std::string_view kInvalidRootCode = "schema.jsonld.invalid-root";
 constexpr std::string_view kInvalidTypeCode = "schema.jsonld.invalid-type";
 constexpr std::string_view kInvalidIDCode = "schema.jsonld.invalid-id";
@@ -32,7 +31,8 @@ constexpr std::string_view kSupersededCode = "schema.vocabulary.superseded";
 constexpr std::string_view kAtticCode = "schema.vocabulary.attic";
 constexpr std::string_view kUnexpectedDomainCode = "schema.vocabulary.unexpected-domain";
 
-constexpr std::string_view kInvalidJSONMessage = "This block is not valid JSON; its vocabulary could not be checked.";
+constexpr std::string_view kInvalidJSONVocabularyMessage =
+    "This block is not valid JSON; its vocabulary could not be checked.";
 constexpr std::string_view kInvalidRootMessage = "A JSON-LD document must be an object or an array of node objects.";
 constexpr std::string_view kInvalidRootElementMessage = "A JSON-LD root array must contain node objects.";
 constexpr std::string_view kInvalidTypeMessage = "@type must be a string or an array of strings.";
@@ -60,12 +60,11 @@ constexpr std::string_view kDepthBudgetReached = "Depth budget reached; deeper s
 constexpr std::string_view kIssueBudgetReached = "Issue budget reached; further issues were not recorded.";
 constexpr std::string_view kLimitationBudgetReached =
     "Limitation text budget reached; further limitations were not recorded.";
-constexpr std::string_view kContextBudgetReached = "Context traversal budget reached; dependent terms were skipped.";
 constexpr std::string_view kTypeScopedBefore = "Type-scoped context at ";
 constexpr std::string_view kTypeScopedAfter = " was not expanded; the affected node was skipped.";
 constexpr std::string_view kMultipleAliasesBefore = "Multiple aliases for ";
 constexpr std::string_view kMultipleAliasesAfter = " were not expanded.";
-constexpr std::string_view kNotExpandedAfter = " is not expanded; its contents were skipped.";
+constexpr std::string_view kSkippedContentsAfter = " is not expanded; its contents were skipped.";
 constexpr std::string_view kUnsupportedKeywordBefore = "JSON-LD keyword ";
 constexpr std::string_view kUnsupportedKeywordAfter = " is not supported; its contents were skipped.";
 constexpr std::string_view kOverlongTermBefore = "Term at ";
@@ -197,7 +196,7 @@ public:
                       [this](NodeScope& node) { stepNode(node); });
         } else if (std::holds_alternative<StructuredDataBlock::Syntax::Invalid>(block.syntax.value)) {
             recordIssue(kInvalidJSONCode, Severity::error, "", std::nullopt,
-                        [] { return std::string(kInvalidJSONMessage); });
+                        [] { return std::string(kInvalidJSONVocabularyMessage); });
         } else {
             addLimitation({kNotParsedBefore, block.id, kNotParsedAfter});
         }
@@ -466,7 +465,7 @@ private:
             } else if (keyword == "@list" || keyword == "@set") {
                 checkNode(member.value, childDepth, false);
             } else if (keyword == "@reverse" || keyword == "@nest") {
-                addLimitation({keyword, kAt, blockID_, pointer_, kNotExpandedAfter});
+                addLimitation({keyword, kAt, blockID_, pointer_, kSkippedContentsAfter});
             } else {
                 addLimitation({kUnsupportedKeywordBefore, keyword, kAt, blockID_, pointer_, kUnsupportedKeywordAfter});
             }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,10 @@
 namespace quiverbed {
 
 // --- UTF-8 -------------------------------------------------------------------------------------------
+
+// U+FEFF and U+FFFD in UTF-8.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 // Strict: no overlong forms, no surrogates (U+D800-U+DFFF), nothing above U+10FFFF, no truncated sequence.
 bool isValidUTF8(std::string_view bytes);
@@ -41,6 +46,12 @@ std::string_view trimUnicodeWhiteSpace(std::string_view text);
 
 // True when the text is empty or only Unicode white space.
 bool isBlank(std::string_view text);
+
+// The text, or none when it is empty.
+inline std::optional<std::string> nonEmpty(std::string text) {
+    if (text.empty()) return std::nullopt;
+    return text;
+}
 
 // The runs of text between Unicode white space, never empty; case and order kept.
 std::vector<std::string_view> splitAtUnicodeWhiteSpace(std::string_view text);

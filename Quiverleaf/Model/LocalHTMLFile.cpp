@@ -17,7 +17,7 @@ namespace quiverleaf {
 
 namespace {
 
-constexpr const char* kTooLargeMessage = "HTML files must be smaller than 5 MB.";
+constexpr const char* kFileTooLargeMessage = "HTML files must be smaller than 5 MB.";
 // GLib's wording for text that is not in the encoding it was read as.
 constexpr const char* kNotUTF8Message = "Invalid byte sequence in conversion input";
 constexpr const char* kPlaceholderHost = "local-file.quiverleaf.invalid";
@@ -48,7 +48,7 @@ private:
 
 } // namespace
 
-LocalHTMLFailure::LocalHTMLFailure() : std::runtime_error(kTooLargeMessage) {}
+LocalHTMLFailure::LocalHTMLFailure() : std::runtime_error(kFileTooLargeMessage) {}
 
 quiverbed::AbsoluteURL placeholderDocumentURL() { return std::string("https://") + kPlaceholderHost + "/"; }
 

@@ -13,17 +13,17 @@ struct Font {
     Pango::Weight weight;
 };
 
-Font fontFor(TextStyle style) {
+Font fontFor(InformationTextStyle style) {
     switch (style) {
-    case TextStyle::largeTitle: return {2.0, Pango::Weight::SEMIBOLD};
-    case TextStyle::title: return {1.7, Pango::Weight::SEMIBOLD};
-    case TextStyle::title2: return {1.35, Pango::Weight::SEMIBOLD};
-    case TextStyle::title3: return {1.15, Pango::Weight::NORMAL};
-    case TextStyle::headline: return {1.0, Pango::Weight::SEMIBOLD};
-    case TextStyle::body: return {1.0, Pango::Weight::NORMAL};
-    case TextStyle::bodyMedium: return {1.0, Pango::Weight::MEDIUM};
-    case TextStyle::callout: return {0.93, Pango::Weight::NORMAL};
-    case TextStyle::caption: return {0.85, Pango::Weight::NORMAL};
+    case InformationTextStyle::largeTitle: return {2.0, Pango::Weight::SEMIBOLD};
+    case InformationTextStyle::title: return {1.7, Pango::Weight::SEMIBOLD};
+    case InformationTextStyle::title2: return {1.35, Pango::Weight::SEMIBOLD};
+    case InformationTextStyle::title3: return {1.15, Pango::Weight::NORMAL};
+    case InformationTextStyle::headline: return {1.0, Pango::Weight::SEMIBOLD};
+    case InformationTextStyle::body: return {1.0, Pango::Weight::NORMAL};
+    case InformationTextStyle::bodyMedium: return {1.0, Pango::Weight::MEDIUM};
+    case InformationTextStyle::callout: return {0.93, Pango::Weight::NORMAL};
+    case InformationTextStyle::caption: return {0.85, Pango::Weight::NORMAL};
     }
     return {1.0, Pango::Weight::NORMAL};
 }

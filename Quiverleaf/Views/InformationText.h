@@ -15,10 +15,10 @@ inline constexpr std::string_view kProductWebsiteURL = "https://quiverleaf.org/"
 inline constexpr std::string_view kProductWebsiteHost = "quiverleaf.org";
 inline constexpr std::string_view kProductWebsiteLinkHint = "Opens the Quiverleaf website in your browser.";
 
-enum class TextStyle { largeTitle, title, title2, title3, headline, body, bodyMedium, callout, caption };
+enum class InformationTextStyle { largeTitle, title, title2, title3, headline, body, bodyMedium, callout, caption };
 
 struct TextLook {
-    TextStyle style = TextStyle::body;
+    InformationTextStyle style = InformationTextStyle::body;
     bool secondary = false;
     bool centred = false;
 };

@@ -14,7 +14,7 @@
 namespace quiverleaf {
 namespace {
 
-constexpr const char* kTitle = "Lighthouse";
+constexpr const char* kLighthouseTitle = "Lighthouse";
 constexpr const char* kDone = "Done";
 constexpr const char* kDisclosure =
     "Run a Chrome lab audit through Google PageSpeed. This sends the URL above to Google, including its path and "
@@ -138,7 +138,7 @@ LighthouseView::~LighthouseView() {
 void LighthouseView::buildHeader() {
     auto* header = Gtk::make_managed<Gtk::HeaderBar>();
     header->set_show_title_buttons(false);
-    auto* title = Gtk::make_managed<Gtk::Label>(text(kTitle));
+    auto* title = Gtk::make_managed<Gtk::Label>(text(kLighthouseTitle));
     title->add_css_class("title-2");
     header->set_title_widget(*title);
     auto* done = Gtk::make_managed<Gtk::Button>(text(kDone));

@@ -10,10 +10,10 @@
 namespace quiverleaf {
 namespace {
 
-constexpr int kSpacing = 18;
+constexpr int kPrivacySpacing = 18;
 constexpr int kMargin = 28;
 
-const std::string kTitle = "Privacy & Credits";
+const std::string kPrivacyTitle = "Privacy & Credits";
 
 const std::string kParagraphs[] = {
     "Quiverleaf reads and analyses website HTML on your computer. It has no developer-run backend, analytics or "
@@ -56,13 +56,13 @@ PrivacyAndCreditsView::PrivacyAndCreditsView() {
     set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     set_size_request(kSize, kSize);
 
-    auto* stack = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kSpacing);
+    auto* stack = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kPrivacySpacing);
     stack->set_margin(kMargin);
 
-    stack->append(*makeText(L10n::string(kTitle), {TextStyle::title}));
+    stack->append(*makeText(L10n::string(kPrivacyTitle), {InformationTextStyle::title}));
     for (const auto& paragraph : kParagraphs) stack->append(*makeText(L10n::string(paragraph)));
     stack->append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
-    stack->append(*makeText(L10n::string(kCreditsHeading), {TextStyle::headline}));
+    stack->append(*makeText(L10n::string(kCreditsHeading), {InformationTextStyle::headline}));
 
     stack->append(*makeText(L10n::string(kOwnParserCredit)));
     for (const auto& credit : openSourceCredits()) stack->append(*makeLibraryCredit(credit));
@@ -70,7 +70,7 @@ PrivacyAndCreditsView::PrivacyAndCreditsView() {
     stack->append(*makeText(L10n::string(kSchemaCredit)));
     stack->append(*makeLink(L10n::string(kSchemaSourceLink), std::string(kSchemaVocabularyURL)));
     stack->append(*makeLink(L10n::string(kSchemaLicenseLink), std::string(kSchemaLicenseURL)));
-    stack->append(*makeText(L10n::string(kRecordsNote), {TextStyle::caption, true}));
+    stack->append(*makeText(L10n::string(kRecordsNote), {InformationTextStyle::caption, true}));
 
     set_child(*stack);
 }

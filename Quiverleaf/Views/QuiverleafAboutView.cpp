@@ -9,7 +9,7 @@ namespace quiverleaf {
 namespace {
 
 constexpr int kSpacing = 14;
-constexpr int kMargin = 28;
+constexpr int kAboutMargin = 28;
 constexpr int kIconSize = 88;
 constexpr std::string_view kEmDash = "\u2014";
 
@@ -34,9 +34,9 @@ std::string versionLine(const ApplicationInfo& info) {
 }
 
 QuiverleafAboutView::QuiverleafAboutView(const ApplicationInfo& info) : Gtk::Box(Gtk::Orientation::VERTICAL, kSpacing) {
-    set_margin(kMargin);
+    set_margin(kAboutMargin);
     // The width includes the margins.
-    set_size_request(kWidth - 2 * kMargin, -1);
+    set_size_request(kWidth - 2 * kAboutMargin, -1);
 
     auto* icon = Gtk::make_managed<Gtk::Image>();
     icon->set_from_icon_name(std::string(kApplicationID));
@@ -48,11 +48,11 @@ QuiverleafAboutView::QuiverleafAboutView(const ApplicationInfo& info) : Gtk::Box
     icon->update_state(Gtk::Accessible::State::HIDDEN, hidden);
     append(*icon);
 
-    append(*makeText("Quiverleaf", {TextStyle::largeTitle, false, true}));
-    append(*makeText(versionLine(info), {TextStyle::callout, true, true}));
+    append(*makeText("Quiverleaf", {InformationTextStyle::largeTitle, false, true}));
+    append(*makeText(versionLine(info), {InformationTextStyle::callout, true, true}));
     append(*makeLink(std::string(kProductWebsiteHost), std::string(kProductWebsiteURL),
-                     L10n::string(std::string(kProductWebsiteLinkHint)), {TextStyle::body, false, true}));
-    if (info.copyright) append(*makeText(*info.copyright, {TextStyle::caption, true, true}));
+                     L10n::string(std::string(kProductWebsiteLinkHint)), {InformationTextStyle::body, false, true}));
+    if (info.copyright) append(*makeText(*info.copyright, {InformationTextStyle::caption, true, true}));
 }
 
 } // namespace quiverleaf

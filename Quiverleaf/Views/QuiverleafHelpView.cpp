@@ -15,7 +15,7 @@ constexpr int kColumnSpacing = 28;
 constexpr int kSideMargin = 32;
 constexpr int kTopAndBottomMargin = 36;
 
-const std::string kTitle = "Quiverleaf Help";
+const std::string kHelpTitle = "Quiverleaf Help";
 const std::string kSubtitle = "See your website beneath its styling: the text, structure and data available to search "
                               "engines, crawlers and AI bots.";
 
@@ -90,15 +90,15 @@ Gtk::Box* makeStack(int spacing) {
 
 Gtk::Box* makeSection(const Paragraph& section) {
     auto* stack = makeStack(8);
-    stack->append(*makeText(L10n::string(section.title), {TextStyle::title2}));
-    stack->append(*makeText(L10n::string(section.body), {TextStyle::body, true}));
+    stack->append(*makeText(L10n::string(section.title), {InformationTextStyle::title2}));
+    stack->append(*makeText(L10n::string(section.body), {InformationTextStyle::body, true}));
     return stack;
 }
 
 Gtk::Box* makeTopic(const Paragraph& topic) {
     auto* stack = makeStack(6);
-    stack->append(*makeText(L10n::string(topic.title), {TextStyle::headline}));
-    stack->append(*makeText(L10n::string(topic.body), {TextStyle::body, true}));
+    stack->append(*makeText(L10n::string(topic.title), {InformationTextStyle::headline}));
+    stack->append(*makeText(L10n::string(topic.body), {InformationTextStyle::body, true}));
     return stack;
 }
 
@@ -114,15 +114,15 @@ QuiverleafHelpView::QuiverleafHelpView(double contentWidth) : contentWidth_(cont
     column->set_margin_bottom(kTopAndBottomMargin);
 
     auto* header = makeStack(8);
-    header->append(*makeText(L10n::string(kTitle), {TextStyle::largeTitle}));
-    header->append(*makeText(L10n::string(kSubtitle), {TextStyle::title3, true}));
+    header->append(*makeText(L10n::string(kHelpTitle), {InformationTextStyle::largeTitle}));
+    header->append(*makeText(L10n::string(kSubtitle), {InformationTextStyle::title3, true}));
     column->append(*header);
 
     column->append(*makeSection(kGetStarted));
     column->append(*makeSection(kChooseWhatToRead));
 
     auto* lookFor = makeStack(16);
-    lookFor->append(*makeText(L10n::string(kLookForHeading), {TextStyle::title2}));
+    lookFor->append(*makeText(L10n::string(kLookForHeading), {InformationTextStyle::title2}));
     for (const auto& topic : kTopics) lookFor->append(*makeTopic(topic));
     column->append(*lookFor);
 
@@ -132,7 +132,7 @@ QuiverleafHelpView::QuiverleafHelpView(double contentWidth) : contentWidth_(cont
 
     const std::string linkLabel = "Visit " + std::string(kProductWebsiteHost);
     column->append(*makeLink(L10n::string(linkLabel), std::string(kProductWebsiteURL),
-                             L10n::string(std::string(kProductWebsiteLinkHint)), {TextStyle::bodyMedium}));
+                             L10n::string(std::string(kProductWebsiteLinkHint)), {InformationTextStyle::bodyMedium}));
 
     // The margins sit inside the clamp, so the column itself is at most contentWidth wide.
     const int widest = static_cast<int>(std::lround(contentWidth_)) + 2 * kSideMargin;

@@ -32,7 +32,7 @@ const char* paneIcon(ReaderPane pane) {
 }
 
 // The highlight of the pane in view: the foreground colour at 0.1 behind a rounded row.
-constexpr const char* kStyleSheet = R"css(
+constexpr const char* kSidebarStyleSheet = R"css(
 .quiverleaf-sidebar list { background-color: transparent; }
 .quiverleaf-sidebar row.quiverleaf-current-pane { background-color: alpha(currentColor, 0.1); border-radius: 6px; }
 .quiverleaf-sidebar-header { padding: 10px 14px 4px 14px; }
@@ -77,7 +77,7 @@ Gtk::Image* makeApplicationMark(int pixelSize) {
 
 ReaderSidebar::ReaderSidebar(ReaderModel& model, BookmarkStore& bookmarks, ReaderViewportSelection& viewport)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), model_(model), bookmarks_(bookmarks), viewport_(viewport) {
-    addStyleSheet(kStyleSheet);
+    addStyleSheet(kSidebarStyleSheet);
     add_css_class("quiverleaf-sidebar");
 
     for (const auto& row : readerSidebarContent(std::nullopt, {}).panes) {

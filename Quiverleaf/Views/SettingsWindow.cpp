@@ -8,7 +8,7 @@
 namespace quiverleaf {
 namespace {
 
-const ViewStyle::LabelStyle kHeadline{.size = 13, .weight = 700};
+const ViewStyle::LabelStyle kSettingsHeadline{.size = 13, .weight = 700};
 const ViewStyle::LabelStyle kCaption{.size = ViewStyle::pointSize(ViewStyle::TextRole::caption), .secondary = true};
 const ViewStyle::LabelStyle kMessage{.size = ViewStyle::pointSize(ViewStyle::TextRole::caption), .selectable = true};
 
@@ -18,7 +18,7 @@ constexpr const char* kKeyNote = "Lighthouse sends the selected website URL to G
 constexpr const char* kPrivacyNote = "Navigation history and captured pages stay in memory. Bookmarks and preferences "
                                      "are saved on this computer. An optional PageSpeed API key is saved in keyring.";
 
-std::string text(const char* key) { return L10n::string(key); }
+std::string settingsText(const char* key) { return L10n::string(key); }
 
 void setAccessibleLabel(Gtk::Widget& widget, const std::string& label) {
     Glib::Value<Glib::ustring> value;
@@ -29,7 +29,7 @@ void setAccessibleLabel(Gtk::Widget& widget, const std::string& label) {
 
 // A title over a framed box; returns the box the group's rows go in.
 Gtk::Box& makeGroup(Gtk::Box& stack, Gtk::Label& title, int spacing) {
-    ViewStyle::apply(title, kHeadline);
+    ViewStyle::apply(title, kSettingsHeadline);
     auto* group = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
     group->append(title);
     auto* frame = Gtk::make_managed<Gtk::Frame>();
@@ -44,7 +44,7 @@ Gtk::Box& makeGroup(Gtk::Box& stack, Gtk::Label& title, int spacing) {
 
 // A headline over the control it names.
 Gtk::Box* makeLabelledRow(Gtk::Label& title) {
-    ViewStyle::apply(title, kHeadline);
+    ViewStyle::apply(title, kSettingsHeadline);
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
     row->append(title);
     return row;
@@ -170,9 +170,9 @@ void SettingsWindow::buildPrivacy(Gtk::Box& group) {
 
 void SettingsWindow::translate() {
     updating_ = true;
-    set_title(text("Settings"));
-    languageGroupTitle_.set_text(text("Language & Reading"));
-    languageTitle_.set_text(text("Interface language"));
+    set_title(settingsText("Settings"));
+    languageGroupTitle_.set_text(settingsText("Language & Reading"));
+    languageTitle_.set_text(settingsText("Interface language"));
     std::vector<Glib::ustring> titles;
     guint selected = 0;
     const auto options = language_.options();
@@ -187,21 +187,21 @@ void SettingsWindow::translate() {
     }
     if (!sameTitles) languageTitles_->splice(0, languageTitles_->get_n_items(), titles);
     if (languagePicker_.get_selected() != selected) languagePicker_.set_selected(selected);
-    setAccessibleLabel(languagePicker_, text("Interface language"));
-    languageNote_.set_text(text(kLanguageNote));
-    textSizeTitle_.set_text(text("Reader text size"));
-    setAccessibleLabel(textSize_, text("Reader text size"));
-    markupLabels_.set_label(text("Show markup labels"));
+    setAccessibleLabel(languagePicker_, settingsText("Interface language"));
+    languageNote_.set_text(settingsText(kLanguageNote));
+    textSizeTitle_.set_text(settingsText("Reader text size"));
+    setAccessibleLabel(textSize_, settingsText("Reader text size"));
+    markupLabels_.set_label(settingsText("Show markup labels"));
 
-    pageSpeedGroupTitle_.set_text(text("PageSpeed"));
-    keyEntry_.property_placeholder_text() = text("Google PageSpeed API key (optional)");
-    saveKey_.set_label(text("Save API Key"));
-    getKey_.set_label(text("Get a PageSpeed API key"));
-    keyNote_.set_text(text(kKeyNote));
+    pageSpeedGroupTitle_.set_text(settingsText("PageSpeed"));
+    keyEntry_.property_placeholder_text() = settingsText("Google PageSpeed API key (optional)");
+    saveKey_.set_label(settingsText("Save API Key"));
+    getKey_.set_label(settingsText("Get a PageSpeed API key"));
+    keyNote_.set_text(settingsText(kKeyNote));
 
-    privacyGroupTitle_.set_text(text("Privacy"));
-    privacyCredits_.set_label(text("Privacy & Credits…"));
-    privacyNote_.set_text(text(kPrivacyNote));
+    privacyGroupTitle_.set_text(settingsText("Privacy"));
+    privacyCredits_.set_label(settingsText("Privacy & Credits…"));
+    privacyNote_.set_text(settingsText(kPrivacyNote));
     updating_ = false;
     showPreferences();
 }

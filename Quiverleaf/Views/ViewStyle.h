@@ -21,6 +21,10 @@ Gtk::Image* makeIcon(Symbol symbol, int size);
 enum class TextRole { title2, body, subheadline, caption, caption2 };
 double pointSize(TextRole style);
 
+// Pango weights besides the regular 400.
+inline constexpr int kMedium = 500;
+inline constexpr int kSemibold = 600;
+
 struct LabelStyle {
     double size = 13;
     int weight = 400;  // Pango weight

@@ -16,7 +16,7 @@
 #include "Support/LocalHTTPServer.h"
 #include "SyntheticPages.h"
 
-namespace {
+namespace MainWindowBench {
 
 using namespace quiverleaf;
 using Clock = std::chrono::steady_clock;
@@ -105,4 +105,4 @@ void BM_AddressToReportFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_AddressToReportFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-}  // namespace
+}  // namespace MainWindowBench

@@ -17,7 +17,7 @@
 #include "Quiverleaf/Support/SampleImages.h"
 #include "Quiverleaf/Views/Images/ResourceThumbnail.h"
 
-namespace {
+namespace ThumbnailBench {
 
 using namespace quiverleaf;
 using quiverbed::testing::LocalHTTPServer;
@@ -90,5 +90,5 @@ void BM_TwoHundredThumbnailsPreparedAndDrawn(benchmark::State& state) {
 }
 BENCHMARK(BM_TwoHundredThumbnailsPreparedAndDrawn)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-}  // namespace
+}  // namespace ThumbnailBench
 

@@ -17,7 +17,7 @@
 #include "Quiverleaf/Views/Report/Content/ReaderDocumentSection.h"
 #include "Quiverleaf/Views/Report/Content/RichContentPage.h"
 
-namespace {
+namespace ContentSectionBench {
 
 using namespace quiverleaf;
 namespace fixtures = quiverleaf::testing;
@@ -143,5 +143,5 @@ void BM_ContentPaneScrollOnTheFrameClock(benchmark::State& state) {
 }
 BENCHMARK(BM_ContentPaneScrollOnTheFrameClock)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-}  // namespace
+}  // namespace ContentSectionBench
 

@@ -21,7 +21,7 @@
 #include "Quiverleaf/Views/Report/ReportListSampleRows.h"
 #include "Quiverleaf/Views/Report/ReportListView.h"
 
-namespace {
+namespace ReportListBench {
 
 using namespace quiverleaf;
 using Clock = std::chrono::steady_clock;
@@ -192,5 +192,5 @@ void BM_ScrollThroughOnTheFrameClock(benchmark::State& state) {
 // Points scrolled per frame.
 BENCHMARK(BM_ScrollThroughOnTheFrameClock)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-} // namespace
+}  // namespace ReportListBench
 

@@ -19,7 +19,7 @@
 #include "Quiverleaf/Views/LiveBrowserView.h"
 #include "tests/Support/LocalHTTPServer.h"
 
-namespace {
+namespace WebKitCaptureBench {
 
 using namespace quiverleaf;
 using Instant = std::chrono::steady_clock::time_point;
@@ -142,7 +142,7 @@ void BM_WebKitCaptureAfterSettle(benchmark::State& state) {
 }
 BENCHMARK(BM_WebKitCaptureAfterSettle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-} // namespace
+}  // namespace WebKitCaptureBench
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -18,7 +18,6 @@ namespace quiverleaf {
 
 namespace {
 
-constexpr std::string_view kImageTypePrefix = "image/";
 
 ImageResourceClient::Outcome cancellation() { return std::make_exception_ptr(quiverbed::CancellationError()); }
 
@@ -44,7 +43,7 @@ ImageResourceClient::Outcome checked(ImageResourceClient::Outcome outcome) {
         ImageResourcePolicy::validate(result->finalURL);
         ImageResourcePolicy::validateSize(static_cast<std::int64_t>(result->data.size()));
         auto essence = mimeEssence(result->mimeType);
-        if (!essence.starts_with(kImageTypePrefix)) throw ImageResourceError::unsupportedType();
+        if (!essence.starts_with(ImageResourcePolicy::kImageTypePrefix)) throw ImageResourceError::unsupportedType();
         auto filename = ImageResourcePolicy::filename(result->finalURL, essence);
         return ImageResourceResult{std::move(result->data), std::move(result->finalURL), std::move(essence),
                                    std::move(filename)};

@@ -25,7 +25,6 @@ namespace {
 
 const std::string kAcceptField = "Accept: image/*";
 const std::string kUserAgentField = "User-Agent: Quiverleaf/0.1";
-constexpr std::string_view kImageTypePrefix = "image/";
 
 // The state of one download. Every callback runs on the calling thread inside curl_multi_perform; the
 // first outcome recorded wins and ends the transfer.
@@ -188,7 +187,9 @@ bool Operation::onResponse(std::int64_t status, const std::vector<quiverbed::HTT
         if (static_cast<std::uint64_t>(status - 200) >= 100) throw ImageResourceError::httpStatus(status);
         auto contentType = quiverbed::headerValue(headers, "content-type");
         auto media = contentType ? quiverbed::parseMediaType(*contentType) : std::nullopt;
-        if (!media || !media->mimeType.starts_with(kImageTypePrefix)) throw ImageResourceError::unsupportedType();
+        if (!media || !media->mimeType.starts_with(ImageResourcePolicy::kImageTypePrefix)) {
+            throw ImageResourceError::unsupportedType();
+        }
         if (auto declared = quiverbed::declaredContentLength(headers);
             declared && *declared > ImageResourcePolicy::kMaximumBytes) {
             throw ImageResourceError::tooLarge();

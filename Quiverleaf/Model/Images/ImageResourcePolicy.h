@@ -75,6 +75,8 @@ inline constexpr std::int64_t kMaximumCacheBytes = 33'554'432;
 // Downloads at once in the image client, and preparations at once in the preparation queue.
 inline constexpr int kMaximumConcurrentRequests = 4;
 inline constexpr double kTimeoutSeconds = 10;
+// Only a response whose media type starts with this is taken as an image.
+inline constexpr std::string_view kImageTypePrefix = "image/";
 
 // An HTTP or HTTPS URL (scheme in any case) with a non-empty host and no user or password; else invalidURL.
 void validate(std::string_view url);

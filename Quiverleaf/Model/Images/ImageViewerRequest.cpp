@@ -5,7 +5,7 @@ namespace quiverleaf {
 namespace {
 
 constexpr const char* kDefaultWindowTitle = "Image";
-constexpr const char* kEmptyAlt = "Empty alt text";
+constexpr const char* kEmptyAltTitle = "Empty alt text";
 constexpr const char* kEmptyAltImageLabel = "Image with empty alt text";
 constexpr const char* kURLUnavailable = "Image URL unavailable";
 constexpr const char* kSaveDialogTitle = "Download Image";
@@ -20,7 +20,8 @@ std::string ImageViewerRequest::windowTitle() const { return present(title) ? *t
 std::vector<DetailRow> ImageViewerRequest::detailRows() const {
     std::vector<DetailRow> rows;
     if (present(title)) rows.push_back({ImageTexts::kTitle, *title});
-    rows.push_back({inlineSVG ? ImageTexts::kAccessibleLabel : ImageTexts::kAlternativeText, alt.empty() ? kEmptyAlt : alt});
+    rows.push_back({inlineSVG ? ImageTexts::kAccessibleLabel : ImageTexts::kAlternativeText,
+                    alt.empty() ? kEmptyAltTitle : alt});
     if (present(description)) rows.push_back({ImageTexts::kDescription, *description});
     if (present(caption)) rows.push_back({ImageTexts::kCaption, *caption});
     return rows;

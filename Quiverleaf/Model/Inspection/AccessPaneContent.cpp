@@ -20,8 +20,8 @@ using quiverbed::PolicyEvidence;
 using quiverbed::ResponseProvenance;
 
 // Interface keys, looked up.
-constexpr const char* kTitle = "Access & metadata";
-constexpr const char* kDetail =
+constexpr const char* kAccessTitle = "Access & metadata";
+constexpr const char* kAccessDetail =
     "An HTTP response, crawl permission, indexing directives and verified provider access are separate "
     "observations.";
 constexpr const char* kHTTPOrigin = "Anonymous HTTP request from this computer";
@@ -210,8 +210,8 @@ AccessCoverageCard coverageCard(const PageSnapshot& snapshot) {
 
 AccessPaneContent AccessPaneContent::make(const PageSnapshot& snapshot, const PageSnapshot* original,
                                           const std::string& findText, const std::string& localeID) {
-    return {L10n::string(kTitle),
-            L10n::string(kDetail),
+    return {L10n::string(kAccessTitle),
+            L10n::string(kAccessDetail),
             responseCard(snapshot, original, localeID),
             metadataCard(snapshot, findText),
             policyCard(snapshot, findText),

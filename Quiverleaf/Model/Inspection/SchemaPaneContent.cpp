@@ -18,8 +18,8 @@ using quiverbed::SchemaValidationReport;
 using quiverbed::StructuredDataBlock;
 
 // Interface keys, looked up.
-constexpr const char* kTitle = "Structured data, explained";
-constexpr const char* kDetail =
+constexpr const char* kSchemaTitle = "Structured data, explained";
+constexpr const char* kSchemaDetail =
     "Entities describe who and what this page is about. Properties connect them to names, places, images and "
     "other facts supplied by the website.";
 constexpr const char* kToolsTitle = "Structured data tools";
@@ -46,13 +46,13 @@ constexpr const char* kJSONPath = "JSON path: ";
 constexpr const char* kTypeNotDeclared = "Entity type not declared";
 constexpr const char* kIdentifier = "Identifier";
 
-char32_t firstScalar(std::string_view character) {
+char32_t characterScalar(std::string_view character) {
     const auto scalars = quiverbed::toScalars(character);
     return scalars.empty() ? U'\0' : scalars.front();
 }
 
-bool isUpper(std::string_view character) { return u_isUUppercase(static_cast<UChar32>(firstScalar(character))); }
-bool isLower(std::string_view character) { return u_isULowercase(static_cast<UChar32>(firstScalar(character))); }
+bool isUpper(std::string_view character) { return u_isUUppercase(static_cast<UChar32>(characterScalar(character))); }
+bool isLower(std::string_view character) { return u_isULowercase(static_cast<UChar32>(characterScalar(character))); }
 
 std::string fullUppercase(std::string_view character) {
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(character.data(), character.size()));
@@ -170,8 +170,8 @@ StructuredMarkupSection structuredMarkupSection(const std::vector<SchemaFormatOc
 SchemaPaneContent SchemaPaneContent::make(const PageSnapshot& snapshot, const SchemaPresentation* presentation,
                                           const std::string& findText) {
     SchemaPaneContent content;
-    content.title = L10n::string(kTitle);
-    content.detail = L10n::string(kDetail);
+    content.title = L10n::string(kSchemaTitle);
+    content.detail = L10n::string(kSchemaDetail);
     content.toolsTitle = kToolsTitle;
     content.tools = {ExternalInspectionTool::richResults, ExternalInspectionTool::schemaValidator};
     if (snapshot.schemaValidation) content.summary = vocabularySummary(*snapshot.schemaValidation);

@@ -26,7 +26,7 @@ constexpr const char* kResponseHeader = "Response header";
 constexpr const char* kHeaderLine = "%@: %@";
 constexpr const char* kHeaderUnavailable = "Header evidence unavailable";
 constexpr const char* kRedirect = "Redirect";
-constexpr const char* kRedirectLine = "%lld · %@ → %@";
+constexpr const char* kHopLine = "%lld · %@ → %@";
 constexpr const char* kPolicyDocument = "Policy document";
 constexpr const char* kDocumentEvidence = "Document-level evidence";
 constexpr const char* kDocumentHint = "Review the Access pane for response details and inspection coverage.";
@@ -121,7 +121,7 @@ std::vector<EvidenceRow> evidenceRows(const EvidenceReference& reference, const 
                 rows.push_back(text(L10n::string(kRedirect), Style::headline));
                 if (within(evidence.index, provenance.redirects)) {
                     const auto& hop = provenance.redirects[static_cast<std::size_t>(evidence.index)];
-                    rows.push_back(text(localizedFormat(kRedirectLine, {integerArgument(hop.status), hop.from, hop.to}),
+                    rows.push_back(text(localizedFormat(kHopLine, {integerArgument(hop.status), hop.from, hop.to}),
                                         Style::caption, true));
                 }
             } else if constexpr (std::is_same_v<Case, EvidenceReference::PolicyDocument>) {

@@ -135,13 +135,6 @@ const JSONValue::Map* objectMembers(const JSONValue* value) {
     return object ? &object->members : nullptr;
 }
 
-const std::string* text(const JSONValue::Map& members, std::string_view name) {
-    auto* value = members.find(name);
-    if (!value) return nullptr;
-    auto* string = std::get_if<JSONValue::String>(&value->value);
-    return string ? &string->text : nullptr;
-}
-
 // The entries of a list made only of objects; nothing when the value is missing or anything else.
 std::vector<const JSONValue::Map*> objectList(const JSONValue* value) {
     std::vector<const JSONValue::Map*> entries;
@@ -159,15 +152,15 @@ std::vector<const JSONValue::Map*> objectList(const JSONValue* value) {
 std::vector<std::string_view> reasons(const JSONValue::Map& error) {
     std::vector<std::string_view> found;
     for (const auto* detail : objectList(error.find("details"))) {
-        const auto* type = text(*detail, "@type");
-        const auto* domain = text(*detail, "domain");
-        const auto* reason = text(*detail, "reason");
+        const auto* type = stringMember(*detail, "@type");
+        const auto* domain = stringMember(*detail, "domain");
+        const auto* reason = stringMember(*detail, "reason");
         if (type && *type == kErrorInfoTypeURL && domain && *domain == kAPIPlatformDomain && reason) {
             found.push_back(*reason);
         }
     }
     for (const auto* entry : objectList(error.find("errors"))) {
-        if (const auto* reason = text(*entry, "reason")) found.push_back(*reason);
+        if (const auto* reason = stringMember(*entry, "reason")) found.push_back(*reason);
     }
     return found;
 }

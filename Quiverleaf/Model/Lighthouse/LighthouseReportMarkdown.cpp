@@ -8,13 +8,13 @@
 namespace quiverleaf {
 namespace {
 
-constexpr std::string_view kTitle = "# Lighthouse report";
+constexpr std::string_view kReportHeading = "# Lighthouse report";
 constexpr std::string_view kURLLabel = "URL: ";
 constexpr std::string_view kFinalURLLabel = "Final URL: ";
 constexpr std::string_view kObservedLabel = "Observed: ";
 constexpr std::string_view kEngineLabel = "Engine: Google PageSpeed / Lighthouse ";
 constexpr std::string_view kUnavailable = "Unavailable";
-constexpr std::string_view kVersionUnavailable = "version unavailable";
+constexpr std::string_view kMarkdownVersionUnavailable = "version unavailable";
 constexpr std::string_view kDeviceSeparator = " \u00B7 ";
 constexpr std::string_view kCaveat =
     "These are Chrome lab results from Google's service, separate from the local WebKit sample. They do not "
@@ -45,12 +45,12 @@ std::string scorePercent(double score) {
 
 std::string LighthouseReport::markdown() const {
     std::string text;
-    text.append(kTitle).append("\n");
+    text.append(kReportHeading).append("\n");
     text.append(kURLLabel).append(requestedURL).append("\n");
     text.append(kFinalURLLabel).append(finalURL ? std::string_view(*finalURL) : kUnavailable).append("\n");
     text.append(kObservedLabel).append(quiverbed::formatISO8601Seconds(fetchedAt)).append("\n");
     text.append(kEngineLabel)
-        .append(engineVersion ? std::string_view(*engineVersion) : kVersionUnavailable)
+        .append(engineVersion ? std::string_view(*engineVersion) : kMarkdownVersionUnavailable)
         .append(kDeviceSeparator)
         .append(quiverbed::toString(device))
         .append("\n");

@@ -27,14 +27,8 @@ const JSONValue::Map* object(const JSONValue* value) {
     return object ? &object->members : nullptr;
 }
 
-const std::string* text(const JSONValue::Map& members, std::string_view name) {
-    auto* value = members.find(name);
-    auto* string = value ? std::get_if<JSONValue::String>(&value->value) : nullptr;
-    return string ? &string->text : nullptr;
-}
-
 const std::string& requiredText(const JSONValue::Map& members, std::string_view name) {
-    const auto* found = text(members, name);
+    const auto* found = stringMember(members, name);
     if (!found) invalidReport();
     return *found;
 }
@@ -79,7 +73,7 @@ std::vector<LighthouseAudit> auditsBelowFullMarks(const JSONValue::Map& audits) 
         const auto fraction = score(*audit);
         if (!fraction || *fraction >= 1) continue;
         std::optional<std::string> displayValue;
-        if (const auto* display = text(*audit, "displayValue")) displayValue = *display;
+        if (const auto* display = stringMember(*audit, "displayValue")) displayValue = *display;
         kept.push_back({id, title, description, fraction, std::move(displayValue)});
     }
     // Byte order of UTF-8 is code point order.
@@ -90,7 +84,7 @@ std::vector<LighthouseAudit> auditsBelowFullMarks(const JSONValue::Map& audits) 
 // The "displayValue" text, else the number (or boolean, as 1 or 0) of "numericValue"; integral numbers are
 // written as their digits alone.
 std::optional<std::string> metricValue(const JSONValue::Map& audit) {
-    if (const auto* display = text(audit, "displayValue")) return *display;
+    if (const auto* display = stringMember(audit, "displayValue")) return *display;
     const auto* numeric = audit.find("numericValue");
     if (!numeric) return std::nullopt;
     if (const auto* number = std::get_if<JSONValue::Number>(&numeric->value)) return number->text;
@@ -102,7 +96,7 @@ std::vector<LighthouseMetric> metrics(const JSONValue::Map& audits) {
     std::vector<LighthouseMetric> metrics;
     for (std::string_view id : LighthouseClient::metricIDs) {
         const auto* audit = object(audits.find(id));
-        const auto* title = audit ? text(*audit, "title") : nullptr;
+        const auto* title = audit ? stringMember(*audit, "title") : nullptr;
         if (!title) continue;
         if (auto value = metricValue(*audit)) metrics.push_back({std::string(id), *title, std::move(*value)});
     }
@@ -110,7 +104,7 @@ std::vector<LighthouseMetric> metrics(const JSONValue::Map& audits) {
 }
 
 std::optional<quiverbed::AbsoluteURL> finalURL(const JSONValue::Map& result) {
-    const auto* url = text(result, "finalUrl");
+    const auto* url = stringMember(result, "finalUrl");
     if (!url || url->empty() || !quiverbed::parseURLComponents(*url)) return std::nullopt;
     // As a URL holds it: spaces, controls and letters beyond ASCII escaped, so no line break reaches a report.
     return quiverbed::percentEncodeURLText(*url);
@@ -136,7 +130,7 @@ LighthouseReport LighthouseClient::parseReport(std::string_view data, const quiv
     report.audits = auditsBelowFullMarks(*audits);
     report.metrics = metrics(*audits);
     report.finalURL = finalURL(*result);
-    if (const auto* version = text(*result, "lighthouseVersion")) report.engineVersion = *version;
+    if (const auto* version = stringMember(*result, "lighthouseVersion")) report.engineVersion = *version;
     report.requestedURL = requestedURL;
     report.device = device;
     report.fetchedAt = fetchedAt;

@@ -6,20 +6,20 @@
 
 namespace quiverleaf {
 
-namespace {
-
 // What an attempt saw: the target, the visible area, the height of the content, and whether the target's row was
 // realised. Two attempts that see the same geometry found nothing moving; a row realised since the last scroll is
 // a change even where no rectangle moved, or a row revealed in place would never be scrolled to the top.
-struct Geometry {
+struct NavigationGeometry {
     ListRect target;
     ListRect viewport;
     double contentHeight = 0;
     bool rowShown = false;
-    bool operator==(const Geometry&) const = default;
+    bool operator==(const NavigationGeometry&) const = default;
 };
 
-Geometry currentGeometry(const ReportListGeometry& list, const ListRect& target, bool rowShown) {
+namespace {
+
+NavigationGeometry currentGeometry(const ReportListGeometry& list, const ListRect& target, bool rowShown) {
     return {target, list.visibleRect(), list.contentHeight(), rowShown};
 }
 
@@ -44,9 +44,9 @@ struct ReaderReportNavigator::Private {
     bool scheduled = false;
     bool detached = false;
     // The geometry at which the target was last found settled: success once the next attempt sees it again.
-    std::optional<Geometry> stable;
+    std::optional<NavigationGeometry> stable;
     // The geometry at the last scroll: a scroll that changed nothing is not repeated.
-    std::optional<Geometry> lastAttempt;
+    std::optional<NavigationGeometry> lastAttempt;
     std::optional<ScheduledTask> deadline;
 
     void cancelDeadline() {

@@ -15,7 +15,7 @@ struct Overloaded : Cases... {
     using Cases::operator()...;
 };
 
-std::string imageSearchText(const ImageOccurrence& image) {
+std::string imageRowSearchText(const ImageOccurrence& image) {
     return readerDescription(image.alt) + " " + (image.source ? image.source->original : std::string());
 }
 
@@ -94,7 +94,7 @@ std::vector<const ImageOccurrence*> filteredImages(const PageSnapshot& snapshot,
     const FindText findText(search);
     std::vector<const ImageOccurrence*> shown;
     for (const auto& image : snapshot.images)
-        if (findText.empty() || findText.matches(imageSearchText(image))) shown.push_back(&image);
+        if (findText.empty() || findText.matches(imageRowSearchText(image))) shown.push_back(&image);
     return shown;
 }
 

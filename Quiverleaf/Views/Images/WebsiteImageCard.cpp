@@ -15,7 +15,7 @@ constexpr const char* kImageHeading = "Image";
 constexpr const char* kMarkup = "Markup";
 constexpr const char* kOpenHelp = "Open the full image in a window and download the original";
 
-constexpr int kSpacing = 12;
+constexpr int kCardSpacing = 12;
 constexpr int kSideInset = 12;
 constexpr int kDocumentVerticalInset = 8;
 constexpr int kPaneVerticalInset = 12;
@@ -39,7 +39,7 @@ Gtk::Widget* labelledValue(const std::string& label, const std::string& value, i
 WebsiteImageCard::WebsiteImageCard(ImageCardReaderModel& model, ImageViewer& viewer,
                                    const quiverbed::PageSnapshot& snapshot, ImageOccurrence image,
                                    bool showSourceDetails, bool inDocument)
-    : Gtk::Box(Gtk::Orientation::HORIZONTAL, kSpacing),
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, kCardSpacing),
       model_(model),
       viewer_(viewer),
       origin_(snapshot.provenance.origin),

@@ -6,24 +6,24 @@ namespace quiverleaf {
 namespace {
 using namespace InspectionWidgets;
 
-constexpr int kPaneSpacing = 22;
+constexpr int kAccessPaneSpacing = 22;
 constexpr int kPolicyRowSpacing = 8;
 constexpr int kFindingRowSpacing = 7;
 constexpr int kRecordRowMargin = 7;
 constexpr int kLimitationsMargin = 6;
 constexpr int kCoverageDetailMargin = 5;
 constexpr int kDiagnosticMargin = 4;
-constexpr int kHeaderSpacing = 6;
-constexpr int kSemibold = 600;
+constexpr int kAccessHeaderSpacing = 6;
+using ViewStyle::kSemibold;
 
-Gtk::Box* horizontal() { return Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kHeaderSpacing); }
+Gtk::Box* horizontal() { return Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kAccessHeaderSpacing); }
 
 Gtk::Label* secondaryLine(const std::string& text) { return ViewStyle::makeLabel(text, {.secondary = true}); }
 
 }  // namespace
 
 AccessPane::AccessPane(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, kPaneSpacing), model_(model), snapshot_(std::move(snapshot)) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL, kAccessPaneSpacing), model_(model), snapshot_(std::move(snapshot)) {
     ViewStyle::installStyles();
     originalChanged_ = model_.signal(ReaderModel::Group::original).connect([this] { rebuild(); });
     searchChanged_ = model_.signal(ReaderModel::Group::search).connect([this] { rebuild(); });

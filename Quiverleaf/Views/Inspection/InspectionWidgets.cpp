@@ -4,7 +4,7 @@
 
 namespace quiverleaf::InspectionWidgets {
 namespace {
-constexpr int kSemibold = 600;
+using ViewStyle::kSemibold;
 constexpr int kIconSize = 14;
 constexpr int kStatusSpacing = 6;
 }  // namespace

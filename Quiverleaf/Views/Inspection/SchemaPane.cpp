@@ -6,7 +6,7 @@ namespace quiverleaf {
 namespace {
 using namespace InspectionWidgets;
 
-constexpr int kPaneSpacing = 20;
+constexpr int kSchemaPaneSpacing = 20;
 constexpr int kSummarySpacing = 10;
 constexpr int kIssueSpacing = 4;
 constexpr int kEntitySpacing = 14;
@@ -15,7 +15,7 @@ constexpr int kPropertySpacing = 5;
 constexpr int kBlockSpacing = 10;
 constexpr int kRawTextMargin = 8;
 constexpr int kOccurrenceSpacing = 4;
-constexpr int kMedium = 500;
+using ViewStyle::kMedium;
 
 Tint tint(StatusTint tint) {
     switch (tint) {
@@ -37,7 +37,7 @@ Gtk::Widget* propertyRow(const SchemaPropertyRow& row) {
 }  // namespace
 
 SchemaPane::SchemaPane(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, kPaneSpacing), model_(model), snapshot_(std::move(snapshot)) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL, kSchemaPaneSpacing), model_(model), snapshot_(std::move(snapshot)) {
     ViewStyle::installStyles();
     reportChanged_ = model_.signal(ReaderModel::Group::report).connect([this] { rebuild(); });
     searchChanged_ = model_.signal(ReaderModel::Group::search).connect([this] { rebuild(); });

@@ -15,7 +15,7 @@ namespace quiverleaf {
 
 namespace {
 
-constexpr const char* kTitle = "Source inspector";
+constexpr const char* kInspectorTitle = "Source inspector";
 constexpr const char* kClose = "Close inspector";
 constexpr const char* kPickerTitle = "Source view";
 constexpr const char* kSelectionMode = "Selection";
@@ -24,12 +24,12 @@ constexpr const char* kNothingSelected = "Choose an element’s markup label, or
 constexpr const char* kFootnote =
     "DOM locators describe the recovered tree. Exact source line and byte ranges are unavailable.";
 
-constexpr const char* kStyleSheet = R"CSS(
+constexpr const char* kInspectorStyleSheet = R"CSS(
 .quiverleaf-source-inspector { background-color: @theme_base_color; }
 textview.quiverleaf-source-text { font-family: monospace; font-size: 12px; }
 )CSS";
 
-std::string tr(const std::string& key) { return L10n::string(key); }
+std::string inspectorText(const std::string& key) { return L10n::string(key); }
 
 void installInspectorStyles() {
     static bool installed = false;
@@ -37,7 +37,7 @@ void installInspectorStyles() {
     auto display = Gdk::Display::get_default();
     if (!display) return;
     auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(kStyleSheet);
+    provider->load_from_data(kInspectorStyleSheet);
     Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     installed = true;
 }
@@ -198,12 +198,12 @@ SourceInspector::SourceInspector(std::shared_ptr<ReaderModel> model)
 
     // Header: the title with its symbol, and the close button.
     auto* symbol = ViewStyle::makeIcon(Symbol::markup, 16);
-    title_.set_text(tr(kTitle));
+    title_.set_text(inspectorText(kInspectorTitle));
     ViewStyle::apply(title_, LabelStyle{.size = kHeadline, .weight = 600, .singleLine = true});
     title_.set_hexpand(true);
     close_.set_icon_name("window-close-symbolic");
     close_.set_has_frame(false);
-    close_.set_tooltip_text(tr(kClose));
+    close_.set_tooltip_text(inspectorText(kClose));
     close_.signal_clicked().connect([this] { model_->closeInspector(); });
     header_.append(*symbol);
     header_.append(title_);
@@ -215,10 +215,10 @@ SourceInspector::SourceInspector(std::shared_ptr<ReaderModel> model)
     picker_.add_css_class("linked");
     picker_.set_halign(Gtk::Align::FILL);
     picker_.set_homogeneous(true);
-    const auto pickerTitle = tr(kPickerTitle);
+    const auto pickerTitle = inspectorText(kPickerTitle);
     gtk_accessible_update_property(GTK_ACCESSIBLE(picker_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, pickerTitle.c_str(), -1);
-    selectionMode_.set_label(tr(kSelectionMode));
-    fullSourceMode_.set_label(tr(kFullSourceMode));
+    selectionMode_.set_label(inspectorText(kSelectionMode));
+    fullSourceMode_.set_label(inspectorText(kFullSourceMode));
     fullSourceMode_.set_group(selectionMode_);
     selectionMode_.set_active(true);
     selectionMode_.signal_toggled().connect([this] {
@@ -250,7 +250,7 @@ SourceInspector::SourceInspector(std::shared_ptr<ReaderModel> model)
     append(content_);
 
     append(divider_);
-    footnote_.set_text(tr(kFootnote));
+    footnote_.set_text(inspectorText(kFootnote));
     ViewStyle::apply(footnote_, labelStyle(EvidenceTextStyle::note, false));
     pad(footnote_, 12, 12, 12, 12);
     append(footnote_);
@@ -296,7 +296,8 @@ void SourceInspector::rebuildRows() {
     const auto evidence = snapshot_ ? selectedEvidence(model_->selection(), *snapshot_, model_->reviewIssues())
                                     : std::vector<quiverbed::EvidenceReference>{};
     if (evidence.empty()) {
-        rows_.append(*ViewStyle::makeLabel(tr(kNothingSelected), labelStyle(EvidenceTextStyle::secondaryBody, false)));
+        rows_.append(*ViewStyle::makeLabel(inspectorText(kNothingSelected),
+                                           labelStyle(EvidenceTextStyle::secondaryBody, false)));
         return;
     }
     for (const auto& reference : evidence) {

@@ -13,8 +13,8 @@ constexpr int kTitledCardSpacing = 12;
 constexpr int kLabelColumnWidth = 104;
 constexpr int kLabelValueSpacing = 14;
 constexpr int kLabelValueMargin = 3;
-constexpr int kSemibold = 600;
-constexpr int kMedium = 500;
+using ViewStyle::kSemibold;
+using ViewStyle::kMedium;
 } // namespace
 
 PaneHeader::PaneHeader(const std::string& title, const std::string& detail)

@@ -31,7 +31,7 @@ namespace {
 
 using ViewStyle::TextRole;
 
-constexpr int kBadgeSpacing = 12;
+constexpr int kRowBadgeSpacing = 12;
 constexpr int kHeadingLabelSpacing = 12;
 constexpr int kHeadingVerticalPadding = 5;
 constexpr int kHeadingIconSize = 14;
@@ -112,7 +112,7 @@ Gtk::Widget* sectionRow(ReaderPane pane, const ReportRowContext& context, bool e
     if (auto* view = paneView(pane, context)) box->append(*view);
     if (content.header) box->append(*Gtk::make_managed<PaneHeader>(content.header->title, content.header->detail));
     if (!content.linkCountBadges.empty()) {
-        auto* badges = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kBadgeSpacing);
+        auto* badges = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kRowBadgeSpacing);
         badges->set_halign(Gtk::Align::START);
         for (const auto& text : content.linkCountBadges) badges->append(*Gtk::make_managed<MarkupBadge>(text));
         box->append(*badges);

@@ -9,7 +9,7 @@
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
 
 namespace quiverbed::SnapshotExporter {
-namespace {
+namespace MarkdownWriterTests {
 
 using Style = InlineRun::Style;
 using Kind = ContentBlock::Kind;
@@ -427,5 +427,5 @@ TEST(MarkdownBlocks, DeepNestingAndLongListsStayLinear) {
     EXPECT_EQ(lines.back(), "20000. x");
 }
 
-}  // namespace
+}  // namespace MarkdownWriterTests
 }  // namespace quiverbed::SnapshotExporter

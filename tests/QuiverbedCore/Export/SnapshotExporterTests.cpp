@@ -17,7 +17,7 @@
 #include "QuiverbedCore/Export/SnapshotExporter.h"
 
 namespace quiverbed::SnapshotExporter {
-namespace {
+namespace SnapshotExporterTests {
 
 constexpr const char* kURL = "https://example.com/page";
 constexpr const char* kUserAgent = "Quiverleaf/0.1";
@@ -684,5 +684,5 @@ TEST(SnapshotExportGolden, RichPageJSON) {
 
 TEST(SnapshotExportGolden, RichPageMarkdown) { expectGolden("rich-page.md", markdown(richSnapshot(), false)); }
 
-}  // namespace
+}  // namespace SnapshotExporterTests
 }  // namespace quiverbed::SnapshotExporter

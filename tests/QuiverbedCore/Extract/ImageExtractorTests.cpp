@@ -11,7 +11,7 @@
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
 
 namespace quiverbed {
-namespace {
+namespace ImageExtractorTests {
 
 using std::nullopt;
 using Kind = ResolvedReference::Kind;
@@ -394,5 +394,5 @@ TEST(ImageExtractorBudget, BoundsCandidatesSharedThroughOnePicture) {
     EXPECT_GT(candidates, std::size_t{0});
 }
 
-}  // namespace
+}  // namespace ImageExtractorTests
 }  // namespace quiverbed

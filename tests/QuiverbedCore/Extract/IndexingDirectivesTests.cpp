@@ -11,7 +11,7 @@
 #include "QuiverbedCore/JSON/JSONCoding.h"
 
 namespace quiverbed {
-namespace {
+namespace IndexingDirectivesTests {
 
 const std::string kGoogleObservation =
     "An observed directive is not proof that Google fetched, indexed or removed this URL.";
@@ -105,7 +105,7 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
-class DirectiveCases : public testing::TestWithParam<Case> {};
+class DirectiveCases : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DirectiveCases, GoogleTokensAndUnknownToken) {
     const Case& c = GetParam();
@@ -141,7 +141,7 @@ HTTPHeader robotsHeader(std::string value) { return {"X-Robots-Tag", std::move(v
 
 INSTANTIATE_TEST_SUITE_P(
     RobotsMeta, DirectiveCases,
-    testing::Values(
+    ::testing::Values(
         Case{"nothing", {}, {}, kAllows, kAllows},
         Case{"capitalNoindex", {{"robots", "NOINDEX, follow"}}, {}, kProhibits, kProhibits},
         Case{"none", {{"robots", "none"}}, {}, kProhibits, kProhibits},
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     XRobotsTag, DirectiveCases,
-    testing::Values(
+    ::testing::Values(
         Case{"general", {}, {robotsHeader("noindex")}, kProhibits, kProhibits},
         Case{"ownScope", {}, {robotsHeader("googlebot: noindex")}, kProhibits, kAllows},
         Case{"newsScope", {}, {robotsHeader("googlebot-news: noindex")}, kAllows, kProhibits},
@@ -276,5 +276,5 @@ TEST(IndexingDirectives, JSONLeavesOutAnUnknownAnswer) {
     EXPECT_EQ(decodeJSON<IndexingDirectives::Result>(encodeJSON(prohibited)), prohibited);
 }
 
-}  // namespace
+}  // namespace IndexingDirectivesTests
 }  // namespace quiverbed

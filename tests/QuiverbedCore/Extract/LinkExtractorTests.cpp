@@ -12,7 +12,7 @@
 #include "QuiverbedCore/Text/Unicode.h"
 
 namespace quiverbed {
-namespace {
+namespace LinkExtractorTests {
 
 using std::nullopt;
 using Classification = LinkOccurrence::Classification;
@@ -427,5 +427,5 @@ TEST(LinkExtractorBudget, LinksNamingOneLargeLabelShareItsText) {
     }
 }
 
-}  // namespace
+}  // namespace LinkExtractorTests
 }  // namespace quiverbed

@@ -9,7 +9,7 @@
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
 
 namespace quiverbed {
-namespace {
+namespace MetadataExtractorTests {
 
 ParsedDocument parse(const std::string& html) {
     return StandardHTMLParser{}.parse(SourceCapture::fromHTML(html), "https://example.com/dir/page");
@@ -41,13 +41,13 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
-class MetadataCases : public testing::TestWithParam<Case> {};
+class MetadataCases : public ::testing::TestWithParam<Case> {};
 
 TEST_P(MetadataCases, Occurrences) { EXPECT_EQ(extractLines(GetParam().html), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(
     Title, MetadataCases,
-    testing::Values(
+    ::testing::Values(
         Case{"none", "<html><head></head><body>x</body></html>", {}},
         Case{"trimmedInnerLinesKept", "<head><title>\n  Spring  sale\n  now \n</title></head>",
              {"title|title|Spring  sale\n  now"}},
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Language, MetadataCases,
-    testing::Values(Case{"lang", "<html lang=\"en-GB\"><head></head></html>", {"language|lang|en-GB"}},
+    ::testing::Values(Case{"lang", "<html lang=\"en-GB\"><head></head></html>", {"language|lang|en-GB"}},
                     Case{"langWinsOverXMLLang", "<html lang=\"en\" xml:lang=\"fr\"></html>", {"language|lang|en"}},
                     Case{"xmlLangAlone", "<html xml:lang=\"fr\"></html>", {"language|xml:lang|fr"}},
                     Case{"emptyLangKept", "<html lang=\"\"></html>", {"language|lang|"}},
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Meta, MetadataCases,
-    testing::Values(
+    ::testing::Values(
         Case{"descriptionKeepsCase", "<meta name=\"Description\" content=\"About us\">",
              {"description|Description|About us"}},
         Case{"blankNameFallsBackToProperty", "<meta name=\" \" property=\"og:title\" content=\"T\">",
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Link, MetadataCases,
-    testing::Values(
+    ::testing::Values(
         Case{"canonicalResolvedAsResource", "<link rel=\"Canonical\" href=\"../other?q=1#top\">",
              {"canonical|canonical|../other?q=1#top -> https://example.com/other?q=1#top resource"}},
         Case{"canonicalWithoutHref", "<link rel=\"canonical\">", {"canonical|canonical|"}},
@@ -233,5 +233,5 @@ TEST(MetadataExtractor, TitleCountsOnlyInAHeadBelowHTMLOutsideForeignContent) {
     EXPECT_EQ(lines(MetadataExtractor{}.extract(built.document())), std::vector<std::string>{"title|title|kept"});
 }
 
-}  // namespace
+}  // namespace MetadataExtractorTests
 }  // namespace quiverbed

@@ -11,7 +11,7 @@
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
 
 namespace quiverbed {
-namespace {
+namespace SemanticExtractorTests {
 
 constexpr std::string_view kMethod = "semantic main/article landmark heuristic";
 constexpr std::string_view kLimitation =
@@ -148,7 +148,7 @@ struct BlockCase {
 
 void PrintTo(const BlockCase& c, std::ostream* out) { *out << c.name; }
 
-class SemanticBlocks : public testing::TestWithParam<BlockCase> {};
+class SemanticBlocks : public ::testing::TestWithParam<BlockCase> {};
 
 TEST_P(SemanticBlocks, Outline) {
     const auto document = parse(GetParam().html);
@@ -158,7 +158,7 @@ TEST_P(SemanticBlocks, Outline) {
 
 INSTANTIATE_TEST_SUITE_P(
     Structure, SemanticBlocks,
-    testing::Values(
+    ::testing::Values(
         BlockCase{"InlineTextStaysInItsParagraph",
                   "<p>a<em>b</em>c</p>",
                   {R"(block-p1 paragraph: "a" "b"{emphasis} "c")"}},
@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                    R"(block-p1 ^block-div1 paragraph: "p")",
                    R"(block-p2 paragraph[noscript]: "inside"[noscript])"}},
         BlockCase{"EmptyDocumentHasNoBlocks", "", {}}),
-    [](const testing::TestParamInfo<BlockCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<BlockCase>& info) { return info.param.name; });
 
 TEST(SemanticExtractor, BlockAndRunRecordsCarryNodeIDsAndEvidence) {
     const auto document = parse("<p class=\"lead\" id=intro>a<em>b</em></p>");
@@ -313,7 +313,7 @@ struct HeadingCase {
 
 void PrintTo(const HeadingCase& c, std::ostream* out) { *out << c.name; }
 
-class SemanticHeadings : public testing::TestWithParam<HeadingCase> {};
+class SemanticHeadings : public ::testing::TestWithParam<HeadingCase> {};
 
 TEST_P(SemanticHeadings, Outline) {
     const auto document = parse(GetParam().html);
@@ -329,7 +329,7 @@ TEST_P(SemanticHeadings, Outline) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outline, SemanticHeadings,
-    testing::Values(
+    ::testing::Values(
         HeadingCase{"TextsJoinWithoutTrimming",
                     "<h2> Hello <em>World</em> </h2>",
                     {R"(block-h21 2 " Hello World ")"}},
@@ -341,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {R"(block-h41 4 "d")", R"(block-h11 1 "a")", R"(block-h51 5 "e")", R"(block-h21 2 "b")",
                      R"(block-h61 6 "f")", R"(block-h31 3 "c")"}},
         HeadingCase{"NoHeadings", "<p>text</p>", {}}),
-    [](const testing::TestParamInfo<HeadingCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<HeadingCase>& info) { return info.param.name; });
 
 struct SelectionCase {
     std::string name;
@@ -351,7 +351,7 @@ struct SelectionCase {
 
 void PrintTo(const SelectionCase& c, std::ostream* out) { *out << c.name; }
 
-class SemanticMainContent : public testing::TestWithParam<SelectionCase> {};
+class SemanticMainContent : public ::testing::TestWithParam<SelectionCase> {};
 
 TEST_P(SemanticMainContent, Selection) {
     const auto document = parse(GetParam().html);
@@ -368,7 +368,7 @@ TEST_P(SemanticMainContent, Selection) {
 
 INSTANTIATE_TEST_SUITE_P(
     Landmarks, SemanticMainContent,
-    testing::Values(
+    ::testing::Values(
         SelectionCase{"NoLandmark", "<div><p>a</p></div><section>s</section>", {}},
         SelectionCase{"ArticleSelectsItselfAndEverythingInside",
                       "<p>before</p><article><h1>T</h1>loose<p>in</p><ul><li>i</li></ul></article><p>after</p>",
@@ -384,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"InlineElementsPassTheLandmarkDown",
                       "<main><span><b>loose</b><p>in</p></span></main><span><b>out</b><p>x</p></span>",
                       {"block-main1", "text-'loose'", "block-p1"}}),
-    [](const testing::TestParamInfo<SelectionCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<SelectionCase>& info) { return info.param.name; });
 
 TEST(SemanticExtractor, IsDeterministic) {
     const auto document =
@@ -457,5 +457,5 @@ TEST(SemanticExtractor, RepeatedIDsEndTheWalk) {
     EXPECT_FALSE(extraction.mainContent.has_value());
 }
 
-}  // namespace
+}  // namespace SemanticExtractorTests
 }  // namespace quiverbed

@@ -11,7 +11,7 @@
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
 
 namespace quiverbed {
-namespace {
+namespace SiteTechnologyDetectorTests {
 
 using Origin = ResponseProvenance::Origin;
 
@@ -119,7 +119,7 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
-class DetectionCases : public testing::TestWithParam<Case> {};
+class DetectionCases : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DetectionCases, Detections) {
     const Case& c = GetParam();
@@ -130,7 +130,7 @@ TEST_P(DetectionCases, Detections) {
 
 INSTANTIATE_TEST_SUITE_P(
     Generator, DetectionCases,
-    testing::Values(
+    ::testing::Values(
         Case{"wordPressWithVersion", generator("WordPress 6.4.2"),
              {{"builder:WordPress", {"Generator metadata identifies WordPress."}, {"generator"}}}},
         Case{"runOnIntoLetters", generator("WordPressy"), {}},
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Markup, DetectionCases,
-    testing::Values(
+    ::testing::Values(
         Case{"webflowRoot", R"(<html data-wf-page="64a1" data-wf-site="64a0"><body></body></html>)",
              {{"builder:Webflow", {"HTML root has Webflow page and site identifiers."}, {"html"}}}},
         Case{"webflowBlankSite", R"(<html data-wf-page="64a1" data-wf-site=" "><body></body></html>)", {}},
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Squarespace, DetectionCases,
-    testing::Values(
+    ::testing::Values(
         Case{"bodyWithRuntime", R"(<body data-e="layout" class="sqs-seven-one">)" + kSquarespaceRuntimeScript,
              {{"builder:Squarespace", {kSquarespaceLayout, kSquarespaceRuntime}, {"layout", "runtime"}}}},
         Case{"gridWithStylesheet",
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     AssetDirectories, DetectionCases,
-    testing::Values(
+    ::testing::Values(
         Case{"wordPressScriptAndStylesheet",
              R"(<link data-e="css" rel="stylesheet" href="/wp-content/themes/t/style.css">)"
              R"(<script data-e="js" src="https://EXAMPLE.com/wp-includes/js/jquery/jquery.min.js?ver=3.7"></script>)",
@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, DetectionCases,
-    testing::Values(
+    ::testing::Values(
         Case{"vercelHeaders", "",
              {{"hosting:Vercel",
                {"Observed Vercel-specific response header: x-vercel-id.",
@@ -325,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     FinalAddress, DetectionCases,
-    testing::Values(
+    ::testing::Values(
         Case{"vercel", "",
              {{"hosting:Vercel", {"Final navigation URL uses a Vercel provider subdomain."}, {"document"}}},
              {},
@@ -428,5 +428,5 @@ TEST(SiteTechnologyDetector, ManyMatchingElementsMergeIntoOneDetection) {
     EXPECT_EQ(astro.evidence.size(), 10000u);
 }
 
-}  // namespace
+}  // namespace SiteTechnologyDetectorTests
 }  // namespace quiverbed

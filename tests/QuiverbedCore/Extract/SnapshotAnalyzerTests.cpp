@@ -12,7 +12,7 @@
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 
 namespace quiverbed {
-namespace {
+namespace SnapshotAnalyzerTests {
 
 using State = Coverage::State;
 constexpr const char* kURL = "https://example.com/page";
@@ -157,7 +157,7 @@ struct StatusCase {
     bool finding;
 };
 
-class NonSuccessStatus : public testing::TestWithParam<StatusCase> {};
+class NonSuccessStatus : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(NonSuccessStatus, OutsideTwoHundredsIsAFinding) {
     auto snapshot = analyze("<title>t</title>", httpProvenance(GetParam().status));
@@ -165,7 +165,7 @@ TEST_P(NonSuccessStatus, OutsideTwoHundredsIsAFinding) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NonSuccessStatus,
-                         testing::Values(StatusCase{404, true}, StatusCase{302, true}, StatusCase{101, true},
+                         ::testing::Values(StatusCase{404, true}, StatusCase{302, true}, StatusCase{101, true},
                                          StatusCase{204, false}, StatusCase{200, false}, StatusCase{299, false},
                                          StatusCase{300, true}),
                          [](const auto& info) { return "Status" + std::to_string(info.param.status); });
@@ -228,11 +228,11 @@ TEST(SnapshotAnalyzer, ConcurrentAnalysesAgree) {
     for (const auto& result : results) EXPECT_EQ(result, expected);
 }
 
-}  // namespace
+}  // namespace SnapshotAnalyzerTests
 }  // namespace quiverbed
 
 namespace quiverbed {
-namespace {
+namespace SnapshotAnalyzerTests {
 
 // A 1 MiB label named 32 times by one link fills the link extraction's copy budget; the next link's own text
 // is then cut, which the coverage says and the review does not take for a missing text.
@@ -320,5 +320,5 @@ TEST(SnapshotAnalyzer, InlineSVGLabelsCutByTheCopyBudgetRaiseNoMissingLabelFindi
     }
 }
 
-}  // namespace
+}  // namespace SnapshotAnalyzerTests
 }  // namespace quiverbed

@@ -9,7 +9,7 @@
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
 
 namespace quiverbed {
-namespace {
+namespace StructuredDataExtractorTests {
 
 constexpr std::string_view kInvalidMessage = "JSON-LD script content is not valid JSON.";
 
@@ -281,5 +281,5 @@ TEST(StructuredDataExtractor, PageWithoutStructuredDataGivesNothing) {
               StructuredDataExtraction{});
 }
 
-}  // namespace
+}  // namespace StructuredDataExtractorTests
 }  // namespace quiverbed

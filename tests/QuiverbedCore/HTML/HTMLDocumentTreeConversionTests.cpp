@@ -10,7 +10,7 @@
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
 
 namespace quiverbed {
-namespace {
+namespace HTMLDocumentTreeConversionTests {
 
 std::vector<ParsedNode> convert(const std::string& html, std::int64_t maximumNodes = StandardHTMLParser::kMaximumNodes,
                                 std::int64_t maximumDepth = StandardHTMLParser::kMaximumDepth) {
@@ -147,5 +147,5 @@ TEST(HTMLDocumentTreeConversion, CountsReopenedAttributesAgainstTheBudget) {
     }
 }
 
-}  // namespace
+}  // namespace HTMLDocumentTreeConversionTests
 }  // namespace quiverbed

@@ -10,7 +10,7 @@
 #include "QuiverbedCore/Text/Unicode.h"
 
 namespace quiverbed {
-namespace {
+namespace HTMLTokenizerTests {
 
 using Type = HTMLToken::Type;
 
@@ -273,5 +273,5 @@ TEST(HTMLTokenizer, LargeInputsComeOutWhole) {
     EXPECT_EQ(text.next().type, Type::endOfFile);
 }
 
-}  // namespace
+}  // namespace HTMLTokenizerTests
 }  // namespace quiverbed

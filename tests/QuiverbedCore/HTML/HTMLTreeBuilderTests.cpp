@@ -9,7 +9,7 @@
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 
 namespace quiverbed {
-namespace {
+namespace HTMLTreeBuilderTests {
 
 using Tokens = std::vector<HTMLToken>;
 using State = HTMLTokenizer::State;
@@ -424,5 +424,5 @@ TEST(HTMLTreeBuilder, NodesOfARemovedBodyNoLongerCount) {
     EXPECT_EQ(tree.dump(), "| <html>\n|   <head>\n|   <frameset>\n|     <frame>\n");
 }
 
-}  // namespace
+}  // namespace HTMLTreeBuilderTests
 }  // namespace quiverbed

@@ -8,7 +8,7 @@
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
 
 namespace quiverbed {
-namespace {
+namespace ParsedNodePositionsTests {
 
 using Position = ParsedNodePositions::Position;
 constexpr Position kNone = ParsedNodePositions::kNone;
@@ -94,5 +94,5 @@ TEST(ParsedNodePositions, DocumentsMadeFromNodesDescribeThem) {
     EXPECT_EQ(copy.nodesOutsideTemplates().front(), &copy.nodes.front());
 }
 
-}  // namespace
+}  // namespace ParsedNodePositionsTests
 }  // namespace quiverbed

@@ -8,7 +8,7 @@
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 
 namespace quiverbed {
-namespace {
+namespace ParsedNodeTests {
 
 ParsedNode element(std::string name, std::vector<HTMLAttribute> attributes = {}) {
     ParsedNode node;
@@ -72,5 +72,5 @@ TEST(ParsedNode, AttributeValueIsTheFirstWhoseNameMatches) {
     }
 }
 
-}  // namespace
+}  // namespace ParsedNodeTests
 }  // namespace quiverbed

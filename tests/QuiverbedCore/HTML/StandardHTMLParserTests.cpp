@@ -12,7 +12,7 @@
 #include "QuiverbedCore/Text/Unicode.h"
 
 namespace quiverbed {
-namespace {
+namespace StandardHTMLParserTests {
 
 using Kind = ParsedNode::Kind;
 using Path = std::vector<std::int64_t>;
@@ -443,5 +443,5 @@ TEST(StandardHTMLParser, SerializesOutermostSVGsAsNamespacedXML) {
     }
 }
 
-}  // namespace
+}  // namespace StandardHTMLParserTests
 }  // namespace quiverbed

@@ -10,7 +10,7 @@
 #include "QuiverbedCore/Export/SnapshotExporter.h"
 
 namespace quiverbed {
-namespace {
+namespace JSONCodingTests {
 
 Timestamp at(int year, unsigned month, unsigned day, int hours, int minutes, int seconds) {
     using namespace std::chrono;
@@ -413,7 +413,7 @@ const StreamedValue kStreamedValues[] = {
 
 void PrintTo(const StreamedValue& value, std::ostream* out) { *out << value.name; }
 
-class StreamedText : public testing::TestWithParam<std::tuple<StreamedValue, bool>> {};
+class StreamedText : public ::testing::TestWithParam<std::tuple<StreamedValue, bool>> {};
 
 TEST_P(StreamedText, IsWhatWriteJSONWritesOfTheDOM) {
     const auto& [value, pretty] = GetParam();
@@ -424,7 +424,7 @@ TEST_P(StreamedText, IsWhatWriteJSONWritesOfTheDOM) {
     EXPECT_TRUE(streamed == reference);  // not EXPECT_EQ: a diff of megabytes helps no one
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, StreamedText, testing::Combine(testing::ValuesIn(kStreamedValues), testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(Values, StreamedText, ::testing::Combine(::testing::ValuesIn(kStreamedValues), ::testing::Bool()),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "Pretty" : "Compact");
@@ -488,7 +488,7 @@ struct DecodingFailure {
     const char* message;  // checked when not null
 };
 
-class EvidenceDecodingFailures : public testing::TestWithParam<DecodingFailure> {};
+class EvidenceDecodingFailures : public ::testing::TestWithParam<DecodingFailure> {};
 
 TEST_P(EvidenceDecodingFailures, FailWithTypedError) {
     const auto& row = GetParam();
@@ -507,7 +507,7 @@ TEST_P(EvidenceDecodingFailures, FailWithTypedError) {
 using Kind = JSONDecodingError::Kind;
 INSTANTIATE_TEST_SUITE_P(
     Table, EvidenceDecodingFailures,
-    testing::Values(
+    ::testing::Values(
         DecodingFailure{R"([{"document":{},"dom":{"nodeID":"n1","childPath":[]}}])", Kind::typeMismatch, "/0",
                         "Invalid number of keys found, expected one."},
         DecodingFailure{R"([{}])", Kind::typeMismatch, "/0", "Invalid number of keys found, expected one."},
@@ -562,5 +562,5 @@ TEST(JSONCoding, KeysAreRecognisedOnlyByTheirExactText) {
     EXPECT_THROW(decodeJSON<PageSnapshot>(renamed), JSONDecodingError);
 }
 
-}  // namespace
+}  // namespace JSONCodingTests
 }  // namespace quiverbed

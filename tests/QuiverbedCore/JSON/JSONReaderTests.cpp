@@ -6,7 +6,7 @@
 
 namespace quiverbed {
 
-namespace {
+namespace JSONReaderTests {
 
 // The tagged JSON form: equal exactly when the values are, and readable in a failure.
 std::string tagged(const JSONValue& value) { return writeJSON(encodeJSON(value), false); }
@@ -158,5 +158,5 @@ TEST(JSONReader, NestingStopsAtTheMaximumDepth) {
     EXPECT_FALSE(writeJSON(encodeJSON(*deepest), false).empty());
 }
 
-}  // namespace
+}  // namespace JSONReaderTests
 }  // namespace quiverbed

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace quiverbed {
-namespace {
+namespace JSONValueTests {
 
 JSONValue nestedArrays(std::size_t depth) {
     JSONValue value = JSONValue::number("1");
@@ -77,5 +77,5 @@ TEST(JSONValue, DestroyingAVeryDeepValueDoesNotRecurse) {
     SUCCEED();
 }
 
-}  // namespace
+}  // namespace JSONValueTests
 }  // namespace quiverbed

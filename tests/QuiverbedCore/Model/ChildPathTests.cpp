@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace quiverbed {
-namespace {
+namespace ChildPathTests {
 
 using Indexes = std::vector<std::int64_t>;
 
@@ -128,5 +128,5 @@ TEST(ChildPath, ReleasesVeryDeepPathsWithoutRecursion) {
     EXPECT_EQ(path.size(), 1'000'000u);
 }
 
-}  // namespace
+}  // namespace ChildPathTests
 }  // namespace quiverbed

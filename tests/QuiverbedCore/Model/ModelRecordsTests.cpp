@@ -5,7 +5,7 @@
 #include "QuiverbedCore/Model/PageSnapshot.h"
 
 namespace quiverbed {
-namespace {
+namespace ModelRecordsTests {
 
 std::string compact(const auto& value) { return writeJSON(encodeJSON(value), false); }
 
@@ -186,5 +186,5 @@ TEST(SiteTechnologyRecords, FormsAndOrderSensitivity) {
     EXPECT_NE(detection, swapped);
 }
 
-}  // namespace
+}  // namespace ModelRecordsTests
 }  // namespace quiverbed

@@ -5,7 +5,7 @@
 #include "QuiverbedCore/JSON/JSONCoding.h"
 
 namespace quiverbed {
-namespace {
+namespace PageSnapshotTests {
 
 PageSnapshot fresh() {
     return PageSnapshot(ResponseProvenance{ResponseProvenance::Origin::localFixture, "https://example.com/",
@@ -57,5 +57,5 @@ TEST(PageSnapshot, MissingOptionalKeyDecodesAsAbsent) {
     EXPECT_FALSE(decodeJSON<PageSnapshot>(json).mainContent.has_value());
 }
 
-}  // namespace
+}  // namespace PageSnapshotTests
 }  // namespace quiverbed

@@ -7,7 +7,7 @@
 #include "QuiverbedCore/JSON/JSONCoding.h"
 
 namespace quiverbed {
-namespace {
+namespace SourceAndEvidenceRecordsTests {
 
 TEST(SourceCapture, FromHTMLHoldsTheUTF8Bytes) {
     auto empty = SourceCapture::fromHTML("");
@@ -72,5 +72,5 @@ TEST(Capability, AllCasesInDeclarationOrder) {
     EXPECT_EQ(toString(cases[11]), "verifiedProviderAccess");
 }
 
-}  // namespace
+}  // namespace SourceAndEvidenceRecordsTests
 }  // namespace quiverbed

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace quiverbed {
-namespace {
+namespace TimestampTests {
 
 using namespace std::chrono;
 
@@ -138,5 +138,5 @@ TEST(TimestampParse, RoundTrips) {
     }
 }
 
-}  // namespace
+}  // namespace TimestampTests
 }  // namespace quiverbed

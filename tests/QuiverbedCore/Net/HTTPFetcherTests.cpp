@@ -20,7 +20,7 @@
 #include "Support/LocalHTTPServer.h"
 
 namespace quiverbed {
-namespace {
+namespace HTTPFetcherTests {
 
 using testing::LocalHTTPServer;
 using testing::Script;
@@ -811,5 +811,5 @@ TEST_F(HTTPFetcherTest, HeaderLinesPastTheTransportsBoundAreTooLarge) {
     }
 }
 
-}  // namespace
+}  // namespace HTTPFetcherTests
 }  // namespace quiverbed

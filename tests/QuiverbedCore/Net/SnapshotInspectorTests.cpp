@@ -12,7 +12,7 @@
 #include "Support/LocalHTTPServer.h"
 
 namespace quiverbed {
-namespace {
+namespace SnapshotInspectorTests {
 
 using testing::LocalHTTPServer;
 using testing::RecordedRequest;
@@ -244,5 +244,5 @@ TEST_F(SnapshotInspectorTest, StopAfterAFinishedProbeStillEndsTheInspection) {
     EXPECT_EQ(requestsTo(server, "/page").size(), 1u);
 }
 
-}  // namespace
+}  // namespace SnapshotInspectorTests
 }  // namespace quiverbed

@@ -6,7 +6,7 @@
 #include "QuiverbedCore/Review/ExternalInspectionTool.h"
 
 namespace quiverbed {
-namespace {
+namespace ExternalInspectionToolTests {
 
 using Tool = ExternalInspectionTool;
 
@@ -155,5 +155,5 @@ TEST(ExternalInspectionTool, EveryToolRefusesAPageThatFailsTheGate) {
     }
 }
 
-}  // namespace
+}  // namespace ExternalInspectionToolTests
 }  // namespace quiverbed

@@ -13,7 +13,7 @@
 #include "QuiverbedCore/Text/Unicode.h"
 
 namespace quiverbed {
-namespace {
+namespace FixPromptBuilderTests {
 
 using Origin = ResponseProvenance::Origin;
 using Packet = FixPromptBuilder::EvidencePacket;
@@ -267,7 +267,7 @@ const std::string kWebKitLimit =
 const std::string kDisabledScope =
     "Sampled WebKit DOM with JavaScript disabled; original HTTP response retained separately";
 
-class FixPromptScope : public testing::TestWithParam<ScopeCase> {};
+class FixPromptScope : public ::testing::TestWithParam<ScopeCase> {};
 
 TEST_P(FixPromptScope, FollowsOriginAndRendering) {
     const auto& c = GetParam();
@@ -287,7 +287,7 @@ TEST_P(FixPromptScope, FollowsOriginAndRendering) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FixPromptScope,
-    testing::Values(
+    ::testing::Values(
         ScopeCase{"HTTP", Origin::http, std::nullopt, kOriginalSentence, "Single anonymous HTML response",
                   kOriginalLimit},
         ScopeCase{"LocalFile", Origin::localFixture, std::nullopt, kOriginalSentence,
@@ -310,7 +310,7 @@ struct FenceCase {
 };
 void PrintTo(const FenceCase& c, std::ostream* os) { *os << c.name; }
 
-class FixPromptFence : public testing::TestWithParam<FenceCase> {};
+class FixPromptFence : public ::testing::TestWithParam<FenceCase> {};
 
 TEST_P(FixPromptFence, OutrunsEveryBacktickRunOfThePacket) {
     const auto& c = GetParam();
@@ -330,7 +330,7 @@ TEST_P(FixPromptFence, OutrunsEveryBacktickRunOfThePacket) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FixPromptFence,
-    testing::Values(FenceCase{"NoBacktick", "Plain title", "```"},
+    ::testing::Values(FenceCase{"NoBacktick", "Plain title", "```"},
                     FenceCase{"RunOfTwo", "Use ``code`` here", "```"},
                     FenceCase{"RunOfThree", "```js", "````"},
                     FenceCase{"RunOfSeven", "a ``````` b ` c", "````````"},
@@ -479,7 +479,7 @@ struct GraphemeCase {
 };
 void PrintTo(const GraphemeCase& c, std::ostream* os) { *os << c.name; }
 
-class EvidencePacketGraphemes : public testing::TestWithParam<GraphemeCase> {};
+class EvidencePacketGraphemes : public ::testing::TestWithParam<GraphemeCase> {};
 
 TEST_P(EvidencePacketGraphemes, CutsObservationsBetweenCharacters) {
     auto cutIssue = issue("x");
@@ -491,7 +491,7 @@ TEST_P(EvidencePacketGraphemes, CutsObservationsBetweenCharacters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EvidencePacketGraphemes,
-    testing::Values(
+    ::testing::Values(
         GraphemeCase{"FamilyIsTheLastCharacterKept", repeat("a", 1199) + kFamily + "b", repeat("a", 1199) + kFamily},
         GraphemeCase{"FamilyPastTheCutIsDroppedWhole", repeat("a", 1200) + kFamily, repeat("a", 1200)},
         GraphemeCase{"OnlyFamilies", repeat(kFamily, 1201), repeat(kFamily, 1200)},
@@ -569,7 +569,7 @@ struct ExampleCase {
 };
 void PrintTo(const ExampleCase& c, std::ostream* os) { *os << c.name; }
 
-class EvidenceExamples : public testing::TestWithParam<ExampleCase> {};
+class EvidenceExamples : public ::testing::TestWithParam<ExampleCase> {};
 
 TEST_P(EvidenceExamples, DescribeTheReference) {
     EXPECT_EQ(FixPromptBuilder::evidenceExamples({GetParam().reference}, examplesSnapshot()),
@@ -580,7 +580,7 @@ const std::string kDot = " \u00B7 ";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EvidenceExamples,
-    testing::Values(
+    ::testing::Values(
         ExampleCase{"Document", EvidenceReference::document(), "Document-level observation: https://example.com/page"},
         // The first image holding the node wins over the later image and the content block.
         ExampleCase{"ImageBeforeBlock", EvidenceReference::dom("n5", {0, 1}),
@@ -656,7 +656,7 @@ struct HeaderNameCase {
 };
 void PrintTo(const HeaderNameCase& c, std::ostream* os) { *os << c.name; }
 
-class ExportedHeaderNames : public testing::TestWithParam<HeaderNameCase> {};
+class ExportedHeaderNames : public ::testing::TestWithParam<HeaderNameCase> {};
 
 TEST_P(ExportedHeaderNames, AllowOnlyThreeNames) {
     EXPECT_EQ(isExportedHeaderName(GetParam().header), GetParam().exported);
@@ -664,7 +664,7 @@ TEST_P(ExportedHeaderNames, AllowOnlyThreeNames) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportedHeaderNames,
-    testing::Values(HeaderNameCase{"ContentType", "content-type", true},
+    ::testing::Values(HeaderNameCase{"ContentType", "content-type", true},
                     HeaderNameCase{"ContentLanguage", "Content-Language", true},
                     HeaderNameCase{"RobotsTagUpperCase", "X-ROBOTS-TAG", true},
                     HeaderNameCase{"SurroundingBlanks", " \tX-Robots-Tag\r\n", true},
@@ -744,5 +744,5 @@ TEST(EvidencePacket, AnalysedPageExamplesNameTheirElements) {
     EXPECT_TRUE(examples[1].ends_with(kDot + "img cat.png" + kDot + "alt: missing")) << examples[1];
 }
 
-}  // namespace
+}  // namespace FixPromptBuilderTests
 }  // namespace quiverbed

@@ -8,7 +8,7 @@
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
 
 namespace quiverbed {
-namespace {
+namespace ImagePresentationMetadataTests {
 
 constexpr const char* kURL = "https://example.com/page";
 
@@ -176,5 +176,5 @@ TEST(ImagePresentationMetadata, DescribedByCopiesStayWithinTheBudget) {
     EXPECT_FALSE(byID.at(page.snapshot.images[2].id).description);
 }
 
-}  // namespace
+}  // namespace ImagePresentationMetadataTests
 }  // namespace quiverbed

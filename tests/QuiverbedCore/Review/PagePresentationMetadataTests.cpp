@@ -7,7 +7,7 @@
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
 
 namespace quiverbed {
-namespace {
+namespace PagePresentationMetadataTests {
 
 constexpr const char* kPageURL = "https://example.com/dir/page.html?q=1#top";
 
@@ -150,5 +150,5 @@ TEST(PagePresentationMetadata, MemberwiseConstruction) {
     EXPECT_EQ(metadata, PagePresentationMetadata(metadataOf("<p>x</p>", "https://example.com/")));
 }
 
-}  // namespace
+}  // namespace PagePresentationMetadataTests
 }  // namespace quiverbed

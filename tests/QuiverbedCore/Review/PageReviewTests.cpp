@@ -13,7 +13,7 @@
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
 
 namespace quiverbed {
-namespace {
+namespace PageReviewTests {
 
 using Priority = ReviewIssue::Priority;
 using Conclusion = PolicyEvidence::Conclusion;
@@ -288,7 +288,7 @@ const std::vector<ReviewCase> kReviewCases = {
     {"EveryMissingRule", "", kUnchanged, {kTitleMissing, kHeadings, kDescriptionMissing}},
 };
 
-class PageReviewTable : public testing::TestWithParam<ReviewCase> {};
+class PageReviewTable : public ::testing::TestWithParam<ReviewCase> {};
 
 TEST_P(PageReviewTable, GivesTheseIssuesInThisOrder) {
     const auto& reviewCase = GetParam();
@@ -306,7 +306,7 @@ TEST_P(PageReviewTable, GivesTheseIssuesInThisOrder) {
     EXPECT_EQ(summaries(PageReview::issues(snapshot)), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Acceptance, PageReviewTable, testing::ValuesIn(kReviewCases),
+INSTANTIATE_TEST_SUITE_P(Acceptance, PageReviewTable, ::testing::ValuesIn(kReviewCases),
                          [](const auto& info) { return info.param.name; });
 
 // --- Full texts and evidence ------------------------------------------------------------------------
@@ -470,7 +470,7 @@ struct HeadingCase {
 
 std::ostream& operator<<(std::ostream& out, const HeadingCase& headingCase) { return out << headingCase.name; }
 
-class HeadingObservation : public testing::TestWithParam<HeadingCase> {};
+class HeadingObservation : public ::testing::TestWithParam<HeadingCase> {};
 
 TEST_P(HeadingObservation, ListsTheFindingsInOrder) {
     auto snapshot = snapshotOf(page(kHead, GetParam().body));
@@ -491,7 +491,7 @@ TEST_P(HeadingObservation, ListsTheFindingsInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HeadingObservation,
-    testing::Values(
+    ::testing::Values(
         HeadingCase{"None", "<p>x</p>", false, "The captured headings show: no H1 heading was found."},
         HeadingCase{"NoneTruncated", "<p>x</p>", true, std::nullopt},
         HeadingCase{"FirstSkipOnly", "<h1>A</h1><h3>B</h3><h2>C</h2><h5>D</h5>", false,
@@ -741,5 +741,5 @@ TEST(ReviewIssue, JSONForm) {
     EXPECT_EQ(fromString<Priority>("High"), std::nullopt);
 }
 
-}  // namespace
+}  // namespace PageReviewTests
 }  // namespace quiverbed

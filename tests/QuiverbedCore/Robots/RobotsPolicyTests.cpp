@@ -32,7 +32,7 @@ void PrintTo(const RobotsPolicy::Group& group, std::ostream* out) {
     *out << "}";
 }
 
-namespace {
+namespace RobotsPolicyTests {
 
 const std::string kReadingLimit = "Only complete lines within the first 500 KiB were parsed.";
 const std::string kUserTriggered =
@@ -66,7 +66,7 @@ struct ParseCase {
 
 std::ostream& operator<<(std::ostream& out, const ParseCase& c) { return out << c.name; }
 
-class ParseCases : public testing::TestWithParam<ParseCase> {};
+class ParseCases : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseCases, GroupsAndLimitations) {
     const auto& c = GetParam();
@@ -78,7 +78,7 @@ TEST_P(ParseCases, GroupsAndLimitations) {
 
 INSTANTIATE_TEST_SUITE_P(
     RobotsPolicy, ParseCases,
-    testing::Values(
+    ::testing::Values(
         ParseCase{"Empty", "", {}},
         ParseCase{"ConsecutiveAgentsShareAGroup",
                   "User-agent: a\nUser-agent: b\nDisallow: /x\n",
@@ -308,7 +308,7 @@ RobotsPolicy::Result incomplete(std::vector<std::string> groups, std::vector<std
     return {false, std::nullopt, std::move(groups), std::move(limitations), false};
 }
 
-class EvaluationCases : public testing::TestWithParam<EvaluationCase> {};
+class EvaluationCases : public ::testing::TestWithParam<EvaluationCase> {};
 
 TEST_P(EvaluationCases, Result) {
     const auto& c = GetParam();
@@ -323,7 +323,7 @@ const std::string kEveryoneAndGPTBot =
 
 INSTANTIATE_TEST_SUITE_P(
     Tokens, EvaluationCases,
-    testing::Values(
+    ::testing::Values(
         EvaluationCase{"TokenCaseIgnored", kGoogleFamily, "https://e.com/web", "GoogleBot",
                        disallowed({"googlebot"}, "Disallow: /web")},
         EvaluationCase{"TokenLowerCase", kGoogleFamily, "https://e.com/web", "googlebot",
@@ -391,7 +391,7 @@ EvaluationCase gptCase(std::string name, std::string rules, std::string path, Ro
 
 INSTANTIATE_TEST_SUITE_P(
     Matching, EvaluationCases,
-    testing::Values(
+    ::testing::Values(
         gptCase("NoRuleMatches", "Disallow: /private\n", "/public", allowed({"gptbot"})),
         gptCase("PrefixMatch", "Disallow: /private\n", "/private/page.html", disallowed({"gptbot"}, "Disallow: /private")),
         gptCase("EmptyDisallowAllowsAll", "Disallow:\n", "/x", allowed({"gptbot"})),
@@ -421,7 +421,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A rule and a URL are brought to one byte form, so a rule names the URL however either side writes it.
 INSTANTIATE_TEST_SUITE_P(
     OneByteForm, EvaluationCases,
-    testing::Values(
+    ::testing::Values(
         gptCase("BracketInQueryRule", "Disallow: /*?f[\n", "/s?f[0]=a", disallowed({"gptbot"}, "Disallow: /*?f[")),
         gptCase("BracketRuleEscapedURL", "Disallow: /*?f[\n", "/s?f%5B0%5D=a",
                 disallowed({"gptbot"}, "Disallow: /*?f[")),
@@ -443,7 +443,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Choice, EvaluationCases,
-    testing::Values(
+    ::testing::Values(
         gptCase("AllowWinsATie", "Disallow: /p\nAllow: /p\n", "/p", allowed({"gptbot"}, "Allow: /p")),
         gptCase("AllowWinsATieWhenFirst", "Allow: /p\nDisallow: /p\n", "/p", allowed({"gptbot"}, "Allow: /p")),
         // Deliberate: trailing "*" adds nothing to a rule's specificity, so these two tie and allow wins.
@@ -463,7 +463,7 @@ const std::string kDisallowAll = "User-agent: *\nDisallow: /\n";
 
 INSTANTIATE_TEST_SUITE_P(
     URLs, EvaluationCases,
-    testing::Values(
+    ::testing::Values(
         EvaluationCase{"RobotsTxtAlwaysAllowed", kDisallowAll, "https://e.com/robots.txt", "GPTBot", allowed({"*"})},
         EvaluationCase{"RobotsTxtWithQueryAllowed", kDisallowAll, "https://e.com/robots.txt?x", "GPTBot",
                        allowed({"*"})},
@@ -558,5 +558,5 @@ TEST(RobotsPolicy, ResultJSON) {
     EXPECT_EQ(decodeJSON<RobotsPolicy::Result>(json), decided);
 }
 
-}  // namespace
+}  // namespace RobotsPolicyTests
 }  // namespace quiverbed

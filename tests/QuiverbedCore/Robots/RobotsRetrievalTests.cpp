@@ -14,7 +14,7 @@
 #include "Support/LocalHTTPServer.h"
 
 namespace quiverbed {
-namespace {
+namespace RobotsRetrievalTests {
 
 const std::string kPageURL = "https://example.com/private/page";
 const std::array<std::string, 3> kTokens = {"Googlebot", "OAI-SearchBot", "GPTBot"};
@@ -420,5 +420,5 @@ TEST(RobotsRetrieval, UnreachableHost) {
     EXPECT_EQ(result.explanation.find(".."), std::string::npos);
 }
 
-}  // namespace
+}  // namespace RobotsRetrievalTests
 }  // namespace quiverbed

@@ -10,7 +10,7 @@
 
 namespace quiverbed {
 
-namespace {
+namespace SchemaContextTests {
 
 JSONValue json(std::string_view text) {
     auto value = JSONReader::read(text);
@@ -602,6 +602,6 @@ TEST(JSONValueOperations, MembersInOrderComparesNormalizedNames) {
     EXPECT_EQ(names, (std::vector<std::string>{"d", "f", "e\xCC\x81"}));
 }
 
-}  // namespace
+}  // namespace SchemaContextTests
 
 }  // namespace quiverbed

@@ -9,7 +9,7 @@
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
 
 namespace quiverbed {
-namespace {
+namespace SchemaPresentationTests {
 
 constexpr const char* kBase = "https://example.com/page";
 const std::string kTraversalBudget =
@@ -342,5 +342,5 @@ TEST(SchemaPresentation, JSONCoding) {
     EXPECT_EQ(decodeJSON<SchemaPresentation>(json), presentation);
 }
 
-}  // namespace
+}  // namespace SchemaPresentationTests
 }  // namespace quiverbed

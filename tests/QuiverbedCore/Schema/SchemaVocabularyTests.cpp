@@ -10,7 +10,7 @@
 
 namespace quiverbed {
 
-namespace {
+namespace SchemaVocabularyTests {
 
 using Names = std::vector<std::string>;
 using NameSet = std::set<std::string>;
@@ -132,7 +132,7 @@ private:
 
 TEST(SchemaVocabulary, TheResourcesVariableIsTheOnlyPlaceLookedAtWhenSet) {
     namespace fs = std::filesystem;
-    const fs::path directory = fs::path(testing::TempDir()) / "schema-vocabulary-resources";
+    const fs::path directory = fs::path(::testing::TempDir()) / "schema-vocabulary-resources";
     fs::remove_all(directory);
     fs::create_directories(directory);
     {
@@ -148,6 +148,6 @@ TEST(SchemaVocabulary, TheResourcesVariableIsTheOnlyPlaceLookedAtWhenSet) {
     fs::remove_all(directory);
 }
 
-}  // namespace
+}  // namespace SchemaVocabularyTests
 
 }  // namespace quiverbed

@@ -13,7 +13,7 @@
 
 namespace quiverbed {
 
-namespace {
+namespace SchemaVocabularyValidatorTests {
 
 using Severity = SchemaValidationIssue::Severity;
 using Status = SchemaValidationReport::Status;
@@ -606,6 +606,6 @@ TEST(SchemaVocabularyValidator, UnavailableVocabularyChecksNothing) {
                   {"The bundled Schema.org vocabulary is unavailable; vocabulary checks were not performed."}}));
 }
 
-}  // namespace
+}  // namespace SchemaVocabularyValidatorTests
 
 }  // namespace quiverbed

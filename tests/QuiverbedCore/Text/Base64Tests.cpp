@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace quiverbed {
-namespace {
+namespace Base64Tests {
 
 std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
 
@@ -56,5 +56,5 @@ TEST(Base64, RejectsAnythingButTheCanonicalText) {
     for (const auto& text : cases) EXPECT_FALSE(base64Decode(text).has_value()) << text;
 }
 
-}  // namespace
+}  // namespace Base64Tests
 }  // namespace quiverbed

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace quiverbed {
-namespace {
+namespace UnicodeTests {
 
 const std::string kFFFD = "\xEF\xBF\xBD";
 
@@ -26,7 +26,7 @@ struct RepairCase {
 };
 void PrintTo(const RepairCase& c, std::ostream* os) { *os << c.name; }
 
-class UTF8Repair : public testing::TestWithParam<RepairCase> {};
+class UTF8Repair : public ::testing::TestWithParam<RepairCase> {};
 
 TEST_P(UTF8Repair, ReplacesEachMaximalSubpart) {
     const auto& c = GetParam();
@@ -40,7 +40,7 @@ TEST_P(UTF8Repair, ReplacesEachMaximalSubpart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UTF8Repair,
-    testing::Values(
+    ::testing::Values(
         RepairCase{"Empty", "", ""},
         RepairCase{"ASCII", "plain text", "plain text"},
         RepairCase{"TwoByteLowest", "\xC2\x80", "\xC2\x80"},
@@ -273,7 +273,7 @@ struct ClusterCase {
 };
 void PrintTo(const ClusterCase& c, std::ostream* os) { *os << c.name; }
 
-class GraphemeClusters : public testing::TestWithParam<ClusterCase> {};
+class GraphemeClusters : public ::testing::TestWithParam<ClusterCase> {};
 
 TEST_P(GraphemeClusters, SplitCountAndPrefixAgree) {
     const auto& expected = GetParam().clusters;
@@ -296,7 +296,7 @@ TEST_P(GraphemeClusters, SplitCountAndPrefixAgree) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GraphemeClusters,
-    testing::Values(
+    ::testing::Values(
         ClusterCase{"Empty", {}},
         ClusterCase{"ASCII", {"a", "b", " ", "c"}},
         ClusterCase{"CRLFIsOneCluster", {"a", "\r\n", "b"}},
@@ -341,5 +341,5 @@ TEST(Graphemes, LongMixedText) {
     EXPECT_EQ(graphemePrefix(text, unitClusters.size() * 3 + 6), repeat(unit, 3) + "ab e\xCC\x81\r\n" + family);
 }
 
-}  // namespace
+}  // namespace UnicodeTests
 }  // namespace quiverbed

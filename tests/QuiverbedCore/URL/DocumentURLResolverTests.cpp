@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace quiverbed {
-namespace {
+namespace DocumentURLResolverTests {
 
 using std::nullopt;
 using Kind = ResolvedReference::Kind;
@@ -280,5 +280,5 @@ TEST(DocumentURLResolverPredicates, ContainsControlCharacter) {
     }
 }
 
-}  // namespace
+}  // namespace DocumentURLResolverTests
 }  // namespace quiverbed

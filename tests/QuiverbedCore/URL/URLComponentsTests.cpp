@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace quiverbed {
-namespace {
+namespace URLComponentsTests {
 
 using std::nullopt;
 
@@ -99,5 +99,5 @@ TEST(URLComponents, PercentEncodesOnlyWhatTheSyntaxForbids) {
     }
 }
 
-}  // namespace
+}  // namespace URLComponentsTests
 }  // namespace quiverbed

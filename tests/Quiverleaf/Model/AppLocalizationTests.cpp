@@ -9,7 +9,7 @@
 #include <thread>
 
 namespace quiverleaf::testing {
-namespace {
+namespace AppLocalizationTests {
 
 using Strings = std::vector<std::string>;
 
@@ -211,5 +211,5 @@ TEST_F(LanguageSettings, AvailableLocalizationsAreFolderNamesWithoutBase) {
     EXPECT_EQ(AppLanguageSettings::availableLocalizations({locales.bundle().localeFolder / "absent"}), Strings{});
 }
 
-} // namespace
+}  // namespace AppLocalizationTests
 } // namespace quiverleaf::testing

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 namespace quiverleaf {
-namespace {
+namespace AtomicFileWriterTests {
 
 namespace fs = std::filesystem;
 
@@ -88,5 +88,5 @@ TEST(AtomicFileWriter, AFailedWriteThrowsAndLeavesEverythingAsItWas) {
     EXPECT_TRUE(fs::is_empty(folder.path() / "Quiverleaf.md"));
 }
 
-} // namespace
+}  // namespace AtomicFileWriterTests
 } // namespace quiverleaf

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 namespace quiverleaf {
-namespace {
+namespace BookmarksTests {
 
 using quiverbed::MetadataOccurrence;
 using quiverbed::PageSnapshot;
@@ -198,5 +198,5 @@ TEST(UUIDText, ReadsBothCasesAndRejectsOtherText) {
     }
 }
 
-} // namespace
+}  // namespace BookmarksTests
 } // namespace quiverleaf

@@ -9,7 +9,7 @@
 #include "Quiverleaf/Support/ManualScheduler.h"
 
 namespace quiverleaf::testing {
-namespace {
+namespace BrowserControllerTests {
 
 using namespace std::chrono_literals;
 using quiverbed::AbsoluteURL;
@@ -549,5 +549,5 @@ TEST_F(BrowserControllerTest, ControllerGoneBeforeTheAnalysisReturnsIsHarmless) 
     EXPECT_FALSE(reached);
 }
 
-} // namespace
+}  // namespace BrowserControllerTests
 } // namespace quiverleaf::testing

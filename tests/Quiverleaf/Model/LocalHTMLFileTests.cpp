@@ -17,7 +17,7 @@
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 
 namespace quiverleaf {
-namespace {
+namespace LocalHTMLFileTests {
 
 using quiverbed::ResponseProvenance;
 
@@ -180,5 +180,5 @@ TEST_F(LocalHTMLFileTest, AnalysisPassesOnTheParsersLimit) {
     EXPECT_THROW(analyzeLocalHTML(write("deep.html", deep), "https://example.com/"), quiverbed::HTMLParserFailure);
 }
 
-} // namespace
+}  // namespace LocalHTMLFileTests
 } // namespace quiverleaf

@@ -5,7 +5,7 @@
 #include <string>
 
 namespace quiverleaf {
-namespace {
+namespace ManualSchedulerTests {
 
 using namespace std::chrono_literals;
 
@@ -28,5 +28,5 @@ TEST(ManualScheduler, RunsDueTasksInOrderAndSkipsCancelled) {
     EXPECT_EQ(scheduler.pendingCount(), 1u);
 }
 
-} // namespace
+}  // namespace ManualSchedulerTests
 } // namespace quiverleaf

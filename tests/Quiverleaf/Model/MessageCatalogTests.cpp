@@ -7,7 +7,7 @@
 #include <fstream>
 
 namespace quiverleaf::testing {
-namespace {
+namespace MessageCatalogTests {
 
 using namespace std::string_literals;
 
@@ -98,5 +98,5 @@ TEST_F(MessageCatalogFile, ReadsCatalogsCompiledByMsgfmt) {
     EXPECT_EQ(MessageCatalog::translationFromFile(file("de.mo"), "Images"), std::nullopt);
 }
 
-} // namespace
+}  // namespace MessageCatalogTests
 } // namespace quiverleaf::testing

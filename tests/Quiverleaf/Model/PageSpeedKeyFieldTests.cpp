@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace quiverleaf {
-namespace {
+namespace PageSpeedKeyFieldTests {
 
 const std::string kKeyringError = "The PageSpeed API key could not be accessed in this computer’s keyring.";
 const std::string kSaved = "API key saved in keyring.";
@@ -121,5 +121,5 @@ TEST(PageSpeedKeyFieldTest, AnswersAfterTheFieldIsGoneAreDropped) {
     SUCCEED() << "nothing touched the destroyed field";
 }
 
-} // namespace
+}  // namespace PageSpeedKeyFieldTests
 } // namespace quiverleaf

@@ -12,7 +12,7 @@
 #include "Quiverleaf/Support/TemporaryDirectory.h"
 
 namespace quiverleaf {
-namespace {
+namespace ReaderCommandsTests {
 
 using namespace quiverbed;
 using testing::ReaderModelHarness;
@@ -250,5 +250,5 @@ TEST(ReaderCommands, BookmarkIsThePageAsFetchedWhileItsCaptureIsShown) {
     EXPECT_EQ(bookmarks.bookmarks()[0].title, "https://example.com/first");
 }
 
-} // namespace
+}  // namespace ReaderCommandsTests
 } // namespace quiverleaf

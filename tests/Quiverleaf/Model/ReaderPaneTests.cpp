@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace quiverleaf {
-namespace {
+namespace ReaderPaneTests {
 
 TEST(ReaderPane, PanesInReportOrderWithTheirTexts) {
     struct Row {
@@ -77,5 +77,5 @@ TEST(ReaderViewportSelection, StartsAtOverviewAndAnnouncesEveryAssignment) {
     EXPECT_EQ(announced, (std::vector<std::optional<ReaderPane>>{ReaderPane::links, ReaderPane::links, std::nullopt}));
 }
 
-} // namespace
+}  // namespace ReaderPaneTests
 } // namespace quiverleaf

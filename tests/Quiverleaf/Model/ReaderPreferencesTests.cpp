@@ -10,7 +10,7 @@
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 
 namespace quiverleaf {
-namespace {
+namespace ReaderPreferencesTests {
 
 using testing::MemorySettingsStore;
 
@@ -96,5 +96,5 @@ TEST(ReaderPreferencesTest, AWriteFromAnyViewIsAnnouncedToEveryOther) {
     EXPECT_FALSE(second.showMarkupLabels());
 }
 
-} // namespace
+}  // namespace ReaderPreferencesTests
 } // namespace quiverleaf

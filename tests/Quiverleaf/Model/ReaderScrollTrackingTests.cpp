@@ -5,7 +5,7 @@
 #include <limits>
 
 namespace quiverleaf {
-namespace {
+namespace ReaderScrollTrackingTests {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -49,5 +49,5 @@ TEST(ReaderScrollTracking, SettlesAtTheTopOrFullyVisibleAtTheEnd) {
         EXPECT_EQ(ReaderScrollTracking::isSettled(c.frame, c.viewportHeight, c.allowsFullyVisible), c.settled) << c.name;
 }
 
-} // namespace
+}  // namespace ReaderScrollTrackingTests
 } // namespace quiverleaf

@@ -7,7 +7,7 @@
 #include <limits>
 
 namespace quiverleaf::testing {
-namespace {
+namespace SettingsStoreTests {
 
 // Under the German run the user's locale must really be in effect, or that run proves nothing.
 TEST(SettingsStoreValues, UserLocaleIsInEffectWhenGermanIsExpected) {
@@ -61,5 +61,5 @@ TEST(SettingsStoreValues, BooleansAcceptTheKeyFileSpellings) {
     EXPECT_EQ(store.boolean("showMarkupLabels"), false);
 }
 
-} // namespace
+}  // namespace SettingsStoreTests
 } // namespace quiverleaf::testing

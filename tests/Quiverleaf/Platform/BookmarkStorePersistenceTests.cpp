@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 namespace quiverleaf {
-namespace {
+namespace BookmarkStorePersistenceTests {
 
 quiverbed::PageSnapshot fetchedPage(const std::string& url) {
     quiverbed::PageSnapshot snapshot;
@@ -48,5 +48,5 @@ TEST(BookmarkStorePersistence, BookmarksOutliveTheStoreThatMadeThem) {
     EXPECT_EQ(BookmarkStore(third).bookmarks(), std::vector<Bookmark>{made[1]});
 }
 
-} // namespace
+}  // namespace BookmarkStorePersistenceTests
 } // namespace quiverleaf

@@ -8,7 +8,7 @@
 #include <optional>
 
 namespace quiverleaf {
-namespace {
+namespace GtkClipboardTests {
 
 TEST(GtkClipboard, TextReplacesEverythingOnTheClipboardAndReadsBack) {
     auto clipboard = Gdk::Display::get_default()->get_clipboard();
@@ -29,5 +29,5 @@ TEST(GtkClipboard, TextReplacesEverythingOnTheClipboardAndReadsBack) {
     EXPECT_EQ(*read, text);
 }
 
-} // namespace
+}  // namespace GtkClipboardTests
 } // namespace quiverleaf

@@ -9,7 +9,7 @@
 #include <fstream>
 
 namespace quiverleaf {
-namespace {
+namespace GtkFileDialogsTests {
 
 using Answer = std::optional<std::optional<std::filesystem::path>>;
 
@@ -118,5 +118,5 @@ TEST(GtkFileDialogs, ClosingWithADialogShowingClosesItWithoutAnAnswer) {
     EXPECT_FALSE(answer.has_value());
 }
 
-} // namespace
+}  // namespace GtkFileDialogsTests
 } // namespace quiverleaf

@@ -11,7 +11,7 @@
 #include <thread>
 
 namespace quiverleaf {
-namespace {
+namespace KeyFileSettingsStoreTests {
 
 std::string contents(const std::filesystem::path& file) {
     std::ifstream stream(file);
@@ -122,5 +122,5 @@ TEST_F(KeyFileSettingsStoreTest, ReadersOnOtherThreadsSeeWholeValues) {
     EXPECT_EQ(torn, 0);
 }
 
-} // namespace
+}  // namespace KeyFileSettingsStoreTests
 } // namespace quiverleaf

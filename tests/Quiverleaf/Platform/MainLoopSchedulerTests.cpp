@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace quiverleaf {
-namespace {
+namespace MainLoopSchedulerTests {
 
 using namespace std::chrono_literals;
 
@@ -82,5 +82,5 @@ TEST_F(MainLoopSchedulerTest, CancelledTaskNeverRunsAndCancellingTwiceOrLateIsHa
     ScheduledTask{}.cancel();
 }
 
-} // namespace
+}  // namespace MainLoopSchedulerTests
 } // namespace quiverleaf

@@ -12,7 +12,7 @@
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 
 namespace quiverleaf {
-namespace {
+namespace SecretServicePageSpeedKeyStoreTests {
 
 const std::string kTestService = "org.quiverleaf.Quiverleaf.tests.pagespeed";
 
@@ -107,5 +107,5 @@ TEST_F(SecretServicePageSpeedKeyStoreTest, LoadAndSaveAnswerOnTheMainLoop) {
     EXPECT_EQ(std::get<std::optional<std::string>>(*loaded), "key");
 }
 
-}  // namespace
+}  // namespace SecretServicePageSpeedKeyStoreTests
 }  // namespace quiverleaf

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace quiverleaf {
-namespace {
+namespace SystemLanguagesTests {
 
 using Strings = std::vector<std::string>;
 
@@ -37,5 +37,5 @@ TEST(SystemLanguages, SystemListHoldsNoCodesetOrPosixNames) {
     }
 }
 
-} // namespace
+}  // namespace SystemLanguagesTests
 } // namespace quiverleaf

@@ -15,7 +15,7 @@
 #include "Support/LocalHTTPServer.h"
 
 namespace quiverleaf::testing {
-namespace {
+namespace WebKitBrowserTests {
 
 using namespace std::chrono_literals;
 using quiverbed::testing::LocalHTTPServer;
@@ -241,5 +241,5 @@ TEST_F(WebKitBrowserTest, OversizedDOMAndUnfinishedPagesFailTheCapture) {
     EXPECT_EQ(controller->error(), "WebKit did not finish loading and capturing this page within 21 seconds.");
 }
 
-} // namespace
+}  // namespace WebKitBrowserTests
 } // namespace quiverleaf::testing

@@ -16,7 +16,7 @@
 #include "Quiverleaf/Views/Images/WebsiteImageCard.h"
 
 namespace quiverleaf::testing {
-namespace {
+namespace ImageViewsTests {
 
 using quiverbed::testing::LocalHTTPServer;
 using quiverbed::testing::Script;
@@ -331,5 +331,5 @@ TEST_F(ImageViewsTest, ClosingAViewerWhileItDownloadsWritesNothingAfterwards) {
     ASSERT_TRUE(runMainLoopUntil([&] { return viewer.content(second)->hasImage(); }, 10s));
 }
 
-}  // namespace
+}  // namespace ImageViewsTests
 }  // namespace quiverleaf::testing

@@ -17,7 +17,7 @@
 #include <vector>
 
 namespace quiverleaf::testing {
-namespace {
+namespace InformationWindowsTests {
 
 using ::testing::Contains;
 using ::testing::HasSubstr;
@@ -193,5 +193,5 @@ TEST_F(InformationWindowsTest, PrivacyAndCreditsStatesWhatItContactsAndCreditsWh
     window->close();
 }
 
-} // namespace
+}  // namespace InformationWindowsTests
 } // namespace quiverleaf::testing

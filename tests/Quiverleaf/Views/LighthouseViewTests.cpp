@@ -23,7 +23,7 @@
 #include "Support/ThrowawayCertificateAuthority.h"
 
 namespace quiverleaf {
-namespace {
+namespace LighthouseViewTests {
 
 using namespace std::chrono_literals;
 using quiverbed::testing::LocalHTTPServer;
@@ -258,5 +258,5 @@ TEST_F(LighthouseViewTest, ExportsTheReportAndReportsAWriteThatFailed) {
     sheet->model().cancel();
 }
 
-}  // namespace
+}  // namespace LighthouseViewTests
 }  // namespace quiverleaf

@@ -17,7 +17,7 @@
 #include "Support/LocalHTTPServer.h"
 
 namespace quiverleaf::testing {
-namespace {
+namespace ReaderMenuBarTests {
 
 using namespace std::chrono_literals;
 using quiverbed::testing::LocalHTTPServer;
@@ -271,5 +271,5 @@ TEST_F(ReaderMenuBarTest, ShortcutReachesTheCommandsFromTheLiveWebView) {
     EXPECT_TRUE(runMainLoopUntil([&] { return hasFocusIn(window, window.addressField()); }, 10s));
 }
 
-} // namespace
+}  // namespace ReaderMenuBarTests
 } // namespace quiverleaf::testing

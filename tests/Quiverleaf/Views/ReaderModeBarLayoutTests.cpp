@@ -9,7 +9,7 @@
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 
 namespace quiverleaf::testing {
-namespace {
+namespace ReaderModeBarLayoutTests {
 
 TEST(ReaderModeBarLayout, WrapsTheRestBelowTheModeGroupWhenOneRowDoesNotFit) {
     // Mode group 300 wide, the rest 200: one row needs 300 + 14 + 200.
@@ -66,5 +66,5 @@ TEST(ReaderModeBarLayout, TheSmallestMainWindowWrapsTheModeBar) {
     }
 }
 
-} // namespace
+}  // namespace ReaderModeBarLayoutTests
 } // namespace quiverleaf::testing

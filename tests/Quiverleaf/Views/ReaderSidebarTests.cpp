@@ -10,7 +10,7 @@
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 
 namespace quiverleaf::testing {
-namespace {
+namespace ReaderSidebarTests {
 
 using namespace std::chrono_literals;
 
@@ -117,5 +117,5 @@ TEST_F(ReaderSidebarTest, BookmarksSectionComesAndGoesWithTheSavedPages) {
     EXPECT_FALSE(sidebar->bookmarkSection().get_visible());
 }
 
-} // namespace
+}  // namespace ReaderSidebarTests
 } // namespace quiverleaf::testing

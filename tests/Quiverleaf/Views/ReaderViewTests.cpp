@@ -8,7 +8,7 @@
 #include "Support/LocalHTTPServer.h"
 
 namespace quiverleaf::testing {
-namespace {
+namespace ReaderViewTests {
 
 using namespace std::chrono_literals;
 using quiverbed::testing::LocalHTTPServer;
@@ -168,5 +168,5 @@ TEST_F(ReaderViewTest, FindBarTakesTheFocusAndKeepsItWhenAskedAgain) {
     EXPECT_TRUE(findFocused());
 }
 
-} // namespace
+}  // namespace ReaderViewTests
 } // namespace quiverleaf::testing

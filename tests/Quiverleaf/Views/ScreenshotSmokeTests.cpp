@@ -5,7 +5,7 @@
 #include <gtkmm/window.h>
 
 namespace quiverleaf::testing {
-namespace {
+namespace ScreenshotSmokeTests {
 
 TEST(ScreenshotSmoke, WindowWithLabelIsDrawnAndSaved) {
     Gtk::Window window;
@@ -29,5 +29,5 @@ TEST(ScreenshotSmoke, HiddenWidgetCannotBeSaved) {
     EXPECT_THROW(saveScreenshot(label, "never-shown"), std::runtime_error);
 }
 
-} // namespace
+}  // namespace ScreenshotSmokeTests
 } // namespace quiverleaf::testing

@@ -19,7 +19,7 @@
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 
 namespace quiverleaf {
-namespace {
+namespace SettingsWindowTests {
 
 using namespace std::chrono_literals;
 
@@ -211,5 +211,5 @@ TEST_F(SettingsWindowTest, HidingTheWindowDropsALoadStillRunning) {
     EXPECT_EQ(window->keyField().keyMessage(), std::nullopt);
 }
 
-} // namespace
+}  // namespace SettingsWindowTests
 } // namespace quiverleaf

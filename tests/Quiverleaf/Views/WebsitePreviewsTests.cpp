@@ -11,7 +11,7 @@
 #include "Quiverleaf/Views/Previews/WebsitePreviews.h"
 
 namespace quiverleaf::testing {
-namespace {
+namespace WebsitePreviewsTests {
 
 using quiverbed::testing::LocalHTTPServer;
 using namespace std::chrono_literals;
@@ -208,5 +208,5 @@ TEST_F(WebsitePreviewsTest, CardsStandSideBySideFromTheirIdealWidth) {
     }
 }
 
-}  // namespace
+}  // namespace WebsitePreviewsTests
 }  // namespace quiverleaf::testing

@@ -8,7 +8,7 @@ namespace quiverleaf {
 namespace {
 
 // Interface-text keys.
-constexpr const char* kTitle = "Website Content";
+constexpr const char* kSectionTitle = "Website Content";
 constexpr const char* kMarkupLabels = "Markup labels";
 constexpr const char* kMainOnly = "Main content only";
 constexpr const char* kMainOnlyHelp = "Filter this section to explicit main, article or role=main elements. Turn off "
@@ -66,7 +66,7 @@ std::string explanation(const PageSnapshot& snapshot, bool mainOnly) {
 
 DocumentSectionHeader header(const PageSnapshot& snapshot, bool modelMainOnly, bool markupLabels, bool noItems) {
     DocumentSectionHeader header;
-    header.title = L10n::string(kTitle);
+    header.title = L10n::string(kSectionTitle);
     header.markupLabelsTitle = L10n::string(kMarkupLabels);
     header.markupLabelsOn = markupLabels;
     header.mainOnlyTitle = L10n::string(kMainOnly);

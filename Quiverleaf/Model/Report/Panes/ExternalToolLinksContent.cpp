@@ -8,7 +8,7 @@ namespace {
 constexpr const char* kUnavailableNote =
     "External checks are available for public website URLs, not local files or private addresses.";
 constexpr const char* kDomainNote = "Opens in your browser and shares the domain with the selected service.";
-constexpr const char* kPageURLNote = "Opens in your browser and shares the page URL with the selected service.";
+constexpr const char* kSharedPageURLNote = "Opens in your browser and shares the page URL with the selected service.";
 constexpr const char* kCopyPageURL = "Copy page URL for GTmetrix";
 constexpr const char* kPageURLCopied = "Page URL copied";
 
@@ -34,7 +34,7 @@ ExternalToolLinksContent ExternalToolLinksContent::make(const quiverbed::PageSna
         }
     }
     const bool domainOnly = tools.size() == 1 && tools.front() == ExternalInspectionTool::agentReadiness;
-    content.note = domainOnly ? kDomainNote : kPageURLNote;
+    content.note = domainOnly ? kDomainNote : kSharedPageURLNote;
     content.offersCopy = std::find(tools.begin(), tools.end(), ExternalInspectionTool::gtmetrix) != tools.end();
     return content;
 }

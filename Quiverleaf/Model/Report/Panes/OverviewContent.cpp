@@ -10,7 +10,7 @@ constexpr const char* kHeadingsLabel = "Headings";
 constexpr const char* kLinksLabel = "Links";
 constexpr const char* kImagesLabel = "Images";
 
-std::string hostOf(const quiverbed::AbsoluteURL& url) {
+std::string hostNameOf(const quiverbed::AbsoluteURL& url) {
     const auto components = quiverbed::parseURLComponents(url);
     if (!components || !components->host) return {};
     std::string host = *components->host;
@@ -24,7 +24,7 @@ std::string pageTitle(const quiverbed::PageSnapshot& snapshot) {
     for (const auto& metadata : snapshot.metadata) {
         if (metadata.kind == quiverbed::MetadataOccurrence::Kind::title) return metadata.value;
     }
-    if (auto host = hostOf(snapshot.provenance.finalURL); !host.empty()) return host;
+    if (auto host = hostNameOf(snapshot.provenance.finalURL); !host.empty()) return host;
     return kUntitledPage;
 }
 

@@ -29,7 +29,7 @@ constexpr int kTextColumnSpacing = 5;
 constexpr int kLabelColumnWidth = 64;
 constexpr int kMarkerColumnWidth = 24;
 constexpr double kLabelSize = 10;
-constexpr int kMedium = 500;
+using ViewStyle::kMedium;
 constexpr int kLineSpacing = 6;
 constexpr int kTableSpacing = 10;
 constexpr int kCellWidth = 300;

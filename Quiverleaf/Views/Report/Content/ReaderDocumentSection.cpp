@@ -7,7 +7,7 @@ namespace quiverleaf {
 
 namespace {
 constexpr int kSectionSpacing = 16;
-constexpr int kSemibold = 600;
+using ViewStyle::kSemibold;
 using ViewStyle::TextRole;
 }  // namespace
 

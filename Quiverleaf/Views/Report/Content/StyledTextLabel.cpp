@@ -11,7 +11,7 @@ namespace quiverleaf {
 
 namespace {
 
-constexpr guint16 kSecondaryAlpha = 0xA000;
+constexpr guint16 kStyledSecondaryAlpha = 0xA000;
 constexpr double kLineHeightFactor = 1.2;
 
 void insert(Pango::AttrList& list, PangoAttribute* attribute, std::size_t start, std::size_t end) {
@@ -47,7 +47,7 @@ Pango::AttrList StyledTextLabel::attributes(const StyledText& text, const Styled
         if (style.italic) insert(list, pango_attr_style_new(PANGO_STYLE_ITALIC), span.start, span.end);
         if (style.bold) insert(list, pango_attr_weight_new(PANGO_WEIGHT_BOLD), span.start, span.end);
         if (style.colour == TextColourRole::secondary) {
-            insert(list, pango_attr_foreground_alpha_new(kSecondaryAlpha), span.start, span.end);
+            insert(list, pango_attr_foreground_alpha_new(kStyledSecondaryAlpha), span.start, span.end);
         } else if (style.colour == TextColourRole::accent) {
             insert(list,
                    pango_attr_foreground_new(channel(accent.get_red()), channel(accent.get_green()),

@@ -9,16 +9,16 @@
 namespace quiverleaf {
 
 namespace {
-constexpr const char* kTitle = "Crawling, indexing & confidence";
-constexpr const char* kDetail = "A successful response is useful evidence. It does not tell us whether a search "
-                                "engine indexed the page or an LLM understood it.";
+constexpr const char* kCrawlingTitle = "Crawling, indexing & confidence";
+constexpr const char* kCrawlingDetail = "A successful response is useful evidence. It does not tell us whether a "
+                                        "search engine indexed the page or an LLM understood it.";
 constexpr const char* kDeveloperDetails = "Developer details: response, metadata, directives and coverage";
 constexpr const char* kDetailsPlaceholder = "Response, metadata, directives and coverage are not shown here yet.";
 
 constexpr int kPaneSpacing = 16;
 constexpr int kCardSpacing = 7;
 constexpr int kDetailsTopMargin = 12;
-constexpr int kSemibold = 600;
+using ViewStyle::kSemibold;
 
 using ViewStyle::TextRole;
 
@@ -49,7 +49,7 @@ CrawlingSummary::CrawlingSummary(ReaderModel& model, const quiverbed::PageSnapsh
     ViewStyle::installStyles();
     set_halign(Gtk::Align::FILL);
     set_hexpand(true);
-    append(*Gtk::make_managed<PaneHeader>(L10n::string(kTitle), L10n::string(kDetail)));
+    append(*Gtk::make_managed<PaneHeader>(L10n::string(kCrawlingTitle), L10n::string(kCrawlingDetail)));
     for (const auto& card : content_.cards) append(*permissionCard(model, card));
 
     developerDetails_.set_label_widget(*ViewStyle::makeLabel(

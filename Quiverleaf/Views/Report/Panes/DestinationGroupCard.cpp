@@ -12,9 +12,9 @@ namespace {
 constexpr const char* kInspectDestination = "Inspect destination";
 constexpr const char* kOccurrencesFormat = "%lld occurrences · view labels and markup";
 
-constexpr int kRowSpacing = 10;
+constexpr int kDestinationRowSpacing = 10;
 constexpr int kBadgeSpacing = 8;
-constexpr int kOccurrenceSpacing = 4;
+constexpr int kDestinationOccurrenceSpacing = 4;
 constexpr int kOccurrenceMargin = 4;
 
 using ViewStyle::TextRole;
@@ -22,7 +22,7 @@ using ViewStyle::TextRole;
 
 DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
                                            const std::vector<const quiverbed::LinkOccurrence*>& group)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, kRowSpacing), content_(LinkGroupContent::make(group)) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL, kDestinationRowSpacing), content_(LinkGroupContent::make(group)) {
     ViewStyle::installStyles();
     set_halign(Gtk::Align::FILL);
     set_hexpand(true);
@@ -63,7 +63,7 @@ DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
             auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
             row->set_margin_top(kOccurrenceMargin);
             row->set_margin_bottom(kOccurrenceMargin);
-            auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kOccurrenceSpacing);
+            auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kDestinationOccurrenceSpacing);
             texts->set_hexpand(true);
             texts->set_valign(Gtk::Align::CENTER);
             texts->append(*ViewStyle::makeLabel(line.markdownLabel,

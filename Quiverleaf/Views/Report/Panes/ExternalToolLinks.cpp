@@ -11,9 +11,9 @@ namespace quiverleaf {
 namespace {
 constexpr const char* kGTmetrixHint = "GTmetrix opens its homepage; paste the copied URL to start a test.";
 
-constexpr int kRowSpacing = 8;
+constexpr int kToolRowSpacing = 8;
 constexpr int kMinimumColumnWidth = 220;
-constexpr int kSemibold = 600;
+using ViewStyle::kSemibold;
 
 using ViewStyle::TextRole;
 
@@ -37,7 +37,7 @@ Gtk::Button* toolButton(const std::string& title) {
 ExternalToolLinks::ExternalToolLinks(const quiverbed::PageSnapshot& snapshot,
                                      std::vector<quiverbed::ExternalInspectionTool> tools, std::string title,
                                      std::shared_ptr<Clipboard> clipboard, OpenExternally open)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, kRowSpacing),
+    : Gtk::Box(Gtk::Orientation::VERTICAL, kToolRowSpacing),
       tools_(std::move(tools)),
       title_(std::move(title)),
       clipboard_(clipboard ? std::move(clipboard) : std::make_shared<GtkClipboard>()),
@@ -66,8 +66,8 @@ void ExternalToolLinks::rebuild() {
     auto* grid = Gtk::make_managed<Gtk::FlowBox>();
     grid->set_selection_mode(Gtk::SelectionMode::NONE);
     grid->set_homogeneous(true);
-    grid->set_row_spacing(kRowSpacing);
-    grid->set_column_spacing(kRowSpacing);
+    grid->set_row_spacing(kToolRowSpacing);
+    grid->set_column_spacing(kToolRowSpacing);
     grid->set_min_children_per_line(1);
     grid->set_max_children_per_line(static_cast<guint>(std::max<std::size_t>(content_.buttons.size(), 1)));
     grid->set_valign(Gtk::Align::START);

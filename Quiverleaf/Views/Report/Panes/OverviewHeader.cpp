@@ -11,11 +11,11 @@ namespace {
 constexpr const char* kKicker = "WEBSITE VIEW";
 
 constexpr int kBodySpacing = 18;
-constexpr int kRowSpacing = 20;
+constexpr int kOverviewRowSpacing = 20;
 constexpr int kHeadingSpacing = 8;
 constexpr double kKickerSize = 10;
 constexpr double kTitleSize = 27;
-constexpr int kSemibold = 600;
+using ViewStyle::kSemibold;
 
 using ViewStyle::TextRole;
 }  // namespace
@@ -38,7 +38,7 @@ OverviewHeader::OverviewHeader(const quiverbed::PageSnapshot& snapshot, std::sha
     heading->set_hexpand(true);
     append(*heading);
 
-    auto* tiles = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kRowSpacing);
+    auto* tiles = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kOverviewRowSpacing);
     for (const auto& tile : content.tiles) tiles->append(*Gtk::make_managed<CountTileView>(tile));
     append(*tiles);
 

@@ -16,7 +16,7 @@ constexpr const char* kInspectSourceHelp = "Inspect source evidence";
 constexpr int kTileSpacing = 4;
 constexpr int kSymbolSpacing = 6;
 constexpr int kInspectIconSize = 14;
-constexpr int kSemibold = 600;
+using ViewStyle::kSemibold;
 }  // namespace
 
 std::string countText(const std::string& key, std::int64_t count) {

@@ -15,19 +15,19 @@ constexpr const char* kDisclosureTitle = "What to change & how to verify";
 constexpr const char* kShowEvidence = "Show evidence";
 constexpr const char* kCopyPrompt = "Copy fix prompt for this issue";
 
-constexpr int kRowSpacing = 12;
-constexpr int kHeaderSpacing = 10;
-constexpr int kTitleSpacing = 5;
+constexpr int kCardRowSpacing = 12;
+constexpr int kCardHeaderSpacing = 10;
+constexpr int kCardTitleSpacing = 5;
 constexpr int kDisclosureSpacing = 10;
 constexpr int kDisclosureTopMargin = 8;
 constexpr int kPrioritySymbolSize = 16;
-constexpr int kSemibold = 600;
+using ViewStyle::kSemibold;
 
 using ViewStyle::TextRole;
 }  // namespace
 
 ReviewCard::ReviewCard(quiverbed::ReviewIssue issue, ReaderModel& model)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, kRowSpacing), issue_(std::move(issue)), model_(model) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL, kCardRowSpacing), issue_(std::move(issue)), model_(model) {
     ViewStyle::installStyles();
     add_css_class("quiverleaf-review-card");
     set_halign(Gtk::Align::FILL);
@@ -36,12 +36,12 @@ ReviewCard::ReviewCard(quiverbed::ReviewIssue issue, ReaderModel& model)
     const double subheadline = ViewStyle::pointSize(TextRole::subheadline);
     const double caption = ViewStyle::pointSize(TextRole::caption);
 
-    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kHeaderSpacing);
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kCardHeaderSpacing);
     auto* symbol = ViewStyle::makeIcon(content.priority.symbol, kPrioritySymbolSize);
     symbol->add_css_class(content.priority.tint == SymbolTint::orange ? "warning" : "dim-label");
     symbol->set_valign(Gtk::Align::START);
     header->append(*symbol);
-    auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kTitleSpacing);
+    auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kCardTitleSpacing);
     titles->set_hexpand(true);
     titles->append(*ViewStyle::makeLabel(content.title, {.size = ViewStyle::pointSize(TextRole::body),
                                                          .weight = kSemibold}));

@@ -8,9 +8,9 @@
 namespace quiverleaf {
 
 namespace {
-constexpr const char* kTitle = "What to improve";
-constexpr const char* kDetail = "Specific observations, why they matter, and what a developer should check next. "
-                                "These are page checks, not a ranking score.";
+constexpr const char* kReviewTitle = "What to improve";
+constexpr const char* kReviewDetail = "Specific observations, why they matter, and what a developer should check "
+                                      "next. These are page checks, not a ranking score.";
 constexpr const char* kNoIssues = "No issues flagged by these checks";
 constexpr const char* kNoIssuesDetail =
     "This does not establish indexing, rankings, content quality or performance. Use the review prompt to "
@@ -20,23 +20,23 @@ constexpr const char* kCopyHelp = "Copy all findings, evidence and a safe implem
 constexpr const char* kPromptNote = "The prompt includes this page’s URL and observed markup. Review it before "
                                     "sharing. No AI request is sent by Quiverleaf.";
 
-constexpr int kPaneSpacing = 16;
-constexpr int kTileSpacing = 20;
-constexpr int kSemibold = 600;
+constexpr int kReviewPaneSpacing = 16;
+constexpr int kReviewTileSpacing = 20;
+using ViewStyle::kSemibold;
 
 using ViewStyle::TextRole;
 }  // namespace
 
 ReviewList::ReviewList(ReaderModel& model)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, kPaneSpacing),
+    : Gtk::Box(Gtk::Orientation::VERTICAL, kReviewPaneSpacing),
       model_(model),
-      tiles_(Gtk::Orientation::HORIZONTAL, kTileSpacing),
-      noIssues_(Gtk::Orientation::VERTICAL, kPaneSpacing),
-      cards_(Gtk::Orientation::VERTICAL, kPaneSpacing) {
+      tiles_(Gtk::Orientation::HORIZONTAL, kReviewTileSpacing),
+      noIssues_(Gtk::Orientation::VERTICAL, kReviewPaneSpacing),
+      cards_(Gtk::Orientation::VERTICAL, kReviewPaneSpacing) {
     ViewStyle::installStyles();
     set_halign(Gtk::Align::FILL);
     set_hexpand(true);
-    append(*Gtk::make_managed<PaneHeader>(L10n::string(kTitle), L10n::string(kDetail)));
+    append(*Gtk::make_managed<PaneHeader>(L10n::string(kReviewTitle), L10n::string(kReviewDetail)));
     append(tiles_);
 
     auto* noIssuesLabel = makeSymbolLabel(Symbol::checkmarkCircle, L10n::string(kNoIssues),

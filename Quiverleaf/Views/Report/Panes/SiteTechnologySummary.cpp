@@ -16,7 +16,7 @@ constexpr const char* kEvidenceTitle = "Detection evidence & limits";
 constexpr int kRowSpacing = 10;
 constexpr int kSignalSpacing = 3;
 constexpr int kEvidenceTopMargin = 8;
-constexpr int kSemibold = 600;
+using ViewStyle::kSemibold;
 
 using ViewStyle::TextRole;
 }  // namespace

@@ -11,7 +11,7 @@
 #include "Quiverleaf/Support/ManualScheduler.h"
 
 namespace quiverleaf {
-namespace {
+namespace ImagePreparationQueueTests {
 
 using testing::ManualScheduler;
 using Outcome = ImagePreparationQueue::Outcome<int>;
@@ -147,5 +147,5 @@ TEST_F(ImagePreparationQueueTest, ErrorsReachTheCallerAndFreeTheSlot) {
     EXPECT_EQ(queue.active(), 0);
 }
 
-}  // namespace
+}  // namespace ImagePreparationQueueTests
 }  // namespace quiverleaf

@@ -7,7 +7,7 @@
 #include "Quiverleaf/Model/Images/ResourceThumbnailState.h"
 
 namespace quiverleaf {
-namespace {
+namespace ImagePreviewSourceTests {
 
 using Case = ImageResourceError::Case;
 
@@ -184,5 +184,5 @@ TEST(ImageViewerRequestTest, SaveDialogProposesTheFileNameAndItsType) {
     EXPECT_EQ(ImageViewerSaving::saveErrorText("Permission denied"), "Could not save the image: Permission denied");
 }
 
-}  // namespace
+}  // namespace ImagePreviewSourceTests
 }  // namespace quiverleaf

@@ -15,7 +15,7 @@
 #include "Support/LocalHTTPServer.h"
 
 namespace quiverleaf {
-namespace {
+namespace ImageResourceClientTests {
 
 using testing::ManualScheduler;
 constexpr std::size_t kEightMiB = static_cast<std::size_t>(ImageResourcePolicy::kMaximumBytes);
@@ -352,5 +352,5 @@ TEST(ImageResourceClientDownloadTest, TheDefaultTransportDownloadsOnceForAllCall
     EXPECT_EQ(server.requests().size(), 2u);
 }
 
-}  // namespace
+}  // namespace ImageResourceClientTests
 }  // namespace quiverleaf

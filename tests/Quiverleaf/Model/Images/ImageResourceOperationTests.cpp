@@ -13,7 +13,7 @@
 #include "Support/LocalHTTPServer.h"
 
 namespace quiverleaf {
-namespace {
+namespace ImageResourceOperationTests {
 
 using namespace std::chrono_literals;
 using quiverbed::testing::LocalHTTPServer;
@@ -189,5 +189,5 @@ TEST(ImageResourceOperationTest, CancellationDuringTheTransferEndsItPromptly) {
     EXPECT_THROW(download.get(), quiverbed::CancellationError);
 }
 
-}  // namespace
+}  // namespace ImageResourceOperationTests
 }  // namespace quiverleaf

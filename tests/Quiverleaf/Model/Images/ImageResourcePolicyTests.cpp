@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace quiverleaf {
-namespace {
+namespace ImageResourcePolicyTests {
 
 using Case = ImageResourceError::Case;
 namespace Policy = ImageResourcePolicy;
@@ -173,5 +173,5 @@ TEST(ImageResourcePolicyTest, NameCutAtOneHundredCharactersMayEndInAFullStop) {
     EXPECT_EQ(Policy::filename("https://example.com/" + name + ".png", "image/png"), std::string(99, 'x') + "..png");
 }
 
-}  // namespace
+}  // namespace ImageResourcePolicyTests
 }  // namespace quiverleaf

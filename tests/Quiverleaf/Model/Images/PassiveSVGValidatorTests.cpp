@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace quiverleaf {
-namespace {
+namespace PassiveSVGValidatorTests {
 
 using Case = ImageResourceError::Case;
 using Validator = PassiveSVGValidator;
@@ -323,5 +323,5 @@ TEST(PassiveSVGValidatorTest, LengthsAndNumberLists) {
     EXPECT_EQ(Validator::parseNumberList("0 0 a 1"), std::vector<double>{});
 }
 
-}  // namespace
+}  // namespace PassiveSVGValidatorTests
 }  // namespace quiverleaf

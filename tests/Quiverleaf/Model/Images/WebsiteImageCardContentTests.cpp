@@ -5,7 +5,7 @@
 #include "Quiverleaf/Support/AnalysedPage.h"
 
 namespace quiverleaf {
-namespace {
+namespace WebsiteImageCardContentTests {
 
 using testing::AnalysedPage;
 using Origin = quiverbed::ResponseProvenance::Origin;
@@ -121,5 +121,5 @@ TEST_F(WebsiteImageCardContentTest, RenderCacheEntryIsPreferredToMetadataBuiltOn
     EXPECT_EQ(missingEntry.metadata.description, "Said elsewhere") << "built from the document instead";
 }
 
-}  // namespace
+}  // namespace WebsiteImageCardContentTests
 }  // namespace quiverleaf

@@ -6,7 +6,7 @@
 #include "Quiverleaf/Support/AnalysedPage.h"
 
 namespace quiverleaf {
-namespace {
+namespace AccessPaneContentTests {
 
 using quiverbed::Capability;
 using quiverbed::Coverage;
@@ -356,5 +356,5 @@ TEST(AccessPaneContentTest, EmptyArraysShowTheirEmptyStateLines) {
     EXPECT_FALSE(content.response.redirects);
 }
 
-}  // namespace
+}  // namespace AccessPaneContentTests
 }  // namespace quiverleaf

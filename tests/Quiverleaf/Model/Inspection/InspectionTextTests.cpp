@@ -5,7 +5,7 @@
 #include "Quiverleaf/Model/Presentation/ReaderPresentation.h"
 
 namespace quiverleaf {
-namespace {
+namespace InspectionTextTests {
 
 TEST(InspectionTextTest, FillPlaceholdersFillsEachPlaceOnceInOrder) {
     const struct {
@@ -43,5 +43,5 @@ TEST(InspectionTextTest, FindTextUsesTheTextAsTyped) {
     }
 }
 
-}  // namespace
+}  // namespace InspectionTextTests
 }  // namespace quiverleaf

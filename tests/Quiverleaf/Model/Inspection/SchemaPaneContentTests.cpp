@@ -5,7 +5,7 @@
 #include "Quiverleaf/Support/AnalysedPage.h"
 
 namespace quiverleaf {
-namespace {
+namespace SchemaPaneContentTests {
 
 using quiverbed::EvidenceReference;
 using quiverbed::SchemaFormatOccurrence;
@@ -289,5 +289,5 @@ TEST(SchemaPaneContentTest, EntityCardsShowTypesIdentifierAndEveryValue) {
     EXPECT_FALSE(bare.identifier);
 }
 
-}  // namespace
+}  // namespace SchemaPaneContentTests
 }  // namespace quiverleaf

@@ -8,7 +8,7 @@
 #include "Quiverleaf/Support/AnalysedPage.h"
 
 namespace quiverleaf {
-namespace {
+namespace EvidenceDescriptionsTests {
 
 using quiverbed::EvidenceReference;
 using quiverbed::PageSnapshot;
@@ -182,5 +182,5 @@ INSTANTIATE_TEST_SUITE_P(
                                   {text("DOM node x", Style::nodeTitle), text("Child path: ", Style::locator)}}),
     [](const ::testing::TestParamInfo<LocatorCase>& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace EvidenceDescriptionsTests
 }  // namespace quiverleaf

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace quiverleaf {
-namespace {
+namespace InterfaceFormatTests {
 
 struct FormatCase {
     const char* name;
@@ -28,5 +28,5 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"OtherConversionsStay", "%d %s %", {"x"}, "%d %s %"}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace InterfaceFormatTests
 }  // namespace quiverleaf

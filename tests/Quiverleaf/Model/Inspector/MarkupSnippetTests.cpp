@@ -5,7 +5,7 @@
 #include "Quiverleaf/Support/AnalysedPage.h"
 
 namespace quiverleaf {
-namespace {
+namespace MarkupSnippetTests {
 
 using quiverbed::ParsedDocument;
 using quiverbed::ParsedNode;
@@ -136,5 +136,5 @@ TEST(MarkupSnippet, NodesOfEachKindAsStored) {
     EXPECT_EQ(markupSnippet(document.nodes[0], document), "<BR Data-X=\"&lt;&amp;&gt;\"></BR>");
 }
 
-}  // namespace
+}  // namespace MarkupSnippetTests
 }  // namespace quiverleaf

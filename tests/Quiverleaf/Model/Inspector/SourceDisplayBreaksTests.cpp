@@ -5,7 +5,7 @@
 #include <string>
 
 namespace quiverleaf {
-namespace {
+namespace SourceDisplayBreaksTests {
 
 struct BreakCase {
     const char* name;
@@ -35,5 +35,5 @@ INSTANTIATE_TEST_SUITE_P(
                       BreakCase{"ManyPieces", std::string(35, 'x'), 10, {10, 20, 30}}),
     [](const ::testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace SourceDisplayBreaksTests
 }  // namespace quiverleaf

@@ -8,7 +8,7 @@
 #include "Quiverleaf/Support/AnalysedPage.h"
 
 namespace quiverleaf {
-namespace {
+namespace SourceInspectorContentTests {
 
 using quiverbed::EvidenceReference;
 using quiverbed::PageSnapshot;
@@ -148,5 +148,5 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Original response source · 2.097.152 bytes"}),
     [](const ::testing::TestParamInfo<CaptionCase>& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace SourceInspectorContentTests
 }  // namespace quiverleaf

@@ -12,7 +12,7 @@
 #include "Quiverleaf/Support/ManualScheduler.h"
 
 namespace quiverleaf {
-namespace {
+namespace LighthouseAuditModelTests {
 
 using testing::ManualScheduler;
 using testing::PendingServices;
@@ -307,5 +307,5 @@ TEST(PageSpeedKeyTrimming, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
     for (const auto& c : cases) EXPECT_EQ(trimmedPageSpeedKey(c.typed), c.stored) << c.typed;
 }
 
-}  // namespace
+}  // namespace LighthouseAuditModelTests
 }  // namespace quiverleaf

@@ -10,7 +10,7 @@
 #include "QuiverbedCore/Net/HTTPFetcher.h"
 
 namespace quiverleaf {
-namespace {
+namespace LighthouseClientErrorTests {
 
 using Error = LighthouseClientError;
 
@@ -193,5 +193,5 @@ TEST(LighthouseClientError, MapsTransportFailures) {
     }
 }
 
-}  // namespace
+}  // namespace LighthouseClientErrorTests
 }  // namespace quiverleaf

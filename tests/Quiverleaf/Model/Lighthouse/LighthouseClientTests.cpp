@@ -16,7 +16,7 @@
 #include "Support/ThrowawayCertificateAuthority.h"
 
 namespace quiverleaf {
-namespace {
+namespace LighthouseClientTests {
 
 using namespace std::chrono_literals;
 using quiverbed::testing::LocalHTTPServer;
@@ -296,5 +296,5 @@ TEST(LighthouseClient, DefaultTransportTalksOnlyToTheServiceOverHTTPS) {
     EXPECT_EQ(LighthouseClient::endpoint(), "https://www.googleapis.com/pagespeedonline/v5/runPagespeed");
 }
 
-}  // namespace
+}  // namespace LighthouseClientTests
 }  // namespace quiverleaf

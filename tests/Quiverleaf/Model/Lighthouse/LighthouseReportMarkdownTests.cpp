@@ -8,7 +8,7 @@
 #include "Quiverleaf/Model/Lighthouse/LighthouseAnswers.h"
 
 namespace quiverleaf {
-namespace {
+namespace LighthouseReportMarkdownTests {
 
 // 2024-05-01T08:03:09.750Z: the fraction is dropped, never rounded up.
 const quiverbed::Timestamp kFetchedAt =
@@ -102,5 +102,5 @@ TEST(LighthouseReportMarkdown, ScoresAsWholePercents) {
     std::setlocale(LC_ALL, saved.c_str());
 }
 
-}  // namespace
+}  // namespace LighthouseReportMarkdownTests
 }  // namespace quiverleaf

@@ -8,7 +8,7 @@
 #include "Quiverleaf/Model/Lighthouse/LighthouseAnswers.h"
 
 namespace quiverleaf {
-namespace {
+namespace LighthouseReportParserTests {
 
 using namespace testing;
 using Error = LighthouseClientError;
@@ -189,5 +189,5 @@ TEST(LighthouseDevice, RawTexts) {
               (std::vector<LighthouseDevice>{LighthouseDevice::desktop, LighthouseDevice::mobile}));
 }
 
-}  // namespace
+}  // namespace LighthouseReportParserTests
 }  // namespace quiverleaf

@@ -10,7 +10,7 @@
 #include "Quiverleaf/Support/ManualScheduler.h"
 
 namespace quiverleaf {
-namespace {
+namespace LighthouseSheetPresentationTests {
 
 using testing::ManualScheduler;
 using testing::PendingServices;
@@ -114,5 +114,5 @@ TEST(LighthouseSheetPresentation, FetchedAtFollowsTheLocale) {
     EXPECT_EQ(german.find(":00:00"), std::string::npos) << "a short time has no seconds: " << german;
 }
 
-}  // namespace
+}  // namespace LighthouseSheetPresentationTests
 }  // namespace quiverleaf

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace quiverleaf {
-namespace {
+namespace PublicURLTestTests {
 
 bool accepted(const std::string& url) {
     try {
@@ -102,5 +102,5 @@ TEST(PublicURLTest, AcceptsOnlyPublicWebsites) {
     }
 }
 
-}  // namespace
+}  // namespace PublicURLTestTests
 }  // namespace quiverleaf

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace quiverleaf {
-namespace {
+namespace AlternativeTextDescriptionTests {
 
 using AlternativeText = quiverbed::ImageOccurrence::AlternativeText;
 
@@ -20,5 +20,5 @@ TEST(AlternativeTextDescription, NamesMissingAndEmptyAndKeepsTextAsStored) {
     for (const auto& testCase : cases) EXPECT_EQ(readerDescription(testCase.alt), testCase.expected);
 }
 
-} // namespace
+}  // namespace AlternativeTextDescriptionTests
 } // namespace quiverleaf

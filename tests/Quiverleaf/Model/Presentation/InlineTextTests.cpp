@@ -3,7 +3,7 @@
 #include "Quiverleaf/Model/Presentation/ReaderPresentation.h"
 
 namespace quiverleaf {
-namespace {
+namespace InlineTextTests {
 
 using Style = InlineRun::Style;
 
@@ -111,5 +111,5 @@ INSTANTIATE_TEST_SUITE_P(
         InlineCase{"onlyWhiteSpace", {run(" \n", "t1"), run("\t", "t2")}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace InlineTextTests
 }  // namespace quiverleaf

@@ -8,7 +8,7 @@
 #include "Quiverleaf/Support/AnalysedPage.h"
 
 namespace quiverleaf {
-namespace {
+namespace ReaderContentItemTests {
 
 using quiverbed::ParsedNode;
 using quiverbed::ParsedNodePositions;
@@ -310,5 +310,5 @@ INSTANTIATE_TEST_SUITE_P(
                      {"row", "cell"}}),
     [](const auto& info) { return info.param.name; });
 
-}  // namespace
+}  // namespace ReaderContentItemTests
 }  // namespace quiverleaf

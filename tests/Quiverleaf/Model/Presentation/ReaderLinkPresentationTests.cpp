@@ -3,7 +3,7 @@
 #include "Quiverleaf/Model/Presentation/ReaderLinkPresentation.h"
 
 namespace quiverleaf {
-namespace {
+namespace ReaderLinkPresentationTests {
 
 using namespace quiverbed;
 using Style = InlineRun::Style;
@@ -148,5 +148,5 @@ TEST(ReaderLinkPresentation, AnchorAndMarkdownLabels) {
     EXPECT_EQ(ReaderLinkPresentation::markdownLabel(image), "[Image alt: Logo](No href attribute)");
 }
 
-}  // namespace
+}  // namespace ReaderLinkPresentationTests
 }  // namespace quiverleaf

@@ -4,7 +4,7 @@
 #include "Quiverleaf/Support/AnalysedPage.h"
 
 namespace quiverleaf {
-namespace {
+namespace ReaderPresentationIndexTests {
 
 using testing::AnalysedPage;
 
@@ -150,5 +150,5 @@ TEST(ReaderPresentationIndex, ChildrenInSnapshotOrder) {
     EXPECT_EQ(children[1], page.block("b"));
 }
 
-}  // namespace
+}  // namespace ReaderPresentationIndexTests
 }  // namespace quiverleaf

@@ -6,7 +6,7 @@
 #include "Quiverleaf/Support/AnalysedPage.h"
 
 namespace quiverleaf {
-namespace {
+namespace ReaderRenderCacheTests {
 
 using quiverbed::ResolvedReference;
 using quiverbed::SchemaPresentation;
@@ -232,5 +232,5 @@ TEST(ReaderRenderCacheDeathTest, MemoFromAnotherThreadStops) {
         "memo used off the thread");
 }
 
-}  // namespace
+}  // namespace ReaderRenderCacheTests
 }  // namespace quiverleaf

@@ -7,7 +7,7 @@
 #include "Quiverleaf/Support/MessageCatalogFiles.h"
 
 namespace quiverleaf {
-namespace {
+namespace WebsitePreviewsContentTests {
 
 using quiverbed::MetadataOccurrence;
 using testing::AnalysedPage;
@@ -230,5 +230,5 @@ TEST(WebsitePreviewsContentTest, FallbackTextsFollowTheInterfaceLanguage) {
     EXPECT_EQ(search.siteLabel, "Dokument");
 }
 
-}  // namespace
+}  // namespace WebsitePreviewsContentTests
 }  // namespace quiverleaf

@@ -8,7 +8,7 @@
 #include "Quiverleaf/Support/TemporaryDirectory.h"
 
 namespace quiverleaf {
-namespace {
+namespace ReaderModelFilesTests {
 
 using namespace quiverbed;
 
@@ -272,5 +272,5 @@ TEST_F(ReaderModelExport, PromptsCoverEveryIssueOfTheReportOrTheOneGiven) {
     EXPECT_NE(harness.clipboard->text, FixPromptBuilder::prompt(snapshot(), model().reviewIssues()));
 }
 
-} // namespace
+}  // namespace ReaderModelFilesTests
 } // namespace quiverleaf

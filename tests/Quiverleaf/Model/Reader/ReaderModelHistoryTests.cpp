@@ -3,7 +3,7 @@
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 
 namespace quiverleaf {
-namespace {
+namespace ReaderModelHistoryTests {
 
 using namespace quiverbed;
 
@@ -239,5 +239,5 @@ TEST(ReaderModelHistory, StepsBetweenLocalAndHTTPEntriesKeepJavaScriptOffAndCapt
     EXPECT_EQ(harness.browser->loads.back(), (testing::FakeReaderBrowser::Load{pageURL(0), true, true}));
 }
 
-} // namespace
+}  // namespace ReaderModelHistoryTests
 } // namespace quiverleaf

@@ -3,7 +3,7 @@
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 
 namespace quiverleaf {
-namespace {
+namespace ReaderModelLoadingTests {
 
 using namespace quiverbed;
 
@@ -211,5 +211,5 @@ TEST(ReaderModelLoading, ReloadInspectsTheOriginalOrTheLivePageAndNeverALocalFil
     }
 }
 
-} // namespace
+}  // namespace ReaderModelLoadingTests
 } // namespace quiverleaf

@@ -3,7 +3,7 @@
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 
 namespace quiverleaf {
-namespace {
+namespace ReaderModelModesTests {
 
 using namespace quiverbed;
 
@@ -223,5 +223,5 @@ TEST(ReaderModelModes, RestoringWhenTheOriginalIsShownOnlyCancelsThePreparation)
     EXPECT_EQ(counter[ReaderModel::Group::loading], 1);  // preparingCapture false, once
 }
 
-} // namespace
+}  // namespace ReaderModelModesTests
 } // namespace quiverleaf

@@ -3,7 +3,7 @@
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 
 namespace quiverleaf {
-namespace {
+namespace ReaderModelNavigationTests {
 
 using namespace quiverbed;
 
@@ -313,5 +313,5 @@ TEST_F(ReaderModelNavigation, AnImageOutsideEveryBlockIsSelectedItself) {
     EXPECT_EQ(model().reportNavigation()->target, lonely->id);
 }
 
-} // namespace
+}  // namespace ReaderModelNavigationTests
 } // namespace quiverleaf

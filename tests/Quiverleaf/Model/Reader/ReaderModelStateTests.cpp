@@ -3,7 +3,7 @@
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 
 namespace quiverleaf {
-namespace {
+namespace ReaderModelStateTests {
 
 using namespace quiverbed;
 
@@ -117,5 +117,5 @@ TEST(ReaderModelState, LateResultsOfAClosedWindowAreDropped) {
     EXPECT_EQ(harness.scheduler->pendingCount(), 0u);
 }
 
-} // namespace
+}  // namespace ReaderModelStateTests
 } // namespace quiverleaf

@@ -7,7 +7,7 @@
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 
 namespace quiverleaf {
-namespace {
+namespace ReaderModelReportNavigationTests {
 
 using testing::FakeReportListGeometry;
 using testing::ReaderModelHarness;
@@ -52,5 +52,5 @@ TEST(ReaderModelReportNavigation, PaneRequestIsCarriedOutAndPaneInViewFollows) {
     EXPECT_EQ(model.pane(), ReaderPane::links) << "the selected pane stays";
 }
 
-} // namespace
+}  // namespace ReaderModelReportNavigationTests
 } // namespace quiverleaf

@@ -4,7 +4,7 @@
 #include "Quiverleaf/Model/Report/ReaderReportAnchorIndex.h"
 
 namespace quiverleaf {
-namespace {
+namespace ReaderReportAnchorIndexTests {
 
 using Kind = ContentBlock::Kind;
 using quiverbed::ChildPath;
@@ -143,5 +143,5 @@ TEST(ReaderReportNavigationRequestValue, RestampingKeepsIdentity) {
     EXPECT_NE(restamped, request);
 }
 
-} // namespace
+}  // namespace ReaderReportAnchorIndexTests
 } // namespace quiverleaf

@@ -6,7 +6,7 @@
 #include "Quiverleaf/Model/Report/MainLoopTurns.h"
 
 namespace quiverleaf {
-namespace {
+namespace ReaderReportNavigatorTests {
 
 using namespace std::chrono_literals;
 using testing::FakeReportListGeometry;
@@ -386,5 +386,5 @@ TEST(ReaderReportScrollSpy, ListAtItsStartIsNeverAtItsEnd) {
     EXPECT_EQ(host->visiblePanes[0].pane, ReaderPane::content);
 }
 
-} // namespace
+}  // namespace ReaderReportNavigatorTests
 } // namespace quiverleaf

@@ -5,7 +5,7 @@
 #include "Quiverleaf/Support/AnalysedPage.h"
 
 namespace quiverleaf {
-namespace {
+namespace ReaderReportRowTests {
 
 using testing::AnalysedPage;
 using Kind = ContentBlock::Kind;
@@ -260,5 +260,5 @@ TEST(ReaderReportRowList, MainOnlyLimitsContentRowsOnly) {
     EXPECT_EQ(rowsFor(false, &cache), all);
 }
 
-} // namespace
+}  // namespace ReaderReportRowTests
 } // namespace quiverleaf

@@ -6,7 +6,7 @@
 #include "Quiverleaf/Support/MessageCatalogFiles.h"
 
 namespace quiverleaf {
-namespace {
+namespace ReportRowContentTests {
 
 using quiverbed::HeadingEntry;
 using quiverbed::LinkOccurrence;
@@ -155,5 +155,5 @@ TEST(ReportHeadingRowContentTest, BadgeTextAndIndentOfAHeading) {
     }
 }
 
-} // namespace
+}  // namespace ReportRowContentTests
 } // namespace quiverleaf

@@ -11,7 +11,7 @@
 #include "Quiverleaf/Support/ManualScheduler.h"
 
 namespace quiverleaf {
-namespace {
+namespace ImageResourceDecoderTests {
 
 using Case = ImageResourceError::Case;
 
@@ -241,5 +241,5 @@ TEST(ImageResourceDecoderTest, ImageRunsInTheQueueAndAnswersOnTheScheduler) {
     EXPECT_EQ(gdk_pixbuf_get_width(std::get<Bitmap>(*answer).get()), 100);
 }
 
-}  // namespace
+}  // namespace ImageResourceDecoderTests
 }  // namespace quiverleaf

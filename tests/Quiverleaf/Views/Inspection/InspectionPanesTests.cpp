@@ -10,7 +10,7 @@
 #include "Quiverleaf/Views/Inspection/SchemaPane.h"
 
 namespace quiverleaf::testing {
-namespace {
+namespace InspectionPanesTests {
 
 constexpr const char* kPage = "https://example.com/page";
 constexpr int kWidth = 760;
@@ -105,5 +105,5 @@ TEST(AccessPaneTest, ShowsAnHTTPInspectionAndInspectsRowsByTheirSnapshotIndex) {
     EXPECT_EQ(pane->content().response, content.response);
 }
 
-}  // namespace
+}  // namespace InspectionPanesTests
 }  // namespace quiverleaf::testing

@@ -9,7 +9,7 @@
 #include "Quiverleaf/Views/Inspector/SourceInspector.h"
 
 namespace quiverleaf::testing {
-namespace {
+namespace SourceInspectorTests {
 
 void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
 
@@ -173,5 +173,5 @@ TEST_F(SourceInspectorTest, CloseButtonClosesTheInspectorThroughTheModel) {
     EXPECT_FALSE(harness.model->inspector());
 }
 
-}  // namespace
+}  // namespace SourceInspectorTests
 }  // namespace quiverleaf::testing

@@ -7,7 +7,7 @@
 #include "Quiverleaf/Views/ViewStyle.h"
 
 namespace quiverleaf {
-namespace {
+namespace PaneBuildingBlocksTests {
 
 using testing::saveScreenshot;
 using testing::waitUntilDrawn;
@@ -46,5 +46,5 @@ TEST(PaneBuildingBlocks, LongLabelWrapsInItsColumnWhileTheValueTakesTheRest) {
     window.close();
 }
 
-} // namespace
+}  // namespace PaneBuildingBlocksTests
 } // namespace quiverleaf

@@ -20,7 +20,7 @@
 #include "Quiverleaf/Views/Report/ReportListSampleRows.h"
 
 namespace quiverleaf {
-namespace {
+namespace ReportListViewTests {
 
 using testing::runMainLoopUntil;
 using testing::waitUntilDrawn;
@@ -395,5 +395,5 @@ TEST_F(ReportListViewTest, AccessibleRolesAndScreenshot) {
     EXPECT_GT(testing::distinctColourCount(png), 2u);
 }
 
-} // namespace
+}  // namespace ReportListViewTests
 } // namespace quiverleaf

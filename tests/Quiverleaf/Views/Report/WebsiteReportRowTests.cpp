@@ -17,7 +17,7 @@
 #include "Support/LocalHTTPServer.h"
 
 namespace quiverleaf {
-namespace {
+namespace WebsiteReportRowTests {
 
 using quiverbed::testing::LocalHTTPServer;
 using testing::MemorySettingsStore;
@@ -424,5 +424,5 @@ TEST_F(WebsiteReportRowTest, AStackOfRowsReadsAsTheReport) {
     window.close();
 }
 
-} // namespace
+}  // namespace WebsiteReportRowTests
 } // namespace quiverleaf

@@ -11,7 +11,7 @@
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 
 namespace quiverleaf {
-namespace {
+namespace WebsiteReportTests {
 
 using namespace std::chrono_literals;
 using testing::MemorySettingsStore;
@@ -100,5 +100,5 @@ TEST_F(WebsiteReportTest, ANewFindTextRebuildsTheRowsButKeepsTheSections) {
     EXPECT_EQ(ids.size(), 10u);
 }
 
-} // namespace
+}  // namespace WebsiteReportTests
 } // namespace quiverleaf

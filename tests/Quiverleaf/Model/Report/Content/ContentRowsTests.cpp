@@ -4,7 +4,7 @@
 #include "Quiverleaf/Support/AnalysedPage.h"
 
 namespace quiverleaf {
-namespace {
+namespace ContentRowsTests {
 
 using testing::AnalysedPage;
 
@@ -334,5 +334,5 @@ TEST(ContentTables, NestedToTheParserDepthLimit) {
     EXPECT_EQ(nestedTableLevels(ContentRows::item(items.back(), context, false)), kDeepestTables);
 }
 
-}  // namespace
+}  // namespace ContentRowsTests
 }  // namespace quiverleaf

@@ -5,7 +5,7 @@
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 
 namespace quiverleaf {
-namespace {
+namespace ReaderDocumentSectionContentTests {
 
 using testing::AnalysedPage;
 using testing::ReaderModelHarness;
@@ -156,5 +156,5 @@ TEST_F(SectionInput, ItemsFollowTheCapturedFilterAndTheCurrentRenderCache) {
     EXPECT_EQ(ids(withoutCache.items()), (std::vector<std::string>{idOf("main"), idOf("top"), idOf("body")}));
 }
 
-}  // namespace
+}  // namespace ReaderDocumentSectionContentTests
 }  // namespace quiverleaf

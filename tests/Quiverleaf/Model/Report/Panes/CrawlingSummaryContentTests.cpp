@@ -5,7 +5,7 @@
 #include "Quiverleaf/Model/Report/Panes/PaneSnapshots.h"
 
 namespace quiverleaf {
-namespace {
+namespace CrawlingSummaryContentTests {
 
 using quiverbed::PolicyEvidence;
 using Dimension = PolicyEvidence::Dimension;
@@ -86,5 +86,5 @@ TEST(CrawlingSummaryContent, ConclusionWordsAndCaveatByOrigin) {
     EXPECT_EQ(sample.caveat.rfind("This DOM sample does not establish completed rendering", 0), 0U);
 }
 
-}  // namespace
+}  // namespace CrawlingSummaryContentTests
 }  // namespace quiverleaf

@@ -5,7 +5,7 @@
 #include "Quiverleaf/Model/Report/Panes/PaneSnapshots.h"
 
 namespace quiverleaf {
-namespace {
+namespace ExternalToolLinksContentTests {
 
 using quiverbed::ExternalInspectionTool;
 using Origin = quiverbed::ResponseProvenance::Origin;
@@ -110,5 +110,5 @@ TEST(ExternalToolLinksContent, CopyLabelComparesTheCopiedURLWithThisPage) {
               (SymbolLabel{"Copy page URL for GTmetrix", Symbol::copy}));
 }
 
-}  // namespace
+}  // namespace ExternalToolLinksContentTests
 }  // namespace quiverleaf

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace quiverleaf {
-namespace {
+namespace LinkGroupContentTests {
 
 using quiverbed::LinkOccurrence;
 using quiverbed::ResolvedReference;
@@ -86,5 +86,5 @@ TEST(LinkGroupContent, OccurrencesAreListedOnlyForTwoOrMore) {
               }));
 }
 
-}  // namespace
+}  // namespace LinkGroupContentTests
 }  // namespace quiverleaf

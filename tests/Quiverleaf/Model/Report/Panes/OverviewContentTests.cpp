@@ -5,7 +5,7 @@
 #include "Quiverleaf/Model/Report/Panes/PaneSnapshots.h"
 
 namespace quiverleaf {
-namespace {
+namespace OverviewContentTests {
 
 using quiverbed::MetadataOccurrence;
 using Kind = MetadataOccurrence::Kind;
@@ -58,5 +58,5 @@ TEST(OverviewContent, CountsTheWholeSnapshotInTileOrder) {
     EXPECT_EQ(content.title, "example.com");
 }
 
-}  // namespace
+}  // namespace OverviewContentTests
 }  // namespace quiverleaf

@@ -5,7 +5,7 @@
 #include "Quiverleaf/Model/Report/Panes/ReviewCardContent.h"
 
 namespace quiverleaf {
-namespace {
+namespace ReviewPaneContentTests {
 
 using quiverbed::ReviewIssue;
 using Priority = ReviewIssue::Priority;
@@ -129,5 +129,5 @@ TEST(ReviewCardContent, TextsIntentNoteVerifyLineAndEvidence) {
     EXPECT_EQ(plain.verifyLine, "Verify: Validation text");
 }
 
-}  // namespace
+}  // namespace ReviewPaneContentTests
 }  // namespace quiverleaf

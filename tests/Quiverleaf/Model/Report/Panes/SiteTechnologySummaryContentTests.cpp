@@ -5,7 +5,7 @@
 #include "Quiverleaf/Model/Report/Panes/PaneSnapshots.h"
 
 namespace quiverleaf {
-namespace {
+namespace SiteTechnologySummaryContentTests {
 
 using quiverbed::SiteTechnologyDetection;
 using quiverbed::SiteTechnologyReport;
@@ -63,5 +63,5 @@ TEST(SiteTechnologySummaryContent, OneLinePerCategoryInTableOrderWithNamesInRepo
               }));
 }
 
-}  // namespace
+}  // namespace SiteTechnologySummaryContentTests
 }  // namespace quiverleaf

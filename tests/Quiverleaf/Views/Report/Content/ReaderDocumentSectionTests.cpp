@@ -17,7 +17,7 @@
 #include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
 
 namespace quiverleaf {
-namespace {
+namespace ReaderDocumentSectionTests {
 
 using testing::MemorySettingsStore;
 using testing::ReaderModelHarness;
@@ -362,5 +362,5 @@ TEST_F(ReaderDocumentSectionTest, TablesNestedToTheParserDepthLimitAreDrawnWithi
     EXPECT_EQ(descendants<Gtk::ScrolledWindow>(*content).size(), std::size_t{(512 - 3) / 4});
 }
 
-}  // namespace
+}  // namespace ReaderDocumentSectionTests
 }  // namespace quiverleaf

@@ -8,7 +8,7 @@
 #include "Quiverleaf/Views/Report/Panes/PaneFixtures.h"
 
 namespace quiverleaf {
-namespace {
+namespace ReportPanesTests {
 
 using namespace testing;
 using quiverbed::PageSnapshot;
@@ -250,5 +250,5 @@ TEST_F(ReportPanes, CrawlingSummaryHasOneCardPerRobotsRecord) {
     EXPECT_EQ(opened[0], "https://isitagentready.com/shop.example.com?profile=content");
 }
 
-}  // namespace
+}  // namespace ReportPanesTests
 }  // namespace quiverleaf
