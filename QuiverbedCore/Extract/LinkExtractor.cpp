@@ -16,8 +16,6 @@ namespace quiverbed {
 
 namespace {
 
-// "section" and "form" are deliberately not landmarks here.
-constexpr std::array<std::string_view, 6> kRegionLandmarkNames{"header", "nav", "main", "article", "aside", "footer"};
 
 using Classification = LinkOccurrence::Classification;
 using Kind = ResolvedReference::Kind;
@@ -107,12 +105,17 @@ ResolvedReference destinationWithoutHref(const ParsedNode& link) {
     return ResolvedReference{"", std::nullopt, Kind::invalid};
 }
 
-bool isLandmark(const ParsedNode& node) {
-    if (node.kind != ParsedNode::Kind::element) return false;
-    for (auto name : kRegionLandmarkNames) {
-        if (node.isElement(name)) return true;
+// "section" and "form" are deliberately not landmarks here.
+bool isRegionLandmark(ElementName name) {
+    switch (name) {
+        case ElementName::header:
+        case ElementName::nav:
+        case ElementName::main:
+        case ElementName::article:
+        case ElementName::aside:
+        case ElementName::footer: return true;
+        default: return false;
     }
-    return false;
 }
 
 using Position = ParsedNodePositions::Position;
@@ -123,25 +126,24 @@ constexpr Position kNone = ParsedNodePositions::kNone;
 // their own output.
 class LinkExtraction {
 public:
-    explicit LinkExtraction(const ParsedDocument& document)
+    LinkExtraction(const ParsedDocument& document, const ElementNames& names)
         : document_(document),
           nodes_(document.nodes),
           positions_(document.positions),
-          texts_(document),
+          texts_(document, names),
           budget_(LinkExtractor::kMaximumCopiedBytes, LinkExtractor::kCopiedTextOverheadBytes),
           page_(urlParts(document.finalURL)),
           region_(nodes_.size(), kNone) {
         // Parents precede their children, so a parent's region is known when its children are reached.
         std::vector<bool> isLandmarkAt(nodes_.size(), false);
         for (Position position : positions_.outsideTemplates()) {
-            const ParsedNode& node = nodes_[position];
             if (const Position parent = positions_.parent(position); parent != kNone) {
                 region_[position] = isLandmarkAt[parent] ? parent : region_[parent];
             }
-            if (node.kind != ParsedNode::Kind::element) continue;
-            isLandmarkAt[position] = isLandmark(node);
-            if (node.isElement("img")) imagePositions_.push_back(position);
-            if (node.isElement("a") || node.isElement("area")) linkPositions_.push_back(position);
+            const ElementName name = names.element(position);
+            isLandmarkAt[position] = isRegionLandmark(name);
+            if (name == ElementName::img) imagePositions_.push_back(position);
+            if (name == ElementName::a || name == ElementName::area) linkPositions_.push_back(position);
         }
     }
 
@@ -277,11 +279,20 @@ private:
 }  // namespace
 
 std::vector<LinkOccurrence> LinkExtractor::extract(const ParsedDocument& document) {
-    return LinkExtraction(document).run().links;
+    return LinkExtraction(document, ElementNames(document)).run().links;
+}
+
+std::vector<LinkOccurrence> LinkExtractor::extract(const ParsedDocument& document, const ElementNames& names) {
+    return LinkExtraction(document, names).run().links;
 }
 
 LinkExtractor::Extraction LinkExtractor::extractWithBudget(const ParsedDocument& document) {
-    return LinkExtraction(document).run();
+    return LinkExtraction(document, ElementNames(document)).run();
+}
+
+LinkExtractor::Extraction LinkExtractor::extractWithBudget(const ParsedDocument& document,
+                                                           const ElementNames& names) {
+    return LinkExtraction(document, names).run();
 }
 
 std::string LinkExtractor::textContent(const ParsedDocument& document, ParsedNodePositions::Position position) {

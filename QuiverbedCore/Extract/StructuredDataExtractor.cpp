@@ -64,10 +64,14 @@ bool isJSONLDType(std::string_view type) {
 }  // namespace
 
 StructuredDataExtraction StructuredDataExtractor::extract(const ParsedDocument& document) {
+    return extract(document, ElementNames(document));
+}
+
+StructuredDataExtraction StructuredDataExtractor::extract(const ParsedDocument& document, const ElementNames& names) {
     StructuredDataExtraction extraction;
     for (const auto position : document.positions.outsideTemplates()) {
+        if (names.kind(position) != ParsedNode::Kind::element) continue;
         const ParsedNode* node = &document.nodes[position];
-        if (node->kind != ParsedNode::Kind::element) continue;
 
         bool carriesMicrodata = false;
         bool carriesRDFa = false;
@@ -83,7 +87,7 @@ StructuredDataExtraction StructuredDataExtractor::extract(const ParsedDocument& 
             extraction.formats.push_back({SchemaFormatOccurrence::Format::rdfa, node->attributes, node->evidence()});
         }
 
-        if (!node->isElement("script")) continue;
+        if (names.name(position) != ElementName::script) continue;
         const auto type = node->attributeValue("type");
         if (!type || !isJSONLDType(*type)) continue;
         std::string rawJSON = scriptText(document, position);

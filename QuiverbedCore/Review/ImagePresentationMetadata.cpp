@@ -50,14 +50,14 @@ constexpr Position kNone = ParsedNodePositions::kNone;
 class DocumentIndex {
 public:
     explicit DocumentIndex(const ParsedDocument& document)
-        : document_(document), texts_(document), hiddenBy_(document.nodes.size(), kNone) {
+        : document_(document), names_(document), texts_(document, names_), hiddenBy_(document.nodes.size(), kNone) {
         // Parents precede their children, so a parent's hider is known when its children are reached.
         for (Position position : document.positions.outsideTemplates()) {
-            const ParsedNode& node = document.nodes[position];
             if (const Position parent = document.positions.parent(position); parent != kNone) {
                 hiddenBy_[position] = hiddenBy_[parent];
             }
-            if (node.isElement("script") || node.isElement("style")) hiddenBy_[position] = position;
+            const ElementName name = names_.element(position);
+            if (name == ElementName::script || name == ElementName::style) hiddenBy_[position] = position;
         }
     }
 
@@ -83,6 +83,7 @@ public:
 
 private:
     const ParsedDocument& document_;
+    ElementNames names_;
     TextLookup texts_;
     std::vector<Position> hiddenBy_;  // the nearest script or style at or above each node, or kNone
 };
