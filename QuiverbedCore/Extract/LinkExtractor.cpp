@@ -97,6 +97,13 @@ Classification classify(const ResolvedReference& destination, const std::optiona
     return Classification::invalid;
 }
 
+// Most texts have nothing to trim, and those are kept rather than copied.
+std::string trimmed(std::string text) {
+    const std::string_view kept = trimUnicodeWhiteSpace(text);
+    if (kept.size() == text.size()) return text;
+    return std::string(kept);
+}
+
 // Without an href, an event handler still makes the link a script action.
 ResolvedReference destinationWithoutHref(const ParsedNode& link) {
     if (link.attributeValue("onclick") || link.attributeValue("onmousedown")) {
@@ -160,7 +167,7 @@ private:
         const ParsedNode& node = nodes_[position];
         LinkOccurrence link;
         link.id = node.id;
-        if (auto text = copiedTextContent(position)) link.text = std::string(trimUnicodeWhiteSpace(*text));
+        if (auto text = copiedTextContent(position)) link.text = trimmed(std::move(*text));
         // An href wins over event handlers.
         if (auto href = node.attributeValue("href")) {
             const Destination& destination = destinationOf(*href);
