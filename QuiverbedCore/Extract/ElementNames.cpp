@@ -13,7 +13,6 @@ namespace {
 
 using Row = std::pair<std::string_view, ElementName>;
 
-// Sorted by name, so a lookup can bisect.
 constexpr std::array kNames{
     Row{"a", ElementName::a},
     Row{"area", ElementName::area},
@@ -74,13 +73,47 @@ constexpr std::array kNames{
 
 constexpr std::size_t kLongestName = 12;  // "astro-island"
 
-static_assert(std::is_sorted(kNames.begin(), kNames.end(),
-                             [](const Row& a, const Row& b) { return a.first < b.first; }));
+static_assert(std::all_of(kNames.begin(), kNames.end(), [](const Row& row) {
+    return !row.first.empty() && row.first.size() <= kLongestName && row.first.front() >= 'a' &&
+           row.first.front() <= 'z';
+}));
+
+// The names grouped by length and first letter, so a lookup compares a name with the one to three names that
+// share both instead of bisecting them all.
+struct NameTable {
+    struct Bucket {
+        std::uint8_t begin = 0;
+        std::uint8_t end = 0;
+    };
+    std::array<Row, kNames.size()> rows{};
+    std::array<std::array<Bucket, 26>, kLongestName + 1> buckets{};
+};
+
+constexpr NameTable kTable = [] {
+    NameTable table;
+    std::size_t next = 0;
+    for (std::size_t size = 1; size <= kLongestName; ++size) {
+        for (char letter = 'a'; letter <= 'z'; ++letter) {
+            auto& bucket = table.buckets[size][static_cast<std::size_t>(letter - 'a')];
+            bucket.begin = static_cast<std::uint8_t>(next);
+            for (const Row& row : kNames) {
+                if (row.first.size() == size && row.first.front() == letter) table.rows[next++] = row;
+            }
+            bucket.end = static_cast<std::uint8_t>(next);
+        }
+    }
+    return table;
+}();
 
 ElementName lookUp(std::string_view lowercaseName) {
-    const auto row = std::lower_bound(kNames.begin(), kNames.end(), lowercaseName,
-                                      [](const Row& a, std::string_view name) { return a.first < name; });
-    return row != kNames.end() && row->first == lowercaseName ? row->second : ElementName::other;
+    if (lowercaseName.empty() || lowercaseName.size() > kLongestName) return ElementName::other;
+    const char first = lowercaseName.front();
+    if (first < 'a' || first > 'z') return ElementName::other;
+    const auto bucket = kTable.buckets[lowercaseName.size()][static_cast<std::size_t>(first - 'a')];
+    for (std::size_t at = bucket.begin; at < bucket.end; ++at) {
+        if (kTable.rows[at].first == lowercaseName) return kTable.rows[at].second;
+    }
+    return ElementName::other;
 }
 
 }  // namespace
@@ -93,7 +126,7 @@ ElementName ElementNames::classify(std::string_view name) {
         if (byte >= 0x80) ascii = false;
         if (byte >= 0x80 || (c >= 'A' && c <= 'Z')) lowercaseASCII = false;
     }
-    if (lowercaseASCII) return name.size() > kLongestName ? ElementName::other : lookUp(name);
+    if (lowercaseASCII) return lookUp(name);
     // Past ASCII, full lower-casing can fold a letter into ASCII (the Kelvin sign into "k").
     if (!ascii) return lookUp(toLowercase(name));
     if (name.size() > kLongestName) return ElementName::other;
