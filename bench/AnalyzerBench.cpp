@@ -57,11 +57,13 @@ void BM_ExtractorsOfSyntheticPage(benchmark::State& state) {
     const Shared<SourceCapture> source = SourceCapture::fromHTML(bench::syntheticPage(static_cast<std::size_t>(state.range(0))));
     const auto document = StandardHTMLParser().parse(source, kURL);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(SemanticExtractor().extract(document));
-        benchmark::DoNotOptimize(StructuredDataExtractor::extract(document));
-        benchmark::DoNotOptimize(LinkExtractor::extract(document));
-        benchmark::DoNotOptimize(ImageExtractor().extract(document));
-        benchmark::DoNotOptimize(MetadataExtractor().extract(document));
+        // Read once for all of them, as the analyzer does.
+        const ElementNames names(document);
+        benchmark::DoNotOptimize(SemanticExtractor().extract(document, names));
+        benchmark::DoNotOptimize(StructuredDataExtractor::extract(document, names));
+        benchmark::DoNotOptimize(LinkExtractor::extract(document, names));
+        benchmark::DoNotOptimize(ImageExtractor().extract(document, names));
+        benchmark::DoNotOptimize(MetadataExtractor().extract(document, names));
     }
     reportRatio(state, parseSeconds(source));
 }

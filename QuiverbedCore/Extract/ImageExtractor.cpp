@@ -112,26 +112,28 @@ constexpr std::size_t kUnlimited = static_cast<std::size_t>(-1);
 // What an element is to image extraction, worked out once per element.
 enum class Role : std::uint8_t { none, img, source, picture, figure, figcaption, svg };
 
-Role roleOf(const ParsedNode& node) {
-    if (node.kind != ParsedNode::Kind::element) return Role::none;
-    if (node.isElement("img")) return Role::img;
-    if (node.isElement("source")) return Role::source;
-    if (node.isElement("picture")) return Role::picture;
-    if (node.isElement("figure")) return Role::figure;
-    if (node.isElement("figcaption")) return Role::figcaption;
-    if (node.isElement("svg")) return Role::svg;
-    return Role::none;
+Role roleOf(ElementName element) {
+    switch (element) {
+        case ElementName::img: return Role::img;
+        case ElementName::source: return Role::source;
+        case ElementName::picture: return Role::picture;
+        case ElementName::figure: return Role::figure;
+        case ElementName::figcaption: return Role::figcaption;
+        case ElementName::svg: return Role::svg;
+        default: return Role::none;
+    }
 }
 
 // Works on the document's positions, over the nodes outside template content. Pictures and figures are searched
 // once each and only through the elements that matter to them, whatever number of images share them.
 class ImageExtraction {
 public:
-    explicit ImageExtraction(const ParsedDocument& document)
+    ImageExtraction(const ParsedDocument& document, const ElementNames& names)
         : document_(document),
+          names_(names),
           nodes_(document.nodes),
           positions_(document.positions),
-          texts_(document),
+          texts_(document, names),
           budget_(ImageExtractor::kMaximumCopiedBytes, ImageExtractor::kCopiedTextOverheadBytes),
           role_(nodes_.size(), Role::none),
           picture_(nodes_.size(), ParsedNodePositions::kNone),
@@ -139,13 +141,12 @@ public:
           insideSVG_(nodes_.size(), false) {
         // Parents precede their children, so a parent's ancestors are known when its children are reached.
         for (Position position : positions_.outsideTemplates()) {
-            const ParsedNode& node = nodes_[position];
             if (const Position parent = positions_.parent(position); parent != ParsedNodePositions::kNone) {
                 picture_[position] = role_[parent] == Role::picture ? parent : picture_[parent];
                 figure_[position] = role_[parent] == Role::figure ? parent : figure_[parent];
                 insideSVG_[position] = insideSVG_[parent] || role_[parent] == Role::svg;
             }
-            const Role role = role_[position] = roleOf(node);
+            const Role role = role_[position] = roleOf(names.element(position));
             if (role == Role::img || role == Role::source) pictureItems_.push_back(position);
             if (role == Role::figure || role == Role::figcaption) figureItems_.push_back(position);
             if (role == Role::img || (role == Role::svg && !insideSVG_[position])) imagePositions_.push_back(position);
@@ -297,7 +298,7 @@ private:
         }
         // Direct children only: each child's subtree is stepped over as a whole.
         for (Position child : positions_.children(position)) {
-            if (nodes_[child].isElement("title")) return texts_.textContent(child, kUnlimited);
+            if (names_.element(child) == ElementName::title) return texts_.textContent(child, kUnlimited);
         }
         return std::nullopt;
     }
@@ -346,12 +347,13 @@ private:
     }
 
     const ParsedDocument& document_;
+    const ElementNames& names_;
     const std::vector<ParsedNode>& nodes_;
     const ParsedNodePositions& positions_;
     TextLookup texts_;
     CopyBudget budget_;
     std::vector<Role> role_;
-    // The nearest picture and figure ancestors of each node, or kNone; whether it has an svg ancestor.
+    // The nearest picture and figure ancestors of each node, or ParsedNodePositions::kNone; whether it has an svg ancestor.
     std::vector<Position> picture_;
     std::vector<Position> figure_;
     std::vector<bool> insideSVG_;
@@ -371,11 +373,20 @@ private:
 }  // namespace
 
 std::vector<ImageOccurrence> ImageExtractor::extract(const ParsedDocument& document) const {
-    return ImageExtraction(document).run().images;
+    return ImageExtraction(document, ElementNames(document)).run().images;
+}
+
+std::vector<ImageOccurrence> ImageExtractor::extract(const ParsedDocument& document, const ElementNames& names) const {
+    return ImageExtraction(document, names).run().images;
 }
 
 ImageExtractor::Extraction ImageExtractor::extractWithBudget(const ParsedDocument& document) const {
-    return ImageExtraction(document).run();
+    return ImageExtraction(document, ElementNames(document)).run();
+}
+
+ImageExtractor::Extraction ImageExtractor::extractWithBudget(const ParsedDocument& document,
+                                                             const ElementNames& names) const {
+    return ImageExtraction(document, names).run();
 }
 
 bool ImageExtractor::labelMayHaveBeenCut(const ImageOccurrence& image, bool textsWereCut) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "QuiverbedCore/Extract/ElementNames.h"
 #include "QuiverbedCore/Model/LinkImageMetadataRecords.h"
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 
@@ -31,8 +32,11 @@ struct ImageExtractor {
 
     // One occurrence per image outside template content, in document order. Never fails.
     std::vector<ImageOccurrence> extract(const ParsedDocument& document) const;
+    // The same with the document's names already read.
+    std::vector<ImageOccurrence> extract(const ParsedDocument& document, const ElementNames& names) const;
     // The same, saying whether the copy budget cut any text.
     Extraction extractWithBudget(const ParsedDocument& document) const;
+    Extraction extractWithBudget(const ParsedDocument& document, const ElementNames& names) const;
 
     // Whether an inline drawing without a label may only have lost it to the copy budget: once texts were cut,
     // a drawing labelled by other elements alone (no aria-label) cannot be told apart from an unlabelled one.

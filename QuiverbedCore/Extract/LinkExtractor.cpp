@@ -16,8 +16,6 @@ namespace quiverbed {
 
 namespace {
 
-// "section" and "form" are deliberately not landmarks here.
-constexpr std::array<std::string_view, 6> kRegionLandmarkNames{"header", "nav", "main", "article", "aside", "footer"};
 
 using Classification = LinkOccurrence::Classification;
 using ReferenceKind = ResolvedReference::Kind;
@@ -99,6 +97,13 @@ Classification classify(const ResolvedReference& destination, const std::optiona
     return Classification::invalid;
 }
 
+// Most texts have nothing to trim, and those are kept rather than copied.
+std::string trimmed(std::string text) {
+    const std::string_view kept = trimUnicodeWhiteSpace(text);
+    if (kept.size() == text.size()) return text;
+    return std::string(kept);
+}
+
 // Without an href, an event handler still makes the link a script action.
 ResolvedReference destinationWithoutHref(const ParsedNode& link) {
     if (link.attributeValue("onclick") || link.attributeValue("onmousedown")) {
@@ -107,12 +112,17 @@ ResolvedReference destinationWithoutHref(const ParsedNode& link) {
     return ResolvedReference{"", std::nullopt, ReferenceKind::invalid};
 }
 
-bool isLandmark(const ParsedNode& node) {
-    if (node.kind != ParsedNode::Kind::element) return false;
-    for (auto name : kRegionLandmarkNames) {
-        if (node.isElement(name)) return true;
+// "section" and "form" are deliberately not landmarks here.
+bool isRegionLandmark(ElementName name) {
+    switch (name) {
+        case ElementName::header:
+        case ElementName::nav:
+        case ElementName::main:
+        case ElementName::article:
+        case ElementName::aside:
+        case ElementName::footer: return true;
+        default: return false;
     }
-    return false;
 }
 
 using Position = ParsedNodePositions::Position;
@@ -122,25 +132,24 @@ using Position = ParsedNodePositions::Position;
 // their own output.
 class LinkExtraction {
 public:
-    explicit LinkExtraction(const ParsedDocument& document)
+    LinkExtraction(const ParsedDocument& document, const ElementNames& names)
         : document_(document),
           nodes_(document.nodes),
           positions_(document.positions),
-          texts_(document),
+          texts_(document, names),
           budget_(LinkExtractor::kMaximumCopiedBytes, LinkExtractor::kCopiedTextOverheadBytes),
           page_(urlParts(document.finalURL)),
           region_(nodes_.size(), ParsedNodePositions::kNone) {
         // Parents precede their children, so a parent's region is known when its children are reached.
         std::vector<bool> isLandmarkAt(nodes_.size(), false);
         for (Position position : positions_.outsideTemplates()) {
-            const ParsedNode& node = nodes_[position];
             if (const Position parent = positions_.parent(position); parent != ParsedNodePositions::kNone) {
                 region_[position] = isLandmarkAt[parent] ? parent : region_[parent];
             }
-            if (node.kind != ParsedNode::Kind::element) continue;
-            isLandmarkAt[position] = isLandmark(node);
-            if (node.isElement("img")) imagePositions_.push_back(position);
-            if (node.isElement("a") || node.isElement("area")) linkPositions_.push_back(position);
+            const ElementName name = names.element(position);
+            isLandmarkAt[position] = isRegionLandmark(name);
+            if (name == ElementName::img) imagePositions_.push_back(position);
+            if (name == ElementName::a || name == ElementName::area) linkPositions_.push_back(position);
         }
     }
 
@@ -157,7 +166,7 @@ private:
         const ParsedNode& node = nodes_[position];
         LinkOccurrence link;
         link.id = node.id;
-        if (auto text = copiedTextContent(position)) link.text = std::string(trimUnicodeWhiteSpace(*text));
+        if (auto text = copiedTextContent(position)) link.text = trimmed(std::move(*text));
         // An href wins over event handlers.
         if (auto href = node.attributeValue("href")) {
             const Destination& destination = destinationOf(*href);
@@ -264,7 +273,7 @@ private:
     TextLookup texts_;
     CopyBudget budget_;
     std::optional<URLParts> page_;
-    // The nearest landmark ancestor of each node, or kNone.
+    // The nearest landmark ancestor of each node, or ParsedNodePositions::kNone.
     std::vector<Position> region_;
     std::vector<Position> imagePositions_;
     std::vector<Position> linkPositions_;
@@ -276,11 +285,20 @@ private:
 }  // namespace
 
 std::vector<LinkOccurrence> LinkExtractor::extract(const ParsedDocument& document) {
-    return LinkExtraction(document).run().links;
+    return LinkExtraction(document, ElementNames(document)).run().links;
+}
+
+std::vector<LinkOccurrence> LinkExtractor::extract(const ParsedDocument& document, const ElementNames& names) {
+    return LinkExtraction(document, names).run().links;
 }
 
 LinkExtractor::Extraction LinkExtractor::extractWithBudget(const ParsedDocument& document) {
-    return LinkExtraction(document).run();
+    return LinkExtraction(document, ElementNames(document)).run();
+}
+
+LinkExtractor::Extraction LinkExtractor::extractWithBudget(const ParsedDocument& document,
+                                                           const ElementNames& names) {
+    return LinkExtraction(document, names).run();
 }
 
 std::string LinkExtractor::textContent(const ParsedDocument& document, ParsedNodePositions::Position position) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "QuiverbedCore/Extract/ElementNames.h"
 #include "QuiverbedCore/Model/LinkImageMetadataRecords.h"
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 
@@ -32,8 +33,11 @@ struct LinkExtractor {
 
     // One occurrence per `a` or `area` element outside template content, in document order. Never fails.
     static std::vector<LinkOccurrence> extract(const ParsedDocument& document);
+    // The same with the document's names already read.
+    static std::vector<LinkOccurrence> extract(const ParsedDocument& document, const ElementNames& names);
     // The same, saying whether the copy budget cut any text.
     static Extraction extractWithBudget(const ParsedDocument& document);
+    static Extraction extractWithBudget(const ParsedDocument& document, const ElementNames& names);
 
     // The text of the text descendants of the node at a position of the document, concatenated in document order
     // without separator, template content left out. A text node gives its value; data nodes (script and style

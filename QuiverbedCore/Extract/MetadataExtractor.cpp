@@ -37,16 +37,16 @@ MetadataOccurrence occurrence(const ParsedNode& element, Kind kind, std::string 
 }
 
 // Only a title directly in the head of an HTML document counts, not one in the body or in SVG or MathML.
-bool isTitleInHead(const ParsedDocument& document, ParsedNodePositions::Position title) {
+bool isTitleInHead(const ParsedDocument& document, const ElementNames& names, ParsedNodePositions::Position title) {
     constexpr auto kNone = ParsedNodePositions::kNone;
     const auto& positions = document.positions;
     const auto head = positions.parent(title);
-    if (head == kNone || !document.nodes[head].isElement("head")) return false;
+    if (head == kNone || names.element(head) != ElementName::head) return false;
     // Parents precede their children, so the chain ends.
     for (auto ancestor = positions.parent(head); ancestor != kNone; ancestor = positions.parent(ancestor)) {
-        const ParsedNode& node = document.nodes[ancestor];
-        if (node.isElement("html")) return true;
-        if (node.isElement("svg") || node.isElement("math")) return false;
+        const ElementName name = names.element(ancestor);
+        if (name == ElementName::html) return true;
+        if (name == ElementName::svg || name == ElementName::math) return false;
     }
     return false;
 }
@@ -101,29 +101,35 @@ void addLinkOccurrences(const ParsedNode& link, const DocumentURLResolver& resol
 }  // namespace
 
 std::vector<MetadataOccurrence> MetadataExtractor::extract(const ParsedDocument& document) const {
+    return extract(document, ElementNames(document));
+}
+
+std::vector<MetadataOccurrence> MetadataExtractor::extract(const ParsedDocument& document,
+                                                           const ElementNames& names) const {
     std::vector<MetadataOccurrence> occurrences;
     for (const auto position : document.positions.outsideTemplates()) {
+        const ElementName name = names.element(position);
+        if (name == ElementName::other) continue;
         const ParsedNode* node = &document.nodes[position];
-        if (node->kind != ParsedNode::Kind::element) continue;
-        if (node->isElement("title")) {
-            if (isTitleInHead(document, position)) {
+        if (name == ElementName::title) {
+            if (isTitleInHead(document, names, position)) {
                 const std::string text = LinkExtractor::textContent(document, position);
                 occurrences.push_back(occurrence(*node, Kind::title, std::string(kTitleName),
                                                  std::string(trimUnicodeWhiteSpace(text))));
             }
-        } else if (node->isElement("html")) {
+        } else if (name == ElementName::html) {
             if (auto lang = node->attributeValue(kLangName)) {
                 occurrences.push_back(occurrence(*node, Kind::language, std::string(kLangName), std::string(*lang)));
             } else if (auto xmlLang = node->attributeValue(kXMLLangName)) {
                 occurrences.push_back(
                     occurrence(*node, Kind::language, std::string(kXMLLangName), std::string(*xmlLang)));
             }
-        } else if (node->isElement("meta")) {
+        } else if (name == ElementName::meta) {
             if (auto key = metaKey(*node)) {
                 occurrences.push_back(occurrence(*node, metaKind(*key), std::string(*key),
                                                  std::string(node->attributeValue("content").value_or(""))));
             }
-        } else if (node->isElement("link")) {
+        } else if (name == ElementName::link) {
             addLinkOccurrences(*node, document.urlResolver, occurrences);
         }
     }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "QuiverbedCore/Extract/ElementNames.h"
 #include "QuiverbedCore/Model/LinkImageMetadataRecords.h"
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 
@@ -14,6 +15,8 @@ struct MetadataExtractor {
     // Reads only the nodes outside template content, in document order; a link that is both canonical and an
     // alternate gives its canonical occurrence first. Never fails.
     std::vector<MetadataOccurrence> extract(const ParsedDocument& document) const;
+    // The same with the document's names already read.
+    std::vector<MetadataOccurrence> extract(const ParsedDocument& document, const ElementNames& names) const;
 };
 
 }  // namespace quiverbed

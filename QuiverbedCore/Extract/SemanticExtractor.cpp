@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "QuiverbedCore/Extract/ElementNames.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
 namespace quiverbed {
@@ -28,19 +29,7 @@ constexpr std::string_view kTextBlockIDPrefix = "text-";
 constexpr std::string_view kLooseTextKindName = "text";
 constexpr std::string_view kLineBreakText = "\n";
 constexpr std::string_view kMainRoleToken = "main";
-
-// Whose whole subtree a reader never sees as text.
-constexpr std::array<std::string_view, 9> kSkippedElements = {"script", "style",  "head", "title", "template",
-                                                              "iframe", "object", "svg",  "canvas"};
-constexpr std::array<std::string_view, 7> kLandmarkElements = {"nav",   "main",   "article", "section",
-                                                               "aside", "footer", "header"};
-constexpr std::array<std::string_view, 2> kMainContentLandmarks = {"main", "article"};
-constexpr std::array<std::string_view, 4> kEmphasisElements = {"em", "i", "cite", "dfn"};
-constexpr std::array<std::string_view, 2> kStrongElements = {"strong", "b"};
-constexpr std::string_view kCodeElement = "code";
-constexpr std::string_view kLinkElement = "a";
-constexpr std::string_view kLineBreakElement = "br";
-constexpr std::string_view kNoscriptElement = "noscript";
+constexpr std::string_view kDivName = "div";
 constexpr std::string_view kHiddenAttribute = "hidden";
 constexpr std::string_view kAriaHiddenAttribute = "aria-hidden";
 constexpr std::string_view kAriaHiddenTrue = "true";
@@ -48,21 +37,22 @@ constexpr std::string_view kRoleAttribute = "role";
 
 using Hints = std::vector<ContentBlock::VisibilityHint>;
 using Styles = std::vector<InlineRun::Style>;
+using Name = ElementName;
 
-template <std::size_t N>
-bool isOneOf(std::string_view name, const std::array<std::string_view, N>& names) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-// Element names compare after full lower-casing, whatever the node's kind. The parser writes names in lower case
-// already, so those are read in place; any other is lower-cased into `storage`.
-std::string_view lowercasedName(const ParsedNode& node, std::string& storage) {
-    const bool lowercaseASCII = std::none_of(node.name.begin(), node.name.end(), [](char c) {
-        return static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z');
-    });
-    if (lowercaseASCII) return node.name;
-    storage = toLowercase(node.name);
-    return storage;
+// Whose whole subtree a reader never sees as text.
+bool isSkipped(Name name) {
+    switch (name) {
+        case Name::script:
+        case Name::style:
+        case Name::head:
+        case Name::title:
+        case Name::template_:
+        case Name::iframe:
+        case Name::object:
+        case Name::svg:
+        case Name::canvas: return true;
+        default: return false;
+    }
 }
 
 // The role lists "main" as one of its white-space separated tokens, in any letter case.
@@ -74,31 +64,41 @@ bool hasMainRole(const ParsedNode& node) {
     return std::find(tokens.begin(), tokens.end(), kMainRoleToken) != tokens.end();
 }
 
-bool isMainContentLandmark(const ParsedNode& node) {
-    std::string storage;
-    return isOneOf(lowercasedName(node, storage), kMainContentLandmarks) || hasMainRole(node);
+bool isMainContentLandmark(const ParsedNode& node, Name name) {
+    return name == Name::main || name == Name::article || hasMainRole(node);
 }
 
-std::optional<ContentBlock::Kind> blockKind(const ParsedNode& node, std::string_view name) {
+std::optional<ContentBlock::Kind> blockKind(const ParsedNode& node, Name name) {
     using Kind = ContentBlock::Kind;
-    if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
-        return Kind{Kind::Heading{name[1] - '0'}};
+    switch (name) {
+        case Name::h1: return Kind{Kind::Heading{1}};
+        case Name::h2: return Kind{Kind::Heading{2}};
+        case Name::h3: return Kind{Kind::Heading{3}};
+        case Name::h4: return Kind{Kind::Heading{4}};
+        case Name::h5: return Kind{Kind::Heading{5}};
+        case Name::h6: return Kind{Kind::Heading{6}};
+        case Name::p: return Kind{Kind::Paragraph{}};
+        case Name::ol: return Kind{Kind::List{true}};
+        case Name::ul: return Kind{Kind::List{false}};
+        case Name::li: return Kind{Kind::ListItem{}};
+        case Name::table: return Kind{Kind::Table{}};
+        case Name::tr: return Kind{Kind::TableRow{}};
+        case Name::th: return Kind{Kind::TableCell{true}};
+        case Name::td: return Kind{Kind::TableCell{false}};
+        case Name::blockquote: return Kind{Kind::Quotation{}};
+        case Name::pre: return Kind{Kind::Preformatted{}};
+        case Name::div:
+            if (hasMainRole(node)) return Kind{Kind::Landmark{std::string(kMainRoleToken)}};
+            return Kind{Kind::Other{std::string(kDivName)}};
+        case Name::nav: return Kind{Kind::Landmark{"nav"}};
+        case Name::main: return Kind{Kind::Landmark{"main"}};
+        case Name::article: return Kind{Kind::Landmark{"article"}};
+        case Name::section: return Kind{Kind::Landmark{"section"}};
+        case Name::aside: return Kind{Kind::Landmark{"aside"}};
+        case Name::footer: return Kind{Kind::Landmark{"footer"}};
+        case Name::header: return Kind{Kind::Landmark{"header"}};
+        default: break;
     }
-    if (name == "p") return Kind{Kind::Paragraph{}};
-    if (name == "ol") return Kind{Kind::List{true}};
-    if (name == "ul") return Kind{Kind::List{false}};
-    if (name == "li") return Kind{Kind::ListItem{}};
-    if (name == "table") return Kind{Kind::Table{}};
-    if (name == "tr") return Kind{Kind::TableRow{}};
-    if (name == "th") return Kind{Kind::TableCell{true}};
-    if (name == "td") return Kind{Kind::TableCell{false}};
-    if (name == "blockquote") return Kind{Kind::Quotation{}};
-    if (name == "pre") return Kind{Kind::Preformatted{}};
-    if (name == "div") {
-        if (hasMainRole(node)) return Kind{Kind::Landmark{std::string(kMainRoleToken)}};
-        return Kind{Kind::Other{std::string(name)}};
-    }
-    if (isOneOf(name, kLandmarkElements)) return Kind{Kind::Landmark{std::string(name)}};
     if (hasMainRole(node)) return Kind{Kind::Landmark{std::string(kMainRoleToken)}};
     return std::nullopt;
 }
@@ -107,28 +107,30 @@ void addHint(Hints& hints, ContentBlock::VisibilityHint hint) {
     if (std::find(hints.begin(), hints.end(), hint) == hints.end()) hints.push_back(hint);
 }
 
-Hints visibilityHints(const ParsedNode& node, std::string_view name, const Hints& inherited) {
+Hints visibilityHints(const ParsedNode& node, Name name, const Hints& inherited) {
     Hints hints = inherited;
     if (node.attributeValue(kHiddenAttribute)) addHint(hints, ContentBlock::VisibilityHint::hiddenAttribute);
     if (const auto ariaHidden = node.attributeValue(kAriaHiddenAttribute);
         ariaHidden && toLowercase(*ariaHidden) == kAriaHiddenTrue) {
         addHint(hints, ContentBlock::VisibilityHint::ariaHidden);
     }
-    if (name == kNoscriptElement) addHint(hints, ContentBlock::VisibilityHint::noscript);
+    if (name == Name::noscript) addHint(hints, ContentBlock::VisibilityHint::noscript);
     return hints;
 }
 
-Styles inlineStyles(const ParsedNode& node, std::string_view name, const Styles& inherited) {
+Styles inlineStyles(const ParsedNode& node, Name name, const Styles& inherited) {
     using Style = InlineRun::Style;
     std::optional<Style> style;
-    if (isOneOf(name, kEmphasisElements)) {
-        style = Style{Style::Emphasis{}};
-    } else if (isOneOf(name, kStrongElements)) {
-        style = Style{Style::Strong{}};
-    } else if (name == kCodeElement) {
-        style = Style{Style::Code{}};
-    } else if (name == kLinkElement) {
-        style = Style{Style::Link{node.id}};
+    switch (name) {
+        case Name::em:
+        case Name::i:
+        case Name::cite:
+        case Name::dfn: style = Style{Style::Emphasis{}}; break;
+        case Name::strong:
+        case Name::b: style = Style{Style::Strong{}}; break;
+        case Name::code: style = Style{Style::Code{}}; break;
+        case Name::a: style = Style{Style::Link{node.id}}; break;
+        default: break;
     }
     Styles styles = inherited;
     // A link equals only a link to the same node, so a link inside another link adds its own style.
@@ -140,6 +142,11 @@ using Position = ParsedNodePositions::Position;
 
 // Turns a context's pending runs into a loose-text block, unless they add up to white space only; the block's
 // node is the first run's, whose landmark membership is `firstRunInLandmark`.
+// The runs in a list of their own, exactly as long; the reused pending list keeps its room.
+std::vector<InlineRun> movedOut(std::vector<InlineRun>& runs) {
+    return std::vector<InlineRun>(std::make_move_iterator(runs.begin()), std::make_move_iterator(runs.end()));
+}
+
 void flushTextBlock(std::vector<InlineRun>& pendingRuns, bool firstRunInLandmark,
                     const std::optional<std::string>& parentBlockID, const Hints& hints,
                     std::vector<ContentBlock>& blocks, std::vector<bool>& blocksInLandmark) {
@@ -154,7 +161,7 @@ void flushTextBlock(std::vector<InlineRun>& pendingRuns, bool firstRunInLandmark
         blocksInLandmark.push_back(firstRunInLandmark);
         blocks.push_back(ContentBlock{std::move(id), parentBlockID,
                                       ContentBlock::Kind{ContentBlock::Kind::Other{std::string(kLooseTextKindName)}},
-                                      std::move(pendingRuns), {}, hints, std::move(evidence)});
+                                      movedOut(pendingRuns), {}, hints, std::move(evidence)});
     }
     pendingRuns.clear();
 }
@@ -163,18 +170,19 @@ void flushTextBlock(std::vector<InlineRun>& pendingRuns, bool firstRunInLandmark
 // for one element whose children are being visited. A context frame (the root or a block element) owns pending
 // runs and the saw-nested-block flag; an inline frame adds its runs to the nearest context frame below it. When a
 // frame runs out of children it closes, which is where a context hands its runs to its block or flushes them.
+// A block flushes its context's runs before it opens its own, so only the innermost context ever has pending
+// runs, and one list holds them for all.
 class Walk {
 public:
-    explicit Walk(const ParsedDocument& document)
-        : document_(document), positions_(document.positions), visited_(document.nodes.size(), false) {}
+    Walk(const ParsedDocument& document, const ElementNames& names)
+        : document_(document), names_(names), positions_(document.positions), visited_(document.nodes.size(), false) {}
 
     // `rootInLandmark`: whether an ancestor of the root is a main/article landmark.
     void runRoot(Position root, bool rootInLandmark) {
         if (!markVisited(root)) return;
         const ParsedNode& node = document_.nodes[root];
-        std::string storage;
-        const std::string_view name = lowercasedName(node, storage);
-        if (isOneOf(name, kSkippedElements)) return;
+        const Name name = names_.name(root);
+        if (isSkipped(name)) return;
         openElement(root, name, blockKind(node, name), {}, {}, std::nullopt, rootInLandmark);
         while (!stack_.empty()) {
             const std::size_t top = stack_.size() - 1;
@@ -203,9 +211,8 @@ private:
         // Context frames only.
         std::optional<std::size_t> blockIndex;  // absent for the root, which opens no block
         std::optional<std::string> blockID;  // parent of what opens below; for the root, its own enclosing block
-        std::vector<InlineRun> pendingRuns;
         bool sawNestedBlock = false;
-        bool firstRunInLandmark = false;  // for the node of pendingRuns.front()
+        bool firstRunInLandmark = false;  // for the node of the first pending run
     };
 
     // Each node is walked at most once, which bounds the walk by the node count even for a malformed tree.
@@ -218,37 +225,36 @@ private:
     void visit(Position position, std::size_t frameIndex) {
         if (!markVisited(position)) return;
         const ParsedNode& node = document_.nodes[position];
-        std::string storage;
-        const std::string_view name = lowercasedName(node, storage);
-        if (isOneOf(name, kSkippedElements)) return;
+        const Name name = names_.name(position);
+        if (isSkipped(name)) return;
         const std::size_t contextIndex = stack_[frameIndex].context;
         if (node.kind == ParsedNode::Kind::text) {
             if (!node.value || node.value->empty()) return;
             const Frame& frame = stack_[frameIndex];
-            addRun(contextIndex, frame.inLandmark || isMainContentLandmark(node),
+            addRun(contextIndex, frame.inLandmark || isMainContentLandmark(node, name),
                    InlineRun{*node.value, frame.styles, node.evidence(), frame.hints});
             return;
         }
         auto kind = blockKind(node, name);
         if (!kind) {
             Hints hints = visibilityHints(node, name, stack_[frameIndex].hints);
-            if (name == kLineBreakElement) {
+            if (name == Name::br) {
                 // A line break's children are not text a reader sees.
-                addRun(contextIndex, stack_[frameIndex].inLandmark || isMainContentLandmark(node),
+                addRun(contextIndex, stack_[frameIndex].inLandmark || isMainContentLandmark(node, name),
                        InlineRun{std::string(kLineBreakText), stack_[frameIndex].styles, node.evidence(),
                                  std::move(hints)});
                 return;
             }
             Styles styles = inlineStyles(node, name, stack_[frameIndex].styles);
-            const bool inLandmark = stack_[frameIndex].inLandmark || isMainContentLandmark(node);
+            const bool inLandmark = stack_[frameIndex].inLandmark || isMainContentLandmark(node, name);
             stack_.push_back(Frame{positions_.children(position), 0, std::move(hints), std::move(styles),
-                                   contextIndex, inLandmark, std::nullopt, std::nullopt, {}, false});
+                                   contextIndex, inLandmark, std::nullopt, std::nullopt, false, false});
             return;
         }
         // The block ends the loose text before it, flushed with the hints in force where the block starts.
         Frame& context = stack_[contextIndex];
         context.sawNestedBlock = true;
-        flushTextBlock(context.pendingRuns, context.firstRunInLandmark, context.blockID, stack_[frameIndex].hints,
+        flushTextBlock(pendingRuns_, context.firstRunInLandmark, context.blockID, stack_[frameIndex].hints,
                        blocks_, blocksInLandmark_);
         openElement(position, name, std::move(kind), stack_[frameIndex].hints, stack_[frameIndex].styles,
                     context.blockID, stack_[frameIndex].inLandmark);
@@ -256,21 +262,21 @@ private:
 
     void addRun(std::size_t contextIndex, bool inLandmark, InlineRun run) {
         Frame& context = stack_[contextIndex];
-        if (context.pendingRuns.empty()) context.firstRunInLandmark = inLandmark;
-        context.pendingRuns.push_back(std::move(run));
+        if (pendingRuns_.empty()) context.firstRunInLandmark = inLandmark;
+        pendingRuns_.push_back(std::move(run));
     }
 
     // The element routine up to its children: record the block if the element opens one, then open its context.
     // The enclosing block is the block of the innermost context frame, which is the nearest block-opening
     // ancestor of the element. The arguments may live in the stack, so they are read before it grows.
-    void openElement(Position position, std::string_view name, std::optional<ContentBlock::Kind> kind,
+    void openElement(Position position, Name name, std::optional<ContentBlock::Kind> kind,
                      const Hints& inheritedHints, const Styles& inheritedStyles,
                      const std::optional<std::string>& parentBlockID, bool parentInLandmark) {
         const ParsedNode& node = document_.nodes[position];
         Hints hints = visibilityHints(node, name, inheritedHints);
         Styles styles = inlineStyles(node, name, inheritedStyles);
         Frame frame{positions_.children(position), 0, std::move(hints), std::move(styles), stack_.size(),
-                    parentInLandmark || isMainContentLandmark(node), std::nullopt, parentBlockID, {}, false};
+                    parentInLandmark || isMainContentLandmark(node, name), std::nullopt, parentBlockID, false, false};
         if (kind) {
             std::string id(kBlockIDPrefix);
             id += node.id;
@@ -289,20 +295,23 @@ private:
         if (frame.context == stack_.size() - 1) {
             if (!frame.blockIndex || frame.sawNestedBlock) {
                 // A block with nested blocks keeps no runs: its text lives in the loose-text blocks around them.
-                flushTextBlock(frame.pendingRuns, frame.firstRunInLandmark, frame.blockID, frame.hints, blocks_,
+                flushTextBlock(pendingRuns_, frame.firstRunInLandmark, frame.blockID, frame.hints, blocks_,
                                blocksInLandmark_);
             } else {
                 // All of them, white-space-only runs included: text inside a block is never trimmed away.
-                blocks_[*frame.blockIndex].runs = std::move(frame.pendingRuns);
+                blocks_[*frame.blockIndex].runs = movedOut(pendingRuns_);
+                pendingRuns_.clear();
             }
         }
         stack_.pop_back();
     }
 
     const ParsedDocument& document_;
+    const ElementNames& names_;
     const ParsedNodePositions& positions_;
     std::vector<bool> visited_;
     std::vector<Frame> stack_;
+    std::vector<InlineRun> pendingRuns_;  // the innermost context's
     std::vector<ContentBlock> blocks_;
     std::vector<bool> blocksInLandmark_;
 };
@@ -323,8 +332,8 @@ std::vector<HeadingEntry> headingEntries(const std::vector<ContentBlock>& blocks
 // roots; this answers for what lies above a root. Answers are remembered per node.
 class LandmarkAncestry {
 public:
-    explicit LandmarkAncestry(const ParsedDocument& document)
-        : document_(document), state_(document.nodes.size(), State::unknown) {}
+    LandmarkAncestry(const ParsedDocument& document, const ElementNames& names)
+        : document_(document), names_(names), state_(document.nodes.size(), State::unknown) {}
 
     bool isInLandmark(Position start) {
         std::vector<Position> chain;
@@ -337,7 +346,7 @@ public:
                 break;
             }
             chain.push_back(position);
-            if (isMainContentLandmark(document_.nodes[position])) {
+            if (isMainContentLandmark(document_.nodes[position], names_.name(position))) {
                 answer = true;
                 break;
             }
@@ -350,6 +359,7 @@ private:
     enum class State : std::uint8_t { unknown, inside, outside };
 
     const ParsedDocument& document_;
+    const ElementNames& names_;
     std::vector<State> state_;
 };
 
@@ -367,8 +377,12 @@ std::optional<ContentSelection> mainContentSelection(const std::vector<ContentBl
 }  // namespace
 
 SemanticExtraction SemanticExtractor::extract(const ParsedDocument& document) const {
-    Walk walk(document);
-    LandmarkAncestry ancestry(document);
+    return extract(document, ElementNames(document));
+}
+
+SemanticExtraction SemanticExtractor::extract(const ParsedDocument& document, const ElementNames& names) const {
+    Walk walk(document, names);
+    LandmarkAncestry ancestry(document, names);
     for (const Position position : document.positions.outsideTemplates()) {
         if (document.nodes[position].kind != ParsedNode::Kind::document) continue;
         const Position parent = document.positions.parent(position);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "QuiverbedCore/Extract/ElementNames.h"
 #include "QuiverbedCore/Model/ContentRecords.h"
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 #include "QuiverbedCore/Model/Record.h"
@@ -24,6 +25,8 @@ struct SemanticExtraction {
 struct SemanticExtractor {
     // Reads only the nodes outside template content. Never fails; the same document gives an equal result.
     SemanticExtraction extract(const ParsedDocument& document) const;
+    // The same with the document's names already read.
+    SemanticExtraction extract(const ParsedDocument& document, const ElementNames& names) const;
 };
 
 }  // namespace quiverbed

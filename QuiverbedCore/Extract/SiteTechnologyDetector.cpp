@@ -348,17 +348,16 @@ public:
           documentOrigin_(originOfDocument(document.finalURL)),
           detections_(detections) {}
 
-    void visit(const ParsedNode& node) {
+    void visit(const ParsedNode& node, ElementName name) {
         if (node.kind != ParsedNode::Kind::element) return;
-        const std::string name = toLowercase(node.name);
-        if (name == "template") return;
+        if (name == ElementName::template_) return;
 
-        if (name == "meta") recordGenerator(node);
-        if (name == "html" && isNonBlank(node.attributeValue("data-wf-page")) &&
+        if (name == ElementName::meta) recordGenerator(node);
+        if (name == ElementName::html && isNonBlank(node.attributeValue("data-wf-page")) &&
             isNonBlank(node.attributeValue("data-wf-site"))) {
             detections_.record(Category::builder, kWebflow, kWebflowIdentifiersSentence, node.evidence());
         }
-        if (name == "astro-island") detections_.record(Category::builder, kAstro, kAstroIslandSentence, node.evidence());
+        if (name == ElementName::astroIsland) detections_.record(Category::builder, kAstro, kAstroIslandSentence, node.evidence());
         if (!astroScopedStyleFound_ && hasAstroScopedStyleAttribute(node)) {
             astroScopedStyleFound_ = true;
             detections_.record(Category::builder, kAstro, kAstroScopedStyleSentence, node.evidence());
@@ -366,12 +365,12 @@ public:
 
         std::string relationStorage;
         std::vector<std::string_view> relations;
-        if (name == "link") relations = relationTokens(node, relationStorage);
-        if (name == "link" && contains(relations, kWordPressRESTRelation) && isSameOriginAddress(node, "href")) {
+        if (name == ElementName::link) relations = relationTokens(node, relationStorage);
+        if (name == ElementName::link && contains(relations, kWordPressRESTRelation) && isSameOriginAddress(node, "href")) {
             detections_.record(Category::builder, kWordPress, kWordPressRESTSentence, node.evidence());
         }
 
-        const bool jsonScript = name == "script" && hasJSONType(node);
+        const bool jsonScript = name == ElementName::script && hasJSONType(node);
         if (jsonScript && node.attributeValue("data-drupal-selector").value_or("") == kDrupalSettingsSelector) {
             detections_.record(Category::builder, kDrupal, kDrupalSettingsSentence, node.evidence());
         }
@@ -392,7 +391,8 @@ public:
                 detections_.record(Category::builder, kShopify, kShopifySectionSentence, node.evidence());
             }
         }
-        if (!squarespaceLayout_ && (name == "body" || name == "div") && isSquarespaceLayout(node, name, classList())) {
+        if (!squarespaceLayout_ && (name == ElementName::body || name == ElementName::div) &&
+            isSquarespaceLayout(node, name, classList())) {
             squarespaceLayout_ = node.evidence();
         }
 
@@ -400,9 +400,9 @@ public:
             detections_.record(Category::builder, kNextJS, kNextDataSentence, node.evidence());
         }
 
-        if (name == "script") {
+        if (name == ElementName::script) {
             visitAsset(node, node.attributeValue("src"), true);
-        } else if (name == "link" && contains(relations, kStylesheetRelation)) {
+        } else if (name == ElementName::link && contains(relations, kStylesheetRelation)) {
             visitAsset(node, node.attributeValue("href"), false);
         }
     }
@@ -470,9 +470,9 @@ private:
         return false;
     }
 
-    static bool isSquarespaceLayout(const ParsedNode& node, std::string_view name,
+    static bool isSquarespaceLayout(const ParsedNode& node, ElementName name,
                                     const std::vector<std::string_view>& classes) {
-        if (name == "body") return contains(classes, kSquarespaceSevenOneBodyClass);
+        if (name == ElementName::body) return contains(classes, kSquarespaceSevenOneBodyClass);
         if (contains(classes, kSquarespaceLayoutClass) && contains(classes, kSquarespaceGridClass)) return true;
         return contains(classes, kSquarespaceBlockClass) &&
                isNonBlank(node.attributeValue(kSquarespaceBlockTypeAttribute));
@@ -578,10 +578,17 @@ void visitFinalAddress(std::string_view finalURL, Detections& detections) {
 
 SiteTechnologyReport SiteTechnologyDetector::detect(const ParsedDocument& document,
                                                     const ResponseProvenance& provenance) {
+    return detect(document, ElementNames(document), provenance);
+}
+
+SiteTechnologyReport SiteTechnologyDetector::detect(const ParsedDocument& document, const ElementNames& names,
+                                                    const ResponseProvenance& provenance) {
     Detections detections;
 
     NodePass nodes(document, detections);
-    for (const auto position : document.positions.outsideTemplates()) nodes.visit(document.nodes[position]);
+    for (const auto position : document.positions.outsideTemplates()) {
+        if (names.kind(position) == ParsedNode::Kind::element) nodes.visit(document.nodes[position], names.name(position));
+    }
     nodes.finish();
 
     const bool observedHTTP = provenance.origin == ResponseProvenance::Origin::http;

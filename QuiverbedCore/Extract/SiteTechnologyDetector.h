@@ -2,6 +2,7 @@
 // its markup, its response headers and its final address. Nothing is fetched, looked up or run.
 #pragma once
 
+#include "QuiverbedCore/Extract/ElementNames.h"
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 #include "QuiverbedCore/Model/SiteTechnologyRecords.h"
 #include "QuiverbedCore/Model/SourceAndEvidenceRecords.h"
@@ -13,6 +14,9 @@ struct SiteTechnologyDetector {
     // responses only) and one over the hosting providers (not for local files). Detections come sorted by
     // category and then by name.
     static SiteTechnologyReport detect(const ParsedDocument& document, const ResponseProvenance& provenance);
+    // The same with the document's names already read.
+    static SiteTechnologyReport detect(const ParsedDocument& document, const ElementNames& names,
+                                       const ResponseProvenance& provenance);
 
     SiteTechnologyDetector() = delete;
 };

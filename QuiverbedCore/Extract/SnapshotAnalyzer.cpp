@@ -226,18 +226,19 @@ PageSnapshot SnapshotAnalyzer::analyze(const Shared<SourceCapture>& source, cons
     auto document = StandardHTMLParser().parse(source, provenance.finalURL);
     PageSnapshot snapshot(provenance, source);
 
-    auto semantic = SemanticExtractor().extract(document);
-    auto structured = StructuredDataExtractor::extract(document);
+    const ElementNames names(document);
+    auto semantic = SemanticExtractor().extract(document, names);
+    auto structured = StructuredDataExtractor::extract(document, names);
     snapshot.blocks = std::move(semantic.blocks);
     snapshot.headings = std::move(semantic.headings);
     snapshot.mainContent = std::move(semantic.mainContent);
 
-    auto links = LinkExtractor::extractWithBudget(document);
-    auto images = ImageExtractor().extractWithBudget(document);
+    auto links = LinkExtractor::extractWithBudget(document, names);
+    auto images = ImageExtractor().extractWithBudget(document, names);
     snapshot.links = std::move(links.links);
     snapshot.images = std::move(images.images);
-    snapshot.metadata = MetadataExtractor().extract(document);
-    snapshot.siteTechnology = SiteTechnologyDetector::detect(document, provenance);
+    snapshot.metadata = MetadataExtractor().extract(document, names);
+    snapshot.siteTechnology = SiteTechnologyDetector::detect(document, names, provenance);
     snapshot.structuredData = std::move(structured.blocks);
     snapshot.schemaFormats = std::move(structured.formats);
 

@@ -22,15 +22,33 @@ constexpr std::array<std::string_view, 5> kMicrodataAttributes = {"itemscope", "
 constexpr std::array<std::string_view, 8> kRDFaAttributes = {"vocab",  "typeof", "property", "resource",
                                                              "about",  "prefix", "datatype", "inlist"};
 
-// Whether the name, fully lower-cased, is one of the lower-case ASCII names. An ASCII name is compared in place.
-template <std::size_t N>
-bool containsLowercased(const std::array<std::string_view, N>& names, std::string_view name) {
-    if (!isASCII(name)) {
-        const std::string lowered = toLowercase(name);
-        return std::find(names.begin(), names.end(), lowered) != names.end();
+// Every carrier name is this long; an ASCII name of another length is none of them.
+constexpr std::size_t kShortestCarrierName = 5;
+constexpr std::size_t kLongestCarrierName = 9;
+
+constexpr bool carrierNameLengthsFit(std::string_view name) {
+    return name.size() >= kShortestCarrierName && name.size() <= kLongestCarrierName;
+}
+static_assert(std::all_of(kMicrodataAttributes.begin(), kMicrodataAttributes.end(), carrierNameLengthsFit));
+static_assert(std::all_of(kRDFaAttributes.begin(), kRDFaAttributes.end(), carrierNameLengthsFit));
+
+struct Carriers {
+    bool microdata = false;
+    bool rdfa = false;
+};
+
+// Which syntaxes an attribute name announces, compared after full lower-casing. An ASCII name is compared in
+// place.
+Carriers carriersOf(std::string_view name) {
+    if (isASCII(name)) {
+        if (!carrierNameLengthsFit(name)) return {};
+        const auto named = [&](std::string_view candidate) { return equalsASCIICaseInsensitive(candidate, name); };
+        return {std::any_of(kMicrodataAttributes.begin(), kMicrodataAttributes.end(), named),
+                std::any_of(kRDFaAttributes.begin(), kRDFaAttributes.end(), named)};
     }
-    return std::any_of(names.begin(), names.end(),
-                       [&](std::string_view candidate) { return equalsASCIICaseInsensitive(candidate, name); });
+    const std::string lowered = toLowercase(name);
+    return {std::find(kMicrodataAttributes.begin(), kMicrodataAttributes.end(), lowered) != kMicrodataAttributes.end(),
+            std::find(kRDFaAttributes.begin(), kRDFaAttributes.end(), lowered) != kRDFaAttributes.end()};
 }
 
 // The script's text exactly as the page holds it: its direct text and data children, joined.
@@ -63,16 +81,21 @@ bool isJSONLDType(std::string_view type) {
 }  // namespace
 
 StructuredDataExtraction StructuredDataExtractor::extract(const ParsedDocument& document) {
+    return extract(document, ElementNames(document));
+}
+
+StructuredDataExtraction StructuredDataExtractor::extract(const ParsedDocument& document, const ElementNames& names) {
     StructuredDataExtraction extraction;
     for (const auto position : document.positions.outsideTemplates()) {
+        if (names.kind(position) != ParsedNode::Kind::element) continue;
         const ParsedNode* node = &document.nodes[position];
-        if (node->kind != ParsedNode::Kind::element) continue;
 
         bool carriesMicrodata = false;
         bool carriesRDFa = false;
         for (const auto& attribute : node->attributes) {
-            carriesMicrodata = carriesMicrodata || containsLowercased(kMicrodataAttributes, attribute.name);
-            carriesRDFa = carriesRDFa || containsLowercased(kRDFaAttributes, attribute.name);
+            const Carriers carriers = carriersOf(attribute.name);
+            carriesMicrodata = carriesMicrodata || carriers.microdata;
+            carriesRDFa = carriesRDFa || carriers.rdfa;
         }
         if (carriesMicrodata) {
             extraction.formats.push_back(
@@ -82,7 +105,7 @@ StructuredDataExtraction StructuredDataExtractor::extract(const ParsedDocument& 
             extraction.formats.push_back({SchemaFormatOccurrence::Format::rdfa, node->attributes, node->evidence()});
         }
 
-        if (!node->isElement("script")) continue;
+        if (names.name(position) != ElementName::script) continue;
         const auto type = node->attributeValue("type");
         if (!type || !isJSONLDType(*type)) continue;
         std::string rawJSON = scriptText(document, position);

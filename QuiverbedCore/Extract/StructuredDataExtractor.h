@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "QuiverbedCore/Extract/ElementNames.h"
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 #include "QuiverbedCore/Model/Record.h"
 #include "QuiverbedCore/Model/SourceAndEvidenceRecords.h"
@@ -24,6 +25,8 @@ struct StructuredDataExtractor {
     // Reads only the nodes outside template content. Never fails: unreadable JSON becomes an invalid block
     // and a warning. The same document gives an equal result.
     static StructuredDataExtraction extract(const ParsedDocument& document);
+    // The same with the document's names already read.
+    static StructuredDataExtraction extract(const ParsedDocument& document, const ElementNames& names);
 };
 
 }  // namespace quiverbed

@@ -4,13 +4,14 @@
 
 namespace quiverbed {
 
-TextLookup::TextLookup(const ParsedDocument& document) : document_(document) {}
+TextLookup::TextLookup(const ParsedDocument& document, const ElementNames& names)
+    : document_(document), names_(names) {}
 
 std::span<const TextLookup::Position> TextLookup::textsBelow(Position position) const {
     if (!textPositions_) {
         auto& texts = textPositions_.emplace();
         for (Position at : document_.positions.outsideTemplates()) {
-            if (document_.nodes[at].kind == ParsedNode::Kind::text) texts.push_back(at);
+            if (names_.kind(at) == ParsedNode::Kind::text) texts.push_back(at);
         }
     }
     const auto first = firstAtOrAfter(*textPositions_, position + 1);
@@ -38,9 +39,8 @@ TextLookup::Position TextLookup::elementWithHTMLID(std::string_view id) {
     if (!elementByHTMLID_) {
         auto& table = elementByHTMLID_.emplace();
         for (Position position : document_.positions.outsideTemplates()) {
-            const ParsedNode& node = document_.nodes[position];
-            if (node.kind != ParsedNode::Kind::element) continue;
-            auto htmlID = node.attributeValue("id");
+            if (names_.kind(position) != ParsedNode::Kind::element) continue;
+            auto htmlID = document_.nodes[position].attributeValue("id");
             if (htmlID && !htmlID->empty()) table.emplace(*htmlID, position);
         }
     }

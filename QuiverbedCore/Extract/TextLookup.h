@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "QuiverbedCore/Extract/ElementNames.h"
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 
 namespace quiverbed {
@@ -20,7 +21,8 @@ public:
     using Position = ParsedNodePositions::Position;
     static constexpr Position kNone = ParsedNodePositions::kNone;
 
-    explicit TextLookup(const ParsedDocument& document);
+    // `names` are the document's, and must outlive the lookup too.
+    TextLookup(const ParsedDocument& document, const ElementNames& names);
 
     // What LinkExtractor::textContent gives for the node at `position`, reading only the text nodes of its
     // subtree; nothing once the text would grow past `limit` bytes.
@@ -33,6 +35,7 @@ public:
 
 private:
     const ParsedDocument& document_;
+    const ElementNames& names_;
     // Listed on the first call, since the texts of many pages are never asked for.
     mutable std::optional<std::vector<Position>> textPositions_;
     std::optional<std::unordered_map<std::string_view, Position>> elementByHTMLID_;

@@ -44,14 +44,14 @@ using Position = ParsedNodePositions::Position;
 class DocumentIndex {
 public:
     explicit DocumentIndex(const ParsedDocument& document)
-        : document_(document), texts_(document), hiddenBy_(document.nodes.size(), ParsedNodePositions::kNone) {
+        : document_(document), names_(document), texts_(document, names_), hiddenBy_(document.nodes.size(), ParsedNodePositions::kNone) {
         // Parents precede their children, so a parent's hider is known when its children are reached.
         for (Position position : document.positions.outsideTemplates()) {
-            const ParsedNode& node = document.nodes[position];
             if (const Position parent = document.positions.parent(position); parent != ParsedNodePositions::kNone) {
                 hiddenBy_[position] = hiddenBy_[parent];
             }
-            if (node.isElement("script") || node.isElement("style")) hiddenBy_[position] = position;
+            const ElementName name = names_.element(position);
+            if (name == ElementName::script || name == ElementName::style) hiddenBy_[position] = position;
         }
     }
 
@@ -77,8 +77,9 @@ public:
 
 private:
     const ParsedDocument& document_;
+    ElementNames names_;
     TextLookup texts_;
-    std::vector<Position> hiddenBy_;  // the nearest script or style at or above each node, or kNone
+    std::vector<Position> hiddenBy_;  // the nearest script or style at or above each node, or ParsedNodePositions::kNone
 };
 
 class MetadataBuilder {
