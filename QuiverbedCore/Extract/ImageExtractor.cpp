@@ -353,7 +353,7 @@ private:
     TextLookup texts_;
     CopyBudget budget_;
     std::vector<Role> role_;
-    // The nearest picture and figure ancestors of each node, or ParsedNodePositions::kNone; whether it has an svg ancestor.
+    // The nearest picture and figure ancestors of each node, or none; whether it has an svg ancestor.
     std::vector<Position> picture_;
     std::vector<Position> figure_;
     std::vector<bool> insideSVG_;

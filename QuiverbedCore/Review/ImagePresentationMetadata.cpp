@@ -44,7 +44,10 @@ using Position = ParsedNodePositions::Position;
 class DocumentIndex {
 public:
     explicit DocumentIndex(const ParsedDocument& document)
-        : document_(document), names_(document), texts_(document, names_), hiddenBy_(document.nodes.size(), ParsedNodePositions::kNone) {
+        : document_(document),
+          names_(document),
+          texts_(document, names_),
+          hiddenBy_(document.nodes.size(), ParsedNodePositions::kNone) {
         // Parents precede their children, so a parent's hider is known when its children are reached.
         for (Position position : document.positions.outsideTemplates()) {
             if (const Position parent = document.positions.parent(position); parent != ParsedNodePositions::kNone) {
@@ -79,7 +82,7 @@ private:
     const ParsedDocument& document_;
     ElementNames names_;
     TextLookup texts_;
-    std::vector<Position> hiddenBy_;  // the nearest script or style at or above each node, or ParsedNodePositions::kNone
+    std::vector<Position> hiddenBy_;  // the nearest script or style at or above each node, or none
 };
 
 class MetadataBuilder {
