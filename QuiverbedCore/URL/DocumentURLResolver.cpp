@@ -85,17 +85,52 @@ URLComponents transformReference(URLComponents reference, const URLComponents& b
     return target;
 }
 
+// Resolution of a non-empty trimmed reference against a base prepared by percentEncodeURLText and taken apart.
+std::optional<URLComponents> resolvedTarget(std::string_view trimmedReference,
+                                            const std::optional<URLComponents>& preparedBase) {
+    if (DocumentURLResolver::containsControlCharacter(trimmedReference)) return std::nullopt;
+    if (!preparedBase || preparedBase->scheme.empty()) return std::nullopt;
+    auto reference = parsePreparedURLComponents(percentEncodeURLText(trimmedReference));
+    if (!reference) return std::nullopt;
+
+    URLComponents target = transformReference(std::move(*reference), *preparedBase);
+    // Without an authority, "x://a" would read back with "a" as its host; "/." keeps the path a path.
+    if (!target.host && target.path.starts_with("//")) target.path.insert(0, "/.");
+    return target;
+}
+
+// What the empty reference resolves to.
+AbsoluteURL withoutFragment(std::string_view url) { return AbsoluteURL(url.substr(0, url.find('#'))); }
+
+bool isHTTPScheme(std::string_view scheme) {
+    return equalsASCIICaseInsensitive(scheme, "http") || equalsASCIICaseInsensitive(scheme, "https");
+}
+
+bool hasHTTPSchemeAndHost(const URLComponents& url) {
+    return isHTTPScheme(url.scheme) && url.host && !url.host->empty();
+}
+
+// A scheme-less URL, which only a scheme-less document URL can give, counts as a non-HTTP action.
+ResolvedReference::Kind kindOf(const URLComponents& url, bool asResource) {
+    using Kind = ResolvedReference::Kind;
+    if (equalsASCIICaseInsensitive(url.scheme, "javascript")) return Kind::scriptAction;
+    if (hasHTTPSchemeAndHost(url)) return asResource ? Kind::resource : Kind::documentNavigation;
+    return isHTTPScheme(url.scheme) ? Kind::invalid : Kind::nonHTTPAction;
+}
+
 }  // namespace
 
 DocumentURLResolver::DocumentURLResolver(AbsoluteURL finalURL, std::optional<std::string> baseHref)
     : finalURL_(std::move(finalURL)), effectiveBaseURL_(finalURL_) {
-    if (!baseHref) return;
-    auto base = resolvedURL(trimHTMLWhitespace(*baseHref), finalURL_);
-    if (base && isHTTPURL(*base)) {
-        effectiveBaseURL_ = std::move(*base);
-    } else {
-        baseWasRejected_ = true;
+    if (baseHref) {
+        auto base = resolvedURL(trimHTMLWhitespace(*baseHref), finalURL_);
+        if (base && isHTTPURL(*base)) {
+            effectiveBaseURL_ = std::move(*base);
+        } else {
+            baseWasRejected_ = true;
+        }
     }
+    preparedBase_ = parsePreparedURLComponents(percentEncodeURLText(effectiveBaseURL_));
 }
 
 bool DocumentURLResolver::containsControlCharacter(std::string_view text) {
@@ -109,52 +144,36 @@ bool DocumentURLResolver::containsControlCharacter(std::string_view text) {
 
 bool DocumentURLResolver::isHTTPURL(std::string_view absoluteURL) {
     auto components = parseURLComponents(absoluteURL);
-    if (!components) return false;
-    auto scheme = toASCIILowercase(components->scheme);
-    if (scheme != "http" && scheme != "https") return false;
-    return components->host && !components->host->empty();
+    return components && hasHTTPSchemeAndHost(*components);
 }
 
 std::optional<AbsoluteURL> DocumentURLResolver::resolvedURL(std::string_view trimmedReference,
                                                             std::string_view base) {
     if (trimmedReference.empty()) {
         if (!parseURLComponents(base)) return std::nullopt;
-        return AbsoluteURL(base.substr(0, base.find('#')));
+        return withoutFragment(base);
     }
-    if (containsControlCharacter(trimmedReference)) return std::nullopt;
-
-    auto baseComponents = parseURLComponents(percentEncodeURLText(base));
-    if (!baseComponents || baseComponents->scheme.empty()) return std::nullopt;
-    auto referenceComponents = parseURLComponents(percentEncodeURLText(trimmedReference));
-    if (!referenceComponents) return std::nullopt;
-
-    URLComponents target = transformReference(std::move(*referenceComponents), *baseComponents);
-    // Without an authority, "x://a" would read back with "a" as its host; "/." keeps the path a path.
-    if (!target.host && target.path.starts_with("//")) target.path.insert(0, "/.");
-    return composeURL(target);
+    auto target = resolvedTarget(trimmedReference, parsePreparedURLComponents(percentEncodeURLText(base)));
+    if (!target) return std::nullopt;
+    return composeURL(*target);
 }
 
+// resolvedURL against the effective base, reading the kind from the components the URL is composed of
+// rather than parsing the composed URL again.
 ResolvedReference DocumentURLResolver::resolve(std::string_view reference, bool asResource) const {
     ResolvedReference result{std::string(reference), std::nullopt, ResolvedReference::Kind::invalid};
-    auto url = resolvedURL(trimHTMLWhitespace(reference), effectiveBaseURL_);
-    if (!url) return result;
-    // Our own output always parses; the empty reference hands back the base, which parsed above.
-    auto components = parseURLComponents(*url);
+    const auto trimmed = trimHTMLWhitespace(reference);
+    std::optional<URLComponents> target;
+    if (!trimmed.empty()) target = resolvedTarget(trimmed, preparedBase_);
+    // The empty reference hands back the base, whose scheme and host are those of the prepared base.
+    const auto& components = trimmed.empty() ? preparedBase_ : target;
     if (!components) return result;
 
-    auto scheme = toASCIILowercase(components->scheme);
-    if (scheme == "javascript") {
-        result.kind = ResolvedReference::Kind::scriptAction;
+    result.kind = kindOf(*components, asResource);
+    if (result.kind == ResolvedReference::Kind::scriptAction || result.kind == ResolvedReference::Kind::invalid) {
         return result;
     }
-    if (scheme == "http" || scheme == "https") {
-        if (!components->host || components->host->empty()) return result;
-        result.kind = asResource ? ResolvedReference::Kind::resource : ResolvedReference::Kind::documentNavigation;
-    } else {
-        // Includes a scheme-less URL, which only a scheme-less document URL can give.
-        result.kind = ResolvedReference::Kind::nonHTTPAction;
-    }
-    result.url = std::move(url);
+    result.url = trimmed.empty() ? withoutFragment(effectiveBaseURL_) : composeURL(*target);
     return result;
 }
 

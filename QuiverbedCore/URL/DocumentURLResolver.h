@@ -8,6 +8,7 @@
 #include "QuiverbedCore/Model/Enumeration.h"
 #include "QuiverbedCore/Model/Record.h"
 #include "QuiverbedCore/Model/Values.h"
+#include "QuiverbedCore/URL/URLComponents.h"
 
 namespace quiverbed {
 
@@ -55,6 +56,9 @@ private:
     AbsoluteURL finalURL_;
     AbsoluteURL effectiveBaseURL_;
     bool baseWasRejected_ = false;
+    // The effective base prepared and taken apart once, not again for every reference; absent when it does
+    // not parse.
+    std::optional<URLComponents> preparedBase_;
 };
 
 }  // namespace quiverbed

@@ -97,7 +97,8 @@ void appendEncoded(std::string& out, std::string_view part, std::string_view als
     }
 }
 
-bool isURIReference(const std::string& text) {
+bool isURIReference(std::string_view text) {
+    if (text.data() == nullptr) text = "";  // uriparser refuses null pointers, even for an empty range
     UriUriA uri;
     const char* errorPosition = nullptr;
     if (uriParseSingleUriExA(&uri, text.data(), text.data() + text.size(), &errorPosition) != URI_SUCCESS) {
@@ -105,6 +106,27 @@ bool isURIReference(const std::string& text) {
     }
     uriFreeUriMembersA(&uri);
     return true;
+}
+
+// The split of a text known to be a URI reference once prepared.
+URLComponents componentsOf(std::string_view url) {
+    Parts parts = splitParts(url);
+    URLComponents components;
+    if (parts.scheme) components.scheme = *parts.scheme;
+    if (parts.authority) {
+        AuthorityParts authority = splitAuthority(*parts.authority);
+        if (authority.userInfo) {
+            auto colon = authority.userInfo->find(':');
+            components.user = std::string(authority.userInfo->substr(0, colon));
+            if (colon != std::string_view::npos) components.password = std::string(authority.userInfo->substr(colon + 1));
+        }
+        components.host = std::string(authority.host);
+        if (authority.port) components.port = std::string(*authority.port);
+    }
+    components.path = parts.path;
+    if (parts.query) components.query = std::string(*parts.query);
+    if (parts.fragment) components.fragment = std::string(*parts.fragment);
+    return components;
 }
 
 }  // namespace
@@ -146,42 +168,34 @@ bool isEscapedInURLPath(unsigned char c) {
 
 std::optional<URLComponents> parseURLComponents(std::string_view url) {
     if (!isURIReference(percentEncodeURLText(url))) return std::nullopt;
+    return componentsOf(url);
+}
 
-    Parts parts = splitParts(url);
-    URLComponents components;
-    if (parts.scheme) components.scheme = *parts.scheme;
-    if (parts.authority) {
-        AuthorityParts authority = splitAuthority(*parts.authority);
-        if (authority.userInfo) {
-            auto colon = authority.userInfo->find(':');
-            components.user = std::string(authority.userInfo->substr(0, colon));
-            if (colon != std::string_view::npos) components.password = std::string(authority.userInfo->substr(colon + 1));
-        }
-        components.host = std::string(authority.host);
-        if (authority.port) components.port = std::string(*authority.port);
-    }
-    components.path = parts.path;
-    if (parts.query) components.query = std::string(*parts.query);
-    if (parts.fragment) components.fragment = std::string(*parts.fragment);
-    return components;
+std::optional<URLComponents> parsePreparedURLComponents(std::string_view preparedURL) {
+    if (!isURIReference(preparedURL)) return std::nullopt;
+    return componentsOf(preparedURL);
 }
 
 std::string composeURL(const URLComponents& components) {
+    const auto size = [](const std::optional<std::string>& part) { return part ? part->size() + 1 : 0; };
     std::string out;
-    if (!components.scheme.empty()) out += components.scheme + ":";
+    out.reserve(components.scheme.size() + 3 + size(components.user) + size(components.password) +
+                size(components.host) + size(components.port) + components.path.size() + size(components.query) +
+                size(components.fragment));
+    if (!components.scheme.empty()) out.append(components.scheme).push_back(':');
     if (components.host) {
         out += "//";
         if (components.user || components.password) {
-            out += components.user.value_or("");
-            if (components.password) out += ":" + *components.password;
-            out += "@";
+            if (components.user) out += *components.user;
+            if (components.password) out.append(":").append(*components.password);
+            out.push_back('@');
         }
         out += *components.host;
-        if (components.port) out += ":" + *components.port;
+        if (components.port) out.append(":").append(*components.port);
     }
     out += components.path;
-    if (components.query) out += "?" + *components.query;
-    if (components.fragment) out += "#" + *components.fragment;
+    if (components.query) out.append("?").append(*components.query);
+    if (components.fragment) out.append("#").append(*components.fragment);
     return out;
 }
 

@@ -30,6 +30,9 @@ struct URLComponents {
 // make a URL unreadable; the components still come from the text as written.
 std::optional<URLComponents> parseURLComponents(std::string_view url);
 
+// parseURLComponents for a text already prepared by percentEncodeURLText, which is not prepared a second time.
+std::optional<URLComponents> parsePreparedURLComponents(std::string_view preparedURL);
+
 // The inverse of parseURLComponents: the components put back together with their delimiters.
 std::string composeURL(const URLComponents& components);
 

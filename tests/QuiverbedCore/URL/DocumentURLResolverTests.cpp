@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "QuiverbedCore/Text/Unicode.h"
+#include "QuiverbedCore/URL/URLComponents.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -248,6 +251,62 @@ TEST(DocumentURLResolverBase, SchemelessDocumentURL) {
         {"", false, "/only/a/path", Kind::nonHTTPAction},
         {"g", false, nullopt, Kind::invalid},
     });
+}
+
+// The resolver keeps its base parsed and classifies from the components it composed; the plain way resolves
+// the text against the base text and parses the result again. Both must give the same reference.
+ResolvedReference resolvedThePlainWay(const DocumentURLResolver& resolver, const std::string& reference,
+                                      bool asResource) {
+    ResolvedReference plain{reference, nullopt, Kind::invalid};
+    auto url = DocumentURLResolver::resolvedURL(trimHTMLWhitespace(reference), resolver.effectiveBaseURL());
+    auto components = url ? parseURLComponents(*url) : nullopt;
+    if (!components) return plain;
+    const std::string scheme = toASCIILowercase(components->scheme);
+    if (scheme == "javascript") {
+        plain.kind = Kind::scriptAction;
+    } else if (DocumentURLResolver::isHTTPURL(*url)) {
+        plain.kind = asResource ? Kind::resource : Kind::documentNavigation;
+        plain.url = url;
+    } else if (scheme != "http" && scheme != "https") {
+        plain.kind = Kind::nonHTTPAction;
+        plain.url = url;
+    }
+    return plain;
+}
+
+TEST(DocumentURLResolverResolve, AgreesWithResolvingTheTextAndParsingTheResult) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> documents = {
+        {"https://Example.COM/a/b/c?q=1#f", nullopt},
+        {"https://example.com/a/b", "//Other.ORG/base/dir/?bq#bf"},
+        {"https://bücher.example/caf\xC3\xA9 x/p?q r#f g", nullopt},
+        {"http://u:p@[2001:db8::1]:8080/x/", nullopt},
+        {"file:///home/a.html#top", ""},
+        {"x:/a/./b/../c", nullopt},
+        {"about:blank", nullopt},
+        {"/only/a/path#f", nullopt},
+        {"http://[::1/doc", nullopt},
+        {"https:///nohost", nullopt},
+    };
+    const std::vector<std::string> references = {
+        "", "  \n\t ", "g", "./g", "g/", "/g", "../../../../g", "g/../../..", "..//..//g", "./d/./../e/.", ".", "..",
+        "?y", "?", "#s", "#", "#a#b", "g?y#s", "g?y/./x#s/../x", "//g", "//Other.org", "//u:p@h:81/p", "//@h",
+        "//[::1]/x", "//[::1", "//[v7.x]/", "//a:port/", "///x", "https:///x", "http:g", "HTTP://B/./c/../d",
+        "//bücher.example/p", "http://xn--bcher-kva.example/", "//caf\xC3\xA9.fr", "%7e%zz", "%41%",
+        "/%2e%2e/x", "a b", " a b ", "/caf\xC3\xA9", "?q=\xC3\xA9 \xE2\x82\xAC", "\xC2\xA0g", "g\xC2\x85h",
+        "a\\b", "\\\\evil.com\\p", "/\\evil.com", "p[1]?q[]#f[2]", "\"<>^`{|}", "g\th", "g\x7Fh",
+        "java\tscript:x", "  JavaScript:alert(1)", "javascript:", "JAVASCRIPT://x", "data:text/plain,hi there",
+        "data:image/png;base64,iVBOR=", "mailto:a@b.c?subject=Hi", "MAILTO:", "tel:+1-555-0100", "x:", "a:b",
+        ":x", "1a:b", "ht tp://x", "\xC3\xA9:x", "x:/.//b", ".//b", "//", "?#", "http://a//b", "g;x=1/../y",
+    };
+    for (const auto& [finalURL, baseHref] : documents) {
+        const DocumentURLResolver resolver(finalURL, baseHref);
+        for (const auto& reference : references) {
+            for (bool asResource : {false, true}) {
+                SCOPED_TRACE(finalURL + " + \"" + reference + "\"" + (asResource ? " as resource" : ""));
+                EXPECT_EQ(resolver.resolve(reference, asResource), resolvedThePlainWay(resolver, reference, asResource));
+            }
+        }
+    }
 }
 
 TEST(DocumentURLResolverPredicates, IsHTTPURL) {
