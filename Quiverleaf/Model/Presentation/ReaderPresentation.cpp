@@ -371,7 +371,9 @@ bool startsWith(const ChildPath& path, const ChildPath& prefix) { return path.st
 
 }  // namespace
 
-ReaderContentOrder::ReaderContentOrder(const PageSnapshot& snapshot, const ParsedDocument* document) {
+template <typename ShareBlock, typename ShareImage>
+void ReaderContentOrder::gather(const PageSnapshot& snapshot, const ParsedDocument* document, ShareBlock shareBlock,
+                                ShareImage shareImage) {
     IDSet mainBlockIDs;
     if (snapshot.mainContent) {
         mainBlockIDs.insert(snapshot.mainContent->blockIDs.begin(), snapshot.mainContent->blockIDs.end());
@@ -395,20 +397,31 @@ ReaderContentOrder::ReaderContentOrder(const PageSnapshot& snapshot, const Parse
         auto found = nodes->position(dom->nodeID);
         return found ? static_cast<std::int64_t>(*found) : kNoPosition;
     };
+    auto subtreeEnd = [&](std::int64_t position) {
+        if (position == kNoPosition) return kNoPosition;
+        return static_cast<std::int64_t>(
+            document->positions.subtreeEnd(static_cast<quiverbed::ParsedNodePositions::Position>(position)));
+    };
 
     blocks.reserve(snapshot.blocks.size());
     for (const auto& block : snapshot.blocks) {
-        const bool blank = std::all_of(block.runs.begin(), block.runs.end(),
-                                       [](const InlineRun& run) { return quiverbed::isBlank(run.text); });
-        BlockEntry entry{std::make_shared<const ContentBlock>(block),
-                         position(block.evidence),
-                         {},
-                         {},
-                         kNoPosition,
-                         std::numeric_limits<std::int64_t>::min(),
-                         false,
-                         blank,
-                         mainBlockIDs.contains(block.id)};
+        const std::int64_t at = position(block.evidence);
+        BlockEntry entry{
+            .block = shareBlock(block),
+            .position = at,
+            .subtreeEnd = subtreeEnd(at),
+            .kind = {.table = isKind(block, ContentBlock::Kind::Table{}),
+                     .other = isKind(block, ContentBlock::Kind::Other{}),
+                     .preformatted = isKind(block, ContentBlock::Kind::Preformatted{}),
+                     .showsWithoutText = showsWithoutText(block.kind)},
+            .runPositions = {},
+            .runShowsText = {},
+            .lowestRunPosition = kNoPosition,
+            .highestRunPosition = std::numeric_limits<std::int64_t>::min(),
+            .anyRunShowsText = false,
+            .textIsBlank = std::all_of(block.runs.begin(), block.runs.end(),
+                                       [](const InlineRun& run) { return quiverbed::isBlank(run.text); }),
+            .inMainContent = mainBlockIDs.contains(block.id)};
         entry.runPositions.reserve(block.runs.size());
         entry.runShowsText.reserve(block.runs.size());
         for (const auto& run : block.runs) {
@@ -435,9 +448,22 @@ ReaderContentOrder::ReaderContentOrder(const PageSnapshot& snapshot, const Parse
     };
     images.reserve(snapshot.images.size());
     for (const auto& image : snapshot.images) {
-        images.push_back({std::make_shared<const ImageOccurrence>(image), position(image.evidence),
-                          insideMainContent(image)});
+        const std::int64_t at = position(image.evidence);
+        images.push_back({shareImage(image), at, subtreeEnd(at), insideMainContent(image)});
     }
+}
+
+ReaderContentOrder::ReaderContentOrder(std::shared_ptr<const PageSnapshot> snapshot, const ParsedDocument* document) {
+    gather(
+        *snapshot, document,
+        [&](const ContentBlock& block) { return std::shared_ptr<const ContentBlock>(snapshot, &block); },
+        [&](const ImageOccurrence& image) { return std::shared_ptr<const ImageOccurrence>(snapshot, &image); });
+}
+
+ReaderContentOrder::ReaderContentOrder(const PageSnapshot& snapshot, const ParsedDocument* document) {
+    gather(
+        snapshot, document, [](const ContentBlock& block) { return std::make_shared<const ContentBlock>(block); },
+        [](const ImageOccurrence& image) { return std::make_shared<const ImageOccurrence>(image); });
 }
 
 ContentBlock ReaderPresentation::withRuns(const ContentBlock& block, std::vector<InlineRun> runs) {
@@ -458,16 +484,9 @@ std::vector<ReaderContentItem> ReaderPresentation::items(const PageSnapshot& sna
 
 namespace {
 
-ReaderItemPlace unplaced(bool table) { return {kNoPosition, kNoPosition, table}; }
-
-// The items of the order with the places of their elements; without positions no item has a place.
-std::vector<ReaderPlacedItem> itemsOfOrder(const ReaderContentOrder& order,
-                                           const quiverbed::ParsedNodePositions* positions, bool mainOnly,
-                                           const std::string& query) {
+// The items of the order with the places of their elements, in document order.
+std::vector<ReaderPlacedItem> itemsOfOrder(const ReaderContentOrder& order, bool mainOnly, const std::string& query) {
     const FindText findText(query);
-    auto placeAt = [&](std::int64_t position, bool table) {
-        return positions ? ReaderItemPlace::at(position, table, *positions) : unplaced(table);
-    };
 
     // Images first: their positions are where blocks split.
     std::vector<const ReaderContentOrder::ImageEntry*> images;
@@ -495,17 +514,16 @@ std::vector<ReaderPlacedItem> itemsOfOrder(const ReaderContentOrder& order,
     };
     for (const auto& entry : order.blocks) {
         if (mainOnly && !entry.inMainContent) continue;
-        const ContentBlock& block = *entry.block;
-        const ReaderItemPlace place = placeAt(entry.position, isKind(block, ContentBlock::Kind::Table{}));
+        const ReaderItemPlace place{entry.position, entry.subtreeEnd, entry.kind.table};
         const auto& runPositions = entry.runPositions;
         if (runPositions.empty()) {
-            if (query.empty() && showsWithoutText(block.kind)) {
+            if (query.empty() && entry.kind.showsWithoutText) {
                 produce(entry.position, {ReaderContentItem::Block{entry.block, 0}}, place);
             }
             continue;
         }
-        if (entry.textIsBlank && isKind(block, ContentBlock::Kind::Other{})) continue;
-        if (!findText.empty() && !findText.matches(joinedText(block.runs))) continue;
+        if (entry.textIsBlank && entry.kind.other) continue;
+        if (!findText.empty() && !findText.matches(joinedText(entry.block->runs))) continue;
 
         // Most blocks have no image among their runs and show text: one piece, the whole block.
         if (entry.anyRunShowsText && !imageBetween(entry.lowestRunPosition, entry.highestRunPosition)) {
@@ -515,7 +533,7 @@ std::vector<ReaderPlacedItem> itemsOfOrder(const ReaderContentOrder& order,
 
         // Pieces as run ranges: a piece ends where an image lies between two runs; an image after the last run
         // splits nothing.
-        const bool qualifies = showsWithoutText(block.kind);
+        const ContentBlock& block = *entry.block;
         std::vector<std::pair<std::size_t, std::size_t>> pieces = {{0, block.runs.size()}};
         for (std::size_t i = 0; i + 1 < block.runs.size(); ++i) {
             if (runPositions[i] < runPositions[i + 1] && imageBetween(runPositions[i], runPositions[i + 1])) {
@@ -524,17 +542,19 @@ std::vector<ReaderPlacedItem> itemsOfOrder(const ReaderContentOrder& order,
             }
         }
 
-        const bool preformatted = isKind(block, ContentBlock::Kind::Preformatted{});
         std::vector<std::pair<std::size_t, std::size_t>> kept;
         for (const auto& [begin, end] : pieces) {
-            if (preformatted || std::any_of(entry.runShowsText.begin() + static_cast<std::ptrdiff_t>(begin),
-                                            entry.runShowsText.begin() + static_cast<std::ptrdiff_t>(end),
-                                            [](bool shows) { return shows; })) {
+            if (entry.kind.preformatted ||
+                std::any_of(entry.runShowsText.begin() + static_cast<std::ptrdiff_t>(begin),
+                            entry.runShowsText.begin() + static_cast<std::ptrdiff_t>(end),
+                            [](bool shows) { return shows; })) {
                 kept.emplace_back(begin, end);
             }
         }
         if (kept.empty()) {
-            if (qualifies) produce(entry.position, ReaderContentItem::block(ReaderPresentation::withRuns(block, {}), 0), place);
+            if (entry.kind.showsWithoutText) {
+                produce(entry.position, ReaderContentItem::block(ReaderPresentation::withRuns(block, {}), 0), place);
+            }
             continue;
         }
         if (kept.size() == 1 && kept.front().first == 0 && kept.front().second == block.runs.size()) {
@@ -549,13 +569,21 @@ std::vector<ReaderPlacedItem> itemsOfOrder(const ReaderContentOrder& order,
                     ReaderContentItem::block(ReaderPresentation::withRuns(block, std::move(runs)), segment++), place);
         }
     }
+    const auto blockItems = static_cast<std::ptrdiff_t>(positioned.size());
     for (const auto* entry : images) {
-        produce(entry->position, {ReaderContentItem::Image{entry->image}}, placeAt(entry->position, false));
+        produce(entry->position, {ReaderContentItem::Image{entry->image}},
+                {entry->position, entry->subtreeEnd, false});
     }
 
-    std::sort(positioned.begin(), positioned.end(), [](const PositionedItem& a, const PositionedItem& b) {
-        return a.position != b.position ? a.position < b.position : a.sequence < b.sequence;
-    });
+    // Blocks were produced in snapshot order, which is nearly always document order, and images sorted: sorting
+    // the blocks where needed and merging gives the order of position, then sequence, without a full sort. Both
+    // sorts keep the sequence order of equal positions.
+    auto byPosition = [](const PositionedItem& a, const PositionedItem& b) { return a.position < b.position; };
+    const auto firstImage = positioned.begin() + blockItems;
+    if (!std::is_sorted(positioned.begin(), firstImage, byPosition)) {
+        std::stable_sort(positioned.begin(), firstImage, byPosition);
+    }
+    std::inplace_merge(positioned.begin(), firstImage, positioned.end(), byPosition);
     std::vector<ReaderPlacedItem> result;
     result.reserve(positioned.size());
     for (const auto& entry : positioned) result.push_back(std::move(produced[entry.sequence]));
@@ -621,15 +649,8 @@ ReaderItemPlace ReaderItemPlace::of(const EvidenceReference& evidence, bool tabl
                                     const quiverbed::ParsedNodePositions& positions) {
     auto dom = domReference(evidence);
     const auto found = dom ? positions.position(dom->nodeID) : quiverbed::ParsedNodePositions::kNone;
-    return at(found == quiverbed::ParsedNodePositions::kNone ? kNoPosition : static_cast<std::int64_t>(found), table,
-              positions);
-}
-
-ReaderItemPlace ReaderItemPlace::at(std::int64_t position, bool table,
-                                    const quiverbed::ParsedNodePositions& positions) {
-    if (position == kNoPosition) return unplaced(table);
-    const auto node = static_cast<quiverbed::ParsedNodePositions::Position>(position);
-    return {position, static_cast<std::int64_t>(positions.subtreeEnd(node)), table};
+    if (found == quiverbed::ParsedNodePositions::kNone) return {kNoPosition, kNoPosition, table};
+    return {static_cast<std::int64_t>(found), static_cast<std::int64_t>(positions.subtreeEnd(found)), table};
 }
 
 bool ReaderItemPlace::placed() const { return position != kNoPosition; }
@@ -640,17 +661,16 @@ bool ReaderItemPlace::strictlyEncloses(const ReaderItemPlace& other) const {
 
 std::vector<ReaderContentItem> ReaderPresentation::items(const ReaderContentOrder& order, bool mainOnly,
                                                          const std::string& query) {
-    auto placed = itemsOfOrder(order, nullptr, mainOnly, query);
+    auto placed = itemsOfOrder(order, mainOnly, query);
     std::vector<ReaderContentItem> result;
     result.reserve(placed.size());
     for (auto& entry : placed) result.push_back(std::move(entry.item));
     return result;
 }
 
-std::vector<ReaderPlacedItem> ReaderPresentation::placedItems(const ReaderContentOrder& order,
-                                                              const quiverbed::ParsedNodePositions& positions,
-                                                              bool mainOnly, const std::string& query) {
-    return itemsOfOrder(order, &positions, mainOnly, query);
+std::vector<ReaderPlacedItem> ReaderPresentation::placedItems(const ReaderContentOrder& order, bool mainOnly,
+                                                              const std::string& query) {
+    return itemsOfOrder(order, mainOnly, query);
 }
 
 std::vector<ReaderContentItem> ReaderPresentation::topLevelItems(const std::vector<ReaderPlacedItem>& items) {
