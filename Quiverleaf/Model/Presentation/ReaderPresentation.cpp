@@ -369,6 +369,42 @@ std::string imageSearchText(const ImageOccurrence& image) {
 
 bool startsWith(const ChildPath& path, const ChildPath& prefix) { return path.startsWith(prefix); }
 
+// Whether one of the sorted image positions lies strictly between the two positions.
+bool imageBetween(const std::vector<std::int64_t>& imagePositions, std::int64_t after, std::int64_t before) {
+    auto first = std::upper_bound(imagePositions.begin(), imagePositions.end(), after);
+    return first != imagePositions.end() && *first < before;
+}
+
+using RunRange = std::pair<std::size_t, std::size_t>;
+
+// A block's pieces as run ranges: a piece ends where an image lies between two runs; an image after the last run
+// splits nothing.
+std::vector<RunRange> pieceRanges(const std::vector<std::int64_t>& runPositions,
+                                  const std::vector<std::int64_t>& imagePositions) {
+    std::vector<RunRange> pieces = {{0, runPositions.size()}};
+    for (std::size_t i = 0; i + 1 < runPositions.size(); ++i) {
+        if (runPositions[i] < runPositions[i + 1] && imageBetween(imagePositions, runPositions[i], runPositions[i + 1])) {
+            pieces.back().second = i + 1;
+            pieces.emplace_back(i + 1, runPositions.size());
+        }
+    }
+    return pieces;
+}
+
+std::shared_ptr<const ContentBlock> pieceOf(const ContentBlock& block, const RunRange& range) {
+    std::vector<InlineRun> runs(block.runs.begin() + static_cast<std::ptrdiff_t>(range.first),
+                                block.runs.begin() + static_cast<std::ptrdiff_t>(range.second));
+    return std::make_shared<const ContentBlock>(ReaderPresentation::withRuns(block, std::move(runs)));
+}
+
+// The piece made when the order was gathered, or a new one when this filter's images cut the block elsewhere.
+std::shared_ptr<const ContentBlock> sharedPiece(const ReaderContentOrder::BlockEntry& entry, const RunRange& range) {
+    for (const auto& piece : entry.pieces) {
+        if (piece.begin == range.first && piece.end == range.second) return piece.block;
+    }
+    return pieceOf(*entry.block, range);
+}
+
 }  // namespace
 
 template <typename ShareBlock, typename ShareImage>
@@ -403,6 +439,11 @@ void ReaderContentOrder::gather(const PageSnapshot& snapshot, const ParsedDocume
             document->positions.subtreeEnd(static_cast<quiverbed::ParsedNodePositions::Position>(position)));
     };
 
+    std::vector<std::int64_t> imagePositions;
+    imagePositions.reserve(snapshot.images.size());
+    for (const auto& image : snapshot.images) imagePositions.push_back(position(image.evidence));
+    std::sort(imagePositions.begin(), imagePositions.end());
+
     blocks.reserve(snapshot.blocks.size());
     for (const auto& block : snapshot.blocks) {
         const std::int64_t at = position(block.evidence);
@@ -421,7 +462,8 @@ void ReaderContentOrder::gather(const PageSnapshot& snapshot, const ParsedDocume
             .anyRunShowsText = false,
             .textIsBlank = std::all_of(block.runs.begin(), block.runs.end(),
                                        [](const InlineRun& run) { return quiverbed::isBlank(run.text); }),
-            .inMainContent = mainBlockIDs.contains(block.id)};
+            .inMainContent = mainBlockIDs.contains(block.id),
+            .pieces = {}};
         entry.runPositions.reserve(block.runs.size());
         entry.runShowsText.reserve(block.runs.size());
         for (const auto& run : block.runs) {
@@ -435,6 +477,11 @@ void ReaderContentOrder::gather(const PageSnapshot& snapshot, const ParsedDocume
                                                [](char c) { return !isCollapsibleWhiteSpace(c); });
             entry.runShowsText.push_back(showsText);
             entry.anyRunShowsText = entry.anyRunShowsText || showsText;
+        }
+        if (imageBetween(imagePositions, entry.lowestRunPosition, entry.highestRunPosition)) {
+            for (const auto& range : pieceRanges(entry.runPositions, imagePositions)) {
+                entry.pieces.push_back({range.first, range.second, pieceOf(block, range)});
+            }
         }
         blocks.push_back(std::move(entry));
     }
@@ -499,10 +546,6 @@ std::vector<ReaderPlacedItem> itemsOfOrder(const ReaderContentOrder& order, bool
     std::vector<std::int64_t> imagePositions;
     imagePositions.reserve(images.size());
     for (const auto* entry : images) imagePositions.push_back(entry->position);
-    auto imageBetween = [&](std::int64_t after, std::int64_t before) {
-        auto first = std::upper_bound(imagePositions.begin(), imagePositions.end(), after);
-        return first != imagePositions.end() && *first < before;
-    };
 
     std::vector<PositionedItem> positioned;
     std::vector<ReaderPlacedItem> produced;
@@ -526,24 +569,14 @@ std::vector<ReaderPlacedItem> itemsOfOrder(const ReaderContentOrder& order, bool
         if (!findText.empty() && !findText.matches(joinedText(entry.block->runs))) continue;
 
         // Most blocks have no image among their runs and show text: one piece, the whole block.
-        if (entry.anyRunShowsText && !imageBetween(entry.lowestRunPosition, entry.highestRunPosition)) {
+        if (entry.anyRunShowsText && !imageBetween(imagePositions, entry.lowestRunPosition, entry.highestRunPosition)) {
             produce(runPositions.front(), {ReaderContentItem::Block{entry.block, 0}}, place);
             continue;
         }
 
-        // Pieces as run ranges: a piece ends where an image lies between two runs; an image after the last run
-        // splits nothing.
         const ContentBlock& block = *entry.block;
-        std::vector<std::pair<std::size_t, std::size_t>> pieces = {{0, block.runs.size()}};
-        for (std::size_t i = 0; i + 1 < block.runs.size(); ++i) {
-            if (runPositions[i] < runPositions[i + 1] && imageBetween(runPositions[i], runPositions[i + 1])) {
-                pieces.back().second = i + 1;
-                pieces.emplace_back(i + 1, block.runs.size());
-            }
-        }
-
-        std::vector<std::pair<std::size_t, std::size_t>> kept;
-        for (const auto& [begin, end] : pieces) {
+        std::vector<RunRange> kept;
+        for (const auto& [begin, end] : pieceRanges(runPositions, imagePositions)) {
             if (entry.kind.preformatted ||
                 std::any_of(entry.runShowsText.begin() + static_cast<std::ptrdiff_t>(begin),
                             entry.runShowsText.begin() + static_cast<std::ptrdiff_t>(end),
@@ -562,11 +595,8 @@ std::vector<ReaderPlacedItem> itemsOfOrder(const ReaderContentOrder& order, bool
             continue;
         }
         std::int64_t segment = 0;
-        for (const auto& [begin, end] : kept) {
-            std::vector<InlineRun> runs(block.runs.begin() + static_cast<std::ptrdiff_t>(begin),
-                                        block.runs.begin() + static_cast<std::ptrdiff_t>(end));
-            produce(runPositions[begin],
-                    ReaderContentItem::block(ReaderPresentation::withRuns(block, std::move(runs)), segment++), place);
+        for (const auto& range : kept) {
+            produce(runPositions[range.first], {ReaderContentItem::Block{sharedPiece(entry, range), segment++}}, place);
         }
     }
     const auto blockItems = static_cast<std::ptrdiff_t>(positioned.size());

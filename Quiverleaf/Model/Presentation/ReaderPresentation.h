@@ -96,6 +96,12 @@ struct ReaderContentOrder {
         bool preformatted = false;
         bool showsWithoutText = false;  // a structure block that stays visible without text
     };
+    // A piece of a block between images: its runs begin..end, as a copy of the block holding only those.
+    struct Piece {
+        std::size_t begin;
+        std::size_t end;
+        std::shared_ptr<const ContentBlock> block;
+    };
     struct BlockEntry {
         std::shared_ptr<const ContentBlock> block;
         std::int64_t position;
@@ -110,6 +116,9 @@ struct ReaderContentOrder {
         bool anyRunShowsText;
         bool textIsBlank;  // the runs hold nothing but Unicode white space
         bool inMainContent;
+        // The pieces the page's images cut the block into, when they cut it: made once, so that every item list
+        // whose images cut the block the same way shares them.
+        std::vector<Piece> pieces;
     };
     struct ImageEntry {
         std::shared_ptr<const ImageOccurrence> image;
