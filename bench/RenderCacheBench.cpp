@@ -91,7 +91,7 @@ void measureFirstScreen(benchmark::State& state, const Page& page) {
         state.PauseTiming();
         auto cache = freshCache(page);
         state.ResumeTiming();
-        const auto items = cache->items(true, "", true);  // the reader starts with main content only
+        auto items = cache->items(true, "", true);  // the reader starts with main content only
         styledParts = 0;
         for (const auto& item : *items) {
             if (styledParts == kFirstScreenItems) break;
@@ -101,6 +101,8 @@ void measureFirstScreen(benchmark::State& state, const Page& page) {
             }
         }
         state.PauseTiming();
+        // The last of the list and the cache to go frees the page with them, which is no part of the first screen.
+        items.reset();
         cache.reset();
         state.ResumeTiming();
     }

@@ -23,8 +23,6 @@ struct ReaderItemPlace {
     // has none.
     static ReaderItemPlace of(const EvidenceReference& evidence, bool table,
                               const quiverbed::ParsedNodePositions& positions);
-    // The place of the node at a position (the largest 64-bit integer for none).
-    static ReaderItemPlace at(std::int64_t position, bool table, const quiverbed::ParsedNodePositions& positions);
 
     bool placed() const;
     // Whether `other` lies in this place's subtree and is not this place's node.
@@ -38,10 +36,9 @@ struct ReaderPlacedItem {
 
 namespace ReaderPresentation {
 
-// The items of the page's order gathered beforehand, each placed by the document the order was gathered from.
-std::vector<ReaderPlacedItem> placedItems(const ReaderContentOrder& order,
-                                          const quiverbed::ParsedNodePositions& positions, bool mainOnly,
-                                          const std::string& query);
+// The items of the page's order gathered beforehand, each placed by the document the order was gathered from
+// (without a document, no item has a place).
+std::vector<ReaderPlacedItem> placedItems(const ReaderContentOrder& order, bool mainOnly, const std::string& query);
 
 // The same top-level items as the child-path rule gives for these items without a root, when the items' evidence
 // names the document's nodes by their ids and child paths.

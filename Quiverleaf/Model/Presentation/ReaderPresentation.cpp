@@ -369,9 +369,47 @@ std::string imageSearchText(const ImageOccurrence& image) {
 
 bool startsWith(const ChildPath& path, const ChildPath& prefix) { return path.startsWith(prefix); }
 
+// Whether one of the sorted image positions lies strictly between the two positions.
+bool imageBetween(const std::vector<std::int64_t>& imagePositions, std::int64_t after, std::int64_t before) {
+    auto first = std::upper_bound(imagePositions.begin(), imagePositions.end(), after);
+    return first != imagePositions.end() && *first < before;
+}
+
+using RunRange = std::pair<std::size_t, std::size_t>;
+
+// A block's pieces as run ranges: a piece ends where an image lies between two runs; an image after the last run
+// splits nothing.
+std::vector<RunRange> pieceRanges(const std::vector<std::int64_t>& runPositions,
+                                  const std::vector<std::int64_t>& imagePositions) {
+    std::vector<RunRange> pieces = {{0, runPositions.size()}};
+    for (std::size_t i = 0; i + 1 < runPositions.size(); ++i) {
+        if (runPositions[i] < runPositions[i + 1] && imageBetween(imagePositions, runPositions[i], runPositions[i + 1])) {
+            pieces.back().second = i + 1;
+            pieces.emplace_back(i + 1, runPositions.size());
+        }
+    }
+    return pieces;
+}
+
+std::shared_ptr<const ContentBlock> pieceOf(const ContentBlock& block, const RunRange& range) {
+    std::vector<InlineRun> runs(block.runs.begin() + static_cast<std::ptrdiff_t>(range.first),
+                                block.runs.begin() + static_cast<std::ptrdiff_t>(range.second));
+    return std::make_shared<const ContentBlock>(ReaderPresentation::withRuns(block, std::move(runs)));
+}
+
+// The piece made when the order was gathered, or a new one when this filter's images cut the block elsewhere.
+std::shared_ptr<const ContentBlock> sharedPiece(const ReaderContentOrder::BlockEntry& entry, const RunRange& range) {
+    for (const auto& piece : entry.pieces) {
+        if (piece.begin == range.first && piece.end == range.second) return piece.block;
+    }
+    return pieceOf(*entry.block, range);
+}
+
 }  // namespace
 
-ReaderContentOrder::ReaderContentOrder(const PageSnapshot& snapshot, const ParsedDocument* document) {
+template <typename ShareBlock, typename ShareImage>
+void ReaderContentOrder::gather(const PageSnapshot& snapshot, const ParsedDocument* document, ShareBlock shareBlock,
+                                ShareImage shareImage) {
     IDSet mainBlockIDs;
     if (snapshot.mainContent) {
         mainBlockIDs.insert(snapshot.mainContent->blockIDs.begin(), snapshot.mainContent->blockIDs.end());
@@ -395,20 +433,37 @@ ReaderContentOrder::ReaderContentOrder(const PageSnapshot& snapshot, const Parse
         auto found = nodes->position(dom->nodeID);
         return found ? static_cast<std::int64_t>(*found) : kNoPosition;
     };
+    auto subtreeEnd = [&](std::int64_t position) {
+        if (position == kNoPosition) return kNoPosition;
+        return static_cast<std::int64_t>(
+            document->positions.subtreeEnd(static_cast<quiverbed::ParsedNodePositions::Position>(position)));
+    };
+
+    std::vector<std::int64_t> imagePositions;
+    imagePositions.reserve(snapshot.images.size());
+    for (const auto& image : snapshot.images) imagePositions.push_back(position(image.evidence));
+    std::sort(imagePositions.begin(), imagePositions.end());
 
     blocks.reserve(snapshot.blocks.size());
     for (const auto& block : snapshot.blocks) {
-        const bool blank = std::all_of(block.runs.begin(), block.runs.end(),
-                                       [](const InlineRun& run) { return quiverbed::isBlank(run.text); });
-        BlockEntry entry{std::make_shared<const ContentBlock>(block),
-                         position(block.evidence),
-                         {},
-                         {},
-                         kNoPosition,
-                         std::numeric_limits<std::int64_t>::min(),
-                         false,
-                         blank,
-                         mainBlockIDs.contains(block.id)};
+        const std::int64_t at = position(block.evidence);
+        BlockEntry entry{
+            .block = shareBlock(block),
+            .position = at,
+            .subtreeEnd = subtreeEnd(at),
+            .kind = {.table = isKind(block, ContentBlock::Kind::Table{}),
+                     .other = isKind(block, ContentBlock::Kind::Other{}),
+                     .preformatted = isKind(block, ContentBlock::Kind::Preformatted{}),
+                     .showsWithoutText = showsWithoutText(block.kind)},
+            .runPositions = {},
+            .runShowsText = {},
+            .lowestRunPosition = kNoPosition,
+            .highestRunPosition = std::numeric_limits<std::int64_t>::min(),
+            .anyRunShowsText = false,
+            .textIsBlank = std::all_of(block.runs.begin(), block.runs.end(),
+                                       [](const InlineRun& run) { return quiverbed::isBlank(run.text); }),
+            .inMainContent = mainBlockIDs.contains(block.id),
+            .pieces = {}};
         entry.runPositions.reserve(block.runs.size());
         entry.runShowsText.reserve(block.runs.size());
         for (const auto& run : block.runs) {
@@ -423,6 +478,11 @@ ReaderContentOrder::ReaderContentOrder(const PageSnapshot& snapshot, const Parse
             entry.runShowsText.push_back(showsText);
             entry.anyRunShowsText = entry.anyRunShowsText || showsText;
         }
+        if (imageBetween(imagePositions, entry.lowestRunPosition, entry.highestRunPosition)) {
+            for (const auto& range : pieceRanges(entry.runPositions, imagePositions)) {
+                entry.pieces.push_back({range.first, range.second, pieceOf(block, range)});
+            }
+        }
         blocks.push_back(std::move(entry));
     }
 
@@ -435,9 +495,22 @@ ReaderContentOrder::ReaderContentOrder(const PageSnapshot& snapshot, const Parse
     };
     images.reserve(snapshot.images.size());
     for (const auto& image : snapshot.images) {
-        images.push_back({std::make_shared<const ImageOccurrence>(image), position(image.evidence),
-                          insideMainContent(image)});
+        const std::int64_t at = position(image.evidence);
+        images.push_back({shareImage(image), at, subtreeEnd(at), insideMainContent(image)});
     }
+}
+
+ReaderContentOrder::ReaderContentOrder(std::shared_ptr<const PageSnapshot> snapshot, const ParsedDocument* document) {
+    gather(
+        *snapshot, document,
+        [&](const ContentBlock& block) { return std::shared_ptr<const ContentBlock>(snapshot, &block); },
+        [&](const ImageOccurrence& image) { return std::shared_ptr<const ImageOccurrence>(snapshot, &image); });
+}
+
+ReaderContentOrder::ReaderContentOrder(const PageSnapshot& snapshot, const ParsedDocument* document) {
+    gather(
+        snapshot, document, [](const ContentBlock& block) { return std::make_shared<const ContentBlock>(block); },
+        [](const ImageOccurrence& image) { return std::make_shared<const ImageOccurrence>(image); });
 }
 
 ContentBlock ReaderPresentation::withRuns(const ContentBlock& block, std::vector<InlineRun> runs) {
@@ -458,16 +531,9 @@ std::vector<ReaderContentItem> ReaderPresentation::items(const PageSnapshot& sna
 
 namespace {
 
-ReaderItemPlace unplaced(bool table) { return {kNoPosition, kNoPosition, table}; }
-
-// The items of the order with the places of their elements; without positions no item has a place.
-std::vector<ReaderPlacedItem> itemsOfOrder(const ReaderContentOrder& order,
-                                           const quiverbed::ParsedNodePositions* positions, bool mainOnly,
-                                           const std::string& query) {
+// The items of the order with the places of their elements, in document order.
+std::vector<ReaderPlacedItem> itemsOfOrder(const ReaderContentOrder& order, bool mainOnly, const std::string& query) {
     const FindText findText(query);
-    auto placeAt = [&](std::int64_t position, bool table) {
-        return positions ? ReaderItemPlace::at(position, table, *positions) : unplaced(table);
-    };
 
     // Images first: their positions are where blocks split.
     std::vector<const ReaderContentOrder::ImageEntry*> images;
@@ -480,10 +546,6 @@ std::vector<ReaderPlacedItem> itemsOfOrder(const ReaderContentOrder& order,
     std::vector<std::int64_t> imagePositions;
     imagePositions.reserve(images.size());
     for (const auto* entry : images) imagePositions.push_back(entry->position);
-    auto imageBetween = [&](std::int64_t after, std::int64_t before) {
-        auto first = std::upper_bound(imagePositions.begin(), imagePositions.end(), after);
-        return first != imagePositions.end() && *first < before;
-    };
 
     std::vector<PositionedItem> positioned;
     std::vector<ReaderPlacedItem> produced;
@@ -495,46 +557,37 @@ std::vector<ReaderPlacedItem> itemsOfOrder(const ReaderContentOrder& order,
     };
     for (const auto& entry : order.blocks) {
         if (mainOnly && !entry.inMainContent) continue;
-        const ContentBlock& block = *entry.block;
-        const ReaderItemPlace place = placeAt(entry.position, isKind(block, ContentBlock::Kind::Table{}));
+        const ReaderItemPlace place{entry.position, entry.subtreeEnd, entry.kind.table};
         const auto& runPositions = entry.runPositions;
         if (runPositions.empty()) {
-            if (query.empty() && showsWithoutText(block.kind)) {
+            if (query.empty() && entry.kind.showsWithoutText) {
                 produce(entry.position, {ReaderContentItem::Block{entry.block, 0}}, place);
             }
             continue;
         }
-        if (entry.textIsBlank && isKind(block, ContentBlock::Kind::Other{})) continue;
-        if (!findText.empty() && !findText.matches(joinedText(block.runs))) continue;
+        if (entry.textIsBlank && entry.kind.other) continue;
+        if (!findText.empty() && !findText.matches(joinedText(entry.block->runs))) continue;
 
         // Most blocks have no image among their runs and show text: one piece, the whole block.
-        if (entry.anyRunShowsText && !imageBetween(entry.lowestRunPosition, entry.highestRunPosition)) {
+        if (entry.anyRunShowsText && !imageBetween(imagePositions, entry.lowestRunPosition, entry.highestRunPosition)) {
             produce(runPositions.front(), {ReaderContentItem::Block{entry.block, 0}}, place);
             continue;
         }
 
-        // Pieces as run ranges: a piece ends where an image lies between two runs; an image after the last run
-        // splits nothing.
-        const bool qualifies = showsWithoutText(block.kind);
-        std::vector<std::pair<std::size_t, std::size_t>> pieces = {{0, block.runs.size()}};
-        for (std::size_t i = 0; i + 1 < block.runs.size(); ++i) {
-            if (runPositions[i] < runPositions[i + 1] && imageBetween(runPositions[i], runPositions[i + 1])) {
-                pieces.back().second = i + 1;
-                pieces.emplace_back(i + 1, block.runs.size());
-            }
-        }
-
-        const bool preformatted = isKind(block, ContentBlock::Kind::Preformatted{});
-        std::vector<std::pair<std::size_t, std::size_t>> kept;
-        for (const auto& [begin, end] : pieces) {
-            if (preformatted || std::any_of(entry.runShowsText.begin() + static_cast<std::ptrdiff_t>(begin),
-                                            entry.runShowsText.begin() + static_cast<std::ptrdiff_t>(end),
-                                            [](bool shows) { return shows; })) {
+        const ContentBlock& block = *entry.block;
+        std::vector<RunRange> kept;
+        for (const auto& [begin, end] : pieceRanges(runPositions, imagePositions)) {
+            if (entry.kind.preformatted ||
+                std::any_of(entry.runShowsText.begin() + static_cast<std::ptrdiff_t>(begin),
+                            entry.runShowsText.begin() + static_cast<std::ptrdiff_t>(end),
+                            [](bool shows) { return shows; })) {
                 kept.emplace_back(begin, end);
             }
         }
         if (kept.empty()) {
-            if (qualifies) produce(entry.position, ReaderContentItem::block(ReaderPresentation::withRuns(block, {}), 0), place);
+            if (entry.kind.showsWithoutText) {
+                produce(entry.position, ReaderContentItem::block(ReaderPresentation::withRuns(block, {}), 0), place);
+            }
             continue;
         }
         if (kept.size() == 1 && kept.front().first == 0 && kept.front().second == block.runs.size()) {
@@ -542,20 +595,25 @@ std::vector<ReaderPlacedItem> itemsOfOrder(const ReaderContentOrder& order,
             continue;
         }
         std::int64_t segment = 0;
-        for (const auto& [begin, end] : kept) {
-            std::vector<InlineRun> runs(block.runs.begin() + static_cast<std::ptrdiff_t>(begin),
-                                        block.runs.begin() + static_cast<std::ptrdiff_t>(end));
-            produce(runPositions[begin],
-                    ReaderContentItem::block(ReaderPresentation::withRuns(block, std::move(runs)), segment++), place);
+        for (const auto& range : kept) {
+            produce(runPositions[range.first], {ReaderContentItem::Block{sharedPiece(entry, range), segment++}}, place);
         }
     }
+    const auto blockItems = static_cast<std::ptrdiff_t>(positioned.size());
     for (const auto* entry : images) {
-        produce(entry->position, {ReaderContentItem::Image{entry->image}}, placeAt(entry->position, false));
+        produce(entry->position, {ReaderContentItem::Image{entry->image}},
+                {entry->position, entry->subtreeEnd, false});
     }
 
-    std::sort(positioned.begin(), positioned.end(), [](const PositionedItem& a, const PositionedItem& b) {
-        return a.position != b.position ? a.position < b.position : a.sequence < b.sequence;
-    });
+    // Blocks were produced in snapshot order, which is nearly always document order, and images sorted: sorting
+    // the blocks where needed and merging gives the order of position, then sequence, without a full sort. Both
+    // sorts keep the sequence order of equal positions.
+    auto byPosition = [](const PositionedItem& a, const PositionedItem& b) { return a.position < b.position; };
+    const auto firstImage = positioned.begin() + blockItems;
+    if (!std::is_sorted(positioned.begin(), firstImage, byPosition)) {
+        std::stable_sort(positioned.begin(), firstImage, byPosition);
+    }
+    std::inplace_merge(positioned.begin(), firstImage, positioned.end(), byPosition);
     std::vector<ReaderPlacedItem> result;
     result.reserve(positioned.size());
     for (const auto& entry : positioned) result.push_back(std::move(produced[entry.sequence]));
@@ -621,15 +679,8 @@ ReaderItemPlace ReaderItemPlace::of(const EvidenceReference& evidence, bool tabl
                                     const quiverbed::ParsedNodePositions& positions) {
     auto dom = domReference(evidence);
     const auto found = dom ? positions.position(dom->nodeID) : quiverbed::ParsedNodePositions::kNone;
-    return at(found == quiverbed::ParsedNodePositions::kNone ? kNoPosition : static_cast<std::int64_t>(found), table,
-              positions);
-}
-
-ReaderItemPlace ReaderItemPlace::at(std::int64_t position, bool table,
-                                    const quiverbed::ParsedNodePositions& positions) {
-    if (position == kNoPosition) return unplaced(table);
-    const auto node = static_cast<quiverbed::ParsedNodePositions::Position>(position);
-    return {position, static_cast<std::int64_t>(positions.subtreeEnd(node)), table};
+    if (found == quiverbed::ParsedNodePositions::kNone) return {kNoPosition, kNoPosition, table};
+    return {static_cast<std::int64_t>(found), static_cast<std::int64_t>(positions.subtreeEnd(found)), table};
 }
 
 bool ReaderItemPlace::placed() const { return position != kNoPosition; }
@@ -640,17 +691,16 @@ bool ReaderItemPlace::strictlyEncloses(const ReaderItemPlace& other) const {
 
 std::vector<ReaderContentItem> ReaderPresentation::items(const ReaderContentOrder& order, bool mainOnly,
                                                          const std::string& query) {
-    auto placed = itemsOfOrder(order, nullptr, mainOnly, query);
+    auto placed = itemsOfOrder(order, mainOnly, query);
     std::vector<ReaderContentItem> result;
     result.reserve(placed.size());
     for (auto& entry : placed) result.push_back(std::move(entry.item));
     return result;
 }
 
-std::vector<ReaderPlacedItem> ReaderPresentation::placedItems(const ReaderContentOrder& order,
-                                                              const quiverbed::ParsedNodePositions& positions,
-                                                              bool mainOnly, const std::string& query) {
-    return itemsOfOrder(order, &positions, mainOnly, query);
+std::vector<ReaderPlacedItem> ReaderPresentation::placedItems(const ReaderContentOrder& order, bool mainOnly,
+                                                              const std::string& query) {
+    return itemsOfOrder(order, mainOnly, query);
 }
 
 std::vector<ReaderContentItem> ReaderPresentation::topLevelItems(const std::vector<ReaderPlacedItem>& items) {

@@ -116,7 +116,7 @@ ReaderRenderCache::ReaderRenderCache(Snapshot snapshot, std::optional<ParsedDocu
       schemaPresentation_(schemaPresentationOf(*snapshot_, document_)),
       reviewIssues_(quiverbed::PageReview::issues(*snapshot_)),
       siblingAnchorBlockIDs_(siblingAnchorBlocks(*snapshot_, document_)),
-      contentOrder_(*snapshot_, document_ ? &*document_ : nullptr) {}
+      contentOrder_(snapshot_, document_ ? &*document_ : nullptr) {}
 
 void ReaderRenderCache::checkMemoThread() {
     const std::thread::id current = std::this_thread::get_id();
@@ -135,7 +135,7 @@ ReaderRenderCache::Items ReaderRenderCache::items(bool mainOnly, const std::stri
         if (document_) {
             // The places of the items' elements tell what lies in a table without reading the items' blocks.
             auto placed = splitSiblingAnchors(
-                ReaderPresentation::placedItems(contentOrder_, document_->positions, mainOnly, query),
+                ReaderPresentation::placedItems(contentOrder_, mainOnly, query),
                 siblingAnchorBlockIDs_);
             topLevelItems = ReaderPresentation::topLevelItems(placed);
             all.reserve(placed.size());

@@ -95,6 +95,49 @@ TEST(ReaderRenderCache, ItemMemoRebuildsOnlyForANewFilter) {
     EXPECT_EQ(first->size(), 4u);
 }
 
+const ContentBlock* blockOf(const ReaderContentItem& item) {
+    return item.asBlock() ? item.asBlock()->shared.get() : nullptr;
+}
+
+TEST(ReaderRenderCache, ItemListsShareThePagesBlocksAndKeepThePageAfterTheCache) {
+    const AnalysedPage page(R"(<main id=m><p id=p>Before <img src="/a.png" alt="A"> after</p><p id=q>Plain</p></main>)");
+    auto snapshot = page.sharedSnapshot();
+    const std::weak_ptr<const PageSnapshot> watched = snapshot;
+    auto cache = std::make_unique<ReaderRenderCache>(std::move(snapshot), page.document);
+    auto kept = [&](const std::string& elementID) {
+        for (const auto& block : cache->snapshot().blocks) {
+            if (block.id == page.block(elementID).id) return &block;
+        }
+        return static_cast<const ContentBlock*>(nullptr);
+    };
+    const auto* p = kept("p");
+    const auto* q = kept("q");
+
+    auto all = cache->items(false, "", false);
+    const auto image = page.snapshot.images.front().id;
+    ASSERT_EQ(ids(*all), (std::vector<std::string>{kept("m")->id, p->id, image, p->id + "-part1", q->id}));
+    EXPECT_EQ(blockOf((*all)[0]), kept("m"));
+    EXPECT_EQ(blockOf((*all)[4]), q);
+    // The image cuts the paragraph alike for the main content: the same pieces, not copies.
+    auto mainOnly = cache->items(true, "", false);
+    ASSERT_EQ(ids(*mainOnly), ids(*all));
+    EXPECT_EQ(blockOf((*mainOnly)[1]), blockOf((*all)[1]));
+    EXPECT_EQ(blockOf((*mainOnly)[3]), blockOf((*all)[3]));
+    // Without the image nothing cuts it: the page's own block.
+    auto found = cache->items(false, "after", false);
+    ASSERT_EQ(ids(*found), (std::vector<std::string>{p->id}));
+    EXPECT_EQ(blockOf(found->front()), p);
+
+    cache.reset();
+    EXPECT_FALSE(watched.expired());
+    EXPECT_EQ((*all)[4].asBlock()->block().runs.front().text, "Plain");
+    EXPECT_EQ((*all)[3].asBlock()->block().runs.front().text, " after");
+    all.reset();
+    mainOnly.reset();
+    found.reset();
+    EXPECT_TRUE(watched.expired());
+}
+
 TEST(ReaderRenderCache, StyledTextMemoPerPartAndTextSize) {
     const AnalysedPage page("<p id=p>Hello</p><p id=q>World</p>");
     ReaderRenderCache cache(page.sharedSnapshot(), page.document);
