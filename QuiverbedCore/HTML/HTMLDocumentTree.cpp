@@ -40,21 +40,6 @@ std::string_view HTMLDocumentTree::prefix(const Attribute& attribute) const {
     return "";
 }
 
-std::size_t HTMLDocumentTree::nodesInTree() const {
-    if (nodes_.empty()) return 0;
-    std::size_t count = 0;
-    std::vector<NodeIndex> pending{kDocumentNode};
-    while (!pending.empty()) {
-        const NodeIndex current = pending.back();
-        pending.pop_back();
-        ++count;
-        for (NodeIndex child = nodes_[current].firstChild; child != kNoNode; child = nodes_[child].nextSibling) {
-            pending.push_back(child);
-        }
-    }
-    return count;
-}
-
 std::string HTMLDocumentTree::dump() const {
     std::string out;
     if (nodes_.empty()) return out;

@@ -74,8 +74,8 @@ public:
     std::string_view doctypeSystemIdentifier() const { return string(doctypeSystemIdentifier_); }
     QuirksMode quirksMode() const { return quirksMode_; }
 
-    // Nodes reachable from the document, the document included.
-    std::size_t nodesInTree() const;
+    // Nodes reachable from the document, the document included; counted while the tree is built.
+    std::size_t nodesInTree() const { return nodesInTree_; }
 
     // One line per node, "| " then two spaces per ancestor below the document, the way the tree-construction
     // tests write their expected trees (template contents under a "content" line, attributes sorted).
@@ -91,6 +91,7 @@ private:
     TextRange doctypePublicIdentifier_;
     TextRange doctypeSystemIdentifier_;
     QuirksMode quirksMode_ = QuirksMode::noQuirks;
+    std::size_t nodesInTree_ = 0;
 };
 
 }  // namespace quiverbed

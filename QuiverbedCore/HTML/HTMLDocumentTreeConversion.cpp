@@ -63,43 +63,40 @@ std::size_t attributeCost(const HTMLDocumentTree::Attribute& attribute) {
     return sizeof(HTMLAttribute) + attribute.localName.length + attribute.value.length;
 }
 
-void describe(ParsedNode& parsed, const HTMLDocumentTree& tree, NodeIndex index, bool parentHoldsRawData,
-              std::size_t& attributeBudget) {
+// What a node says of itself; the walk adds where it stands.
+struct Description {
+    ParsedNode::Kind kind = ParsedNode::Kind::other;
+    std::string name;
+    std::vector<HTMLAttribute> attributes;
+    std::optional<std::string> value;
+};
+
+Description describe(const HTMLDocumentTree& tree, NodeIndex index, bool parentHoldsRawData,
+                     std::size_t& attributeBudget) {
     const auto& node = tree.node(index);
     switch (node.kind) {
-        case NodeKind::document:
-            parsed.kind = ParsedNode::Kind::document;
-            parsed.name = kDocumentNodeName;
-            break;
-        case NodeKind::doctype:
-            parsed.kind = ParsedNode::Kind::other;
-            parsed.name = kDoctypeNodeName;
-            break;
+        case NodeKind::document: return {ParsedNode::Kind::document, std::string(kDocumentNodeName), {}, std::nullopt};
+        case NodeKind::doctype: return {ParsedNode::Kind::other, std::string(kDoctypeNodeName), {}, std::nullopt};
         case NodeKind::element: {
-            parsed.kind = ParsedNode::Kind::element;
-            parsed.name = elementName(tree, index);
             const auto attributes = tree.attributes(index);
             for (const auto& attribute : attributes) {
                 const std::size_t cost = attributeCost(attribute);
                 if (cost > attributeBudget) throw HTMLParserFailure(HTMLParserError::attributeBudgetExceeded);
                 attributeBudget -= cost;
             }
-            parsed.attributes.reserve(attributes.size());
+            std::vector<HTMLAttribute> listed;
+            listed.reserve(attributes.size());
             for (const auto& attribute : attributes) {
-                parsed.attributes.push_back({attributeName(tree, attribute), std::string(tree.string(attribute.value))});
+                listed.push_back({attributeName(tree, attribute), std::string(tree.string(attribute.value))});
             }
-            break;
+            return {ParsedNode::Kind::element, elementName(tree, index), std::move(listed), std::nullopt};
         }
         case NodeKind::text:
-            parsed.kind = parentHoldsRawData ? ParsedNode::Kind::data : ParsedNode::Kind::text;
-            parsed.name = parentHoldsRawData ? kDataNodeName : kTextNodeName;
-            parsed.value.emplace(tree.data(index));
-            break;
-        case NodeKind::comment:
-            parsed.kind = ParsedNode::Kind::other;
-            parsed.name = kCommentNodeName;
-            break;
+            return {parentHoldsRawData ? ParsedNode::Kind::data : ParsedNode::Kind::text,
+                    std::string(parentHoldsRawData ? kDataNodeName : kTextNodeName), {}, std::string(tree.data(index))};
+        case NodeKind::comment: break;
     }
+    return {ParsedNode::Kind::other, std::string(kCommentNodeName), {}, std::nullopt};
 }
 
 SVGSerializer::Namespace serializerNamespace(HTMLNamespace elementNamespace) {
@@ -120,23 +117,6 @@ void startElement(SVGSerializer& serializer, const HTMLDocumentTree& tree, NodeI
                             attributes);
 }
 
-// The number of nodes the walk will list, counted up to one past the limit, to reserve the list once.
-std::size_t countNodes(const HTMLDocumentTree& tree, std::int64_t maximumNodes) {
-    const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(maximumNodes, 0)) + 1;
-    std::size_t count = 0;
-    std::vector<NodeIndex> pending{HTMLDocumentTree::kDocumentNode};
-    while (!pending.empty() && count < limit) {
-        const NodeIndex current = pending.back();
-        pending.pop_back();
-        ++count;
-        for (NodeIndex child = tree.node(current).firstChild; child != HTMLDocumentTree::kNoNode;
-             child = tree.node(child).nextSibling) {
-            pending.push_back(child);
-        }
-    }
-    return std::min(count, limit);
-}
-
 }  // namespace
 
 std::size_t attributeCopyBudget(std::size_t sourceBytes) {
@@ -153,7 +133,9 @@ ParsedNodeList parsedNodes(const HTMLDocumentTree& tree, std::int64_t maximumNod
     ParsedNodeList list;
     if (tree.nodes().empty()) return list;
     std::vector<ParsedNode>& nodes = list.nodes;
-    const std::size_t expected = countNodes(tree, maximumNodes);
+    // One past the limit is as far as the walk goes.
+    const std::size_t expected =
+        std::min(tree.nodesInTree(), static_cast<std::size_t>(std::max<std::int64_t>(maximumNodes, 0)) + 1);
     nodes.reserve(expected);
     // The structure is known here, so the document need not derive it from the ids.
     std::vector<Position> parentPositions;
@@ -161,6 +143,7 @@ ParsedNodeList parsedNodes(const HTMLDocumentTree& tree, std::int64_t maximumNod
     std::vector<std::uint8_t> templates;
     templates.reserve(expected);
     ChildPath::Builder paths(expected);
+    std::vector<Position> bases;
 
     struct Parent {
         NodeIndex next;      // the next child to list
@@ -173,22 +156,30 @@ ParsedNodeList parsedNodes(const HTMLDocumentTree& tree, std::int64_t maximumNod
     std::vector<std::pair<std::size_t, NodeIndex>> outermostSVGs;
 
     // Both limits are tested before the node is listed, the node count first.
-    auto add = [&](NodeIndex index, std::size_t depth, Position parent, bool parentHoldsRawData) -> ParsedNode& {
+    auto add = [&](NodeIndex index, Position parent, bool parentHoldsRawData, std::optional<std::string> parentID,
+                   ChildPath childPath) -> ParsedNode& {
         if (static_cast<std::int64_t>(nodes.size()) >= maximumNodes) {
             throw HTMLParserFailure(HTMLParserError::nodeLimitExceeded);
         }
-        if (static_cast<std::int64_t>(depth) > maximumDepth) {
+        if (static_cast<std::int64_t>(childPath.size()) > maximumDepth) {
             throw HTMLParserFailure(HTMLParserError::depthLimitExceeded);
         }
-        ParsedNode& parsed = nodes.emplace_back();
-        describe(parsed, tree, index, parentHoldsRawData, attributeBudget);
-        parsed.id = nodeID(nodes.size() - 1);
+        Description description = describe(tree, index, parentHoldsRawData, attributeBudget);
+        // Made in place with its final values, so no field is written twice.
+        ParsedNode& parsed = nodes.emplace_back(nodeID(nodes.size()), std::move(parentID), std::move(childPath),
+                                                description.kind, std::move(description.name),
+                                                std::move(description.attributes), std::move(description.value),
+                                                std::nullopt);
         parentPositions.push_back(parent);
-        templates.push_back(parsed.kind == ParsedNode::Kind::element && equalsASCIICaseInsensitive(parsed.name, "template"));
+        const bool isElement = parsed.kind == ParsedNode::Kind::element;
+        templates.push_back(isElement && equalsASCIICaseInsensitive(parsed.name, "template"));
+        if (isElement && equalsASCIICaseInsensitive(parsed.name, "base")) {
+            bases.push_back(static_cast<Position>(nodes.size() - 1));
+        }
         return parsed;
     };
 
-    add(HTMLDocumentTree::kDocumentNode, 0, ParsedNodePositions::kNone, false);
+    add(HTMLDocumentTree::kDocumentNode, ParsedNodePositions::kNone, false, std::nullopt, ChildPath());
     parents.push_back({tree.node(HTMLDocumentTree::kDocumentNode).firstChild, 0, 0, false, false});
     while (!parents.empty()) {
         Parent& parent = parents.back();
@@ -201,9 +192,9 @@ ParsedNodeList parsedNodes(const HTMLDocumentTree& tree, std::int64_t maximumNod
         const std::int64_t childIndex = parent.childIndex++;
         const bool insideSVG = parent.insideSVG;
         const Position parentIndex = parent.index;
-        ParsedNode& added = add(child, nodes[parentIndex].childPath.size() + 1, parentIndex, parent.holdsRawData);
-        added.parentID = nodes[parentIndex].id;
-        added.childPath = paths.appending(nodes[parentIndex].childPath, childIndex);
+        const ParsedNode& parentNode = nodes[parentIndex];
+        ParsedNode& added = add(child, parentIndex, parent.holdsRawData, parentNode.id,
+                                paths.appending(parentNode.childPath, childIndex));
         const bool isSVG = added.kind == ParsedNode::Kind::element && equalsASCIICaseInsensitive(added.name, "svg");
         if (isSVG && !insideSVG) outermostSVGs.emplace_back(nodes.size() - 1, child);
         if (tree.node(child).firstChild != HTMLDocumentTree::kNoNode) {
@@ -216,6 +207,13 @@ ParsedNodeList parsedNodes(const HTMLDocumentTree& tree, std::int64_t maximumNod
     // Only a walk within both limits reaches here, so the markup is written for bounded subtrees only.
     for (const auto& [index, svg] : outermostSVGs) nodes[index].serializedSVG = serializeSVG(tree, svg);
     list.positions = ParsedNodePositions::ofParserList(std::move(parentPositions), templates);
+    for (const Position base : bases) {
+        if (list.positions.insideTemplate(base)) continue;
+        if (nodes[base].attributeValue("href")) {
+            list.base = base;
+            break;
+        }
+    }
     return list;
 }
 

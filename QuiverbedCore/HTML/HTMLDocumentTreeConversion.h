@@ -20,6 +20,8 @@ std::size_t attributeCopyBudget(std::size_t sourceBytes);
 struct ParsedNodeList {
     std::vector<ParsedNode> nodes;
     ParsedNodePositions positions;  // of `nodes`
+    // The first base element outside template content that has an href, if any.
+    ParsedNodePositions::Position base = ParsedNodePositions::kNone;
 };
 
 // The nodes reachable from the document, with their positions. Each node is tested against both limits before it is listed, the

@@ -1729,7 +1729,7 @@ void HTMLTreeBuilder::removeBodyForFrameset() {
     const NodeIndex bodyElement = stack_[1].node;
     if (node(bodyElement).parent != HTMLDocumentTree::kNoNode) {
         // The removed nodes leave the tree, so they no longer count against the node limit.
-        std::int64_t removed = 0;
+        std::size_t removed = 0;
         std::vector<NodeIndex> pending{bodyElement};
         while (!pending.empty()) {
             const NodeIndex current = pending.back();
@@ -1741,7 +1741,7 @@ void HTMLTreeBuilder::removeBodyForFrameset() {
             }
         }
         detachNode(bodyElement);
-        nodesInTree_ -= removed;
+        tree_.nodesInTree_ -= removed;
     }
     while (stack_.size() > 1) popCurrent();
 }
@@ -1776,7 +1776,7 @@ void HTMLTreeBuilder::cloneSelectedOption(NodeIndex option) {
     // Empty the selectedcontent element, then clone the option's subtree under it with an explicit stack.
     for (NodeIndex child = node(selectedContent).firstChild; child != HTMLDocumentTree::kNoNode;) {
         const NodeIndex next = node(child).nextSibling;
-        std::int64_t removed = 0;
+        std::size_t removed = 0;
         std::vector<NodeIndex> pending{child};
         while (!pending.empty()) {
             const NodeIndex current = pending.back();
@@ -1788,7 +1788,7 @@ void HTMLTreeBuilder::cloneSelectedOption(NodeIndex option) {
             }
         }
         detachNode(child);
-        nodesInTree_ -= removed;
+        tree_.nodesInTree_ -= removed;
         child = next;
     }
     struct Pending {
@@ -2023,7 +2023,7 @@ HTMLTreeBuilder::NodeIndex HTMLTreeBuilder::newNode(NodeKind kind) {
     created.kind = kind;
     tree_.nodes_.push_back(created);
     depths_.emplace_back();
-    ++nodesInTree_;
+    ++tree_.nodesInTree_;
     return static_cast<NodeIndex>(tree_.nodes_.size() - 1);
 }
 
@@ -2119,7 +2119,7 @@ void HTMLTreeBuilder::growStrings(std::size_t bytes) {
 }
 
 void HTMLTreeBuilder::checkNodeLimit() const {
-    if (nodesInTree_ >= maximumNodes_) throw HTMLParserFailure(HTMLParserError::nodeLimitExceeded);
+    if (static_cast<std::int64_t>(tree_.nodesInTree_) >= maximumNodes_) throw HTMLParserFailure(HTMLParserError::nodeLimitExceeded);
 }
 
 void HTMLTreeBuilder::checkLimitsForChildOf(NodeIndex parent) {

@@ -222,7 +222,6 @@ private:
 
     const std::int64_t maximumNodes_;
     const std::int64_t maximumDepth_;
-    std::int64_t nodesInTree_ = 0;
     // Depth of each node, valid while its epoch is the current one; moving nodes starts a new epoch.
     struct Depth {
         std::uint32_t depth = 0;

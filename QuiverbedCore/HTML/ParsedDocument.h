@@ -19,11 +19,12 @@
 namespace quiverbed {
 
 struct ParsedNode {
-    QUIVERBED_NESTED_ENUM(Kind, document, element, text, data, other)
+    QUIVERBED_NESTED_ENUM_OF(Kind, std::uint8_t, document, element, text, data, other)
 
     std::string id;  // "n" + pre-order index; "n0" is the document node
     std::optional<std::string> parentID;
-    ChildPath childPath;  // shares its parent's steps
+    // Shares its parent's steps. The kind takes the path's padding: a page lists up to 100,000 nodes.
+    [[no_unique_address]] ChildPath childPath;
     Kind kind = Kind::other;
     std::string name;  // lower-case tag name for HTML elements; "#document", "#text", "#data", "#comment"...
     std::vector<HTMLAttribute> attributes;

@@ -57,17 +57,9 @@ ParsedDocument StandardHTMLParser::parse(const Shared<SourceCapture>& source, co
         list = parsedNodes(tree, maximumNodes, maximumDepth, attributeCopyBudget(source->decodedHTML.size()));
     }
 
-    const ParsedNode* base = nullptr;
+    const ParsedNode* base = list.base == ParsedNodePositions::kNone ? nullptr : &list.nodes[list.base];
     std::optional<std::string> baseHref;
-    for (const auto position : list.positions.outsideTemplates()) {
-        const ParsedNode& node = list.nodes[position];
-        if (!node.isElement("base")) continue;
-        if (auto href = node.attributeValue("href")) {
-            base = &node;
-            baseHref = std::string(*href);
-            break;
-        }
-    }
+    if (base != nullptr) baseHref = std::string(*base->attributeValue("href"));
     DocumentURLResolver resolver(documentURL, std::move(baseHref));
 
     std::vector<Diagnostic> diagnostics;

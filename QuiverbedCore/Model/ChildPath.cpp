@@ -79,13 +79,24 @@ bool ChildPath::startsWith(const ChildPath& prefix) const {
 
 bool ChildPath::operator==(const ChildPath& other) const { return size() == other.size() && startsWith(other); }
 
-ChildPath::Builder::Builder(std::size_t expectedSteps) : block_(new Block) { block_->steps.reserve(expectedSteps); }
+ChildPath::Builder::Builder(std::size_t expectedSteps) : block_(new Block) {
+    block_->owners.store(kOwnerCounts, std::memory_order_relaxed);
+    block_->steps.reserve(expectedSteps);
+}
+
+ChildPath::Builder::~Builder() {
+    // Paths released meanwhile took their counts from the builder's share, so it never reached zero; what is
+    // left after this is one count per path still alive.
+    const std::size_t unused = kOwnerCounts - handedOut_;
+    if (block_->owners.fetch_sub(unused, std::memory_order_acq_rel) == unused) delete block_;
+}
 
 ChildPath ChildPath::Builder::appending(const ChildPath& parent, std::int64_t index) {
     const std::uint32_t parentStep = parent.block_ == block_ ? parent.last_ : parent.copySteps(*block_);
     const auto depth = static_cast<std::uint32_t>(parent.size() + 1);
     block_->steps.push_back(Step{index, parentStep, depth});
-    return ChildPath(block_, static_cast<std::uint32_t>(block_->steps.size() - 1));
+    ++handedOut_;
+    return ChildPath(block_, static_cast<std::uint32_t>(block_->steps.size() - 1), Adopting{});
 }
 
 }  // namespace quiverbed

@@ -56,6 +56,9 @@ private:
     };
 
     ChildPath(Block* block, std::uint32_t last) noexcept : block_(block), last_(last) { retain(block_); }
+    struct Adopting {};
+    // Takes over an owner count already added for it.
+    ChildPath(Block* block, std::uint32_t last, Adopting) noexcept : block_(block), last_(last) {}
     static void retain(Block* block) noexcept {
         if (block) block->owners.fetch_add(1, std::memory_order_relaxed);
     }
@@ -76,13 +79,18 @@ public:
     explicit Builder(std::size_t expectedSteps);
     Builder(const Builder&) = delete;
     Builder& operator=(const Builder&) = delete;
-    ~Builder() { release(block_); }
+    ~Builder();
 
     // `parent` and one more step. A parent from another block brings its steps along.
     ChildPath appending(const ChildPath& parent, std::int64_t index);
 
 private:
+    // The builder holds this many owner counts and hands one to each path it makes, so making a path costs no
+    // atomic operation; it gives back the rest when it goes. More than a block's 32-bit step positions reach.
+    static constexpr std::size_t kOwnerCounts = std::size_t{1} << 40;
+
     Block* block_;
+    std::size_t handedOut_ = 0;
 };
 
 }  // namespace quiverbed

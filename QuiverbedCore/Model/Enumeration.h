@@ -31,6 +31,11 @@ std::vector<std::string_view> splitCaseNames(std::string_view list);
     enum class Name { __VA_ARGS__ };                                                     \
     friend std::span<const std::string_view> enumCaseNames(Name) { QUIVERBED_ENUM_NAMES_BODY(__VA_ARGS__) }
 
+// The same with an underlying type, for records held by the tens of thousands.
+#define QUIVERBED_NESTED_ENUM_OF(Name, Underlying, ...)                                  \
+    enum class Name : Underlying { __VA_ARGS__ };                                        \
+    friend std::span<const std::string_view> enumCaseNames(Name) { QUIVERBED_ENUM_NAMES_BODY(__VA_ARGS__) }
+
 namespace quiverbed {
 
 template <class E>

@@ -367,6 +367,8 @@ TEST(StandardHTMLParser, ChoosesTheFirstBaseWithAnHref) {
          "https://example.com/page?q"},
         {"<base HREF=' https://c.example/x/ '>", kDocumentURL, "https://c.example/x/"},
         {"<p>no base</p>", kDocumentURL, kDocumentURL},
+        // Chosen by name: a base element in svg content counts too.
+        {"<svg><base href='https://s.example/'></base></svg>", kDocumentURL, "https://s.example/"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.html);
