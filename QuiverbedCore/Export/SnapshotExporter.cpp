@@ -340,7 +340,7 @@ SnapshotExporter::NodeIDSet lineBreakNodeIDs(const PageSnapshot& snapshot) {
         const auto document = StandardHTMLParser(StandardHTMLParser::kMaximumNodes, StandardHTMLParser::kMaximumDepth)
                                   .parse(snapshot.source, snapshot.provenance.finalURL);
         for (const auto& node : document.nodes) {
-            if (node.isElement("br")) ids.insert(node.id);
+            if (node.isElement("br")) ids.emplace(node.id);
         }
     } catch (const std::exception&) {
         ids.clear();

@@ -167,10 +167,10 @@ public:
 private:
     ImageOccurrence occurrence(const ParsedNode& node) {
         ImageOccurrence image;
-        image.id = std::string(kImageIDPrefix) + node.id;
+        image.id = std::string(kImageIDPrefix).append(node.id);
         image.width = copied(node.attributeValue("width"));
         image.height = copied(node.attributeValue("height"));
-        image.attributes = node.attributes;
+        image.attributes = ownedAttributes(node.attributes);
         image.evidence = node.evidence();
         return image;
     }

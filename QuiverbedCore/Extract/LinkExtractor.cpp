@@ -183,7 +183,7 @@ private:
         link.isExplicitDownload = node.attributeValue("download").has_value();
         link.imageAltDescriptions = imageAltDescriptions(position);
         link.resolvedAriaLabelledByText = labelledByText(node);
-        link.attributes = node.attributes;
+        link.attributes = ownedAttributes(node.attributes);
         link.evidence = node.evidence();
         return link;
     }
@@ -303,7 +303,7 @@ LinkExtractor::Extraction LinkExtractor::extractWithBudget(const ParsedDocument&
 
 std::string LinkExtractor::textContent(const ParsedDocument& document, ParsedNodePositions::Position position) {
     const ParsedNode& node = document.nodes[position];
-    if (node.kind == ParsedNode::Kind::text) return node.value.value_or("");
+    if (node.kind == ParsedNode::Kind::text) return std::string(node.value.value_or(""));
     if (document.positions.insideTemplate(position)) return {};
     std::string text;
     const auto& positions = document.positions;

@@ -32,7 +32,8 @@ using Kind = MetadataOccurrence::Kind;
 
 MetadataOccurrence occurrence(const ParsedNode& element, Kind kind, std::string name, std::string value,
                               std::optional<ResolvedReference> resolvedURL = std::nullopt) {
-    return MetadataOccurrence{kind, std::move(name), std::move(value), std::move(resolvedURL), element.attributes,
+    return MetadataOccurrence{kind, std::move(name), std::move(value), std::move(resolvedURL),
+                              ownedAttributes(element.attributes),
                               element.evidence()};
 }
 

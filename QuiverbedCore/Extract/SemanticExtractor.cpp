@@ -129,7 +129,7 @@ Styles inlineStyles(const ParsedNode& node, Name name, const Styles& inherited) 
         case Name::strong:
         case Name::b: style = Style{Style::Strong{}}; break;
         case Name::code: style = Style{Style::Code{}}; break;
-        case Name::a: style = Style{Style::Link{node.id}}; break;
+        case Name::a: style = Style{Style::Link{std::string(node.id)}}; break;
         default: break;
     }
     Styles styles = inherited;
@@ -232,7 +232,7 @@ private:
             if (!node.value || node.value->empty()) return;
             const Frame& frame = stack_[frameIndex];
             addRun(contextIndex, frame.inLandmark || isMainContentLandmark(node, name),
-                   InlineRun{*node.value, frame.styles, node.evidence(), frame.hints});
+                   InlineRun{std::string(*node.value), frame.styles, node.evidence(), frame.hints});
             return;
         }
         auto kind = blockKind(node, name);
@@ -283,7 +283,8 @@ private:
             frame.blockIndex = blocks_.size();
             frame.blockID = id;
             blocksInLandmark_.push_back(frame.inLandmark);
-            blocks_.push_back(ContentBlock{std::move(id), parentBlockID, std::move(*kind), {}, node.attributes,
+            blocks_.push_back(ContentBlock{std::move(id), parentBlockID, std::move(*kind), {},
+                                           ownedAttributes(node.attributes),
                                            frame.hints, node.evidence()});
         }
         stack_.push_back(std::move(frame));

@@ -99,10 +99,11 @@ StructuredDataExtraction StructuredDataExtractor::extract(const ParsedDocument& 
         }
         if (carriesMicrodata) {
             extraction.formats.push_back(
-                {SchemaFormatOccurrence::Format::microdata, node->attributes, node->evidence()});
+                {SchemaFormatOccurrence::Format::microdata, ownedAttributes(node->attributes), node->evidence()});
         }
         if (carriesRDFa) {
-            extraction.formats.push_back({SchemaFormatOccurrence::Format::rdfa, node->attributes, node->evidence()});
+            extraction.formats.push_back({SchemaFormatOccurrence::Format::rdfa, ownedAttributes(node->attributes),
+                                                         node->evidence()});
         }
 
         if (names.name(position) != ElementName::script) continue;
@@ -115,7 +116,7 @@ StructuredDataExtraction StructuredDataExtractor::extract(const ParsedDocument& 
                                                         std::string(kInvalidJSONMessage), {node->evidence()}});
         }
         extraction.blocks.push_back(
-            StructuredDataBlock{node->id, std::move(rawJSON), std::move(syntax), node->evidence()});
+            StructuredDataBlock{std::string(node->id), std::move(rawJSON), std::move(syntax), node->evidence()});
     }
     return extraction;
 }

@@ -23,7 +23,7 @@ std::optional<std::string> TextLookup::textContent(Position position, std::size_
     const ParsedNode& node = document_.nodes[position];
     if (node.kind == ParsedNode::Kind::text) {
         if (node.value && node.value->size() > limit) return std::nullopt;
-        return node.value.value_or("");
+        return std::string(node.value.value_or(""));
     }
     std::string text;
     for (Position below : textsBelow(position)) {

@@ -62,6 +62,11 @@ public:
     std::string_view string(TextRange range) const {
         return std::string_view(strings_).substr(range.offset, range.length);
     }
+    // The buffer string() views: every name and text of the tree.
+    std::string_view text() const { return strings_; }
+    // Hands the buffer over whole. Views into it, made before or after, stay valid: it is on the heap from the
+    // start and never moves once the tree is built.
+    std::string takeText() { return std::move(strings_); }
     std::string_view localName(NodeIndex element) const { return string(nodes_[element].text); }
     // The data of a text or comment node.
     std::string_view data(NodeIndex node) const { return string(nodes_[node].text); }

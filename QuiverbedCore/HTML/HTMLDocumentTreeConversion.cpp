@@ -24,11 +24,21 @@ constexpr std::string_view kCommentNodeName = "#comment";
 // Only a safeguard: the tokenizer never makes a tag without a name.
 constexpr std::string_view kUnnamedElement = "unknown";
 
-// "n" and the position, written in place: short enough for the string's own buffer.
-std::string nodeID(std::size_t index) {
+// What the walk reads the tree with: its text at `text`, which has the tree's own layout, and the store that
+// keeps whatever the tree does not hold as it is listed.
+struct Source {
+    const HTMLDocumentTree& tree;
+    std::string_view text;
+    ParsedNodeStorage& storage;
+
+    std::string_view view(HTMLDocumentTree::TextRange range) const { return text.substr(range.offset, range.length); }
+};
+
+// "n" and the position.
+std::string_view nodeID(ParsedNodeStorage& storage, std::size_t index) {
     char digits[24] = {'n'};
     const auto end = std::to_chars(digits + 1, std::end(digits), index).ptr;
-    return std::string(digits, end);
+    return storage.copy(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
 std::string elementName(const HTMLDocumentTree& tree, NodeIndex element) {
@@ -58,45 +68,52 @@ bool holdsRawData(const HTMLDocumentTree& tree, NodeIndex node) {
     return isElementNamed(tree, node, "script") || isElementNamed(tree, node, "style");
 }
 
-// What one listed attribute costs: the record and both texts.
-std::size_t attributeCost(const HTMLDocumentTree::Attribute& attribute) {
-    return sizeof(HTMLAttribute) + attribute.localName.length + attribute.value.length;
+// The element's attributes as listed: their texts viewed where the tree keeps them, a prefixed name written out.
+// Each listed attribute is counted against the budget, with the bytes of a name written out.
+std::span<const ParsedAttribute> listedAttributes(const Source& source, NodeIndex element,
+                                                  std::size_t& attributeBudget) {
+    const auto attributes = source.tree.attributes(element);
+    std::size_t cost = attributes.size() * sizeof(ParsedAttribute);
+    for (const auto& attribute : attributes) {
+        const std::string_view prefix = source.tree.prefix(attribute);
+        if (!prefix.empty()) cost += prefix.size() + 1 + attribute.localName.length;
+    }
+    if (cost > attributeBudget) throw HTMLParserFailure(HTMLParserError::attributeBudgetExceeded);
+    attributeBudget -= cost;
+    const std::span<ParsedAttribute> listed = source.storage.attributes(attributes.size());
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        const auto& attribute = attributes[i];
+        const std::string_view name = source.tree.prefix(attribute).empty()
+                                          ? source.view(attribute.localName)
+                                          : source.storage.copy(attributeName(source.tree, attribute));
+        listed[i] = {name, source.view(attribute.value)};
+    }
+    return listed;
 }
 
 // What a node says of itself; the walk adds where it stands.
 struct Description {
     ParsedNode::Kind kind = ParsedNode::Kind::other;
-    std::string name;
-    std::vector<HTMLAttribute> attributes;
-    std::optional<std::string> value;
+    std::string_view name;
+    std::span<const ParsedAttribute> attributes;
+    std::optional<std::string_view> value;
 };
 
-Description describe(const HTMLDocumentTree& tree, NodeIndex index, bool parentHoldsRawData,
-                     std::size_t& attributeBudget) {
-    const auto& node = tree.node(index);
+Description describe(const Source& source, NodeIndex index, bool parentHoldsRawData, std::size_t& attributeBudget) {
+    const auto& node = source.tree.node(index);
     switch (node.kind) {
-        case NodeKind::document: return {ParsedNode::Kind::document, std::string(kDocumentNodeName), {}, std::nullopt};
-        case NodeKind::doctype: return {ParsedNode::Kind::other, std::string(kDoctypeNodeName), {}, std::nullopt};
+        case NodeKind::document: return {ParsedNode::Kind::document, kDocumentNodeName, {}, std::nullopt};
+        case NodeKind::doctype: return {ParsedNode::Kind::other, kDoctypeNodeName, {}, std::nullopt};
         case NodeKind::element: {
-            const auto attributes = tree.attributes(index);
-            for (const auto& attribute : attributes) {
-                const std::size_t cost = attributeCost(attribute);
-                if (cost > attributeBudget) throw HTMLParserFailure(HTMLParserError::attributeBudgetExceeded);
-                attributeBudget -= cost;
-            }
-            std::vector<HTMLAttribute> listed;
-            listed.reserve(attributes.size());
-            for (const auto& attribute : attributes) {
-                listed.push_back({attributeName(tree, attribute), std::string(tree.string(attribute.value))});
-            }
-            return {ParsedNode::Kind::element, elementName(tree, index), std::move(listed), std::nullopt};
+            const std::string_view name = node.text.length == 0 ? kUnnamedElement : source.view(node.text);
+            return {ParsedNode::Kind::element, name, listedAttributes(source, index, attributeBudget), std::nullopt};
         }
         case NodeKind::text:
             return {parentHoldsRawData ? ParsedNode::Kind::data : ParsedNode::Kind::text,
-                    std::string(parentHoldsRawData ? kDataNodeName : kTextNodeName), {}, std::string(tree.data(index))};
+                    parentHoldsRawData ? kDataNodeName : kTextNodeName, {}, source.view(node.text)};
         case NodeKind::comment: break;
     }
-    return {ParsedNode::Kind::other, std::string(kCommentNodeName), {}, std::nullopt};
+    return {ParsedNode::Kind::other, kCommentNodeName, {}, std::nullopt};
 }
 
 SVGSerializer::Namespace serializerNamespace(HTMLNamespace elementNamespace) {
@@ -127,11 +144,13 @@ std::size_t attributeCopyBudget(std::size_t sourceBytes) {
     return kBaseBytes + std::min(sourceBytes, std::size_t{1} << 40) * kBytesPerSourceByte;
 }
 
-ParsedNodeList parsedNodes(const HTMLDocumentTree& tree, std::int64_t maximumNodes, std::int64_t maximumDepth,
-                           std::size_t attributeBudget) {
+namespace {
+
+ParsedNodeList listNodes(const Source& source, std::int64_t maximumNodes, std::int64_t maximumDepth,
+                         std::size_t attributeBudget) {
     using Position = ParsedNodePositions::Position;
+    const HTMLDocumentTree& tree = source.tree;
     ParsedNodeList list;
-    if (tree.nodes().empty()) return list;
     std::vector<ParsedNode>& nodes = list.nodes;
     // One past the limit is as far as the walk goes.
     const std::size_t expected =
@@ -156,20 +175,19 @@ ParsedNodeList parsedNodes(const HTMLDocumentTree& tree, std::int64_t maximumNod
     std::vector<std::pair<std::size_t, NodeIndex>> outermostSVGs;
 
     // Both limits are tested before the node is listed, the node count first.
-    auto add = [&](NodeIndex index, Position parent, bool parentHoldsRawData, std::optional<std::string> parentID,
-                   ChildPath childPath) -> ParsedNode& {
+    auto add = [&](NodeIndex index, Position parent, bool parentHoldsRawData,
+                   std::optional<std::string_view> parentID, ChildPath childPath) -> ParsedNode& {
         if (static_cast<std::int64_t>(nodes.size()) >= maximumNodes) {
             throw HTMLParserFailure(HTMLParserError::nodeLimitExceeded);
         }
         if (static_cast<std::int64_t>(childPath.size()) > maximumDepth) {
             throw HTMLParserFailure(HTMLParserError::depthLimitExceeded);
         }
-        Description description = describe(tree, index, parentHoldsRawData, attributeBudget);
+        const Description description = describe(source, index, parentHoldsRawData, attributeBudget);
         // Made in place with its final values, so no field is written twice.
-        ParsedNode& parsed = nodes.emplace_back(nodeID(nodes.size()), std::move(parentID), std::move(childPath),
-                                                description.kind, std::move(description.name),
-                                                std::move(description.attributes), std::move(description.value),
-                                                std::nullopt);
+        ParsedNode& parsed =
+            nodes.emplace_back(nodeID(source.storage, nodes.size()), parentID, std::move(childPath), description.kind,
+                               description.name, description.attributes, description.value, std::nullopt);
         parentPositions.push_back(parent);
         const bool isElement = parsed.kind == ParsedNode::Kind::element;
         templates.push_back(isElement && equalsASCIICaseInsensitive(parsed.name, "template"));
@@ -205,7 +223,9 @@ ParsedNodeList parsedNodes(const HTMLDocumentTree& tree, std::int64_t maximumNod
         }
     }
     // Only a walk within both limits reaches here, so the markup is written for bounded subtrees only.
-    for (const auto& [index, svg] : outermostSVGs) nodes[index].serializedSVG = serializeSVG(tree, svg);
+    for (const auto& [index, svg] : outermostSVGs) {
+        nodes[index].serializedSVG = source.storage.keep(serializeSVG(tree, svg));
+    }
     list.positions = ParsedNodePositions::ofParserList(std::move(parentPositions), templates);
     for (const Position base : bases) {
         if (list.positions.insideTemplate(base)) continue;
@@ -214,6 +234,28 @@ ParsedNodeList parsedNodes(const HTMLDocumentTree& tree, std::int64_t maximumNod
             break;
         }
     }
+    return list;
+}
+
+}  // namespace
+
+ParsedNodeList parsedNodes(HTMLDocumentTree&& tree, std::int64_t maximumNodes, std::int64_t maximumDepth,
+                           std::size_t attributeBudget) {
+    auto storage = std::make_shared<ParsedNodeStorage>();
+    if (tree.nodes().empty()) return {.storage = std::move(storage)};
+    ParsedNodeList list = listNodes(Source{tree, tree.text(), *storage}, maximumNodes, maximumDepth, attributeBudget);
+    storage->keep(tree.takeText());
+    list.storage = std::move(storage);
+    return list;
+}
+
+ParsedNodeList parsedNodes(const HTMLDocumentTree& tree, std::int64_t maximumNodes, std::int64_t maximumDepth,
+                           std::size_t attributeBudget) {
+    auto storage = std::make_shared<ParsedNodeStorage>();
+    if (tree.nodes().empty()) return {.storage = std::move(storage)};
+    const std::string_view text = storage->keep(std::string(tree.text()));
+    ParsedNodeList list = listNodes(Source{tree, text, *storage}, maximumNodes, maximumDepth, attributeBudget);
+    list.storage = std::move(storage);
     return list;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,15 +19,19 @@ namespace quiverbed {
 std::size_t attributeCopyBudget(std::size_t sourceBytes);
 
 struct ParsedNodeList {
-    std::vector<ParsedNode> nodes;
+    std::vector<ParsedNode> nodes;  // viewing `storage`
     ParsedNodePositions positions;  // of `nodes`
     // The first base element outside template content that has an href, if any.
     ParsedNodePositions::Position base = ParsedNodePositions::kNone;
+    std::shared_ptr<ParsedNodeStorage> storage;
 };
 
 // The nodes reachable from the document, with their positions. Each node is tested against both limits before it is listed, the
 // node count first; the attribute copies are counted against attributeBudget bytes. A breach throws
 // HTMLParserFailure with its case. Every outermost svg element carries its XML markup.
+// The nodes view the tree's text: a tree handed over gives its text to the list's storage, a lent one is copied.
+ParsedNodeList parsedNodes(HTMLDocumentTree&& tree, std::int64_t maximumNodes, std::int64_t maximumDepth,
+                           std::size_t attributeBudget);
 ParsedNodeList parsedNodes(const HTMLDocumentTree& tree, std::int64_t maximumNodes, std::int64_t maximumDepth,
                            std::size_t attributeBudget);
 

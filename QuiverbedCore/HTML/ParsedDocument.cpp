@@ -28,11 +28,69 @@ bool equalLowercased(std::string_view a, std::string_view b) {
     return a.size() == b.size();
 }
 
+constexpr std::size_t kCharacterBlock = 64 * 1024;
+constexpr std::size_t kAttributeBlock = 1024;
+
 }  // namespace
+
+std::string_view ParsedNodeStorage::keep(std::string text) { return texts_.emplace_back(std::move(text)); }
+
+std::string_view ParsedNodeStorage::copy(std::string_view text) {
+    if (text.empty()) return {};
+    char* characters = this->characters(text.size());
+    std::copy(text.begin(), text.end(), characters);
+    return {characters, text.size()};
+}
+
+std::span<const ParsedAttribute> ParsedNodeStorage::copyAttributes(std::span<const HTMLAttribute> attributes) {
+    const std::span<ParsedAttribute> copied = this->attributes(attributes.size());
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        copied[i] = {copy(attributes[i].name), copy(attributes[i].value)};
+    }
+    return copied;
+}
+
+char* ParsedNodeStorage::characters(std::size_t count) {
+    if (count > charactersLeft_) {
+        const std::size_t size = std::max(count, kCharacterBlock);
+        nextCharacter_ = characterBlocks_.emplace_back(std::make_unique_for_overwrite<char[]>(size)).get();
+        charactersLeft_ = size;
+    }
+    char* characters = nextCharacter_;
+    nextCharacter_ += count;
+    charactersLeft_ -= count;
+    return characters;
+}
+
+std::span<ParsedAttribute> ParsedNodeStorage::attributes(std::size_t count) {
+    if (count == 0) return {};
+    if (count > attributesLeft_) {
+        const std::size_t size = std::max(count, kAttributeBlock);
+        nextAttribute_ = attributeBlocks_.emplace_back(std::make_unique<ParsedAttribute[]>(size)).get();
+        attributesLeft_ = size;
+    }
+    const std::span<ParsedAttribute> attributes(nextAttribute_, count);
+    nextAttribute_ += count;
+    attributesLeft_ -= count;
+    return attributes;
+}
+
+std::vector<HTMLAttribute> ownedAttributes(std::span<const ParsedAttribute> attributes) {
+    std::vector<HTMLAttribute> owned;
+    owned.reserve(attributes.size());
+    for (const auto& attribute : attributes) owned.push_back(HTMLAttribute(attribute));
+    return owned;
+}
+
+bool ParsedNode::operator==(const ParsedNode& other) const {
+    return id == other.id && parentID == other.parentID && childPath == other.childPath && kind == other.kind &&
+           name == other.name && std::ranges::equal(attributes, other.attributes) && value == other.value &&
+           serializedSVG == other.serializedSVG;
+}
 
 std::optional<std::string_view> ParsedNode::attributeValue(std::string_view attributeName) const {
     for (const auto& attribute : attributes) {
-        if (equalLowercased(attribute.name, attributeName)) return std::string_view(attribute.value);
+        if (equalLowercased(attribute.name, attributeName)) return attribute.value;
     }
     return std::nullopt;
 }
@@ -67,13 +125,14 @@ ParsedDocument::ParsedDocument(Shared<SourceCapture> source, AbsoluteURL finalUR
 
 ParsedDocument::ParsedDocument(Shared<SourceCapture> source, AbsoluteURL finalURL, std::vector<ParsedNode> nodes,
                                ParsedNodePositions positions, DocumentURLResolver urlResolver,
-                               std::vector<Diagnostic> diagnostics)
+                               std::vector<Diagnostic> diagnostics, std::shared_ptr<const ParsedNodeStorage> storage)
     : source(std::move(source)),
       finalURL(std::move(finalURL)),
       nodes(std::move(nodes)),
       positions(std::move(positions)),
       urlResolver(std::move(urlResolver)),
-      diagnostics(std::move(diagnostics)) {}
+      diagnostics(std::move(diagnostics)),
+      storage(std::move(storage)) {}
 
 std::vector<const ParsedNode*> ParsedDocument::nodesOutsideTemplates() const {
     std::vector<const ParsedNode*> kept;

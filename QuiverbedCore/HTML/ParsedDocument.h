@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <exception>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,20 +21,62 @@
 
 namespace quiverbed {
 
+// One attribute of a parsed element. The texts belong to the element's document.
+struct ParsedAttribute {
+    std::string_view name;
+    std::string_view value;  // character references decoded; empty for an attribute written without a value
+
+    explicit operator HTMLAttribute() const { return {std::string(name), std::string(value)}; }
+    bool operator==(const ParsedAttribute&) const = default;
+};
+
+// The texts and attribute lists that a parsed document's nodes view, at addresses that never move. A page lists
+// up to 100,000 nodes, so they view one store instead of each owning its strings.
+class ParsedNodeStorage {
+public:
+    ParsedNodeStorage() = default;
+    ParsedNodeStorage(const ParsedNodeStorage&) = delete;
+    ParsedNodeStorage& operator=(const ParsedNodeStorage&) = delete;
+
+    // Keeps a whole text; a view into it made before or after stays valid while the store lives.
+    std::string_view keep(std::string text);
+    std::string_view copy(std::string_view text);
+    // For lists made by hand: the attributes with their texts copied here.
+    std::span<const ParsedAttribute> copyAttributes(std::span<const HTMLAttribute> attributes);
+    // Room for `count` attributes, filled by the caller.
+    std::span<ParsedAttribute> attributes(std::size_t count);
+
+private:
+    char* characters(std::size_t count);
+
+    std::deque<std::string> texts_;
+    std::vector<std::unique_ptr<char[]>> characterBlocks_;
+    char* nextCharacter_ = nullptr;
+    std::size_t charactersLeft_ = 0;
+    std::vector<std::unique_ptr<ParsedAttribute[]>> attributeBlocks_;
+    ParsedAttribute* nextAttribute_ = nullptr;
+    std::size_t attributesLeft_ = 0;
+};
+
+// Owned copies, for records that outlive the document.
+std::vector<HTMLAttribute> ownedAttributes(std::span<const ParsedAttribute> attributes);
+
+// A node of the parsed list. Its texts are views into its document's storage (or, for a hand-made list, into
+// whatever its maker keeps alive), so a node is only read while its document lives.
 struct ParsedNode {
     QUIVERBED_NESTED_ENUM_OF(Kind, std::uint8_t, document, element, text, data, other)
 
-    std::string id;  // "n" + pre-order index; "n0" is the document node
-    std::optional<std::string> parentID;
-    // Shares its parent's steps. The kind takes the path's padding: a page lists up to 100,000 nodes.
+    std::string_view id;  // "n" + pre-order index; "n0" is the document node
+    std::optional<std::string_view> parentID;
+    // Shares its parent's steps. The kind takes the path's padding.
     [[no_unique_address]] ChildPath childPath;
     Kind kind = Kind::other;
-    std::string name;  // lower-case tag name for HTML elements; "#document", "#text", "#data", "#comment"...
-    std::vector<HTMLAttribute> attributes;
-    std::optional<std::string> value;  // text nodes: the text as parsed; data nodes: the raw data
-    std::optional<std::string> serializedSVG;  // outermost svg elements only: their XML markup
+    std::string_view name;  // lower-case tag name for HTML elements; "#document", "#text", "#data", "#comment"...
+    std::span<const ParsedAttribute> attributes;
+    std::optional<std::string_view> value;  // text nodes: the text as parsed; data nodes: the raw data
+    std::optional<std::string_view> serializedSVG;  // outermost svg elements only: their XML markup
 
-    EvidenceReference evidence() const { return EvidenceReference::dom(id, childPath); }
+    EvidenceReference evidence() const { return EvidenceReference::dom(std::string(id), childPath); }
 
     // The value of the first attribute whose name matches regardless of case (full Unicode lower-casing).
     std::optional<std::string_view> attributeValue(std::string_view attributeName) const;
@@ -39,8 +84,8 @@ struct ParsedNode {
     // True for an element whose lower-cased name is `lowercaseName`.
     bool isElement(std::string_view lowercaseName) const;
 
-    QUIVERBED_FIELDS(ParsedNode, id, parentID, childPath, kind, name, attributes, value, serializedSVG)
-    bool operator==(const ParsedNode&) const = default;
+    // Attributes compare by their texts.
+    bool operator==(const ParsedNode& other) const;
 };
 
 // The nodes in order without the descendants of template elements; the templates themselves stay.
@@ -53,7 +98,8 @@ struct ParsedDocument {
                    DocumentURLResolver urlResolver, std::vector<Diagnostic> diagnostics);
     // For a maker that already knows the structure of its nodes.
     ParsedDocument(Shared<SourceCapture> source, AbsoluteURL finalURL, std::vector<ParsedNode> nodes,
-                   ParsedNodePositions positions, DocumentURLResolver urlResolver, std::vector<Diagnostic> diagnostics);
+                   ParsedNodePositions positions, DocumentURLResolver urlResolver, std::vector<Diagnostic> diagnostics,
+                   std::shared_ptr<const ParsedNodeStorage> storage = nullptr);
 
     Shared<SourceCapture> source;
     AbsoluteURL finalURL;
@@ -61,6 +107,8 @@ struct ParsedDocument {
     ParsedNodePositions positions;  // of `nodes`
     DocumentURLResolver urlResolver;
     std::vector<Diagnostic> diagnostics;
+    // Holds the texts `nodes` view; shared by copies of the document. Null when the maker keeps them itself.
+    std::shared_ptr<const ParsedNodeStorage> storage;
 
     std::vector<const ParsedNode*> nodesOutsideTemplates() const;
 };
@@ -68,9 +116,9 @@ struct ParsedDocument {
 // Why a parse failed. Carries no message of its own: what() gives the case's name.
 // - invalidDocumentURL: the document URL is not HTTP(S) with a host.
 // - nodeLimitExceeded, depthLimitExceeded: the tree would break the parser's node or depth limit.
-// - attributeBudgetExceeded: misnested markup reopens elements with so many attributes that their copies
-//   (every listed node owns its attributes, while the tree's clones share one list) would pass the budget
-//   for the source's size.
+// - attributeBudgetExceeded: misnested markup reopens elements with so many attributes that their lists
+//   (every listed node has its own, while the tree's clones share one) would pass the budget for the
+//   source's size.
 // - documentTooLarge: the source, or the text the tree would store, is too large to be indexed.
 enum class HTMLParserError {
     invalidDocumentURL,

@@ -50,12 +50,9 @@ ParsedDocument StandardHTMLParser::parse(const Shared<SourceCapture>& source, co
         throw HTMLParserFailure(HTMLParserError::documentTooLarge);
     }
 
-    ParsedNodeList list;
-    {
-        // The tree goes as soon as the list is made.
-        const HTMLDocumentTree tree = HTMLParser::parse(source->decodedHTML, maximumNodes, maximumDepth);
-        list = parsedNodes(tree, maximumNodes, maximumDepth, attributeCopyBudget(source->decodedHTML.size()));
-    }
+    // The tree goes as soon as the list is made; its text stays with the list.
+    ParsedNodeList list = parsedNodes(HTMLParser::parse(source->decodedHTML, maximumNodes, maximumDepth), maximumNodes,
+                                      maximumDepth, attributeCopyBudget(source->decodedHTML.size()));
 
     const ParsedNode* base = list.base == ParsedNodePositions::kNone ? nullptr : &list.nodes[list.base];
     std::optional<std::string> baseHref;
@@ -83,7 +80,8 @@ ParsedDocument StandardHTMLParser::parse(const Shared<SourceCapture>& source, co
                           std::move(list.nodes),
                           std::move(list.positions),
                           std::move(resolver),
-                          std::move(diagnostics)};
+                          std::move(diagnostics),
+                          std::move(list.storage)};
 }
 
 }  // namespace quiverbed

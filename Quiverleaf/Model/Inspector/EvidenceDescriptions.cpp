@@ -68,10 +68,10 @@ void appendDOMRows(const EvidenceReference::DOM& dom, const ParsedDocument* docu
     const ParsedNode* node = firstNode(document, dom.nodeID);
     if (!node) return;
     rows.push_back(text(node->kind == ParsedNode::Kind::element
-                            ? localizedFormat(kRecoveredElement, {node->name})
+                            ? localizedFormat(kRecoveredElement, {std::string(node->name)})
                             : localizedFormat(kRecoveredNode, {kindWord(node->kind)}),
                         Style::secondaryCaption));
-    for (const auto& attribute : node->attributes) rows.push_back({EvidenceRow::Attribute{attribute.name, attribute.value}});
+    for (const auto& attribute : node->attributes) rows.push_back({EvidenceRow::Attribute{std::string(attribute.name), std::string(attribute.value)}});
     rows.push_back({EvidenceRow::Divider{}});
     rows.push_back(text(L10n::string(kRecoveredMarkup), Style::captionHeading));
     rows.push_back(text(markupSnippet(*node, *document), Style::monospacedCaption, true));

@@ -135,7 +135,7 @@ ReaderPresentationIndex::ReaderPresentationIndex(const PageSnapshot& snapshot, c
         std::vector<bool> insideNavigation(document->nodes.size(), false);
         for (std::size_t i = 0; i < document->nodes.size(); ++i) {
             const ParsedNode& node = document->nodes[i];
-            if (node.name == "br") lineBreakNodeIDs.insert(node.id);
+            if (node.name == "br") lineBreakNodeIDs.emplace(node.id);
 
             const auto up = document->positions.parent(static_cast<quiverbed::ParsedNodePositions::Position>(i));
             const std::size_t parent = up == quiverbed::ParsedNodePositions::kNone ? kNone : up;
@@ -424,7 +424,7 @@ void ReaderContentOrder::gather(const PageSnapshot& snapshot, const ParsedDocume
     if (document) {
         nodes.emplace(*document);
         for (const auto& node : document->nodes) {
-            if (node.name == "br") lineBreakNodeIDs.insert(node.id);
+            if (node.name == "br") lineBreakNodeIDs.emplace(node.id);
         }
     }
     auto position = [&](const EvidenceReference& evidence) -> std::int64_t {
@@ -491,7 +491,7 @@ void ReaderContentOrder::gather(const PageSnapshot& snapshot, const ParsedDocume
         auto dom = domReference(image.evidence);
         if (!nodes || !dom) return false;
         return nodes->selfOrAncestor(document->positions.position(dom->nodeID),
-                                     [&](const ParsedNode& node) { return mainNodeIDs.contains(node.id); });
+                                     [&](const ParsedNode& node) { return mainNodeIDs.contains(std::string(node.id)); });
     };
     images.reserve(snapshot.images.size());
     for (const auto& image : snapshot.images) {

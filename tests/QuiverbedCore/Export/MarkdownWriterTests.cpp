@@ -60,7 +60,7 @@ std::string renderedBody(const std::string& body) {
     const auto snapshot = SnapshotAnalyzer().analyze(source, provenance);
     NodeIDSet lineBreaks;
     for (const auto& node : StandardHTMLParser().parse(source, kURL).nodes) {
-        if (node.isElement("br")) lineBreaks.insert(node.id);
+        if (node.isElement("br")) lineBreaks.emplace(node.id);
     }
     return joinedLines(renderBlocks(snapshot.blocks, snapshot.links, lineBreaks));
 }

@@ -52,7 +52,7 @@ TEST(ImageExtractor, RecordsEveryFieldOfAnImage) {
     ASSERT_EQ(images.size(), 1u);
     const auto& img = *elementsNamed(document, "img").front();
     EXPECT_EQ(images.front(), (ImageOccurrence{
-                                  "image-" + img.id,
+                                  "image-" + std::string(img.id),
                                   resource("/a.png", "https://example.com/a.png"),
                                   nullopt,
                                   {},
@@ -61,8 +61,8 @@ TEST(ImageExtractor, RecordsEveryFieldOfAnImage) {
                                   "100px",
                                   "50",
                                   "lazy",
-                                  img.attributes,
-                                  EvidenceReference::dom(img.id, img.childPath),
+                                  ownedAttributes(img.attributes),
+                                  EvidenceReference::dom(std::string(img.id), img.childPath),
                               }));
     auto json = encodeJSON(images.front());
     EXPECT_EQ(json["alt"], JSON::parse(R"({"text": {"_0": "A cat"}})"));
@@ -153,8 +153,8 @@ TEST(ImageExtractor, ReportsOnlyOutermostSVGWithItsMarkup) {
     auto svgs = elementsNamed(document, "svg");
     ASSERT_EQ(svgs.size(), 3u);
     ASSERT_EQ(images.size(), 2u);
-    EXPECT_EQ(images[0].id, "image-" + svgs[0]->id);
-    EXPECT_EQ(images[1].id, "image-" + svgs[2]->id);
+    EXPECT_EQ(images[0].id, "image-" + std::string(svgs[0]->id));
+    EXPECT_EQ(images[1].id, "image-" + std::string(svgs[2]->id));
     ASSERT_TRUE(svgs[0]->serializedSVG);
     EXPECT_EQ(images[0].inlineSVG, svgs[0]->serializedSVG);
     EXPECT_EQ(images[0].source, nullopt);
@@ -162,7 +162,7 @@ TEST(ImageExtractor, ReportsOnlyOutermostSVGWithItsMarkup) {
     EXPECT_EQ(images[0].width, "10");
     EXPECT_EQ(images[0].height, "2em");
     EXPECT_EQ(images[0].loading, nullopt);
-    EXPECT_EQ(images[0].attributes, svgs[0]->attributes);
+    EXPECT_EQ(images[0].attributes, ownedAttributes(svgs[0]->attributes));
     EXPECT_EQ(images[0].evidence, svgs[0]->evidence());
 }
 

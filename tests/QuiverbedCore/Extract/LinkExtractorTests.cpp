@@ -78,17 +78,17 @@ TEST(LinkExtractor, RecordsEveryFieldOfALink) {
     const auto& anchor = elementNamed(document, "a");
     const auto& nav = elementNamed(document, "nav");
     EXPECT_EQ(link, (LinkOccurrence{
-                        anchor.id,
+                        std::string(anchor.id),
                         "About",
                         ResolvedReference{"/about", "https://www.example.com/about", Kind::documentNavigation},
                         Classification::sameOrigin,
-                        nav.id,
+                        std::string(nav.id),
                         {"author"},
                         false,
                         {"us"},
                         nullopt,
-                        anchor.attributes,
-                        EvidenceReference::dom(anchor.id, anchor.childPath),
+                        ownedAttributes(anchor.attributes),
+                        anchor.evidence(),
                     }));
     // The target, title, aria-label and hreflang attributes are kept but not read for any field.
     auto json = encodeJSON(link);
@@ -345,7 +345,7 @@ TEST(LinkExtractor, KeepsDocumentOrderAndNodeIDs) {
     ASSERT_EQ(links.size(), 3u);
     std::vector<std::string> expected;
     for (const auto& node : document.nodes) {
-        if (node.isElement("a") || node.isElement("area")) expected.push_back(node.id);
+        if (node.isElement("a") || node.isElement("area")) expected.emplace_back(node.id);
     }
     EXPECT_EQ((std::vector<std::string>{links[0].id, links[1].id, links[2].id}), expected);
     EXPECT_EQ(links[1].text, "");

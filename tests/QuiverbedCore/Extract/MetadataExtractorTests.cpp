@@ -175,7 +175,7 @@ TEST(MetadataExtractor, OccurrenceCarriesItsElementsAttributesAndEvidence) {
                                      }
                                      return path;
                                  }() +
-                                 R"(],"nodeID":")" + link->id +
+                                 R"(],"nodeID":")" + std::string(link->id) +
                                  R"("}},"kind":"canonical","name":"canonical",)"
                                  R"("resolvedURL":{"kind":"resource","original":"/c","url":"https://example.com/c"},)"
                                  R"("value":"/c"})";
@@ -190,13 +190,13 @@ public:
     std::string add(ParsedNode::Kind kind, std::string name, std::optional<std::string> parent,
                     std::optional<std::string> value = std::nullopt) {
         ParsedNode node;
-        node.id = "n" + std::to_string(nodes_.size());
-        node.parentID = std::move(parent);
+        node.id = texts_->copy("n" + std::to_string(nodes_.size()));
+        if (parent) node.parentID = texts_->copy(*parent);
         node.kind = kind;
-        node.name = std::move(name);
-        node.value = std::move(value);
+        node.name = texts_->copy(name);
+        if (value) node.value = texts_->copy(*value);
         nodes_.push_back(node);
-        return node.id;
+        return std::string(node.id);
     }
     std::string element(std::string name, const std::string& parent) {
         return add(ParsedNode::Kind::element, std::move(name), parent);
@@ -208,11 +208,17 @@ public:
     }
 
     ParsedDocument document() const {
-        return ParsedDocument{SourceCapture::fromHTML(""), "https://example.com/", nodes_,
-                              DocumentURLResolver("https://example.com/", std::nullopt), {}};
+        return ParsedDocument{SourceCapture::fromHTML(""),
+                              "https://example.com/",
+                              nodes_,
+                              ParsedNodePositions(nodes_),
+                              DocumentURLResolver("https://example.com/", std::nullopt),
+                              {},
+                              texts_};
     }
 
 private:
+    std::shared_ptr<ParsedNodeStorage> texts_ = std::make_shared<ParsedNodeStorage>();
     std::vector<ParsedNode> nodes_;
 };
 

@@ -39,9 +39,10 @@ public:
         std::map<std::string, int> ranks;
         for (const auto& node : document.nodes) {
             if (node.kind == ParsedNode::Kind::text) {
-                labels_[node.id] = "'" + node.value.value_or("") + "'";
+                labels_[std::string(node.id)] = "'" + std::string(node.value.value_or("")) + "'";
             } else {
-                labels_[node.id] = node.name + std::to_string(++ranks[node.name]);
+                const std::string name(node.name);
+                labels_[std::string(node.id)] = name + std::to_string(++ranks[name]);
             }
         }
     }
@@ -259,15 +260,15 @@ TEST(SemanticExtractor, BlockAndRunRecordsCarryNodeIDsAndEvidence) {
     ASSERT_NE(paragraph, nullptr);
     ASSERT_EQ(texts.size(), 2u);
     const ContentBlock expected{
-        "block-" + paragraph->id,
+        "block-" + std::string(paragraph->id),
         std::nullopt,
         ContentBlock::Kind{ContentBlock::Kind::Paragraph{}},
-        {InlineRun{"a", {}, EvidenceReference::dom(texts[0]->id, texts[0]->childPath), {}},
+        {InlineRun{"a", {}, texts[0]->evidence(), {}},
          InlineRun{"b", {InlineRun::Style{InlineRun::Style::Emphasis{}}},
-                   EvidenceReference::dom(texts[1]->id, texts[1]->childPath), {}}},
+                   texts[1]->evidence(), {}}},
         {HTMLAttribute{"class", "lead"}, HTMLAttribute{"id", "intro"}},
         {},
-        EvidenceReference::dom(paragraph->id, paragraph->childPath)};
+        paragraph->evidence()};
     const auto extraction = SemanticExtractor{}.extract(document);
     ASSERT_EQ(extraction.blocks.size(), 1u);
     EXPECT_EQ(writeJSON(encodeJSON(extraction.blocks[0]), true), writeJSON(encodeJSON(expected), true));
@@ -283,7 +284,7 @@ TEST(SemanticExtractor, LooseTextBlockIsNamedAfterItsFirstRun) {
     const auto extraction = SemanticExtractor{}.extract(document);
     ASSERT_EQ(extraction.blocks.size(), 3u);
     const auto& loose = extraction.blocks[1];
-    EXPECT_EQ(loose.id, "text-" + bold->id);
+    EXPECT_EQ(loose.id, "text-" + std::string(bold->id));
     EXPECT_EQ(loose.kind, ContentBlock::Kind{ContentBlock::Kind::Other{"text"}});
     EXPECT_TRUE(loose.attributes.empty());
     EXPECT_EQ(loose.evidence, bold->evidence());
@@ -415,11 +416,12 @@ TEST(SemanticExtractor, DeepNestingAtTheParserLimit) {
 // Documents built by hand reach the extractor too; names are compared after lower-casing.
 TEST(SemanticExtractor, ComparesNamesAfterLowerCasing) {
     std::vector<ParsedNode> nodes;
-    auto node = [&](std::string id, std::optional<std::string> parent, std::vector<std::int64_t> path,
-                    ParsedNode::Kind kind, std::string name, std::vector<HTMLAttribute> attributes = {},
-                    std::optional<std::string> value = std::nullopt) {
-        nodes.push_back(ParsedNode{std::move(id), std::move(parent), std::move(path), kind, std::move(name),
-                                            std::move(attributes), std::move(value), std::nullopt});
+    ParsedNodeStorage storage;
+    auto node = [&](std::string_view id, std::optional<std::string_view> parent, std::vector<std::int64_t> path,
+                    ParsedNode::Kind kind, std::string_view name, const std::vector<HTMLAttribute>& attributes = {},
+                    std::optional<std::string_view> value = std::nullopt) {
+        nodes.push_back(ParsedNode{id, parent, std::move(path), kind, name, storage.copyAttributes(attributes), value,
+                                   std::nullopt});
     };
     using K = ParsedNode::Kind;
     node("n0", std::nullopt, {}, K::document, "#document");

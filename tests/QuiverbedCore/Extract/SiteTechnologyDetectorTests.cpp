@@ -74,7 +74,7 @@ std::string labelOf(const EvidenceReference& evidence, const ParsedDocument& doc
     if (const auto* dom = std::get_if<EvidenceReference::DOM>(&evidence.value)) {
         for (const auto& node : document.nodes) {
             if (node.id != dom->nodeID) continue;
-            if (node.childPath != dom->childPath) return "bad child path of " + node.id;
+            if (node.childPath != dom->childPath) return "bad child path of " + std::string(node.id);
             return std::string(node.attributeValue("data-e").value_or(node.name));
         }
         return "missing node " + dom->nodeID;

@@ -229,7 +229,7 @@ TEST(StructuredDataExtractor, CarriersOfMicrodataAndRDFa) {
                 if (node.evidence() == occurrence.evidence) carrier = &node;
             }
             ASSERT_NE(carrier, nullptr) << c.element;
-            EXPECT_EQ(occurrence.attributes, carrier->attributes) << c.element;
+            EXPECT_EQ(occurrence.attributes, ownedAttributes(carrier->attributes)) << c.element;
         }
     }
 }
@@ -237,16 +237,18 @@ TEST(StructuredDataExtractor, CarriersOfMicrodataAndRDFa) {
 // The HTML parser lower-cases attribute names itself; a document from elsewhere may not.
 TEST(StructuredDataExtractor, AttributeNamesAreLowerCasedBeforeTheTest) {
     ParsedNode root{"n0", std::nullopt, {}, ParsedNode::Kind::document, "#document", {}, std::nullopt, std::nullopt};
-    ParsedNode element{"n1", "n0", {0}, ParsedNode::Kind::element, "DIV",
-                       {{"ItemProp", "name"}, {"TYPEOF", "Thing"}}, std::nullopt, std::nullopt};
+    ParsedNodeStorage texts;
+    const std::vector<HTMLAttribute> attributes{{"ItemProp", "name"}, {"TYPEOF", "Thing"}};
+    ParsedNode element{"n1", "n0", {0}, ParsedNode::Kind::element, "DIV", texts.copyAttributes(attributes),
+                       std::nullopt, std::nullopt};
     const ParsedDocument document{SourceCapture::fromHTML(""), "https://example.com/", {root, element},
                                   DocumentURLResolver("https://example.com/", std::nullopt), {}};
     const auto extraction = StructuredDataExtractor::extract(document);
     ASSERT_EQ(extraction.formats.size(), 2u);
-    EXPECT_EQ(extraction.formats[0], (SchemaFormatOccurrence{SchemaFormatOccurrence::Format::microdata,
-                                                             element.attributes, element.evidence()}));
+    EXPECT_EQ(extraction.formats[0], (SchemaFormatOccurrence{SchemaFormatOccurrence::Format::microdata, attributes,
+                                                             element.evidence()}));
     EXPECT_EQ(extraction.formats[1],
-              (SchemaFormatOccurrence{SchemaFormatOccurrence::Format::rdfa, element.attributes, element.evidence()}));
+              (SchemaFormatOccurrence{SchemaFormatOccurrence::Format::rdfa, attributes, element.evidence()}));
 }
 
 TEST(StructuredDataExtractor, FormatsFollowDocumentOrder) {

@@ -12,11 +12,10 @@
 namespace quiverbed {
 namespace HTMLDocumentTreeConversionTests {
 
-std::vector<ParsedNode> convert(const std::string& html, std::int64_t maximumNodes = StandardHTMLParser::kMaximumNodes,
+ParsedNodeList convert(const std::string& html, std::int64_t maximumNodes = StandardHTMLParser::kMaximumNodes,
                                 std::int64_t maximumDepth = StandardHTMLParser::kMaximumDepth) {
     return parsedNodes(HTMLParser::parse(html, maximumNodes, maximumDepth), maximumNodes, maximumDepth,
-                       attributeCopyBudget(html.size()))
-        .nodes;
+                       attributeCopyBudget(html.size()));
 }
 
 std::string commentsThenNestedDivs(int comments, int depth) {
@@ -49,27 +48,28 @@ TEST(HTMLDocumentTreeConversion, KeepsOverlongReferencesControlCharactersAndFost
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.html);
-        EXPECT_EQ(nodeNamed(convert(row.html), row.node).value, row.value);
+        EXPECT_EQ(nodeNamed(convert(row.html).nodes, row.node).value, row.value);
     }
     auto texts = [](const std::vector<ParsedNode>& nodes) {
         std::vector<std::string> values;
         for (const auto& node : nodes) {
-            if (node.kind == ParsedNode::Kind::text) values.push_back(*node.value);
+            if (node.kind == ParsedNode::Kind::text) values.emplace_back(*node.value);
         }
         return values;
     };
     const std::string fostered = "<table>x<tr>y<tr>z</table>";
-    EXPECT_EQ(texts(convert(fostered)), (std::vector<std::string>{"xyz"}));
+    EXPECT_EQ(texts(convert(fostered).nodes), (std::vector<std::string>{"xyz"}));
     const std::string attribute = "<p title='&#x80000000;z'>";
-    EXPECT_EQ(nodeNamed(convert(attribute), "p").attributeValue("title"), "\uFFFDz");
+    EXPECT_EQ(nodeNamed(convert(attribute).nodes, "p").attributeValue("title"), "\uFFFDz");
 }
 
 TEST(HTMLDocumentTreeConversion, NamesNodesAsTheAdapterDoes) {
-    const auto nodes = convert(
+    const auto list = convert(
         "<!DOCTYPE html><!--c--><template><p>t</p></template><script>a<b</script>"
         "<svg><style>s</style><script>x</script><a xlink:href=h xmlns:xlink=x></a></svg>");
+    const auto& nodes = list.nodes;
     std::vector<std::string> names;
-    for (const auto& node : nodes) names.push_back(node.name);
+    for (const auto& node : nodes) names.emplace_back(node.name);
     EXPECT_EQ(names, (std::vector<std::string>{"#document", "#doctype", "#comment", "html", "head", "template", "p",
                                                "#text", "script", "#data", "body", "svg", "style", "#data", "script",
                                                "#data", "a"}));
@@ -78,7 +78,7 @@ TEST(HTMLDocumentTreeConversion, NamesNodesAsTheAdapterDoes) {
     // Template contents are the template's children.
     EXPECT_EQ(nodeNamed(nodes, "p").parentID, nodeNamed(nodes, "template").id);
     EXPECT_EQ(nodeNamed(nodes, "#data").value, "a<b");
-    EXPECT_EQ(nodeNamed(nodes, "a").attributes,
+    EXPECT_EQ(ownedAttributes(nodeNamed(nodes, "a").attributes),
               (std::vector<HTMLAttribute>{{"xlink:href", "h"}, {"xmlns:xlink", "x"}}));
     EXPECT_TRUE(nodeNamed(nodes, "svg").serializedSVG.has_value());
 }
@@ -126,14 +126,13 @@ TEST(HTMLDocumentTreeConversion, CountsReopenedAttributesAgainstTheBudget) {
     html += ">x</p>";
     for (int i = 0; i < 50; ++i) html += "<p>x</p>";
     const auto tree = HTMLParser::parse(html, StandardHTMLParser::kMaximumNodes, StandardHTMLParser::kMaximumDepth);
-    // Names a0 to a99 hold 290 bytes; the values are empty.
-    const std::size_t perElement = 100 * sizeof(HTMLAttribute) + 290;
+    // Each copy lists 100 attribute records; the names and values are viewed where the tree keeps them.
+    const std::size_t perElement = 100 * sizeof(ParsedAttribute);
     const std::size_t exact = 51 * perElement;
 
-    const auto nodes =
-        parsedNodes(tree, StandardHTMLParser::kMaximumNodes, StandardHTMLParser::kMaximumDepth, exact).nodes;
+    const auto list = parsedNodes(tree, StandardHTMLParser::kMaximumNodes, StandardHTMLParser::kMaximumDepth, exact);
     std::size_t bold = 0;
-    for (const auto& node : nodes) {
+    for (const auto& node : list.nodes) {
         if (node.name != "b") continue;
         ++bold;
         EXPECT_EQ(node.attributes.size(), 100u);

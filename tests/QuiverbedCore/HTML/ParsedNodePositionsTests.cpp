@@ -13,12 +13,14 @@ namespace ParsedNodePositionsTests {
 using Position = ParsedNodePositions::Position;
 constexpr Position kNone = ParsedNodePositions::kNone;
 
-ParsedNode node(std::string id, std::optional<std::string> parentID, std::string element = "div") {
+// Nodes view their texts; these stay for the whole run.
+ParsedNode node(std::string_view id, std::optional<std::string_view> parentID, std::string_view element = "div") {
+    static ParsedNodeStorage texts;
     ParsedNode result;
-    result.id = std::move(id);
-    result.parentID = std::move(parentID);
+    result.id = texts.copy(id);
+    if (parentID) result.parentID = texts.copy(*parentID);
     result.kind = ParsedNode::Kind::element;
-    result.name = std::move(element);
+    result.name = texts.copy(element);
     return result;
 }
 
@@ -68,7 +70,7 @@ TEST(ParsedNodePositions, SubtreesChildrenAndTemplateContentOfAParsedPage) {
         const auto& parsed = document.nodes[p];
         EXPECT_EQ(positions.position(parsed.id), p);
         const Position parent = positions.parent(p);
-        EXPECT_EQ(parent == kNone ? std::optional<std::string>() : document.nodes[parent].id, parsed.parentID);
+        EXPECT_EQ(parent == kNone ? std::optional<std::string_view>() : document.nodes[parent].id, parsed.parentID);
         // The subtree is exactly the nodes whose child path starts with this one's.
         Position end = p + 1;
         while (end < document.nodes.size() && document.nodes[end].childPath.startsWith(parsed.childPath)) ++end;
@@ -78,7 +80,7 @@ TEST(ParsedNodePositions, SubtreesChildrenAndTemplateContentOfAParsedPage) {
 
     std::vector<std::string> outside;
     for (const ParsedNode* kept : document.nodesOutsideTemplates()) {
-        if (kept->kind == ParsedNode::Kind::element) outside.push_back(kept->name);
+        if (kept->kind == ParsedNode::Kind::element) outside.emplace_back(kept->name);
     }
     EXPECT_EQ(outside, (std::vector<std::string>{"html", "head", "body", "div", "p", "b", "template", "span"}));
     EXPECT_TRUE(positions.insideTemplate(at("u")));

@@ -10,12 +10,14 @@
 namespace quiverbed {
 namespace ParsedNodeTests {
 
-ParsedNode element(std::string name, std::vector<HTMLAttribute> attributes = {}) {
+// Nodes view their texts; these stay for the whole run.
+ParsedNode element(std::string_view name, const std::vector<HTMLAttribute>& attributes = {}) {
+    static ParsedNodeStorage texts;
     ParsedNode node;
     node.id = "n1";
     node.kind = ParsedNode::Kind::element;
-    node.name = std::move(name);
-    node.attributes = std::move(attributes);
+    node.name = texts.copy(name);
+    node.attributes = texts.copyAttributes(attributes);
     return node;
 }
 

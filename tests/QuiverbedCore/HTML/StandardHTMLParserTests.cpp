@@ -110,8 +110,8 @@ TEST(StandardHTMLParser, WalksAFixturePageInPreOrder) {
     EXPECT_EQ(document.nodes[5].value, "\n");
     EXPECT_EQ(document.nodes[10].value, "{\"@type\":\"Thing\"}");
     EXPECT_EQ(document.nodes[24].value, "\n\n\n");
-    EXPECT_EQ(document.nodes[18].attributes, (std::vector<HTMLAttribute>{{"viewBox", "0 0 2 2"}}));
-    EXPECT_EQ(document.nodes[22].attributes, (std::vector<HTMLAttribute>{{"data-a", "1"}}));
+    EXPECT_EQ(ownedAttributes(document.nodes[18].attributes), (std::vector<HTMLAttribute>{{"viewBox", "0 0 2 2"}}));
+    EXPECT_EQ(ownedAttributes(document.nodes[22].attributes), (std::vector<HTMLAttribute>{{"data-a", "1"}}));
     for (const auto& node : document.nodes) {
         if (node.kind != Kind::element) {
             EXPECT_TRUE(node.attributes.empty()) << node.id;
@@ -169,7 +169,7 @@ TEST(StandardHTMLParser, PlacesTheDoctypeWhereTheSourceHasIt) {
         const auto document = parse(row.html);
         std::vector<std::string> children;
         for (const auto& node : document.nodes) {
-            if (node.parentID == "n0") children.push_back(node.name);
+            if (node.parentID == "n0") children.emplace_back(node.name);
         }
         EXPECT_EQ(children, row.documentChildren);
     }
@@ -204,7 +204,7 @@ TEST(StandardHTMLParser, NamesElementsAndAttributesAsTheTreeBuilderDoes) {
     for (const auto& node : document.nodes) {
         if (node.kind != Kind::element) continue;
         if (node.name == "html" || node.name == "head" || node.name == "body") continue;
-        actual.push_back({node.name, node.attributes});
+        actual.push_back({std::string(node.name), ownedAttributes(node.attributes)});
     }
     ASSERT_EQ(actual.size(), elements.size());
     for (std::size_t i = 0; i < elements.size(); ++i) {
@@ -261,7 +261,7 @@ TEST(StandardHTMLParser, ParsesTheSameOnACallerWithASmallStack) {
     // Too little stack left for the parser library makes it run on a thread of its own.
     struct Job {
         std::string html;
-        std::vector<ParsedNode> nodes;
+        std::optional<ParsedDocument> document;
     } job{"<!DOCTYPE html><title>x</title><svg><g/></svg>" + std::string(2000, 'x') + "<div><p>deep", {}};
     pthread_attr_t attributes;
     ASSERT_EQ(pthread_attr_init(&attributes), 0);
@@ -271,15 +271,16 @@ TEST(StandardHTMLParser, ParsesTheSameOnACallerWithASmallStack) {
                   &thread, &attributes,
                   [](void* argument) -> void* {
                       auto* job = static_cast<Job*>(argument);
-                      job->nodes = parse(job->html).nodes;
+                      job->document = parse(job->html);
                       return nullptr;
                   },
                   &job),
               0);
     pthread_join(thread, nullptr);
     pthread_attr_destroy(&attributes);
-    EXPECT_EQ(job.nodes, parse(job.html).nodes);
-    EXPECT_EQ(job.nodes.size(), 13u);
+    ASSERT_TRUE(job.document.has_value());
+    EXPECT_EQ(job.document->nodes, parse(job.html).nodes);
+    EXPECT_EQ(job.document->nodes.size(), 13u);
 }
 
 // --- Limits ------------------------------------------------------------------------------------------------
@@ -388,7 +389,7 @@ TEST(StandardHTMLParser, ReportsARejectedBaseWithItsElement) {
     EXPECT_EQ(document.diagnostics[3],
               (Diagnostic{"url.base-rejected", Diagnostic::Severity::warning,
                           "First base href is unusable for HTTP resolution; final document URL used.",
-                          {EvidenceReference::dom(base.id, {0, 0, 0})}}));
+                          {EvidenceReference::dom(std::string(base.id), {0, 0, 0})}}));
     EXPECT_EQ(base.id, "n3");
 }
 
@@ -439,7 +440,7 @@ TEST(StandardHTMLParser, SerializesOutermostSVGsAsNamespacedXML) {
         const auto document = parse(row.html);
         std::vector<std::string> markup;
         for (const auto& node : document.nodes) {
-            if (node.serializedSVG) markup.push_back(*node.serializedSVG);
+            if (node.serializedSVG) markup.emplace_back(*node.serializedSVG);
         }
         EXPECT_EQ(markup, row.markup);
     }

@@ -41,7 +41,7 @@ struct AnalysedPage {
     // The id of the node whose element has the given id attribute.
     std::string nodeID(const std::string& elementID) const {
         for (const auto& node : document.nodes) {
-            if (node.attributeValue("id") == elementID) return node.id;
+            if (node.attributeValue("id") == elementID) return std::string(node.id);
         }
         ADD_FAILURE() << "no node with element id " << elementID;
         return {};
@@ -50,7 +50,7 @@ struct AnalysedPage {
     // The id of the first text node holding exactly the text.
     std::string textNodeID(const std::string& text) const {
         for (const auto& node : document.nodes) {
-            if (node.kind == ParsedNode::Kind::text && node.value == text) return node.id;
+            if (node.kind == ParsedNode::Kind::text && node.value == text) return std::string(node.id);
         }
         ADD_FAILURE() << "no text node " << text;
         return {};

@@ -127,7 +127,7 @@ TEST(DOMEvidence, ElementShowsItsAttributesInOrderAndItsMarkup) {
     const auto& link = inspected.node(inspected.page.nodeID("go"));
     EXPECT_EQ(evidenceRows(link.evidence(), inspected.snapshot, &inspected.page.document, std::nullopt),
               (std::vector<EvidenceRow>{
-                  text("DOM node " + link.id, Style::nodeTitle),
+                  text("DOM node " + std::string(link.id), Style::nodeTitle),
                   text("Child path: 0.1.0.1", Style::locator),
                   text("Recovered <a> element", Style::secondaryCaption),
                   attribute("id", "go"),
@@ -145,7 +145,7 @@ TEST(DOMEvidence, TextNodeShowsItsKindWordAndNoAttributes) {
     const auto& greeting = inspected.node(inspected.page.textNodeID("Hello "));
     EXPECT_EQ(evidenceRows(greeting.evidence(), inspected.snapshot, &inspected.page.document, std::nullopt),
               (std::vector<EvidenceRow>{
-                  text("DOM node " + greeting.id, Style::nodeTitle),
+                  text("DOM node " + std::string(greeting.id), Style::nodeTitle),
                   text("Child path: 0.1.0.0", Style::locator),
                   text("Recovered text node", Style::secondaryCaption),
                   kDivider,

@@ -109,22 +109,24 @@ TEST(MarkupSnippet, OfTheDocumentIsItsChildrenConcatenated) {
 TEST(MarkupSnippet, NodesOfEachKindAsStored) {
     const quiverbed::AbsoluteURL url = "https://example.com/";
     std::vector<ParsedNode> nodes;
-    auto add = [&](std::string id, std::optional<std::string> parent, ParsedNode::Kind kind, std::string name,
-                   std::optional<std::string> value = std::nullopt) {
+    auto add = [&](std::string_view id, std::optional<std::string_view> parent, ParsedNode::Kind kind,
+                   std::string_view name, std::optional<std::string_view> value = std::nullopt) {
         ParsedNode node;
-        node.id = std::move(id);
-        node.parentID = std::move(parent);
+        node.id = id;
+        node.parentID = parent;
         node.kind = kind;
-        node.name = std::move(name);
-        node.value = std::move(value);
-        nodes.push_back(std::move(node));
+        node.name = name;
+        node.value = value;
+        nodes.push_back(node);
     };
     add("n0", std::nullopt, ParsedNode::Kind::document, "#document");
     add("n1", "n0", ParsedNode::Kind::other, "#comment");
     add("n2", "n0", ParsedNode::Kind::element, "BR");
     add("n3", "n0", ParsedNode::Kind::text, "#text");
     add("n4", "n0", ParsedNode::Kind::data, "#data");
-    nodes[2].attributes.push_back({"Data-X", "<&>"});
+    quiverbed::ParsedNodeStorage texts;
+    const std::vector<quiverbed::HTMLAttribute> attributes{{"Data-X", "<&>"}};
+    nodes[2].attributes = texts.copyAttributes(attributes);
     const ParsedDocument document{quiverbed::SourceCapture::fromHTML(""), url, std::move(nodes),
                                   quiverbed::DocumentURLResolver(url, std::nullopt), {}};
 

@@ -202,10 +202,13 @@ std::vector<ReaderContentItem> topLevelItemsByPlace(const std::vector<ReaderCont
         for (; !path.empty(); path.pop_back()) paths.insert(path);
     }
     std::vector<ParsedNode> nodes;
+    quiverbed::ParsedNodeStorage texts;
     for (const auto& path : paths) {
         ParsedNode node;
-        node.id = pathNodeID(path);
-        if (!path.empty()) node.parentID = pathNodeID(std::vector<std::int64_t>(path.begin(), path.end() - 1));
+        node.id = texts.copy(pathNodeID(path));
+        if (!path.empty()) {
+            node.parentID = texts.copy(pathNodeID(std::vector<std::int64_t>(path.begin(), path.end() - 1)));
+        }
         nodes.push_back(std::move(node));
     }
     const ParsedNodePositions positions(nodes);
