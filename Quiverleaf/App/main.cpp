@@ -1,3 +1,7 @@
 #include "Quiverleaf/App/QuiverleafApp.h"
+#include "QuiverbedCore/System/AllocatorPolicy.h"
 
-int main(int argc, char* argv[]) { return quiverleaf::QuiverleafApp::create()->run(argc, argv); }
+int main(int argc, char* argv[]) {
+    quiverbed::keepFreedMemoryForReuse();
+    return quiverleaf::QuiverleafApp::create()->run(argc, argv);
+}

@@ -1,0 +1,13 @@
+#include "QuiverbedCore/System/AllocatorPolicy.h"
+
+#include <malloc.h>
+
+namespace quiverbed {
+
+void keepFreedMemoryForReuse() {
+    // Setting one threshold stops the allocator adjusting the other, so both are set.
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kRetainedFreeHeapBytes / 2));
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(kRetainedFreeHeapBytes));
+}
+
+}  // namespace quiverbed
