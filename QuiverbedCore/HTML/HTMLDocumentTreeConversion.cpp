@@ -1,8 +1,12 @@
 #include "QuiverbedCore/HTML/HTMLDocumentTreeConversion.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <charconv>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -34,11 +38,58 @@ struct Source {
     std::string_view view(HTMLDocumentTree::TextRange range) const { return text.substr(range.offset, range.length); }
 };
 
-// "n" and the position.
+// "n" and the position. Every list names its nodes alike, so each name is written once per process, in blocks
+// made when a list first reaches them, and every document views the same bytes.
+class NodeIDs {
+public:
+    std::string_view operator()(std::size_t index, ParsedNodeStorage& storage) {
+        if (index >= kNamed) return storage.copy(written(index).view());
+        const char* block = blocks_[index / kPerBlock].load(std::memory_order_acquire);
+        if (block == nullptr) block = made(index / kPerBlock);
+        const char* name = block + (index % kPerBlock) * kStride;
+        return {name, static_cast<std::size_t>(name[kStride - 1])};
+    }
+
+private:
+    static constexpr std::size_t kNamed = 1'000'000;  // ten times the parser's node limit
+    static constexpr std::size_t kPerBlock = 4096;
+    static constexpr std::size_t kStride = 8;  // "n", up to six digits, and the name's length in the last byte
+    static constexpr std::size_t kBlocks = (kNamed + kPerBlock - 1) / kPerBlock;
+
+    struct Written {
+        char characters[24] = {'n'};
+        std::size_t size = 0;
+        std::string_view view() const { return {characters, size}; }
+    };
+    static Written written(std::size_t index) {
+        Written name;
+        name.size = static_cast<std::size_t>(
+            std::to_chars(name.characters + 1, std::end(name.characters), index).ptr - name.characters);
+        return name;
+    }
+
+    const char* made(std::size_t blockIndex) {
+        const std::lock_guard lock(mutex_);
+        if (const char* block = blocks_[blockIndex].load(std::memory_order_acquire)) return block;
+        char* block = blockStore_.emplace_back(std::make_unique<char[]>(kPerBlock * kStride)).get();
+        for (std::size_t i = 0; i < kPerBlock && blockIndex * kPerBlock + i < kNamed; ++i) {
+            const Written name = written(blockIndex * kPerBlock + i);
+            char* slot = block + i * kStride;
+            std::copy_n(name.characters, name.size, slot);
+            slot[kStride - 1] = static_cast<char>(name.size);
+        }
+        blocks_[blockIndex].store(block, std::memory_order_release);
+        return block;
+    }
+
+    std::array<std::atomic<const char*>, kBlocks> blocks_{};
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<char[]>> blockStore_;
+};
+
 std::string_view nodeID(ParsedNodeStorage& storage, std::size_t index) {
-    char digits[24] = {'n'};
-    const auto end = std::to_chars(digits + 1, std::end(digits), index).ptr;
-    return storage.copy(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    static NodeIDs ids;  // kept for the process: 8 bytes a name, up to the longest list made
+    return ids(index, storage);
 }
 
 std::string elementName(const HTMLDocumentTree& tree, NodeIndex element) {
@@ -146,6 +197,12 @@ std::size_t attributeCopyBudget(std::size_t sourceBytes) {
 
 namespace {
 
+ParsedNodeList emptyList(std::shared_ptr<ParsedNodeStorage> storage) {
+    ParsedNodeList list;
+    list.storage = std::move(storage);
+    return list;
+}
+
 ParsedNodeList listNodes(const Source& source, std::int64_t maximumNodes, std::int64_t maximumDepth,
                          std::size_t attributeBudget) {
     using Position = ParsedNodePositions::Position;
@@ -242,7 +299,7 @@ ParsedNodeList listNodes(const Source& source, std::int64_t maximumNodes, std::i
 ParsedNodeList parsedNodes(HTMLDocumentTree&& tree, std::int64_t maximumNodes, std::int64_t maximumDepth,
                            std::size_t attributeBudget) {
     auto storage = std::make_shared<ParsedNodeStorage>();
-    if (tree.nodes().empty()) return {.storage = std::move(storage)};
+    if (tree.nodes().empty()) return emptyList(std::move(storage));
     ParsedNodeList list = listNodes(Source{tree, tree.text(), *storage}, maximumNodes, maximumDepth, attributeBudget);
     storage->keep(tree.takeText());
     list.storage = std::move(storage);
@@ -252,7 +309,7 @@ ParsedNodeList parsedNodes(HTMLDocumentTree&& tree, std::int64_t maximumNodes, s
 ParsedNodeList parsedNodes(const HTMLDocumentTree& tree, std::int64_t maximumNodes, std::int64_t maximumDepth,
                            std::size_t attributeBudget) {
     auto storage = std::make_shared<ParsedNodeStorage>();
-    if (tree.nodes().empty()) return {.storage = std::move(storage)};
+    if (tree.nodes().empty()) return emptyList(std::move(storage));
     const std::string_view text = storage->keep(std::string(tree.text()));
     ParsedNodeList list = listNodes(Source{tree, text, *storage}, maximumNodes, maximumDepth, attributeBudget);
     list.storage = std::move(storage);

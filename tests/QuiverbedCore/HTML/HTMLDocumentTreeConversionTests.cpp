@@ -119,6 +119,35 @@ TEST(HTMLDocumentTreeConversion, TestsBothLimitsAsTheAdapterDoes) {
     EXPECT_EQ(failure(commentsThenNestedDivs(0, 20), 12, 10), HTMLParserError::nodeLimitExceeded);
 }
 
+// The list views the tree's texts: a tree handed over leaves them to the list, a lent one is copied, and either
+// way the list reads the same once the tree is gone. Ids are shared between lists; a block of them ends at 4096.
+TEST(HTMLDocumentTreeConversion, TheListKeepsItsTextsOnceTheTreeIsGone) {
+    std::string html = "<svg><a xlink:href='#x'>s</a></svg>";
+    for (int i = 0; i < 2100; ++i) html += "<p title='t" + std::to_string(i) + "'>text " + std::to_string(i);
+    const auto lent = [&] {
+        const auto tree = HTMLParser::parse(html, StandardHTMLParser::kMaximumNodes, StandardHTMLParser::kMaximumDepth);
+        return parsedNodes(tree, StandardHTMLParser::kMaximumNodes, StandardHTMLParser::kMaximumDepth,
+                           attributeCopyBudget(html.size()));
+    }();
+    const auto handedOver = convert(html);
+    ASSERT_GT(handedOver.nodes.size(), 4200u);
+    EXPECT_EQ(lent.nodes, handedOver.nodes);
+    for (std::size_t i = 0; i < handedOver.nodes.size(); ++i) {
+        const ParsedNode& node = handedOver.nodes[i];
+        ASSERT_EQ(node.id, "n" + std::to_string(i));
+        if (i > 0) {
+            EXPECT_EQ(node.parentID, handedOver.nodes[handedOver.positions.parent(i)].id);
+        }
+    }
+    const ParsedNode& last = nodeNamed(handedOver.nodes, "p", 2099);
+    EXPECT_EQ(last.attributeValue("title"), "t2099");
+    EXPECT_EQ(nodeNamed(handedOver.nodes, "#text", 2100).value, "text 2099");
+    EXPECT_EQ(nodeNamed(handedOver.nodes, "a").attributes[0].name, "xlink:href");
+    EXPECT_EQ(nodeNamed(handedOver.nodes, "svg").serializedSVG,
+              R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">)"
+              R"(<a xlink:href="#x">s</a></svg>)");
+}
+
 // Every paragraph after the first reopens the bold element, and each copy lists all its attributes.
 TEST(HTMLDocumentTreeConversion, CountsReopenedAttributesAgainstTheBudget) {
     std::string html = "<p><b";

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "QuiverbedCore/HTML/ParsedDocument.h"
@@ -72,6 +74,23 @@ TEST(ParsedNode, AttributeValueIsTheFirstWhoseNameMatches) {
         SCOPED_TRACE(std::string(name));
         EXPECT_EQ(node.attributeValue(name), value);
     }
+}
+
+// Views handed out earlier must survive the store growing: texts past a block's size, lists of attributes past
+// a block's count, and kept strings short enough to live inside the string itself.
+TEST(ParsedNodeStorage, ViewsStayValidAsTheStoreGrows) {
+    ParsedNodeStorage storage;
+    std::vector<std::pair<std::string_view, std::string>> texts;
+    std::vector<std::pair<std::span<const ParsedAttribute>, std::vector<HTMLAttribute>>> lists;
+    for (std::size_t i = 0; i < 300; ++i) {
+        std::string text(i % 7 == 0 ? 70'000 + i : i, static_cast<char>('a' + i % 26));
+        texts.emplace_back(i % 2 == 0 ? storage.copy(text) : storage.keep(text), text);
+        std::vector<HTMLAttribute> attributes(i % 5 == 0 ? 1500 : i % 4,
+                                              HTMLAttribute{"n" + std::to_string(i), text.substr(0, i)});
+        lists.emplace_back(storage.copyAttributes(attributes), std::move(attributes));
+    }
+    for (const auto& [view, text] : texts) EXPECT_EQ(view, text);
+    for (const auto& [view, attributes] : lists) EXPECT_EQ(ownedAttributes(view), attributes);
 }
 
 }  // namespace ParsedNodeTests
