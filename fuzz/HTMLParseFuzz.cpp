@@ -149,7 +149,7 @@ void checkDocument(const ParsedDocument& document) {
         bool insideSVG = false;
         if (i > 0) {
             check(node.parentID.has_value());
-            const std::size_t parent = std::stoul(node.parentID->substr(1));
+            const std::size_t parent = std::stoul(std::string(node.parentID->substr(1)));
             check(parent < i);
             const auto parentPath = nodes[parent].childPath.indexes();
             const auto path = node.childPath.indexes();

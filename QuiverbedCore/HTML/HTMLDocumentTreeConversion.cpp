@@ -233,7 +233,7 @@ ParsedNodeList listNodes(const Source& source, std::int64_t maximumNodes, std::i
 
     // Both limits are tested before the node is listed, the node count first.
     auto add = [&](NodeIndex index, Position parent, bool parentHoldsRawData,
-                   std::optional<std::string_view> parentID, ChildPath childPath) -> ParsedNode& {
+                   std::optional<std::string_view> parentID, ChildPath childPath) -> const ParsedNode& {
         if (static_cast<std::int64_t>(nodes.size()) >= maximumNodes) {
             throw HTMLParserFailure(HTMLParserError::nodeLimitExceeded);
         }
@@ -241,10 +241,10 @@ ParsedNodeList listNodes(const Source& source, std::int64_t maximumNodes, std::i
             throw HTMLParserFailure(HTMLParserError::depthLimitExceeded);
         }
         const Description description = describe(source, index, parentHoldsRawData, attributeBudget);
-        // Made in place with its final values, so no field is written twice.
-        ParsedNode& parsed =
-            nodes.emplace_back(nodeID(source.storage, nodes.size()), parentID, std::move(childPath), description.kind,
-                               description.name, description.attributes, description.value, std::nullopt);
+        nodes.push_back(ParsedNode{nodeID(source.storage, nodes.size()), parentID, std::move(childPath),
+                                   description.kind, description.name, description.attributes, description.value,
+                                   std::nullopt});
+        const ParsedNode& parsed = nodes.back();
         parentPositions.push_back(parent);
         const bool isElement = parsed.kind == ParsedNode::Kind::element;
         templates.push_back(isElement && equalsASCIICaseInsensitive(parsed.name, "template"));
@@ -268,8 +268,8 @@ ParsedNodeList listNodes(const Source& source, std::int64_t maximumNodes, std::i
         const bool insideSVG = parent.insideSVG;
         const Position parentIndex = parent.index;
         const ParsedNode& parentNode = nodes[parentIndex];
-        ParsedNode& added = add(child, parentIndex, parent.holdsRawData, parentNode.id,
-                                paths.appending(parentNode.childPath, childIndex));
+        const ParsedNode& added = add(child, parentIndex, parent.holdsRawData, parentNode.id,
+                                      paths.appending(parentNode.childPath, childIndex));
         const bool isSVG = added.kind == ParsedNode::Kind::element && equalsASCIICaseInsensitive(added.name, "svg");
         if (isSVG && !insideSVG) outermostSVGs.emplace_back(nodes.size() - 1, child);
         if (tree.node(child).firstChild != HTMLDocumentTree::kNoNode) {

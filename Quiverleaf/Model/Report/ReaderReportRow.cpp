@@ -14,6 +14,9 @@ template <class... Cases>
 struct Overloaded : Cases... {
     using Cases::operator()...;
 };
+// Spelled out for compilers without aggregate deduction.
+template <class... Cases>
+Overloaded(Cases...) -> Overloaded<Cases...>;
 
 std::string imageRowSearchText(const ImageOccurrence& image) {
     return readerDescription(image.alt) + " " + (image.source ? image.source->original : std::string());
