@@ -392,6 +392,7 @@ private:
 std::optional<ContentSelection> mainContentSelection(const std::vector<ContentBlock>& blocks,
                                                      const std::vector<bool>& blocksInLandmark) {
     std::vector<std::string> selected;
+    selected.reserve(static_cast<std::size_t>(std::count(blocksInLandmark.begin(), blocksInLandmark.end(), true)));
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         if (blocksInLandmark[i]) selected.push_back(blocks[i].id);
     }
