@@ -43,7 +43,7 @@ std::optional<std::string> effectivePort(const std::optional<std::string>& expli
 }
 
 std::optional<URLParts> urlParts(std::string_view url) {
-    auto components = parseURLComponents(percentEncodeURLText(url));
+    auto components = parsePreparedURLComponents(percentEncodeURLText(url));
     if (!components) return std::nullopt;
     URLParts parts;
     parts.scheme = toASCIILowercase(components->scheme);

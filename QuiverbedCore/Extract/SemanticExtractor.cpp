@@ -38,6 +38,7 @@ constexpr std::string_view kRoleAttribute = "role";
 using Hints = std::vector<ContentBlock::VisibilityHint>;
 using Styles = std::vector<InlineRun::Style>;
 using Name = ElementName;
+using Position = ParsedNodePositions::Position;
 
 // Whose whole subtree a reader never sees as text.
 bool isSkipped(Name name) {
@@ -68,7 +69,8 @@ bool isMainContentLandmark(const ParsedNode& node, Name name) {
     return name == Name::main || name == Name::article || hasMainRole(node);
 }
 
-std::optional<ContentBlock::Kind> blockKind(const ParsedNode& node, Name name) {
+// The block an element opens by its name alone.
+std::optional<ContentBlock::Kind> kindByName(Name name) {
     using Kind = ContentBlock::Kind;
     switch (name) {
         case Name::h1: return Kind{Kind::Heading{1}};
@@ -87,9 +89,7 @@ std::optional<ContentBlock::Kind> blockKind(const ParsedNode& node, Name name) {
         case Name::td: return Kind{Kind::TableCell{false}};
         case Name::blockquote: return Kind{Kind::Quotation{}};
         case Name::pre: return Kind{Kind::Preformatted{}};
-        case Name::div:
-            if (hasMainRole(node)) return Kind{Kind::Landmark{std::string(kMainRoleToken)}};
-            return Kind{Kind::Other{std::string(kDivName)}};
+        case Name::div: return Kind{Kind::Other{std::string(kDivName)}};
         case Name::nav: return Kind{Kind::Landmark{"nav"}};
         case Name::main: return Kind{Kind::Landmark{"main"}};
         case Name::article: return Kind{Kind::Landmark{"article"}};
@@ -97,10 +97,35 @@ std::optional<ContentBlock::Kind> blockKind(const ParsedNode& node, Name name) {
         case Name::aside: return Kind{Kind::Landmark{"aside"}};
         case Name::footer: return Kind{Kind::Landmark{"footer"}};
         case Name::header: return Kind{Kind::Landmark{"header"}};
-        default: break;
+        default: return std::nullopt;
     }
-    if (hasMainRole(node)) return Kind{Kind::Landmark{std::string(kMainRoleToken)}};
-    return std::nullopt;
+}
+
+std::optional<ContentBlock::Kind> blockKind(const ParsedNode& node, Name name) {
+    // The main role makes a landmark of a div, and of an element that opens no block by its name.
+    auto kind = kindByName(name);
+    if ((!kind || name == Name::div) && hasMainRole(node)) {
+        return ContentBlock::Kind{ContentBlock::Kind::Landmark{std::string(kMainRoleToken)}};
+    }
+    return kind;
+}
+
+// Nearly every block is an element's, so their number is room for the blocks without moving them as the list
+// grows; an eighth more leaves room for the loose text between them.
+std::size_t expectedBlockCount(const ParsedDocument& document, const ElementNames& names) {
+    static_assert(sizeof(Name) == 1);
+    static const auto opensBlock = [] {
+        std::array<bool, 256> table{};  // one entry for every value of the name's byte
+        for (std::size_t name = 0; name < table.size(); ++name) {
+            table[name] = kindByName(static_cast<Name>(name)).has_value();
+        }
+        return table;
+    }();
+    std::size_t count = 0;
+    for (const Position position : document.positions.outsideTemplates()) {
+        count += opensBlock[static_cast<std::size_t>(names.element(position))];
+    }
+    return count + count / 8;
 }
 
 void addHint(Hints& hints, ContentBlock::VisibilityHint hint) {
@@ -138,8 +163,6 @@ Styles inlineStyles(const ParsedNode& node, Name name, const Styles& inherited) 
     return styles;
 }
 
-using Position = ParsedNodePositions::Position;
-
 // Turns a context's pending runs into a loose-text block, unless they add up to white space only; the block's
 // node is the first run's, whose landmark membership is `firstRunInLandmark`.
 // The runs in a list of their own, exactly as long; the reused pending list keeps its room.
@@ -151,9 +174,8 @@ void flushTextBlock(std::vector<InlineRun>& pendingRuns, bool firstRunInLandmark
                     const std::optional<std::string>& parentBlockID, const Hints& hints,
                     std::vector<ContentBlock>& blocks, std::vector<bool>& blocksInLandmark) {
     if (pendingRuns.empty()) return;
-    std::string joined;
-    for (const auto& run : pendingRuns) joined += run.text;
-    if (!trimUnicodeWhiteSpace(joined).empty()) {
+    // Texts are whole UTF-8 characters, so the runs are blank together exactly when each one is.
+    if (!std::all_of(pendingRuns.begin(), pendingRuns.end(), [](const InlineRun& run) { return isBlank(run.text); })) {
         const auto* dom = std::get_if<EvidenceReference::DOM>(&pendingRuns.front().evidence.value);
         std::string id(kTextBlockIDPrefix);
         id += dom ? dom->nodeID : std::to_string(blocks.size());
@@ -175,7 +197,10 @@ void flushTextBlock(std::vector<InlineRun>& pendingRuns, bool firstRunInLandmark
 class Walk {
 public:
     Walk(const ParsedDocument& document, const ElementNames& names)
-        : document_(document), names_(names), positions_(document.positions), visited_(document.nodes.size(), false) {}
+        : document_(document), names_(names), positions_(document.positions), visited_(document.nodes.size(), false) {
+        blocks_.reserve(expectedBlockCount(document, names));
+        blocksInLandmark_.reserve(blocks_.capacity());
+    }
 
     // `rootInLandmark`: whether an ancestor of the root is a main/article landmark.
     void runRoot(Position root, bool rootInLandmark) {
@@ -231,8 +256,8 @@ private:
         if (node.kind == ParsedNode::Kind::text) {
             if (!node.value || node.value->empty()) return;
             const Frame& frame = stack_[frameIndex];
-            addRun(contextIndex, frame.inLandmark || isMainContentLandmark(node, name),
-                   InlineRun{std::string(*node.value), frame.styles, node.evidence(), frame.hints});
+            addRun(contextIndex, frame.inLandmark || isMainContentLandmark(node, name), std::string(*node.value),
+                   frame.styles, node.evidence(), frame.hints);
             return;
         }
         auto kind = blockKind(node, name);
@@ -241,8 +266,7 @@ private:
             if (name == Name::br) {
                 // A line break's children are not text a reader sees.
                 addRun(contextIndex, stack_[frameIndex].inLandmark || isMainContentLandmark(node, name),
-                       InlineRun{std::string(kLineBreakText), stack_[frameIndex].styles, node.evidence(),
-                                 std::move(hints)});
+                       std::string(kLineBreakText), stack_[frameIndex].styles, node.evidence(), std::move(hints));
                 return;
             }
             Styles styles = inlineStyles(node, name, stack_[frameIndex].styles);
@@ -260,10 +284,12 @@ private:
                     context.blockID, stack_[frameIndex].inLandmark);
     }
 
-    void addRun(std::size_t contextIndex, bool inLandmark, InlineRun run) {
+    // Makes the run in place from its fields: text, styles, evidence and hints.
+    template <class... Fields>
+    void addRun(std::size_t contextIndex, bool inLandmark, Fields&&... fields) {
         Frame& context = stack_[contextIndex];
         if (pendingRuns_.empty()) context.firstRunInLandmark = inLandmark;
-        pendingRuns_.push_back(std::move(run));
+        pendingRuns_.emplace_back(std::forward<Fields>(fields)...);
     }
 
     // The element routine up to its children: record the block if the element opens one, then open its context.
@@ -367,6 +393,7 @@ private:
 std::optional<ContentSelection> mainContentSelection(const std::vector<ContentBlock>& blocks,
                                                      const std::vector<bool>& blocksInLandmark) {
     std::vector<std::string> selected;
+    selected.reserve(static_cast<std::size_t>(std::count(blocksInLandmark.begin(), blocksInLandmark.end(), true)));
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         if (blocksInLandmark[i]) selected.push_back(blocks[i].id);
     }

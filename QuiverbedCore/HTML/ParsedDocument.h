@@ -76,7 +76,7 @@ struct ParsedNode {
     std::optional<std::string_view> value;  // text nodes: the text as parsed; data nodes: the raw data
     std::optional<std::string_view> serializedSVG;  // outermost svg elements only: their XML markup
 
-    EvidenceReference evidence() const { return EvidenceReference::dom(std::string(id), childPath); }
+    EvidenceReference evidence() const { return EvidenceReference::dom(id, childPath); }
 
     // The value of the first attribute whose name matches regardless of case (full Unicode lower-casing).
     std::optional<std::string_view> attributeValue(std::string_view attributeName) const;

@@ -139,8 +139,9 @@ struct EvidenceReference {
     std::variant<Document, DOM, ResponseHeader, Redirect, PolicyDocument> value;
 
     static EvidenceReference document() { return {Document{}}; }
-    static EvidenceReference dom(std::string nodeID, ChildPath childPath) {
-        return {DOM{std::move(nodeID), std::move(childPath)}};
+    // Made in place: every block, run, link and image of a page takes one.
+    static EvidenceReference dom(std::string_view nodeID, const ChildPath& childPath) {
+        return {decltype(value)(std::in_place_type<DOM>, std::string(nodeID), childPath)};
     }
     static EvidenceReference responseHeader(std::int64_t index) { return {ResponseHeader{index}}; }
     static EvidenceReference redirect(std::int64_t index) { return {Redirect{index}}; }

@@ -96,6 +96,8 @@ TEST(URLComponents, PercentEncodesOnlyWhatTheSyntaxForbids) {
         SCOPED_TRACE(row.text);
         EXPECT_EQ(percentEncodeURLText(row.text), row.encoded);
         EXPECT_EQ(percentEncodeURLText(row.encoded), row.encoded);
+        // So a prepared text parses the same without being prepared again.
+        EXPECT_EQ(parsePreparedURLComponents(row.encoded), parseURLComponents(row.encoded));
     }
 }
 
