@@ -85,7 +85,7 @@ void checkNodes(const std::vector<ParsedNode>& nodes) {
         check(static_cast<std::int64_t>(node.childPath.size()) <= kMaximumDepth);
         check((node.name[0] == '#') == (node.kind != ParsedNode::Kind::element));
         if (i == 0) continue;
-        const std::size_t parent = std::stoul(node.parentID.value().substr(1));
+        const std::size_t parent = std::stoul(std::string(node.parentID.value().substr(1)));
         check(parent < i && node.childPath.size() == nodes[parent].childPath.size() + 1);
         check(node.childPath.back() == childCount[parent]++);
     }

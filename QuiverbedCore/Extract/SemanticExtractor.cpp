@@ -284,12 +284,12 @@ private:
                     context.blockID, stack_[frameIndex].inLandmark);
     }
 
-    // Makes the run in place from its fields: text, styles, evidence and hints.
+    // Makes the run from its fields: text, styles, evidence and hints.
     template <class... Fields>
     void addRun(std::size_t contextIndex, bool inLandmark, Fields&&... fields) {
         Frame& context = stack_[contextIndex];
         if (pendingRuns_.empty()) context.firstRunInLandmark = inLandmark;
-        pendingRuns_.emplace_back(std::forward<Fields>(fields)...);
+        pendingRuns_.push_back(InlineRun{std::forward<Fields>(fields)...});
     }
 
     // The element routine up to its children: record the block if the element opens one, then open its context.

@@ -139,9 +139,9 @@ struct EvidenceReference {
     std::variant<Document, DOM, ResponseHeader, Redirect, PolicyDocument> value;
 
     static EvidenceReference document() { return {Document{}}; }
-    // Made in place: every block, run, link and image of a page takes one.
+    // Every block, run, link and image of a page takes one: the id is copied once, straight from the node.
     static EvidenceReference dom(std::string_view nodeID, const ChildPath& childPath) {
-        return {decltype(value)(std::in_place_type<DOM>, std::string(nodeID), childPath)};
+        return {DOM{std::string(nodeID), childPath}};
     }
     static EvidenceReference responseHeader(std::int64_t index) { return {ResponseHeader{index}}; }
     static EvidenceReference redirect(std::int64_t index) { return {Redirect{index}}; }

@@ -1,6 +1,7 @@
 #include "Quiverleaf/Model/Images/WebsiteImageCardContent.h"
 
 #include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Model/Overloaded.h"
 
 namespace quiverleaf {
 
@@ -15,19 +16,14 @@ constexpr const char* kDescriptorSeparator = " · ";
 constexpr const char* kMissingAccessibleLabel = "Missing accessible label";
 constexpr const char* kHiddenFromAccessibility = "Hidden from accessibility · may be decorative";
 
-template <class... Cases>
-struct Visitor : Cases... {
-    using Cases::operator()...;
-};
-
 std::string inlineSVGDescription(const ImageOccurrence::AlternativeText& alt) {
-    return std::visit(Visitor{[](const ImageOccurrence::AlternativeText::Missing&) {
-                                  return L10n::string(kMissingAccessibleLabel);
-                              },
-                              [](const ImageOccurrence::AlternativeText::Empty&) {
-                                  return L10n::string(kHiddenFromAccessibility);
-                              },
-                              [](const ImageOccurrence::AlternativeText::Text& text) { return text.text; }},
+    return std::visit(Overloaded{[](const ImageOccurrence::AlternativeText::Missing&) {
+                                     return L10n::string(kMissingAccessibleLabel);
+                                 },
+                                 [](const ImageOccurrence::AlternativeText::Empty&) {
+                                     return L10n::string(kHiddenFromAccessibility);
+                                 },
+                                 [](const ImageOccurrence::AlternativeText::Text& text) { return text.text; }},
                       alt.value);
 }
 

@@ -3,20 +3,13 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "Quiverleaf/Model/Overloaded.h"
 #include "Quiverleaf/Model/Presentation/AlternativeTextDescription.h"
 #include "Quiverleaf/Model/Presentation/ReaderRenderCache.h"
 
 namespace quiverleaf {
 
 namespace {
-
-template <class... Cases>
-struct Overloaded : Cases... {
-    using Cases::operator()...;
-};
-// Spelled out for compilers without aggregate deduction.
-template <class... Cases>
-Overloaded(Cases...) -> Overloaded<Cases...>;
 
 std::string imageRowSearchText(const ImageOccurrence& image) {
     return readerDescription(image.alt) + " " + (image.source ? image.source->original : std::string());

@@ -8,6 +8,7 @@
 
 #include "QuiverbedCore/Text/Unicode.h"
 #include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Model/Overloaded.h"
 #include "Quiverleaf/Model/Presentation/AlternativeTextDescription.h"
 #include "Quiverleaf/Model/Presentation/ReaderLinkPresentation.h"
 #include "Quiverleaf/Model/ReaderModel.h"
@@ -148,14 +149,6 @@ Gtk::Widget* previewRow(const ReportRowContext& context) {
     return Gtk::make_managed<WebsitePreviews>(context.imageViewer, *context.snapshot, std::move(document),
                                               std::move(metadata));
 }
-
-template <typename... Cases>
-struct Overloaded : Cases... {
-    using Cases::operator()...;
-};
-// Spelled out for compilers without aggregate deduction.
-template <class... Cases>
-Overloaded(Cases...) -> Overloaded<Cases...>;
 
 } // namespace
 
