@@ -98,7 +98,7 @@ std::optional<std::string> clickableURL(const LinkOccurrence& link) {
 std::vector<ReaderLinkPart> parts(const std::vector<InlineRun>& runs, const std::vector<LinkOccurrence>& links,
                                   bool combinedAnnotation) {
     LinksByID linksByID;
-    for (const auto& link : links) linksByID.emplace(link.id, link);
+    for (const auto& link : links) linksByID.emplace(link.id, &link);
     return parts(runs, linksByID, combinedAnnotation);
 }
 
@@ -140,13 +140,13 @@ std::vector<ReaderLinkPart> parts(const std::vector<InlineRun>& runs, const Link
         for (std::size_t k = i; k < end; ++k) result.push_back({std::move(texts[k - i]), runs[k].styles, false, *linkID});
         result.push_back({"]", {}, false, *linkID});
 
-        const std::string destination = destinationText(link->second);
+        const std::string destination = destinationText(*link->second);
         if (combinedAnnotation) {
             annotations.push_back(
-                {"(" + destination + ")" + std::string(kSeparator) + annotation(link->second), {}, true, *linkID});
+                {"(" + destination + ")" + std::string(kSeparator) + annotation(*link->second), {}, true, *linkID});
         } else {
             result.push_back({"(" + destination + ")", {}, true, *linkID});
-            result.push_back({std::string(kSeparator) + annotation(link->second), {}, true, std::nullopt});
+            result.push_back({std::string(kSeparator) + annotation(*link->second), {}, true, std::nullopt});
         }
         if (trailing > 0) result.push_back(plain(std::string(trailing, ' ')));
         i = end;

@@ -26,7 +26,8 @@ struct ReaderLinkPart {
 
 namespace ReaderLinkPresentation {
 
-using LinksByID = std::unordered_map<std::string, quiverbed::LinkOccurrence>;
+// Points into the links it was made from.
+using LinksByID = std::unordered_map<std::string, const quiverbed::LinkOccurrence*>;
 
 std::vector<ReaderLinkPart> parts(const std::vector<quiverbed::InlineRun>& runs,
                                   const std::vector<quiverbed::LinkOccurrence>& links, bool combinedAnnotation);

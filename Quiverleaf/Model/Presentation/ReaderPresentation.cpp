@@ -159,7 +159,7 @@ ReaderPresentationIndex::ReaderPresentationIndex(const PageSnapshot& snapshot, c
     }
 
     for (const auto& block : snapshot.blocks) {
-        if (block.parentID) childrenByParent[*block.parentID].push_back(block);
+        if (block.parentID) childrenByParent[*block.parentID].push_back(&block);
         if (isNavLandmark(block)) {
             navigationBlockIDs.insert(block.id);
             continue;
@@ -174,15 +174,15 @@ ReaderPresentationIndex::ReaderPresentationIndex(const PageSnapshot& snapshot, c
         if (!isOrderedList(list)) continue;
         std::vector<const ContentBlock*> items;
         if (auto children = childrenByParent.find(list.id); children != childrenByParent.end()) {
-            for (const auto& child : children->second) {
-                if (isListItem(child)) items.push_back(&child);
+            for (const ContentBlock* child : children->second) {
+                if (isListItem(*child)) items.push_back(child);
             }
         }
         const auto markers = orderedListMarkers(list, items.size(), items);
         for (std::size_t i = 0; i < items.size(); ++i) listMarkers[items[i]->id] = markers[i];
     }
 
-    for (const auto& link : snapshot.links) linksByID.emplace(link.id, link);
+    for (const auto& link : snapshot.links) linksByID.emplace(link.id, &link);
 }
 
 namespace ReaderPresentation {

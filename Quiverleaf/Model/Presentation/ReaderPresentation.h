@@ -36,15 +36,15 @@ struct ReaderPresentationIndex {
     // Node id to the innermost enclosing form control.
     IDMap formControlItemIDs;
     IDSet navigationBlockIDs;
-    std::unordered_map<std::string, LinkOccurrence> linksByID;  // of links sharing an id, the first is kept
-    std::unordered_map<std::string, std::vector<ContentBlock>> childrenByParent;  // in snapshot order
+    // Both point into the snapshot the index was made from, which must outlive it: a page has thousands of links
+    // and blocks, and copying them was most of the index's cost.
+    std::unordered_map<std::string, const LinkOccurrence*> linksByID;  // of links sharing an id, the first is kept
+    std::unordered_map<std::string, std::vector<const ContentBlock*>> childrenByParent;  // in snapshot order
     IDMap listMarkers;  // list-item block id to "•" or a number and "."
 
     ReaderPresentationIndex() = default;
     // Without a document the document-derived sets and maps stay empty.
     ReaderPresentationIndex(const PageSnapshot& snapshot, const ParsedDocument* document);
-
-    bool operator==(const ReaderPresentationIndex&) const = default;
 };
 
 // One entry of the report's content pane: a piece of a text block, or an image.

@@ -200,7 +200,7 @@ StyledText styledBlockText(const ContentBlock& block, const ReaderPresentationIn
         if (part.linkID) {
             if (!part.annotation) style.colour = TextColourRole::accent;
             if (auto link = index.linksByID.find(*part.linkID); link != index.linksByID.end()) {
-                style.linkURL = ReaderLinkPresentation::clickableURL(link->second);
+                style.linkURL = ReaderLinkPresentation::clickableURL(*link->second);
             }
         }
         text.append(part.text, std::move(style));

@@ -126,7 +126,12 @@ std::string ContentRowContext::listMarker(const ContentBlock& item) const {
 std::vector<ContentBlock> ContentRowContext::children(const std::string& blockID) const {
     if (renderCache_) {
         const auto& children = renderCache_->index().childrenByParent;
-        if (auto found = children.find(blockID); found != children.end()) return found->second;
+        if (auto found = children.find(blockID); found != children.end()) {
+            std::vector<ContentBlock> result;
+            result.reserve(found->second.size());
+            for (const ContentBlock* child : found->second) result.push_back(*child);
+            return result;
+        }
     }
     std::vector<ContentBlock> result;
     for (const auto& block : snapshot_.blocks) {

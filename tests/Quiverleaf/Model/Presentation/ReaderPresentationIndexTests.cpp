@@ -146,8 +146,8 @@ TEST(ReaderPresentationIndex, ChildrenInSnapshotOrder) {
     const ReaderPresentationIndex index(page.snapshot, &page.document);
     const auto& children = index.childrenByParent.at(page.block("list").id);
     ASSERT_EQ(children.size(), 2u);
-    EXPECT_EQ(children[0], page.block("a"));
-    EXPECT_EQ(children[1], page.block("b"));
+    EXPECT_EQ(*children[0], page.block("a"));
+    EXPECT_EQ(*children[1], page.block("b"));
 }
 
 }  // namespace ReaderPresentationIndexTests
