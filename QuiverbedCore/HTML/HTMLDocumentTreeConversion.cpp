@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "QuiverbedCore/HTML/SVGSerializer.h"
-#include "QuiverbedCore/Text/Unicode.h"
 
 namespace quiverbed {
 
@@ -110,14 +109,15 @@ std::string attributeName(const HTMLDocumentTree& tree, const HTMLDocumentTree::
     return name;
 }
 
-bool isElementNamed(const HTMLDocumentTree& tree, NodeIndex node, std::string_view lowercaseName) {
-    return tree.node(node).kind == NodeKind::element && equalsASCIICaseInsensitive(tree.localName(node), lowercaseName);
+// The tag the builder looked the element's lower-cased name up as: for the names the walk asks about, the tag
+// matches exactly when the local name does, in every namespace.
+HTMLTag tagOf(const HTMLDocumentTree& tree, NodeIndex node) {
+    const auto& treeNode = tree.node(node);
+    return treeNode.kind == NodeKind::element ? treeNode.tag : HTMLTag::unknown;
 }
 
 // The text of script and style elements is raw data, not text.
-bool holdsRawData(const HTMLDocumentTree& tree, NodeIndex node) {
-    return isElementNamed(tree, node, "script") || isElementNamed(tree, node, "style");
-}
+bool holdsRawData(HTMLTag tag) { return tag == HTMLTag::script || tag == HTMLTag::style; }
 
 // The element's attributes as listed: their texts viewed where the tree keeps them, a prefixed name written out.
 // Each listed attribute is counted against the budget, with the bytes of a name written out.
@@ -233,7 +233,7 @@ ParsedNodeList listNodes(const Source& source, std::int64_t maximumNodes, std::i
 
     // Both limits are tested before the node is listed, the node count first.
     auto add = [&](NodeIndex index, Position parent, bool parentHoldsRawData,
-                   std::optional<std::string_view> parentID, ChildPath childPath) -> const ParsedNode& {
+                   std::optional<std::string_view> parentID, ChildPath childPath) -> HTMLTag {
         if (static_cast<std::int64_t>(nodes.size()) >= maximumNodes) {
             throw HTMLParserFailure(HTMLParserError::nodeLimitExceeded);
         }
@@ -244,14 +244,11 @@ ParsedNodeList listNodes(const Source& source, std::int64_t maximumNodes, std::i
         nodes.push_back(ParsedNode{nodeID(source.storage, nodes.size()), parentID, std::move(childPath),
                                    description.kind, description.name, description.attributes, description.value,
                                    std::nullopt});
-        const ParsedNode& parsed = nodes.back();
         parentPositions.push_back(parent);
-        const bool isElement = parsed.kind == ParsedNode::Kind::element;
-        templates.push_back(isElement && equalsASCIICaseInsensitive(parsed.name, "template"));
-        if (isElement && equalsASCIICaseInsensitive(parsed.name, "base")) {
-            bases.push_back(static_cast<Position>(nodes.size() - 1));
-        }
-        return parsed;
+        const HTMLTag tag = tagOf(tree, index);
+        templates.push_back(tag == HTMLTag::template_);
+        if (tag == HTMLTag::base) bases.push_back(static_cast<Position>(nodes.size() - 1));
+        return tag;
     };
 
     add(HTMLDocumentTree::kDocumentNode, ParsedNodePositions::kNone, false, std::nullopt, ChildPath());
@@ -268,17 +265,17 @@ ParsedNodeList listNodes(const Source& source, std::int64_t maximumNodes, std::i
         const bool insideSVG = parent.insideSVG;
         const Position parentIndex = parent.index;
         const ParsedNode& parentNode = nodes[parentIndex];
-        const ParsedNode& added = add(child, parentIndex, parent.holdsRawData, parentNode.id,
-                                      paths.appending(parentNode.childPath, childIndex));
-        const bool isSVG = added.kind == ParsedNode::Kind::element && equalsASCIICaseInsensitive(added.name, "svg");
+        const HTMLTag tag = add(child, parentIndex, parent.holdsRawData, parentNode.id,
+                                paths.lending(parentNode.childPath, childIndex));
+        const bool isSVG = tag == HTMLTag::svg;
         if (isSVG && !insideSVG) outermostSVGs.emplace_back(nodes.size() - 1, child);
         if (tree.node(child).firstChild != HTMLDocumentTree::kNoNode) {
-            const bool rawData = holdsRawData(tree, child);
             // Invalidates `parent`.
             parents.push_back({tree.node(child).firstChild, static_cast<Position>(nodes.size() - 1), 0,
-                               insideSVG || isSVG, rawData});
+                               insideSVG || isSVG, holdsRawData(tag)});
         }
     }
+    source.storage.keepPaths(paths.keeper());
     // Only a walk within both limits reaches here, so the markup is written for bounded subtrees only.
     for (const auto& [index, svg] : outermostSVGs) {
         nodes[index].serializedSVG = source.storage.keep(serializeSVG(tree, svg));

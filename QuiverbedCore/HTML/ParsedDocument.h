@@ -30,8 +30,8 @@ struct ParsedAttribute {
     bool operator==(const ParsedAttribute&) const = default;
 };
 
-// The texts and attribute lists that a parsed document's nodes view, at addresses that never move. A page lists
-// up to 100,000 nodes, so they view one store instead of each owning its strings.
+// The texts, attribute lists and child path steps that a parsed document's nodes view, at addresses that never
+// move. A page lists up to 100,000 nodes, so they view one store instead of each owning its strings and paths.
 class ParsedNodeStorage {
 public:
     ParsedNodeStorage() = default;
@@ -45,6 +45,8 @@ public:
     std::span<const ParsedAttribute> copyAttributes(std::span<const HTMLAttribute> attributes);
     // Room for `count` attributes, filled by the caller.
     std::span<ParsedAttribute> attributes(std::size_t count);
+    // Keeps the steps of the child paths a builder lent to the nodes (ChildPath::Builder::keeper).
+    void keepPaths(ChildPath keeper) { paths_ = std::move(keeper); }
 
 private:
     char* characters(std::size_t count);
@@ -56,6 +58,7 @@ private:
     std::vector<std::unique_ptr<ParsedAttribute[]>> attributeBlocks_;
     ParsedAttribute* nextAttribute_ = nullptr;
     std::size_t attributesLeft_ = 0;
+    ChildPath paths_;
 };
 
 // Owned copies, for records that outlive the document.
@@ -68,7 +71,8 @@ struct ParsedNode {
 
     std::string_view id;  // "n" + pre-order index; "n0" is the document node
     std::optional<std::string_view> parentID;
-    // Shares its parent's steps. The kind takes the path's padding.
+    // Shares its parent's steps; a parser's list lends them from its storage, so a copy is what outlives it.
+    // The kind takes the path's padding.
     [[no_unique_address]] ChildPath childPath;
     Kind kind = Kind::other;
     std::string_view name;  // lower-case tag name for HTML elements; "#document", "#text", "#data", "#comment"...

@@ -19,15 +19,19 @@ ChildPath::ChildPath(const std::vector<std::int64_t>& indexes) {
 
 ChildPath& ChildPath::operator=(const ChildPath& other) noexcept {
     retain(other.block_);
-    release(std::exchange(block_, other.block_));
+    Block* const previous = std::exchange(block_, other.block_);
+    if (counted_) release(previous);
     last_ = other.last_;
+    counted_ = true;
     return *this;
 }
 
 ChildPath& ChildPath::operator=(ChildPath&& other) noexcept {
     if (this != &other) {
-        release(std::exchange(block_, std::exchange(other.block_, nullptr)));
+        Block* const previous = std::exchange(block_, std::exchange(other.block_, nullptr));
+        if (counted_) release(previous);
         last_ = other.last_;
+        counted_ = other.counted_;
     }
     return *this;
 }
@@ -92,11 +96,22 @@ ChildPath::Builder::~Builder() {
 }
 
 ChildPath ChildPath::Builder::appending(const ChildPath& parent, std::int64_t index) {
+    ChildPath lent = lending(parent, index);
+    ++handedOut_;
+    return ChildPath(block_, lent.last_, Adopting{});
+}
+
+ChildPath ChildPath::Builder::lending(const ChildPath& parent, std::int64_t index) {
     const std::uint32_t parentStep = parent.block_ == block_ ? parent.last_ : parent.copySteps(*block_);
     const auto depth = static_cast<std::uint32_t>(parent.size() + 1);
     block_->steps.push_back(Step{index, parentStep, depth});
+    return ChildPath(block_, static_cast<std::uint32_t>(block_->steps.size() - 1), Lent{});
+}
+
+ChildPath ChildPath::Builder::keeper() {
+    if (block_->steps.empty()) return {};
     ++handedOut_;
-    return ChildPath(block_, static_cast<std::uint32_t>(block_->steps.size() - 1), Adopting{});
+    return ChildPath(block_, 0, Adopting{});
 }
 
 }  // namespace quiverbed

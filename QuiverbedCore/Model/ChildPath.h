@@ -12,6 +12,8 @@ namespace quiverbed {
 // Held as a step in a block of steps, each step naming its parent step, so the paths of a whole tree take one
 // step per node and every copy of a path shares its steps. Deep pages would otherwise hold nodes times depth
 // indexes for each list of evidence that points into them. A copy costs one count; no release walks the steps.
+// A lent path (Builder::lending) takes no count at all: whoever lent it keeps its steps alive. A copy of a lent
+// path takes a count of its own, so only the lent path itself, and what it is moved into, depends on the lender.
 class ChildPath {
 public:
     class Builder;
@@ -21,10 +23,14 @@ public:
     ChildPath(const std::vector<std::int64_t>& indexes);  // NOLINT: a path is written as its list of indexes
 
     ChildPath(const ChildPath& other) noexcept : block_(other.block_), last_(other.last_) { retain(block_); }
-    ChildPath(ChildPath&& other) noexcept : block_(other.block_), last_(other.last_) { other.block_ = nullptr; }
+    ChildPath(ChildPath&& other) noexcept : block_(other.block_), last_(other.last_), counted_(other.counted_) {
+        other.block_ = nullptr;
+    }
     ChildPath& operator=(const ChildPath& other) noexcept;
     ChildPath& operator=(ChildPath&& other) noexcept;
-    ~ChildPath() { release(block_); }
+    ~ChildPath() {
+        if (counted_) release(block_);
+    }
 
     // This path and one more step: the path of a child at `index`. Copies this path's steps; a Builder makes
     // the paths of many nodes without copying.
@@ -59,6 +65,9 @@ private:
     struct Adopting {};
     // Takes over an owner count already added for it.
     ChildPath(Block* block, std::uint32_t last, Adopting) noexcept : block_(block), last_(last) {}
+    struct Lent {};
+    // Takes no count: the lender keeps the block alive.
+    ChildPath(Block* block, std::uint32_t last, Lent) noexcept : block_(block), last_(last), counted_(false) {}
     static void retain(Block* block) noexcept {
         if (block) block->owners.fetch_add(1, std::memory_order_relaxed);
     }
@@ -68,6 +77,7 @@ private:
 
     Block* block_ = nullptr;
     std::uint32_t last_ = 0;
+    bool counted_ = true;  // false only for a lent path
 };
 
 // Makes the paths of one tree in one block: a child's path is its parent's step plus one, stored once however
@@ -83,6 +93,11 @@ public:
 
     // `parent` and one more step. A parent from another block brings its steps along.
     ChildPath appending(const ChildPath& parent, std::int64_t index);
+    // The same path lent: it takes no count and is valid while a path from keeper() lives. For lists of many
+    // paths that live and die together, where a count per path would cost an atomic release for each.
+    ChildPath lending(const ChildPath& parent, std::int64_t index);
+    // A counted path into this builder's block that keeps every path it lent valid; empty before the first step.
+    ChildPath keeper();
 
 private:
     // The builder holds this many owner counts and hands one to each path it makes, so making a path costs no

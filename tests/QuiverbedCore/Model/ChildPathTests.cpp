@@ -100,6 +100,35 @@ TEST(ChildPath, OutlivesItsBuilderAndTheOtherPaths) {
     EXPECT_EQ(assigned, kept);
 }
 
+// A lent path lives on its keeper's count alone; copies of it, and paths it is assigned over, keep their own.
+TEST(ChildPath, LentPathsLiveWhileTheirKeeperDoesAndTheirCopiesOnTheirOwn) {
+    ChildPath copied;
+    ChildPath overwritten = ChildPath{9};
+    {
+        std::vector<ChildPath> lent;
+        ChildPath keeper;
+        {
+            ChildPath::Builder builder(2);  // grows while paths are lent
+            lent.push_back(builder.lending({}, 0));
+            for (std::int64_t i = 1; i < 50; ++i) lent.push_back(builder.lending(lent.back(), i));
+            keeper = builder.keeper();
+        }
+        EXPECT_EQ(lent.back().size(), 50u);
+        EXPECT_EQ(lent[2], (ChildPath{0, 1, 2}));
+        copied = lent.back();
+        ChildPath moved = std::move(lent[3]);  // still lent: dies with the rest without a count to give back
+        EXPECT_EQ(moved, (ChildPath{0, 1, 2, 3}));
+        lent[4] = overwritten;  // a lent slot assigned a counted path counts from then on
+        overwritten = lent[5];
+        EXPECT_EQ(lent[4], ChildPath{9});
+    }
+    EXPECT_EQ(copied.size(), 50u);
+    EXPECT_EQ(copied.back(), 49);
+    EXPECT_EQ(overwritten, (ChildPath{0, 1, 2, 3, 4, 5}));
+    ChildPath::Builder empty(1);
+    EXPECT_TRUE(empty.keeper().empty());
+}
+
 // Copies of one path are released on many threads at once; a sanitizer build shows a race or a double free.
 TEST(ChildPath, CopiesSharedAcrossThreadsReleaseTheirStepsOnce) {
     ChildPath shared;
