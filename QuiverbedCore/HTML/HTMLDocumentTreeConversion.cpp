@@ -91,11 +91,6 @@ std::string_view nodeID(ParsedNodeStorage& storage, std::size_t index) {
     return ids(index, storage);
 }
 
-std::string elementName(const HTMLDocumentTree& tree, NodeIndex element) {
-    const std::string_view name = tree.localName(element);
-    return std::string(name.empty() ? kUnnamedElement : name);
-}
-
 // The qualified name: "xlink:href", "xml:lang", "xmlns:xlink", "xmlns", or the plain name.
 std::string attributeName(const HTMLDocumentTree& tree, const HTMLDocumentTree::Attribute& attribute) {
     const std::string_view prefix = tree.prefix(attribute);
@@ -176,13 +171,22 @@ SVGSerializer::Namespace serializerNamespace(HTMLNamespace elementNamespace) {
     return SVGSerializer::Namespace::svg;
 }
 
-void startElement(SVGSerializer& serializer, const HTMLDocumentTree& tree, NodeIndex element) {
-    std::vector<SVGSerializer::Attribute> attributes;
-    for (const auto& attribute : tree.attributes(element)) {
-        attributes.push_back({attributeName(tree, attribute), std::string(tree.string(attribute.value))});
+// `attributes` and `prefixedNames` are the caller's, reused from element to element.
+void startElement(SVGSerializer& serializer, const HTMLDocumentTree& tree, NodeIndex element,
+                  std::vector<SVGSerializer::Attribute>& attributes, std::vector<std::string>& prefixedNames) {
+    const auto treeAttributes = tree.attributes(element);
+    attributes.clear();
+    prefixedNames.clear();
+    prefixedNames.reserve(treeAttributes.size());  // the views below must not move
+    for (const auto& attribute : treeAttributes) {
+        const std::string_view name = tree.prefix(attribute).empty()
+                                          ? tree.string(attribute.localName)
+                                          : std::string_view(prefixedNames.emplace_back(attributeName(tree, attribute)));
+        attributes.push_back({name, tree.string(attribute.value)});
     }
-    serializer.startElement(elementName(tree, element), serializerNamespace(tree.node(element).elementNamespace),
-                            attributes);
+    const std::string_view name = tree.localName(element);
+    serializer.startElement(name.empty() ? kUnnamedElement : name,
+                            serializerNamespace(tree.node(element).elementNamespace), attributes);
 }
 
 }  // namespace
@@ -315,8 +319,10 @@ ParsedNodeList parsedNodes(const HTMLDocumentTree& tree, std::int64_t maximumNod
 
 std::string serializeSVG(const HTMLDocumentTree& tree, NodeIndex svg) {
     SVGSerializer serializer;
+    std::vector<SVGSerializer::Attribute> attributes;
+    std::vector<std::string> prefixedNames;
     std::vector<NodeIndex> next;  // per open element, the next child to write
-    startElement(serializer, tree, svg);
+    startElement(serializer, tree, svg, attributes, prefixedNames);
     next.push_back(tree.node(svg).firstChild);
     while (!next.empty()) {
         const NodeIndex child = next.back();
@@ -328,7 +334,7 @@ std::string serializeSVG(const HTMLDocumentTree& tree, NodeIndex svg) {
         next.back() = tree.node(child).nextSibling;
         switch (tree.node(child).kind) {
             case NodeKind::element:
-                startElement(serializer, tree, child);
+                startElement(serializer, tree, child, attributes, prefixedNames);
                 next.push_back(tree.node(child).firstChild);
                 break;
             case NodeKind::text: serializer.text(tree.data(child)); break;

@@ -1,5 +1,7 @@
 #include "QuiverbedCore/HTML/SVGSerializer.h"
 
+#include <algorithm>
+
 #include "QuiverbedCore/Text/Unicode.h"
 
 namespace quiverbed {
@@ -38,6 +40,13 @@ bool isNameCharacter(char32_t c) {
 
 bool isNCName(std::string_view name) {
     if (name.empty()) return false;
+    // Names are nearly always ASCII, checked without decoding.
+    std::size_t ascii = 0;
+    for (; ascii < name.size() && static_cast<unsigned char>(name[ascii]) < 0x80; ++ascii) {
+        const auto c = static_cast<char32_t>(name[ascii]);
+        if (ascii == 0 ? !isNameStartCharacter(c) : !isNameCharacter(c)) return false;
+    }
+    if (ascii == name.size()) return true;
     bool first = true;
     for (char32_t c : toScalars(name)) {
         if (first ? !isNameStartCharacter(c) : !isNameCharacter(c)) return false;
@@ -46,10 +55,12 @@ bool isNCName(std::string_view name) {
     return isValidUTF8(name);
 }
 
-// A name without a prefix that XML accepts: each character a name cannot hold becomes "_".
-std::string toNCName(std::string_view name) {
-    if (isNCName(name)) return std::string(name);
-    std::string result;
+// A name without a prefix that XML accepts: each character a name cannot hold becomes "_". The name itself
+// when it is one already, else the repaired name written into `repaired`.
+std::string_view toNCName(std::string_view name, std::string& repaired) {
+    if (isNCName(name)) return name;
+    std::string& result = repaired;
+    result.clear();
     bool first = true;
     for (char32_t c : toScalars(name)) {
         if (first && !isNameStartCharacter(c)) {
@@ -60,7 +71,8 @@ std::string toNCName(std::string_view name) {
         }
         first = false;
     }
-    return result.empty() ? std::string("_") : result;
+    if (result.empty()) result = "_";
+    return result;
 }
 
 enum class Escapes { text, attributeValue, none };
@@ -73,7 +85,18 @@ void appendEscaped(std::string& out, std::string_view text, Escapes escapes) {
         repaired = repairUTF8(text);
         text = repaired;
     }
+    const auto isPlain = [escapes](unsigned char c) {
+        if (c < 0x20) return c == '\t' || c == '\n' || c == '\r';
+        if (c == 0xEF) return false;  // may start U+FFFE or U+FFFF
+        if (escapes == Escapes::none) return true;
+        return c != '&' && c != '<' && c != '>' && (c != '"' || escapes != Escapes::attributeValue);
+    };
     for (std::size_t i = 0; i < text.size(); ++i) {
+        // Plain runs are copied whole.
+        const std::size_t runStart = i;
+        while (i < text.size() && isPlain(static_cast<unsigned char>(text[i]))) ++i;
+        out.append(text, runStart, i - runStart);
+        if (i == text.size()) break;
         const auto c = static_cast<unsigned char>(text[i]);
         if (escapes != Escapes::none) {
             if (c == '&') { out += "&amp;"; continue; }
@@ -101,8 +124,20 @@ void SVGSerializer::closeStartTag() {
     startTagOpen_ = false;
 }
 
+bool SVGSerializer::firstUse(std::string_view attributeName) {
+    if (attributeNames_.size() < kListedNames) {
+        if (std::find(attributeNames_.begin(), attributeNames_.end(), attributeName) != attributeNames_.end()) {
+            return false;
+        }
+        attributeNames_.emplace_back(attributeName);
+        return true;
+    }
+    if (manyAttributeNames_.empty()) manyAttributeNames_.insert(attributeNames_.begin(), attributeNames_.end());
+    return manyAttributeNames_.emplace(attributeName).second;
+}
+
 void SVGSerializer::writeAttribute(std::string_view name, std::string_view value) {
-    if (!attributeNames_.emplace(name).second) return;  // a repeated name would not be XML
+    if (!firstUse(name)) return;  // a repeated name would not be XML
     out_ += ' ';
     out_ += name;
     out_ += "=\"";
@@ -119,10 +154,12 @@ void SVGSerializer::startElement(std::string_view name, Namespace elementNamespa
     const std::string_view uri = namespaceURI(elementNamespace);
     const bool declaresNamespace = isRoot || open_.empty() || open_.back().elementNamespace != elementNamespace;
 
-    std::string elementName = toNCName(name);
+    std::string repaired;
+    std::string elementName(toNCName(name, repaired));
     out_ += '<';
     out_ += elementName;
     attributeNames_.clear();
+    manyAttributeNames_.clear();
     if (declaresNamespace) {
         bool sourceDeclares = false;
         for (const auto& attribute : attributes) {
@@ -149,7 +186,7 @@ void SVGSerializer::startElement(std::string_view name, Namespace elementNamespa
         } else if (attributeName.starts_with("xml:") && isNCName(attributeName.substr(4))) {
             writeAttribute(attributeName, attribute.value);  // the xml prefix needs no declaration
         } else {
-            writeAttribute(toNCName(attributeName), attribute.value);
+            writeAttribute(toNCName(attributeName, repaired), attribute.value);
         }
     }
     startTagOpen_ = true;

@@ -18,9 +18,10 @@ class SVGSerializer {
 public:
     enum class Namespace { html, svg, mathML };
 
+    // Read during the call only.
     struct Attribute {
-        std::string name;  // qualified: "viewBox", "xlink:href", "xml:lang", "xmlns", "xmlns:xlink"
-        std::string value;
+        std::string_view name;  // qualified: "viewBox", "xlink:href", "xml:lang", "xmlns", "xmlns:xlink"
+        std::string_view value;
     };
 
     // The first element started is the root: it declares the SVG namespace whatever `elementNamespace` says.
@@ -40,10 +41,16 @@ private:
 
     void closeStartTag();
     void writeAttribute(std::string_view name, std::string_view value);
+    // Whether the start tag being written has no attribute of this name yet; remembers it.
+    bool firstUse(std::string_view attributeName);
 
     std::string out_;
     std::vector<OpenElement> open_;
-    std::unordered_set<std::string> attributeNames_;  // of the start tag being written
+    // The names of the start tag being written: a tag's handful are searched in the list; past that many, a
+    // hostile tag's thousands go through the set.
+    static constexpr std::size_t kListedNames = 16;
+    std::vector<std::string> attributeNames_;
+    std::unordered_set<std::string> manyAttributeNames_;
     bool startTagOpen_ = false;
     bool rootStarted_ = false;
     std::size_t xlinkDeclarationAt_ = 0;

@@ -413,7 +413,7 @@ TEST(StandardHTMLParser, SerializesOutermostSVGsAsNamespacedXML) {
         std::string html;
         std::vector<std::string> markup;  // of each outermost svg, in order
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"<svg viewbox='0 0 10 10'><clippath id=c><rect/></clippath>"
          "<use xlink:href='#c' title='a \"q\" &amp; <b>'/><text>1 &lt; 2 &amp; \"3\" &#xE9;</text></svg>",
          {"<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
@@ -435,6 +435,16 @@ TEST(StandardHTMLParser, SerializesOutermostSVGsAsNamespacedXML) {
          {"<svg xmlns=\"http://www.w3.org/2000/svg\" foo_bar=\"1\" a_b=\"2\" _1x=\"3\">"
           "<p_q r=\"\xEF\xBF\xBD\">\xEF\xBF\xBD</p_q></svg>"}},
     };
+    // Names that meet once repaired keep their first value, in a short start tag and in one with many names.
+    std::string manyNames = "<svg a<b=1 a_b=2";
+    std::string manyNamesMarkup = "<svg xmlns=\"http://www.w3.org/2000/svg\" a_b=\"1\"";
+    for (int i = 0; i < 20; ++i) {
+        manyNames += " n" + std::to_string(i) + "=" + std::to_string(i);
+        manyNamesMarkup += " n" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    }
+    manyNames += " c<d=3 c'd=4 n3=x></svg>";
+    manyNamesMarkup += " c_d=\"3\"/>";
+    cases.push_back({manyNames, {manyNamesMarkup}});
     for (const auto& row : cases) {
         SCOPED_TRACE(row.html);
         const auto document = parse(row.html);
