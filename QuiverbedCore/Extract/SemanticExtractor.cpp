@@ -58,6 +58,7 @@ bool isSkipped(Name name) {
 
 // The role lists "main" as one of its white-space separated tokens, in any letter case.
 bool hasMainRole(const ParsedNode& node) {
+    if (node.attributes.empty()) return false;  // most elements: no lookup
     const auto role = node.attributeValue(kRoleAttribute);
     if (!role) return false;
     const std::string lowered = toLowercase(*role);
@@ -203,7 +204,7 @@ std::optional<InlineRun::Style> ownStyle(const ParsedNode& node, Name name) {
 class Walk {
 public:
     Walk(const ParsedDocument& document, const ElementNames& names)
-        : document_(document), names_(names), positions_(document.positions), visited_(document.nodes.size(), false) {
+        : document_(document), names_(names), positions_(document.positions), visited_(document.nodes.size(), 0) {
         blocks_.reserve(expectedBlockCount(document, names));
         blocksInLandmark_.reserve(blocks_.capacity());
     }
@@ -253,7 +254,7 @@ private:
     // Each node is walked at most once, which bounds the walk by the node count even for a malformed tree.
     bool markVisited(Position position) {
         if (visited_[position]) return false;
-        visited_[position] = true;
+        visited_[position] = 1;
         return true;
     }
 
@@ -401,7 +402,7 @@ private:
     const ParsedDocument& document_;
     const ElementNames& names_;
     const ParsedNodePositions& positions_;
-    std::vector<bool> visited_;
+    std::vector<std::uint8_t> visited_;  // a byte per node: cheaper to test and set than a bit
     std::vector<Frame> stack_;
     Hints hints_;  // shared by the frames on the stack
     Styles styles_;  // shared by the frames on the stack
