@@ -66,9 +66,11 @@ bool hasMainRole(const ParsedNode& node) {
     return std::find(tokens.begin(), tokens.end(), kMainRoleToken) != tokens.end();
 }
 
-bool isMainContentLandmark(const ParsedNode& node, Name name) {
-    return name == Name::main || name == Name::article || hasMainRole(node);
+bool isMainContentLandmark(Name name, bool mainRole) {
+    return name == Name::main || name == Name::article || mainRole;
 }
+
+bool isMainContentLandmark(const ParsedNode& node, Name name) { return isMainContentLandmark(name, hasMainRole(node)); }
 
 // The block an element opens by its name alone.
 std::optional<ContentBlock::Kind> kindByName(Name name) {
@@ -115,7 +117,7 @@ const std::array<bool, 256> kOpensBlockByName = [] {
 
 bool opensBlockByName(Name name) { return kOpensBlockByName[static_cast<std::size_t>(name)]; }
 
-// What the walk reads from an element's attributes, each read once.
+// What the walk asks of every element, with its role read once.
 struct ElementFacts {
     bool mainRole = false;
     bool inMainLandmark = false;  // the element itself is a main/article landmark
@@ -125,7 +127,7 @@ struct ElementFacts {
 ElementFacts elementFacts(const ParsedNode& node, Name name) {
     ElementFacts facts;
     facts.mainRole = hasMainRole(node);
-    facts.inMainLandmark = name == Name::main || name == Name::article || facts.mainRole;
+    facts.inMainLandmark = isMainContentLandmark(name, facts.mainRole);
     // The main role makes a landmark of an element that opens no block by its name.
     facts.opensBlock = opensBlockByName(name) || facts.mainRole;
     return facts;
