@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -151,13 +152,8 @@ std::size_t expectedBlockCount(const ParsedDocument& document, const ElementName
     return count + count / 8;
 }
 
-// The node's evidence made in its final place, with no moves of the variant on the way.
-EvidenceReference domEvidence(const ParsedNode& node) {
-    using Value = decltype(EvidenceReference::value);
-    return EvidenceReference{Value{std::in_place_type<EvidenceReference::DOM>, std::string(node.id), node.childPath}};
-}
-
-// Lets a vector make a record in its own storage: the record the function returns is built there, not moved.
+// Lets a vector or variant make a record in its own storage: the record the function returns is built there, not
+// moved.
 template <class Make>
 struct MadeInPlace {
     Make make;
@@ -165,6 +161,13 @@ struct MadeInPlace {
 };
 template <class Make>
 MadeInPlace(Make) -> MadeInPlace<Make>;
+
+// The node's evidence made in its final place, with no moves of the variant on the way.
+EvidenceReference domEvidence(const ParsedNode& node) {
+    using DOM = EvidenceReference::DOM;
+    return EvidenceReference{decltype(EvidenceReference::value){
+        std::in_place_type<DOM>, MadeInPlace{[&] { return DOM{std::string(node.id), node.childPath}; }}}};
+}
 
 // The hints an element adds, in the order they are listed.
 Hints ownHints(const ParsedNode& node, Name name) {
