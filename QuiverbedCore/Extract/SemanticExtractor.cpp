@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -58,6 +59,7 @@ bool isSkipped(Name name) {
 
 // The role lists "main" as one of its white-space separated tokens, in any letter case.
 bool hasMainRole(const ParsedNode& node) {
+    if (node.attributes.empty()) return false;  // most elements: no lookup
     const auto role = node.attributeValue(kRoleAttribute);
     if (!role) return false;
     const std::string lowered = toLowercase(*role);
@@ -65,9 +67,11 @@ bool hasMainRole(const ParsedNode& node) {
     return std::find(tokens.begin(), tokens.end(), kMainRoleToken) != tokens.end();
 }
 
-bool isMainContentLandmark(const ParsedNode& node, Name name) {
-    return name == Name::main || name == Name::article || hasMainRole(node);
+bool isMainContentLandmark(Name name, bool mainRole) {
+    return name == Name::main || name == Name::article || mainRole;
 }
+
+bool isMainContentLandmark(const ParsedNode& node, Name name) { return isMainContentLandmark(name, hasMainRole(node)); }
 
 // The block an element opens by its name alone.
 std::optional<ContentBlock::Kind> kindByName(Name name) {
@@ -101,91 +105,97 @@ std::optional<ContentBlock::Kind> kindByName(Name name) {
     }
 }
 
-std::optional<ContentBlock::Kind> blockKind(const ParsedNode& node, Name name) {
-    // The main role makes a landmark of a div, and of an element that opens no block by its name.
-    auto kind = kindByName(name);
-    if ((!kind || name == Name::div) && hasMainRole(node)) {
+// Whether an element opens a block by its name, one entry for every value of the name's byte: the walk asks for
+// every element.
+static_assert(sizeof(Name) == 1);
+const std::array<bool, 256> kOpensBlockByName = [] {
+    std::array<bool, 256> opens{};
+    for (std::size_t value = 0; value < opens.size(); ++value) {
+        opens[value] = kindByName(static_cast<Name>(value)).has_value();
+    }
+    return opens;
+}();
+
+bool opensBlockByName(Name name) { return kOpensBlockByName[static_cast<std::size_t>(name)]; }
+
+// What the walk asks of every element, with its role read once.
+struct ElementFacts {
+    bool mainRole = false;
+    bool inMainLandmark = false;  // the element itself is a main/article landmark
+    bool opensBlock = false;
+};
+
+ElementFacts elementFacts(const ParsedNode& node, Name name) {
+    ElementFacts facts;
+    facts.mainRole = hasMainRole(node);
+    facts.inMainLandmark = isMainContentLandmark(name, facts.mainRole);
+    // The main role makes a landmark of an element that opens no block by its name.
+    facts.opensBlock = opensBlockByName(name) || facts.mainRole;
+    return facts;
+}
+
+// The block of an element that opens one; the main role makes a landmark of a div.
+ContentBlock::Kind blockKind(Name name, bool mainRole) {
+    if (mainRole && (name == Name::div || !opensBlockByName(name))) {
         return ContentBlock::Kind{ContentBlock::Kind::Landmark{std::string(kMainRoleToken)}};
     }
-    return kind;
+    return *kindByName(name);
 }
 
 // Nearly every block is an element's, so their number is room for the blocks without moving them as the list
 // grows; an eighth more leaves room for the loose text between them.
 std::size_t expectedBlockCount(const ParsedDocument& document, const ElementNames& names) {
-    static_assert(sizeof(Name) == 1);
-    static const auto opensBlock = [] {
-        std::array<bool, 256> table{};  // one entry for every value of the name's byte
-        for (std::size_t name = 0; name < table.size(); ++name) {
-            table[name] = kindByName(static_cast<Name>(name)).has_value();
-        }
-        return table;
-    }();
     std::size_t count = 0;
     for (const Position position : document.positions.outsideTemplates()) {
-        count += opensBlock[static_cast<std::size_t>(names.element(position))];
+        count += opensBlockByName(names.element(position));
     }
     return count + count / 8;
 }
 
-void addHint(Hints& hints, ContentBlock::VisibilityHint hint) {
-    if (std::find(hints.begin(), hints.end(), hint) == hints.end()) hints.push_back(hint);
+// Lets a vector or variant make a record in its own storage: the record the function returns is built there, not
+// moved.
+template <class Make>
+struct MadeInPlace {
+    Make make;
+    operator std::invoke_result_t<Make&>() { return make(); }  // NOLINT: converting is the point
+};
+template <class Make>
+MadeInPlace(Make) -> MadeInPlace<Make>;
+
+// The node's evidence made in its final place, with no moves of the variant on the way.
+EvidenceReference domEvidence(const ParsedNode& node) {
+    using DOM = EvidenceReference::DOM;
+    return EvidenceReference{decltype(EvidenceReference::value){
+        std::in_place_type<DOM>, MadeInPlace{[&] { return DOM{std::string(node.id), node.childPath}; }}}};
 }
 
-Hints visibilityHints(const ParsedNode& node, Name name, const Hints& inherited) {
-    Hints hints = inherited;
-    if (node.attributeValue(kHiddenAttribute)) addHint(hints, ContentBlock::VisibilityHint::hiddenAttribute);
+// The hints an element adds, in the order they are listed.
+Hints ownHints(const ParsedNode& node, Name name) {
+    Hints hints;
+    if (node.attributes.empty() && name != Name::noscript) return hints;
+    if (node.attributeValue(kHiddenAttribute)) hints.push_back(ContentBlock::VisibilityHint::hiddenAttribute);
     if (const auto ariaHidden = node.attributeValue(kAriaHiddenAttribute);
         ariaHidden && toLowercase(*ariaHidden) == kAriaHiddenTrue) {
-        addHint(hints, ContentBlock::VisibilityHint::ariaHidden);
+        hints.push_back(ContentBlock::VisibilityHint::ariaHidden);
     }
-    if (name == Name::noscript) addHint(hints, ContentBlock::VisibilityHint::noscript);
+    if (name == Name::noscript) hints.push_back(ContentBlock::VisibilityHint::noscript);
     return hints;
 }
 
-Styles inlineStyles(const ParsedNode& node, Name name, const Styles& inherited) {
+// The style an element adds to the runs inside it, if any.
+std::optional<InlineRun::Style> ownStyle(const ParsedNode& node, Name name) {
     using Style = InlineRun::Style;
-    std::optional<Style> style;
     switch (name) {
         case Name::em:
         case Name::i:
         case Name::cite:
-        case Name::dfn: style = Style{Style::Emphasis{}}; break;
+        case Name::dfn: return Style{Style::Emphasis{}};
         case Name::strong:
-        case Name::b: style = Style{Style::Strong{}}; break;
-        case Name::code: style = Style{Style::Code{}}; break;
-        case Name::a: style = Style{Style::Link{std::string(node.id)}}; break;
-        default: break;
+        case Name::b: return Style{Style::Strong{}};
+        case Name::code: return Style{Style::Code{}};
+        case Name::a: return Style{Style::Link{std::string(node.id)}};
+        default: return std::nullopt;
     }
-    Styles styles = inherited;
-    // A link equals only a link to the same node, so a link inside another link adds its own style.
-    if (style && std::find(styles.begin(), styles.end(), *style) == styles.end()) styles.push_back(std::move(*style));
-    return styles;
-}
-
-// Turns a context's pending runs into a loose-text block, unless they add up to white space only; the block's
-// node is the first run's, whose landmark membership is `firstRunInLandmark`.
-// The runs in a list of their own, exactly as long; the reused pending list keeps its room.
-std::vector<InlineRun> movedOut(std::vector<InlineRun>& runs) {
-    return std::vector<InlineRun>(std::make_move_iterator(runs.begin()), std::make_move_iterator(runs.end()));
-}
-
-void flushTextBlock(std::vector<InlineRun>& pendingRuns, bool firstRunInLandmark,
-                    const std::optional<std::string>& parentBlockID, const Hints& hints,
-                    std::vector<ContentBlock>& blocks, std::vector<bool>& blocksInLandmark) {
-    if (pendingRuns.empty()) return;
-    // Texts are whole UTF-8 characters, so the runs are blank together exactly when each one is.
-    if (!std::all_of(pendingRuns.begin(), pendingRuns.end(), [](const InlineRun& run) { return isBlank(run.text); })) {
-        const auto* dom = std::get_if<EvidenceReference::DOM>(&pendingRuns.front().evidence.value);
-        std::string id(kTextBlockIDPrefix);
-        id += dom ? dom->nodeID : std::to_string(blocks.size());
-        EvidenceReference evidence = pendingRuns.front().evidence;
-        blocksInLandmark.push_back(firstRunInLandmark);
-        blocks.push_back(ContentBlock{std::move(id), parentBlockID,
-                                      ContentBlock::Kind{ContentBlock::Kind::Other{std::string(kLooseTextKindName)}},
-                                      movedOut(pendingRuns), {}, hints, std::move(evidence)});
-    }
-    pendingRuns.clear();
 }
 
 // The walk over the tree below each root, written with an explicit stack instead of recursion. One frame stands
@@ -194,10 +204,12 @@ void flushTextBlock(std::vector<InlineRun>& pendingRuns, bool firstRunInLandmark
 // frame runs out of children it closes, which is where a context hands its runs to its block or flushes them.
 // A block flushes its context's runs before it opens its own, so only the innermost context ever has pending
 // runs, and one list holds them for all.
+// A frame's hints and styles are its parent's and perhaps a few more, so the frames on the stack share one list
+// of each: a frame's own is the list's first entries, as many as it counts.
 class Walk {
 public:
     Walk(const ParsedDocument& document, const ElementNames& names)
-        : document_(document), names_(names), positions_(document.positions), visited_(document.nodes.size(), false) {
+        : document_(document), names_(names), positions_(document.positions), visited_(document.nodes.size(), 0) {
         blocks_.reserve(expectedBlockCount(document, names));
         blocksInLandmark_.reserve(blocks_.capacity());
     }
@@ -205,10 +217,11 @@ public:
     // `rootInLandmark`: whether an ancestor of the root is a main/article landmark.
     void runRoot(Position root, bool rootInLandmark) {
         if (!markVisited(root)) return;
-        const ParsedNode& node = document_.nodes[root];
         const Name name = names_.name(root);
         if (isSkipped(name)) return;
-        openElement(root, name, blockKind(node, name), {}, {}, std::nullopt, rootInLandmark);
+        hints_.clear();
+        styles_.clear();
+        openElement(root, name, elementFacts(document_.nodes[root], name), Frame{}, kNoBlock, rootInLandmark);
         while (!stack_.empty()) {
             const std::size_t top = stack_.size() - 1;
             Frame& frame = stack_[top];
@@ -226,16 +239,19 @@ public:
     std::vector<bool> takeBlocksInLandmark() { return std::move(blocksInLandmark_); }
 
 private:
+    static constexpr std::size_t kNoBlock = static_cast<std::size_t>(-1);
+
     struct Frame {
         std::span<const Position> children;
         std::size_t nextChild = 0;
-        Hints hints;  // passed to every child
-        Styles styles;
-        std::size_t context;  // index of the context frame whose pending runs this frame fills
+        std::size_t hintCount = 0;  // the first entries of the shared hints, passed to every child
+        std::size_t styleCount = 0;  // the first entries of the shared styles
+        std::size_t context = 0;  // index of the context frame whose pending runs this frame fills
         bool inLandmark = false;  // the element is or lies inside a main/article landmark
         // Context frames only.
-        std::optional<std::size_t> blockIndex;  // absent for the root, which opens no block
-        std::optional<std::string> blockID;  // parent of what opens below; for the root, its own enclosing block
+        std::size_t blockIndex = kNoBlock;  // none for the root, which opens no block
+        // Parent of what opens below: the frame's own block, or for the root its enclosing block (none).
+        std::size_t parentBlockIndex = kNoBlock;
         bool sawNestedBlock = false;
         bool firstRunInLandmark = false;  // for the node of the first pending run
     };
@@ -243,7 +259,7 @@ private:
     // Each node is walked at most once, which bounds the walk by the node count even for a malformed tree.
     bool markVisited(Position position) {
         if (visited_[position]) return false;
-        visited_[position] = true;
+        visited_[position] = 1;
         return true;
     }
 
@@ -252,81 +268,136 @@ private:
         const ParsedNode& node = document_.nodes[position];
         const Name name = names_.name(position);
         if (isSkipped(name)) return;
-        const std::size_t contextIndex = stack_[frameIndex].context;
+        const Frame& parent = stack_[frameIndex];
         if (node.kind == ParsedNode::Kind::text) {
             if (!node.value || node.value->empty()) return;
-            const Frame& frame = stack_[frameIndex];
-            addRun(contextIndex, frame.inLandmark || isMainContentLandmark(node, name), std::string(*node.value),
-                   frame.styles, node.evidence(), frame.hints);
+            addRun(parent, parent.inLandmark || isMainContentLandmark(node, name), *node.value, node,
+                   parent.hintCount);
             return;
         }
-        auto kind = blockKind(node, name);
-        if (!kind) {
-            Hints hints = visibilityHints(node, name, stack_[frameIndex].hints);
+        const ElementFacts facts = elementFacts(node, name);
+        if (!facts.opensBlock) {
             if (name == Name::br) {
-                // A line break's children are not text a reader sees.
-                addRun(contextIndex, stack_[frameIndex].inLandmark || isMainContentLandmark(node, name),
-                       std::string(kLineBreakText), stack_[frameIndex].styles, node.evidence(), std::move(hints));
+                // A line break's children are not text a reader sees; its own hints mark its run.
+                addRun(parent, parent.inLandmark || facts.inMainLandmark, kLineBreakText, node,
+                       pushHints(parent.hintCount, node, name));
                 return;
             }
-            Styles styles = inlineStyles(node, name, stack_[frameIndex].styles);
-            const bool inLandmark = stack_[frameIndex].inLandmark || isMainContentLandmark(node, name);
-            stack_.push_back(Frame{positions_.children(position), 0, std::move(hints), std::move(styles),
-                                   contextIndex, inLandmark, std::nullopt, std::nullopt, false, false});
+            Frame frame{positions_.children(position), 0, pushHints(parent.hintCount, node, name),
+                        pushStyle(parent.styleCount, node, name), parent.context,
+                        parent.inLandmark || facts.inMainLandmark};
+            stack_.push_back(frame);
             return;
         }
         // The block ends the loose text before it, flushed with the hints in force where the block starts.
-        Frame& context = stack_[contextIndex];
+        Frame& context = stack_[parent.context];
         context.sawNestedBlock = true;
-        flushTextBlock(pendingRuns_, context.firstRunInLandmark, context.blockID, stack_[frameIndex].hints,
-                       blocks_, blocksInLandmark_);
-        openElement(position, name, std::move(kind), stack_[frameIndex].hints, stack_[frameIndex].styles,
-                    context.blockID, stack_[frameIndex].inLandmark);
+        flushTextBlock(context.firstRunInLandmark, context.parentBlockIndex, parent.hintCount);
+        openElement(position, name, facts, parent, context.parentBlockIndex, parent.inLandmark);
     }
 
-    // Makes the run from its fields: text, styles, evidence and hints.
-    template <class... Fields>
-    void addRun(std::size_t contextIndex, bool inLandmark, Fields&&... fields) {
-        Frame& context = stack_[contextIndex];
+    // The first `parentCount` hints and those the element adds; the new count.
+    std::size_t pushHints(std::size_t parentCount, const ParsedNode& node, Name name) {
+        hints_.resize(parentCount);
+        for (const auto hint : ownHints(node, name)) {
+            if (std::find(hints_.begin(), hints_.end(), hint) == hints_.end()) hints_.push_back(hint);
+        }
+        return hints_.size();
+    }
+
+    // The first `parentCount` styles and the one the element adds; the new count.
+    std::size_t pushStyle(std::size_t parentCount, const ParsedNode& node, Name name) {
+        styles_.resize(parentCount);
+        auto style = ownStyle(node, name);
+        // A link equals only a link to the same node, so a link inside another link adds its own style.
+        if (style && std::find(styles_.begin(), styles_.end(), *style) == styles_.end()) {
+            styles_.push_back(std::move(*style));
+        }
+        return styles_.size();
+    }
+
+    Hints hints(std::size_t count) const { return Hints(hints_.begin(), hints_.begin() + count); }
+
+    // The run of a text node or line break inside `frame`, with the frame's styles and `hintCount` hints.
+    void addRun(const Frame& frame, bool inLandmark, std::string_view text, const ParsedNode& node,
+                std::size_t hintCount) {
+        Frame& context = stack_[frame.context];
         if (pendingRuns_.empty()) context.firstRunInLandmark = inLandmark;
-        pendingRuns_.push_back(InlineRun{std::forward<Fields>(fields)...});
+        const std::size_t styleCount = frame.styleCount;
+        pendingRuns_.emplace_back(MadeInPlace{[&] {
+            return InlineRun{std::string(text), Styles(styles_.begin(), styles_.begin() + styleCount),
+                             domEvidence(node), hints(hintCount)};
+        }});
+    }
+
+    std::optional<std::string> blockID(std::size_t blockIndex) const {
+        if (blockIndex == kNoBlock) return std::nullopt;
+        return blocks_[blockIndex].id;
     }
 
     // The element routine up to its children: record the block if the element opens one, then open its context.
     // The enclosing block is the block of the innermost context frame, which is the nearest block-opening
-    // ancestor of the element. The arguments may live in the stack, so they are read before it grows.
-    void openElement(Position position, Name name, std::optional<ContentBlock::Kind> kind,
-                     const Hints& inheritedHints, const Styles& inheritedStyles,
-                     const std::optional<std::string>& parentBlockID, bool parentInLandmark) {
+    // ancestor of the element. `parent`, whose hints and styles the element inherits, may live in the stack, so
+    // it is read before the stack grows.
+    void openElement(Position position, Name name, const ElementFacts& facts, const Frame& parent,
+                     std::size_t parentBlockIndex, bool parentInLandmark) {
         const ParsedNode& node = document_.nodes[position];
-        Hints hints = visibilityHints(node, name, inheritedHints);
-        Styles styles = inlineStyles(node, name, inheritedStyles);
-        Frame frame{positions_.children(position), 0, std::move(hints), std::move(styles), stack_.size(),
-                    parentInLandmark || isMainContentLandmark(node, name), std::nullopt, parentBlockID, false, false};
-        if (kind) {
+        Frame frame{positions_.children(position), 0, pushHints(parent.hintCount, node, name),
+                    pushStyle(parent.styleCount, node, name), stack_.size(),
+                    parentInLandmark || facts.inMainLandmark, kNoBlock, parentBlockIndex};
+        if (facts.opensBlock) {
+            frame.blockIndex = blocks_.size();
+            frame.parentBlockIndex = frame.blockIndex;
+            blocksInLandmark_.push_back(frame.inLandmark);
+            std::optional<std::string> parentID = blockID(parentBlockIndex);
             std::string id(kBlockIDPrefix);
             id += node.id;
-            frame.blockIndex = blocks_.size();
-            frame.blockID = id;
-            blocksInLandmark_.push_back(frame.inLandmark);
-            blocks_.push_back(ContentBlock{std::move(id), parentBlockID, std::move(*kind), {},
-                                           ownedAttributes(node.attributes),
-                                           frame.hints, node.evidence()});
+            blocks_.emplace_back(MadeInPlace{[&] {
+                return ContentBlock{std::move(id), std::move(parentID), blockKind(name, facts.mainRole), {},
+                                    ownedAttributes(node.attributes), hints(frame.hintCount), domEvidence(node)};
+            }});
         }
-        stack_.push_back(std::move(frame));
+        stack_.push_back(frame);
+    }
+
+    // Turns the pending runs into a loose-text block, unless they add up to white space only; the block's node is
+    // the first run's, whose landmark membership is `firstRunInLandmark`.
+    void flushTextBlock(bool firstRunInLandmark, std::size_t parentBlockIndex, std::size_t hintCount) {
+        if (pendingRuns_.empty()) return;
+        // Texts are whole UTF-8 characters, so the runs are blank together exactly when each one is.
+        if (!std::all_of(pendingRuns_.begin(), pendingRuns_.end(),
+                         [](const InlineRun& run) { return isBlank(run.text); })) {
+            blocksInLandmark_.push_back(firstRunInLandmark);
+            std::optional<std::string> parentID = blockID(parentBlockIndex);
+            EvidenceReference evidence = pendingRuns_.front().evidence;
+            const auto* dom = std::get_if<EvidenceReference::DOM>(&evidence.value);
+            std::string id(kTextBlockIDPrefix);
+            id += dom ? dom->nodeID : std::to_string(blocks_.size());
+            blocks_.emplace_back(MadeInPlace{[&] {
+                return ContentBlock{std::move(id), std::move(parentID),
+                                    ContentBlock::Kind{ContentBlock::Kind::Other{std::string(kLooseTextKindName)}},
+                                    movedOutRuns(), {}, hints(hintCount), std::move(evidence)};
+            }});
+        }
+        pendingRuns_.clear();
+    }
+
+    // The pending runs in a list of their own, exactly as long; the pending list keeps its room.
+    std::vector<InlineRun> movedOutRuns() {
+        return std::vector<InlineRun>(std::make_move_iterator(pendingRuns_.begin()),
+                                      std::make_move_iterator(pendingRuns_.end()));
     }
 
     // The element routine after its children.
     void close() {
         Frame& frame = stack_.back();
         if (frame.context == stack_.size() - 1) {
-            if (!frame.blockIndex || frame.sawNestedBlock) {
+            if (frame.blockIndex == kNoBlock || frame.sawNestedBlock) {
                 // A block with nested blocks keeps no runs: its text lives in the loose-text blocks around them.
-                flushTextBlock(pendingRuns_, frame.firstRunInLandmark, frame.blockID, frame.hints, blocks_,
-                               blocksInLandmark_);
+                flushTextBlock(frame.firstRunInLandmark, frame.parentBlockIndex, frame.hintCount);
             } else {
                 // All of them, white-space-only runs included: text inside a block is never trimmed away.
-                blocks_[*frame.blockIndex].runs = movedOut(pendingRuns_);
+                blocks_[frame.blockIndex].runs = movedOutRuns();
                 pendingRuns_.clear();
             }
         }
@@ -336,8 +407,10 @@ private:
     const ParsedDocument& document_;
     const ElementNames& names_;
     const ParsedNodePositions& positions_;
-    std::vector<bool> visited_;
+    std::vector<std::uint8_t> visited_;  // a byte per node: cheaper to test and set than a bit
     std::vector<Frame> stack_;
+    Hints hints_;  // shared by the frames on the stack
+    Styles styles_;  // shared by the frames on the stack
     std::vector<InlineRun> pendingRuns_;  // the innermost context's
     std::vector<ContentBlock> blocks_;
     std::vector<bool> blocksInLandmark_;
