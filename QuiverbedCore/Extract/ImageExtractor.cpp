@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -45,26 +46,28 @@ std::string utf8(std::u32string_view scalars) {
     return text;
 }
 
-// Cuts a srcset value into candidates, calling `visit` for each in order until it returns false. Descriptors are
-// neither validated nor interpreted: only the first token is kept, as written.
-template <class Visit>
-void forEachSrcsetCandidate(std::string_view value, Visit&& visit) {
-    if (value.empty()) return;
-    const std::u32string scalars = toScalars(value);
-    const std::u32string_view text(scalars);
+std::string utf8(std::string_view asciiText) { return std::string(asciiText); }
+
+// The candidates of a text already cut into scalars: a std::u32string_view, or a std::string_view of ASCII text,
+// whose bytes are its scalars.
+template <class View, class Visit>
+void forEachSrcsetCandidateOf(View text, Visit&& visit) {
+    using Unit = typename View::value_type;
     const std::size_t end = text.size();
-    const auto isSpace = [&](std::size_t at) { return isUnicodeWhiteSpace(text[at]); };
+    const auto isSpace = [&](std::size_t at) {
+        return isUnicodeWhiteSpace(static_cast<char32_t>(static_cast<std::make_unsigned_t<Unit>>(text[at])));
+    };
     std::size_t position = 0;
     while (true) {
-        while (position < end && (isSpace(position) || text[position] == U',')) ++position;
+        while (position < end && (isSpace(position) || text[position] == Unit(','))) ++position;
         if (position >= end) return;
 
         const std::size_t urlStart = position;
         while (position < end && !isSpace(position)) ++position;
         SrcsetCandidate candidate;
-        if (text[position - 1] == U',') {
+        if (text[position - 1] == Unit(',')) {
             std::size_t urlEnd = position;
-            while (urlEnd > urlStart && text[urlEnd - 1] == U',') --urlEnd;
+            while (urlEnd > urlStart && text[urlEnd - 1] == Unit(',')) --urlEnd;
             candidate.url = utf8(text.substr(urlStart, urlEnd - urlStart));
             while (position < end && isSpace(position)) ++position;
         } else {
@@ -73,22 +76,22 @@ void forEachSrcsetCandidate(std::string_view value, Visit&& visit) {
             // Up to the first comma outside parentheses; the text starts after white space, so its first token
             // starts at once.
             const std::size_t descriptorStart = position;
-            std::size_t tokenEnd = std::u32string_view::npos;
+            std::size_t tokenEnd = View::npos;
             std::size_t depth = 0;
             for (; position < end; ++position) {
-                const char32_t c = text[position];
-                if (tokenEnd == std::u32string_view::npos && isSpace(position)) tokenEnd = position;
-                if (c == U'(') {
+                const Unit c = text[position];
+                if (tokenEnd == View::npos && isSpace(position)) tokenEnd = position;
+                if (c == Unit('(')) {
                     ++depth;
-                } else if (c == U')') {
+                } else if (c == Unit(')')) {
                     if (depth > 0) --depth;
-                } else if (c == U',' && depth == 0) {
+                } else if (c == Unit(',') && depth == 0) {
                     break;
                 }
             }
             const std::size_t descriptorEnd = position;
             if (position < end) ++position;  // past the comma
-            if (tokenEnd == std::u32string_view::npos || tokenEnd > descriptorEnd) tokenEnd = descriptorEnd;
+            if (tokenEnd == View::npos || tokenEnd > descriptorEnd) tokenEnd = descriptorEnd;
             if (tokenEnd > descriptorStart) {
                 candidate.descriptor = utf8(text.substr(descriptorStart, tokenEnd - descriptorStart));
             }
@@ -96,6 +99,20 @@ void forEachSrcsetCandidate(std::string_view value, Visit&& visit) {
         if (!visit(std::move(candidate))) return;
         if (position >= end) return;
     }
+}
+
+// Cuts a srcset value into candidates, calling `visit` for each in order until it returns false. Descriptors are
+// neither validated nor interpreted: only the first token is kept, as written.
+template <class Visit>
+void forEachSrcsetCandidate(std::string_view value, Visit&& visit) {
+    if (value.empty()) return;
+    // Most values are ASCII, whose bytes need no decoding.
+    if (std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        forEachSrcsetCandidateOf(value, visit);
+        return;
+    }
+    const std::u32string scalars = toScalars(value);
+    forEachSrcsetCandidateOf(std::u32string_view(scalars), visit);
 }
 
 // A candidate of a picture's source elements, parsed once per picture and handed to each img inside it.

@@ -42,8 +42,8 @@ std::optional<std::string> effectivePort(const std::optional<std::string>& expli
     return std::nullopt;
 }
 
-std::optional<URLParts> urlParts(std::string_view url) {
-    auto components = parsePreparedURLComponents(percentEncodeURLText(url));
+// The components of a URL in percent-encoded form.
+std::optional<URLParts> urlParts(std::optional<URLComponents> components) {
     if (!components) return std::nullopt;
     URLParts parts;
     parts.scheme = toASCIILowercase(components->scheme);
@@ -53,6 +53,10 @@ std::optional<URLParts> urlParts(std::string_view url) {
     parts.query = std::move(components->query);
     parts.hasFragment = components->fragment.has_value();
     return parts;
+}
+
+std::optional<URLParts> urlParts(std::string_view url) {
+    return urlParts(parsePreparedURLComponents(percentEncodeURLText(url)));
 }
 
 bool sameOrigin(const URLParts& a, const URLParts& b) {
@@ -73,12 +77,13 @@ bool relatedHosts(const URLParts& a, const URLParts& b) {
     return isSubdomainOf(*a.host, *b.host) || isSubdomainOf(*b.host, *a.host);
 }
 
-// Classification compares with the document URL, never with an accepted base.
-Classification classify(const ResolvedReference& destination, const std::optional<URLParts>& page) {
-    switch (destination.kind) {
+// Classification compares with the document URL, never with an accepted base. `target` is the destination URL
+// taken apart, absent when it has none.
+Classification classify(ReferenceKind kind, const std::optional<URLParts>& target,
+                        const std::optional<URLParts>& page) {
+    switch (kind) {
         case ReferenceKind::documentNavigation:
         case ReferenceKind::resource: {
-            auto target = destination.url ? urlParts(*destination.url) : std::nullopt;
             if (!target || !page) return Classification::external;
             if (target->hasFragment && sameDocument(*target, *page)) return Classification::samePageFragment;
             if (sameOrigin(*target, *page)) return Classification::sameOrigin;
@@ -87,7 +92,6 @@ Classification classify(const ResolvedReference& destination, const std::optiona
         }
         case ReferenceKind::scriptAction: return Classification::scriptAction;
         case ReferenceKind::nonHTTPAction: {
-            auto target = destination.url ? urlParts(*destination.url) : std::nullopt;
             if (target && target->scheme == "mailto") return Classification::mail;
             if (target && target->scheme == "tel") return Classification::telephone;
             return Classification::otherAction;
@@ -174,7 +178,7 @@ private:
             link.classification = destination.classification;
         } else {
             link.destination = destinationWithoutHref(node);
-            link.classification = classify(*link.destination, page_);
+            link.classification = classify(link.destination->kind, std::nullopt, page_);
         }
         if (region_[position] != ParsedNodePositions::kNone) link.regionNodeID = nodes_[region_[position]].id;
         for (auto token : splitAtUnicodeWhiteSpace(node.attributeValue("rel").value_or(""))) {
@@ -198,9 +202,12 @@ private:
     const Destination& destinationOf(std::string_view href) {
         auto known = destinations_.find(href);
         if (known != destinations_.end()) return known->second;
-        ResolvedReference reference = document_.urlResolver.resolve(href, false);
-        const Classification classification = classify(reference, page_);
-        return destinations_.emplace(href, Destination{std::move(reference), classification}).first->second;
+        // The resolver's components are those of the resolved URL, so it is not parsed again.
+        auto resolution = document_.urlResolver.resolveWithComponents(href, false);
+        const Classification classification =
+            classify(resolution.reference.kind, urlParts(std::move(resolution.components)), page_);
+        return destinations_.emplace(href, Destination{std::move(resolution.reference), classification})
+            .first->second;
     }
 
     // The text content when the budget can still copy it, charged by its length before trimming.
