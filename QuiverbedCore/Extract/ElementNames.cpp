@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -134,11 +135,28 @@ ElementName ElementNames::classify(std::string_view name) {
 }
 
 ElementNames::ElementNames(const ParsedDocument& document) {
+    // A parsed page keeps one copy of each tag name, so a name is mostly met again at the same address; the
+    // texts do not change while they are read, so a name seen at an address classifies as it did before.
+    struct Remembered {
+        const char* data = nullptr;
+        std::size_t size = 0;
+        ElementName name = ElementName::other;
+    };
+    std::array<Remembered, 64> remembered{};
     entries_.reserve(document.nodes.size());
     for (const ParsedNode& node : document.nodes) {
         // Text, comment and document nodes are named "#...", which no element name starts with.
         const bool unnamed = !node.name.empty() && node.name.front() == '#';
-        entries_.push_back(Entry{unnamed ? ElementName::other : classify(node.name), node.kind});
+        ElementName name = ElementName::other;
+        if (!unnamed) {
+            const auto address = reinterpret_cast<std::uintptr_t>(node.name.data());
+            Remembered& slot = remembered[((address >> 4) ^ (address >> 10)) % remembered.size()];
+            if (slot.data != node.name.data() || slot.size != node.name.size() || slot.data == nullptr) {
+                slot = {node.name.data(), node.name.size(), classify(node.name)};
+            }
+            name = slot.name;
+        }
+        entries_.push_back(Entry{name, node.kind});
     }
 }
 

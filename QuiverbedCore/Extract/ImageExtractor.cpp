@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -45,26 +46,28 @@ std::string utf8(std::u32string_view scalars) {
     return text;
 }
 
-// Cuts a srcset value into candidates, calling `visit` for each in order until it returns false. Descriptors are
-// neither validated nor interpreted: only the first token is kept, as written.
-template <class Visit>
-void forEachSrcsetCandidate(std::string_view value, Visit&& visit) {
-    if (value.empty()) return;
-    const std::u32string scalars = toScalars(value);
-    const std::u32string_view text(scalars);
+std::string utf8(std::string_view asciiText) { return std::string(asciiText); }
+
+// The candidates of a text already cut into scalars: a std::u32string_view, or a std::string_view of ASCII text,
+// whose bytes are its scalars.
+template <class View, class Visit>
+void forEachSrcsetCandidateOf(View text, Visit&& visit) {
+    using Unit = typename View::value_type;
     const std::size_t end = text.size();
-    const auto isSpace = [&](std::size_t at) { return isUnicodeWhiteSpace(text[at]); };
+    const auto isSpace = [&](std::size_t at) {
+        return isUnicodeWhiteSpace(static_cast<char32_t>(static_cast<std::make_unsigned_t<Unit>>(text[at])));
+    };
     std::size_t position = 0;
     while (true) {
-        while (position < end && (isSpace(position) || text[position] == U',')) ++position;
+        while (position < end && (isSpace(position) || text[position] == Unit(','))) ++position;
         if (position >= end) return;
 
         const std::size_t urlStart = position;
         while (position < end && !isSpace(position)) ++position;
         SrcsetCandidate candidate;
-        if (text[position - 1] == U',') {
+        if (text[position - 1] == Unit(',')) {
             std::size_t urlEnd = position;
-            while (urlEnd > urlStart && text[urlEnd - 1] == U',') --urlEnd;
+            while (urlEnd > urlStart && text[urlEnd - 1] == Unit(',')) --urlEnd;
             candidate.url = utf8(text.substr(urlStart, urlEnd - urlStart));
             while (position < end && isSpace(position)) ++position;
         } else {
@@ -73,22 +76,22 @@ void forEachSrcsetCandidate(std::string_view value, Visit&& visit) {
             // Up to the first comma outside parentheses; the text starts after white space, so its first token
             // starts at once.
             const std::size_t descriptorStart = position;
-            std::size_t tokenEnd = std::u32string_view::npos;
+            std::size_t tokenEnd = View::npos;
             std::size_t depth = 0;
             for (; position < end; ++position) {
-                const char32_t c = text[position];
-                if (tokenEnd == std::u32string_view::npos && isSpace(position)) tokenEnd = position;
-                if (c == U'(') {
+                const Unit c = text[position];
+                if (tokenEnd == View::npos && isSpace(position)) tokenEnd = position;
+                if (c == Unit('(')) {
                     ++depth;
-                } else if (c == U')') {
+                } else if (c == Unit(')')) {
                     if (depth > 0) --depth;
-                } else if (c == U',' && depth == 0) {
+                } else if (c == Unit(',') && depth == 0) {
                     break;
                 }
             }
             const std::size_t descriptorEnd = position;
             if (position < end) ++position;  // past the comma
-            if (tokenEnd == std::u32string_view::npos || tokenEnd > descriptorEnd) tokenEnd = descriptorEnd;
+            if (tokenEnd == View::npos || tokenEnd > descriptorEnd) tokenEnd = descriptorEnd;
             if (tokenEnd > descriptorStart) {
                 candidate.descriptor = utf8(text.substr(descriptorStart, tokenEnd - descriptorStart));
             }
@@ -96,6 +99,20 @@ void forEachSrcsetCandidate(std::string_view value, Visit&& visit) {
         if (!visit(std::move(candidate))) return;
         if (position >= end) return;
     }
+}
+
+// Cuts a srcset value into candidates, calling `visit` for each in order until it returns false. Descriptors are
+// neither validated nor interpreted: only the first token is kept, as written.
+template <class Visit>
+void forEachSrcsetCandidate(std::string_view value, Visit&& visit) {
+    if (value.empty()) return;
+    // Most values are ASCII, whose bytes need no decoding.
+    if (std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        forEachSrcsetCandidateOf(value, visit);
+        return;
+    }
+    const std::u32string scalars = toScalars(value);
+    forEachSrcsetCandidateOf(std::u32string_view(scalars), visit);
 }
 
 // A candidate of a picture's source elements, parsed once per picture and handed to each img inside it.
@@ -124,6 +141,13 @@ Role roleOf(ElementName element) {
     }
 }
 
+// An image element and its nearest picture and figure ancestors, or none.
+struct Image {
+    Position position;
+    Position picture;
+    Position figure;
+};
+
 // Works on the document's positions, over the nodes outside template content. Pictures and figures are searched
 // once each and only through the elements that matter to them, whatever number of images share them.
 class ImageExtraction {
@@ -134,31 +158,38 @@ public:
           nodes_(document.nodes),
           positions_(document.positions),
           texts_(document, names),
-          budget_(ImageExtractor::kMaximumCopiedBytes, ImageExtractor::kCopiedTextOverheadBytes),
-          role_(nodes_.size(), Role::none),
-          picture_(nodes_.size(), ParsedNodePositions::kNone),
-          figure_(nodes_.size(), ParsedNodePositions::kNone),
-          insideSVG_(nodes_.size(), false) {
-        // Parents precede their children, so a parent's ancestors are known when its children are reached.
+          budget_(ImageExtractor::kMaximumCopiedBytes, ImageExtractor::kCopiedTextOverheadBytes) {
+        // The picture, figure and svg elements that hold the current node, innermost last. Parents precede
+        // their children, so an element whose subtree has not ended by the node is one of its ancestors; ended
+        // ones are dropped when a node of interest is reached.
+        std::vector<Position> pictures;
+        std::vector<Position> figures;
+        std::vector<Position> drawings;
+        const auto nearest = [&](std::vector<Position>& open, Position position) {
+            while (!open.empty() && positions_.subtreeEnd(open.back()) <= position) open.pop_back();
+            return open.empty() ? ParsedNodePositions::kNone : open.back();
+        };
         for (Position position : positions_.outsideTemplates()) {
-            if (const Position parent = positions_.parent(position); parent != ParsedNodePositions::kNone) {
-                picture_[position] = role_[parent] == Role::picture ? parent : picture_[parent];
-                figure_[position] = role_[parent] == Role::figure ? parent : figure_[parent];
-                insideSVG_[position] = insideSVG_[parent] || role_[parent] == Role::svg;
-            }
-            const Role role = role_[position] = roleOf(names.element(position));
+            const Role role = roleOf(names.element(position));
+            if (role == Role::none) continue;
+            const Position picture = nearest(pictures, position);
+            const Position figure = nearest(figures, position);
+            const bool insideSVG = nearest(drawings, position) != ParsedNodePositions::kNone;
             if (role == Role::img || role == Role::source) pictureItems_.push_back(position);
             if (role == Role::figure || role == Role::figcaption) figureItems_.push_back(position);
-            if (role == Role::img || (role == Role::svg && !insideSVG_[position])) imagePositions_.push_back(position);
+            if (role == Role::img || (role == Role::svg && !insideSVG)) images_.push_back({position, picture, figure});
+            if (role == Role::picture) pictures.push_back(position);
+            if (role == Role::figure) figures.push_back(position);
+            if (role == Role::svg) drawings.push_back(position);
         }
     }
 
     ImageExtractor::Extraction run() {
         ImageExtractor::Extraction extraction;
         auto& images = extraction.images;
-        images.reserve(imagePositions_.size());
-        for (Position position : imagePositions_) {
-            images.push_back(role_[position] == Role::img ? image(position) : inlineSVG(position));
+        images.reserve(images_.size());
+        for (const Image& place : images_) {
+            images.push_back(roleAt(place.position) == Role::img ? image(place) : inlineSVG(place));
         }
         extraction.copyBudgetReached = budget_.spent();
         return extraction;
@@ -175,12 +206,14 @@ private:
         return image;
     }
 
-    ImageOccurrence image(Position position) {
-        const ParsedNode& node = nodes_[position];
+    Role roleAt(Position position) const { return roleOf(names_.element(position)); }
+
+    ImageOccurrence image(const Image& place) {
+        const ParsedNode& node = nodes_[place.position];
         ImageOccurrence image = occurrence(node);
         if (auto source = node.attributeValue("src")) image.source = resolved(*source);
-        if (picture_[position] != ParsedNodePositions::kNone) {
-            for (const auto& candidate : pictureCandidates(picture_[position])) {
+        if (place.picture != ParsedNodePositions::kNone) {
+            for (const auto& candidate : pictureCandidates(place.picture)) {
                 if (budget_.spent()) break;
                 const ParsedNode& source = nodes_[candidate.source];
                 append(image.candidates, candidate.original, candidate.destination, candidate.descriptor, source,
@@ -195,17 +228,17 @@ private:
             });
         }
         image.alt = imageAlternative(node);
-        image.caption = caption(figure_[position]);
+        image.caption = caption(place.figure);
         image.loading = copied(node.attributeValue("loading"));
         return image;
     }
 
-    ImageOccurrence inlineSVG(Position position) {
-        const ParsedNode& node = nodes_[position];
+    ImageOccurrence inlineSVG(const Image& place) {
+        const ParsedNode& node = nodes_[place.position];
         ImageOccurrence image = occurrence(node);
         image.inlineSVG = node.serializedSVG;
-        image.alt = svgAlternative(position);
-        image.caption = caption(figure_[position]);
+        image.alt = svgAlternative(place.position);
+        image.caption = caption(place.figure);
         return image;
     }
 
@@ -246,7 +279,7 @@ private:
         while (item != pictureItems_.end() && *item < end && !budget_.spent()) {
             const Position position = *item;
             const ParsedNode& element = nodes_[position];
-            if (role_[position] == Role::source) {
+            if (roleAt(position) == Role::source) {
                 if (auto srcset = element.attributeValue("srcset")) {
                     forEachSrcsetCandidate(*srcset, [&](SrcsetCandidate candidate) {
                         return keep(std::move(candidate.url), std::move(candidate.descriptor), position);
@@ -331,7 +364,7 @@ private:
         auto item = firstAtOrAfter(figureItems_, figure + 1);
         while (item != figureItems_.end() && *item < end) {
             const Position position = *item;
-            if (role_[position] == Role::figcaption) {
+            if (roleAt(position) == Role::figcaption) {
                 if (budget_.spent()) break;
                 if (auto content = texts_.textContent(position, budget_.available())) {
                     std::string text = collapseUnicodeWhiteSpace(*content);
@@ -352,14 +385,9 @@ private:
     const ParsedNodePositions& positions_;
     TextLookup texts_;
     CopyBudget budget_;
-    std::vector<Role> role_;
-    // The nearest picture and figure ancestors of each node, or none; whether it has an svg ancestor.
-    std::vector<Position> picture_;
-    std::vector<Position> figure_;
-    std::vector<bool> insideSVG_;
     std::vector<Position> pictureItems_;   // img and source elements
     std::vector<Position> figureItems_;    // figure and figcaption elements
-    std::vector<Position> imagePositions_;  // img elements and outermost svg elements
+    std::vector<Image> images_;            // img elements and outermost svg elements
     std::unordered_map<Position, std::vector<SourceCandidate>> pictureCandidates_;
     std::unordered_map<Position, std::optional<Shared<std::string>>> captions_;
     std::unordered_map<Position, std::optional<std::string>> labelTextCache_;

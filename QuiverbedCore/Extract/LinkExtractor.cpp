@@ -42,8 +42,8 @@ std::optional<std::string> effectivePort(const std::optional<std::string>& expli
     return std::nullopt;
 }
 
-std::optional<URLParts> urlParts(std::string_view url) {
-    auto components = parsePreparedURLComponents(percentEncodeURLText(url));
+// The components of a URL in percent-encoded form.
+std::optional<URLParts> urlParts(std::optional<URLComponents> components) {
     if (!components) return std::nullopt;
     URLParts parts;
     parts.scheme = toASCIILowercase(components->scheme);
@@ -53,6 +53,10 @@ std::optional<URLParts> urlParts(std::string_view url) {
     parts.query = std::move(components->query);
     parts.hasFragment = components->fragment.has_value();
     return parts;
+}
+
+std::optional<URLParts> urlParts(std::string_view url) {
+    return urlParts(parsePreparedURLComponents(percentEncodeURLText(url)));
 }
 
 bool sameOrigin(const URLParts& a, const URLParts& b) {
@@ -73,12 +77,13 @@ bool relatedHosts(const URLParts& a, const URLParts& b) {
     return isSubdomainOf(*a.host, *b.host) || isSubdomainOf(*b.host, *a.host);
 }
 
-// Classification compares with the document URL, never with an accepted base.
-Classification classify(const ResolvedReference& destination, const std::optional<URLParts>& page) {
-    switch (destination.kind) {
+// Classification compares with the document URL, never with an accepted base. `target` is the destination URL
+// taken apart, absent when it has none.
+Classification classify(ReferenceKind kind, const std::optional<URLParts>& target,
+                        const std::optional<URLParts>& page) {
+    switch (kind) {
         case ReferenceKind::documentNavigation:
         case ReferenceKind::resource: {
-            auto target = destination.url ? urlParts(*destination.url) : std::nullopt;
             if (!target || !page) return Classification::external;
             if (target->hasFragment && sameDocument(*target, *page)) return Classification::samePageFragment;
             if (sameOrigin(*target, *page)) return Classification::sameOrigin;
@@ -87,7 +92,6 @@ Classification classify(const ResolvedReference& destination, const std::optiona
         }
         case ReferenceKind::scriptAction: return Classification::scriptAction;
         case ReferenceKind::nonHTTPAction: {
-            auto target = destination.url ? urlParts(*destination.url) : std::nullopt;
             if (target && target->scheme == "mailto") return Classification::mail;
             if (target && target->scheme == "tel") return Classification::telephone;
             return Classification::otherAction;
@@ -127,6 +131,12 @@ bool isRegionLandmark(ElementName name) {
 
 using Position = ParsedNodePositions::Position;
 
+// A link element and its nearest landmark ancestor, or none.
+struct Link {
+    Position position;
+    Position region;
+};
+
 // Works on the document's positions, over the nodes outside template content. Every link gets its text and
 // images without re-walking the tree below it, so links nested in links (possible in svg) cost no more than
 // their own output.
@@ -138,31 +148,34 @@ public:
           positions_(document.positions),
           texts_(document, names),
           budget_(LinkExtractor::kMaximumCopiedBytes, LinkExtractor::kCopiedTextOverheadBytes),
-          page_(urlParts(document.finalURL)),
-          region_(nodes_.size(), ParsedNodePositions::kNone) {
-        // Parents precede their children, so a parent's region is known when its children are reached.
-        std::vector<bool> isLandmarkAt(nodes_.size(), false);
+          page_(urlParts(document.finalURL)) {
+        // The landmarks that hold the current node, innermost last. Parents precede their children, so a
+        // landmark whose subtree has not ended by the node is one of its ancestors; ended ones are dropped when
+        // a link or landmark is reached.
+        std::vector<Position> landmarks;
         for (Position position : positions_.outsideTemplates()) {
-            if (const Position parent = positions_.parent(position); parent != ParsedNodePositions::kNone) {
-                region_[position] = isLandmarkAt[parent] ? parent : region_[parent];
-            }
             const ElementName name = names.element(position);
-            isLandmarkAt[position] = isRegionLandmark(name);
             if (name == ElementName::img) imagePositions_.push_back(position);
-            if (name == ElementName::a || name == ElementName::area) linkPositions_.push_back(position);
+            const bool isLink = name == ElementName::a || name == ElementName::area;
+            const bool isLandmark = isRegionLandmark(name);
+            if (!isLink && !isLandmark) continue;
+            while (!landmarks.empty() && positions_.subtreeEnd(landmarks.back()) <= position) landmarks.pop_back();
+            if (isLink) links_.push_back({position, landmarks.empty() ? ParsedNodePositions::kNone : landmarks.back()});
+            if (isLandmark) landmarks.push_back(position);
         }
     }
 
     LinkExtractor::Extraction run() {
         LinkExtractor::Extraction extraction;
-        extraction.links.reserve(linkPositions_.size());
-        for (Position position : linkPositions_) extraction.links.push_back(link(position));
+        extraction.links.reserve(links_.size());
+        for (const Link& place : links_) extraction.links.push_back(link(place));
         extraction.copyBudgetReached = budget_.spent();
         return extraction;
     }
 
 private:
-    LinkOccurrence link(Position position) {
+    LinkOccurrence link(const Link& place) {
+        const Position position = place.position;
         const ParsedNode& node = nodes_[position];
         LinkOccurrence link;
         link.id = node.id;
@@ -174,9 +187,9 @@ private:
             link.classification = destination.classification;
         } else {
             link.destination = destinationWithoutHref(node);
-            link.classification = classify(*link.destination, page_);
+            link.classification = classify(link.destination->kind, std::nullopt, page_);
         }
-        if (region_[position] != ParsedNodePositions::kNone) link.regionNodeID = nodes_[region_[position]].id;
+        if (place.region != ParsedNodePositions::kNone) link.regionNodeID = nodes_[place.region].id;
         for (auto token : splitAtUnicodeWhiteSpace(node.attributeValue("rel").value_or(""))) {
             link.relationTokens.emplace_back(token);
         }
@@ -198,9 +211,12 @@ private:
     const Destination& destinationOf(std::string_view href) {
         auto known = destinations_.find(href);
         if (known != destinations_.end()) return known->second;
-        ResolvedReference reference = document_.urlResolver.resolve(href, false);
-        const Classification classification = classify(reference, page_);
-        return destinations_.emplace(href, Destination{std::move(reference), classification}).first->second;
+        // The resolver's components are those of the resolved URL, so it is not parsed again.
+        auto resolution = document_.urlResolver.resolveWithComponents(href, false);
+        const Classification classification =
+            classify(resolution.reference.kind, urlParts(std::move(resolution.components)), page_);
+        return destinations_.emplace(href, Destination{std::move(resolution.reference), classification})
+            .first->second;
     }
 
     // The text content when the budget can still copy it, charged by its length before trimming.
@@ -273,10 +289,8 @@ private:
     TextLookup texts_;
     CopyBudget budget_;
     std::optional<URLParts> page_;
-    // The nearest landmark ancestor of each node, or ParsedNodePositions::kNone.
-    std::vector<Position> region_;
     std::vector<Position> imagePositions_;
-    std::vector<Position> linkPositions_;
+    std::vector<Link> links_;
     std::unordered_map<Position, std::optional<Shared<std::string>>> labelTextCache_;
     // Keyed by href texts, which live in the document.
     std::unordered_map<std::string_view, Destination> destinations_;

@@ -26,11 +26,32 @@ std::optional<std::string> TextLookup::textContent(Position position, std::size_
         return std::string(node.value.value_or(""));
     }
     std::string text;
-    for (Position below : textsBelow(position)) {
+    const auto append = [&](Position below) {
         const auto& value = document_.nodes[below].value;
-        if (!value) continue;
-        if (value->size() > limit - text.size()) return std::nullopt;
+        if (!value) return true;
+        if (value->size() > limit - text.size()) return false;
         text += *value;
+        return true;
+    };
+    // Most elements asked for (links, captions, labels) hold a few nodes, which are read in place rather than
+    // listing every text of the page; a large subtree goes through the list, so that nested elements asked
+    // for one by one do not read each other's elements again.
+    const auto& positions = document_.positions;
+    const Position end = positions.subtreeEnd(position);
+    if (end - position <= kSmallSubtree) {
+        for (Position below = position + 1; below < end;) {
+            // Template content is stepped over whole: its first node inside is where its subtree starts.
+            if (positions.insideTemplate(below)) {
+                below = positions.subtreeEnd(below);
+                continue;
+            }
+            if (names_.kind(below) == ParsedNode::Kind::text && !append(below)) return std::nullopt;
+            ++below;
+        }
+        return text;
+    }
+    for (Position below : textsBelow(position)) {
+        if (!append(below)) return std::nullopt;
     }
     return text;
 }

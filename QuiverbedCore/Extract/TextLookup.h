@@ -34,6 +34,9 @@ public:
     Position elementWithHTMLID(std::string_view id);
 
 private:
+    // The most nodes a subtree read in place may hold.
+    static constexpr Position kSmallSubtree = 32;
+
     const ParsedDocument& document_;
     const ElementNames& names_;
     // Listed on the first call, since the texts of many pages are never asked for.

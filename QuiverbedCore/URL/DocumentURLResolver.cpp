@@ -160,21 +160,32 @@ std::optional<AbsoluteURL> DocumentURLResolver::resolvedURL(std::string_view tri
 
 // resolvedURL against the effective base, reading the kind from the components the URL is composed of
 // rather than parsing the composed URL again.
-ResolvedReference DocumentURLResolver::resolve(std::string_view reference, bool asResource) const {
-    ResolvedReference result{std::string(reference), std::nullopt, ResolvedReference::Kind::invalid};
+DocumentURLResolver::Resolution DocumentURLResolver::resolveWithComponents(std::string_view reference,
+                                                                          bool asResource) const {
+    Resolution result{{std::string(reference), std::nullopt, ResolvedReference::Kind::invalid}, std::nullopt};
     const auto trimmed = trimHTMLWhitespace(reference);
     std::optional<URLComponents> target;
-    if (!trimmed.empty()) target = resolvedTarget(trimmed, preparedBase_);
-    // The empty reference hands back the base, whose scheme and host are those of the prepared base.
-    const auto& components = trimmed.empty() ? preparedBase_ : target;
-    if (!components) return result;
+    if (trimmed.empty()) {
+        // The empty reference hands back the base, whose scheme and host are those of the prepared base.
+        target = preparedBase_;
+        if (target) target->fragment.reset();
+    } else {
+        target = resolvedTarget(trimmed, preparedBase_);
+    }
+    if (!target) return result;
 
-    result.kind = kindOf(*components, asResource);
-    if (result.kind == ResolvedReference::Kind::scriptAction || result.kind == ResolvedReference::Kind::invalid) {
+    result.reference.kind = kindOf(*target, asResource);
+    if (result.reference.kind == ResolvedReference::Kind::scriptAction ||
+        result.reference.kind == ResolvedReference::Kind::invalid) {
         return result;
     }
-    result.url = trimmed.empty() ? withoutFragment(effectiveBaseURL_) : composeURL(*target);
+    result.reference.url = trimmed.empty() ? withoutFragment(effectiveBaseURL_) : composeURL(*target);
+    result.components = std::move(target);
     return result;
+}
+
+ResolvedReference DocumentURLResolver::resolve(std::string_view reference, bool asResource) const {
+    return resolveWithComponents(reference, asResource).reference;
 }
 
 }  // namespace quiverbed

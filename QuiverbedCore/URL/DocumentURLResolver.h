@@ -40,6 +40,14 @@ public:
 
     ResolvedReference resolve(std::string_view reference, bool asResource) const;
 
+    // resolve, with the components of the recorded URL as parsePreparedURLComponents(percentEncodeURLText(url))
+    // gives them, so a caller that takes the URL apart need not parse it again. Absent when no URL is recorded.
+    struct Resolution {
+        ResolvedReference reference;
+        std::optional<URLComponents> components;
+    };
+    Resolution resolveWithComponents(std::string_view reference, bool asResource) const;
+
     // Any scalar below U+0020, or U+007F. The C1 range U+0080-U+009F does not count.
     static bool containsControlCharacter(std::string_view text);
 

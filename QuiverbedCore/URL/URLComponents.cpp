@@ -3,6 +3,7 @@
 #include <uriparser/Uri.h>
 
 #include <algorithm>
+#include <array>
 
 #include "QuiverbedCore/URL/PercentEscapes.h"
 
@@ -70,7 +71,7 @@ AuthorityParts splitAuthority(std::string_view authority) {
     return parts;
 }
 
-bool isForbiddenEverywhere(unsigned char c) {
+constexpr bool isForbiddenEverywhere(unsigned char c) {
     if (c <= 0x20 || c >= 0x7F) return true;
     switch (c) {
         case '"': case '<': case '>': case '\\': case '^': case '`': case '{': case '|': case '}':
@@ -83,21 +84,102 @@ bool isForbiddenEverywhere(unsigned char c) {
 // Brackets delimit an IP literal in the host and mean nothing in a path or query.
 constexpr std::string_view kPathAndQueryAlsoEscaped = "[]";
 
-// `alsoEscaped` holds the delimiters that mean nothing inside this part.
-void appendEncoded(std::string& out, std::string_view part, std::string_view alsoEscaped) {
+// The bytes a part escapes: those forbidden everywhere plus the delimiters that mean nothing inside it. A "%"
+// is marked too, since whether it is escaped depends on what follows it.
+struct EscapeTable {
+    std::array<bool, 256> escapes{};
+
+    constexpr explicit EscapeTable(std::string_view alsoEscaped) {
+        for (unsigned c = 0; c < 256; ++c) escapes[c] = isForbiddenEverywhere(static_cast<unsigned char>(c));
+        for (char c : alsoEscaped) escapes[static_cast<unsigned char>(c)] = true;
+        escapes['%'] = true;
+    }
+};
+
+constexpr EscapeTable kSchemeOrHostEscapes{""};
+constexpr EscapeTable kUserInfoEscapes{"[]@"};
+constexpr EscapeTable kPathAndQueryEscapes{kPathAndQueryAlsoEscaped};
+constexpr EscapeTable kFragmentEscapes{"[]#"};
+
+// Most parts need no escape at all, so the bytes between escapes are appended a run at a time.
+void appendEncoded(std::string& out, std::string_view part, const EscapeTable& table) {
+    std::size_t runStart = 0;
     for (std::size_t i = 0; i < part.size(); ++i) {
-        auto c = static_cast<unsigned char>(part[i]);
-        bool escape = isForbiddenEverywhere(c) || alsoEscaped.find(static_cast<char>(c)) != std::string_view::npos;
-        if (c == '%') escape = percentEscapedByte(part, i) < 0;
-        if (escape) {
-            appendPercentEscape(out, c);
-        } else {
-            out.push_back(static_cast<char>(c));
-        }
+        const auto c = static_cast<unsigned char>(part[i]);
+        if (!table.escapes[c] || (c == '%' && percentEscapedByte(part, i) >= 0)) continue;
+        out.append(part.substr(runStart, i - runStart));
+        appendPercentEscape(out, c);
+        runStart = i + 1;
+    }
+    out.append(part.substr(runStart));
+}
+
+// RFC 3986 character classes.
+bool isUnreserved(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+}
+
+bool isSubDelimiter(unsigned char c) {
+    switch (c) {
+        case '!': case '$': case '&': case '\'': case '(': case ')': case '*': case '+': case ',': case ';': case '=':
+            return true;
+        default:
+            return false;
     }
 }
 
+// Every byte is unreserved, a sub-delimiter, one of `alsoAllowed` or the start of a valid escape.
+bool consistsOf(std::string_view part, std::string_view alsoAllowed) {
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        const auto c = static_cast<unsigned char>(part[i]);
+        if (isUnreserved(c) || isSubDelimiter(c) || alsoAllowed.find(static_cast<char>(c)) != std::string_view::npos) {
+            continue;
+        }
+        if (percentEscapedByte(part, i) < 0) return false;
+        i += 2;
+    }
+    return true;
+}
+
+bool isScheme(std::string_view scheme) {
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (scheme.empty() || !isLetter(scheme.front())) return false;
+    return std::all_of(scheme.begin(), scheme.end(), [&](char c) {
+        return isLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    });
+}
+
+// A non-empty host of letters, digits, "-", ".", "_" and "~", and an optional non-empty port of digits.
+bool isPlainAuthority(std::string_view authority) {
+    const std::size_t colon = authority.find(':');
+    const std::string_view host = authority.substr(0, colon);
+    if (host.empty() || !std::all_of(host.begin(), host.end(), [](char c) {
+            return isUnreserved(static_cast<unsigned char>(c));
+        })) {
+        return false;
+    }
+    if (colon == std::string_view::npos) return true;
+    const std::string_view port = authority.substr(colon + 1);
+    return !port.empty() && std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The shapes pages mostly write, read straight off the grammar: true only for texts that are certainly URI
+// references. User information, IP literals, empty hosts and ports are left to the full parser.
+bool isPlainURIReference(std::string_view text) {
+    const Parts parts = splitParts(text);
+    if (parts.scheme && !isScheme(*parts.scheme)) return false;
+    if (parts.authority && !isPlainAuthority(*parts.authority)) return false;
+    // A relative path's first segment has no ":", or it would read as a scheme.
+    if (!parts.scheme && !parts.authority && parts.path.substr(0, parts.path.find('/')).find(':') != std::string_view::npos) {
+        return false;
+    }
+    return consistsOf(parts.path, ":@/") && (!parts.query || consistsOf(*parts.query, ":@/?")) &&
+           (!parts.fragment || consistsOf(*parts.fragment, ":@/?"));
+}
+
 bool isURIReference(std::string_view text) {
+    if (isPlainURIReference(text)) return true;
     if (text.data() == nullptr) text = "";  // uriparser refuses null pointers, even for an empty range
     UriUriA uri;
     const char* errorPosition = nullptr;
@@ -136,28 +218,28 @@ std::string percentEncodeURLText(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 4);
     if (parts.scheme) {
-        appendEncoded(out, *parts.scheme, {});
+        appendEncoded(out, *parts.scheme, kSchemeOrHostEscapes);
         out.push_back(':');
     }
     if (parts.authority) {
         out += "//";
         AuthorityParts authority = splitAuthority(*parts.authority);
         if (authority.userInfo) {
-            appendEncoded(out, *authority.userInfo, "[]@");
+            appendEncoded(out, *authority.userInfo, kUserInfoEscapes);
             out.push_back('@');
         }
         // Brackets stay in the host and port so that only a well-formed IP literal gets through.
         auto hostAndPort = parts.authority->substr(authority.userInfo ? authority.userInfo->size() + 1 : 0);
-        appendEncoded(out, hostAndPort, {});
+        appendEncoded(out, hostAndPort, kSchemeOrHostEscapes);
     }
-    appendEncoded(out, parts.path, kPathAndQueryAlsoEscaped);
+    appendEncoded(out, parts.path, kPathAndQueryEscapes);
     if (parts.query) {
         out.push_back('?');
-        appendEncoded(out, *parts.query, kPathAndQueryAlsoEscaped);
+        appendEncoded(out, *parts.query, kPathAndQueryEscapes);
     }
     if (parts.fragment) {
         out.push_back('#');
-        appendEncoded(out, *parts.fragment, "[]#");
+        appendEncoded(out, *parts.fragment, kFragmentEscapes);
     }
     return out;
 }

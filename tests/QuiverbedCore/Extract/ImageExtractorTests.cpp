@@ -211,6 +211,11 @@ TEST(ImageExtractorSrcset, CutsCandidatesAtCommasOutsideParentheses) {
         {"a.jpg 1X, a.jpg 1X", {{"a.jpg", "1X"}, {"a.jpg", "1X"}}},
         {"a.jpg 1x,", {{"a.jpg", "1x"}}},
         {"caf\xC3\xA9.jpg 2x", {{"caf\xC3\xA9.jpg", "2x"}}},
+        // Past ASCII the value is read scalar by scalar, and cut by the same rules.
+        {"\xC3\xA9,b.jpg 1x", {{"\xC3\xA9,b.jpg", "1x"}}},
+        {"\xC3\xA9.jpg,,, b.jpg", {{"\xC3\xA9.jpg", nullopt}, {"b.jpg", nullopt}}},
+        {"\xC3\xA9.jpg foo(1, \xC3\xA9) bar, b.jpg", {{"\xC3\xA9.jpg", "foo(1,"}, {"b.jpg", nullopt}}},
+        {"a.jpg 1x (, \xC3\xA9.jpg 2x", {{"a.jpg", "1x"}}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE("srcset \"" + row.srcset + "\"");

@@ -224,6 +224,18 @@ TEST(LinkExtractor, LinkTextAgreesWithTextContent) {
     EXPECT_EQ(links[1].text, "outer xinnery tail");
 }
 
+// Small links are read in place and large ones through the page's list of texts; both read alike.
+TEST(LinkExtractor, LargeLinksReadTheirTextAsSmallOnesDo) {
+    const std::string inside = "a<template>hidden<b>x</b></template><b>b<template>y</template></b><script>no</script>c";
+    std::string padding;
+    for (int i = 0; i < 40; ++i) padding += "<i></i>";
+    auto document = parse("<a href=/small>" + inside + "</a><a href=/large>" + inside + padding + "d</a>");
+    auto links = LinkExtractor::extract(document);
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_EQ(links[0].text, "abc");
+    EXPECT_EQ(links[1].text, "abcd");
+}
+
 TEST(LinkExtractor, FindsLinksInSVGAndNestedLinksEachWithTheirOwnText) {
     auto links = linksOf("<a href=/a>A</a><svg><a href=/b>B<a href=/c>C</a></a></svg>");
     ASSERT_EQ(links.size(), 3u);

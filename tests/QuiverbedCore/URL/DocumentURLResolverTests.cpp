@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "GeneratedURLReferences.h"
+
 namespace quiverbed {
 namespace DocumentURLResolverTests {
 
@@ -274,37 +276,61 @@ ResolvedReference resolvedThePlainWay(const DocumentURLResolver& resolver, const
     return plain;
 }
 
+// Document URLs (with their base href) and references that probe the corners of resolution.
+const std::vector<std::pair<std::string, std::optional<std::string>>> kDocuments = {
+    {"https://Example.COM/a/b/c?q=1#f", nullopt},
+    {"https://example.com/a/b", "//Other.ORG/base/dir/?bq#bf"},
+    {"https://bücher.example/caf\xC3\xA9 x/p?q r#f g", nullopt},
+    {"http://u:p@[2001:db8::1]:8080/x/", nullopt},
+    {"file:///home/a.html#top", ""},
+    {"x:/a/./b/../c", nullopt},
+    {"about:blank", nullopt},
+    {"/only/a/path#f", nullopt},
+    {"http://[::1/doc", nullopt},
+    {"https:///nohost", nullopt},
+};
+const std::vector<std::string> kReferences = {
+    "", "  \n\t ", "g", "./g", "g/", "/g", "../../../../g", "g/../../..", "..//..//g", "./d/./../e/.", ".", "..",
+    "?y", "?", "#s", "#", "#a#b", "g?y#s", "g?y/./x#s/../x", "//g", "//Other.org", "//u:p@h:81/p", "//@h",
+    "//[::1]/x", "//[::1", "//[v7.x]/", "//a:port/", "///x", "https:///x", "http:g", "HTTP://B/./c/../d",
+    "//bücher.example/p", "http://xn--bcher-kva.example/", "//caf\xC3\xA9.fr", "%7e%zz", "%41%",
+    "/%2e%2e/x", "a b", " a b ", "/caf\xC3\xA9", "?q=\xC3\xA9 \xE2\x82\xAC", "\xC2\xA0g", "g\xC2\x85h",
+    "a\\b", "\\\\evil.com\\p", "/\\evil.com", "p[1]?q[]#f[2]", "\"<>^`{|}", "g\th", "g\x7Fh",
+    "java\tscript:x", "  JavaScript:alert(1)", "javascript:", "JAVASCRIPT://x", "data:text/plain,hi there",
+    "data:image/png;base64,iVBOR=", "mailto:a@b.c?subject=Hi", "MAILTO:", "tel:+1-555-0100", "x:", "a:b",
+    ":x", "1a:b", "ht tp://x", "\xC3\xA9:x", "x:/.//b", ".//b", "//", "?#", "http://a//b", "g;x=1/../y",
+};
+// The written references above and many generated ones.
+std::vector<std::string> probedReferences() {
+    std::vector<std::string> references = kReferences;
+    for (auto& reference : testing::generatedURLReferences(3000)) references.push_back(std::move(reference));
+    return references;
+}
+
 TEST(DocumentURLResolverResolve, AgreesWithResolvingTheTextAndParsingTheResult) {
-    const std::vector<std::pair<std::string, std::optional<std::string>>> documents = {
-        {"https://Example.COM/a/b/c?q=1#f", nullopt},
-        {"https://example.com/a/b", "//Other.ORG/base/dir/?bq#bf"},
-        {"https://bücher.example/caf\xC3\xA9 x/p?q r#f g", nullopt},
-        {"http://u:p@[2001:db8::1]:8080/x/", nullopt},
-        {"file:///home/a.html#top", ""},
-        {"x:/a/./b/../c", nullopt},
-        {"about:blank", nullopt},
-        {"/only/a/path#f", nullopt},
-        {"http://[::1/doc", nullopt},
-        {"https:///nohost", nullopt},
-    };
-    const std::vector<std::string> references = {
-        "", "  \n\t ", "g", "./g", "g/", "/g", "../../../../g", "g/../../..", "..//..//g", "./d/./../e/.", ".", "..",
-        "?y", "?", "#s", "#", "#a#b", "g?y#s", "g?y/./x#s/../x", "//g", "//Other.org", "//u:p@h:81/p", "//@h",
-        "//[::1]/x", "//[::1", "//[v7.x]/", "//a:port/", "///x", "https:///x", "http:g", "HTTP://B/./c/../d",
-        "//bücher.example/p", "http://xn--bcher-kva.example/", "//caf\xC3\xA9.fr", "%7e%zz", "%41%",
-        "/%2e%2e/x", "a b", " a b ", "/caf\xC3\xA9", "?q=\xC3\xA9 \xE2\x82\xAC", "\xC2\xA0g", "g\xC2\x85h",
-        "a\\b", "\\\\evil.com\\p", "/\\evil.com", "p[1]?q[]#f[2]", "\"<>^`{|}", "g\th", "g\x7Fh",
-        "java\tscript:x", "  JavaScript:alert(1)", "javascript:", "JAVASCRIPT://x", "data:text/plain,hi there",
-        "data:image/png;base64,iVBOR=", "mailto:a@b.c?subject=Hi", "MAILTO:", "tel:+1-555-0100", "x:", "a:b",
-        ":x", "1a:b", "ht tp://x", "\xC3\xA9:x", "x:/.//b", ".//b", "//", "?#", "http://a//b", "g;x=1/../y",
-    };
-    for (const auto& [finalURL, baseHref] : documents) {
+    const auto references = probedReferences();
+    for (const auto& [finalURL, baseHref] : kDocuments) {
         const DocumentURLResolver resolver(finalURL, baseHref);
         for (const auto& reference : references) {
             for (bool asResource : {false, true}) {
                 SCOPED_TRACE(finalURL + " + \"" + reference + "\"" + (asResource ? " as resource" : ""));
-                EXPECT_EQ(resolver.resolve(reference, asResource), resolvedThePlainWay(resolver, reference, asResource));
+                ASSERT_EQ(resolver.resolve(reference, asResource), resolvedThePlainWay(resolver, reference, asResource));
             }
+        }
+    }
+}
+
+// Callers read the components instead of parsing the URL again, so they must be the components of that URL.
+TEST(DocumentURLResolverResolve, HandsBackTheComponentsOfTheURLItRecords) {
+    const auto references = probedReferences();
+    for (const auto& [finalURL, baseHref] : kDocuments) {
+        const DocumentURLResolver resolver(finalURL, baseHref);
+        for (const auto& reference : references) {
+            SCOPED_TRACE(finalURL + " + \"" + reference + "\"");
+            const auto resolution = resolver.resolveWithComponents(reference, false);
+            ASSERT_EQ(resolution.reference, resolver.resolve(reference, false));
+            const auto& url = resolution.reference.url;
+            ASSERT_EQ(resolution.components, url ? parsePreparedURLComponents(percentEncodeURLText(*url)) : nullopt);
         }
     }
 }

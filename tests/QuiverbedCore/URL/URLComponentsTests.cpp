@@ -1,10 +1,13 @@
 #include "QuiverbedCore/URL/URLComponents.h"
 
 #include <gtest/gtest.h>
+#include <uriparser/Uri.h>
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "GeneratedURLReferences.h"
 
 namespace quiverbed {
 namespace URLComponentsTests {
@@ -98,6 +101,63 @@ TEST(URLComponents, PercentEncodesOnlyWhatTheSyntaxForbids) {
         EXPECT_EQ(percentEncodeURLText(row.encoded), row.encoded);
         // So a prepared text parses the same without being prepared again.
         EXPECT_EQ(parsePreparedURLComponents(row.encoded), parseURLComponents(row.encoded));
+    }
+}
+
+// uriparser's own verdict on a text as it stands.
+bool uriparserAccepts(const std::string& text) {
+    UriUriA uri;
+    const char* errorPosition = nullptr;
+    if (uriParseSingleUriExA(&uri, text.c_str(), text.c_str() + text.size(), &errorPosition) != URI_SUCCESS) {
+        return false;
+    }
+    uriFreeUriMembersA(&uri);
+    return true;
+}
+
+// Common shapes are read off the grammar without the full parser; both must give one verdict.
+TEST(URLComponents, ReadsTheGrammarAsTheFullParserDoes) {
+    const std::vector<std::pair<std::string, bool>> rows = {
+        {"https://example.com:8080/a/b;p=1?q=1&r=%C3%A9#f/?:@", true},
+        {"/a/b/../c?x", true},
+        {"../a:b", true},
+        {"#f", true},
+        {"mailto:a@b.c", true},
+        {"a:b", true},
+        {"", true},
+        {"a:b/c:d", true},
+        {"//1.2.3.4:0/", true},
+        {"//256.1.1.1/", true},
+        {"http://a:/", true},
+        {"https:///x", true},
+        {"//u@h/", true},
+        {"//[::1]/", true},
+        {"a%41b%c3%a9", true},
+        {":x", false},
+        {"1a:b", false},
+        {"a+:x", true},
+        {"a_b:x", false},
+        {"%4", false},
+        {"/%zz", false},
+        {"#a#b", false},
+        {"?q#f[1]", false},
+        {"/a[1]", false},
+        {"//a b/", false},
+        {"//h:8a/", false},
+        {"//h:1:2/", false},
+        {"//h%/", false},
+        {"x:/a b", false},
+    };
+    for (const auto& [text, valid] : rows) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(uriparserAccepts(text), valid);
+        EXPECT_EQ(parsePreparedURLComponents(text).has_value(), valid);
+    }
+    for (const auto& reference : testing::generatedURLReferences(20000)) {
+        for (const std::string& text : {reference, percentEncodeURLText(reference)}) {
+            SCOPED_TRACE(text);
+            ASSERT_EQ(parsePreparedURLComponents(text).has_value(), uriparserAccepts(text));
+        }
     }
 }
 
