@@ -9,7 +9,7 @@
 #include "AllocationCounter.h"
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
-#include "Quiverleaf/Model/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "SyntheticPages.h"
 
 namespace ReaderModelBench {

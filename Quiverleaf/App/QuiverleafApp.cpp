@@ -10,10 +10,10 @@
 #include "Quiverleaf/Platform/SecretServicePageSpeedKeyStore.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Platform/SystemLanguages.h"
-#include "Quiverleaf/Views/InformationWindows.h"
-#include "Quiverleaf/Views/ReaderMenuBar.h"
-#include "Quiverleaf/Views/ReaderView.h"
-#include "Quiverleaf/Views/SettingsWindow.h"
+#include "Quiverleaf/Views/Windows/InformationWindows.h"
+#include "Quiverleaf/Views/MainWindow/ReaderMenuBar.h"
+#include "Quiverleaf/Views/MainWindow/ReaderView.h"
+#include "Quiverleaf/Views/Windows/SettingsWindow.h"
 
 namespace quiverleaf {
 namespace {

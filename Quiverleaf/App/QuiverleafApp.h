@@ -9,11 +9,11 @@
 
 #include <gtkmm/application.h>
 
-#include "Quiverleaf/Model/AppLocalization.h"
-#include "Quiverleaf/Model/BackgroundWorker.h"
-#include "Quiverleaf/Model/Bookmarks.h"
-#include "Quiverleaf/Model/ReaderCommands.h"
-#include "Quiverleaf/Model/Scheduler.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Model/Foundation/BackgroundWorker.h"
+#include "Quiverleaf/Model/Reader/Bookmarks.h"
+#include "Quiverleaf/Model/Reader/ReaderCommands.h"
+#include "Quiverleaf/Model/Foundation/Scheduler.h"
 
 namespace quiverleaf {
 

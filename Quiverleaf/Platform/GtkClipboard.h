@@ -2,7 +2,7 @@
 
 #include <gdkmm/clipboard.h>
 
-#include "Quiverleaf/Model/Clipboard.h"
+#include "Quiverleaf/Model/Foundation/Clipboard.h"
 
 namespace quiverleaf {
 

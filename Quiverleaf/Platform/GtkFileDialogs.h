@@ -3,7 +3,7 @@
 #include <gtkmm/filechoosernative.h>
 #include <gtkmm/window.h>
 
-#include "Quiverleaf/Model/FileDialogs.h"
+#include "Quiverleaf/Model/Foundation/FileDialogs.h"
 
 namespace quiverleaf {
 

@@ -7,7 +7,7 @@
 
 #include <gtkmm/widget.h>
 
-#include "Quiverleaf/Model/WebEngine.h"
+#include "Quiverleaf/Model/Browser/WebEngine.h"
 
 namespace quiverleaf {
 

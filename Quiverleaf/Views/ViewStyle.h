@@ -9,7 +9,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/widget.h>
 
-#include "Quiverleaf/Model/Symbol.h"
+#include "Quiverleaf/Model/Foundation/Symbol.h"
 
 namespace quiverleaf::ViewStyle {
 

@@ -9,10 +9,10 @@
 #include <chrono>
 #include <memory>
 
-#include "Quiverleaf/Model/BackgroundWorker.h"
-#include "Quiverleaf/Model/Bookmarks.h"
+#include "Quiverleaf/Model/Foundation/BackgroundWorker.h"
+#include "Quiverleaf/Model/Reader/Bookmarks.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
-#include "Quiverleaf/Views/ReaderView.h"
+#include "Quiverleaf/Views/MainWindow/ReaderView.h"
 #include "Support/LocalHTTPServer.h"
 #include "SyntheticPages.h"
 

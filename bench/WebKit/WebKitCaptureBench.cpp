@@ -13,10 +13,10 @@
 #include <optional>
 #include <string>
 
-#include "Quiverleaf/Model/BrowserController.h"
+#include "Quiverleaf/Model/Browser/BrowserController.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Platform/WebKitEngine.h"
-#include "Quiverleaf/Views/LiveBrowserView.h"
+#include "Quiverleaf/Views/MainWindow/LiveBrowserView.h"
 #include "tests/Support/LocalHTTPServer.h"
 
 namespace WebKitCaptureBench {

@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "QuiverbedCore/Net/HTTPFetcher.h"
-#include "Quiverleaf/Model/Scheduler.h"
+#include "Quiverleaf/Model/Foundation/Scheduler.h"
 
 namespace quiverleaf {
 

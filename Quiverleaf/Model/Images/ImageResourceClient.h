@@ -12,7 +12,7 @@
 #include <variant>
 
 #include "Quiverleaf/Model/Images/ImageResourcePolicy.h"
-#include "Quiverleaf/Model/Scheduler.h"
+#include "Quiverleaf/Model/Foundation/Scheduler.h"
 
 namespace quiverleaf {
 

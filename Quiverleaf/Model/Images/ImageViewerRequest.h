@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Quiverleaf/Model/FileDialogs.h"
+#include "Quiverleaf/Model/Foundation/FileDialogs.h"
 #include "Quiverleaf/Model/Images/ImagePreviewSource.h"
 
 namespace quiverleaf {

@@ -42,8 +42,7 @@ bool isStyleProperty(std::string_view name);
 // "xlink:href", and the argument of each "url(...)" in any other value, without its "#".
 std::vector<std::string> references(const Node& node);
 
-// Steps after the parse: clip paths, the use rule, references and their budget, the viewBox, the size,
-// the pixel size and the output.
-PassiveSVGValidator::Prepared finishTree(Tree& tree, int maxPixelSize);
+// The document parsed into a tree of allowed elements, attributes and values; throws unsafeSVG otherwise.
+Tree parse(std::string_view data);
 
 }  // namespace quiverleaf::passive_svg

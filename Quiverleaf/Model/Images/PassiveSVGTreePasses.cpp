@@ -1,5 +1,5 @@
 // The passes over a parsed passive SVG tree: clip paths, use elements, references and their budget, the
-// viewBox, the size, and the self-contained output.
+// viewBox, the size, and the self-contained output; and the validator's entry, which parses and then runs them.
 #include <algorithm>
 #include <array>
 #include <initializer_list>
@@ -238,8 +238,8 @@ void serialize(const Node& node, std::string& out) {
     out += '>';
 }
 
-}  // namespace
-
+// Steps after the parse: clip paths, the use rule, references and their budget, the viewBox, the size,
+// the pixel size and the output.
 PassiveSVGValidator::Prepared finishTree(Tree& tree, int maxPixelSize) {
     Node& root = *tree.root;
     separateClipPaths(tree, &root, 0);
@@ -281,4 +281,15 @@ PassiveSVGValidator::Prepared finishTree(Tree& tree, int maxPixelSize) {
     return prepared;
 }
 
+}  // namespace
+
 }  // namespace quiverleaf::passive_svg
+
+namespace quiverleaf {
+
+PassiveSVGValidator::Prepared PassiveSVGValidator::prepare(std::string_view data, int maxPixelSize) {
+    auto tree = passive_svg::parse(data);
+    return passive_svg::finishTree(tree, maxPixelSize);
+}
+
+}  // namespace quiverleaf

@@ -484,15 +484,20 @@ std::vector<double> PassiveSVGValidator::parseNumberList(std::string_view text) 
     return numbers;
 }
 
-PassiveSVGValidator::Prepared PassiveSVGValidator::prepare(std::string_view data, int maxPixelSize) {
-    if (data.size() > kMaximumInputBytes || !quiverbed::isValidUTF8(data) || containsIgnoringCase(data, "<!ENTITY")) {
+namespace passive_svg {
+
+Tree parse(std::string_view data) {
+    if (data.size() > PassiveSVGValidator::kMaximumInputBytes || !quiverbed::isValidUTF8(data) ||
+        containsIgnoringCase(data, "<!ENTITY")) {
         throw ImageResourceError::unsafeSVG();
     }
-    auto text = strippingDoctype(data);
+    auto text = PassiveSVGValidator::strippingDoctype(data);
     Tree tree;
     TreeBuilder builder(tree);
     if (!builder.parse(text) || !tree.root || tree.root->name != "svg") throw ImageResourceError::unsafeSVG();
-    return passive_svg::finishTree(tree, maxPixelSize);
+    return tree;
 }
+
+}  // namespace passive_svg
 
 }  // namespace quiverleaf

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Quiverleaf/Model/Images/WebsiteImageCardContent.h"
-#include "Quiverleaf/Model/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/ReaderModel.h"
 
 namespace quiverleaf {
 

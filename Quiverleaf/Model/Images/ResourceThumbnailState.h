@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "Quiverleaf/Model/Symbol.h"
+#include "Quiverleaf/Model/Foundation/Symbol.h"
 
 namespace quiverleaf {
 

@@ -1,7 +1,7 @@
 #include "Quiverleaf/Model/Images/WebsiteImageCardContent.h"
 
-#include "Quiverleaf/Model/AppLocalization.h"
-#include "Quiverleaf/Model/Overloaded.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Model/Foundation/Overloaded.h"
 
 namespace quiverleaf {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cctype>
 
-#include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Inspection/InspectionText.h"
 #include "Quiverleaf/Model/Inspector/InterfaceFormat.h"
 #include "Quiverleaf/Model/Presentation/ReaderPresentation.h"

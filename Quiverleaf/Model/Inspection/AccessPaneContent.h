@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "QuiverbedCore/Model/PageSnapshot.h"
-#include "Quiverleaf/Model/ReaderSelection.h"
+#include "Quiverleaf/Model/Reader/ReaderSelection.h"
 
 namespace quiverleaf {
 

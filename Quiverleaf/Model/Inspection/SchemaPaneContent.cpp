@@ -5,7 +5,7 @@
 #include <unicode/unistr.h>
 
 #include "QuiverbedCore/Text/Unicode.h"
-#include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Inspection/InspectionText.h"
 #include "Quiverleaf/Model/Inspector/InterfaceFormat.h"
 #include "Quiverleaf/Model/Presentation/ReaderPresentation.h"

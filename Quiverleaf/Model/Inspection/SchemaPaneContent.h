@@ -10,8 +10,8 @@
 #include "QuiverbedCore/Model/PageSnapshot.h"
 #include "QuiverbedCore/Review/ExternalInspectionTool.h"
 #include "QuiverbedCore/Schema/SchemaPresentation.h"
-#include "Quiverleaf/Model/ReaderSelection.h"
-#include "Quiverleaf/Model/Symbol.h"
+#include "Quiverleaf/Model/Reader/ReaderSelection.h"
+#include "Quiverleaf/Model/Foundation/Symbol.h"
 
 namespace quiverleaf {
 

@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Inspector/InterfaceFormat.h"
 #include "Quiverleaf/Model/Inspector/MarkupSnippet.h"
 #include "Quiverleaf/Model/Lighthouse/LighthouseSheetPresentation.h"

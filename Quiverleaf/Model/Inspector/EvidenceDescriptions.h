@@ -9,7 +9,7 @@
 
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 #include "QuiverbedCore/Model/PageSnapshot.h"
-#include "Quiverleaf/Model/ReaderSelection.h"
+#include "Quiverleaf/Model/Reader/ReaderSelection.h"
 
 namespace quiverleaf {
 

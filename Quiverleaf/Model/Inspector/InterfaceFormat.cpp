@@ -3,7 +3,7 @@
 #include <charconv>
 #include <optional>
 
-#include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
 
 namespace quiverleaf {
 

@@ -7,7 +7,7 @@
 #include <unicode/numfmt.h>
 #include <unicode/unistr.h>
 
-#include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Inspector/InterfaceFormat.h"
 
 namespace quiverleaf {

@@ -9,7 +9,7 @@
 
 #include "QuiverbedCore/Model/PageSnapshot.h"
 #include "QuiverbedCore/Review/ReviewIssue.h"
-#include "Quiverleaf/Model/ReaderSelection.h"
+#include "Quiverleaf/Model/Reader/ReaderSelection.h"
 
 namespace quiverleaf {
 

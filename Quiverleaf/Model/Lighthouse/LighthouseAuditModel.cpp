@@ -3,7 +3,7 @@
 #include <thread>
 #include <utility>
 
-#include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
 
 namespace quiverleaf {
 

@@ -16,8 +16,8 @@
 #include "Quiverleaf/Model/Lighthouse/LighthouseClient.h"
 #include "Quiverleaf/Model/Lighthouse/LighthouseReport.h"
 #include "Quiverleaf/Model/Lighthouse/PageSpeedKeyStore.h"
-#include "Quiverleaf/Model/Scheduler.h"
-#include "Quiverleaf/Model/UUID.h"
+#include "Quiverleaf/Model/Foundation/Scheduler.h"
+#include "Quiverleaf/Model/Foundation/UUID.h"
 #include "QuiverbedCore/Model/Values.h"
 
 namespace quiverleaf {

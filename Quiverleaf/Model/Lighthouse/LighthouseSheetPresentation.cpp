@@ -7,7 +7,7 @@
 #include <chrono>
 #include <memory>
 
-#include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
 
 namespace quiverleaf {
 namespace {

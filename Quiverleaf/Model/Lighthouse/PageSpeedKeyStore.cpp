@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
 namespace quiverleaf {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-#include "Quiverleaf/Model/Scheduler.h"
+#include "Quiverleaf/Model/Foundation/Scheduler.h"
 
 namespace quiverleaf {
 

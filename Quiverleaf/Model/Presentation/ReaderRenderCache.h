@@ -21,7 +21,7 @@
 #include "QuiverbedCore/Schema/SchemaPresentation.h"
 #include "Quiverleaf/Model/Presentation/ReaderPresentation.h"
 #include "Quiverleaf/Model/Presentation/StyledText.h"
-#include "Quiverleaf/Model/UUID.h"
+#include "Quiverleaf/Model/Foundation/UUID.h"
 
 namespace quiverleaf {
 

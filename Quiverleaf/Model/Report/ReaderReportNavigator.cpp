@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Quiverleaf/Model/ReaderScrollTracking.h"
+#include "Quiverleaf/Model/Reader/ReaderScrollTracking.h"
 
 namespace quiverleaf {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "Quiverleaf/Model/ReaderPane.h"
-#include "Quiverleaf/Model/ReaderReportNavigationRequest.h"
+#include "Quiverleaf/Model/Reader/ReaderPane.h"
+#include "Quiverleaf/Model/Reader/ReaderReportNavigationRequest.h"
 #include "Quiverleaf/Model/Report/ReaderReportAnchorIndex.h"
 #include "Quiverleaf/Model/Report/ReportListGeometry.h"
-#include "Quiverleaf/Model/Scheduler.h"
-#include "Quiverleaf/Model/UUID.h"
+#include "Quiverleaf/Model/Foundation/Scheduler.h"
+#include "Quiverleaf/Model/Foundation/UUID.h"
 
 namespace quiverleaf {
 

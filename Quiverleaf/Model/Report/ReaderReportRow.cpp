@@ -3,7 +3,7 @@
 #include <type_traits>
 #include <unordered_map>
 
-#include "Quiverleaf/Model/Overloaded.h"
+#include "Quiverleaf/Model/Foundation/Overloaded.h"
 #include "Quiverleaf/Model/Presentation/AlternativeTextDescription.h"
 #include "Quiverleaf/Model/Presentation/ReaderRenderCache.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "QuiverbedCore/Text/Unicode.h"
-#include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
 
 namespace quiverleaf {
 

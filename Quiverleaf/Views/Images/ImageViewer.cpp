@@ -4,8 +4,8 @@
 #include <glibmm/main.h>
 #include <gtkmm/separator.h>
 
-#include "Quiverleaf/Model/AppLocalization.h"
-#include "Quiverleaf/Model/AtomicFileWriter.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Model/Foundation/AtomicFileWriter.h"
 #include "Quiverleaf/Views/ViewStyle.h"
 
 namespace quiverleaf {

@@ -14,9 +14,9 @@
 #include <gtkmm/spinner.h>
 #include <gtkmm/window.h>
 
-#include "Quiverleaf/Model/FileDialogs.h"
+#include "Quiverleaf/Model/Foundation/FileDialogs.h"
 #include "Quiverleaf/Model/Images/ImageViewerRequest.h"
-#include "Quiverleaf/Model/UUID.h"
+#include "Quiverleaf/Model/Foundation/UUID.h"
 #include "Quiverleaf/Platform/Images/ImagePreviewLoad.h"
 
 namespace quiverleaf {

@@ -3,7 +3,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 
-#include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Views/ViewStyle.h"
 
 namespace quiverleaf {

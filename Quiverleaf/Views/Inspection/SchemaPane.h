@@ -12,7 +12,7 @@
 #include <sigc++/connection.h>
 
 #include "Quiverleaf/Model/Inspection/SchemaPaneContent.h"
-#include "Quiverleaf/Model/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Quiverleaf/Views/Inspection/InspectionWidgets.h"
 
 namespace quiverleaf {

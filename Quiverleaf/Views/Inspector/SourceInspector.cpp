@@ -5,7 +5,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/stylecontext.h>
 
-#include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Inspector/EvidenceDescriptions.h"
 #include "Quiverleaf/Model/Inspector/SourceDisplayBreaks.h"
 #include "Quiverleaf/Model/Inspector/SourceInspectorContent.h"

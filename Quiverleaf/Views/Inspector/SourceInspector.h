@@ -15,7 +15,7 @@
 #include <gtkmm/textview.h>
 #include <gtkmm/togglebutton.h>
 
-#include "Quiverleaf/Model/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/ReaderModel.h"
 
 namespace quiverleaf {
 

@@ -4,7 +4,7 @@
 #include <gtkmm/separator.h>
 #include <gtkmm/settings.h>
 
-#include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Views/ViewStyle.h"
 
 namespace quiverleaf {

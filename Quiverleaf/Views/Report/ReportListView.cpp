@@ -12,7 +12,7 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
 
 namespace quiverleaf {

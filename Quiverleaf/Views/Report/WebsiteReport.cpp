@@ -3,7 +3,7 @@
 #include <unordered_set>
 
 #include "Quiverleaf/Model/Images/ReaderModelImageCards.h"
-#include "Quiverleaf/Model/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Quiverleaf/Model/Report/ReaderReportRow.h"
 #include "Quiverleaf/Views/Report/WebsiteReportRow.h"
 

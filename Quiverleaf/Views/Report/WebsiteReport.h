@@ -8,7 +8,7 @@
 #include <gtkmm/box.h>
 
 #include "Quiverleaf/Model/Report/ReaderReportNavigator.h"
-#include "Quiverleaf/Model/Scheduler.h"
+#include "Quiverleaf/Model/Foundation/Scheduler.h"
 #include "Quiverleaf/Views/Images/ImageViewer.h"
 #include "Quiverleaf/Views/Report/ReportListView.h"
 

@@ -7,11 +7,11 @@
 #include <gtkmm/stylecontext.h>
 
 #include "QuiverbedCore/Text/Unicode.h"
-#include "Quiverleaf/Model/AppLocalization.h"
-#include "Quiverleaf/Model/Overloaded.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Model/Foundation/Overloaded.h"
 #include "Quiverleaf/Model/Presentation/AlternativeTextDescription.h"
 #include "Quiverleaf/Model/Presentation/ReaderLinkPresentation.h"
-#include "Quiverleaf/Model/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Quiverleaf/Views/Images/WebsiteImageCard.h"
 #include "Quiverleaf/Views/Previews/WebsitePreviews.h"
 #include "Quiverleaf/Views/Inspection/AccessPane.h"

@@ -1,4 +1,4 @@
-#include "Quiverleaf/Model/Bookmarks.h"
+#include "Quiverleaf/Model/Reader/Bookmarks.h"
 #include "Quiverleaf/Platform/KeyFileSettingsStore.h"
 #include "Quiverleaf/Support/TemporaryDirectory.h"
 

@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "Quiverleaf/Model/BrowserController.h"
+#include "Quiverleaf/Model/Browser/BrowserController.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Platform/WebKitEngine.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
-#include "Quiverleaf/Views/LiveBrowserView.h"
+#include "Quiverleaf/Views/MainWindow/LiveBrowserView.h"
 #include "Support/LocalHTTPServer.h"
 
 namespace quiverleaf::testing {

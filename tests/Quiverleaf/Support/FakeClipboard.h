@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "Quiverleaf/Model/Clipboard.h"
+#include "Quiverleaf/Model/Foundation/Clipboard.h"
 
 namespace quiverleaf::testing {
 

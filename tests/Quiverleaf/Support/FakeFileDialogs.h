@@ -5,7 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "Quiverleaf/Model/FileDialogs.h"
+#include "Quiverleaf/Model/Foundation/FileDialogs.h"
 
 namespace quiverleaf::testing {
 

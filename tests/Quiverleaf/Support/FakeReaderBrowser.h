@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Quiverleaf/Model/ReaderBrowser.h"
+#include "Quiverleaf/Model/Browser/ReaderBrowser.h"
 
 namespace quiverleaf::testing {
 

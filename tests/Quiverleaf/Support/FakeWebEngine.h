@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Quiverleaf/Model/WebEngine.h"
+#include "Quiverleaf/Model/Browser/WebEngine.h"
 
 namespace quiverleaf::testing {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quiverleaf/Model/Scheduler.h"
+#include "Quiverleaf/Model/Foundation/Scheduler.h"
 
 #include <map>
 #include <utility>

@@ -6,7 +6,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "Quiverleaf/Model/BackgroundWorker.h"
+#include "Quiverleaf/Model/Foundation/BackgroundWorker.h"
 
 namespace quiverleaf::testing {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quiverleaf/Model/SettingsStore.h"
+#include "Quiverleaf/Model/Settings/SettingsStore.h"
 
 #include <map>
 #include <string>

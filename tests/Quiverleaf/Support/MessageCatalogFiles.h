@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Support/TemporaryDirectory.h"
 
 #include <algorithm>

@@ -12,7 +12,7 @@
 
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
-#include "Quiverleaf/Model/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Quiverleaf/Support/FakeClipboard.h"
 #include "Quiverleaf/Support/FakeFileDialogs.h"
 #include "Quiverleaf/Support/FakeReaderBrowser.h"

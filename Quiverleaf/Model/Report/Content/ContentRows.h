@@ -17,7 +17,7 @@
 #include "Quiverleaf/Model/Presentation/ReaderPresentation.h"
 #include "Quiverleaf/Model/Presentation/ReaderRenderCache.h"
 #include "Quiverleaf/Model/Presentation/StyledText.h"
-#include "Quiverleaf/Model/ReaderSelection.h"
+#include "Quiverleaf/Model/Reader/ReaderSelection.h"
 
 namespace quiverleaf {
 

@@ -1,7 +1,7 @@
 #include "Quiverleaf/Model/Report/Content/ReaderDocumentSectionContent.h"
 
-#include "Quiverleaf/Model/AppLocalization.h"
-#include "Quiverleaf/Model/ReaderModel.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Model/Reader/ReaderModel.h"
 
 namespace quiverleaf {
 

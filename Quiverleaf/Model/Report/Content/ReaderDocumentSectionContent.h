@@ -9,7 +9,7 @@
 
 #include "QuiverbedCore/Model/PageSnapshot.h"
 #include "Quiverleaf/Model/Presentation/ReaderPresentation.h"
-#include "Quiverleaf/Model/UUID.h"
+#include "Quiverleaf/Model/Foundation/UUID.h"
 
 namespace quiverleaf {
 

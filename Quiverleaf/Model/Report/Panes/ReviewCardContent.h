@@ -5,8 +5,8 @@
 #include <string>
 
 #include "QuiverbedCore/Review/ReviewIssue.h"
-#include "Quiverleaf/Model/ReaderSelection.h"
-#include "Quiverleaf/Model/Symbol.h"
+#include "Quiverleaf/Model/Reader/ReaderSelection.h"
+#include "Quiverleaf/Model/Foundation/Symbol.h"
 
 namespace quiverleaf {
 

@@ -7,7 +7,7 @@
 
 #include "QuiverbedCore/Review/ReviewIssue.h"
 #include "Quiverleaf/Model/Report/Panes/OverviewContent.h"
-#include "Quiverleaf/Model/Symbol.h"
+#include "Quiverleaf/Model/Foundation/Symbol.h"
 
 namespace quiverleaf {
 

@@ -12,8 +12,8 @@
 #include <gtkmm/label.h>
 #include <sigc++/connection.h>
 
-#include "Quiverleaf/Model/ReaderModel.h"
-#include "Quiverleaf/Model/ReaderPreferences.h"
+#include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Model/Settings/ReaderPreferences.h"
 #include "Quiverleaf/Model/Report/Content/ReaderDocumentSectionContent.h"
 #include "Quiverleaf/Views/Images/ImageViewer.h"
 #include "Quiverleaf/Views/Report/Content/ContentRowViews.h"

@@ -8,8 +8,8 @@
 #include <gtkmm/expander.h>
 
 #include "QuiverbedCore/Model/PageSnapshot.h"
-#include "Quiverleaf/Model/Clipboard.h"
-#include "Quiverleaf/Model/ReaderModel.h"
+#include "Quiverleaf/Model/Foundation/Clipboard.h"
+#include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Quiverleaf/Model/Report/Panes/CrawlingSummaryContent.h"
 #include "Quiverleaf/Views/Report/Panes/ExternalToolLinks.h"
 

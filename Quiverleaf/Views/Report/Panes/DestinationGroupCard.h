@@ -9,7 +9,7 @@
 #include <gtkmm/expander.h>
 
 #include "QuiverbedCore/Model/LinkImageMetadataRecords.h"
-#include "Quiverleaf/Model/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Quiverleaf/Model/Report/Panes/LinkGroupContent.h"
 
 namespace quiverleaf {

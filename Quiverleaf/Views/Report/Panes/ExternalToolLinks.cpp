@@ -3,7 +3,7 @@
 #include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
 
-#include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Platform/GtkClipboard.h"
 
 namespace quiverleaf {

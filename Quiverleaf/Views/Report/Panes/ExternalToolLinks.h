@@ -11,7 +11,7 @@
 #include <gtkmm/button.h>
 
 #include "QuiverbedCore/Model/PageSnapshot.h"
-#include "Quiverleaf/Model/Clipboard.h"
+#include "Quiverleaf/Model/Foundation/Clipboard.h"
 #include "Quiverleaf/Model/Report/Panes/ExternalToolLinksContent.h"
 #include "Quiverleaf/Views/Report/Panes/PaneParts.h"
 

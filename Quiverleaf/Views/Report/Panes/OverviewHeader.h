@@ -7,7 +7,7 @@
 #include <gtkmm/box.h>
 
 #include "QuiverbedCore/Model/PageSnapshot.h"
-#include "Quiverleaf/Model/Clipboard.h"
+#include "Quiverleaf/Model/Foundation/Clipboard.h"
 #include "Quiverleaf/Views/Report/Panes/ExternalToolLinks.h"
 #include "Quiverleaf/Views/Report/Panes/SiteTechnologySummary.h"
 

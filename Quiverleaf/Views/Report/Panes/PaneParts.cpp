@@ -6,7 +6,7 @@
 #include <gtkmm/root.h>
 #include <gtkmm/window.h>
 
-#include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
 
 namespace quiverleaf {
 

@@ -9,10 +9,10 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 
-#include "Quiverleaf/Model/ReaderModel.h"
-#include "Quiverleaf/Model/ReaderSelection.h"
+#include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/ReaderSelection.h"
 #include "Quiverleaf/Model/Report/Panes/OverviewContent.h"
-#include "Quiverleaf/Model/Symbol.h"
+#include "Quiverleaf/Model/Foundation/Symbol.h"
 #include "Quiverleaf/Views/ViewStyle.h"
 
 namespace quiverleaf {

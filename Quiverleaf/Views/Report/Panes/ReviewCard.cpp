@@ -2,7 +2,7 @@
 
 #include <gtkmm/label.h>
 
-#include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Report/Panes/ReviewCardContent.h"
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
 #include "Quiverleaf/Views/Report/Panes/PaneParts.h"

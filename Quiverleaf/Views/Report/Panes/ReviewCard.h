@@ -7,7 +7,7 @@
 #include <gtkmm/expander.h>
 
 #include "QuiverbedCore/Review/ReviewIssue.h"
-#include "Quiverleaf/Model/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/ReaderModel.h"
 
 namespace quiverleaf {
 

@@ -10,7 +10,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
-#include "Quiverleaf/Model/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Quiverleaf/Views/Report/Panes/ReviewCard.h"
 
 namespace quiverleaf {

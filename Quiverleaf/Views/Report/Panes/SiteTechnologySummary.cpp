@@ -3,7 +3,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
-#include "Quiverleaf/Model/AppLocalization.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
 
 namespace quiverleaf {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
-#include "Quiverleaf/Model/ReaderModel.h"
-#include "Quiverleaf/Model/ReaderPreferences.h"
+#include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Model/Settings/ReaderPreferences.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"

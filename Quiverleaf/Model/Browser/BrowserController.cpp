@@ -1,0 +1,378 @@
+#include "Quiverleaf/Model/Browser/BrowserController.h"
+
+#include <cmath>
+#include <exception>
+#include <utility>
+
+#include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
+#include "QuiverbedCore/HTML/StandardHTMLParser.h"
+#include "QuiverbedCore/URL/DocumentURLResolver.h"
+#include "QuiverbedCore/URL/URLComponents.h"
+#include "Quiverleaf/Model/Images/WorkerPool.h"
+
+namespace quiverleaf {
+
+namespace {
+
+using quiverbed::AbsoluteURL;
+
+constexpr const char* kGateMessage = "Live mode requires an HTTP or HTTPS URL without credentials.";
+constexpr const char* kUnsupportedDocumentMessage =
+    "This WebKit mode supports HTML pages. The server returned an unsupported document.";
+constexpr const char* kLoadFailurePrefix = "WebKit could not load this page: ";
+constexpr const char* kProcessEndedMessage = "The WebKit page process stopped. Reload to try again.";
+constexpr const char* kDeadlineMessage = "WebKit did not finish loading and capturing this page within 21 seconds.";
+constexpr const char* kCapturePrefix = "Could not capture the WebKit DOM: ";
+constexpr const char* kAnalysisPrefix = "Could not analyze the WebKit DOM: ";
+constexpr const char* kInvalidCaptureDescription = "WebKit returned an invalid or oversized DOM capture.";
+// The parser's failures carry only a code name, not a sentence a user can read.
+constexpr const char* kAnalysisFailureDescription = "The captured document could not be parsed.";
+
+constexpr const char* kProfileName = "WebKit DOM sample";
+constexpr const char* kEnginePrefix = "WebKit \u00B7 ";
+constexpr const char* kEngineVersionUnavailable = "version unavailable";
+constexpr const char* kWaitPolicy = "One second after navigation finished; not network idle";
+constexpr const char* kSession = "Independent ephemeral session; no Reader or browser cookies";
+const std::vector<std::string> kCaptureLimitations = {
+    "This offscreen 1280 \u00D7 800 sample does not establish completed loading or indexing.",
+    "Shadow roots, iframe documents, canvas pixels, runtime form values and computed visibility are not serialized.",
+    "Lazy content and hidden-view scheduling may differ; subresource failures are not enumerated.",
+    "The 8 MiB serialization limit does not limit website network traffic, memory or JavaScript CPU.",
+};
+
+bool isShownDocumentType(const std::optional<std::string>& mimeType) {
+    const std::string type = mimeType.value_or("");
+    return type == "text/html" || type == "application/xhtml+xml";
+}
+
+template <class T>
+const T* member(const std::map<std::string, WebScriptValue::Member>& dictionary, const std::string& key) {
+    auto found = dictionary.find(key);
+    return found == dictionary.end() ? nullptr : std::get_if<T>(&found->second);
+}
+
+std::optional<std::int64_t> integerMember(const std::map<std::string, WebScriptValue::Member>& dictionary,
+                                          const std::string& key) {
+    const double* number = member<double>(dictionary, key);
+    // Script numbers are doubles; an integer is one without a fraction, within the range that converts exactly.
+    if (!number || !std::isfinite(*number) || std::trunc(*number) != *number || std::fabs(*number) > 9.0e15) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(*number);
+}
+
+struct AcceptedCapture {
+    std::string html;
+    AbsoluteURL url;
+    quiverbed::ResponseProvenance provenance;
+};
+
+struct AnalysedCapture {
+    quiverbed::PageSnapshot snapshot;
+    quiverbed::ParsedDocument document;
+};
+
+} // namespace
+
+const char* const BrowserController::kCaptureScript =
+    "const html = document.documentElement.outerHTML;\n"
+    "if (new TextEncoder().encode(html).length > 8388608) throw new Error('DOM exceeds the 8 MiB capture limit');\n"
+    "return {html:html, url:location.href, width:innerWidth, height:innerHeight, agent:navigator.userAgent, "
+    "time:Date.now()};";
+
+bool BrowserNavigationPolicy::allows(const std::optional<AbsoluteURL>& url) {
+    if (!url || !quiverbed::DocumentURLResolver::isHTTPURL(*url)) return false;
+    const auto components = quiverbed::parseURLComponents(*url);
+    return components && !components->user && !components->password;
+}
+
+BrowserCaptureError::BrowserCaptureError() : std::runtime_error(kInvalidCaptureDescription) {}
+
+BrowserController::BrowserController(WebEngine& engine, Scheduler& scheduler, Executor analysisExecutor,
+                                     Duration deadline)
+    : engine_(engine),
+      scheduler_(scheduler),
+      analysisExecutor_(std::move(analysisExecutor)),
+      deadlineDelay_(deadline),
+      self_(std::make_shared<BrowserController*>(this)) {}
+
+BrowserController::~BrowserController() {
+    self_.reset();
+    if (deadline_) deadline_->cancel();
+    if (captureTask_) captureTask_->cancel();
+    if (webView_) webView_->tearDown();
+}
+
+BrowserController::Executor BrowserController::singleThreadExecutor() {
+    static const auto pool = std::make_shared<WorkerPool>(1);
+    return [pool = pool](std::function<void()> job) { pool->run(std::move(job)); };
+}
+
+void BrowserController::announce() { changed_.emit(); }
+
+void BrowserController::callOnState() {
+    if (onState) onState();
+}
+
+void BrowserController::load(const AbsoluteURL& url, bool javaScript, bool transient) {
+    reset();
+    if (!BrowserNavigationPolicy::allows(url)) {
+        error_ = kGateMessage;
+        announce();
+        return;
+    }
+    javaScript_ = javaScript;
+    transient_ = transient;
+    requestedURL_ = url;
+    webView_ = engine_.createPage(javaScript, *this);
+    error_.reset();
+    isLoading_ = true;
+    announce();
+    navigation_ = webView_->load(url);
+    scheduleDeadline();
+    callOnState();
+}
+
+void BrowserController::stop() {
+    invalidate(true);
+    navigation_.reset();
+    if (webView_) webView_->stopLoading();
+    isLoading_ = false;
+    if (transient_) tearDownWebView();
+    announce();
+    callOnState();
+}
+
+void BrowserController::reset() {
+    invalidate(true);
+    navigation_.reset();
+    tearDownWebView();
+    isLoading_ = false;
+    canGoBack_ = false;
+    canGoForward_ = false;
+    currentURL_.reset();
+    announce();
+}
+
+void BrowserController::clearError() {
+    error_.reset();
+    announce();
+}
+
+void BrowserController::goBack() {
+    invalidate(true);
+    navigation_ = webView_ ? webView_->goBack() : std::nullopt;
+}
+
+void BrowserController::goForward() {
+    invalidate(true);
+    navigation_ = webView_ ? webView_->goForward() : std::nullopt;
+}
+
+void BrowserController::invalidate(bool includingLoad) {
+    generation_ = UUID::random();
+    if (includingLoad) {
+        loadID_ = UUID::random();
+        if (deadline_) deadline_->cancel();
+        deadline_.reset();
+    }
+    if (captureTask_) captureTask_->cancel();
+    captureTask_.reset();
+}
+
+void BrowserController::scheduleDeadline() {
+    if (deadline_) deadline_->cancel();
+    deadline_ = scheduler_.schedule(deadlineDelay_, [weak = std::weak_ptr(self_), loadID = loadID_] {
+        auto self = weak.lock();
+        if (!self) return;
+        BrowserController& controller = **self;
+        if (controller.loadID_ != loadID || !controller.isLoading_) return;
+        controller.fail(kDeadlineMessage);
+    });
+}
+
+void BrowserController::refreshState(WebPage& page) {
+    canGoBack_ = page.canGoBack();
+    canGoForward_ = page.canGoForward();
+    if (auto url = page.url(); BrowserNavigationPolicy::allows(url)) currentURL_ = std::move(url);
+    announce();
+    callOnState();
+}
+
+void BrowserController::tearDownWebView() {
+    if (!webView_) return;
+    webView_->tearDown();
+    webView_.reset();
+    announce();
+}
+
+void BrowserController::fail(std::string message) {
+    error_ = std::move(message);
+    announce();
+    stop();
+}
+
+bool BrowserController::decideNavigationAction(WebPage&, const WebNavigationAction& action) {
+    return BrowserNavigationPolicy::allows(action.url) && !action.download;
+}
+
+void BrowserController::decideNavigationResponse(WebPage&, const WebNavigationResponse& response,
+                                                 const std::function<void(bool allow)>& decide) {
+    const bool allowed = BrowserNavigationPolicy::allows(response.url) && response.canShowMIMEType &&
+                         (!response.mainFrame || isShownDocumentType(response.mimeType));
+    decide(allowed);
+    // stop() forgets the navigation, so the failure the refusal causes afterwards cannot replace this text.
+    if (!allowed && response.mainFrame) fail(kUnsupportedDocumentMessage);
+}
+
+void BrowserController::requestNewWindow(WebPage& page, const AbsoluteURL& url) {
+    if (transient_ || !BrowserNavigationPolicy::allows(url)) return;
+    navigation_ = page.load(url);
+}
+
+void BrowserController::didStartProvisionalNavigation(WebPage& page, WebNavigation navigation) {
+    if (!isCurrent(page)) return;
+    // A capture keeps the deadline of its load across redirects; a live navigation gets one of its own.
+    invalidate(!transient_);
+    navigation_ = navigation;
+    isLoading_ = true;
+    error_.reset();
+    announce();
+    if (!deadline_) scheduleDeadline();
+    refreshState(page);
+}
+
+void BrowserController::didCommitNavigation(WebPage& page, WebNavigation navigation) {
+    if (!isCurrent(page, navigation)) return;
+    refreshState(page);
+}
+
+void BrowserController::didFinishNavigation(WebPage& page, WebNavigation navigation) {
+    if (!isCurrent(page, navigation)) return;
+    refreshState(page);
+    // The owner may have reset the controller from its state hook.
+    if (!isCurrent(page)) return;
+    if (transient_) {
+        settleAndCapture();
+        return;
+    }
+    if (deadline_) deadline_->cancel();
+    isLoading_ = false;
+    announce();
+    callOnState();
+}
+
+void BrowserController::didFailNavigation(WebPage& page, WebNavigation navigation, const WebLoadError& error) {
+    // A navigation interrupted by the next one (a redirect written by script) leaves the decision to that one,
+    // or to the deadline.
+    if (error.cancelled || !isCurrent(page, navigation)) return;
+    fail(kLoadFailurePrefix + error.description);
+}
+
+void BrowserController::webContentProcessDidTerminate(WebPage& page) {
+    if (!isCurrent(page)) return;
+    fail(kProcessEndedMessage);
+}
+
+void BrowserController::settleAndCapture() {
+    captureTask_ = scheduler_.schedule(
+        kCaptureSettle, [weak = std::weak_ptr(self_), page = std::weak_ptr(webView_), generation = generation_] {
+            auto self = weak.lock();
+            if (!self || page.expired() || (*self)->generation_ != generation) return;
+            (*self)->captureDOM(page, generation);
+        });
+}
+
+void BrowserController::captureDOM(const std::weak_ptr<WebPage>& page, UUID generation) {
+    auto view = page.lock();
+    if (!view) return;
+    view->runAsyncScript(kCaptureScript, [weak = std::weak_ptr(self_), page, generation](WebScriptResult result) {
+        if (auto self = weak.lock()) (*self)->finishCapture(std::move(result), page, generation);
+    });
+}
+
+void BrowserController::finishCapture(WebScriptResult result, const std::weak_ptr<WebPage>& page,
+                                      UUID generation) {
+    auto view = page.lock();
+    if (!view || view != webView_ || generation_ != generation) return;
+    if (auto* failure = std::get_if<std::string>(&result)) {
+        fail(kCapturePrefix + *failure);
+        return;
+    }
+    try {
+        acceptCapture(std::get<WebScriptValue>(result), generation);
+    } catch (const BrowserCaptureError& captureError) {
+        fail(kCapturePrefix + std::string(captureError.what()));
+    }
+}
+
+void BrowserController::acceptCapture(const WebScriptValue& value, UUID generation) {
+    if (!value.dictionary) throw BrowserCaptureError();
+    const auto& dictionary = *value.dictionary;
+    const auto* html = member<std::string>(dictionary, "html");
+    if (!html || html->size() > kMaximumCaptureBytes) throw BrowserCaptureError();
+    const auto* url = member<std::string>(dictionary, "url");
+    if (!url || !BrowserNavigationPolicy::allows(*url)) throw BrowserCaptureError();
+    const auto width = integerMember(dictionary, "width");
+    const auto height = integerMember(dictionary, "height");
+    const auto* time = member<double>(dictionary, "time");
+    if (!width || !height || !time || !std::isfinite(*time)) throw BrowserCaptureError();
+    const auto* agent = member<std::string>(dictionary, "agent");
+
+    quiverbed::RenderingObservation rendering;
+    rendering.engine = kEnginePrefix + (agent ? *agent : std::string(kEngineVersionUnavailable));
+    rendering.viewportWidth = *width;
+    rendering.viewportHeight = *height;
+    rendering.javaScriptEnabled = javaScript_;
+    rendering.waitPolicy = kWaitPolicy;
+    rendering.session = kSession;
+    rendering.limitations = kCaptureLimitations;
+    const auto fetchedAt = quiverbed::Timestamp(std::chrono::duration_cast<quiverbed::Timestamp::duration>(
+        std::chrono::duration<double, std::milli>(*time)));
+    quiverbed::ResponseProvenance provenance(quiverbed::ResponseProvenance::Origin::webKitDOM,
+                                             requestedURL_.value_or(*url), *url, fetchedAt,
+                                             quiverbed::RequestProfile{kProfileName, agent ? *agent : "", {}},
+                                             std::nullopt, {}, {}, std::nullopt);
+    provenance.rendering = std::move(rendering);
+    auto capture = std::make_shared<AcceptedCapture>(AcceptedCapture{*html, *url, std::move(provenance)});
+
+    // Nothing of the page keeps running while the core works.
+    tearDownWebView();
+
+    auto waitingCancelled = std::make_shared<bool>(false);
+    captureTask_ = ScheduledTask(waitingCancelled);
+    analysisExecutor_([capture, weak = std::weak_ptr(self_), waitingCancelled, generation, &scheduler = scheduler_] {
+        std::variant<AnalysedCapture, std::string> outcome = std::string();
+        try {
+            // The capture runs once: its markup becomes the source without another copy of the page.
+            quiverbed::Shared<quiverbed::SourceCapture> source(
+                quiverbed::SourceCapture::fromHTML(std::move(capture->html)));
+            auto snapshot = quiverbed::SnapshotAnalyzer().analyze(source, capture->provenance);
+            auto document = quiverbed::StandardHTMLParser(quiverbed::StandardHTMLParser::kMaximumNodes,
+                                                          quiverbed::StandardHTMLParser::kMaximumDepth)
+                                .parse(source, capture->url);
+            outcome = AnalysedCapture{std::move(snapshot), std::move(document)};
+        } catch (const quiverbed::HTMLParserFailure&) {
+            outcome = std::string(kAnalysisFailureDescription);
+        } catch (const std::exception& failure) {
+            outcome = std::string(failure.what());
+        }
+        scheduler.post([weak, waitingCancelled, generation, outcome = std::move(outcome)]() mutable {
+            auto self = weak.lock();
+            if (!self || *waitingCancelled || (*self)->generation_ != generation) return;
+            BrowserController& controller = **self;
+            if (auto* failure = std::get_if<std::string>(&outcome)) {
+                controller.fail(kAnalysisPrefix + *failure);
+                return;
+            }
+            auto& analysed = std::get<AnalysedCapture>(outcome);
+            if (controller.deadline_) controller.deadline_->cancel();
+            controller.isLoading_ = false;
+            controller.announce();
+            if (controller.onCapture) controller.onCapture(std::move(analysed.snapshot), std::move(analysed.document));
+            controller.callOnState();
+        });
+    });
+}
+
+} // namespace quiverleaf

@@ -1,0 +1,124 @@
+// Owns a main window's one web view and drives it: visible live browsing, and the hidden transient load that
+// serialises the rendered DOM of a page into a snapshot. Lives on the scheduler's thread (the main loop).
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "Quiverleaf/Model/Browser/ReaderBrowser.h"
+#include "Quiverleaf/Model/Foundation/Scheduler.h"
+#include "Quiverleaf/Model/Foundation/UUID.h"
+#include "Quiverleaf/Model/Browser/WebEngine.h"
+
+namespace quiverleaf {
+
+// The gate of every navigation: an HTTP(S) URL with a host, and neither a user name nor a password.
+struct BrowserNavigationPolicy {
+    static bool allows(const std::optional<quiverbed::AbsoluteURL>& url);
+};
+
+// A script value that is not a valid capture: not a dictionary, a key missing or mistyped, the markup too
+// long, or a location that fails the gate.
+class BrowserCaptureError : public std::runtime_error {
+public:
+    BrowserCaptureError();
+};
+
+class BrowserController final : public ReaderBrowser, private WebPageDelegate {
+public:
+    using Duration = Clock::Duration;
+    // Runs a job on another thread.
+    using Executor = std::function<void(std::function<void()>)>;
+
+    static constexpr Duration kLoadDeadline = std::chrono::seconds(21);
+    static constexpr Duration kCaptureSettle = std::chrono::seconds(1);
+    static constexpr std::size_t kMaximumCaptureBytes = 8 * 1024 * 1024;
+    static const char* const kCaptureScript;
+
+    // The scheduler must outlive every analysis the controller starts. The deadline is a parameter so that
+    // real-engine tests can reach it in reasonable time.
+    BrowserController(WebEngine& engine, Scheduler& scheduler, Executor analysisExecutor = singleThreadExecutor(),
+                      Duration deadline = kLoadDeadline);
+    ~BrowserController() override;
+
+    BrowserController(const BrowserController&) = delete;
+    BrowserController& operator=(const BrowserController&) = delete;
+
+    // One background thread, shared by the controllers made with it.
+    static Executor singleThreadExecutor();
+
+    // The web view of the current load; none when torn down.
+    const std::shared_ptr<WebPage>& webView() const { return webView_; }
+
+    bool isLoading() const override { return isLoading_; }
+    bool canGoBack() const override { return canGoBack_; }
+    bool canGoForward() const override { return canGoForward_; }
+    std::optional<quiverbed::AbsoluteURL> currentURL() const override { return currentURL_; }
+    std::optional<std::string> error() const override { return error_; }
+    bool isTransient() const { return transient_; }
+
+    void load(const quiverbed::AbsoluteURL& url, bool javaScript, bool transient) override;
+    void stop() override;
+    void reset() override;
+    void clearError() override;
+    void goBack() override;
+    void goForward() override;
+
+private:
+    bool decideNavigationAction(WebPage& page, const WebNavigationAction& action) override;
+    void decideNavigationResponse(WebPage& page, const WebNavigationResponse& response,
+                                  const std::function<void(bool allow)>& decide) override;
+    void requestNewWindow(WebPage& page, const quiverbed::AbsoluteURL& url) override;
+    void didStartProvisionalNavigation(WebPage& page, WebNavigation navigation) override;
+    void didCommitNavigation(WebPage& page, WebNavigation navigation) override;
+    void didFinishNavigation(WebPage& page, WebNavigation navigation) override;
+    void didFailNavigation(WebPage& page, WebNavigation navigation, const WebLoadError& error) override;
+    void webContentProcessDidTerminate(WebPage& page) override;
+
+    bool isCurrent(const WebPage& page) const { return webView_.get() == &page; }
+    bool isCurrent(const WebPage& page, WebNavigation navigation) const {
+        return isCurrent(page) && navigation_ == navigation;
+    }
+    void invalidate(bool includingLoad);
+    void scheduleDeadline();
+    void refreshState(WebPage& page);
+    void tearDownWebView();
+    void fail(std::string message);
+    void announce();
+    void callOnState();
+
+    void settleAndCapture();
+    void captureDOM(const std::weak_ptr<WebPage>& page, UUID generation);
+    void finishCapture(WebScriptResult result, const std::weak_ptr<WebPage>& page, UUID generation);
+    void acceptCapture(const WebScriptValue& value, UUID generation);
+
+    WebEngine& engine_;
+    Scheduler& scheduler_;
+    Executor analysisExecutor_;
+    Duration deadlineDelay_;
+    // Tasks hold this weakly, so a controller that is gone leaves them nothing to do.
+    std::shared_ptr<BrowserController*> self_;
+
+    std::shared_ptr<WebPage> webView_;
+    bool isLoading_ = false;
+    bool canGoBack_ = false;
+    bool canGoForward_ = false;
+    std::optional<quiverbed::AbsoluteURL> currentURL_;
+    std::optional<std::string> error_;
+
+    UUID generation_ = UUID::random();
+    UUID loadID_ = UUID::random();
+    std::optional<WebNavigation> navigation_;
+    std::optional<ScheduledTask> deadline_;
+    std::optional<ScheduledTask> captureTask_;
+    bool transient_ = false;
+    bool javaScript_ = false;
+    std::optional<quiverbed::AbsoluteURL> requestedURL_;
+};
+
+} // namespace quiverleaf

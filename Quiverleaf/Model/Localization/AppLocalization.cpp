@@ -1,0 +1,191 @@
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
+
+#include "Quiverleaf/Model/Localization/MessageCatalog.h"
+#include "QuiverbedCore/Text/Unicode.h"
+
+#include <unicode/localematcher.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+namespace quiverleaf {
+
+namespace {
+
+constexpr std::string_view kAutomaticTitle = "Automatic (system)";
+constexpr std::string_view kEnglish = "en";
+constexpr std::string_view kBaseLocalization = "Base";
+constexpr std::string_view kCatalogName = "quiverleaf.mo";
+
+using quiverbed::equalsASCIICaseInsensitive;
+
+std::string toUTF8(const icu::UnicodeString& text) {
+    std::string bytes;
+    text.toUTF8String(bytes);
+    return bytes;
+}
+
+// The system's own name for the language in its current locale, every word capitalised; the identifier itself
+// when the system knows no name for it (it then echoes the code back).
+std::string displayTitle(const std::string& identifier) {
+    const icu::Locale locale(identifier.c_str());
+    icu::UnicodeString name;
+    locale.getDisplayName(icu::Locale::getDefault(), name);
+    const std::string plain = toUTF8(name);
+    if (plain.empty() || plain == identifier || plain == locale.getName()) return identifier;
+    name.toTitle(nullptr, icu::Locale::getDefault());
+    return toUTF8(name);
+}
+
+// The platform's preferred-localization choice for a single preference: the best supported localization by the
+// locale matcher, or none when nothing is close enough (no fallback to a default).
+std::optional<std::size_t> preferredLocalization(const std::string& candidate,
+                                                 const std::vector<std::string>& available) {
+    if (available.empty()) return std::nullopt;
+    std::vector<icu::Locale> supported;
+    supported.reserve(available.size());
+    for (const auto& localization : available) supported.emplace_back(localization.c_str());
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::LocaleMatcher matcher = icu::LocaleMatcher::Builder()
+                                           .setSupportedLocales(supported.begin(), supported.end())
+                                           .setNoDefaultLocale()
+                                           .build(status);
+    if (U_FAILURE(status)) return std::nullopt;
+    const auto result = matcher.getBestMatchResult(icu::Locale(candidate.c_str()), status);
+    if (U_FAILURE(status) || result.getSupportedIndex() < 0) return std::nullopt;
+    return static_cast<std::size_t>(result.getSupportedIndex());
+}
+
+// The catalog's translation of key for one localization; nothing when the folder or its catalog is missing.
+std::optional<std::string> translationIn(const LocalizationBundle& bundle, std::string_view localization,
+                                         const std::string& key) {
+    auto text = MessageCatalog::translationFromFile(bundle.catalogFile(localization), key);
+    if (text && *text != key) return text;
+    return std::nullopt;
+}
+
+std::mutex environmentMutex;
+std::shared_ptr<const L10n::Environment> installedEnvironment;
+
+std::shared_ptr<const L10n::Environment> currentEnvironment() {
+    std::lock_guard lock(environmentMutex);
+    return installedEnvironment;
+}
+
+} // namespace
+
+std::vector<std::string> LocalizationBundle::localizations() const {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(localeFolder, error)) {
+        if (entry.is_directory(error)) names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::filesystem::path LocalizationBundle::catalogFile(std::string_view localization) const {
+    return localeFolder / localization / "LC_MESSAGES" / kCatalogName;
+}
+
+AppLanguageSettings::AppLanguageSettings(SettingsStore& defaults, LocalizationBundle bundle)
+    : defaults_(defaults), bundle_(std::move(bundle)) {
+    const std::string stored = defaults_.string(kInterfaceLanguageKey).value_or(std::string(kAutomaticLanguage));
+    const auto available = availableLocalizations(bundle_);
+    const bool known = stored == kAutomaticLanguage || std::find(available.begin(), available.end(), stored) != available.end();
+    selection_ = known ? stored : std::string(kAutomaticLanguage);
+    // A missing entry stays missing; an unknown one is replaced.
+    if (selection_ != stored) defaults_.setString(kInterfaceLanguageKey, selection_);
+}
+
+void AppLanguageSettings::setSelection(std::string selection) {
+    selection_ = std::move(selection);
+    defaults_.setString(kInterfaceLanguageKey, selection_);
+    selectionChanged_.emit(selection_);
+}
+
+std::string AppLanguageSettings::locale() const {
+    if (selection_ == kAutomaticLanguage) return icu::Locale::getDefault().getName();
+    return selection_;
+}
+
+std::vector<AppLanguageOption> AppLanguageSettings::options() const {
+    std::vector<std::string> others;
+    for (auto& localization : availableLocalizations(bundle_)) {
+        if (localization != kEnglish && localization != kAutomaticLanguage) others.push_back(std::move(localization));
+    }
+    std::sort(others.begin(), others.end());
+    std::vector<AppLanguageOption> options{{std::string(kAutomaticLanguage), std::string(kAutomaticTitle)},
+                                           {std::string(kEnglish), displayTitle(std::string(kEnglish))}};
+    for (auto& id : others) {
+        auto title = displayTitle(id);
+        options.push_back({std::move(id), std::move(title)});
+    }
+    return options;
+}
+
+std::vector<std::string> AppLanguageSettings::availableLocalizations(const LocalizationBundle& bundle) {
+    auto localizations = bundle.localizations();
+    std::erase_if(localizations, [](const std::string& name) { return equalsASCIICaseInsensitive(name, kBaseLocalization); });
+    return localizations;
+}
+
+namespace L10n {
+
+void setEnvironment(std::optional<Environment> environment) {
+    std::lock_guard lock(environmentMutex);
+    installedEnvironment = environment ? std::make_shared<const Environment>(std::move(*environment)) : nullptr;
+}
+
+std::string string(const std::string& key) {
+    const auto environment = currentEnvironment();
+    if (!environment) return key;
+    const std::string selection = environment->defaults
+                                      ? environment->defaults->string(kInterfaceLanguageKey).value_or(std::string(kAutomaticLanguage))
+                                      : std::string(kAutomaticLanguage);
+    const auto preferred = environment->preferredLanguages ? environment->preferredLanguages() : std::vector<std::string>{};
+    return string(key, selection, environment->bundle, preferred);
+}
+
+std::string string(const std::string& key, std::string_view selection, const LocalizationBundle& bundle,
+                   const std::vector<std::string>& preferredLanguages) {
+    const auto available = AppLanguageSettings::availableLocalizations(bundle);
+    const auto candidates = selection == kAutomaticLanguage ? preferredLanguages : std::vector{std::string(selection)};
+    const auto matched = matchingLocalizations(candidates, available);
+    for (const auto& localization : matched) {
+        if (auto text = translationIn(bundle, localization, key)) return *text;
+    }
+    // English was tried already when it matched.
+    if (std::find(matched.begin(), matched.end(), kEnglish) != matched.end()) return key;
+    return translationIn(bundle, kEnglish, key).value_or(key);
+}
+
+std::vector<std::string> matchingLocalizations(const std::vector<std::string>& candidates,
+                                               const std::vector<std::string>& available) {
+    std::vector<std::string> result;
+    const auto add = [&](std::string_view value) {
+        const auto equalsValue = [&](const std::string& entry) { return equalsASCIICaseInsensitive(entry, value); };
+        const auto spelling = std::find_if(available.begin(), available.end(), equalsValue);
+        if (spelling == available.end() || std::any_of(result.begin(), result.end(), equalsValue)) return;
+        result.push_back(*spelling);
+    };
+    for (const auto& candidate : candidates) {
+        const std::string canonical = icu::Locale::createCanonical(candidate.c_str()).getName();
+        add(canonical);
+        // The language part: de_AT adds de.
+        const auto start = canonical.find_first_not_of("-_");
+        if (start != std::string::npos) {
+            const auto end = canonical.find_first_of("-_", start);
+            add(std::string_view(canonical).substr(start, end == std::string::npos ? std::string::npos : end - start));
+        }
+        if (const auto preferred = preferredLocalization(candidate, available)) add(available[*preferred]);
+    }
+    return result;
+}
+
+} // namespace L10n
+
+} // namespace quiverleaf

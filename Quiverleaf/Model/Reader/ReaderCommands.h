@@ -1,0 +1,105 @@
+// The menu bar of the main windows: its menus, sections and items with their shortcuts, when each item is enabled
+// and what it does. The items act on the reader model of the focused main window; with none focused, the items that
+// need a page are disabled and the others do nothing, except those that open the application's windows.
+//
+// Toolkit-free: the menu bar widgets and the application's actions are built from this table.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Quiverleaf/Model/Reader/Bookmarks.h"
+#include "Quiverleaf/Model/Reader/ReaderPane.h"
+
+namespace quiverleaf {
+
+class ReaderModel;
+
+// The application's single windows, opened by identifier; each is raised when already open.
+inline constexpr const char* kPrivacyCreditsWindowID = "privacy-credits";
+inline constexpr const char* kHelpWindowID = "help";
+inline constexpr const char* kAboutWindowID = "about";
+inline constexpr const char* kSettingsWindowID = "settings";
+
+enum class ReaderMenu { file, edit, navigate, inspect, help };
+
+enum class ReaderCommand {
+    // The application's own items.
+    newWindow,
+    quit,
+    settings,
+    // File
+    openHTMLFile,
+    exportMarkdown,
+    exportJSON,
+    // Edit
+    copyMarkdown,
+    copyJSON,
+    copyPrompt,
+    find,
+    // Navigate
+    openLocation,
+    back,
+    forward,
+    reload,
+    stopLoading,
+    toggleBookmark,
+    // Inspect
+    selectPane,
+    toggleSourceInspector,
+    // Help
+    help,
+    privacyCredits,
+    about,
+};
+
+struct ReaderCommandItem {
+    ReaderCommand command;
+    // The application action's name, without the "app." prefix.
+    std::string_view action;
+    // The English key of the title; the prompt item's title depends on the focused model (see title()).
+    std::string_view titleKey;
+    // A GTK accelerator; empty for none. Ctrl stands for Command, Alt for Option.
+    std::string_view accelerator;
+    ReaderMenu menu;
+    // Items of one menu with the same section are grouped between dividers.
+    int section;
+    // The pane of a selectPane item.
+    std::optional<ReaderPane> pane;
+};
+
+// Every item, menu by menu, in the order shown.
+const std::vector<ReaderCommandItem>& readerCommandItems();
+const ReaderCommandItem* findReaderCommandItem(std::string_view action);
+
+// The menus in the order of the bar, with their title keys.
+struct ReaderMenuDescription {
+    ReaderMenu menu;
+    std::string_view titleKey;
+};
+const std::vector<ReaderMenuDescription>& readerMenus();
+
+// What the items act on. `model` is the focused main window's model, or none.
+struct ReaderCommandContext {
+    ReaderModel* model = nullptr;
+    BookmarkStore* bookmarks = nullptr;
+    std::function<void(const std::string& identifier)> openWindow;
+    std::function<void()> newWindow;
+    std::function<void()> quit;
+};
+
+// Whether the item can be chosen now; `model` is the focused main window's, or none.
+bool isEnabled(const ReaderCommandItem& item, const ReaderModel* model);
+// The title in the interface language: "Copy Review Prompt" exactly when a model is focused and its page has no
+// review issue, otherwise "Copy Fix Prompt"; every other item's title is its key looked up.
+std::string title(const ReaderCommandItem& item, const ReaderModel* model);
+// Runs the item; a disabled one, or one that needs a model while none is focused, does nothing.
+void perform(const ReaderCommandItem& item, const ReaderCommandContext& context);
+
+// The bookmark item's action: the page as fetched, also while its rendered capture is on display.
+void toggleBookmark(ReaderModel& model, BookmarkStore& bookmarks);
+
+} // namespace quiverleaf

@@ -1,0 +1,200 @@
+#include "Quiverleaf/Model/Reader/ReaderModel.h"
+
+#include <utility>
+
+#include "QuiverbedCore/HTML/ParsedDocument.h"
+#include "QuiverbedCore/Net/SnapshotInspector.h"
+#include "Quiverleaf/Model/Reader/LocalHTMLFile.h"
+#include "Quiverleaf/Model/Reader/ReaderModelSupport.h"
+
+namespace quiverleaf {
+
+using quiverbed::PageSnapshot;
+
+std::string errorDescription(std::exception_ptr failure) {
+    try {
+        if (failure) std::rethrow_exception(failure);
+    } catch (const quiverbed::HTMLParserFailure&) {
+        // The parser names its cases, not sentences a reader could use.
+    } catch (const std::exception& error) {
+        if (*error.what()) return error.what();
+    } catch (...) {
+    }
+    return std::string(kGenericErrorDescription);
+}
+
+ReaderModel::ReaderModel(Services services)
+    : browser_(std::move(services.browser)),
+      scheduler_(std::move(services.scheduler)),
+      worker_(std::move(services.worker)),
+      clipboard_(std::move(services.clipboard)),
+      fileDialogs_(std::move(services.fileDialogs)),
+      inspect_(services.inspect ? std::move(services.inspect) : Inspection(defaultInspect)),
+      analyzeLocalFile_(services.analyzeLocalFile ? std::move(services.analyzeLocalFile)
+                                                  : LocalFileAnalysis(analyzeLocalHTML)) {}
+
+std::shared_ptr<ReaderModel> ReaderModel::create(Services services, bool javaScriptEnabled) {
+    std::shared_ptr<ReaderModel> model(new ReaderModel(std::move(services)));
+    model->setJavaScriptEnabled(javaScriptEnabled);
+    model->connectBrowser();
+    return model;
+}
+
+ReaderModel::~ReaderModel() {
+    browserSubscription_.disconnect();
+    if (task_) task_->request_stop();
+    if (capturePreparation_) capturePreparation_->request_stop();
+}
+
+void ReaderModel::connectBrowser() {
+    std::weak_ptr<ReaderModel> weak = weak_from_this();
+    // Views that follow only the model still redraw when the browser's loading state, URL or error changes.
+    browserSubscription_ = browser_->signalChanged().connect([weak] {
+        if (auto self = weak.lock()) self->emit(Group::browser);
+    });
+    browser_->onState = [weak] {
+        if (auto self = weak.lock()) self->browserStateDidChange();
+    };
+}
+
+PageSnapshot ReaderModel::defaultInspect(const quiverbed::AbsoluteURL& url, std::stop_token stop) {
+    return quiverbed::SnapshotInspector().inspect(url, std::move(stop));
+}
+
+void ReaderModel::letGo(std::shared_ptr<const void> value) {
+    if (!value || value.use_count() != 1) return;  // someone else still holds it; dropping ours costs nothing
+    worker_->run([value = std::move(value)]() mutable { value.reset(); });
+}
+
+// --- Fields read through the render cache --------------------------------------------------------------------
+
+const quiverbed::ParsedDocument* ReaderModel::parsedDocument() const {
+    return renderCache_ && renderCache_->document() ? &*renderCache_->document() : nullptr;
+}
+
+const quiverbed::ParsedDocument* ReaderModel::originalDocument() const {
+    return originalRenderCache_ && originalRenderCache_->document() ? &*originalRenderCache_->document() : nullptr;
+}
+
+const std::vector<quiverbed::ReviewIssue>& ReaderModel::reviewIssues() const {
+    static const std::vector<quiverbed::ReviewIssue> none;
+    return renderCache_ ? renderCache_->reviewIssues() : none;
+}
+
+const quiverbed::SchemaPresentation* ReaderModel::schemaPresentation() const {
+    return renderCache_ ? &renderCache_->schemaPresentation() : nullptr;
+}
+
+ReaderModel::RenderCache ReaderModel::historyCache(int position) const {
+    const auto found = historyCaches_.find(position);
+    return found == historyCaches_.end() ? nullptr : found->second;
+}
+
+// --- Computed ------------------------------------------------------------------------------------------------
+
+bool ReaderModel::isBusy() const { return loading_ || browser_->isLoading() || preparingCapture_; }
+
+bool ReaderModel::canGoBack() const {
+    if (browserMode_ == BrowserMode::live) return browser_->canGoBack();
+    return pendingHistoryIndex_.value_or(historyIndex_) > 0;
+}
+
+bool ReaderModel::canGoForward() const {
+    if (browserMode_ == BrowserMode::live) return browser_->canGoForward();
+    return pendingHistoryIndex_.value_or(historyIndex_) < static_cast<int>(history_.size()) - 1;
+}
+
+bool ReaderModel::hasReaderSnapshot() const { return browserMode_ == BrowserMode::reader && snapshot_ != nullptr; }
+
+// --- Bindings ------------------------------------------------------------------------------------------------
+
+void ReaderModel::setAddress(std::string address) { publish(address_, std::move(address), Group::address); }
+
+void ReaderModel::setBrowserMode(BrowserMode mode) {
+    const bool changed = mode != browserMode_;
+    publish(browserMode_, mode, Group::mode);
+    if (changed) browserModeDidChange();
+}
+
+void ReaderModel::setJavaScriptEnabled(bool enabled) {
+    const bool changed = enabled != javaScriptEnabled_;
+    publish(javaScriptEnabled_, enabled, Group::mode);
+    if (changed) applyJavaScriptMode();
+}
+
+void ReaderModel::setMainOnly(bool mainOnly) { publish(mainOnly_, mainOnly, Group::mainOnly); }
+void ReaderModel::setSearch(std::string search) { publish(search_, std::move(search), Group::search); }
+void ReaderModel::setFinding(bool finding) { publish(finding_, finding, Group::finding); }
+void ReaderModel::setSelection(std::optional<ReaderSelection> selection) {
+    publish(selection_, std::move(selection), Group::selection);
+}
+void ReaderModel::setError(std::optional<std::string> error) { publish(error_, std::move(error), Group::error); }
+
+void ReaderModel::setViewportPane(std::optional<ReaderPane> pane) {
+    if (viewportSelection_.pane() != pane) viewportSelection_.setPane(pane);
+}
+
+void ReaderModel::browserStateDidChange() {
+    if (browserMode_ != BrowserMode::live) return;
+    if (auto url = browser_->currentURL()) setAddress(*url);
+}
+
+// --- Presenting ----------------------------------------------------------------------------------------------
+
+void ReaderModel::presentInspection(Snapshot snapshot, RenderCache cache) {
+    originalID_ = UUID::random();  // a capture still under way for the previous original is refused from now on
+    letGo(std::exchange(originalRenderCache_, cache));
+    auto previous = std::exchange(originalSnapshot_, snapshot);
+    emit(Group::original);
+    letGo(std::move(previous));
+    if (snapshot->provenance.origin == quiverbed::ResponseProvenance::Origin::localFixture) {
+        // A local file has nothing to capture or browse: reading mode, scripts off, without their change logic.
+        changingMode_ = true;
+        setBrowserMode(BrowserMode::reader);
+        setJavaScriptEnabled(false);
+        changingMode_ = false;
+        browser_->reset();
+    }
+    showSnapshot(std::move(snapshot), std::move(cache));
+    applyJavaScriptMode();
+}
+
+void ReaderModel::showSnapshot(Snapshot snapshot, RenderCache cache) {
+    if (!cache) cache = std::make_shared<ReaderRenderCache>(snapshot, std::nullopt);
+    // Only a request made during the load that produced this page, not yet bound to a report, carries over.
+    std::optional<ReaderReportNavigationRequest> carried;
+    if (reportNavigation_ && !reportNavigation_->reportID && navigationGeneration_ == generation_) {
+        carried = reportNavigation_;
+    }
+    letGo(std::exchange(renderCache_, cache));
+    auto previous = std::exchange(snapshot_, snapshot);
+    emit(Group::report);
+    letGo(std::move(previous));
+    publish(promptCopied_, false, Group::promptCopied);
+    navigationFailure_.reset();
+    const ReaderPane pane = carried ? carried->pane : ReaderPane::overview;
+    publish(pane_, pane, Group::pane);
+    setViewportPane(pane);
+    setAddress(snapshot->provenance.finalURL);
+    setError(std::nullopt);
+    setSearch("");
+    setMainOnly(snapshot->mainContent.has_value());
+    std::optional<ReaderSelection> selection;
+    if (!snapshot->headings.empty()) selection = ReaderSelection{ReaderSelection::Block{snapshot->headings[0].blockID}};
+    setSelection(std::move(selection));
+    std::optional<std::string> scrollTarget;
+    if (carried && carried->target != rawValue(carried->pane)) scrollTarget = carried->target;
+    publish(scrollTarget_, std::move(scrollTarget), Group::reportNavigation);
+    std::optional<ReaderReportNavigationRequest> bound;
+    if (carried) bound = carried->withReportID(cache->id());
+    publish(reportNavigation_, std::move(bound), Group::reportNavigation);
+}
+
+void ReaderModel::restoreOriginalSnapshot() {
+    cancelCapture();
+    if (!originalSnapshot_) return;
+    if (snapshot_ && snapshot_->provenance == originalSnapshot_->provenance) return;
+    showSnapshot(originalSnapshot_, originalRenderCache_);
+}
+
+} // namespace quiverleaf

@@ -1,0 +1,308 @@
+// The state of one main window: the address being edited, the page on display with its render cache, the
+// original the last inspection produced, the history with a few kept renders, the mode and JavaScript switch,
+// the panes, selection and report navigation, and the generations that keep late results out.
+//
+// Main loop only. Slow work (inspection, parsing, render caches) runs on the injected worker and comes back
+// through the scheduler; every continuation holds the model weakly and drops its result when its task was
+// cancelled (tested first) or a newer operation took over (tested second).
+//
+// Views follow the model through one signal per group of fields, so that typing in the find field does not
+// redraw the report. Every assignment of a published field announces its group, also of an unchanged value;
+// the few places that must not announce an unchanged value compare first.
+#pragma once
+
+#include <array>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sigc++/connection.h>
+#include <sigc++/signal.h>
+
+#include "QuiverbedCore/Model/PageSnapshot.h"
+#include "QuiverbedCore/Review/ReviewIssue.h"
+#include "Quiverleaf/Model/Foundation/BackgroundWorker.h"
+#include "Quiverleaf/Model/Browser/BrowserMode.h"
+#include "Quiverleaf/Model/Foundation/Clipboard.h"
+#include "Quiverleaf/Model/Foundation/FileDialogs.h"
+#include "Quiverleaf/Model/Presentation/ReaderRenderCache.h"
+#include "Quiverleaf/Model/Browser/ReaderBrowser.h"
+#include "Quiverleaf/Model/Reader/ReaderPane.h"
+#include "Quiverleaf/Model/Reader/ReaderReportNavigationRequest.h"
+#include "Quiverleaf/Model/Reader/ReaderSelection.h"
+#include "Quiverleaf/Model/Reader/ReaderViewportSelection.h"
+#include "Quiverleaf/Model/Report/ReaderReportNavigator.h"
+#include "Quiverleaf/Model/Foundation/Scheduler.h"
+#include "Quiverleaf/Model/Foundation/UUID.h"
+
+namespace quiverleaf {
+
+class ReaderModel : public std::enable_shared_from_this<ReaderModel>, public ReportNavigationHost {
+public:
+    using Snapshot = std::shared_ptr<const quiverbed::PageSnapshot>;
+    using RenderCache = std::shared_ptr<ReaderRenderCache>;
+    // Inspects one HTTP(S) address; may block; stops early (throwing) when the token asks.
+    using Inspection = std::function<quiverbed::PageSnapshot(const quiverbed::AbsoluteURL&, std::stop_token)>;
+    // Reads, analyses and prepares a local HTML file against a document URL; may block.
+    using LocalFileAnalysis =
+        std::function<RenderCache(const std::filesystem::path&, const quiverbed::AbsoluteURL&)>;
+    // A started load, re-parse or import; requesting a stop cancels it.
+    using Task = std::stop_source;
+
+    static constexpr std::size_t kMaximumHistory = 30;
+    static constexpr std::size_t kMaximumHistoryCaches = 3;
+
+    struct Services {
+        std::shared_ptr<ReaderBrowser> browser;
+        std::shared_ptr<Scheduler> scheduler;
+        std::shared_ptr<BackgroundWorker> worker;
+        std::shared_ptr<Clipboard> clipboard;
+        std::shared_ptr<FileDialogs> fileDialogs;
+        Inspection inspect;               // the core's inspector when empty
+        LocalFileAnalysis analyzeLocalFile; // analyzeLocalHTML when empty
+    };
+
+    // The groups views follow; each has its own signal.
+    enum class Group {
+        address,          // address
+        report,           // snapshot, parsedDocument, renderCache, reviewIssues, schemaPresentation
+        original,         // originalSnapshot
+        mode,             // browserMode, javaScriptEnabled
+        loading,          // loading, preparingCapture
+        error,            // error
+        history,          // history, historyIndex
+        pane,             // pane
+        reportNavigation, // reportNavigation, sectionFocusToken, scrollTarget
+        selection,        // selection
+        inspector,        // inspector
+        mainOnly,         // mainOnly
+        search,           // search
+        finding,          // finding
+        promptCopied,     // promptCopied
+        focus,            // addressFocusToken, findFocusToken
+        browser,          // any change of the browser controller, forwarded
+    };
+    static constexpr std::size_t kGroupCount = static_cast<std::size_t>(Group::browser) + 1;
+    using Changed = sigc::signal<void()>;
+
+    // JavaScript starts on; a false argument goes through its ordinary setter, so the browser is reset once.
+    static std::shared_ptr<ReaderModel> create(Services services, bool javaScriptEnabled = true);
+    ~ReaderModel();
+    ReaderModel(const ReaderModel&) = delete;
+    ReaderModel& operator=(const ReaderModel&) = delete;
+
+    static quiverbed::PageSnapshot defaultInspect(const quiverbed::AbsoluteURL& url, std::stop_token stop);
+
+    Changed& signal(Group group) { return signals_[static_cast<std::size_t>(group)]; }
+
+    // --- Fields ----------------------------------------------------------------------------------------------
+    const std::string& address() const { return address_; }
+    const Snapshot& snapshot() const { return snapshot_; }
+    // The parsed document of the shown page; none when its source no longer parsed on a history step.
+    const quiverbed::ParsedDocument* parsedDocument() const;
+    const RenderCache& renderCache() const { return renderCache_; }
+    const Snapshot& originalSnapshot() const { return originalSnapshot_; }
+    const quiverbed::ParsedDocument* originalDocument() const;
+    const RenderCache& originalRenderCache() const { return originalRenderCache_; }
+    BrowserMode browserMode() const { return browserMode_; }
+    bool javaScriptEnabled() const { return javaScriptEnabled_; }
+    ReaderBrowser& browser() const { return *browser_; }
+    const std::vector<quiverbed::ReviewIssue>& reviewIssues() const;
+    const quiverbed::SchemaPresentation* schemaPresentation() const;
+    bool promptCopied() const { return promptCopied_; }
+    const UUID& sectionFocusToken() const { return sectionFocusToken_; }
+    const std::optional<ReaderReportNavigationRequest>& reportNavigation() const override { return reportNavigation_; }
+    std::optional<UUID> currentReportID() const override;
+    const std::optional<UUID>& navigationGeneration() const { return navigationGeneration_; }
+    const std::optional<std::string>& navigationFailure() const { return navigationFailure_; }
+    bool loading() const { return loading_; }
+    const std::optional<std::string>& error() const { return error_; }
+    const std::vector<Snapshot>& history() const { return history_; }
+    int historyIndex() const { return historyIndex_; }
+    std::optional<int> pendingHistoryIndex() const { return pendingHistoryIndex_; }
+    // The history positions whose render is kept, least recently used first.
+    const std::vector<int>& historyCacheOrder() const { return historyCacheOrder_; }
+    RenderCache historyCache(int position) const;
+    bool preparingCapture() const { return preparingCapture_; }
+    const std::optional<ReaderPane>& pane() const { return pane_; }
+    ReaderViewportSelection& viewportSelection() { return viewportSelection_; }
+    const ReaderViewportSelection& viewportSelection() const { return viewportSelection_; }
+    bool inspector() const { return inspector_; }
+    bool mainOnly() const { return mainOnly_; }
+    const std::optional<ReaderSelection>& selection() const { return selection_; }
+    const std::string& search() const { return search_; }
+    bool finding() const { return finding_; }
+    const UUID& addressFocusToken() const { return addressFocusToken_; }
+    const UUID& findFocusToken() const { return findFocusToken_; }
+    const std::optional<std::string>& scrollTarget() const { return scrollTarget_; }
+    const UUID& generation() const { return generation_; }
+    bool hasTask() const { return task_.has_value(); }
+
+    // --- Computed --------------------------------------------------------------------------------------------
+    bool isBusy() const;
+    bool canGoBack() const;
+    bool canGoForward() const;
+    bool hasReaderSnapshot() const;
+
+    // --- Bindings of the views -------------------------------------------------------------------------------
+    void setAddress(std::string address);
+    // A change of value runs the mode logic.
+    void setBrowserMode(BrowserMode mode);
+    // A change of value runs the JavaScript logic.
+    void setJavaScriptEnabled(bool enabled);
+    void setMainOnly(bool mainOnly);
+    void setSearch(std::string search);
+    void setFinding(bool finding);
+    void setSelection(std::optional<ReaderSelection> selection);
+    // The error banner's dismiss button passes nothing.
+    void setError(std::optional<std::string> error);
+
+    // Assigns the pane in view only when it differs, so the sidebar hears of real changes only.
+    void setViewportPane(std::optional<ReaderPane> pane);
+    // The browser's onState hook: in live mode the address follows the live view.
+    void browserStateDidChange();
+
+    // --- Loading ---------------------------------------------------------------------------------------------
+    // Trimmed, without inner white space, "https://" put in front when it has no "://", and an HTTP(S) URL with a
+    // host and no credentials; otherwise nothing.
+    static std::optional<quiverbed::AbsoluteURL> normalizedURL(std::string_view text);
+    // With a URL inspects it (validated, not normalised); without, the normalised address. Nothing when the
+    // address was refused.
+    std::optional<Task> load(std::optional<quiverbed::AbsoluteURL> url = std::nullopt);
+    void stopLoading();
+    void reload();
+
+    // --- History ---------------------------------------------------------------------------------------------
+    void applyInspection(Snapshot snapshot, RenderCache cache);
+    // Back (-1) or Forward (+1); in live mode the browser steps. Returns the re-parse it started, if any.
+    std::optional<Task> navigateHistory(int step);
+
+    // --- Modes, JavaScript and capture -----------------------------------------------------------------------
+    void showOriginalHTML();
+    void cancelCapture();
+    void receiveCapture(quiverbed::PageSnapshot snapshot, quiverbed::ParsedDocument document, const UUID& originalID);
+    Task prepareCapture(quiverbed::PageSnapshot snapshot, quiverbed::ParsedDocument document,
+                        std::optional<UUID> originalID = std::nullopt);
+
+    // --- Presenting ------------------------------------------------------------------------------------------
+    void presentInspection(Snapshot snapshot, RenderCache cache);
+    void showSnapshot(Snapshot snapshot, RenderCache cache);
+    void restoreOriginalSnapshot();
+
+    // --- Panes, selection and report navigation --------------------------------------------------------------
+    void revealBlock(const std::string& blockID);
+    void selectPane(ReaderPane pane);
+    void requestReportNavigation(const std::string& target, ReaderPane pane);
+    void finishReportNavigation(const ReaderReportNavigationRequest& request, const UUID& reportID,
+                                const std::optional<std::string>& failure) override;
+    void noteVisiblePane(ReaderPane pane, const UUID& reportID) override;
+    void inspectMarkup(ReaderSelection selection);
+    void toggleInspector();
+    void closeInspector();
+
+    // --- Links and focus -------------------------------------------------------------------------------------
+    // Moves within the shown report, inspects another page, or ignores the URL.
+    void open(const quiverbed::AbsoluteURL& url);
+    void focusAddressField();
+    void showFind();
+
+    // --- Local files -----------------------------------------------------------------------------------------
+    // Asks for a file; a chosen one is inspected, a cancelled dialog changes nothing.
+    void openLocalHTMLFile();
+    Task inspectLocalHTMLFile(const std::filesystem::path& file);
+
+    // --- Export and prompts ----------------------------------------------------------------------------------
+    // The Markdown or JSON export of the shown report; nothing in live mode or without a page. Throws the
+    // exporter's error.
+    std::optional<std::string> exportData(bool markdown) const;
+    void copyExport(bool markdown);
+    // Asks where to save; the export is made only once the user confirmed.
+    void exportReport(bool markdown);
+    // The prompt for the given issues, or for every issue of the shown report when none are given.
+    std::optional<std::string> fixPrompt(const std::optional<std::vector<quiverbed::ReviewIssue>>& issues) const;
+    void copyFixPrompt(const std::optional<std::vector<quiverbed::ReviewIssue>>& issues = std::nullopt);
+
+private:
+    explicit ReaderModel(Services services);
+    void connectBrowser();
+
+    void emit(Group group) { signal(group).emit(); }
+    // Hands the last reference to a page or render to the worker: freeing one takes tens of milliseconds.
+    void letGo(std::shared_ptr<const void> value);
+    template <typename Field, typename Value>
+    void publish(Field& field, Value&& value, Group group) {
+        field = std::forward<Value>(value);
+        emit(group);
+    }
+
+    void browserModeDidChange();
+    void applyJavaScriptMode();
+    void storeHistoryCache(RenderCache cache, int position);
+    void clearReportNavigation();
+    // The end of a fetch or a local file import: a page for the history, or a failure for the banner.
+    void finishInspection(const std::stop_token& stop, const UUID& expected, Snapshot snapshot, RenderCache cache,
+                          std::exception_ptr failure, std::string_view errorPrefix = {});
+    void finishHistoryStep(const std::stop_token& stop, const UUID& expected, int target, Snapshot snapshot,
+                           RenderCache cache);
+    void finishCapturePreparation(const std::stop_token& stop, const UUID& expectedGeneration,
+                                  const UUID& expectedOriginal, Snapshot snapshot, RenderCache cache);
+    // Runs the job on the worker; its result comes back on the main loop to the model, if it still exists.
+    template <typename Job>
+    void runInBackground(Job job);
+
+    std::shared_ptr<ReaderBrowser> browser_;
+    std::shared_ptr<Scheduler> scheduler_;
+    std::shared_ptr<BackgroundWorker> worker_;
+    std::shared_ptr<Clipboard> clipboard_;
+    std::shared_ptr<FileDialogs> fileDialogs_;
+    Inspection inspect_;
+    LocalFileAnalysis analyzeLocalFile_;
+    std::array<Changed, kGroupCount> signals_;
+    sigc::connection browserSubscription_;
+
+    std::string address_;
+    Snapshot snapshot_;
+    RenderCache renderCache_;
+    Snapshot originalSnapshot_;
+    BrowserMode browserMode_ = BrowserMode::reader;
+    bool javaScriptEnabled_ = true;
+    RenderCache originalRenderCache_;
+    std::map<int, RenderCache> historyCaches_;
+    std::vector<int> historyCacheOrder_;
+    UUID originalID_ = UUID::random();
+    bool changingMode_ = false;
+    bool promptCopied_ = false;
+    UUID sectionFocusToken_ = UUID::random();
+    std::optional<ReaderReportNavigationRequest> reportNavigation_;
+    std::optional<UUID> navigationGeneration_;
+    std::optional<std::string> navigationFailure_;
+    bool loading_ = false;
+    std::optional<std::string> error_;
+    std::vector<Snapshot> history_;
+    int historyIndex_ = -1;
+    std::optional<int> pendingHistoryIndex_;
+    bool preparingCapture_ = false;
+    std::optional<Task> capturePreparation_;
+    UUID captureGeneration_ = UUID::random();
+    std::optional<ReaderPane> pane_ = ReaderPane::overview;
+    ReaderViewportSelection viewportSelection_;
+    bool inspector_ = false;
+    bool mainOnly_ = true;
+    std::optional<ReaderSelection> selection_;
+    std::string search_;
+    bool finding_ = false;
+    UUID addressFocusToken_ = UUID::random();
+    UUID findFocusToken_ = UUID::random();
+    std::optional<std::string> scrollTarget_;
+    std::optional<Task> task_;
+    UUID generation_ = UUID::random();
+};
+
+} // namespace quiverleaf

@@ -1,0 +1,119 @@
+// Back and Forward through up to 30 inspected pages, the renders of the three most recently used kept.
+#include "QuiverbedCore/HTML/StandardHTMLParser.h"
+#include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/ReaderModelSupport.h"
+
+namespace quiverleaf {
+
+void ReaderModel::applyInspection(Snapshot snapshot, RenderCache cache) {
+    // A new page drops the forward history and the renders kept for it.
+    while (static_cast<int>(history_.size()) > historyIndex_ + 1) {
+        letGo(std::move(history_.back()));
+        history_.pop_back();
+    }
+    std::erase_if(historyCaches_, [&](auto& entry) {
+        if (entry.first <= historyIndex_) return false;
+        letGo(std::move(entry.second));
+        return true;
+    });
+    std::erase_if(historyCacheOrder_, [&](int position) { return position > historyIndex_; });
+    history_.push_back(snapshot);
+
+    if (history_.size() > kMaximumHistory) {
+        const int excess = static_cast<int>(history_.size() - kMaximumHistory);
+        for (int position = 0; position < excess; ++position) letGo(std::move(history_[position]));
+        history_.erase(history_.begin(), history_.begin() + excess);
+        // Positions shift down with the entries, so they keep naming the same pages.
+        std::map<int, RenderCache> shifted;
+        for (auto& [position, kept] : historyCaches_) {
+            if (position >= excess) {
+                shifted.emplace(position - excess, std::move(kept));
+            } else {
+                letGo(std::move(kept));
+            }
+        }
+        historyCaches_ = std::move(shifted);
+        std::vector<int> order;
+        for (const int position : historyCacheOrder_) {
+            if (position >= excess) order.push_back(position - excess);
+        }
+        historyCacheOrder_ = std::move(order);
+    }
+    publish(historyIndex_, static_cast<int>(history_.size()) - 1, Group::history);
+    storeHistoryCache(cache, historyIndex_);
+    presentInspection(std::move(snapshot), std::move(cache));
+    publish(loading_, false, Group::loading);
+    task_.reset();
+}
+
+void ReaderModel::storeHistoryCache(RenderCache cache, int position) {
+    historyCaches_[position] = std::move(cache);
+    std::erase(historyCacheOrder_, position);
+    historyCacheOrder_.push_back(position);
+    while (historyCacheOrder_.size() > kMaximumHistoryCaches) {
+        if (auto evicted = historyCaches_.find(historyCacheOrder_.front()); evicted != historyCaches_.end()) {
+            letGo(std::move(evicted->second));
+            historyCaches_.erase(evicted);
+        }
+        historyCacheOrder_.erase(historyCacheOrder_.begin());
+    }
+}
+
+std::optional<ReaderModel::Task> ReaderModel::navigateHistory(int step) {
+    if (browserMode_ == BrowserMode::live) {
+        if (step < 0) {
+            browser_->goBack();
+        } else {
+            browser_->goForward();
+        }
+        return std::nullopt;
+    }
+    const int target = pendingHistoryIndex_.value_or(historyIndex_) + step;
+    if (target < 0 || target >= static_cast<int>(history_.size())) return std::nullopt;
+
+    stopLoading();
+    const Snapshot snapshot = history_[static_cast<std::size_t>(target)];
+    if (auto kept = historyCache(target)) {
+        publish(historyIndex_, target, Group::history);
+        storeHistoryCache(kept, target);
+        presentInspection(snapshot, kept);
+        return std::nullopt;
+    }
+
+    pendingHistoryIndex_ = target;
+    publish(loading_, true, Group::loading);
+    emit(Group::history);  // Back and Forward now count from the pending position
+    Task task;
+    task_ = task;
+    runInBackground([snapshot, target, stop = task.get_token(),
+                     expected = generation_]() -> std::function<void(ReaderModel&)> {
+        if (stop.stop_requested()) return {};
+        std::optional<quiverbed::ParsedDocument> document;
+        try {
+            document = quiverbed::StandardHTMLParser().parse(snapshot->source, snapshot->provenance.finalURL);
+        } catch (const quiverbed::HTMLParserFailure&) {
+            // A source beyond the parser's limits is still shown, without its document.
+        }
+        auto cache = std::make_shared<ReaderRenderCache>(snapshot, std::move(document));
+        return [stop, expected, target, snapshot, cache](ReaderModel& model) mutable {
+            model.finishHistoryStep(stop, expected, target, std::move(snapshot), std::move(cache));
+        };
+    });
+    return task;
+}
+
+void ReaderModel::finishHistoryStep(const std::stop_token& stop, const UUID& expected, int target, Snapshot snapshot,
+                                    RenderCache cache) {
+    if (stop.stop_requested() || expected != generation_) {
+        letGo(std::move(cache));
+        return;
+    }
+    publish(historyIndex_, target, Group::history);
+    pendingHistoryIndex_.reset();
+    storeHistoryCache(cache, target);
+    presentInspection(std::move(snapshot), std::move(cache));
+    publish(loading_, false, Group::loading);
+    task_.reset();
+}
+
+} // namespace quiverleaf

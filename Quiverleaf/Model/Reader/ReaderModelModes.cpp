@@ -1,0 +1,112 @@
+// Reading and live mode, the JavaScript switch, and accepting a rendered-DOM capture in place of the HTTP page.
+#include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/ReaderModelSupport.h"
+
+namespace quiverleaf {
+
+namespace {
+bool isLocalFile(const quiverbed::PageSnapshot& snapshot) {
+    return snapshot.provenance.origin == quiverbed::ResponseProvenance::Origin::localFixture;
+}
+} // namespace
+
+void ReaderModel::browserModeDidChange() {
+    if (changingMode_) return;
+    setFinding(false);
+    publish(inspector_, false, Group::inspector);
+    if (browserMode_ == BrowserMode::live) {
+        clearReportNavigation();
+        applyJavaScriptMode();
+        return;
+    }
+    const auto url = browser_->currentURL();
+    browser_->reset();
+    if (!url || (originalSnapshot_ && *url == originalSnapshot_->provenance.finalURL)) {
+        restoreOriginalSnapshot();
+        applyJavaScriptMode();
+        return;
+    }
+    // The user browsed on in live mode (or nothing was inspected yet): inspect the page the browser reached.
+    load(url);
+}
+
+void ReaderModel::applyJavaScriptMode() {
+    if (changingMode_) return;
+    cancelCapture();
+    const auto url = browser_->currentURL();
+    browser_->reset();
+    if (!originalSnapshot_ || isLocalFile(*originalSnapshot_)) return;
+    const auto& finalURL = originalSnapshot_->provenance.finalURL;
+    if (browserMode_ == BrowserMode::live) {
+        browser_->load(url.value_or(finalURL), javaScriptEnabled_, false);
+        return;
+    }
+    const bool javaScript = javaScriptEnabled_;
+    restoreOriginalSnapshot();
+    if (!javaScript) return;
+    std::weak_ptr<ReaderModel> weak = weak_from_this();
+    browser_->onCapture = [weak, originalID = originalID_](quiverbed::PageSnapshot snapshot,
+                                                          quiverbed::ParsedDocument document) {
+        if (auto self = weak.lock()) self->receiveCapture(std::move(snapshot), std::move(document), originalID);
+    };
+    browser_->load(finalURL, true, true);
+}
+
+void ReaderModel::cancelCapture() {
+    captureGeneration_ = UUID::random();
+    if (capturePreparation_) capturePreparation_->request_stop();
+    capturePreparation_.reset();
+    publish(preparingCapture_, false, Group::loading);
+}
+
+void ReaderModel::receiveCapture(quiverbed::PageSnapshot snapshot, quiverbed::ParsedDocument document,
+                                 const UUID& originalID) {
+    if (browserMode_ != BrowserMode::reader || !javaScriptEnabled_ || originalID != originalID_) return;
+    prepareCapture(std::move(snapshot), std::move(document), originalID);
+}
+
+ReaderModel::Task ReaderModel::prepareCapture(quiverbed::PageSnapshot snapshot, quiverbed::ParsedDocument document,
+                                              std::optional<UUID> originalID) {
+    cancelCapture();
+    const UUID expectedGeneration = captureGeneration_;
+    const UUID expectedOriginal = originalID.value_or(originalID_);
+    publish(preparingCapture_, true, Group::loading);
+    Task task;
+    capturePreparation_ = task;
+    runInBackground([snapshot = std::move(snapshot), document = std::move(document), stop = task.get_token(),
+                     expectedGeneration, expectedOriginal]() mutable -> std::function<void(ReaderModel&)> {
+        if (stop.stop_requested()) return {};
+        auto shared = keptSnapshot(snapshot);
+        snapshot = {};  // the job itself lives on; only the kept copy should
+        auto cache = std::make_shared<ReaderRenderCache>(shared, std::move(document));
+        return [stop, expectedGeneration, expectedOriginal, shared, cache](ReaderModel& model) mutable {
+            model.finishCapturePreparation(stop, expectedGeneration, expectedOriginal, std::move(shared),
+                                           std::move(cache));
+        };
+    });
+    return task;
+}
+
+void ReaderModel::finishCapturePreparation(const std::stop_token& stop, const UUID& expectedGeneration,
+                                           const UUID& expectedOriginal, Snapshot snapshot, RenderCache cache) {
+    if (stop.stop_requested() || captureGeneration_ != expectedGeneration || originalID_ != expectedOriginal ||
+        browserMode_ != BrowserMode::reader || !javaScriptEnabled_) {
+        letGo(std::move(snapshot));
+        letGo(std::move(cache));
+        return;
+    }
+    // Only what is shown changes: the HTTP page stays the original.
+    showSnapshot(std::move(snapshot), std::move(cache));
+    publish(preparingCapture_, false, Group::loading);
+    capturePreparation_.reset();
+}
+
+void ReaderModel::showOriginalHTML() {
+    changingMode_ = true;
+    setJavaScriptEnabled(false);
+    changingMode_ = false;
+    browser_->reset();
+    restoreOriginalSnapshot();
+}
+
+} // namespace quiverleaf

@@ -1,0 +1,63 @@
+// The application's menu bar: one application action per menu item, with its accelerator, acting on the reader
+// model of the focused main window. It follows which main window is in front and that window's model, so the
+// items' enabled states and the prompt item's title are always those of the window the user is looking at.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <giomm/menu.h>
+#include <giomm/simpleaction.h>
+#include <gtkmm/application.h>
+
+#include "Quiverleaf/Model/Reader/ReaderCommands.h"
+
+namespace quiverleaf {
+
+class ReaderView;
+
+class ReaderMenuBar {
+public:
+    struct Hooks {
+        std::function<void(const std::string& identifier)> openWindow;
+        std::function<void()> newWindow;
+        std::function<void()> quit;
+    };
+
+    // Adds the actions, their accelerators and the menu bar to the application, which must be registered.
+    ReaderMenuBar(Gtk::Application& application, BookmarkStore& bookmarks, Hooks hooks);
+    ~ReaderMenuBar();
+    ReaderMenuBar(const ReaderMenuBar&) = delete;
+    ReaderMenuBar& operator=(const ReaderMenuBar&) = delete;
+
+    // The main window in front, or none while another window (or none) is.
+    ReaderView* focusedWindow() const { return focused_; }
+    const Glib::RefPtr<Gio::Menu>& menu() const { return bar_; }
+
+private:
+    struct Entry {
+        const ReaderCommandItem* item;
+        Glib::RefPtr<Gio::SimpleAction> action;
+    };
+
+    void followActiveWindow();
+    void focus(ReaderView* window);
+    void refresh();
+
+    Gtk::Application& application_;
+    BookmarkStore& bookmarks_;
+    Hooks hooks_;
+    std::vector<Entry> entries_;
+    Glib::RefPtr<Gio::Menu> bar_;
+    // The prompt item is put in again when its title changes: a menu model's labels are fixed.
+    Glib::RefPtr<Gio::Menu> promptSection_;
+    int promptPosition_ = -1;
+    std::string promptTitle_;
+    ReaderView* focused_ = nullptr;
+    std::vector<sigc::connection> modelConnections_;
+    sigc::connection activeWindow_;
+    sigc::connection focusedHidden_;
+};
+
+} // namespace quiverleaf

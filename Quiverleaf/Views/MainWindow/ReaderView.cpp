@@ -1,0 +1,634 @@
+#include "Quiverleaf/Views/MainWindow/ReaderView.h"
+
+#include <ctime>
+#include <variant>
+
+#include <giomm/menu.h>
+#include <giomm/simpleaction.h>
+#include <glibmm/main.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/headerbar.h>
+#include <gtkmm/image.h>
+#include <gtkmm/separator.h>
+
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Model/Browser/BrowserController.h"
+#include "Quiverleaf/Model/Reader/ReaderCommands.h"
+#include "Quiverleaf/Views/MainWindow/ReaderModeBarLayout.h"
+#include "Quiverleaf/Views/StyleSheet.h"
+#include "Quiverleaf/Views/ViewStyle.h"
+
+namespace quiverleaf {
+namespace {
+
+using Origin = quiverbed::ResponseProvenance::Origin;
+using Group = ReaderModel::Group;
+
+constexpr const char* kSeparator = " \u00B7 ";
+
+std::string tr(const std::string& key) { return L10n::string(key); }
+
+bool isLocalFile(const ReaderModel::Snapshot& snapshot) {
+    return snapshot && snapshot->provenance.origin == Origin::localFixture;
+}
+
+void setVisibleIfChanged(Gtk::Widget& widget, bool visible) {
+    if (widget.get_visible() != visible) widget.set_visible(visible);
+}
+
+void setIcon(Gtk::Button& button, const char* icon, const std::string& tooltip) {
+    button.set_icon_name(icon);
+    button.set_tooltip_text(tooltip);
+}
+
+// Paddings and tints of the window's bars, which GTK's theme has no class for.
+constexpr const char* kStyleSheet = R"css(
+.quiverleaf-error-banner { padding: 12px; background-color: alpha(@warning_color, 0.09); }
+.quiverleaf-error-banner > image.warning { color: @warning_color; }
+.quiverleaf-padded-bar { padding: 9px 18px; }
+.quiverleaf-status-line { padding: 8px 18px; }
+.quiverleaf-bar { background-color: @headerbar_bg_color; }
+)css";
+
+// Hours and minutes in the user's locale.
+std::string shortTime(quiverbed::Timestamp time) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[64];
+    const std::size_t length = std::strftime(text, sizeof text, "%R", &local);
+    return std::string(text, length);
+}
+
+} // namespace
+
+std::optional<ReaderStatusTexts> readerStatusTexts(const ReaderModel& model) {
+    const auto& snapshot = model.snapshot();
+    if (!snapshot) return std::nullopt;
+    ReaderStatusTexts texts;
+    texts.javaScript = tr(model.javaScriptEnabled() ? "JavaScript enabled" : "JavaScript off");
+    if (model.browserMode() == BrowserMode::live) {
+        texts.provenance = tr("Stylesheet on · temporary WebKit session");
+        return texts;
+    }
+    const auto& provenance = snapshot->provenance;
+    switch (provenance.origin) {
+        case Origin::http:
+            texts.provenance = tr("Original HTML") + kSeparator + "HTTP " +
+                               (provenance.status ? std::to_string(*provenance.status) : std::string("unknown"));
+            break;
+        case Origin::localFixture: texts.provenance = tr("Local HTML · no HTTP observation"); break;
+        case Origin::webKitDOM: texts.provenance = tr("WebKit DOM · original HTTP capture retained"); break;
+    }
+    texts.fetchTime = shortTime(provenance.fetchedAt);
+    return texts;
+}
+
+ReaderView::ReaderView(Shared shared)
+    : shared_(std::move(shared)),
+      scheduler_(std::make_shared<MainLoopScheduler>()),
+      browser_(std::make_shared<BrowserController>(engine_, *scheduler_)),
+      clipboard_(std::make_shared<GtkClipboard>()),
+      fileDialogs_(std::make_shared<GtkFileDialogs>(*this)),
+      preferences_(std::make_unique<ReaderPreferences>(shared_.settings)) {
+    ReaderModel::Services services;
+    services.browser = browser_;
+    services.scheduler = scheduler_;
+    services.worker = shared_.worker;
+    services.clipboard = clipboard_;
+    services.fileDialogs = fileDialogs_;
+    services.inspect = shared_.inspect;
+    model_ = ReaderModel::create(std::move(services), true);
+    addressFocus_ = model_->addressFocusToken();
+    findFocus_ = model_->findFocusToken();
+
+    ViewStyle::installStyles();
+    addStyleSheet(kStyleSheet);
+    set_title(tr("Quiverleaf"));
+    set_default_size(1180, 780);
+    set_size_request(820, 530);
+    // The application's menu bar, where the application has one.
+    set_show_menubar(true);
+
+    buildToolbar();
+    buildModeControls();
+    buildBanners();
+    buildMainArea();
+    buildStatusLine();
+    addActions();
+
+    content_.add_css_class("background");
+    content_.append(modeBar_);
+    content_.append(progress_);
+    content_.append(errorBanner_);
+    content_.append(findBar_);
+    content_.append(mainStack_);
+    content_.append(statusLine_);
+
+    // The capture view must be mapped to run animation frames, yet no one may see it: a 1 x 1 window onto it
+    // lies under the opaque content, which alone decides the window's size.
+    captureHost_.set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::EXTERNAL);
+    captureHost_.set_size_request(1, 1);
+    captureHost_.set_can_target(false);
+    captureHost_.set_can_focus(false);
+    captureHost_.set_halign(Gtk::Align::START);
+    captureHost_.set_valign(Gtk::Align::START);
+    root_.set_child(captureHost_);
+    root_.add_overlay(content_);
+    root_.set_measure_overlay(content_, true);
+
+    // The sidebar column beside the detail column, 155 to 250 wide, 185 at first.
+    sidebar_ = std::make_unique<ReaderSidebar>(*model_, shared_.bookmarks, model_->viewportSelection());
+    sidebar_->set_size_request(155, -1);
+    split_.set_start_child(*sidebar_);
+    split_.set_end_child(root_);
+    split_.set_resize_start_child(false);
+    split_.set_shrink_start_child(false);
+    split_.set_shrink_end_child(false);
+    split_.set_position(185);
+    split_.property_position().signal_changed().connect([this] {
+        if (split_.get_position() > 250) split_.set_position(250);
+    });
+    set_child(split_);
+
+    liveView_ = std::make_unique<LiveBrowserView>(*browser_);
+    connectModel();
+    updateAddress();
+    updateToolbar();
+    updateModeControls();
+    updateProgress();
+    updateErrorBanner();
+    updateFindBar();
+    updateMainArea();
+    updateStatusLine();
+
+    // Closing the window stops its inspection, capture and live page; the other windows go on.
+    signal_close_request().connect(
+        [this] {
+            model_->stopLoading();
+            browser_->reset();
+            return false;
+        },
+        false);
+}
+
+ReaderView::~ReaderView() {
+    lighthouseSheet_.reset();
+    for (auto& connection : connections_) connection.disconnect();
+    pulse_.disconnect();
+    deferredFocus_.disconnect();
+    model_->stopLoading();
+    browser_->reset();
+    if (liveView_->get_parent() == &liveSlot_) liveSlot_.remove(*liveView_);
+    else if (liveView_->is_ancestor(captureHost_)) captureHost_.unset_child();
+    liveView_.reset();
+    // The parts are members: take them apart top down, so none is destroyed while still inside another.
+    while (auto* child = content_.get_first_child()) content_.remove(*child);
+    root_.remove_overlay(content_);
+    root_.unset_child();
+    gtk_paned_set_start_child(split_.gobj(), nullptr);
+    gtk_paned_set_end_child(split_.gobj(), nullptr);
+    sidebar_.reset();
+}
+
+// --- Building --------------------------------------------------------------------------------------------------
+
+void ReaderView::buildToolbar() {
+    auto* header = Gtk::make_managed<Gtk::HeaderBar>();
+    setIcon(back_, "go-previous-symbolic", tr("Back (Ctrl+[)"));
+    setIcon(forward_, "go-next-symbolic", tr("Forward (Ctrl+])"));
+    back_.signal_clicked().connect([this] { model_->navigateHistory(-1); });
+    forward_.signal_clicked().connect([this] { model_->navigateHistory(1); });
+    auto* history = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
+    history->add_css_class("linked");
+    history->append(back_);
+    history->append(forward_);
+    header->pack_start(*history);
+
+    // The address bar: globe, field, inspect or stop.
+    auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    auto* globe = Gtk::make_managed<Gtk::Image>();
+    globe->set_from_icon_name("web-browser-symbolic");
+    globe->add_css_class("dim-label");
+    address_.set_hexpand(true);
+    address_.set_placeholder_text(tr("Enter a URL"));
+    address_.set_input_purpose(Gtk::InputPurpose::URL);
+    address_.signal_changed().connect([this] {
+        if (!updating_) model_->setAddress(address_.get_text());
+    });
+    address_.signal_activate().connect([this] { model_->load(); });
+    inspect_.set_has_frame(false);
+    inspect_.signal_clicked().connect([this] {
+        if (model_->isBusy()) model_->stopLoading();
+        else model_->load();
+    });
+    bar->append(*globe);
+    bar->append(address_);
+    bar->append(inspect_);
+    bar->set_size_request(440, -1);
+    bar->set_hexpand(true);
+    header->set_title_widget(*bar);
+
+    setIcon(bookmark_, "non-starred-symbolic", tr("Toggle bookmark (Ctrl+D)"));
+    bookmark_.signal_clicked().connect([this] { toggleBookmark(); });
+    exportMenu_.set_icon_name("document-send-symbolic");
+    exportMenu_.set_tooltip_text(tr("Copy or export report"));
+    inspector_.set_icon_name("view-dual-symbolic");
+    inspector_.set_tooltip_text(tr("Source inspector (Ctrl+Alt+I)"));
+    inspector_.signal_toggled().connect([this] {
+        if (!updating_ && inspector_.get_active() != model_->inspector()) model_->toggleInspector();
+    });
+    header->pack_end(inspector_);
+    header->pack_end(exportMenu_);
+    header->pack_end(bookmark_);
+    set_titlebar(*header);
+    rebuildExportMenu();
+}
+
+void ReaderView::buildModeControls() {
+    auto* view = Gtk::make_managed<Gtk::Label>(tr("View"));
+    readerMode_.set_label(tr("Barepage"));
+    liveMode_.set_label(tr("Stylesheet on"));
+    liveMode_.set_group(readerMode_);
+    readerMode_.signal_toggled().connect([this] {
+        if (!updating_ && readerMode_.get_active()) model_->setBrowserMode(BrowserMode::reader);
+    });
+    liveMode_.signal_toggled().connect([this] {
+        if (!updating_ && liveMode_.get_active()) model_->setBrowserMode(BrowserMode::live);
+    });
+    auto* modes = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
+    modes->add_css_class("linked");
+    modes->append(readerMode_);
+    modes->append(liveMode_);
+    auto* modeGroup = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    modeGroup->append(*view);
+    modeGroup->append(*modes);
+
+    auto* scriptLabel = Gtk::make_managed<Gtk::Label>(tr("JavaScript"));
+    auto* scripts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    scripts->set_tooltip_text(tr("Barepage captures a separate rendered document. Stylesheet on displays the website "
+                                 "with its styling. JavaScript allows website scripts in either view. Turning this "
+                                 "off reloads in a new temporary session."));
+    javaScript_.set_valign(Gtk::Align::CENTER);
+    javaScript_.property_active().signal_changed().connect([this] {
+        if (!updating_) model_->setJavaScriptEnabled(javaScript_.get_active());
+    });
+    scripts->append(javaScript_);
+    scripts->append(*scriptLabel);
+    originalHTML_.set_label(tr("Original HTML"));
+    originalHTML_.signal_clicked().connect([this] { model_->showOriginalHTML(); });
+
+    auto* spacer = Gtk::make_managed<Gtk::Box>();
+    spacer->set_hexpand(true);
+    spacer->set_size_request(12, -1);
+    lighthouse_.set_label(tr("Lighthouse"));
+    lighthouse_.set_tooltip_text(tr("Run a separate Chrome audit through Google PageSpeed"));
+    lighthouse_.signal_clicked().connect([this] {
+        // The audit is always of the original page, also while its rendered capture is on display.
+        if (model_->originalSnapshot()) openLighthouse(model_->originalSnapshot()->provenance.finalURL);
+    });
+
+    auto* rest = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, ReaderModeBarLayout::kRowSpacing);
+    rest->append(*scripts);
+    rest->append(originalHTML_);
+    rest->append(*spacer);
+    rest->append(lighthouse_);
+    auto* layout = Gtk::make_managed<ReaderModeBarLayout>(*modeGroup, *rest);
+    layout->set_hexpand(true);
+    modeBar_.append(*layout);
+    modeBar_.add_css_class("quiverleaf-bar");
+    modeBar_.add_css_class("quiverleaf-padded-bar");
+}
+
+void ReaderView::buildBanners() {
+    progress_.set_pulse_step(0.08);
+
+    auto* warning = Gtk::make_managed<Gtk::Image>();
+    warning->set_from_icon_name("dialog-warning-symbolic");
+    warning->add_css_class("warning");
+    warning->set_valign(Gtk::Align::START);
+    errorText_.set_selectable(true);
+    errorText_.set_wrap(true);
+    errorText_.set_xalign(0);
+    errorText_.set_hexpand(true);
+    auto* dismiss = Gtk::make_managed<Gtk::Button>();
+    dismiss->set_icon_name("window-close-symbolic");
+    dismiss->set_has_frame(false);
+    dismiss->set_tooltip_text(tr("Dismiss error"));
+    dismiss->set_valign(Gtk::Align::START);
+    dismiss->signal_clicked().connect([this] {
+        model_->setError(std::nullopt);
+        browser_->clearError();
+    });
+    errorBanner_.append(*warning);
+    errorBanner_.append(errorText_);
+    errorBanner_.append(*dismiss);
+    errorBanner_.add_css_class("quiverleaf-error-banner");
+
+    auto* glass = Gtk::make_managed<Gtk::Image>();
+    glass->set_from_icon_name("system-search-symbolic");
+    glass->add_css_class("dim-label");
+    findField_.set_placeholder_text(tr("Filter report items"));
+    findField_.set_hexpand(true);
+    findField_.signal_changed().connect([this] {
+        if (!updating_) model_->setSearch(findField_.get_text());
+    });
+    auto keys = Gtk::EventControllerKey::create();
+    keys->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType) {
+            if (key != GDK_KEY_Escape) return false;
+            closeFind();
+            return true;
+        },
+        false);
+    findField_.add_controller(keys);
+    auto* done = Gtk::make_managed<Gtk::Button>(tr("Done"));
+    done->signal_clicked().connect([this] { closeFind(); });
+    findBar_.append(*glass);
+    findBar_.append(findField_);
+    findBar_.append(*done);
+    findBar_.add_css_class("quiverleaf-bar");
+    findBar_.add_css_class("quiverleaf-padded-bar");
+}
+
+void ReaderView::buildMainArea() {
+    // Start screen
+    auto* start = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 18);
+    start->set_halign(Gtk::Align::CENTER);
+    start->set_valign(Gtk::Align::CENTER);
+    start->set_margin(32);
+    auto* mark = makeApplicationMark(55);
+    auto* title = ViewStyle::makeLabel(tr("See beneath your website."), {.size = 29, .weight = 600});
+    title->set_halign(Gtk::Align::CENTER);
+    auto* subtitle = ViewStyle::makeLabel(
+        tr("See the headings, text, links, images and data that search engines, web crawlers and AI bots can read."),
+        {.size = 16, .secondary = true});
+    subtitle->set_justify(Gtk::Justification::CENTER);
+    subtitle->set_halign(Gtk::Align::CENTER);
+    subtitle->set_xalign(0.5);
+    subtitle->set_max_width_chars(60);
+    auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+    buttons->set_halign(Gtk::Align::CENTER);
+    buttons->set_margin_top(8);
+    auto* enter = Gtk::make_managed<Gtk::Button>(tr("Enter a URL"));
+    enter->add_css_class("suggested-action");
+    enter->signal_clicked().connect([this] { model_->focusAddressField(); });
+    auto* open = Gtk::make_managed<Gtk::Button>(tr("Open HTML File…"));
+    open->signal_clicked().connect([this] { model_->openLocalHTMLFile(); });
+    buttons->append(*enter);
+    buttons->append(*open);
+    start->append(*mark);
+    start->append(*title);
+    start->append(*subtitle);
+    start->append(*buttons);
+
+    liveSlot_.set_hexpand(true);
+    liveSlot_.set_vexpand(true);
+    mainStack_.add(*start, "start");
+    // The report, and beside it after a divider the source inspector while the reader asks for it.
+    report_ = std::make_unique<WebsiteReport>(model_, *scheduler_, *fileDialogs_, *preferences_);
+    report_->set_hexpand(true);
+    sourceInspector_ = std::make_unique<SourceInspector>(model_);
+    sourceInspector_->set_size_request(SourceInspector::kWidth, -1);
+    sourceInspector_->set_hexpand(false);
+    reportArea_.append(*report_);
+    reportArea_.append(inspectorDivider_);
+    reportArea_.append(*sourceInspector_);
+    updateSourceInspector();
+    mainStack_.add(reportArea_, "report");
+    mainStack_.add(liveSlot_, "live");
+    mainStack_.set_hexpand(true);
+    mainStack_.set_vexpand(true);
+}
+
+void ReaderView::buildStatusLine() {
+    for (auto* label : {&statusProvenance_, &statusJavaScript_, &statusTime_}) {
+        ViewStyle::apply(*label, {.size = ViewStyle::pointSize(ViewStyle::TextRole::caption), .secondary = true,
+                                  .singleLine = true});
+    }
+    auto* spacer = Gtk::make_managed<Gtk::Box>();
+    spacer->set_hexpand(true);
+    statusLine_.append(statusProvenance_);
+    statusLine_.append(*spacer);
+    statusLine_.append(statusJavaScript_);
+    statusLine_.append(statusTime_);
+    statusLine_.add_css_class("quiverleaf-bar");
+    statusLine_.add_css_class("quiverleaf-status-line");
+}
+
+// The entries of the toolbar's copy and export menu; the menu bar's commands are the application's.
+void ReaderView::addActions() {
+    const auto add = [this](const char* name, std::function<void()> action) {
+        add_action(name, std::move(action));
+    };
+    add("copy-prompt", [this] { model_->copyFixPrompt(); });
+    add("copy-markdown", [this] { model_->copyExport(true); });
+    add("copy-json", [this] { model_->copyExport(false); });
+    add("export-markdown", [this] { model_->exportReport(true); });
+    add("export-json", [this] { model_->exportReport(false); });
+}
+
+void ReaderView::rebuildExportMenu() {
+    auto menu = Gio::Menu::create();
+    auto prompt = Gio::Menu::create();
+    prompt->append(tr(model_->reviewIssues().empty() ? "Copy Review Prompt" : "Copy Fix Prompt"), "win.copy-prompt");
+    auto copies = Gio::Menu::create();
+    copies->append(tr("Copy Markdown"), "win.copy-markdown");
+    copies->append(tr("Copy JSON"), "win.copy-json");
+    auto exports = Gio::Menu::create();
+    exports->append(tr("Export Markdown…"), "win.export-markdown");
+    exports->append(tr("Export JSON…"), "win.export-json");
+    menu->append_section(prompt);
+    menu->append_section(copies);
+    menu->append_section(exports);
+    exportMenu_.set_menu_model(menu);
+}
+
+// --- Following the model ---------------------------------------------------------------------------------------
+
+void ReaderView::connectModel() {
+    const auto on = [this](std::initializer_list<Group> groups, void (ReaderView::*update)()) {
+        for (Group group : groups) {
+            connections_.push_back(model_->signal(group).connect([this, update] { (this->*update)(); }));
+        }
+    };
+    on({Group::address}, &ReaderView::updateAddress);
+    on({Group::history, Group::loading, Group::report, Group::original, Group::mode, Group::inspector,
+        Group::browser},
+       &ReaderView::updateToolbar);
+    on({Group::original, Group::report, Group::mode}, &ReaderView::updateModeControls);
+    on({Group::loading, Group::browser}, &ReaderView::updateProgress);
+    on({Group::error, Group::browser}, &ReaderView::updateErrorBanner);
+    on({Group::finding, Group::search}, &ReaderView::updateFindBar);
+    on({Group::report, Group::mode, Group::browser, Group::search, Group::mainOnly}, &ReaderView::updateMainArea);
+    on({Group::report, Group::mode}, &ReaderView::updateStatusLine);
+    on({Group::report, Group::mode, Group::inspector}, &ReaderView::updateSourceInspector);
+    on({Group::focus}, &ReaderView::updateFocus);
+    connections_.push_back(shared_.bookmarks.signalChanged().connect([this] { updateToolbar(); }));
+}
+
+void ReaderView::updateSourceInspector() {
+    const bool shown =
+        model_->browserMode() == BrowserMode::reader && model_->inspector() && model_->snapshot() != nullptr;
+    setVisibleIfChanged(inspectorDivider_, shown);
+    setVisibleIfChanged(*sourceInspector_, shown);
+}
+
+void ReaderView::updateAddress() {
+    if (address_.get_text().raw() == model_->address()) return;
+    updating_ = true;
+    address_.set_text(model_->address());
+    updating_ = false;
+}
+
+void ReaderView::updateToolbar() {
+    const bool busy = model_->isBusy();
+    const bool reading = model_->browserMode() == BrowserMode::reader;
+    back_.set_sensitive(model_->canGoBack());
+    forward_.set_sensitive(model_->canGoForward());
+    inspect_.set_icon_name(busy ? "process-stop-symbolic" : "go-next-symbolic");
+    inspect_.set_tooltip_text(tr(busy ? "Stop loading" : "Inspect URL"));
+
+    // The state follows the shown page, while the toggle acts on the original it came from.
+    const auto& shown = model_->snapshot();
+    const auto& original = model_->originalSnapshot();
+    const bool marked = shown && shared_.bookmarks.contains(shown->provenance.finalURL);
+    bookmark_.set_icon_name(marked ? "starred-symbolic" : "non-starred-symbolic");
+    bookmark_.set_sensitive(reading && original && original->provenance.origin == Origin::http);
+
+    exportMenu_.set_sensitive(model_->hasReaderSnapshot());
+    inspector_.set_sensitive(model_->hasReaderSnapshot());
+    updating_ = true;
+    inspector_.set_active(model_->inspector());
+    updating_ = false;
+    rebuildExportMenu();
+}
+
+void ReaderView::openLighthouse(const std::string& url) {
+    // Each opening is a new sheet for the page.
+    LighthouseAuditModel::KeyLoader loadKey =
+        shared_.pageSpeedKeys ? LighthouseAuditModel::savedKey(shared_.pageSpeedKeys, *scheduler_)
+                              : LighthouseAuditModel::KeyLoader([](auto done) { done(std::optional<std::string>()); });
+    lighthouseSheet_ = std::make_unique<LighthouseView>(
+        *this, std::make_unique<LighthouseAuditModel>(*scheduler_, url, LighthouseAuditModel::clientAudit(), loadKey),
+        *clipboard_, *fileDialogs_);
+    lighthouseSheet_->present();
+}
+
+void ReaderView::toggleBookmark() { quiverleaf::toggleBookmark(*model_, shared_.bookmarks); }
+
+void ReaderView::updateModeControls() {
+    const auto& original = model_->originalSnapshot();
+    const bool browsingDisabled = !original || isLocalFile(original);
+    const bool lighthouseDisabled = !model_->hasReaderSnapshot() || isLocalFile(original);
+    updating_ = true;
+    readerMode_.set_active(model_->browserMode() == BrowserMode::reader);
+    liveMode_.set_active(model_->browserMode() == BrowserMode::live);
+    javaScript_.set_active(model_->javaScriptEnabled());
+    updating_ = false;
+    readerMode_.set_sensitive(!browsingDisabled);
+    liveMode_.set_sensitive(!browsingDisabled);
+    javaScript_.set_sensitive(!browsingDisabled);
+    lighthouse_.set_sensitive(!lighthouseDisabled);
+    setVisibleIfChanged(originalHTML_, model_->browserMode() == BrowserMode::reader && model_->javaScriptEnabled());
+}
+
+void ReaderView::updateProgress() {
+    const bool busy = model_->isBusy();
+    setVisibleIfChanged(progress_, busy);
+    if (busy && !pulse_.connected()) {
+        pulse_ = Glib::signal_timeout().connect(
+            [this] {
+                progress_.pulse();
+                return true;
+            },
+            100);
+    } else if (!busy) {
+        pulse_.disconnect();
+    }
+}
+
+void ReaderView::updateErrorBanner() {
+    // The reader model's message wins over the live browser's.
+    const auto message = model_->error() ? model_->error() : browser_->error();
+    if (message && errorText_.get_text().raw() != *message) errorText_.set_text(*message);
+    setVisibleIfChanged(errorBanner_, message.has_value());
+}
+
+void ReaderView::updateFindBar() {
+    const bool wasShown = findBar_.get_visible();
+    setVisibleIfChanged(findBar_, model_->finding());
+    if (findField_.get_text().raw() != model_->search()) {
+        updating_ = true;
+        findField_.set_text(model_->search());
+        updating_ = false;
+    }
+    // The field takes the focus on the next turn, once it is shown.
+    if (model_->finding() && !wasShown) focusFindFieldSoon();
+}
+
+void ReaderView::updateFocus() {
+    if (model_->addressFocusToken() != addressFocus_) {
+        addressFocus_ = model_->addressFocusToken();
+        address_.grab_focus();
+    }
+    if (model_->findFocusToken() != findFocus_) {
+        findFocus_ = model_->findFocusToken();
+        if (model_->finding()) focusFindFieldSoon();
+    }
+}
+
+// On the next turn, once the field is shown; a window closed before then takes the request with it.
+void ReaderView::focusFindFieldSoon() {
+    deferredFocus_.disconnect();
+    deferredFocus_ = Glib::signal_idle().connect([this] {
+        findField_.grab_focus();
+        return false;
+    });
+}
+
+void ReaderView::placeBrowserView() {
+    // Live pages show in the main area; the capture's web view runs hidden in its 1 x 1 host (which wraps it in a
+    // viewport, so the host is an ancestor rather than the parent).
+    const bool live = model_->browserMode() == BrowserMode::live;
+    const bool inSlot = liveView_->get_parent() == &liveSlot_;
+    const bool inHost = liveView_->is_ancestor(captureHost_);
+    if (live && !inSlot) {
+        if (inHost) captureHost_.unset_child();
+        liveView_->set_size_request(-1, -1);
+        liveSlot_.append(*liveView_);
+    } else if (!live && !inHost) {
+        if (inSlot) liveSlot_.remove(*liveView_);
+        liveView_->set_size_request(1280, 800);
+        captureHost_.set_child(*liveView_);
+    }
+}
+
+void ReaderView::updateMainArea() {
+    placeBrowserView();
+    const bool live = model_->browserMode() == BrowserMode::live;
+    std::string page = "start";
+    if (live) {
+        if (browser_->webView()) page = "live";
+    } else if (model_->snapshot()) {
+        page = "report";
+    }
+    if (mainStack_.get_visible_child_name().raw() != page) mainStack_.set_visible_child(page);
+}
+
+void ReaderView::updateStatusLine() {
+    const auto texts = readerStatusTexts(*model_);
+    setVisibleIfChanged(statusLine_, texts.has_value());
+    if (!texts) return;
+    statusProvenance_.set_text(texts->provenance);
+    statusJavaScript_.set_text(texts->javaScript);
+    statusTime_.set_text(texts->fetchTime.value_or(""));
+    setVisibleIfChanged(statusTime_, texts->fetchTime.has_value());
+}
+
+void ReaderView::closeFind() {
+    model_->setSearch("");
+    model_->setFinding(false);
+}
+
+} // namespace quiverleaf

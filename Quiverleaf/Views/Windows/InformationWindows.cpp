@@ -1,0 +1,76 @@
+#include "Quiverleaf/Views/Windows/InformationWindows.h"
+
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Views/Windows/PrivacyAndCreditsView.h"
+#include "Quiverleaf/Views/Windows/QuiverleafHelpView.h"
+
+#include <gdkmm/display.h>
+#include <gtkmm/icontheme.h>
+#include <gtkmm/label.h>
+
+namespace quiverleaf {
+namespace {
+
+constexpr int kHelpDefaultWidth = 780;
+constexpr int kHelpDefaultHeight = 720;
+constexpr int kHelpMinimumWidth = 520;
+constexpr int kHelpMinimumHeight = 460;
+
+void clearSelections(Gtk::Widget& root) {
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+        if (auto* label = dynamic_cast<Gtk::Label*>(child); label && label->get_selectable()) label->select_region(0, 0);
+        clearSelections(*child);
+    }
+}
+
+// GTK hands the first focus to the first selectable text, which selects all of it; the pages open with none.
+std::unique_ptr<Gtk::Window> makeInformationWindow() {
+    auto window = std::make_unique<Gtk::Window>();
+    auto* shown = window.get();
+    window->signal_show().connect(
+        [shown] {
+            shown->unset_focus();
+            clearSelections(*shown);
+        },
+        true);
+    return window;
+}
+
+} // namespace
+
+std::unique_ptr<Gtk::Window> makeHelpWindow() {
+    auto window = makeInformationWindow();
+    auto* view = Gtk::make_managed<QuiverleafHelpView>();
+    view->set_size_request(kHelpMinimumWidth, kHelpMinimumHeight);
+    window->set_title(QuiverleafHelpView::navigationTitle());
+    window->set_default_size(kHelpDefaultWidth, kHelpDefaultHeight);
+    window->set_child(*view);
+    return window;
+}
+
+std::unique_ptr<Gtk::Window> makeAboutWindow(const ApplicationInfo& info) {
+    auto window = makeInformationWindow();
+    window->set_title(L10n::string("About Quiverleaf"));
+    // Sized by its content, which does not change.
+    window->set_resizable(false);
+    window->set_child(*Gtk::make_managed<QuiverleafAboutView>(info));
+    return window;
+}
+
+std::unique_ptr<Gtk::Window> makePrivacyAndCreditsWindow() {
+    auto window = makeInformationWindow();
+    window->set_title(L10n::string("Privacy & Credits"));
+    window->set_resizable(false);
+    window->set_child(*Gtk::make_managed<PrivacyAndCreditsView>());
+    return window;
+}
+
+void installApplicationIcon(const std::filesystem::path& iconThemeFolder) {
+    auto theme = Gtk::IconTheme::get_for_display(Gdk::Display::get_default());
+    theme->add_search_path(iconThemeFolder.string());
+    Gtk::Window::set_default_icon_name(std::string(kApplicationID));
+}
+
+std::filesystem::path bundledIconFolder() { return QUIVERLEAF_ICON_FOLDER; }
+
+} // namespace quiverleaf

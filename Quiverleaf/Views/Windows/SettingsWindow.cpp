@@ -1,0 +1,229 @@
+#include "Quiverleaf/Views/Windows/SettingsWindow.h"
+
+#include <gtkmm/frame.h>
+
+#include "Quiverleaf/Views/Lighthouse/LighthouseView.h"
+#include "Quiverleaf/Views/ViewStyle.h"
+
+namespace quiverleaf {
+namespace {
+
+const ViewStyle::LabelStyle kSettingsHeadline{.size = 13, .weight = 700};
+const ViewStyle::LabelStyle kCaption{.size = ViewStyle::pointSize(ViewStyle::TextRole::caption), .secondary = true};
+const ViewStyle::LabelStyle kMessage{.size = ViewStyle::pointSize(ViewStyle::TextRole::caption), .selectable = true};
+
+constexpr const char* kLanguageNote = "English is available now. Automatic follows the system as translations are added.";
+constexpr const char* kKeyNote = "Lighthouse sends the selected website URL to Google only when you run an audit. "
+                                 "Your API key stays in keyring and is sent only to Google PageSpeed.";
+constexpr const char* kPrivacyNote = "Navigation history and captured pages stay in memory. Bookmarks and preferences "
+                                     "are saved on this computer. An optional PageSpeed API key is saved in keyring.";
+
+std::string settingsText(const char* key) { return L10n::string(key); }
+
+void setAccessibleLabel(Gtk::Widget& widget, const std::string& label) {
+    Glib::Value<Glib::ustring> value;
+    value.init(Glib::Value<Glib::ustring>::value_type());
+    value.set(label);
+    widget.update_property(Gtk::Accessible::Property::LABEL, value);
+}
+
+// A title over a framed box; returns the box the group's rows go in.
+Gtk::Box& makeGroup(Gtk::Box& stack, Gtk::Label& title, int spacing) {
+    ViewStyle::apply(title, kSettingsHeadline);
+    auto* group = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
+    group->append(title);
+    auto* frame = Gtk::make_managed<Gtk::Frame>();
+    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, spacing);
+    content->set_margin(12);
+    content->set_margin_top(4 + 12);
+    frame->set_child(*content);
+    group->append(*frame);
+    stack.append(*group);
+    return *content;
+}
+
+// A headline over the control it names.
+Gtk::Box* makeLabelledRow(Gtk::Label& title) {
+    ViewStyle::apply(title, kSettingsHeadline);
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
+    row->append(title);
+    return row;
+}
+
+} // namespace
+
+SettingsWindow::SettingsWindow(AppLanguageSettings& language, SettingsStore& defaults,
+                               std::unique_ptr<PageSpeedKeyField> keyField, std::function<void()> openPrivacyCredits)
+    : language_(language),
+      preferences_(defaults),
+      keyField_(std::move(keyField)),
+      openPrivacyCredits_(std::move(openPrivacyCredits)) {
+    ViewStyle::installStyles();
+    set_default_size(kWidth, kHeight);
+    add_css_class("settings-window");
+
+    scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    scroller_.set_overlay_scrolling(false);
+    stack_.set_margin(22);
+    scroller_.set_child(stack_);
+    set_child(scroller_);
+
+    buildLanguageAndReading(makeGroup(stack_, languageGroupTitle_, 14));
+    buildPageSpeed(makeGroup(stack_, pageSpeedGroupTitle_, 10));
+    buildPrivacy(makeGroup(stack_, privacyGroupTitle_, 10));
+
+    connections_.push_back(language_.signalSelectionChanged().connect([this](const std::string&) { translate(); }));
+    connections_.push_back(preferences_.signalChanged().connect([this] { showPreferences(); }));
+    connections_.push_back(keyField_->signalChanged().connect([this] { showKeyField(); }));
+    // The saved key is read while the window is shown; hiding it drops a read still running.
+    connections_.push_back(signal_map().connect([this] { keyField_->loadSavedKey(); }));
+    connections_.push_back(signal_unmap().connect([this] { keyField_->cancelLoad(); }));
+
+    translate();
+    showPreferences();
+    showKeyField();
+}
+
+SettingsWindow::~SettingsWindow() {
+    for (auto& connection : connections_) connection.disconnect();
+}
+
+void SettingsWindow::buildLanguageAndReading(Gtk::Box& group) {
+    auto* languageRow = makeLabelledRow(languageTitle_);
+    languagePicker_.set_model(languageTitles_);
+    languagePicker_.set_hexpand(true);
+    languagePicker_.property_selected().signal_changed().connect([this] {
+        if (updating_) return;
+        const auto options = language_.options();
+        const auto chosen = languagePicker_.get_selected();
+        if (chosen < options.size()) language_.setSelection(options[chosen].id);
+    });
+    languageRow->append(languagePicker_);
+    ViewStyle::apply(languageNote_, kCaption);
+    languageRow->append(languageNote_);
+    group.append(*languageRow);
+
+    auto* sizeRow = makeLabelledRow(textSizeTitle_);
+    auto* slider = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+    textSize_.set_range(ReaderTextSizeRange::minimum, ReaderTextSizeRange::maximum);
+    textSize_.set_increments(ReaderTextSizeRange::step, ReaderTextSizeRange::step);
+    textSize_.set_round_digits(0);
+    textSize_.set_draw_value(false);
+    textSize_.set_hexpand(true);
+    textSize_.set_valign(Gtk::Align::CENTER);
+    for (double mark = ReaderTextSizeRange::minimum; mark <= ReaderTextSizeRange::maximum;
+         mark += ReaderTextSizeRange::step) {
+        textSize_.add_mark(mark, Gtk::PositionType::BOTTOM, "");
+    }
+    textSize_.signal_value_changed().connect([this] {
+        if (!updating_) preferences_.setTextSize(textSize_.get_value());
+    });
+    ViewStyle::apply(textSizeValue_, {.size = 13});
+    // Digits of one width, so the label does not shift as the value changes.
+    auto attributes = textSizeValue_.get_attributes();
+    auto digits = Pango::Attribute::create_attr_font_features("tnum");
+    attributes.insert(digits);
+    textSizeValue_.set_attributes(attributes);
+    textSizeValue_.set_xalign(1);
+    textSizeValue_.set_size_request(42, -1);
+    textSizeValue_.set_hexpand(false);
+    slider->append(textSize_);
+    slider->append(textSizeValue_);
+    sizeRow->append(*slider);
+    group.append(*sizeRow);
+
+    markupLabels_.signal_toggled().connect([this] {
+        if (!updating_) preferences_.setShowMarkupLabels(markupLabels_.get_active());
+    });
+    group.append(markupLabels_);
+}
+
+void SettingsWindow::buildPageSpeed(Gtk::Box& group) {
+    keyEntry_.set_hexpand(true);
+    keyEntry_.signal_changed().connect([this] {
+        if (!updating_) keyField_->edit(keyEntry_.get_text());
+    });
+    group.append(keyEntry_);
+
+    auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+    saveKey_.signal_clicked().connect([this] { keyField_->saveKey(); });
+    getKey_.set_uri(LighthouseView::kSetupGuideURL);
+    buttons->append(saveKey_);
+    buttons->append(getKey_);
+    group.append(*buttons);
+
+    ViewStyle::apply(keyMessage_, kMessage);
+    group.append(keyMessage_);
+    ViewStyle::apply(keyNote_, kCaption);
+    group.append(keyNote_);
+}
+
+void SettingsWindow::buildPrivacy(Gtk::Box& group) {
+    privacyCredits_.set_halign(Gtk::Align::START);
+    privacyCredits_.signal_clicked().connect([this] {
+        if (openPrivacyCredits_) openPrivacyCredits_();
+    });
+    group.append(privacyCredits_);
+    ViewStyle::apply(privacyNote_, kCaption);
+    group.append(privacyNote_);
+}
+
+void SettingsWindow::translate() {
+    updating_ = true;
+    set_title(settingsText("Settings"));
+    languageGroupTitle_.set_text(settingsText("Language & Reading"));
+    languageTitle_.set_text(settingsText("Interface language"));
+    std::vector<Glib::ustring> titles;
+    guint selected = 0;
+    const auto options = language_.options();
+    for (guint index = 0; index < options.size(); ++index) {
+        titles.emplace_back(options[index].title);
+        if (options[index].id == language_.selection()) selected = index;
+    }
+    // Replacing equal titles would reset the choice the user is making right now.
+    bool sameTitles = languageTitles_->get_n_items() == titles.size();
+    for (guint index = 0; sameTitles && index < titles.size(); ++index) {
+        sameTitles = languageTitles_->get_string(index) == titles[index];
+    }
+    if (!sameTitles) languageTitles_->splice(0, languageTitles_->get_n_items(), titles);
+    if (languagePicker_.get_selected() != selected) languagePicker_.set_selected(selected);
+    setAccessibleLabel(languagePicker_, settingsText("Interface language"));
+    languageNote_.set_text(settingsText(kLanguageNote));
+    textSizeTitle_.set_text(settingsText("Reader text size"));
+    setAccessibleLabel(textSize_, settingsText("Reader text size"));
+    markupLabels_.set_label(settingsText("Show markup labels"));
+
+    pageSpeedGroupTitle_.set_text(settingsText("PageSpeed"));
+    keyEntry_.property_placeholder_text() = settingsText("Google PageSpeed API key (optional)");
+    saveKey_.set_label(settingsText("Save API Key"));
+    getKey_.set_label(settingsText("Get a PageSpeed API key"));
+    keyNote_.set_text(settingsText(kKeyNote));
+
+    privacyGroupTitle_.set_text(settingsText("Privacy"));
+    privacyCredits_.set_label(settingsText("Privacy & Credits…"));
+    privacyNote_.set_text(settingsText(kPrivacyNote));
+    updating_ = false;
+    showPreferences();
+}
+
+void SettingsWindow::showPreferences() {
+    updating_ = true;
+    const double size = preferences_.textSize();
+    textSize_.set_value(textSizeSliderPosition(size));
+    textSizeValue_.set_text(textSizeLabel(size));
+    markupLabels_.set_active(preferences_.showMarkupLabels());
+    updating_ = false;
+}
+
+void SettingsWindow::showKeyField() {
+    updating_ = true;
+    const auto& field = *keyField_;
+    if (std::string(keyEntry_.get_text()) != field.pageSpeedKey()) keyEntry_.set_text(field.pageSpeedKey());
+    keyEntry_.set_sensitive(!field.savingKey());
+    saveKey_.set_sensitive(!field.savingKey());
+    keyMessage_.set_text(field.keyMessage().value_or(""));
+    keyMessage_.set_visible(field.keyMessage().has_value());
+    updating_ = false;
+}
+
+} // namespace quiverleaf

@@ -1,0 +1,553 @@
+#include "Quiverleaf/Model/Browser/BrowserController.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Quiverleaf/Support/FakeWebEngine.h"
+#include "Quiverleaf/Support/ManualScheduler.h"
+
+namespace quiverleaf::testing {
+namespace BrowserControllerTests {
+
+using namespace std::chrono_literals;
+using quiverbed::AbsoluteURL;
+
+constexpr const char* kPage = "https://example.com/start";
+constexpr const char* kGateMessage = "Live mode requires an HTTP or HTTPS URL without credentials.";
+constexpr const char* kUnsupported =
+    "This WebKit mode supports HTML pages. The server returned an unsupported document.";
+constexpr const char* kDeadline = "WebKit did not finish loading and capturing this page within 21 seconds.";
+constexpr const char* kInvalidCapture =
+    "Could not capture the WebKit DOM: WebKit returned an invalid or oversized DOM capture.";
+
+// A capture's script value as a page of 1280 x 800 returns it.
+WebScriptValue captureValue(std::string html, std::string url = kPage) {
+    WebScriptValue value;
+    value.dictionary.emplace();
+    auto& members = *value.dictionary;
+    members["html"] = std::move(html);
+    members["url"] = std::move(url);
+    members["width"] = 1280.0;
+    members["height"] = 800.0;
+    members["agent"] = std::string("Mozilla/5.0 (X11; Linux x86_64) Sample");
+    members["time"] = 1765000000123.0;
+    return value;
+}
+
+struct Delivered {
+    quiverbed::PageSnapshot snapshot;
+    quiverbed::ParsedDocument document;
+};
+
+class BrowserControllerTest : public ::testing::Test {
+protected:
+    BrowserControllerTest()
+        : controller(engine, scheduler, [this](std::function<void()> job) { jobs.push_back(std::move(job)); }) {
+        controller.onState = [this] { ++stateCalls; };
+        controller.onCapture = [this](quiverbed::PageSnapshot snapshot, quiverbed::ParsedDocument document) {
+            delivered.push_back({std::move(snapshot), std::move(document)});
+        };
+    }
+
+    void runJobs() {
+        auto pending = std::move(jobs);
+        jobs.clear();
+        for (auto& job : pending) job();
+        scheduler.runPending();
+    }
+
+    // A live page that finished loading.
+    FakeWebPage& showLive(const std::string& url = kPage) {
+        controller.load(url, true, false);
+        auto& page = engine.last();
+        page.arrive(100, url);
+        return page;
+    }
+
+    // A capture load whose page finished and settled; its script is waiting for an answer.
+    FakeWebPage& captureUntilScript(const std::string& url = kPage) {
+        controller.load(url, true, true);
+        auto& page = engine.last();
+        page.arrive(100, url);
+        scheduler.advance(BrowserController::kCaptureSettle);
+        return page;
+    }
+
+    FakeWebEngine engine;
+    ManualScheduler scheduler;
+    std::vector<std::function<void()>> jobs;
+    BrowserController controller;
+    int stateCalls = 0;
+    std::vector<Delivered> delivered;
+};
+
+TEST(BrowserNavigationPolicyTest, AllowsOnlyHTTPURLsWithAHostAndNoCredentials) {
+    const struct {
+        std::optional<AbsoluteURL> url;
+        bool allowed;
+    } cases[] = {
+        {"https://example.com/", true},
+        {"http://example.com/a?b#c", true},
+        {"HTTPS://Example.com/", true},
+        {"hTtP://127.0.0.1:8080/", true},
+        {"https://user@example.com/", false},
+        {"https://:secret@example.com/", false},
+        {"https://user:secret@example.com/", false},
+        {"ftp://example.com/", false},
+        {"file:///etc/hosts", false},
+        {"mailto:someone@example.com", false},
+        {"data:text/html,hello", false},
+        {"javascript:alert(1)", false},
+        {"https:///path", false},
+        {"not a url", false},
+        {std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BrowserNavigationPolicy::allows(c.url), c.allowed) << c.url.value_or("(none)");
+    }
+}
+
+TEST_F(BrowserControllerTest, RejectedURLLeavesNoViewAndCallsNoHook) {
+    showLive();
+    const int callsBefore = stateCalls;
+    for (const char* url : {"https://user:pw@example.com/", "ftp://example.com/", "https:///x"}) {
+        controller.load(url, true, false);
+        EXPECT_EQ(controller.error(), kGateMessage) << url;
+        EXPECT_EQ(controller.webView(), nullptr);
+        EXPECT_FALSE(controller.isLoading());
+        EXPECT_EQ(controller.currentURL(), std::nullopt);
+    }
+    EXPECT_TRUE(engine.pages.front()->tornDown);
+    EXPECT_EQ(engine.pages.size(), 1u);
+    EXPECT_EQ(stateCalls, callsBefore);
+    // Nothing was started, so no deadline can fire.
+    scheduler.advance(60s);
+    EXPECT_EQ(controller.error(), kGateMessage);
+}
+
+TEST_F(BrowserControllerTest, LiveLoadFollowsItsPageUntilFinished) {
+    controller.load(kPage, false, false);
+    ASSERT_EQ(engine.pages.size(), 1u);
+    auto& page = engine.last();
+    EXPECT_FALSE(page.javaScript);
+    EXPECT_EQ(page.loads, std::vector<AbsoluteURL>{kPage});
+    EXPECT_TRUE(controller.isLoading());
+    EXPECT_EQ(stateCalls, 1);
+
+    page.start(100);
+    page.location = "https://example.com/after-redirect";
+    page.back = true;
+    page.commit(100);
+    EXPECT_EQ(controller.currentURL(), "https://example.com/after-redirect");
+    EXPECT_TRUE(controller.canGoBack());
+    EXPECT_TRUE(controller.isLoading());
+
+    page.finish(100);
+    EXPECT_FALSE(controller.isLoading());
+    EXPECT_EQ(controller.error(), std::nullopt);
+    scheduler.advance(60s);
+    EXPECT_EQ(controller.error(), std::nullopt) << "a finished page never shows the deadline";
+}
+
+TEST_F(BrowserControllerTest, CurrentURLKeepsItsValueWhenTheViewShowsAURLTheGateRefuses) {
+    auto& page = showLive();
+    page.location = "about:blank";
+    page.commit(100);
+    EXPECT_EQ(controller.currentURL(), kPage);
+}
+
+TEST_F(BrowserControllerTest, LiveDeadlineCountsFromTheLastProvisionalStart) {
+    controller.load(kPage, true, false);
+    auto& page = engine.last();
+    page.start(100);
+    scheduler.advance(10s);
+    // A link in the page starts a navigation of its own with its own 21 seconds.
+    const auto link = page.start();
+    scheduler.advance(20s);
+    EXPECT_EQ(controller.error(), std::nullopt);
+    EXPECT_TRUE(controller.isLoading());
+    scheduler.advance(1s);
+    EXPECT_EQ(controller.error(), kDeadline);
+    EXPECT_FALSE(controller.isLoading());
+    EXPECT_EQ(page.stopCount, 1);
+    EXPECT_FALSE(page.tornDown) << "a stopped live view stays on screen";
+    page.finish(link);
+    EXPECT_FALSE(controller.isLoading()) << "a navigation the stop forgot reports nothing";
+}
+
+TEST_F(BrowserControllerTest, CallbacksOfSupersededViewsAndNavigationsAreIgnored) {
+    auto& first = showLive();
+    controller.load("https://example.com/second", true, false);
+    auto& second = engine.last();
+    EXPECT_TRUE(first.tornDown);
+    first.fail(100, "late failure of the first page");
+    first.start();
+    EXPECT_TRUE(controller.isLoading());
+    EXPECT_EQ(controller.error(), std::nullopt);
+
+    second.arrive(100, "https://example.com/second");
+    second.back = true;
+    controller.goBack();
+    const auto back = second.start(101);
+    // Callbacks of the earlier navigation, arriving after the back navigation began, change nothing.
+    second.finish(100);
+    EXPECT_TRUE(controller.isLoading());
+    second.fail(100, "stale");
+    EXPECT_EQ(controller.error(), std::nullopt);
+    // The back navigation has its own 21 seconds from its start.
+    scheduler.advance(20s);
+    second.finish(back);
+    EXPECT_FALSE(controller.isLoading());
+    scheduler.advance(5s);
+    EXPECT_EQ(controller.error(), std::nullopt);
+}
+
+TEST_F(BrowserControllerTest, FailuresSetTheirTextsAndStop) {
+    const struct {
+        const char* name;
+        std::function<void(FakeWebPage&)> event;
+        std::optional<std::string> error;
+    } cases[] = {
+        {"load failure", [](FakeWebPage& page) { page.fail(100, "Could not connect: Connection refused"); },
+         "WebKit could not load this page: Could not connect: Connection refused"},
+        {"cancelled by the next navigation", [](FakeWebPage& page) { page.fail(100, "Load cancelled", true); },
+         std::nullopt},
+        {"process ended", [](FakeWebPage& page) { page.delegate.webContentProcessDidTerminate(page); },
+         "The WebKit page process stopped. Reload to try again."},
+    };
+    for (const auto& c : cases) {
+        for (bool transient : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (transient ? " (capture)" : " (live)"));
+            controller.load(kPage, true, transient);
+            auto& page = engine.last();
+            page.start(100);
+            const int callsBefore = stateCalls;
+            c.event(page);
+            EXPECT_EQ(controller.error(), c.error);
+            EXPECT_EQ(controller.isLoading(), !c.error.has_value());
+            if (c.error) {
+                EXPECT_EQ(stateCalls, callsBefore + 1);
+                EXPECT_EQ(controller.webView() == nullptr, transient) << "only a capture view is torn down";
+            }
+        }
+    }
+}
+
+TEST_F(BrowserControllerTest, MainFrameResponsesShowOnlyTheTwoHTMLTypes) {
+    const struct {
+        std::optional<std::string> mimeType;
+        bool mainFrame;
+        bool canShow;
+        const char* url;
+        bool allowed;
+    } cases[] = {
+        {"text/html", true, true, kPage, true},
+        {"application/xhtml+xml", true, true, kPage, true},
+        {"Text/HTML", true, true, kPage, false},
+        {"application/pdf", true, true, kPage, false},
+        {"image/png", true, true, kPage, false},
+        {std::nullopt, true, true, kPage, false},
+        {"text/html", true, false, kPage, false},
+        {"text/html", true, true, "https://user@example.com/", false},
+        {"application/pdf", false, true, kPage, true},
+        {"image/png", false, true, kPage, true},
+        {"image/png", false, false, kPage, false},
+        {"text/html", false, true, "data:text/html,x", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mimeType.value_or("(none)") + (c.mainFrame ? " main frame " : " subframe ") + c.url);
+        controller.clearError();
+        auto& page = showLive();
+        const auto link = page.start();
+        std::optional<bool> decision;
+        page.delegate.decideNavigationResponse(page, {c.url, c.mimeType, c.canShow, c.mainFrame},
+                                               [&](bool allow) { decision = allow; });
+        EXPECT_EQ(decision, c.allowed);
+        const bool refusedPage = !c.allowed && c.mainFrame;
+        EXPECT_EQ(controller.error(), refusedPage ? std::optional<std::string>(kUnsupported) : std::nullopt);
+        EXPECT_EQ(controller.isLoading(), !refusedPage);
+        // The engine reports the refusal as a failure of the navigation; the text stays.
+        page.fail(link, "Frame load interrupted by policy change");
+        if (refusedPage) {
+            EXPECT_EQ(controller.error(), kUnsupported);
+        }
+    }
+}
+
+TEST_F(BrowserControllerTest, NavigationActionsPassTheGateAndNeverDownload) {
+    auto& page = showLive();
+    const struct {
+        const char* url;
+        bool download;
+        bool allowed;
+    } cases[] = {
+        {"https://example.com/next", false, true},
+        {"http://example.com/next", false, true},
+        {"https://example.com/file.zip", true, false},
+        {"mailto:someone@example.com", false, false},
+        {"tel:+1555", false, false},
+        {"data:text/html,x", false, false},
+        {"https://user:pw@example.com/", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(page.delegate.decideNavigationAction(page, {c.url, c.download}), c.allowed) << c.url;
+    }
+    EXPECT_EQ(controller.error(), std::nullopt);
+}
+
+TEST_F(BrowserControllerTest, NewWindowRequestsOpenInPlaceOnlyWhileBrowsing) {
+    auto& live = showLive();
+    live.delegate.requestNewWindow(live, "https://example.com/popup");
+    live.delegate.requestNewWindow(live, "mailto:a@example.com");
+    EXPECT_EQ(live.loads, (std::vector<AbsoluteURL>{kPage, "https://example.com/popup"}));
+    // The in-place navigation is the one the controller follows now.
+    live.arrive(101, "https://example.com/popup");
+    EXPECT_EQ(controller.currentURL(), "https://example.com/popup");
+
+    controller.load(kPage, true, true);
+    auto& capture = engine.last();
+    capture.delegate.requestNewWindow(capture, "https://example.com/popup");
+    EXPECT_EQ(capture.loads, std::vector<AbsoluteURL>{kPage});
+}
+
+TEST_F(BrowserControllerTest, ErrorSurvivesResetAndStopUntilTheNextStart) {
+    controller.load("ftp://example.com/", true, false);
+    controller.reset();
+    controller.stop();
+    EXPECT_EQ(controller.error(), kGateMessage);
+
+    controller.load(kPage, true, false);
+    EXPECT_EQ(controller.error(), std::nullopt);
+    auto& page = engine.last();
+    page.fail(100, "refused");
+    ASSERT_TRUE(controller.error());
+    page.start();
+    EXPECT_EQ(controller.error(), std::nullopt) << "a new provisional start clears it";
+    page.fail(101, "refused");
+    controller.clearError();
+    EXPECT_EQ(controller.error(), std::nullopt);
+}
+
+TEST_F(BrowserControllerTest, HooksAreCalledForAcceptedLoadsStopAndRefreshButNotReset) {
+    controller.load(kPage, true, false);
+    EXPECT_EQ(stateCalls, 1);
+    auto& page = engine.last();
+    page.start(100);  // refresh
+    page.commit(100);  // refresh
+    page.finish(100);  // refresh and finish
+    EXPECT_EQ(stateCalls, 5);
+    controller.stop();
+    EXPECT_EQ(stateCalls, 6);
+    controller.reset();
+    EXPECT_EQ(stateCalls, 6);
+}
+
+TEST_F(BrowserControllerTest, CaptureReadsTheDocumentOneSecondAfterTheLastFinish) {
+    controller.load(kPage, true, true);
+    auto& page = engine.last();
+    EXPECT_TRUE(page.javaScript);
+    page.arrive(100, kPage);
+    scheduler.advance(900ms);
+    // A script in the page navigates again before the second passed: the capture waits for that one.
+    const auto scripted = page.start();
+    scheduler.advance(500ms);
+    EXPECT_TRUE(page.scripts.empty());
+    page.location = "https://example.com/landed";
+    page.commit(scripted);
+    page.finish(scripted);
+    scheduler.advance(999ms);
+    EXPECT_TRUE(page.scripts.empty());
+    scheduler.advance(1ms);
+    ASSERT_EQ(page.scripts, std::vector<std::string>{BrowserController::kCaptureScript});
+    EXPECT_TRUE(controller.isLoading());
+}
+
+TEST_F(BrowserControllerTest, CaptureDeadlineCountsFromTheLoadAcrossRedirects) {
+    controller.load(kPage, true, true);
+    auto& page = engine.last();
+    page.start(100);
+    scheduler.advance(15s);
+    page.start();
+    scheduler.advance(6s - 1ms);
+    EXPECT_EQ(controller.error(), std::nullopt);
+    scheduler.advance(1ms);
+    EXPECT_EQ(controller.error(), kDeadline);
+    EXPECT_EQ(controller.webView(), nullptr);
+    EXPECT_TRUE(delivered.empty());
+}
+
+TEST_F(BrowserControllerTest, DeadlineCoversTheSettleScriptAndAnalysis) {
+    auto& page = captureUntilScript();
+    scheduler.advance(19s);
+    page.answerScript(captureValue("<html><body><p>late</p></body></html>"));
+    scheduler.advance(1s);
+    EXPECT_EQ(controller.error(), kDeadline);
+    runJobs();
+    EXPECT_TRUE(delivered.empty());
+}
+
+TEST_F(BrowserControllerTest, CaptureIsDeliveredWithTheProvenanceOfTheRenderedPage) {
+    controller.load("https://example.com/requested", false, true);
+    auto& page = engine.last();
+    page.arrive(100, "https://example.com/final");
+    scheduler.advance(1s);
+    page.answerScript(captureValue("<html><head><title>Rendered</title></head><body><p id=added>by script</p>"
+                                   "</body></html>",
+                                   "https://example.com/final"));
+    EXPECT_TRUE(page.tornDown) << "the page stops before the core analyses it";
+    EXPECT_EQ(controller.webView(), nullptr);
+    EXPECT_TRUE(controller.isLoading());
+    const int callsBefore = stateCalls;
+    runJobs();
+
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_FALSE(controller.isLoading());
+    EXPECT_EQ(stateCalls, callsBefore + 1);
+    const auto& provenance = delivered[0].snapshot.provenance;
+    EXPECT_EQ(provenance.origin, quiverbed::ResponseProvenance::Origin::webKitDOM);
+    EXPECT_EQ(provenance.requestedURL, "https://example.com/requested");
+    EXPECT_EQ(provenance.finalURL, "https://example.com/final");
+    EXPECT_EQ(quiverbed::formatISO8601Milliseconds(provenance.fetchedAt), "2025-12-06T05:46:40.123Z");
+    EXPECT_EQ(provenance.profile,
+              (quiverbed::RequestProfile{"WebKit DOM sample", "Mozilla/5.0 (X11; Linux x86_64) Sample", {}}));
+    EXPECT_EQ(provenance.status, std::nullopt);
+    EXPECT_TRUE(provenance.headers.empty());
+    EXPECT_TRUE(provenance.redirects.empty());
+    EXPECT_EQ(provenance.contentType, std::nullopt);
+    ASSERT_TRUE(provenance.rendering);
+    EXPECT_EQ(provenance.rendering->engine, "WebKit \u00B7 Mozilla/5.0 (X11; Linux x86_64) Sample");
+    EXPECT_EQ(provenance.rendering->viewportWidth, 1280);
+    EXPECT_EQ(provenance.rendering->viewportHeight, 800);
+    EXPECT_FALSE(provenance.rendering->javaScriptEnabled);
+    EXPECT_EQ(provenance.rendering->waitPolicy, "One second after navigation finished; not network idle");
+    EXPECT_EQ(provenance.rendering->limitations.size(), 4u);
+    EXPECT_EQ(delivered[0].document.finalURL, "https://example.com/final");
+    EXPECT_NE(delivered[0].snapshot.source->decodedHTML.find("by script"), std::string::npos);
+    EXPECT_EQ(delivered[0].document.source.pointer(), delivered[0].snapshot.source.pointer())
+        << "the snapshot and the document hold one source";
+
+    scheduler.advance(30s);
+    EXPECT_EQ(controller.error(), std::nullopt) << "the delivered capture cancelled its deadline";
+}
+
+TEST_F(BrowserControllerTest, CaptureWithoutAgentSaysTheVersionIsUnavailable) {
+    auto& page = captureUntilScript();
+    auto value = captureValue("<p>x</p>");
+    value.dictionary->erase("agent");
+    page.answerScript(value);
+    runJobs();
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].snapshot.provenance.rendering->engine, "WebKit \u00B7 version unavailable");
+    EXPECT_EQ(delivered[0].snapshot.provenance.profile.userAgent, "");
+}
+
+TEST_F(BrowserControllerTest, CaptureValuesThatFailAcceptance) {
+    const std::string limit(BrowserController::kMaximumCaptureBytes, 'a');
+    const struct {
+        const char* name;
+        std::function<void(WebScriptValue&)> change;
+        bool accepted;
+    } cases[] = {
+        {"not a dictionary", [](WebScriptValue& value) { value.dictionary.reset(); }, false},
+        {"html missing", [](WebScriptValue& value) { value.dictionary->erase("html"); }, false},
+        {"html a number", [](WebScriptValue& value) { (*value.dictionary)["html"] = 1.0; }, false},
+        {"html exactly 8 MiB", [&](WebScriptValue& value) { (*value.dictionary)["html"] = limit; }, true},
+        {"html one byte more", [&](WebScriptValue& value) { (*value.dictionary)["html"] = limit + "a"; }, false},
+        {"url missing", [](WebScriptValue& value) { value.dictionary->erase("url"); }, false},
+        {"url not HTTP", [](WebScriptValue& value) { (*value.dictionary)["url"] = std::string("about:blank"); },
+         false},
+        {"url with credentials",
+         [](WebScriptValue& value) { (*value.dictionary)["url"] = std::string("https://u:p@example.com/"); },
+         false},
+        {"width with a fraction", [](WebScriptValue& value) { (*value.dictionary)["width"] = 1280.5; }, false},
+        {"height a string", [](WebScriptValue& value) { (*value.dictionary)["height"] = std::string("800"); },
+         false},
+        {"time missing", [](WebScriptValue& value) { value.dictionary->erase("time"); }, false},
+        {"time not a number", [](WebScriptValue& value) { (*value.dictionary)["time"] = WebScriptValue::Other{}; },
+         false},
+        {"agent of another type", [](WebScriptValue& value) { (*value.dictionary)["agent"] = true; }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& page = captureUntilScript();
+        auto value = captureValue("<p>x</p>");
+        c.change(value);
+        page.answerScript(value);
+        EXPECT_EQ(controller.error(), c.accepted ? std::nullopt : std::optional<std::string>(kInvalidCapture));
+        EXPECT_TRUE(page.tornDown);
+        EXPECT_EQ(jobs.size(), c.accepted ? 1u : 0u) << "only an accepted capture is analysed";
+        EXPECT_EQ(controller.isLoading(), c.accepted);
+        jobs.clear();
+    }
+}
+
+TEST_F(BrowserControllerTest, ScriptFailureIsReportedWithItsDescription) {
+    auto& page = captureUntilScript();
+    page.answerScript(std::string("Error: DOM exceeds the 8 MiB capture limit"));
+    EXPECT_EQ(controller.error(), "Could not capture the WebKit DOM: Error: DOM exceeds the 8 MiB capture limit");
+    EXPECT_FALSE(controller.isLoading());
+    EXPECT_TRUE(page.tornDown);
+}
+
+TEST_F(BrowserControllerTest, AnalysisBeyondTheParserLimitFails) {
+    std::string html = "<html><body>";
+    for (int i = 0; i <= 100000; ++i) html += "<b></b>";
+    auto& page = captureUntilScript();
+    page.answerScript(captureValue(html + "</body></html>"));
+    runJobs();
+    EXPECT_TRUE(delivered.empty());
+    ASSERT_TRUE(controller.error());
+    EXPECT_TRUE(controller.error()->starts_with("Could not analyze the WebKit DOM: ")) << *controller.error();
+    EXPECT_FALSE(controller.isLoading());
+}
+
+TEST_F(BrowserControllerTest, ResetAtAnyStageOfACaptureDeliversNothing) {
+    const struct {
+        const char* stage;
+        std::function<void(ManualScheduler&, FakeWebPage&)> reach;
+    } stages[] = {
+        {"settling", [](ManualScheduler& clock, FakeWebPage&) { clock.advance(500ms); }},
+        {"scripting", [](ManualScheduler& clock, FakeWebPage&) { clock.advance(1s); }},
+        {"analysing",
+         [](ManualScheduler& clock, FakeWebPage& page) {
+             clock.advance(1s);
+             page.answerScript(captureValue("<p>x</p>"));
+         }},
+    };
+    for (const auto& stage : stages) {
+        for (bool byStop : {false, true}) {
+            SCOPED_TRACE(std::string(stage.stage) + (byStop ? " then stop" : " then reset"));
+            controller.load(kPage, true, true);
+            auto& page = engine.last();
+            page.arrive(100, kPage);
+            stage.reach(scheduler, page);
+            byStop ? controller.stop() : controller.reset();
+            if (page.pendingScript) page.answerScript(captureValue("<p>x</p>"));
+            scheduler.advance(2s);
+            runJobs();
+            EXPECT_TRUE(delivered.empty());
+            EXPECT_EQ(controller.error(), std::nullopt);
+        }
+    }
+}
+
+TEST_F(BrowserControllerTest, ControllerGoneBeforeTheAnalysisReturnsIsHarmless) {
+    auto pending = std::make_unique<BrowserController>(
+        engine, scheduler, [this](std::function<void()> job) { jobs.push_back(std::move(job)); });
+    bool reached = false;
+    pending->onCapture = [&](quiverbed::PageSnapshot, quiverbed::ParsedDocument) { reached = true; };
+    pending->load(kPage, true, true);
+    auto& page = engine.last();
+    page.arrive(100, kPage);
+    scheduler.advance(1s);
+    page.answerScript(captureValue("<p>x</p>"));
+    pending.reset();
+    runJobs();
+    scheduler.advance(30s);
+    EXPECT_FALSE(reached);
+}
+
+}  // namespace BrowserControllerTests
+} // namespace quiverleaf::testing

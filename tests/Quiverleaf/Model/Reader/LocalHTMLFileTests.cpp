@@ -1,0 +1,184 @@
+#include "Quiverleaf/Model/Reader/LocalHTMLFile.h"
+#include "Quiverleaf/Support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "QuiverbedCore/HTML/ParsedDocument.h"
+
+namespace quiverleaf {
+namespace LocalHTMLFileTests {
+
+using quiverbed::ResponseProvenance;
+
+constexpr const char* kTooLarge = "HTML files must be smaller than 5 MB.";
+constexpr const char* kNotUTF8 = "Invalid byte sequence in conversion input";
+
+class LocalHTMLFileTest : public ::testing::Test {
+protected:
+    std::filesystem::path write(const std::string& name, const std::string& bytes) {
+        const auto file = folder_.path() / name;
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file;
+    }
+
+    std::filesystem::path fifo(const std::string& name) {
+        const auto file = folder_.path() / name;
+        if (::mkfifo(file.c_str(), 0600) != 0) throw std::system_error(errno, std::generic_category(), "mkfifo");
+        return file;
+    }
+
+    // The message of what reading throws, prefixed with the kind of failure.
+    static std::string failure(const std::filesystem::path& file) {
+        try {
+            readLocalHTMLFile(file);
+        } catch (const LocalHTMLFailure& error) {
+            return std::string("too large: ") + error.what();
+        } catch (const std::system_error& error) {
+            return std::string("system: ") + error.what();
+        } catch (const std::runtime_error& error) {
+            return std::string("text: ") + error.what();
+        }
+        return "no failure";
+    }
+
+    testing::TemporaryDirectory folder_{"quiverleaf-local-html"};
+};
+
+TEST_F(LocalHTMLFileTest, SizeLimitIsFiveMillionBytes) {
+    // The bound holds for the bytes read, not only for the size the file system reports.
+    const std::string exact(kMaximumLocalHTMLBytes, 'a');
+    EXPECT_EQ(readLocalHTMLFile(write("exact.html", exact)).size(), kMaximumLocalHTMLBytes);
+    EXPECT_EQ(failure(write("over.html", exact + "a")), std::string("too large: ") + kTooLarge);
+}
+
+TEST_F(LocalHTMLFileTest, OnlyUTF8TextIsRead) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::optional<std::string> failure;
+    } cases[] = {
+        {"ascii", "<!doctype html><title>Plain</title><p>Hello</p>\n", std::nullopt},
+        {"utf-8", "<p>Caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x8d\xb5</p>", std::nullopt},
+        {"empty", "", std::nullopt},
+        {"latin-1", "<p>Caf\xe9</p>", std::string("text: ") + kNotUTF8},
+        {"utf-16 with byte-order mark", std::string("\xff\xfe<\0p\0>\0", 8), std::string("text: ") + kNotUTF8},
+        {"cut multi-byte sequence", "<p>\xe2\x80</p>", std::string("text: ") + kNotUTF8},
+    };
+    for (const auto& c : cases) {
+        const auto file = write(std::string(c.name) + ".html", c.bytes);
+        if (c.failure) EXPECT_EQ(failure(file), *c.failure) << c.name;
+        else EXPECT_EQ(readLocalHTMLFile(file), c.bytes) << c.name;
+    }
+}
+
+TEST_F(LocalHTMLFileTest, UnreadablePathsGiveTheSystemsDescription) {
+    std::filesystem::create_directory(folder_.path() / "folder.html");
+    EXPECT_EQ(failure(folder_.path() / "missing.html"),
+              "system: Failed to open file \u201cmissing.html\u201d: No such file or directory");
+    EXPECT_EQ(failure(folder_.path() / "folder.html"),
+              "system: Failed to read from file \u201cfolder.html\u201d: Is a directory");
+}
+
+TEST_F(LocalHTMLFileTest, FIFOWithoutAWriterReadsAsEmpty) {
+    const auto file = fifo("nobody-writes.html");
+    // Should the read wait for a writer after all, this one comes after a while with a text the test rejects,
+    // so a fault fails the test instead of hanging it.
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::jthread rescue([&] {
+        std::unique_lock lock(mutex);
+        if (finished.wait_for(lock, std::chrono::seconds(20), [&] { return done; })) return;
+        const int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0) return;
+        (void)!::write(fd, "waited for a writer", 19);
+        ::close(fd);
+    });
+    const auto text = readLocalHTMLFile(file);
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    finished.notify_one();
+    EXPECT_EQ(text, "");
+}
+
+TEST_F(LocalHTMLFileTest, SourcesWithoutASizeStopOnePastTheLimit) {
+    const auto file = fifo("endless.html");
+    // Opened for reading and writing, the FIFO has its writer before the reader comes; a writer that opened
+    // for writing only might come too late and the FIFO would read as empty.
+    const int writerFD = ::open(file.c_str(), O_RDWR);
+    ASSERT_GE(writerFD, 0);
+    // A little more than the reader takes, so the rest fits the pipe and the writer finishes.
+    std::jthread writer([writerFD] {
+        const std::string chunk(4096, 'a');
+        std::size_t left = kMaximumLocalHTMLBytes + chunk.size();
+        while (left > 0) {
+            const ssize_t written = ::write(writerFD, chunk.data(), std::min(left, chunk.size()));
+            if (written <= 0) break;
+            left -= static_cast<std::size_t>(written);
+        }
+        ::close(writerFD);
+    });
+    EXPECT_EQ(failure(file), std::string("too large: ") + kTooLarge) << "a FIFO";
+    writer.join();
+
+    EXPECT_EQ(failure("/dev/zero"), std::string("too large: ") + kTooLarge) << "a device";
+}
+
+TEST_F(LocalHTMLFileTest, AnalysisRecordsALocalProvenanceAndResolvesAgainstTheDocumentURL) {
+    const auto file = write("page.html", "<!doctype html><title>Local</title><main><h1>Heading</h1>"
+                                         "<p><a href=\"next/page.html\">Next</a> <a href=\"/top\">Top</a></p></main>");
+    const auto before = std::chrono::system_clock::now();
+    const auto cache = analyzeLocalHTML(file, "https://example.com/docs/index.html");
+    const auto after = std::chrono::system_clock::now();
+    ASSERT_TRUE(cache);
+    const auto& provenance = cache->snapshot().provenance;
+    ResponseProvenance expected(ResponseProvenance::Origin::localFixture, "https://example.com/docs/index.html",
+                                "https://example.com/docs/index.html", provenance.fetchedAt,
+                                quiverbed::RequestProfile{"Local HTML file", "", {}}, std::nullopt, {}, {},
+                                std::nullopt);
+    EXPECT_EQ(provenance, expected);
+    EXPECT_GE(provenance.fetchedAt, before);
+    EXPECT_LE(provenance.fetchedAt, after);
+    ASSERT_TRUE(cache->document());
+    EXPECT_EQ(cache->document()->source.pointer(), cache->snapshot().source.pointer())
+        << "the snapshot and the document hold one source";
+
+    std::vector<std::string> destinations;
+    for (const auto& link : cache->snapshot().links) destinations.push_back(link.destination->url.value_or(""));
+    EXPECT_EQ(destinations,
+              (std::vector<std::string>{"https://example.com/docs/next/page.html", "https://example.com/top"}));
+    EXPECT_TRUE(cache->document().has_value()) << "the report's parsed document";
+}
+
+TEST_F(LocalHTMLFileTest, PlaceholderDocumentURLNeverResolves) {
+    const auto host = placeholderDocumentHost();
+    ASSERT_GT(host.size(), std::string(".invalid").size());
+    EXPECT_TRUE(host.ends_with(".invalid"));
+    EXPECT_EQ(placeholderDocumentURL(), "https://" + host + "/");
+
+    const auto cache = analyzeLocalHTML(write("page.html", "<a href=\"a.html\">A</a>"), placeholderDocumentURL());
+    ASSERT_EQ(cache->snapshot().links.size(), 1u);
+    EXPECT_EQ(cache->snapshot().links[0].destination->url, "https://" + host + "/a.html");
+}
+
+TEST_F(LocalHTMLFileTest, AnalysisPassesOnTheParsersLimit) {
+    std::string deep;
+    for (int i = 0; i < 600; ++i) deep += "<div>";
+    EXPECT_THROW(analyzeLocalHTML(write("deep.html", deep), "https://example.com/"), quiverbed::HTMLParserFailure);
+}
+
+}  // namespace LocalHTMLFileTests
+} // namespace quiverleaf

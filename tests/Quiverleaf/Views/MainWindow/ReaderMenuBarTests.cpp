@@ -1,0 +1,275 @@
+#include "Quiverleaf/Views/MainWindow/ReaderMenuBar.h"
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <gtkmm/text.h>
+#include <gtkmm/window.h>
+
+#include "Quiverleaf/Model/Browser/BrowserController.h"
+#include "Quiverleaf/Support/KeyPresses.h"
+#include "Quiverleaf/Support/MemorySettingsStore.h"
+#include "Quiverleaf/Support/ReaderModelHarness.h"
+#include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/MainWindow/ReaderView.h"
+#include "Support/LocalHTTPServer.h"
+
+namespace quiverleaf::testing {
+namespace ReaderMenuBarTests {
+
+using namespace std::chrono_literals;
+using quiverbed::testing::LocalHTTPServer;
+using quiverbed::testing::Script;
+
+constexpr const char* kFirst = "https://example.com/first";
+constexpr const char* kSecond = "https://example.com/second";
+// Its inspection runs until it is stopped.
+constexpr const char* kSlow = "https://example.com/slow";
+
+bool hasFocusIn(Gtk::Window& window, Gtk::Widget& widget) {
+    auto* focus = window.get_focus();
+    return focus && (focus == &widget || focus->is_ancestor(widget));
+}
+
+Gtk::Widget* findByTypeName(Gtk::Widget& root, const std::string& typeName) {
+    if (G_OBJECT_TYPE_NAME(root.gobj()) == typeName) return &root;
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+        if (auto* found = findByTypeName(*child, typeName)) return found;
+    }
+    return nullptr;
+}
+
+// A registered application is exported on the session bus for as long as it lives: one serves every test, and
+// each test adds its own menu bar.
+Glib::RefPtr<Gtk::Application> sharedApplication() {
+    static const auto application = [] {
+        auto created = Gtk::Application::create("org.quiverleaf.MenuBarTests", Gio::Application::Flags::NON_UNIQUE);
+        created->register_application();
+        return created;
+    }();
+    return application;
+}
+
+class ReaderMenuBarTest : public ::testing::Test {
+protected:
+    ReaderMenuBarTest() : bookmarks(settings) {
+        application = sharedApplication();
+        menuBar = std::make_unique<ReaderMenuBar>(
+            *application, bookmarks,
+            ReaderMenuBar::Hooks{[this](const std::string& id) { opened.push_back(id); }, [] {}, [] {}});
+    }
+    ~ReaderMenuBarTest() override {
+        for (auto& window : windows) window->close();
+        windows.clear();
+        other.reset();
+        menuBar.reset();
+    }
+
+    void SetUp() override {
+        std::string why;
+        if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+    }
+
+    ReaderView& openMainWindow(ReaderModel::Inspection inspect = {}) {
+        if (!inspect) {
+            inspect = [this](const quiverbed::AbsoluteURL& url, std::stop_token stop) {
+                ++inspections;
+                while (url == kSlow && !stop.stop_requested()) std::this_thread::sleep_for(5ms);
+                if (stop.stop_requested()) throw std::runtime_error("stopped");
+                return analysedSnapshot(simplePage(url), url);
+            };
+        }
+        windows.push_back(
+            std::make_unique<ReaderView>(ReaderView::Shared{bookmarks, settings, worker, {}, std::move(inspect)}));
+        auto& window = *windows.back();
+        application->add_window(window);
+        window.present();
+        EXPECT_TRUE(waitUntilDrawn(window));
+        return window;
+    }
+
+    // Brings the window in front, as a click on it would.
+    void bringToFront(Gtk::Window& window) {
+        window.present();
+        focusWindowSurface(window.gobj());
+        EXPECT_TRUE(runMainLoopUntil([&] { return window.is_active(); })) << "the window never became active";
+    }
+
+    void visit(ReaderView& window, const std::string& url) {
+        window.model().load(url);
+        EXPECT_TRUE(runMainLoopUntil([&] {
+            return !window.model().isBusy() && window.model().snapshot() &&
+                   window.model().snapshot()->provenance.finalURL == url;
+        }, 20s)) << url;
+    }
+
+    void press(const std::vector<unsigned>& keys) {
+        pressKeys(keys);
+        runMainLoopUntil([] { return false; }, 100ms);
+    }
+
+    MemorySettingsStore settings;
+    BookmarkStore bookmarks;
+    std::shared_ptr<BackgroundWorker> worker = std::make_shared<PooledBackgroundWorker>(2);
+    Glib::RefPtr<Gtk::Application> application;
+    std::unique_ptr<ReaderMenuBar> menuBar;
+    std::vector<std::unique_ptr<ReaderView>> windows;
+    std::unique_ptr<Gtk::Window> other;
+    std::vector<std::string> opened;
+    std::atomic<int> inspections = 0;
+};
+
+// A menu command reached by its shortcut: what to set up, the keys, and what shows it acted.
+struct Shortcut {
+    const char* name;
+    std::vector<unsigned> keys;
+    std::function<std::function<bool()>(ReaderView&, BookmarkStore&, std::atomic<int>&)> arm;
+};
+
+const std::vector<Shortcut>& shortcuts() {
+    static const std::vector<Shortcut> table = {
+        {"Ctrl+[ goes back", {GDK_KEY_Control_L, GDK_KEY_bracketleft},
+         [](ReaderView& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
+             return [&w] { return w.model().historyIndex() == 0 && !w.model().isBusy(); };
+         }},
+        {"Ctrl+] goes forward", {GDK_KEY_Control_L, GDK_KEY_bracketright},
+         [](ReaderView& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
+             return [&w] { return w.model().historyIndex() == 1 && !w.model().isBusy(); };
+         }},
+        {"Ctrl+Alt+I toggles the source inspector", {GDK_KEY_Control_L, GDK_KEY_Alt_L, GDK_KEY_i},
+         [](ReaderView& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
+             return [&w, before = w.model().inspector()] { return w.model().inspector() != before; };
+         }},
+        {"Ctrl+D toggles the bookmark", {GDK_KEY_Control_L, GDK_KEY_d},
+         [](ReaderView&, BookmarkStore& b, std::atomic<int>&) -> std::function<bool()> {
+             return [&b, before = b.bookmarks().size()] { return b.bookmarks().size() != before; };
+         }},
+        {"Ctrl+R reloads", {GDK_KEY_Control_L, GDK_KEY_r},
+         [](ReaderView& w, BookmarkStore&, std::atomic<int>& count) -> std::function<bool()> {
+             return [&w, &count, before = count.load()] { return count > before && !w.model().isBusy(); };
+         }},
+        {"Ctrl+. stops loading", {GDK_KEY_Control_L, GDK_KEY_period},
+         [](ReaderView& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
+             w.model().load(std::string(kSlow));
+             return [&w] { return !w.model().isBusy(); };
+         }},
+        {"Ctrl+F shows the find bar", {GDK_KEY_Control_L, GDK_KEY_f},
+         [](ReaderView& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
+             return [&w, before = w.model().findFocusToken()] {
+                 return w.model().finding() && w.model().findFocusToken() != before && hasFocusIn(w, w.findField());
+             };
+         }},
+        {"Ctrl+L moves the focus to the address", {GDK_KEY_Control_L, GDK_KEY_l},
+         [](ReaderView& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
+             return [&w, before = w.model().addressFocusToken()] {
+                 return w.model().addressFocusToken() != before && hasFocusIn(w, w.addressField());
+             };
+         }},
+    };
+    return table;
+}
+
+class ReaderMenuBarShortcutTest : public ReaderMenuBarTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ReaderMenuBarShortcutTest, ShortcutsReachTheFocusedWindowsCommandsFromTheTextField) {
+    const std::string field = GetParam();
+    auto& window = openMainWindow();
+    window.model().setJavaScriptEnabled(false);  // no capture: this is about keys, not WebKit
+    bringToFront(window);
+    ASSERT_EQ(menuBar->focusedWindow(), &window);
+    visit(window, kFirst);
+    visit(window, kSecond);
+
+    for (const auto& shortcut : shortcuts()) {
+        // Back at the second page for the steps through history.
+        if (window.model().historyIndex() == 0) window.model().navigateHistory(1);
+        ASSERT_TRUE(runMainLoopUntil([&] { return !window.model().isBusy(); }));
+        Gtk::Entry& target = field == "address" ? window.addressField() : window.findField();
+        if (field == "find") window.model().showFind();
+        else target.grab_focus();
+        runMainLoopUntil([] { return false; }, 100ms);  // the find field takes the focus on a later turn
+        ASSERT_TRUE(runMainLoopUntil([&] { return hasFocusIn(window, target); })) << shortcut.name;
+
+        const auto acted = shortcut.arm(window, bookmarks, inspections);
+        press(shortcut.keys);
+        EXPECT_TRUE(runMainLoopUntil(acted, 10s)) << shortcut.name << " with the focus in the " << field << " field";
+    }
+    runMainLoopUntil([] { return false; }, 300ms);
+    saveScreenshot(window, "main-window-menu-bar-sidebar-" + field);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, ReaderMenuBarShortcutTest, ::testing::Values("address", "find"));
+
+TEST_F(ReaderMenuBarTest, CommandsFollowTheWindowInFront) {
+    auto& first = openMainWindow();
+    auto& second = openMainWindow();
+    for (auto* window : {&first, &second}) window->model().setJavaScriptEnabled(false);
+    bringToFront(first);
+    visit(first, kFirst);
+    ASSERT_EQ(menuBar->focusedWindow(), &first);
+    EXPECT_NE(findByTypeName(first, "GtkPopoverMenuBar"), nullptr) << "every main window shows the menu bar";
+    const auto enabled = [&](const char* action) { return application->lookup_action(action)->get_enabled(); };
+    EXPECT_TRUE(enabled("copy-markdown"));
+
+    // The second window has no page: its page-bound commands are off, and a shortcut acts on it alone.
+    bringToFront(second);
+    ASSERT_TRUE(runMainLoopUntil([&] { return menuBar->focusedWindow() == &second; }));
+    EXPECT_FALSE(enabled("copy-markdown"));
+    second.addressField().grab_focus();
+    press({GDK_KEY_Control_L, GDK_KEY_f});
+    EXPECT_TRUE(runMainLoopUntil([&] { return second.model().finding(); }));
+    EXPECT_FALSE(first.model().finding());
+
+    // Another kind of window in front: no main window is focused.
+    other = std::make_unique<Gtk::Window>();
+    other->set_default_size(300, 200);
+    application->add_window(*other);
+    bringToFront(*other);
+    ASSERT_TRUE(runMainLoopUntil([&] { return menuBar->focusedWindow() == nullptr; }));
+    for (const char* action : {"copy-markdown", "back", "reload", "stop-loading", "toggle-bookmark",
+                               "toggle-source-inspector"}) {
+        EXPECT_FALSE(enabled(action)) << action;
+    }
+    for (const char* action : {"open-file", "find", "open-location", "pane-links", "about", "help"}) {
+        EXPECT_TRUE(enabled(action)) << action;
+    }
+    second.model().setFinding(false);
+    press({GDK_KEY_Control_L, GDK_KEY_f});
+    press({GDK_KEY_Control_L, GDK_KEY_comma});
+    EXPECT_FALSE(first.model().finding());
+    EXPECT_FALSE(second.model().finding());
+    EXPECT_EQ(opened, std::vector<std::string>{"settings"});
+
+    // Closing the window in front leaves no main window focused, also before it is gone.
+    bringToFront(first);
+    ASSERT_TRUE(runMainLoopUntil([&] { return menuBar->focusedWindow() == &first; }));
+    first.close();
+    EXPECT_EQ(menuBar->focusedWindow(), nullptr);
+}
+
+TEST_F(ReaderMenuBarTest, ShortcutReachesTheCommandsFromTheLiveWebView) {
+    LocalHTTPServer server;
+    server.route("/", Script::response(200, {"Content-Type: text/html; charset=utf-8"},
+                                       "<!doctype html><title>Live</title><body><h1>Live page</h1></body>"));
+    auto& window = openMainWindow([](const quiverbed::AbsoluteURL& url, std::stop_token) {
+        return analysedSnapshot(simplePage(url), url);
+    });
+    window.model().setJavaScriptEnabled(false);
+    bringToFront(window);
+    visit(window, server.url("/"));
+    window.model().setBrowserMode(BrowserMode::live);
+    ASSERT_TRUE(runMainLoopUntil([&] { return window.shownContent() == "live" && !window.model().isBusy(); }, 60s))
+        << window.errorText().get_text();
+    auto* webView = findByTypeName(window, "WebKitWebView");
+    ASSERT_NE(webView, nullptr);
+    webView->grab_focus();
+    ASSERT_TRUE(runMainLoopUntil([&] { return hasFocusIn(window, *webView); }));
+
+    press({GDK_KEY_Control_L, GDK_KEY_l});
+    EXPECT_TRUE(runMainLoopUntil([&] { return hasFocusIn(window, window.addressField()); }, 10s));
+}
+
+}  // namespace ReaderMenuBarTests
+} // namespace quiverleaf::testing

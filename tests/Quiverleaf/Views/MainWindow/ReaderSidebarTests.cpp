@@ -1,0 +1,121 @@
+#include "Quiverleaf/Views/MainWindow/ReaderSidebar.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/window.h>
+
+#include "Quiverleaf/Model/Reader/ReaderSidebarContent.h"
+#include "Quiverleaf/Support/MemorySettingsStore.h"
+#include "Quiverleaf/Support/ReaderModelHarness.h"
+#include "Quiverleaf/Support/WidgetScreenshot.h"
+
+namespace quiverleaf::testing {
+namespace ReaderSidebarTests {
+
+using namespace std::chrono_literals;
+
+class ReaderSidebarTest : public ::testing::Test {
+protected:
+    ReaderSidebarTest() : bookmarks(settings) {
+        sidebar = std::make_unique<ReaderSidebar>(*harness.model, bookmarks, harness.model->viewportSelection());
+        window.set_default_size(200, 600);
+        window.set_child(*sidebar);
+        window.present();
+    }
+    ~ReaderSidebarTest() override {
+        window.unset_child();
+        window.destroy();
+    }
+
+    void bookmark(const std::string& url, const std::string& title) {
+        bookmarks.toggle(analysedSnapshot("<title>" + title + "</title><p>Text</p>", url));
+    }
+    Gtk::ListBoxRow& bookmarkRow(int index) { return *sidebar->bookmarkList().get_row_at_index(index); }
+
+    ReaderModelHarness harness{false};
+    MemorySettingsStore settings;
+    BookmarkStore bookmarks;
+    Gtk::Window window;
+    std::unique_ptr<ReaderSidebar> sidebar;
+};
+
+TEST(ReaderSidebarContent, OnlyThePaneInViewIsSelected) {
+    const std::vector<std::pair<std::optional<ReaderPane>, std::vector<ReaderPane>>> cases = {
+        {std::nullopt, {}},
+        {ReaderPane::overview, {ReaderPane::overview}},
+        {ReaderPane::schema, {ReaderPane::schema}},
+        {ReaderPane::improvements, {ReaderPane::improvements}},
+    };
+    for (const auto& [inView, expected] : cases) {
+        const auto content = readerSidebarContent(inView, {});
+        ASSERT_EQ(content.panes.size(), 8u);
+        std::vector<ReaderPane> selected;
+        for (const auto& row : content.panes) {
+            if (row.selected) selected.push_back(row.pane);
+        }
+        EXPECT_EQ(selected, expected) << (inView ? rawValue(*inView) : "none");
+    }
+    const auto content = readerSidebarContent(std::nullopt, {});
+    EXPECT_EQ(content.panes[1].title, "Website Content");
+    EXPECT_EQ(content.panes[7].symbol, "wand.and.stars");
+}
+
+TEST_F(ReaderSidebarTest, HighlightFollowsTheViewportSelection) {
+    ASSERT_TRUE(waitUntilDrawn(window));
+    EXPECT_EQ(sidebar->highlightedPaneRows(), std::vector<int>{0});  // a new window shows the overview
+    auto& viewport = harness.model->viewportSelection();
+    viewport.setPane(ReaderPane::links);
+    EXPECT_EQ(sidebar->highlightedPaneRows(), std::vector<int>{3});
+    viewport.setPane(std::nullopt);
+    EXPECT_TRUE(sidebar->highlightedPaneRows().empty());
+}
+
+TEST_F(ReaderSidebarTest, ChoosingAPaneSelectsItAlsoBeforeAnyPageAndFromLiveMode) {
+    ASSERT_TRUE(waitUntilDrawn(window));
+    g_signal_emit_by_name(sidebar->paneList().get_row_at_index(5)->gobj(), "activate");
+    EXPECT_EQ(harness.model->pane(), ReaderPane::schema);
+    EXPECT_EQ(sidebar->highlightedPaneRows(), std::vector<int>{5});
+
+    harness.visit("https://example.com/page");
+    harness.model->setBrowserMode(BrowserMode::live);
+    g_signal_emit_by_name(sidebar->paneList().get_row_at_index(2)->gobj(), "activate");
+    EXPECT_EQ(harness.model->browserMode(), BrowserMode::reader);
+    EXPECT_EQ(sidebar->highlightedPaneRows(), std::vector<int>{2});
+}
+
+TEST_F(ReaderSidebarTest, BookmarksSectionComesAndGoesWithTheSavedPages) {
+    ASSERT_TRUE(waitUntilDrawn(window));
+    EXPECT_FALSE(sidebar->bookmarkSection().get_visible());
+
+    bookmark("https://example.com/a", "Same title");
+    bookmark("https://example.com/b", "Same title");
+    ASSERT_TRUE(sidebar->bookmarkSection().get_visible());
+    ASSERT_NE(sidebar->bookmarkList().get_row_at_index(1), nullptr);
+    EXPECT_EQ(sidebar->bookmarkList().get_row_at_index(2), nullptr);
+    EXPECT_EQ(bookmarkRow(1).get_tooltip_text(), "https://example.com/b");
+    runMainLoopUntil([] { return false; }, 200ms);
+    saveScreenshot(window, "sidebar-with-bookmarks");
+
+    // Choosing a bookmark inspects its address, whatever the address field holds.
+    harness.model->setAddress("https://example.org/elsewhere");
+    g_signal_emit_by_name(bookmarkRow(1).gobj(), "activate");
+    harness.settle();
+    ASSERT_FALSE(harness.inspected.empty());
+    EXPECT_EQ(harness.inspected.back(), "https://example.com/b");
+
+    // The context menu removes the row's own bookmark, told apart from its namesake by its id.
+    auto& menu = sidebar->openBookmarkMenu(0);
+    auto* remove = dynamic_cast<Gtk::Button*>(menu.get_child());
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(remove->get_label(), "Remove Bookmark");
+    g_signal_emit_by_name(remove->gobj(), "clicked");
+    ASSERT_TRUE(runMainLoopUntil([&] { return bookmarks.bookmarks().size() == 1; }));
+    EXPECT_EQ(bookmarks.bookmarks()[0].url, "https://example.com/b");
+    EXPECT_EQ(bookmarkRow(0).get_tooltip_text(), "https://example.com/b");
+
+    bookmarks.remove(bookmarks.bookmarks()[0].id);
+    EXPECT_FALSE(sidebar->bookmarkSection().get_visible());
+}
+
+}  // namespace ReaderSidebarTests
+} // namespace quiverleaf::testing

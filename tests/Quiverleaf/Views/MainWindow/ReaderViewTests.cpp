@@ -1,0 +1,172 @@
+#include "Quiverleaf/Views/MainWindow/ReaderView.h"
+
+#include <gtest/gtest.h>
+
+#include "Quiverleaf/Model/Browser/BrowserController.h"
+#include "Quiverleaf/Support/MemorySettingsStore.h"
+#include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Support/LocalHTTPServer.h"
+
+namespace quiverleaf::testing {
+namespace ReaderViewTests {
+
+using namespace std::chrono_literals;
+using quiverbed::testing::LocalHTTPServer;
+using quiverbed::testing::Script;
+
+// Inspection, analysis and a WebKit web process per load: a busy machine needs time.
+constexpr auto kLoadTimeout = 90s;
+
+constexpr const char* kPage =
+    "<!doctype html><html><head><title>Loopback garden</title></head><body><main>"
+    "<h1>Loopback garden</h1><p>Tomatoes grow best in full sun.</p>"
+    "<h2>Watering</h2><p>Water deeply twice a week.</p></main></body></html>";
+
+// The texts of every label the widget shows, one per line.
+std::string labelTexts(Gtk::Widget& root) {
+    std::string text;
+    if (auto* label = dynamic_cast<Gtk::Label*>(&root)) text += label->get_text().raw() + "\n";
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) text += labelTexts(*child);
+    return text;
+}
+
+// Reveals the first block holding the text through the report's own navigation, as a heading click does, and
+// returns what the report shows once the navigation has ended.
+std::string revealedText(ReaderView& window, const std::string& text) {
+    for (const auto& block : window.model().snapshot()->blocks) {
+        std::string blockText;
+        for (const auto& run : block.runs) blockText += run.text;
+        if (blockText.find(text) == std::string::npos) continue;
+        window.model().revealBlock(block.id);
+        break;
+    }
+    runMainLoopUntil([&] { return !window.model().reportNavigation().has_value(); }, 10s);
+    return labelTexts(window.report());
+}
+
+class ReaderViewTest : public ::testing::Test {
+protected:
+    ReaderViewTest() : bookmarks(settings) {
+        window = std::make_unique<ReaderView>(
+            ReaderView::Shared{bookmarks, settings, std::make_shared<PooledBackgroundWorker>(2), {}, {}});
+        window->present();
+    }
+    ~ReaderViewTest() override {
+        window->close();
+        window.reset();
+    }
+
+    void submit(const std::string& address) {
+        window->addressField().set_text(address);
+        g_signal_emit_by_name(window->addressField().gobj(), "activate");  // Enter in the field
+    }
+
+    MemorySettingsStore settings;
+    BookmarkStore bookmarks;
+    std::unique_ptr<ReaderView> window;
+};
+
+TEST_F(ReaderViewTest, ANewWindowShowsTheStartScreenWithEverythingPageBoundDisabled) {
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    EXPECT_EQ(window->shownContent(), "start");
+    EXPECT_FALSE(window->errorBanner().get_visible());
+    EXPECT_FALSE(window->findBar().get_visible());
+    EXPECT_FALSE(window->statusLine().get_visible());
+    const std::vector<Gtk::Widget*> pageBound = {&window->backButton(), &window->forwardButton(),
+                                                 &window->bookmarkButton(), &window->exportMenu(),
+                                                 &window->inspectorButton()};
+    for (Gtk::Widget* control : pageBound) {
+        EXPECT_FALSE(control->get_sensitive()) << control->get_tooltip_text();
+    }
+    EXPECT_EQ(window->inspectButton().get_tooltip_text(), "Inspect URL");
+    // The capture view's host is mapped with the window but covers no more than a pixel.
+    EXPECT_TRUE(window->captureHost().get_mapped());
+    EXPECT_LE(window->captureHost().get_width(), 1);
+    runMainLoopUntil([] { return false; }, 300ms);
+    EXPECT_GT(distinctColourCount(saveScreenshot(*window, "main-window-start")), 2u);
+}
+
+TEST_F(ReaderViewTest, TypedLoopbackAddressIsInspectedAndItsReportAndCaptureShown) {
+    LocalHTTPServer server;
+    server.route("/", Script::response(200, {"Content-Type: text/html; charset=utf-8"}, kPage));
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    submit(server.url("/"));
+
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->shownContent() == "report"; }, kLoadTimeout))
+        << window->errorText().get_text();
+    const auto report = [&] { return revealedText(*window, "Tomatoes grow best in full sun."); };
+    EXPECT_NE(report().find("Tomatoes grow best in full sun."), std::string::npos) << report();
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    saveScreenshot(*window, "main-window-report");
+    // Inspecting the revealed block opens the source inspector beside the report.
+    ASSERT_TRUE(window->model().selection().has_value());
+    window->model().inspectMarkup(*window->model().selection());
+    EXPECT_TRUE(window->sourceInspector().get_visible());
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    saveScreenshot(*window, "main-window-report-inspector");
+    window->model().closeInspector();
+    EXPECT_FALSE(window->sourceInspector().get_visible());
+    EXPECT_TRUE(window->statusLine().get_visible());
+    EXPECT_TRUE(window->exportMenu().get_sensitive());
+    EXPECT_TRUE(window->bookmarkButton().get_sensitive());
+
+    // With JavaScript on, the rendered capture follows and takes the original's place on display.
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+            const auto& shown = window->model().snapshot();
+            return shown && shown->provenance.origin == quiverbed::ResponseProvenance::Origin::webKitDOM &&
+                   !window->model().isBusy();
+        },
+        kLoadTimeout))
+        << window->errorText().get_text();
+    EXPECT_EQ(window->statusProvenance().get_text(), "WebKit DOM · original HTTP capture retained");
+    EXPECT_NE(revealedText(*window, "Watering").find("Watering"), std::string::npos);
+    EXPECT_FALSE(window->errorBanner().get_visible()) << window->errorText().get_text();
+
+    // The toggle acts on the original, its state follows the shown capture under the same address.
+    g_signal_emit_by_name(window->bookmarkButton().gobj(), "clicked");
+    ASSERT_EQ(bookmarks.bookmarks().size(), 1u);
+    EXPECT_EQ(bookmarks.bookmarks()[0].url, window->model().originalSnapshot()->provenance.finalURL);
+    EXPECT_EQ(window->bookmarkButton().get_icon_name(), "starred-symbolic");
+    g_signal_emit_by_name(window->bookmarkButton().gobj(), "clicked");
+    EXPECT_TRUE(bookmarks.bookmarks().empty());
+
+    runMainLoopUntil([] { return false; }, 500ms);
+    EXPECT_GT(distinctColourCount(saveScreenshot(*window, "main-window-report")), 2u);
+}
+
+TEST_F(ReaderViewTest, BadAddressShowsTheBannerUntilDismissed) {
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    submit("https://user:secret@example.com/");
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->errorBanner().get_visible(); }, 10s));
+    EXPECT_EQ(window->errorText().get_text().raw(), window->model().error().value_or("(none)"));
+    EXPECT_EQ(window->shownContent(), "start");
+    runMainLoopUntil([] { return false; }, 300ms);
+    saveScreenshot(*window, "main-window-error-banner");
+
+    window->model().setError(std::nullopt);
+    EXPECT_FALSE(window->errorBanner().get_visible());
+}
+
+TEST_F(ReaderViewTest, FindBarTakesTheFocusAndKeepsItWhenAskedAgain) {
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    window->model().showFind();
+    ASSERT_TRUE(window->findBar().get_visible());
+    const auto findFocused = [&] {
+        auto* focus = window->get_focus();
+        return focus && (focus == &window->findField() || focus->is_ancestor(window->findField()));
+    };
+    ASSERT_TRUE(runMainLoopUntil(findFocused, 10s));
+    window->findField().set_text("garden");
+    EXPECT_EQ(window->model().search(), "garden");
+    runMainLoopUntil([] { return false; }, 300ms);
+    saveScreenshot(*window, "main-window-find-bar");
+
+    // Asking again while the field has the focus leaves it there.
+    window->model().showFind();
+    runMainLoopUntil([] { return false; }, 200ms);
+    EXPECT_TRUE(findFocused());
+}
+
+}  // namespace ReaderViewTests
+} // namespace quiverleaf::testing

@@ -1,0 +1,197 @@
+#include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Windows/InformationWindows.h"
+#include "Quiverleaf/Views/Windows/PrivacyAndCreditsView.h"
+#include "Quiverleaf/Views/Windows/QuiverleafHelpView.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/linkbutton.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <chrono>
+
+#include <string>
+#include <vector>
+
+namespace quiverleaf::testing {
+namespace InformationWindowsTests {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+template <typename WidgetType, typename Visit>
+void forEachDescendant(Gtk::Widget& root, Visit visit) {
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+        if (auto* typed = dynamic_cast<WidgetType*>(child)) visit(*typed);
+        forEachDescendant<WidgetType>(*child, visit);
+    }
+}
+
+// The texts of every label, skipping those that are a link's own caption.
+std::vector<std::string> texts(Gtk::Widget& root) {
+    std::vector<std::string> result;
+    forEachDescendant<Gtk::Label>(root, [&](Gtk::Label& label) {
+        if (!dynamic_cast<Gtk::LinkButton*>(label.get_parent())) result.push_back(label.get_text());
+    });
+    return result;
+}
+
+struct Link {
+    std::string label;
+    std::string uri;
+    bool operator==(const Link&) const = default;
+};
+
+std::vector<Link> links(Gtk::Widget& root) {
+    std::vector<Link> result;
+    forEachDescendant<Gtk::LinkButton>(root, [&](Gtk::LinkButton& link) {
+        result.push_back({link.get_label(), link.get_uri()});
+    });
+    return result;
+}
+
+// The page's own texts: pass the window's content, not the window, whose title bar is the system's.
+bool everyTextSelectable(Gtk::Widget& root) {
+    bool selectable = true;
+    forEachDescendant<Gtk::Label>(root, [&](Gtk::Label& label) {
+        if (!dynamic_cast<Gtk::LinkButton*>(label.get_parent())) selectable = selectable && label.get_selectable();
+    });
+    return selectable;
+}
+
+void showAndSave(Gtk::Window& window, std::string_view name) {
+    window.present();
+    ASSERT_TRUE(waitUntilDrawn(window));
+    EXPECT_GT(distinctColourCount(saveScreenshot(window, name)), 1u);
+}
+
+// Scrolls every scrolled view to its end and saves the window again, to see what lies below the first screen.
+void scrollToEndAndSave(Gtk::Window& window, std::string_view name) {
+    forEachDescendant<Gtk::ScrolledWindow>(window, [](Gtk::ScrolledWindow& scrolled) {
+        const auto adjustment = scrolled.get_vadjustment();
+        adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    });
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    runMainLoopUntil([&] { return std::chrono::steady_clock::now() >= settled; });
+    EXPECT_GT(distinctColourCount(saveScreenshot(window, name)), 1u);
+}
+
+class InformationWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override { installApplicationIcon(bundledIconFolder()); }
+};
+
+TEST_F(InformationWindowsTest, HelpShowsItsSectionsAndTheWebsiteLink) {
+    auto window = makeHelpWindow();
+    showAndSave(*window, "help-window");
+
+    EXPECT_EQ(window->get_title(), "Help");
+    const auto shown = texts(*window);
+    for (const char* text :
+         {"Quiverleaf Help", "Get started", "Choose what to read", "What we look for, and why", "Titles & descriptions",
+          "Headings & text", "Links & images", "Structured data", "Access & indexing", "Improve and share carefully",
+          "Optional Lighthouse report", "Privacy and limits"})
+        EXPECT_THAT(shown, Contains(text));
+    EXPECT_THAT(shown, Contains(HasSubstr("Press Ctrl-L, enter a public website address, then press Enter.")));
+    EXPECT_THAT(shown, Contains(HasSubstr("Temporary WebKit sessions do not use your browser cookies.")));
+    EXPECT_THAT(shown, Contains(HasSubstr("store your own API key in keyring.")));
+    EXPECT_THAT(shown, Not(Contains(HasSubstr("Mac"))));
+    EXPECT_TRUE(everyTextSelectable(*window->get_child()));
+    EXPECT_EQ(links(*window), (std::vector<Link>{{"Visit quiverleaf.org", "https://quiverleaf.org/"}}));
+    scrollToEndAndSave(*window, "help-window-end");
+    window->close();
+}
+
+TEST_F(InformationWindowsTest, HelpColumnStaysNarrowAndCentredInAWideWindow) {
+    auto window = makeHelpWindow();
+    window->set_default_size(1400, 720);
+    showAndSave(*window, "help-window-wide");
+
+    Gtk::Label* title = nullptr;
+    forEachDescendant<Gtk::Label>(*window, [&](Gtk::Label& label) {
+        if (label.get_text() == "Get started") title = &label;
+    });
+    ASSERT_NE(title, nullptr);
+    // The section stretches across the column: its width is the column's, at most 720 and centred.
+    auto* section = title->get_parent();
+    double left = 0, top = 0;
+    ASSERT_TRUE(section->translate_coordinates(*window, 0, 0, left, top));
+    const int width = section->get_width();
+    EXPECT_LE(width, 720);
+    EXPECT_GE(width, 700);
+    const double right = window->get_width() - (left + width);
+    // The vertical scroll bar may take a few pixels on the right.
+    EXPECT_NEAR(left, right, 20.0);
+    window->close();
+}
+
+TEST_F(InformationWindowsTest, AboutShowsNameVersionLinkAndCopyright) {
+    auto window = makeAboutWindow({"1.4", "27", "Copyright \u00A9 2026 Example"});
+    showAndSave(*window, "about-window");
+
+    EXPECT_EQ(window->get_title(), "About Quiverleaf");
+    EXPECT_EQ(texts(*window), (std::vector<std::string>{"Quiverleaf", "Version 1.4 (27)", "Copyright \u00A9 2026 Example"}));
+    EXPECT_EQ(links(*window), (std::vector<Link>{{"quiverleaf.org", "https://quiverleaf.org/"}}));
+    EXPECT_TRUE(everyTextSelectable(*window->get_child()));
+    EXPECT_EQ(window->get_width(), QuiverleafAboutView::kWidth);
+    window->close();
+}
+
+TEST(AboutVersionLine, AbsentValuesShowAnEmDash) {
+    struct Case {
+        ApplicationInfo info;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{"1.4", "27", std::nullopt}, "Version 1.4 (27)"},
+        {{"1.4", std::nullopt, std::nullopt}, "Version 1.4 (\u2014)"},
+        {{std::nullopt, "27", std::nullopt}, "Version \u2014 (27)"},
+        {{}, "Version \u2014 (\u2014)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(versionLine(c.info), c.expected);
+}
+
+TEST_F(InformationWindowsTest, AboutWithoutCopyrightEndsWithTheLink) {
+    auto window = makeAboutWindow({"1.4", "27", std::nullopt});
+    showAndSave(*window, "about-window-no-copyright");
+    EXPECT_EQ(texts(*window), (std::vector<std::string>{"Quiverleaf", "Version 1.4 (27)"}));
+    EXPECT_EQ(dynamic_cast<Gtk::LinkButton*>(window->get_child()->get_last_child()) != nullptr, true);
+    window->close();
+}
+
+TEST_F(InformationWindowsTest, PrivacyAndCreditsStatesWhatItContactsAndCreditsWhatItUses) {
+    auto window = makePrivacyAndCreditsWindow();
+    showAndSave(*window, "privacy-credits-window");
+
+    EXPECT_EQ(window->get_title(), "Privacy & Credits");
+    const auto shown = texts(*window);
+    EXPECT_THAT(shown, Contains(HasSubstr("analyses website HTML on your computer.")));
+    EXPECT_THAT(shown, Contains(HasSubstr("Browser cookies are not imported")));
+    EXPECT_THAT(shown, Contains(HasSubstr("saved in this computer\u2019s keyring and sent only to Google.")));
+    EXPECT_THAT(shown, Contains(HasSubstr("optional PageSpeed key persists in keyring.")));
+    EXPECT_THAT(shown, Contains(HasSubstr("Schema.org vocabulary, version 30.0 \u00B7 CC BY-SA 3.0")));
+    EXPECT_THAT(shown, Not(Contains(HasSubstr("Mac"))));
+    EXPECT_TRUE(everyTextSelectable(*window->get_child()));
+
+    const auto shownLinks = links(*window);
+    EXPECT_THAT(shownLinks, Contains(Link{"Schema.org vocabulary source", "https://schema.org/version/30.0/"}));
+    EXPECT_THAT(shownLinks, Contains(Link{"Creative Commons Attribution-ShareAlike 3.0",
+                                          "https://creativecommons.org/licenses/by-sa/3.0/"}));
+    for (const char* library : {"GTK", "WebKitGTK", "librsvg", "libsecret", "ICU", "libcurl", "uriparser",
+                                "nlohmann/json", "Expat"})
+        EXPECT_THAT(shownLinks, Contains(::testing::Field(&Link::label, std::string(library) + " source and license")));
+
+    // Taller content scrolls inside the fixed frame.
+    EXPECT_EQ(window->get_width(), PrivacyAndCreditsView::kSize);
+    EXPECT_EQ(window->get_height(), PrivacyAndCreditsView::kSize);
+    scrollToEndAndSave(*window, "privacy-credits-window-end");
+    EXPECT_EQ(window->get_height(), PrivacyAndCreditsView::kSize);
+    window->close();
+}
+
+}  // namespace InformationWindowsTests
+} // namespace quiverleaf::testing

@@ -1,0 +1,215 @@
+#include "Quiverleaf/Views/Windows/SettingsWindow.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/dropdown.h>
+#include <gtkmm/passwordentry.h>
+#include <gtkmm/scale.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Quiverleaf/Platform/KeyFileSettingsStore.h"
+#include "Quiverleaf/Support/MemorySettingsStore.h"
+#include "Quiverleaf/Support/TemporaryDirectory.h"
+#include "Quiverleaf/Support/WidgetScreenshot.h"
+
+namespace quiverleaf {
+namespace SettingsWindowTests {
+
+using namespace std::chrono_literals;
+
+void forEachWidget(Gtk::Widget& root, const std::function<void(Gtk::Widget&)>& visit) {
+    visit(root);
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) forEachWidget(*child, visit);
+}
+
+template <class Widget>
+Widget& only(Gtk::Widget& root) {
+    std::vector<Widget*> found;
+    forEachWidget(root, [&](Gtk::Widget& widget) {
+        if (auto* match = dynamic_cast<Widget*>(&widget)) found.push_back(match);
+    });
+    if (found.size() != 1) throw std::runtime_error("expected exactly one widget of the kind");
+    return *found.front();
+}
+
+Gtk::Button& button(Gtk::Widget& root, const std::string& label) {
+    Gtk::Button* found = nullptr;
+    forEachWidget(root, [&](Gtk::Widget& widget) {
+        auto* candidate = dynamic_cast<Gtk::Button*>(&widget);
+        if (candidate && std::string(candidate->get_label()) == label) found = candidate;
+    });
+    if (!found) throw std::runtime_error("no button " + label);
+    return *found;
+}
+
+bool showsText(Gtk::Widget& root, const std::string& text) {
+    bool shown = false;
+    forEachWidget(root, [&](Gtk::Widget& widget) {
+        auto* label = dynamic_cast<Gtk::Label*>(&widget);
+        if (label && std::string(label->get_text()) == text && label->is_drawable()) shown = true;
+    });
+    return shown;
+}
+
+void settle() { testing::runMainLoopUntil([] { return false; }, 150ms); }
+
+// One Settings window over a settings store, its key reads and writes waiting until the test answers them.
+class SettingsWindowTest : public ::testing::Test {
+protected:
+    void open(SettingsStore& store) {
+        language = std::make_unique<AppLanguageSettings>(store, LocalizationBundle{"/nonexistent/quiverleaf-locale"});
+        window = std::make_unique<SettingsWindow>(
+            *language, store,
+            std::make_unique<PageSpeedKeyField>(
+                [this](auto done) { loads.push_back(std::move(done)); },
+                [this](std::string key, auto done) { saves.emplace_back(std::move(key), std::move(done)); }),
+            [this] { ++privacyWindowsOpened; });
+        window->present();
+        ASSERT_TRUE(testing::waitUntilDrawn(*window));
+    }
+    void TearDown() override {
+        if (window) window->close();
+        window.reset();
+        language.reset();
+    }
+    void screenshot(const std::string& name) {
+        settle();
+        EXPECT_GT(testing::distinctColourCount(testing::saveScreenshot(*window, name)), 1u);
+    }
+    Gtk::PasswordEntry& keyEntry() { return only<Gtk::PasswordEntry>(*window); }
+    Gtk::Button& saveButton() { return button(*window, "Save API Key"); }
+
+    testing::MemorySettingsStore memory;
+    std::unique_ptr<AppLanguageSettings> language;
+    std::unique_ptr<SettingsWindow> window;
+    std::vector<std::function<void(PageSpeedKeyOutcome)>> loads;
+    std::vector<std::pair<std::string, std::function<void(std::exception_ptr)>>> saves;
+    int privacyWindowsOpened = 0;
+};
+
+TEST_F(SettingsWindowTest, AFirstStartShowsTheDefaultsWhileTheKeyLoads) {
+    open(memory);
+    EXPECT_EQ(only<Gtk::Scale>(*window).get_value(), 17);
+    EXPECT_TRUE(showsText(*window, "17 pt"));
+    EXPECT_TRUE(only<Gtk::CheckButton>(*window).get_active());
+    EXPECT_EQ(keyEntry().get_text(), "");
+    ASSERT_EQ(loads.size(), 1u) << "showing the window reads the saved key";
+    for (const auto* title : {"Language & Reading", "PageSpeed", "Privacy", "Interface language", "Reader text size",
+                              "English is available now. Automatic follows the system as translations are added."}) {
+        EXPECT_TRUE(showsText(*window, title)) << title;
+    }
+    screenshot("settings-window-loading");
+}
+
+TEST_F(SettingsWindowTest, TheLanguagePickerOffersTheOptionsAndStoresTheChoice) {
+    open(memory);
+    auto& picker = only<Gtk::DropDown>(*window);
+    auto model = picker.get_model();
+    std::vector<std::string> titles;
+    for (guint index = 0; index < model->get_n_items(); ++index) {
+        titles.emplace_back(gtk_string_object_get_string(GTK_STRING_OBJECT(model->get_object(index)->gobj())));
+    }
+    std::vector<std::string> expected;
+    for (const auto& option : language->options()) expected.push_back(option.title);
+    EXPECT_EQ(titles, expected);
+    EXPECT_EQ(titles.front(), "Automatic (system)");
+    EXPECT_EQ(picker.get_selected(), 0u);
+
+    picker.set_selected(1);
+    EXPECT_EQ(language->selection(), "en");
+    EXPECT_EQ(memory.values["Quiverleaf.interfaceLanguage"], "en");
+    language->setSelection("automatic");
+    EXPECT_EQ(picker.get_selected(), 0u) << "the picker follows a choice made elsewhere";
+}
+
+TEST_F(SettingsWindowTest, ReadingPreferencesAreWrittenAtOnceAndFollowOtherWriters) {
+    open(memory);
+    auto& slider = only<Gtk::Scale>(*window);
+    auto& markup = only<Gtk::CheckButton>(*window);
+    for (const double end : {12.0, 20.0}) {
+        slider.set_value(end);
+        EXPECT_EQ(memory.number("readerTextSize"), end);
+        EXPECT_TRUE(showsText(*window, std::to_string(static_cast<int>(end)) + " pt"));
+    }
+    markup.set_active(false);
+    EXPECT_EQ(memory.boolean("showMarkupLabels"), false);
+
+    memory.setNumber("readerTextSize", 14);
+    memory.setBoolean("showMarkupLabels", true);
+    EXPECT_EQ(slider.get_value(), 14);
+    EXPECT_TRUE(showsText(*window, "14 pt"));
+    EXPECT_TRUE(markup.get_active());
+}
+
+TEST_F(SettingsWindowTest, PreferencesPersistAcrossTwoStoresOverOneKeyFile) {
+    testing::TemporaryDirectory home("quiverleaf-settings");
+    const auto file = home.path() / "settings.ini";
+    {
+        KeyFileSettingsStore first(file);
+        open(first);
+        only<Gtk::Scale>(*window).set_value(19);
+        only<Gtk::CheckButton>(*window).set_active(false);
+        TearDown();
+    }
+    KeyFileSettingsStore second(file);
+    open(second);
+    EXPECT_EQ(only<Gtk::Scale>(*window).get_value(), 19);
+    EXPECT_TRUE(showsText(*window, "19 pt"));
+    EXPECT_FALSE(only<Gtk::CheckButton>(*window).get_active());
+}
+
+TEST_F(SettingsWindowTest, TheSavedKeyFillsTheMaskedField) {
+    open(memory);
+    ASSERT_EQ(loads.size(), 1u);
+    loads[0](std::optional<std::string>("AIza-stored-key"));
+    EXPECT_EQ(keyEntry().get_text(), "AIza-stored-key");
+    EXPECT_TRUE(showsText(*window, "API key saved in keyring."));
+    screenshot("settings-window-saved");
+}
+
+TEST_F(SettingsWindowTest, TypingBeforeTheLoadKeepsTheDraft) {
+    open(memory);
+    keyEntry().set_text("typed by hand");
+    loads[0](std::optional<std::string>("AIza-stored-key"));
+    EXPECT_EQ(keyEntry().get_text(), "typed by hand");
+    EXPECT_FALSE(showsText(*window, "API key saved in keyring."));
+}
+
+TEST_F(SettingsWindowTest, SavingDisablesTheControlsUntilTheKeyringAnswers) {
+    open(memory);
+    keyEntry().set_text("  AIza-new-key ");
+    g_signal_emit_by_name(saveButton().gobj(), "clicked");
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].first, "  AIza-new-key ");
+    EXPECT_FALSE(keyEntry().get_sensitive());
+    EXPECT_FALSE(saveButton().get_sensitive());
+
+    saves[0].second(std::make_exception_ptr(PageSpeedKeyStore::KeyError()));
+    EXPECT_TRUE(keyEntry().get_sensitive());
+    EXPECT_TRUE(saveButton().get_sensitive());
+    EXPECT_EQ(keyEntry().get_text(), "  AIza-new-key ");
+    EXPECT_TRUE(showsText(*window, "The PageSpeed API key could not be accessed in this computer’s keyring."));
+    screenshot("settings-window-error");
+}
+
+TEST_F(SettingsWindowTest, ThePrivacyButtonOpensPrivacyAndCredits) {
+    open(memory);
+    g_signal_emit_by_name(button(*window, "Privacy & Credits…").gobj(), "clicked");
+    EXPECT_EQ(privacyWindowsOpened, 1);
+}
+
+TEST_F(SettingsWindowTest, HidingTheWindowDropsALoadStillRunning) {
+    open(memory);
+    window->set_visible(false);
+    loads[0](std::exception_ptr(std::make_exception_ptr(PageSpeedKeyStore::KeyError())));
+    EXPECT_EQ(window->keyField().keyMessage(), std::nullopt);
+}
+
+}  // namespace SettingsWindowTests
+} // namespace quiverleaf
