@@ -29,6 +29,9 @@ public:
     static constexpr std::size_t kMaximumUses = 256;
     static constexpr std::size_t kMaximumReferenceChain = 64;
     static constexpr int kMaximumTreeDepth = 63;
+    // Off-screen layers of the output size: drawn in all, and alive at once.
+    static constexpr int kMaximumLayers = 8;
+    static constexpr int kMaximumLayerDepth = 3;
     static constexpr double kMaximumSide = 32'768;
     static constexpr double kMaximumArea = 100'000'000;
     static constexpr int kLargestPixelBound = 4096;
