@@ -2,17 +2,23 @@
 
 #include "Quiverleaf/Model/Images/ConcurrencySlots.h"
 #include "Quiverleaf/Model/Images/ImageResourcePolicy.h"
+#include "Quiverleaf/Model/Images/MemoryBudget.h"
 #include "Quiverleaf/Model/Images/WorkerPool.h"
 
 namespace quiverleaf {
 
 struct ImagePreparationQueue::Job {
+    enum class Phase { waitingForSlot, measuring, waitingForMemory, preparing };
+
+    std::function<std::optional<std::int64_t>()> measure;  // nothing: it failed, and the error is the answer
     std::function<void()> work;
     std::function<void(bool cancelled)> finish;
     std::atomic<bool> cancelled = false;  // read by the worker
     bool answered = false;
-    bool dispatched = false;
+    Phase phase = Phase::waitingForSlot;
     std::optional<ConcurrencySlots::WaiterID> waiter;
+    std::optional<MemoryBudget::WaiterID> memoryWaiter;
+    std::int64_t bytes = 0;
 };
 
 struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
@@ -21,12 +27,40 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
     Scheduler& scheduler;
     Executor executor;
     ConcurrencySlots slots{ImageResourcePolicy::kMaximumConcurrentRequests};
+    MemoryBudget memory{kMemoryBudgetBytes};
 
+    // Holding a slot: measure on the worker, then wait for the memory on the scheduler's thread.
     void dispatch(const std::shared_ptr<Job>& job) {
-        job->dispatched = true;
+        if (!job->measure) return measured(job, 0);
+        job->phase = Job::Phase::measuring;
         Scheduler* home = &scheduler;
         executor([job, home, weak = weak_from_this()] {
-            // Cancelled after its slot was handed over but before it ran: the work is skipped.
+            // Cancelled after its slot was handed over but before it ran: nothing is measured.
+            std::optional<std::int64_t> bytes;
+            if (!job->cancelled) bytes = job->measure();
+            home->post([job, weak, bytes] {
+                if (auto self = weak.lock()) self->measured(job, bytes);
+            });
+        });
+    }
+
+    void measured(const std::shared_ptr<Job>& job, std::optional<std::int64_t> bytes) {
+        if (job->cancelled || !bytes) {
+            slots.release();
+            answer(*job, job->cancelled);
+            return;
+        }
+        job->phase = Job::Phase::waitingForMemory;
+        job->bytes = *bytes;
+        job->memoryWaiter = memory.acquire(job->bytes, [weak = weak_from_this(), job] {
+            if (auto self = weak.lock()) self->prepare(job);
+        });
+    }
+
+    void prepare(const std::shared_ptr<Job>& job) {
+        job->phase = Job::Phase::preparing;
+        Scheduler* home = &scheduler;
+        executor([job, home, weak = weak_from_this()] {
             if (!job->cancelled) job->work();
             home->post([job, weak] {
                 if (auto self = weak.lock()) self->ended(job);
@@ -35,6 +69,7 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
     }
 
     void ended(const std::shared_ptr<Job>& job) {
+        memory.release(job->bytes);
         slots.release();
         answer(*job, job->cancelled);
     }
@@ -42,8 +77,18 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
     void cancel(Job& job) {
         if (job.answered) return;
         job.cancelled = true;
-        if (job.dispatched) return;  // answered when the running preparation returns
-        if (job.waiter) slots.cancelWaiter(*job.waiter);
+        switch (job.phase) {
+            case Job::Phase::waitingForSlot:
+                if (job.waiter) slots.cancelWaiter(*job.waiter);
+                break;
+            case Job::Phase::waitingForMemory:
+                if (job.memoryWaiter) memory.cancelWaiter(*job.memoryWaiter);
+                slots.release();
+                break;
+            case Job::Phase::measuring:
+            case Job::Phase::preparing:
+                return;  // answered when the worker returns
+        }
         answer(job, true);
     }
 
@@ -51,6 +96,7 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
         if (job.answered) return;
         job.answered = true;
         auto finish = std::move(job.finish);
+        job.measure = nullptr;
         job.work = nullptr;
         finish(cancelled);
     }
@@ -72,9 +118,11 @@ ImagePreparationQueue::Executor ImagePreparationQueue::workerPoolExecutor() {
     return [pool](std::function<void()> job) { pool->run(std::move(job)); };
 }
 
-ImagePreparationQueue::Ticket ImagePreparationQueue::start(std::function<void()> work,
+ImagePreparationQueue::Ticket ImagePreparationQueue::start(std::function<std::optional<std::int64_t>()> measure,
+                                                           std::function<void()> work,
                                                            std::function<void(bool cancelled)> finish) {
     auto job = std::make_shared<Job>();
+    job->measure = std::move(measure);
     job->work = std::move(work);
     job->finish = std::move(finish);
     job->waiter = state_->slots.acquire([weak = state_->weak_from_this(), job] {
@@ -86,5 +134,7 @@ ImagePreparationQueue::Ticket ImagePreparationQueue::start(std::function<void()>
 int ImagePreparationQueue::active() const { return state_->slots.active(); }
 
 std::size_t ImagePreparationQueue::waiting() const { return state_->slots.waiting(); }
+
+std::int64_t ImagePreparationQueue::memoryHeld() const { return state_->memory.held(); }
 
 }  // namespace quiverleaf

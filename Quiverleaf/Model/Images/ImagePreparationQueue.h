@@ -1,8 +1,11 @@
 // Where images are prepared off the scheduler's thread: at most four preparations at a time, the others
-// waiting in arrival order; each caller can cancel its own wait or preparation.
+// waiting in arrival order; each caller can cancel its own wait or preparation. A preparation that says
+// how much memory it will allocate is first measured on the worker, and then starts only once those bytes fit
+// in the queue's memory budget beside the preparations already running.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -50,12 +53,35 @@ public:
     // A pool with one thread per slot.
     static Executor workerPoolExecutor();
 
+    // Bytes the preparations may hold together; one that needs more runs alone.
+    static constexpr std::int64_t kMemoryBudgetBytes = std::int64_t{512} << 20;
+
     // Called on the scheduler's thread. `operation` runs on the executor once a slot is free; `done` gets its
     // result or error, or a quiverbed::CancellationError, exactly once, on the scheduler's thread.
     template <class T>
     Ticket run(std::function<T()> operation, std::function<void(Outcome<T>)> done) {
+        return run<T>(nullptr, std::move(operation), std::move(done));
+    }
+
+    // As above, but `measure` (when given) runs first, on the executor, and tells the bytes `operation` will allocate;
+    // `operation` waits until they fit in the budget. An error of `measure` is the answer, and `operation`
+    // never runs.
+    template <class T>
+    Ticket run(std::function<std::int64_t()> measure, std::function<T()> operation, std::function<void(Outcome<T>)> done) {
         auto outcome = std::make_shared<std::optional<Outcome<T>>>();
+        std::function<std::optional<std::int64_t>()> measuring;
+        if (measure) {
+            measuring = [measure = std::move(measure), outcome]() -> std::optional<std::int64_t> {
+                try {
+                    return measure();
+                } catch (...) {
+                    outcome->emplace(std::current_exception());
+                    return std::nullopt;
+                }
+            };
+        }
         return start(
+            std::move(measuring),
             [operation = std::move(operation), outcome] {
                 try {
                     outcome->emplace(operation());
@@ -74,9 +100,12 @@ public:
 
     int active() const;
     std::size_t waiting() const;
+    // Bytes the running preparations said they allocate.
+    std::int64_t memoryHeld() const;
 
 private:
-    Ticket start(std::function<void()> work, std::function<void(bool cancelled)> finish);
+    Ticket start(std::function<std::optional<std::int64_t>()> measure, std::function<void()> work,
+                 std::function<void(bool cancelled)> finish);
 
     std::shared_ptr<State> state_;
 };

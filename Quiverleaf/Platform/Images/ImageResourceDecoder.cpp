@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <cairo.h>
+#include <libheif/heif.h>
 #include <librsvg/rsvg.h>
 
 #include "Quiverleaf/Model/Images/PassiveSVGValidator.h"
@@ -15,8 +16,15 @@ namespace quiverleaf {
 namespace {
 
 constexpr std::string_view kSVGType = "image/svg+xml";
-constexpr std::array<std::string_view, 7> kAllowedRasterFormats = {"png", "jpeg", "gif", "webp", "bmp", "ico", "tiff"};
+constexpr std::string_view kHEIFFormat = "heif/avif";  // one loader reads both
+constexpr std::array<std::string_view, 8> kAllowedRasterFormats = {"png", "jpeg", "gif", "webp", "bmp", "ico", "tiff",
+                                                                   kHEIFFormat};
+// The major brands of an ISO media file that holds a HEIF or AVIF still image or sequence.
+constexpr std::array<std::string_view, 10> kHEIFBrands = {"heic", "heix", "heim", "heis", "hevc",
+                                                          "hevx", "mif1", "msf1", "avif", "avis"};
+constexpr std::string_view kPNGSignature("\x89PNG\r\n\x1a\n", 8);
 constexpr std::size_t kWriteChunk = 64 * 1024;
+constexpr std::int64_t kBytesPerPixel = 4;
 
 // How each allowed format begins. The loader is chosen from these bytes, so no other loader (SVG, XPM, TGA,
 // ...) ever sees the data.
@@ -25,7 +33,7 @@ struct Signature {
     std::string_view bytes;
 };
 constexpr std::array<Signature, 8> kSignatures = {{
-    {"png", std::string_view("\x89PNG\r\n\x1a\n", 8)},
+    {"png", kPNGSignature},
     {"jpeg", std::string_view("\xff\xd8\xff", 3)},
     {"gif", "GIF87a"},
     {"gif", "GIF89a"},
@@ -46,6 +54,10 @@ Bitmap adopt(GdkPixbuf* pixbuf) { return Bitmap(pixbuf, [](GdkPixbuf* owned) { g
 std::string_view sniffedFormat(std::string_view bytes) {
     // A RIFF container whose form type is WEBP.
     if (bytes.size() >= 12 && bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP") return "webp";
+    if (bytes.size() >= 12 && bytes.substr(4, 4) == "ftyp" &&
+        std::find(kHEIFBrands.begin(), kHEIFBrands.end(), bytes.substr(8, 4)) != kHEIFBrands.end()) {
+        return kHEIFFormat;
+    }
     for (const auto& signature : kSignatures) {
         if (bytes.starts_with(signature.bytes)) return signature.format;
     }
@@ -56,6 +68,21 @@ bool sourceSizeAllowed(std::int64_t width, std::int64_t height) {
     using namespace ImageResourceDecoder;
     return width > 0 && height > 0 && width <= kMaximumSourceSide && height <= kMaximumSourceSide &&
            width * height <= kMaximumSourceArea;
+}
+
+std::uint32_t littleEndian(std::string_view bytes, std::size_t at, int length) {
+    std::uint32_t value = 0;
+    for (int i = length - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// The side lengths a picture of that size is reduced to, so that its longer side is at most the bound.
+std::pair<int, int> scaledSize(std::int64_t width, std::int64_t height, int bound) {
+    const std::int64_t longer = std::max(width, height);
+    if (longer <= bound) return {static_cast<int>(width), static_cast<int>(height)};
+    const double scale = static_cast<double>(bound) / static_cast<double>(longer);
+    return {std::max(1, static_cast<int>(std::lround(static_cast<double>(width) * scale))),
+            std::max(1, static_cast<int>(std::lround(static_cast<double>(height) * scale)))};
 }
 
 struct RasterLoad {
@@ -78,18 +105,66 @@ void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
         gdk_pixbuf_loader_set_size(loader, 0, 0);
         return;
     }
-    const int longer = std::max(width, height);
-    if (longer > load->bound) {
-        const double scale = static_cast<double>(load->bound) / longer;
-        gdk_pixbuf_loader_set_size(loader, std::max(1, static_cast<int>(std::lround(width * scale))),
-                                   std::max(1, static_cast<int>(std::lround(height * scale))));
+    // Loaders that can (JPEG) decode straight at this size; the others decode in full and are scaled after.
+    if (std::max(width, height) > load->bound) {
+        auto [scaledWidth, scaledHeight] = scaledSize(width, height, load->bound);
+        gdk_pixbuf_loader_set_size(loader, scaledWidth, scaledHeight);
     }
 }
 
-Bitmap decodeRaster(const Bytes& data, int bound) {
-    std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+struct RasterSize {
+    std::string_view format;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+
+void onSizeProbed(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+    auto* size = static_cast<RasterSize*>(data);
+    size->width = width;
+    size->height = height;
+    gdk_pixbuf_loader_set_size(loader, 0, 0);  // known: nothing more is decoded
+}
+
+// The format and declared size of raster bytes, read the way the decode reads them; nothing is decoded.
+RasterSize probedSize(std::string_view bytes) {
+    RasterSize size{sniffedFormat(bytes)};
+    if (size.format.empty()) throw ImageResourceError::unsupportedImage();
+    if (size.format == "ico") {
+        if (auto png = ImageResourceDecoder::pngEntryOfIcon(bytes)) return probedSize(*png);
+    }
+    if (size.format == kHEIFFormat) {
+        auto declared = ImageResourceDecoder::declaredHEIFSize(bytes);
+        if (!declared) throw ImageResourceError::unsupportedImage();
+        size.width = declared->first;
+        size.height = declared->second;
+        return size;
+    }
+    GObjectPointer<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(std::string(size.format).c_str(), nullptr));
+    if (!loader) throw ImageResourceError::unsupportedImage();
+    g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onSizeProbed), &size);
+    const auto* data = reinterpret_cast<const guchar*>(bytes.data());
+    bool written = true;
+    for (std::size_t at = 0; at < bytes.size() && written && size.width == 0; at += kWriteChunk) {
+        written = gdk_pixbuf_loader_write(loader.get(), data + at, std::min(kWriteChunk, bytes.size() - at), nullptr);
+    }
+    gdk_pixbuf_loader_close(loader.get(), nullptr);  // some loaders tell the size only here
+    if (size.width == 0) throw ImageResourceError::unsupportedImage();
+    return size;
+}
+
+Bitmap decodeRaster(std::string_view bytes, int bound) {
     auto format = sniffedFormat(bytes);
     if (format.empty()) throw ImageResourceError::unsupportedImage();
+    // The icon loader reads only bitmap entries; a PNG entry is a PNG file of its own, checked as one.
+    if (format == "ico") {
+        if (auto png = ImageResourceDecoder::pngEntryOfIcon(bytes)) return decodeRaster(*png, bound);
+    }
+    // The HEIF loader decodes the whole picture before it tells the size, so the size is read here first.
+    if (format == kHEIFFormat) {
+        auto size = ImageResourceDecoder::declaredHEIFSize(bytes);
+        if (!size || !sourceSizeAllowed(size->first, size->second)) throw ImageResourceError::unsupportedImage();
+    }
+    const auto* data = reinterpret_cast<const guchar*>(bytes.data());
     GObjectPointer<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(std::string(format).c_str(), nullptr));
     if (!loader) throw ImageResourceError::unsupportedImage();
     RasterLoad load{bound};
@@ -98,7 +173,7 @@ Bitmap decodeRaster(const Bytes& data, int bound) {
     bool written = true;
     for (std::size_t at = 0; at < bytes.size() && written && !load.refused; at += kWriteChunk) {
         auto length = std::min(kWriteChunk, bytes.size() - at);
-        written = gdk_pixbuf_loader_write(loader.get(), data.data() + at, length, nullptr);
+        written = gdk_pixbuf_loader_write(loader.get(), data + at, length, nullptr);
     }
     bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
     if (load.refused || !written || !closed) throw ImageResourceError::unsupportedImage();
@@ -109,13 +184,10 @@ Bitmap decodeRaster(const Bytes& data, int bound) {
 
     const int width = gdk_pixbuf_get_width(oriented.get());
     const int height = gdk_pixbuf_get_height(oriented.get());
-    const int longer = std::max(width, height);
-    if (longer <= bound) return oriented;
+    if (std::max(width, height) <= bound) return oriented;
     // A loader that could not scale while decoding is scaled here, so the bound always holds.
-    const double scale = static_cast<double>(bound) / longer;
-    GdkPixbuf* scaled = gdk_pixbuf_scale_simple(oriented.get(), std::max(1, static_cast<int>(std::lround(width * scale))),
-                                                std::max(1, static_cast<int>(std::lround(height * scale))),
-                                                GDK_INTERP_BILINEAR);
+    auto [scaledWidth, scaledHeight] = scaledSize(width, height, bound);
+    GdkPixbuf* scaled = gdk_pixbuf_scale_simple(oriented.get(), scaledWidth, scaledHeight, GDK_INTERP_BILINEAR);
     if (!scaled) throw ImageResourceError::unsupportedImage();
     return adopt(scaled);
 }
@@ -184,6 +256,78 @@ Bitmap renderSVG(const Bytes& data, int bound) {
 
 }  // namespace
 
+std::optional<std::string_view> ImageResourceDecoder::pngEntryOfIcon(std::string_view bytes) {
+    constexpr std::size_t kHeader = 6;
+    constexpr std::size_t kEntry = 16;
+    if (bytes.size() < kHeader) return std::nullopt;
+    const std::size_t count = littleEndian(bytes, 4, 2);
+    if (count == 0 || bytes.size() < kHeader + count * kEntry) return std::nullopt;
+    // The largest entry is the one shown; a side of 0 in the directory stands for 256.
+    std::size_t best = 0;
+    std::uint32_t bestArea = 0;
+    for (std::size_t index = 0; index < count; ++index) {
+        const std::size_t at = kHeader + index * kEntry;
+        auto side = [](unsigned char value) { return value == 0 ? 256u : static_cast<std::uint32_t>(value); };
+        const std::uint32_t area = side(bytes[at]) * side(bytes[at + 1]);
+        if (area > bestArea) {
+            best = at;
+            bestArea = area;
+        }
+    }
+    const std::uint64_t length = littleEndian(bytes, best + 8, 4);
+    const std::uint64_t offset = littleEndian(bytes, best + 12, 4);
+    if (offset > bytes.size() || length > bytes.size() - offset) return std::nullopt;
+    auto entry = bytes.substr(offset, length);
+    if (!entry.starts_with(kPNGSignature)) return std::nullopt;
+    return entry;
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> ImageResourceDecoder::declaredHEIFSize(std::string_view bytes) {
+    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), &heif_context_free);
+    if (!context) return std::nullopt;
+    // Reads the boxes only: the size comes from the file's image properties, no picture is decoded.
+    if (heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr).code !=
+        heif_error_Ok) {
+        return std::nullopt;
+    }
+    heif_image_handle* primary = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &primary).code != heif_error_Ok || !primary) {
+        return std::nullopt;
+    }
+    std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(primary, &heif_image_handle_release);
+    // The coded size is what the decoder allocates, before any crop or rotation makes it smaller.
+    const std::int64_t width = std::max(heif_image_handle_get_width(primary), heif_image_handle_get_ispe_width(primary));
+    const std::int64_t height = std::max(heif_image_handle_get_height(primary), heif_image_handle_get_ispe_height(primary));
+    return std::pair(width, height);
+}
+
+std::int64_t ImageResourceDecoder::preparationBytes(const Bytes& data, std::string_view mimeType, int maxPixelSize) {
+    ImageResourcePolicy::validateSize(static_cast<std::int64_t>(data.size()));
+    const std::int64_t bound = std::clamp(maxPixelSize, 1, kLargestPixelBound);
+    // The drawing surface, the layers the SVG check allows at once, one for a mask's luminance, the bitmap.
+    if (mimeType == kSVGType) return (PassiveSVGValidator::kMaximumLayerDepth + 3) * bound * bound * kBytesPerPixel;
+    auto size = probedSize(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    if (!sourceSizeAllowed(size.width, size.height)) throw ImageResourceError::unsupportedImage();
+    auto [width, height] = scaledSize(size.width, size.height, static_cast<int>(bound));
+    std::int64_t decodedWidth = size.width;
+    std::int64_t decodedHeight = size.height;
+    if (size.format == "jpeg") {
+        // The loader picks the coarsest of 1/2, 1/4 and 1/8 that still gives at least the size asked for.
+        int denominator = 1;
+        auto side = [&](std::int64_t full, int by) { return (full + by - 1) / by; };
+        while (denominator < 8 && side(size.width, 2 * denominator) >= width &&
+               side(size.height, 2 * denominator) >= height) {
+            denominator *= 2;
+        }
+        decodedWidth = side(size.width, denominator);
+        decodedHeight = side(size.height, denominator);
+    }
+    // Beside the decoded picture, GIF keeps a composed frame, JPEG, TIFF and WebP may turn a copy by their
+    // orientation, and HEIF holds its colour planes.
+    const std::int64_t copies = (size.format == "png" || size.format == "bmp" || size.format == "ico") ? 1 : 2;
+    return (copies * decodedWidth * decodedHeight + std::int64_t{width} * height) * kBytesPerPixel;
+}
+
 bool ImageResourceDecoder::isAllowedRasterFormat(std::string_view formatName) {
     return std::find(kAllowedRasterFormats.begin(), kAllowedRasterFormats.end(), formatName) !=
            kAllowedRasterFormats.end();
@@ -193,16 +337,15 @@ Bitmap ImageResourceDecoder::prepare(const Bytes& data, std::string_view mimeTyp
     ImageResourcePolicy::validateSize(static_cast<std::int64_t>(data.size()));
     const int bound = std::clamp(maxPixelSize, 1, kLargestPixelBound);
     if (mimeType == kSVGType) return renderSVG(data, bound);
-    return decodeRaster(data, bound);
+    return decodeRaster(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), bound);
 }
 
 ImagePreparationQueue::Ticket ImageResourceDecoder::image(
     ImagePreparationQueue& queue, std::shared_ptr<const Bytes> data, std::string mimeType, int maxPixelSize,
     std::function<void(ImagePreparationQueue::Outcome<Bitmap>)> done) {
     const int bound = std::clamp(maxPixelSize, 1, kLargestPixelBound);
-    return queue.run<Bitmap>(
-        [data = std::move(data), mimeType = std::move(mimeType), bound] { return prepare(*data, mimeType, bound); },
-        std::move(done));
+    return queue.run<Bitmap>([data, mimeType, bound] { return preparationBytes(*data, mimeType, bound); },
+                             [data, mimeType, bound] { return prepare(*data, mimeType, bound); }, std::move(done));
 }
 
 }  // namespace quiverleaf

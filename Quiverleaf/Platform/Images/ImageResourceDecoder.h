@@ -4,8 +4,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -25,6 +27,11 @@ inline constexpr int kLargestPixelBound = 4096;
 
 // The raster formats that may be decoded, by gdk-pixbuf's format name.
 bool isAllowedRasterFormat(std::string_view formatName);
+// The PNG file stored as the largest entry of an icon, when that entry is one.
+std::optional<std::string_view> pngEntryOfIcon(std::string_view bytes);
+// Width and height of the primary picture of a HEIF or AVIF file as it will be decoded; nothing when the
+// file's structure cannot be read.
+std::optional<std::pair<std::int64_t, std::int64_t>> declaredHEIFSize(std::string_view bytes);
 
 // On any thread. Only the exact type "image/svg+xml" takes the SVG path; any other type takes the raster
 // path, where the bytes decide. The longer side of the result is at most the bound (clamped to 1...4096);
@@ -32,7 +39,12 @@ bool isAllowedRasterFormat(std::string_view formatName);
 // unsupportedImage or unsafeSVG.
 Bitmap prepare(const Bytes& data, std::string_view mimeType, int maxPixelSize);
 
-// On the queue's thread: prepare() in the queue, answered there with the bitmap or the error, or a
+// On any thread: the bytes prepare() will allocate at most for its pixels, read from the declared size
+// without decoding. Throws what prepare() throws for a size or format it refuses.
+std::int64_t preparationBytes(const Bytes& data, std::string_view mimeType, int maxPixelSize);
+
+// On the queue's thread: preparationBytes() and then prepare() in the queue, the preparation admitted once
+// its bytes fit in the queue's memory budget; answered there with the bitmap or the error, or a
 // quiverbed::CancellationError once the ticket is cancelled.
 ImagePreparationQueue::Ticket image(ImagePreparationQueue& queue, std::shared_ptr<const Bytes> data,
                                     std::string mimeType, int maxPixelSize,

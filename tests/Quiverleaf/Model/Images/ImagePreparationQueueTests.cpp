@@ -39,6 +39,21 @@ protected:
             },
             [this, number](Outcome outcome) { answers[number].push_back(std::move(outcome)); });
     }
+    // As start(), measured first: it says it allocates `bytes`, or fails to measure when `bytes` is negative.
+    ImagePreparationQueue::Ticket startMeasured(int number, std::int64_t bytes) {
+        answers.resize(std::max<std::size_t>(answers.size(), number + 1));
+        return queue.run<int>(
+            [this, number, bytes] {
+                measured.push_back(number);
+                if (bytes < 0) throw ImageResourceError::unsupportedImage();
+                return bytes;
+            },
+            [this, number] {
+                ran.push_back(number);
+                return number;
+            },
+            [this, number](Outcome outcome) { answers[number].push_back(std::move(outcome)); });
+    }
     // Runs the job handed to the executor `index`-th among those still waiting there, then its answer.
     void runJob(std::size_t index) {
         auto job = std::move(executor.jobs.at(index));
@@ -65,6 +80,7 @@ protected:
     FakeExecutor executor;
     ImagePreparationQueue queue{scheduler, executor.executor()};
     std::vector<int> ran;
+    std::vector<int> measured;
     std::function<void(int)> whileRunning;
     std::vector<std::vector<Outcome>> answers;
 };
@@ -145,6 +161,76 @@ TEST_F(ImagePreparationQueueTest, ErrorsReachTheCallerAndFreeTheSlot) {
     ASSERT_EQ(answers[0].size(), 1u);
     EXPECT_THROW(std::rethrow_exception(std::get<std::exception_ptr>(answers[0][0])), ImageResourceError);
     EXPECT_EQ(queue.active(), 0);
+}
+
+TEST_F(ImagePreparationQueueTest, PreparationsStartOnceTheirMemoryFitsAndInArrivalOrder) {
+    constexpr std::int64_t kBudget = ImagePreparationQueue::kMemoryBudgetBytes;
+    startMeasured(0, kBudget / 2);
+    startMeasured(1, kBudget / 2 + 1);  // does not fit beside the first
+    startMeasured(2, 1);                // fits, but does not overtake the one before it
+    for (int i = 0; i < 3; ++i) runJob(0);  // the three measurements
+    EXPECT_EQ(measured, (std::vector<int>{0, 1, 2}));
+    ASSERT_EQ(executor.jobs.size(), 1u);
+    EXPECT_EQ(queue.memoryHeld(), kBudget / 2);
+    EXPECT_EQ(queue.active(), 3);  // the waiting ones keep their slots
+
+    runJob(0);
+    EXPECT_TRUE(answeredWith(0, 0));
+    // Both fit together now, and start in their order.
+    ASSERT_EQ(executor.jobs.size(), 2u);
+    EXPECT_EQ(queue.memoryHeld(), kBudget / 2 + 2);
+    runJob(1);
+    runJob(0);
+    EXPECT_EQ(ran, (std::vector<int>{0, 2, 1}));
+    EXPECT_TRUE(answeredWith(1, 1) && answeredWith(2, 2));
+    EXPECT_EQ(queue.memoryHeld(), 0);
+    EXPECT_EQ(queue.active(), 0);
+}
+
+TEST_F(ImagePreparationQueueTest, APreparationLargerThanTheBudgetRunsAlone) {
+    constexpr std::int64_t kBudget = ImagePreparationQueue::kMemoryBudgetBytes;
+    startMeasured(0, 1);
+    startMeasured(1, 2 * kBudget);
+    startMeasured(2, 1);
+    for (int i = 0; i < 3; ++i) runJob(0);
+    EXPECT_EQ(ran.size(), 0u);
+    ASSERT_EQ(executor.jobs.size(), 1u);
+    runJob(0);
+    EXPECT_EQ(queue.memoryHeld(), 2 * kBudget);
+    ASSERT_EQ(executor.jobs.size(), 1u);
+    runJob(0);
+    EXPECT_EQ(ran, (std::vector<int>{0, 1}));
+    runJob(0);
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(ImagePreparationQueueTest, AFailedMeasurementIsTheAnswerAndTheOperationNeverRuns) {
+    startMeasured(0, -1);
+    runJob(0);
+    ASSERT_EQ(answers[0].size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<std::exception_ptr>(answers[0][0]));
+    EXPECT_FALSE(cancelled(0));
+    EXPECT_TRUE(ran.empty());
+    EXPECT_TRUE(executor.jobs.empty());
+    EXPECT_EQ(queue.active(), 0);
+}
+
+TEST_F(ImagePreparationQueueTest, CancellingACallerWaitingForMemoryFreesItsSlotAndLetsTheNextStart) {
+    constexpr std::int64_t kBudget = ImagePreparationQueue::kMemoryBudgetBytes;
+    startMeasured(0, kBudget);
+    auto big = startMeasured(1, kBudget);
+    startMeasured(2, 0);
+    for (int i = 0; i < 3; ++i) runJob(0);
+    ASSERT_EQ(executor.jobs.size(), 1u);  // only the first; the third waits behind the second
+    big.cancel();
+    EXPECT_TRUE(cancelled(1));
+    ASSERT_EQ(executor.jobs.size(), 2u);
+    EXPECT_EQ(queue.active(), 2);
+    runJob(1);
+    runJob(0);
+    EXPECT_EQ(ran, (std::vector<int>{2, 0}));
+    EXPECT_EQ(queue.active(), 0);
+    EXPECT_EQ(queue.memoryHeld(), 0);
 }
 
 }  // namespace ImagePreparationQueueTests

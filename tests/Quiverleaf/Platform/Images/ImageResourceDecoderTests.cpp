@@ -8,6 +8,7 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include "Quiverleaf/Model/Images/PassiveSVGValidator.h"
 #include "Quiverleaf/Support/ManualScheduler.h"
 
 namespace quiverleaf {
@@ -89,6 +90,57 @@ Bytes blackPNG(std::uint32_t width, std::uint32_t height) {
     return Bytes(png.begin(), png.end());
 }
 
+// An icon whose entries are the given images, each stored whole: a PNG entry is a PNG file.
+struct IconEntry {
+    int side;  // as the directory declares it
+    Bytes image;
+};
+Bytes icon(const std::vector<IconEntry>& entries) {
+    std::string out("\0\0\1\0", 4);
+    auto appendLittle = [&](std::uint32_t value, int length) {
+        for (int i = 0; i < length; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    appendLittle(static_cast<std::uint32_t>(entries.size()), 2);
+    std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * entries.size());
+    for (const auto& entry : entries) {
+        const auto side = static_cast<std::uint32_t>(entry.side == 256 ? 0 : entry.side);
+        appendLittle(side, 1);
+        appendLittle(side, 1);
+        appendLittle(0, 2);
+        appendLittle(1, 2);   // planes
+        appendLittle(32, 2);  // bits per pixel
+        appendLittle(static_cast<std::uint32_t>(entry.image.size()), 4);
+        appendLittle(offset, 4);
+        offset += static_cast<std::uint32_t>(entry.image.size());
+    }
+    for (const auto& entry : entries) out.append(entry.image.begin(), entry.image.end());
+    return Bytes(out.begin(), out.end());
+}
+
+// A PNG of only its signature and header: enough for the size check, which must refuse it before decoding.
+Bytes pngHeader(std::uint32_t width, std::uint32_t height) {
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string header;
+    appendBigEndian(header, width);
+    appendBigEndian(header, height);
+    header += std::string("\x08\x06\x00\x00\x00", 5);
+    appendChunk(png, "IHDR", header);
+    return Bytes(png.begin(), png.end());
+}
+
+Bytes fixture(const char* name) {
+    gchar* contents = nullptr;
+    gsize length = 0;
+    const std::string path = std::string(QUIVERLEAF_IMAGE_FIXTURES_DIR) + "/" + name;
+    if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) {
+        ADD_FAILURE() << "missing fixture " << path;
+        return {};
+    }
+    Bytes bytes(contents, contents + length);
+    g_free(contents);
+    return bytes;
+}
+
 struct Decoded {
     Bitmap bitmap;
     std::optional<Case> failure;
@@ -120,6 +172,10 @@ TEST(ImageResourceDecoderTest, EachAllowedFormatDecodes) {
         {"bmp", savedImage("bmp", 6, 4), 6, 4},         {"ico", savedImage("ico", 16, 16, true), 16, 16},
         {"tiff", savedImage("tiff", 6, 4), 6, 4},       {"webp", savedImage("webp", 6, 4), 6, 4},
         {"gif", bytesOf(kGIF), 1, 1},
+        {"avif", fixture("picture-24x16.avif"), 24, 16},
+        {"heic", fixture("picture-24x16.heic"), 24, 16},
+        {"ico of one PNG entry", icon({{32, savedImage("png", 32, 32, true)}}), 32, 32},
+        {"ico of one bitmap entry", savedImage("ico", 32, 32, true), 32, 32},
     };
     for (const auto& row : rows) {
         auto decoded = decode(row.data, "image/whatever");
@@ -167,6 +223,73 @@ TEST(ImageResourceDecoderTest, SourceSizeIsCheckedBeforeDecoding) {
     auto bomb = blackPNG(32'768, 3'052);
     EXPECT_LT(bomb.size(), 64u * 1024);
     EXPECT_EQ(decode(bomb, "image/png").failure, Case::unsupportedImage);
+}
+
+TEST(ImageResourceDecoderTest, BombsOfTheContainerFormatsAreRefused) {
+    struct Row {
+        const char* name;
+        Bytes data;
+    };
+    const Row rows[] = {
+        // The coded picture is 24 x 16; only the declared size is that of a bomb.
+        {"avif", fixture("declares-20000x20000.avif")},
+        {"heic", fixture("declares-20000x20000.heic")},
+        {"ico with a PNG entry too wide", icon({{256, pngHeader(40'000, 1)}})},
+        {"ico with a PNG entry too large", icon({{256, pngHeader(32'768, 3'052)}})},
+    };
+    for (const auto& row : rows) EXPECT_EQ(decode(row.data, "image/png").failure, Case::unsupportedImage) << row.name;
+    // The size is read from the file's structure, before anything is decoded.
+    auto declared = [](const Bytes& data) {
+        return ImageResourceDecoder::declaredHEIFSize(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    };
+    using Size = std::pair<std::int64_t, std::int64_t>;
+    EXPECT_EQ(declared(fixture("declares-20000x20000.avif")), Size(20'000, 20'000));
+    EXPECT_EQ(declared(fixture("picture-24x16.avif")), Size(24, 16));
+    EXPECT_EQ(declared(bytesOf("\0\0\0\x18" "ftypavif")), std::nullopt);
+}
+
+TEST(ImageResourceDecoderTest, TheLargestIconEntryIsShown) {
+    auto entryOf = [](const Bytes& data) -> std::optional<std::size_t> {
+        auto entry = ImageResourceDecoder::pngEntryOfIcon(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        if (!entry) return std::nullopt;
+        return static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(entry->data()) - data.data());
+    };
+    const Bytes small = savedImage("png", 16, 16);
+    const Bytes large = savedImage("png", 48, 48);
+    const Bytes bitmap(40, 0);  // stands for a bitmap entry: anything that is not a PNG
+    // Directory of two entries: the images start at 6 + 2 x 16 = 38.
+    EXPECT_EQ(entryOf(icon({{16, small}, {48, large}})), 38 + small.size());
+    EXPECT_EQ(entryOf(icon({{256, large}, {48, small}})), 38u);
+    EXPECT_EQ(entryOf(icon({{48, bitmap}, {16, small}})), std::nullopt);
+    auto truncated = icon({{16, small}});
+    truncated.resize(truncated.size() - 1);
+    EXPECT_EQ(entryOf(truncated), std::nullopt);
+    // The entry picked decides the picture: its PNG, scaled to the bound.
+    EXPECT_EQ(decode(icon({{16, small}, {48, large}}), "image/x-icon").width(), 48);
+}
+
+TEST(ImageResourceDecoderTest, PreparationBytesComeFromTheDeclaredSize) {
+    auto bytes = [](const Bytes& data, std::string_view mimeType, int bound = 512) -> std::optional<std::int64_t> {
+        try {
+            return ImageResourceDecoder::preparationBytes(data, mimeType, bound);
+        } catch (const ImageResourceError&) {
+            return std::nullopt;
+        }
+    };
+    constexpr std::int64_t kThumbnail = 512 * 256 * 4;
+    // PNG decodes in full, then is scaled.
+    EXPECT_EQ(bytes(savedImage("png", 1000, 500), "image/png"), 1000 * 500 * 4 + kThumbnail);
+    EXPECT_EQ(bytes(savedImage("png", 300, 200), "image/png"), 2 * 300 * 200 * 4);
+    // JPEG decodes at a quarter, the coarsest step still at least 512 x 256; and may be turned in a copy.
+    EXPECT_EQ(bytes(savedImage("jpeg", 4000, 2000), "image/jpeg"), 2 * 1000 * 500 * 4 + kThumbnail);
+    EXPECT_EQ(bytes(icon({{48, savedImage("png", 48, 48)}}), "image/x-icon"), 2 * 48 * 48 * 4);
+    EXPECT_EQ(bytes(fixture("picture-24x16.avif"), "image/avif"), 3 * 24 * 16 * 4);
+    // An SVG draws at the bound, with its layers.
+    EXPECT_EQ(bytes(bytesOf("<svg/>"), "image/svg+xml", 100), (PassiveSVGValidator::kMaximumLayerDepth + 3) * 100 * 100 * 4);
+    // Sizes the decode refuses are refused here already, unread beyond their header.
+    EXPECT_EQ(bytes(pngHeader(40'000, 1), "image/png"), std::nullopt);
+    EXPECT_EQ(bytes(fixture("declares-20000x20000.heic"), "image/heic"), std::nullopt);
+    EXPECT_EQ(bytes(bytesOf("not an image"), "image/png"), std::nullopt);
 }
 
 TEST(ImageResourceDecoderTest, BitmapsAreBoundedAndAtMostTheBound) {
