@@ -78,7 +78,7 @@ TEST(AtomicFileWriter, LeavesTheProcessMaskAloneForOtherThreads) {
             ::unlink(file.c_str());
         }
     });
-    for (int i = 0; i < 200; ++i) writeFileAtomically(folder.path() / "Quiverleaf.md", "# Title\n");
+    for (int i = 0; i < 500; ++i) writeFileAtomically(folder.path() / "Quiverleaf.md", "# Title\n");
     saving = false;
     other.join();
     ::umask(previous);
