@@ -131,4 +131,38 @@ BENCHMARK(BM_FirstScreenOfSyntheticPage)->Unit(benchmark::kMillisecond)->Measure
 void BM_FirstScreenOfLinkAndImagePage(benchmark::State& state) { measureFirstScreen(state, linksAndImages()); }
 BENCHMARK(BM_FirstScreenOfLinkAndImagePage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
+// The worker's part of one finished load of a 1 MiB page: the analysis and the render cache, built from the
+// document the analysis parsed, or from a second parse of the same source (the "secondParse" run, for
+// comparison). The difference is what keeping the document saves per load.
+void measureLoadOnWorker(benchmark::State& state, bool secondParse) {
+    static const std::string html = bench::syntheticPage(1024 * 1024);
+    const Shared<SourceCapture> source(SourceCapture::fromHTML(html));
+    const ResponseProvenance provenance(ResponseProvenance::Origin::localFixture, kURL, kURL, Timestamp{},
+                                        RequestProfile{"Local HTML file", "", {}}, std::nullopt, {}, {},
+                                        std::nullopt);
+    SnapshotAnalyzer().analyze(source, provenance);  // loads the vocabulary outside the measurement
+    for (auto _ : state) {
+        std::shared_ptr<ReaderRenderCache> cache;
+        if (secondParse) {
+            auto snapshot = SnapshotAnalyzer().analyze(source, provenance);
+            auto document = StandardHTMLParser().parse(snapshot.source, kURL);
+            cache = std::make_shared<ReaderRenderCache>(quiverleaf::keptSnapshot(snapshot), std::move(document));
+        } else {
+            auto [snapshot, document] = SnapshotAnalyzer().analyzeKeepingDocument(source, provenance);
+            cache = std::make_shared<ReaderRenderCache>(quiverleaf::keptSnapshot(snapshot), std::move(document));
+        }
+        benchmark::DoNotOptimize(cache.get());
+        state.PauseTiming();
+        cache.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * html.size()));
+}
+
+void BM_LoadOnWorkerKeepingTheDocument(benchmark::State& state) { measureLoadOnWorker(state, false); }
+BENCHMARK(BM_LoadOnWorkerKeepingTheDocument)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_LoadOnWorkerWithASecondParse(benchmark::State& state) { measureLoadOnWorker(state, true); }
+BENCHMARK(BM_LoadOnWorkerWithASecondParse)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
 }  // namespace RenderCacheBench

@@ -513,6 +513,14 @@ std::vector<std::string_view> splitAtLineEndings(std::string_view text) {
     return lines;
 }
 
+// What follows a list marker and its one blank. A reader takes further blanks as part of the separator and moves
+// the item's content column past them, so the item's indented lines would fall out of it; a text that begins
+// with a blank, or an item with only a note, starts at the column the continuation indent assumes.
+std::string afterMarker(std::string_view content) {
+    const auto first = content.find_first_not_of(" \t");
+    return std::string(first == std::string_view::npos ? std::string_view() : content.substr(first));
+}
+
 // Preformatted text inside a table row: a code span on the row's one line, its lines joined as the row
 // joins a cell's lines.
 std::string codeOnOneLine(std::string_view raw) {
@@ -632,6 +640,8 @@ private:
         const bool writes = !writesNothing && !(isKind<Kind::List>(block) && text.empty());
         const std::string firstPrefix = writes ? containerPrefix(index, true) : std::string();
         const std::string prefix = containerPrefix(index, false);
+        // The first line carries a marker exactly when its prefix differs from the indent of the rest.
+        const bool opensItem = writes && firstPrefix != prefix;
 
         std::visit(
             [&](const auto& kind) {
@@ -641,14 +651,15 @@ private:
                     output_.push_back(firstPrefix + std::string(level, '#') + " " + singleLine(text + notes));
                     output_.emplace_back();
                 } else if constexpr (std::is_same_v<Case, Kind::Paragraph>) {
-                    appendLines(prefixedLines(text + notes, firstPrefix, "", prefix));
+                    appendLines(prefixedLines(opensItem ? afterMarker(text + notes) : text + notes, firstPrefix, "",
+                                              prefix));
                     output_.emplace_back();
                 } else if constexpr (std::is_same_v<Case, Kind::List>) {
                     if (text.empty()) return;
                     output_.push_back((insideItem ? firstPrefix : std::string()) + (kind.ordered ? "1. " : "- ") +
                                       text);
                 } else if constexpr (std::is_same_v<Case, Kind::ListItem>) {
-                    output_.push_back(firstPrefix + markerOf(index) + " " + text + notes);
+                    output_.push_back(firstPrefix + markerOf(index) + " " + afterMarker(text + notes));
                 } else if constexpr (std::is_same_v<Case, Kind::Quotation>) {
                     const std::string quoted = text + notes;  // the segments point into it
                     const auto segments = splitAtLineFeeds(quoted);
@@ -676,7 +687,8 @@ private:
                 } else if constexpr (std::is_same_v<Case, Kind::Other>) {
                     if (text.empty()) return;
                     if (insideItem) {
-                        appendLines(prefixedLines(text + notes, firstPrefix, "", prefix));
+                        appendLines(prefixedLines(opensItem ? afterMarker(text + notes) : text + notes, firstPrefix,
+                                                  "", prefix));
                     } else {
                         output_.push_back(firstPrefix + text + notes);
                     }

@@ -223,6 +223,11 @@ void adjustForRenderedDOM(PageSnapshot& snapshot) {
 }  // namespace
 
 PageSnapshot SnapshotAnalyzer::analyze(const Shared<SourceCapture>& source, const ResponseProvenance& provenance) const {
+    return std::move(analyzeKeepingDocument(source, provenance).snapshot);
+}
+
+SnapshotAnalysis SnapshotAnalyzer::analyzeKeepingDocument(const Shared<SourceCapture>& source,
+                                                          const ResponseProvenance& provenance) const {
     auto document = StandardHTMLParser().parse(source, provenance.finalURL);
     PageSnapshot snapshot(provenance, source);
 
@@ -250,7 +255,7 @@ PageSnapshot SnapshotAnalyzer::analyze(const Shared<SourceCapture>& source, cons
     }
     snapshot.schemaValidation = std::move(report);
 
-    snapshot.diagnostics = std::move(document.diagnostics);
+    snapshot.diagnostics = document.diagnostics;
     snapshot.diagnostics.insert(snapshot.diagnostics.end(), structured.diagnostics.begin(),
                                 structured.diagnostics.end());
     snapshot.coverage = coverageRows(snapshot);
@@ -264,7 +269,7 @@ PageSnapshot SnapshotAnalyzer::analyze(const Shared<SourceCapture>& source, cons
     appendPageFindings(snapshot, images.copyBudgetReached);
 
     if (provenance.origin == ResponseProvenance::Origin::webKitDOM) adjustForRenderedDOM(snapshot);
-    return snapshot;
+    return SnapshotAnalysis{std::move(snapshot), std::move(document)};
 }
 
 }  // namespace quiverbed

@@ -1,9 +1,17 @@
 // Turns one captured page and its provenance into a complete page snapshot.
 #pragma once
 
+#include "QuiverbedCore/HTML/ParsedDocument.h"
 #include "QuiverbedCore/Model/PageSnapshot.h"
 
 namespace quiverbed {
+
+// A snapshot with the document its analysis parsed, for a caller that needs both: parsing the source again
+// would give the same document at the cost of a second parse.
+struct SnapshotAnalysis {
+    PageSnapshot snapshot;
+    ParsedDocument document;
+};
 
 struct SnapshotAnalyzer {
     // Synchronous and stateless; two analyses may run at once. Fails only where the parse fails: it throws
@@ -11,6 +19,9 @@ struct SnapshotAnalyzer {
     // memory runs out, or std::runtime_error from a Unicode library installed without its data, can leave it.
     // Everything incomplete after the parse is recorded in the snapshot.
     PageSnapshot analyze(const Shared<SourceCapture>& source, const ResponseProvenance& provenance) const;
+    // The same analysis, keeping the parsed document whole (its diagnostics too).
+    SnapshotAnalysis analyzeKeepingDocument(const Shared<SourceCapture>& source,
+                                            const ResponseProvenance& provenance) const;
 };
 
 }  // namespace quiverbed

@@ -19,6 +19,22 @@ namespace quiverbed {
 
 namespace {
 
+// What a reader is told when a page cannot be parsed: what was exceeded, and the limit.
+constexpr std::string_view kInvalidDocumentURLDescription =
+    "The address of the page is not an HTTP or HTTPS URL with a host, so its links cannot be resolved.";
+constexpr std::string_view kNodeLimitDescription =
+    "The page has more than 100,000 HTML nodes, the most that can be analyzed.";
+constexpr std::string_view kDepthLimitDescription =
+    "The page nests HTML elements more than 512 levels deep, the deepest that can be analyzed.";
+constexpr std::string_view kAttributeBudgetDescription =
+    "The page reopens misnested elements so often that their copied attributes pass the budget for its size: "
+    "64 MiB plus 64 bytes for each byte of HTML.";
+constexpr std::string_view kDocumentTooLargeDescription =
+    "The page is too large to analyze: at most 512 MiB of HTML and 4 GiB of text can be indexed.";
+static_assert(StandardHTMLParser::kMaximumNodes == 100000 && StandardHTMLParser::kMaximumDepth == 512 &&
+                  StandardHTMLParser::kMaximumSourceBytes == 512 * 1024 * 1024,
+              "the failure descriptions name these limits");
+
 constexpr std::string_view kRecoveredDOMCode = "html.recovered-dom";
 constexpr std::string_view kRecoveredDOMMessage =
     "DOM order follows HTML tree recovery. Malformed markup may move or insert nodes; original bytes remain "
@@ -43,6 +59,17 @@ Diagnostic documentDiagnostic(std::string_view code, Diagnostic::Severity severi
 }
 
 }  // namespace
+
+std::string_view StandardHTMLParser::failureDescription(HTMLParserError error) {
+    switch (error) {
+        case HTMLParserError::invalidDocumentURL: return kInvalidDocumentURLDescription;
+        case HTMLParserError::nodeLimitExceeded: return kNodeLimitDescription;
+        case HTMLParserError::depthLimitExceeded: return kDepthLimitDescription;
+        case HTMLParserError::attributeBudgetExceeded: return kAttributeBudgetDescription;
+        case HTMLParserError::documentTooLarge: return kDocumentTooLargeDescription;
+    }
+    return {};
+}
 
 ParsedDocument StandardHTMLParser::parse(const Shared<SourceCapture>& source, const AbsoluteURL& documentURL) const {
     if (!DocumentURLResolver::isHTTPURL(documentURL)) throw HTMLParserFailure(HTMLParserError::invalidDocumentURL);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 
@@ -25,6 +26,10 @@ public:
     // maximumNodes nodes or a node deeper than maximumDepth; attributeBudgetExceeded when reopened elements
     // would copy their attributes beyond the budget for the source's size.
     ParsedDocument parse(const Shared<SourceCapture>& source, const AbsoluteURL& documentURL) const override;
+
+    // The sentence a reader is shown for a failure of a parse with the standard limits: what the page exceeded,
+    // naming the limit; empty for a value outside the cases. The failure itself carries only its case.
+    static std::string_view failureDescription(HTMLParserError error);
 
     std::int64_t maximumNodes = kMaximumNodes;
     std::int64_t maximumDepth = kMaximumDepth;

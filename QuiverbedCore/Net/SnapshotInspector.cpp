@@ -88,12 +88,17 @@ HTTPFetcher SnapshotInspector::robotsFetcher() {
 }
 
 PageSnapshot SnapshotInspector::inspect(const AbsoluteURL& url, std::stop_token stopToken) const {
+    return std::move(inspectKeepingDocument(url, std::move(stopToken)).snapshot);
+}
+
+SnapshotAnalysis SnapshotInspector::inspectKeepingDocument(const AbsoluteURL& url, std::stop_token stopToken) const {
     FetchResult page = pageFetcher().fetch(url, stopToken);
     const AbsoluteURL pageURL = page.provenance.finalURL;
 
     // The stop request does not reach the analysis: once begun, it runs to its end. The fetched body becomes
     // the snapshot's source as it is; passing it as a copy would hold the page twice while it is analysed.
-    PageSnapshot snapshot = SnapshotAnalyzer{}.analyze(std::move(page.source), page.provenance);
+    SnapshotAnalysis analysis = SnapshotAnalyzer{}.analyzeKeepingDocument(std::move(page.source), page.provenance);
+    PageSnapshot& snapshot = analysis.snapshot;
     if (stopToken.stop_requested()) throw CancellationError();
 
     const auto robots = robotsURL(pageURL);
@@ -113,7 +118,7 @@ PageSnapshot SnapshotInspector::inspect(const AbsoluteURL& url, std::stop_token 
             break;
         }
     }
-    return snapshot;
+    return analysis;
 }
 
 }  // namespace quiverbed

@@ -4,6 +4,7 @@
 
 #include <stop_token>
 
+#include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
 #include "QuiverbedCore/Net/HTTPFetcher.h"
 #include "QuiverbedCore/Model/PageSnapshot.h"
 
@@ -25,6 +26,8 @@ struct SnapshotInspector {
     // Beyond these, only what SnapshotAnalyzer::analyze names (running out of memory) can leave it.
     // The stop request does not reach the analysis: it always finishes, and the stop is looked at after it.
     PageSnapshot inspect(const AbsoluteURL& url, std::stop_token stopToken = {}) const;
+    // The same inspection, keeping the document the analysis parsed.
+    SnapshotAnalysis inspectKeepingDocument(const AbsoluteURL& url, std::stop_token stopToken = {}) const;
 };
 
 }  // namespace quiverbed

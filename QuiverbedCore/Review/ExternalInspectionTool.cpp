@@ -59,28 +59,6 @@ std::string_view withoutBrackets(std::string_view host) {
     return host;
 }
 
-bool isHexNumber(std::string_view label) {
-    if (label.size() < 2 || label[0] != '0' || (label[1] != 'x' && label[1] != 'X')) return false;
-    return std::all_of(label.begin() + 2, label.end(), [](char c) { return hexDigitValue(c) >= 0; });
-}
-
-bool isDecimalNumber(std::string_view label) {
-    return !label.empty() && std::all_of(label.begin(), label.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// Browsers read any host whose last label is a number, decimal or 0x-hexadecimal, as an IPv4 address in one of
-// the legacy forms (127.1, 0x7f.1, 2130706433). Only the strict dotted quad is judged as an address; every
-// other such host could reach a machine the address rules never saw, so it is refused.
-bool isAmbiguousNumericHost(std::string_view host) {
-    if (host.empty() || parseIPv4Address(host)) return false;
-    const bool digitsAndDots =
-        std::all_of(host.begin(), host.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
-    if (digitsAndDots) return true;
-    const auto lastDot = host.rfind('.');
-    const std::string_view lastLabel = lastDot == std::string_view::npos ? host : host.substr(lastDot + 1);
-    return isDecimalNumber(lastLabel) || isHexNumber(lastLabel);
-}
-
 bool isIPLiteral(std::string_view host) {
     const std::string_view bare = withoutBrackets(host);
     return parseIPv4Address(bare) || parseIPv6Address(bare);

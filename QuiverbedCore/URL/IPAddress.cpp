@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "QuiverbedCore/URL/PercentEscapes.h"
+
 namespace quiverbed {
 
 namespace {
@@ -22,9 +24,29 @@ bool allZero(const std::uint8_t* begin, const std::uint8_t* end) {
     return std::all_of(begin, end, [](std::uint8_t b) { return b == 0; });
 }
 
+bool isHexNumber(std::string_view label) {
+    if (label.size() < 2 || label[0] != '0' || (label[1] != 'x' && label[1] != 'X')) return false;
+    return std::all_of(label.begin() + 2, label.end(), [](char c) { return hexDigitValue(c) >= 0; });
+}
+
+bool isDecimalNumber(std::string_view label) {
+    return !label.empty() && std::all_of(label.begin(), label.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 std::optional<IPv4Address> parseIPv4Address(std::string_view text) { return parsed<IPv4Address>(AF_INET, text); }
+
+// Every such host could reach a machine the address rules never saw, so callers refuse it rather than judge it.
+bool isAmbiguousNumericHost(std::string_view host) {
+    if (host.empty() || parseIPv4Address(host)) return false;
+    const bool digitsAndDots =
+        std::all_of(host.begin(), host.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+    if (digitsAndDots) return true;
+    const auto lastDot = host.rfind('.');
+    const std::string_view lastLabel = lastDot == std::string_view::npos ? host : host.substr(lastDot + 1);
+    return isDecimalNumber(lastLabel) || isHexNumber(lastLabel);
+}
 
 std::optional<IPv6Address> parseIPv6Address(std::string_view text) { return parsed<IPv6Address>(AF_INET6, text); }
 

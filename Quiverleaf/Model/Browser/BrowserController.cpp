@@ -25,7 +25,7 @@ constexpr const char* kDeadlineMessage = "WebKit did not finish loading and capt
 constexpr const char* kCapturePrefix = "Could not capture the WebKit DOM: ";
 constexpr const char* kAnalysisPrefix = "Could not analyze the WebKit DOM: ";
 constexpr const char* kInvalidCaptureDescription = "WebKit returned an invalid or oversized DOM capture.";
-// The parser's failures carry only a code name, not a sentence a user can read.
+// A parser failure the parser has no description for.
 constexpr const char* kAnalysisFailureDescription = "The captured document could not be parsed.";
 
 constexpr const char* kProfileName = "WebKit DOM sample";
@@ -347,13 +347,12 @@ void BrowserController::acceptCapture(const WebScriptValue& value, UUID generati
             // The capture runs once: its markup becomes the source without another copy of the page.
             quiverbed::Shared<quiverbed::SourceCapture> source(
                 quiverbed::SourceCapture::fromHTML(std::move(capture->html)));
-            auto snapshot = quiverbed::SnapshotAnalyzer().analyze(source, capture->provenance);
-            auto document = quiverbed::StandardHTMLParser(quiverbed::StandardHTMLParser::kMaximumNodes,
-                                                          quiverbed::StandardHTMLParser::kMaximumDepth)
-                                .parse(source, capture->url);
+            auto [snapshot, document] =
+                quiverbed::SnapshotAnalyzer().analyzeKeepingDocument(source, capture->provenance);
             outcome = AnalysedCapture{std::move(snapshot), std::move(document)};
-        } catch (const quiverbed::HTMLParserFailure&) {
-            outcome = std::string(kAnalysisFailureDescription);
+        } catch (const quiverbed::HTMLParserFailure& failure) {
+            const auto description = quiverbed::StandardHTMLParser::failureDescription(failure.error);
+            outcome = std::string(description.empty() ? kAnalysisFailureDescription : description);
         } catch (const std::exception& failure) {
             outcome = std::string(failure.what());
         }

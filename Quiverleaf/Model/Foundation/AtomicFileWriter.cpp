@@ -5,13 +5,17 @@
 #include <system_error>
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "Quiverleaf/Model/Foundation/UUID.h"
 
 namespace quiverleaf {
 
 namespace {
+
+// A random name taken already is a sign of something odd in the folder, not of bad luck.
+constexpr int kMaximumNameAttempts = 8;
 
 [[noreturn]] void throwErrno(int error, const std::string& what) {
     throw std::system_error(error, std::generic_category(), what);
@@ -21,19 +25,24 @@ namespace {
 
 void writeFileAtomically(const std::filesystem::path& target, std::string_view data) {
     const auto directory = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::string temporary = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) throwErrno(errno, target.string());
+    // Created like any new file of the user: the kernel applies the process's mask (and a folder's default
+    // access list) to 0666. mkstemp would create 0600, and reading the mask with umask() changes it for every
+    // thread for a moment.
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < kMaximumNameAttempts; ++attempt) {
+        const std::string suffix = UUID::random().string().substr(24);  // 48 random bits, and short
+        temporary = (directory / ("." + target.filename().string() + "." + suffix)).string();
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && errno != EEXIST) throwErrno(errno, target.string());
+    }
+    if (fd < 0) throwErrno(EEXIST, target.string());
 
     auto fail = [&](int error) {
         ::close(fd);
         ::unlink(temporary.c_str());
         throwErrno(error, target.string());
     };
-    // mkstemp creates 0600; a saved export should get the permissions of any new file of the user.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd, 0666 & ~mask) != 0) fail(errno);
 
     const char* cursor = data.data();
     std::size_t left = data.size();

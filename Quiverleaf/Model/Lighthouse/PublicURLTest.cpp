@@ -68,9 +68,11 @@ bool isPublicURL(const quiverbed::AbsoluteURL& url) {
     }
     const auto ipv6 = quiverbed::parseIPv6Address(host);
     if (host.find('.') == std::string_view::npos && !ipv6) return false;
+    // Text a resolver could still read as a number in a legacy form ("127.1", "0x7f.1") is never judged as an
+    // address, nor is a numeral of another script.
+    if (!ipv6 && quiverbed::isAmbiguousNumericHost(host)) return false;
     const auto ipv4 = quiverbed::parseIPv4Address(host);
     const auto scalars = quiverbed::toScalars(host);
-    // Text a resolver could still read as a number in a legacy form ("127.1") is never judged as an address.
     if (!ipv4 && std::all_of(scalars.begin(), scalars.end(), isNumericOrDot)) return false;
     if (ipv4 && isRefusedIPv4(*ipv4)) return false;
     if (ipv6 && isRefusedIPv6(*ipv6)) return false;

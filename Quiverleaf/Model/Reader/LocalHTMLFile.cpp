@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <optional>
+#include <stop_token>
+#include <string>
 #include <system_error>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
-#include "QuiverbedCore/HTML/StandardHTMLParser.h"
+#include "QuiverbedCore/Net/HTTPFetcher.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
 namespace quiverleaf {
@@ -24,6 +29,11 @@ constexpr const char* kPlaceholderHost = "local-file.quiverleaf.invalid";
 constexpr const char* kLocalProfileName = "Local HTML file";
 
 constexpr std::size_t kReadChunkBytes = 64 * 1024;
+
+// A FIFO or device whose writer keeps it open but sends nothing.
+std::string silentFileMessage(std::chrono::seconds bound) {
+    return "The file sent no data for " + std::to_string(bound.count()) + " seconds.";
+}
 
 // Closes the one handle the file is read through on every way out.
 class FileHandle {
@@ -40,10 +50,51 @@ private:
     int fd_;
 };
 
+// An event that the load's stop request sets, so a wait on the file's handle ends at once. The stop callback is
+// declared last and so goes first, before the event's handle closes.
+class StopSignal {
+public:
+    // The event's handle is -1 when none could be made.
+    explicit StopSignal(std::stop_token stop)
+        : event_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), stop_(stop), callback_(std::move(stop), Notify{this}) {}
+    StopSignal(const StopSignal&) = delete;
+    StopSignal& operator=(const StopSignal&) = delete;
+    int fd() const { return event_.fd(); }
+    bool requested() const { return stop_.stop_requested(); }
+
+private:
+    struct Notify {
+        StopSignal* signal;
+        void operator()() const {
+            const std::uint64_t one = 1;
+            if (signal->fd() >= 0) (void)!::write(signal->fd(), &one, sizeof one);
+        }
+    };
+    FileHandle event_;
+    std::stop_token stop_;
+    std::stop_callback<Notify> callback_;
+};
+
 // Worded like GLib's file errors, naming the file but not its folders.
 [[noreturn]] void throwFileError(int error, const char* action, const std::filesystem::path& file) {
     throw std::system_error(error, std::generic_category(),
                             std::string(action) + " file \u201c" + file.filename().string() + "\u201d");
+}
+
+// Waits until the handle has data or its writer left, the load stops (CancellationError) or the bound passes
+// with nothing (silentFileMessage).
+void waitForData(int fd, const StopSignal& stop, std::chrono::seconds bound, const std::filesystem::path& file) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + bound;
+    while (true) {
+        if (stop.requested()) throw quiverbed::CancellationError();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) throw std::runtime_error(silentFileMessage(bound));
+        pollfd watched[2] = {{fd, POLLIN, 0}, {stop.fd(), POLLIN, 0}};
+        const int ready = ::poll(watched, 2, static_cast<int>(left.count()));
+        if (ready < 0 && errno != EINTR) throwFileError(errno, "Failed to read from", file);
+        if (ready > 0 && watched[0].revents != 0) return;  // data, the writer's leaving, or an error to read
+    }
 }
 
 } // namespace
@@ -54,7 +105,8 @@ quiverbed::AbsoluteURL placeholderDocumentURL() { return std::string("https://")
 
 std::string placeholderDocumentHost() { return kPlaceholderHost; }
 
-std::string readLocalHTMLFile(const std::filesystem::path& file) {
+std::string readLocalHTMLFile(const std::filesystem::path& file, std::stop_token stop,
+                              std::chrono::seconds waitForDataBound) {
     // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come; with it the open returns at
     // once, and a FIFO that nobody writes to reads as empty.
     FileHandle handle(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -68,12 +120,9 @@ std::string readLocalHTMLFile(const std::filesystem::path& file) {
         throw LocalHTMLFailure();
     }
 
-    // Reads block again from here on, so a FIFO's writer is waited for instead of read as a short file.
-    const int flags = ::fcntl(handle.fd(), F_GETFL);
-    if (flags < 0 || ::fcntl(handle.fd(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        throwFileError(errno, "Failed to read from", file);
-    }
-
+    // The handle stays non-blocking: a FIFO whose writer is there but silent is waited for below, where the
+    // load's stop and a time bound can end the wait. A regular file never waits.
+    std::optional<StopSignal> stopSignal;
     // One byte past the limit is enough to know the file is too large.
     constexpr std::size_t limit = kMaximumLocalHTMLBytes + 1;
     std::string bytes;
@@ -86,6 +135,14 @@ std::string readLocalHTMLFile(const std::filesystem::path& file) {
         if (received < 0) {
             bytes.resize(size);
             if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                if (!stopSignal) {
+                    stopSignal.emplace(stop);
+                    if (stopSignal->fd() < 0) throwFileError(errno, "Failed to read from", file);
+                }
+                waitForData(handle.fd(), *stopSignal, waitForDataBound, file);
+                continue;
+            }
             throwFileError(errno, "Failed to read from", file);
         }
         bytes.resize(size + static_cast<std::size_t>(received));
@@ -98,19 +155,16 @@ std::string readLocalHTMLFile(const std::filesystem::path& file) {
 }
 
 std::shared_ptr<ReaderRenderCache> analyzeLocalHTML(const std::filesystem::path& file,
-                                                    const quiverbed::AbsoluteURL& documentURL) {
-    std::string html = readLocalHTMLFile(file);
+                                                    const quiverbed::AbsoluteURL& documentURL, std::stop_token stop) {
+    std::string html = readLocalHTMLFile(file, std::move(stop));
 
     using quiverbed::ResponseProvenance;
     const ResponseProvenance provenance(ResponseProvenance::Origin::localFixture, documentURL, documentURL,
                                         std::chrono::system_clock::now(),
                                         quiverbed::RequestProfile{kLocalProfileName, "", {}}, std::nullopt, {}, {},
                                         std::nullopt);
-    PageSnapshot snapshot =
-        quiverbed::SnapshotAnalyzer().analyze(quiverbed::SourceCapture::fromHTML(std::move(html)), provenance);
-    const quiverbed::StandardHTMLParser parser(quiverbed::StandardHTMLParser::kMaximumNodes,
-                                               quiverbed::StandardHTMLParser::kMaximumDepth);
-    ParsedDocument document = parser.parse(snapshot.source, documentURL);
+    auto [snapshot, document] = quiverbed::SnapshotAnalyzer().analyzeKeepingDocument(
+        quiverbed::SourceCapture::fromHTML(std::move(html)), provenance);
     return std::make_shared<ReaderRenderCache>(keptSnapshot(snapshot), std::move(document));
 }
 

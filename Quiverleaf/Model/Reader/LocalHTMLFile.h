@@ -2,9 +2,11 @@
 // analyse it as a page without network evidence, and derive its render cache.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 
 #include "QuiverbedCore/Model/Values.h"
@@ -25,14 +27,21 @@ quiverbed::AbsoluteURL placeholderDocumentURL();
 // The host of that URL, named in the open dialog's message.
 std::string placeholderDocumentHost();
 
-// Reads the whole file through one handle, never more than kMaximumLocalHTMLBytes + 1 bytes, and checks that it
-// is UTF-8. Throws LocalHTMLFailure when it is too large, std::system_error when it cannot be read, and
-// std::runtime_error with the user-facing text when its bytes are not UTF-8.
-std::string readLocalHTMLFile(const std::filesystem::path& file);
+// How long a FIFO or device whose writer is there may stay silent before the read gives up.
+inline constexpr std::chrono::seconds kMaximumLocalFileSilence{20};
 
-// Reads, analyses with the local-file provenance (fetched now), parses again and builds the render cache.
-// Throws what readLocalHTMLFile, the analyzer and the parser throw.
+// Reads the whole file through one handle, never more than kMaximumLocalHTMLBytes + 1 bytes, and checks that it
+// is UTF-8. A FIFO without a writer reads as empty; one whose writer sends nothing is waited for until the stop
+// is requested (quiverbed::CancellationError) or for waitForDataBound (std::runtime_error with the user-facing
+// text). Throws LocalHTMLFailure when it is too large, std::system_error when it cannot be read, and
+// std::runtime_error with the user-facing text when its bytes are not UTF-8.
+std::string readLocalHTMLFile(const std::filesystem::path& file, std::stop_token stop = {},
+                              std::chrono::seconds waitForDataBound = kMaximumLocalFileSilence);
+
+// Reads, analyses with the local-file provenance (fetched now) and builds the render cache from the document
+// the analysis parsed. Throws what readLocalHTMLFile and the analyzer throw.
 std::shared_ptr<ReaderRenderCache> analyzeLocalHTML(const std::filesystem::path& file,
-                                                    const quiverbed::AbsoluteURL& documentURL);
+                                                    const quiverbed::AbsoluteURL& documentURL,
+                                                    std::stop_token stop = {});
 
 } // namespace quiverleaf

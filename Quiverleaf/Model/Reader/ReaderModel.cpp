@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "QuiverbedCore/HTML/ParsedDocument.h"
+#include "QuiverbedCore/HTML/StandardHTMLParser.h"
 #include "QuiverbedCore/Net/SnapshotInspector.h"
 #include "Quiverleaf/Model/Reader/LocalHTMLFile.h"
 #include "Quiverleaf/Model/Reader/ReaderModelSupport.h"
@@ -14,8 +15,10 @@ using quiverbed::PageSnapshot;
 std::string errorDescription(std::exception_ptr failure) {
     try {
         if (failure) std::rethrow_exception(failure);
-    } catch (const quiverbed::HTMLParserFailure&) {
-        // The parser names its cases, not sentences a reader could use.
+    } catch (const quiverbed::HTMLParserFailure& parserFailure) {
+        // The parser's own text names its case; the reader is told what the page exceeded.
+        const auto description = quiverbed::StandardHTMLParser::failureDescription(parserFailure.error);
+        if (!description.empty()) return std::string(description);
     } catch (const std::exception& error) {
         if (*error.what()) return error.what();
     } catch (...) {
@@ -57,8 +60,8 @@ void ReaderModel::connectBrowser() {
     };
 }
 
-PageSnapshot ReaderModel::defaultInspect(const quiverbed::AbsoluteURL& url, std::stop_token stop) {
-    return quiverbed::SnapshotInspector().inspect(url, std::move(stop));
+ReaderModel::InspectedPage ReaderModel::defaultInspect(const quiverbed::AbsoluteURL& url, std::stop_token stop) {
+    return quiverbed::SnapshotInspector().inspectKeepingDocument(url, std::move(stop));
 }
 
 void ReaderModel::letGo(std::shared_ptr<const void> value) {

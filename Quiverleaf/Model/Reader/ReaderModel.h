@@ -26,6 +26,7 @@
 #include <sigc++/connection.h>
 #include <sigc++/signal.h>
 
+#include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
 #include "QuiverbedCore/Model/PageSnapshot.h"
 #include "QuiverbedCore/Review/ReviewIssue.h"
 #include "Quiverleaf/Model/Foundation/BackgroundWorker.h"
@@ -48,11 +49,21 @@ class ReaderModel : public std::enable_shared_from_this<ReaderModel>, public Rep
 public:
     using Snapshot = std::shared_ptr<const quiverbed::PageSnapshot>;
     using RenderCache = std::shared_ptr<ReaderRenderCache>;
+    // What an inspection gives: the snapshot, and the document its analysis parsed when the inspector kept it
+    // (the render cache is then made from it instead of a second parse). A bare snapshot converts.
+    struct InspectedPage {
+        InspectedPage(quiverbed::PageSnapshot snapshot) : snapshot(std::move(snapshot)) {}
+        InspectedPage(quiverbed::SnapshotAnalysis analysis)
+            : snapshot(std::move(analysis.snapshot)), document(std::move(analysis.document)) {}
+        quiverbed::PageSnapshot snapshot;
+        std::optional<quiverbed::ParsedDocument> document;
+    };
     // Inspects one HTTP(S) address; may block; stops early (throwing) when the token asks.
-    using Inspection = std::function<quiverbed::PageSnapshot(const quiverbed::AbsoluteURL&, std::stop_token)>;
-    // Reads, analyses and prepares a local HTML file against a document URL; may block.
+    using Inspection = std::function<InspectedPage(const quiverbed::AbsoluteURL&, std::stop_token)>;
+    // Reads, analyses and prepares a local HTML file against a document URL; may block; a read that waits on
+    // the file ends (throwing) when the token asks.
     using LocalFileAnalysis =
-        std::function<RenderCache(const std::filesystem::path&, const quiverbed::AbsoluteURL&)>;
+        std::function<RenderCache(const std::filesystem::path&, const quiverbed::AbsoluteURL&, std::stop_token)>;
     // A started load, re-parse or import; requesting a stop cancels it.
     using Task = std::stop_source;
 
@@ -98,7 +109,7 @@ public:
     ReaderModel(const ReaderModel&) = delete;
     ReaderModel& operator=(const ReaderModel&) = delete;
 
-    static quiverbed::PageSnapshot defaultInspect(const quiverbed::AbsoluteURL& url, std::stop_token stop);
+    static InspectedPage defaultInspect(const quiverbed::AbsoluteURL& url, std::stop_token stop);
 
     Changed& signal(Group group) { return signals_[static_cast<std::size_t>(group)]; }
 

@@ -36,7 +36,7 @@ ReaderModel::Task ReaderModel::inspectLocalHTMLFile(const std::filesystem::path&
         RenderCache cache;
         std::exception_ptr failure;
         try {
-            cache = analyze(file, documentURL);
+            cache = analyze(file, documentURL, stop);
             snapshot = cache->sharedSnapshot();
         } catch (...) {
             failure = std::current_exception();

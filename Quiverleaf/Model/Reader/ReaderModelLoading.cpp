@@ -58,9 +58,12 @@ std::optional<ReaderModel::Task> ReaderModel::load(std::optional<AbsoluteURL> ur
         RenderCache cache;
         std::exception_ptr failure;
         try {
-            auto inspected = inspect(url, stop);
+            auto [inspected, document] = inspect(url, stop);
             if (stop.stop_requested()) return {};
-            auto document = quiverbed::StandardHTMLParser().parse(inspected.source, inspected.provenance.finalURL);
+            // Only an inspector that did not keep its analysis's document costs a second parse.
+            if (!document) {
+                document = quiverbed::StandardHTMLParser().parse(inspected.source, inspected.provenance.finalURL);
+            }
             snapshot = keptSnapshot(inspected);
             cache = std::make_shared<ReaderRenderCache>(snapshot, std::move(document));
         } catch (...) {

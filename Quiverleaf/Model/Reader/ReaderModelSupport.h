@@ -18,7 +18,7 @@ inline constexpr std::string_view kExportMessage =
     "are excluded.";
 inline constexpr std::string_view kOpenMessagePrefix =
     "Open a UTF-8 HTML file. Relative links use the current website URL, or ";
-// Errors without a text of their own (the parser's) read like this.
+// Errors without a text of their own read like this.
 inline constexpr std::string_view kGenericErrorDescription = "The operation could not be completed.";
 
 // An HTTP(S) URL with a host and neither a user name nor a password: what the model inspects.
@@ -26,7 +26,8 @@ bool isInspectableURL(std::string_view url);
 // Whether the URL names a user or a password, even an empty one.
 bool hasCredentials(std::string_view url);
 
-// The text an error shows in the banner: its own message, or the generic one.
+// The text an error shows in the banner: its own message, the parser's description of what the page exceeded,
+// or the generic one.
 std::string errorDescription(std::exception_ptr failure);
 
 // The job runs on the worker and returns what to do with its result on the main loop (nothing when empty). That

@@ -525,6 +525,14 @@ TEST(SnapshotMarkdownReport, ReadsAsThePageReads) {
          {},
          4,
          {"<ol>\n<li>first</li>\n<li>\n<ul>\n<li>sub A</li>\n<li>sub B</li>\n</ul>\n</li>\n</ol>"}},
+        {"an item whose only text is a visibility note",
+         R"(<nav aria-hidden="true"><ol><li><div><h2><a href="/d">DealBook</a></h2></div><ol><li><a href="/j">)"
+         R"(<article><h2>Justice Department</h2></article></a></li><li><a href="/k"><article><h2>Amazon</h2>)"
+         R"(</article></a></li></ol></li></ol></nav>)",
+         {"https://example.test/d", "https://example.test/j", "https://example.test/k"},
+         3,
+         {"<h2><a href=\"https://example.test/d\">DealBook</a>", "<h2><a href=\"https://example.test/j\">Justice "
+          "Department</a>", "<h2><a href=\"https://example.test/k\">Amazon</a>"}},
     };
     for (const auto& page : pages) {
         SCOPED_TRACE(page.name);

@@ -10,6 +10,7 @@
 #include "QuiverbedCore/JSON/JSONCoding.h"
 #include "QuiverbedCore/Review/PageReview.h"
 #include "QuiverbedCore/HTML/ParsedDocument.h"
+#include "QuiverbedCore/HTML/StandardHTMLParser.h"
 
 namespace quiverbed {
 namespace SnapshotAnalyzerTests {
@@ -213,6 +214,24 @@ TEST(SnapshotAnalyzer, FileURLFails) {
         FAIL();
     } catch (const HTMLParserFailure& failure) {
         EXPECT_EQ(failure.error, HTMLParserError::invalidDocumentURL);
+    }
+}
+
+// A caller that keeps the analysis's document gets what a second parse of the source would give, and the same
+// snapshot as without it.
+TEST(SnapshotAnalyzer, TheKeptDocumentIsTheOneAFreshParseGives) {
+    const std::string page = std::string(kGoodPage) + "<base href=\"https://cdn.example.com/\"><b><p>misnested</b>";
+    for (const auto& provenance : {httpProvenance(200), localProvenance(), webKitProvenance(std::nullopt)}) {
+        SCOPED_TRACE(toString(provenance.origin));
+        const Shared<SourceCapture> source(SourceCapture::fromHTML(page));
+        const auto kept = SnapshotAnalyzer().analyzeKeepingDocument(source, provenance);
+        const auto fresh = StandardHTMLParser().parse(source, provenance.finalURL);
+        EXPECT_EQ(kept.snapshot, SnapshotAnalyzer().analyze(source, provenance));
+        EXPECT_EQ(kept.document.source.pointer(), kept.snapshot.source.pointer());
+        EXPECT_EQ(kept.document.finalURL, fresh.finalURL);
+        EXPECT_EQ(kept.document.nodes, fresh.nodes);
+        EXPECT_EQ(kept.document.urlResolver.effectiveBaseURL(), fresh.urlResolver.effectiveBaseURL());
+        EXPECT_EQ(kept.document.diagnostics, fresh.diagnostics);
     }
 }
 

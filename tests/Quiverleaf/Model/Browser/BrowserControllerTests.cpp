@@ -498,8 +498,8 @@ TEST_F(BrowserControllerTest, AnalysisBeyondTheParserLimitFails) {
     page.answerScript(captureValue(html + "</body></html>"));
     runJobs();
     EXPECT_TRUE(delivered.empty());
-    ASSERT_TRUE(controller.error());
-    EXPECT_TRUE(controller.error()->starts_with("Could not analyze the WebKit DOM: ")) << *controller.error();
+    EXPECT_EQ(controller.error(), "Could not analyze the WebKit DOM: The page has more than 100,000 HTML nodes, the "
+                                  "most that can be analyzed.");
     EXPECT_FALSE(controller.isLoading());
 }
 

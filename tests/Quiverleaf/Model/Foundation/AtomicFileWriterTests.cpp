@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <thread>
+
+#include <fcntl.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +58,32 @@ TEST(AtomicFileWriter, ReplacesAnExistingFileWhole) {
     old << early.rdbuf();
     EXPECT_EQ(old.str(), std::string(10000, 'x'));
     EXPECT_EQ(names(folder.path()), std::vector<std::string>{"Quiverleaf.json"});
+}
+
+// The mask belongs to the whole process: a file that another thread creates while a save runs gets the
+// permissions the mask gives it, never those of a mask cleared for a moment.
+TEST(AtomicFileWriter, LeavesTheProcessMaskAloneForOtherThreads) {
+    testing::TemporaryDirectory folder("quiverleaf-atomic");
+    const mode_t previous = ::umask(022);
+    std::atomic<bool> saving = true;
+    std::atomic<int> widened = 0;
+    std::thread other([&] {
+        const auto file = (folder.path() / "other").string();
+        while (saving) {
+            const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) continue;
+            struct stat attributes {};
+            if (::fstat(fd, &attributes) == 0 && (attributes.st_mode & 0777) != 0644) ++widened;
+            ::close(fd);
+            ::unlink(file.c_str());
+        }
+    });
+    for (int i = 0; i < 500; ++i) writeFileAtomically(folder.path() / "Quiverleaf.md", "# Title\n");
+    saving = false;
+    other.join();
+    ::umask(previous);
+    EXPECT_EQ(widened.load(), 0);
+    EXPECT_EQ(static_cast<mode_t>(fs::status(folder.path() / "Quiverleaf.md").permissions()), 0644u);
 }
 
 // Permissions do not stop root, so the unwritable places are ones that cannot be written by anyone: a folder that

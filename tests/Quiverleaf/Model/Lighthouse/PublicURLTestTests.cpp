@@ -79,8 +79,23 @@ TEST(PublicURLTest, AcceptsOnlyPublicWebsites) {
         {"http://2130706433/", false},
         {"http://١٢٧.٠.٠.١/", false},
         {"http://½.5/", false},
-        // Hexadecimal labels are not numeric characters; the resolver-level refusal is the outside-tool links'.
-        {"http://0x7f.0.0.1/", true},
+        // Legacy spellings a resolver reads as loopback or private addresses: hexadecimal, octal, one integer.
+        {"http://0x7f.0.0.1/", false},
+        {"http://0x7f.1/", false},
+        {"http://0X7F.1/", false},
+        {"http://0x0a.0x00.0x00.0x01/", false},
+        {"http://0x7f000001/", false},
+        {"http://0177.0.0.1/", false},
+        {"http://012.0.0.1/", false},
+        {"http://167772161/", false},
+        {"http://0x7f.0.0.1./", false},
+        {"http://%30x7f.1/", false},
+        {"http://www.0x1/", false},
+        {"http://www.2024/", false},
+        // Letters and digits that no resolver reads as a number stay names.
+        {"http://0x7f.example/", true},
+        {"http://example.0xg1/", true},
+        {"http://1.2.3.example/", true},
         // IPv6.
         {"http://[::1]/", false},
         {"http://[::]/", false},

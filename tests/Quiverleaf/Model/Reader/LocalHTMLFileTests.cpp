@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "QuiverbedCore/HTML/ParsedDocument.h"
+#include "QuiverbedCore/Net/HTTPFetcher.h"
 
 namespace quiverleaf {
 namespace LocalHTMLFileTests {
@@ -39,9 +40,10 @@ protected:
     }
 
     // The message of what reading throws, prefixed with the kind of failure.
-    static std::string failure(const std::filesystem::path& file) {
+    static std::string failure(const std::filesystem::path& file, std::stop_token stop = {},
+                               std::chrono::seconds waitForData = kMaximumLocalFileSilence) {
         try {
-            readLocalHTMLFile(file);
+            readLocalHTMLFile(file, std::move(stop), waitForData);
         } catch (const LocalHTMLFailure& error) {
             return std::string("too large: ") + error.what();
         } catch (const std::system_error& error) {
@@ -112,6 +114,27 @@ TEST_F(LocalHTMLFileTest, FIFOWithoutAWriterReadsAsEmpty) {
     }
     finished.notify_one();
     EXPECT_EQ(text, "");
+}
+
+// A writer that holds the FIFO open and sends nothing: the read waits for the stop or the time bound.
+TEST_F(LocalHTMLFileTest, ASilentWriterIsWaitedForUntilTheStopOrTheBound) {
+    const auto file = fifo("silent.html");
+    const int writerFD = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writerFD, 0);
+
+    EXPECT_EQ(failure(file, {}, std::chrono::seconds(0)), "text: The file sent no data for 0 seconds.");
+
+    for (const bool stopFirst : {true, false}) {
+        std::stop_source stop;
+        if (stopFirst) stop.request_stop();
+        std::jthread stopper([&] {
+            if (!stopFirst) stop.request_stop();
+        });
+        // Bounded far beyond the test's run, so only the stop can end the wait.
+        EXPECT_THROW(readLocalHTMLFile(file, stop.get_token(), std::chrono::hours(1)), quiverbed::CancellationError)
+            << stopFirst;
+    }
+    ::close(writerFD);
 }
 
 TEST_F(LocalHTMLFileTest, SourcesWithoutASizeStopOnePastTheLimit) {

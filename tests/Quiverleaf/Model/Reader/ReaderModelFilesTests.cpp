@@ -1,9 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
+#include <semaphore>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "QuiverbedCore/Export/SnapshotExporter.h"
 #include "QuiverbedCore/Review/FixPromptBuilder.h"
+#include "Quiverleaf/Model/Reader/LocalHTMLFile.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/TemporaryDirectory.h"
 
@@ -115,6 +125,72 @@ TEST(ReaderModelLocalFile, FilesUpToFiveMillionBytesAreAcceptedAndLargerOnesRefu
     }
 }
 
+// A valid file under 5 MB that the parser refuses says what it exceeded.
+TEST(ReaderModelLocalFile, AFileBeyondTheParserLimitsNamesTheLimit) {
+    TemporaryDirectory directory("reader-local");
+    std::string html = "<title>Many</title><body>";
+    for (int i = 0; i <= 100000; ++i) html += "<b></b>";
+    const auto file = writeFile(directory.path() / "many.html", html);
+    ReaderModelHarness harness(false);
+    harness.model->inspectLocalHTMLFile(file);
+    harness.settle();
+    EXPECT_EQ(harness.model->error(), std::string(kOpenPrefix) +
+                                          "The page has more than 100,000 HTML nodes, the most that can be analyzed.");
+    EXPECT_EQ(harness.model->snapshot(), nullptr);
+}
+
+// A FIFO whose writer never writes holds the worker until the load is stopped; then the worker is free and the
+// stopped load reports nothing.
+TEST(ReaderModelLocalFile, StopReleasesAFileThatSendsNothing) {
+    TemporaryDirectory directory("reader-local");
+    const auto file = directory.path() / "silent.html";
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    const int writer = ::open(file.c_str(), O_RDWR | O_CLOEXEC);  // a writer that is there and silent
+    ASSERT_GE(writer, 0);
+
+    ReaderModelHarness harness(false);
+    std::binary_semaphore reading(0);
+    ReaderModel::Services services{harness.browser, harness.scheduler, harness.worker, harness.clipboard,
+                                   harness.dialogs, nullptr, nullptr};
+    services.analyzeLocalFile = [&](const std::filesystem::path& path, const AbsoluteURL& url, std::stop_token stop) {
+        reading.release();
+        return analyzeLocalHTML(path, url, std::move(stop));
+    };
+    auto model = ReaderModel::create(std::move(services), false);
+    model->inspectLocalHTMLFile(file);
+    ASSERT_EQ(harness.worker->pendingCount(), 1u);
+    std::thread worker([&] { harness.worker->runJob(0); });
+    reading.acquire();
+
+    // Should the stop not reach the read, a late line from the writer ends it, and the test fails instead of
+    // hanging.
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool rescued = false;
+    std::thread rescue([&] {
+        std::unique_lock lock(mutex);
+        if (finished.wait_for(lock, std::chrono::seconds(20), [&] { return done; })) return;
+        rescued = true;
+        (void)!::write(writer, "late", 4);
+        ::close(writer);
+    });
+    model->stopLoading();
+    worker.join();
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    finished.notify_one();
+    rescue.join();
+    EXPECT_FALSE(rescued) << "the stop did not release the read";
+    if (!rescued) ::close(writer);
+    harness.settle();
+    EXPECT_EQ(model->error(), std::nullopt);
+    EXPECT_EQ(model->snapshot(), nullptr);
+    EXPECT_FALSE(model->loading());
+}
+
 TEST(ReaderModelLocalFile, UnreadableFilesKeepTheShownReportUnderTheError) {
     TemporaryDirectory directory("reader-local");
     const auto latin1 = writeFile(directory.path() / "latin1.html", "<title>Caf\xe9</title><p>Caf\xe9</p>");
@@ -156,7 +232,7 @@ TEST(ReaderModelLocalFile, AnalysisCanBeInjected) {
     AbsoluteURL documentURL;
     ReaderModel::Services services{harness.browser, harness.scheduler, harness.worker, harness.clipboard,
                                    harness.dialogs, nullptr, nullptr};
-    services.analyzeLocalFile = [&](const std::filesystem::path& file, const AbsoluteURL& url) {
+    services.analyzeLocalFile = [&](const std::filesystem::path& file, const AbsoluteURL& url, std::stop_token) {
         asked = file;
         documentURL = url;
         auto snapshot = testing::analysedSnapshot(kLocalPage, url, ResponseProvenance::Origin::localFixture);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "QuiverbedCore/HTML/ParsedDocument.h"
+#include "Quiverleaf/Model/Reader/ReaderModelSupport.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 
 namespace quiverleaf {
@@ -155,12 +157,38 @@ TEST(ReaderModelLoading, AFailureOfAnOutdatedLoadShowsNothing) {
     EXPECT_EQ(harness.shownTitle(), "https://example.com/good");
 }
 
-TEST(ReaderModelLoading, ASourceBeyondTheParserLimitsFailsWithTheGenericText) {
-    ReaderModelHarness harness(false);
-    harness.replacedSources["https://example.com/deep"] = testing::tooDeepPage();
-    harness.visit("https://example.com/deep");
-    EXPECT_EQ(harness.model->error(), "The operation could not be completed.");
-    EXPECT_EQ(harness.model->snapshot(), nullptr);
+// The parser's failures carry only their case; the banner names what the page exceeded.
+TEST(ReaderModelLoading, ASourceBeyondTheParserLimitsFailsWithASentenceNamingTheLimit) {
+    std::string manyNodes = "<body>";
+    for (int i = 0; i <= 100000; ++i) manyNodes += "<b></b>";
+    std::string reopened = "<p><b";
+    for (int i = 0; i < 3000; ++i) reopened += " a" + std::to_string(i);
+    reopened += ">x</p>";
+    for (int i = 0; i < 1000; ++i) reopened += "<p>x</p>";
+    const struct {
+        const char* name;
+        std::string source;
+        const char* error;
+    } cases[] = {
+        {"too deep", testing::tooDeepPage(),
+         "The page nests HTML elements more than 512 levels deep, the deepest that can be analyzed."},
+        {"too many nodes", manyNodes, "The page has more than 100,000 HTML nodes, the most that can be analyzed."},
+        {"attribute budget", reopened,
+         "The page reopens misnested elements so often that their copied attributes pass the budget for its size: "
+         "64 MiB plus 64 bytes for each byte of HTML."},
+    };
+    for (const auto& c : cases) {
+        ReaderModelHarness harness(false);
+        harness.replacedSources["https://example.com/page"] = c.source;
+        harness.visit("https://example.com/page");
+        EXPECT_EQ(harness.model->error(), c.error) << c.name;
+        EXPECT_EQ(harness.model->snapshot(), nullptr) << c.name;
+    }
+    // Too large a source cannot come from a fetch (2 MiB) or a local file (5 MB); its sentence names the bounds.
+    EXPECT_EQ(errorDescription(std::make_exception_ptr(HTMLParserFailure(HTMLParserError::documentTooLarge))),
+              "The page is too large to analyze: at most 512 MiB of HTML and 4 GiB of text can be indexed.");
+    EXPECT_EQ(errorDescription(std::make_exception_ptr(std::runtime_error(""))),
+              "The operation could not be completed.");
 }
 
 TEST(ReaderModelLoading, StopMakesTheRunningLoadVoid) {
