@@ -73,13 +73,31 @@ void QuiverleafApp::on_startup() {
 
 void QuiverleafApp::on_activate() { newMainWindow().present(); }
 
+void QuiverleafApp::releaseMainWindow(ReaderView* window) {
+    std::erase_if(mainWindows_, [window](const auto& open) { return open.get() == window; });
+}
+
+// The menu bar and the windows go while the application is still whole: taking them apart removes actions from
+// it and windows from its list, which its finalization would no longer survive.
+void QuiverleafApp::on_shutdown() {
+    menuBar_.reset();
+    mainWindows_.clear();
+    singleWindows_.clear();
+    Gtk::Application::on_shutdown();
+}
+
 ReaderView& QuiverleafApp::newMainWindow() {
-    auto* window = new ReaderView(
-        ReaderView::Shared{bookmarks(), KeyFileSettingsStore::shared(), worker_,
-                           std::make_shared<SecretServicePageSpeedKeyStore>(), {}});
+    auto* window = mainWindows_
+                       .emplace_back(std::make_unique<ReaderView>(ReaderView::Shared{
+                           bookmarks(), KeyFileSettingsStore::shared(), worker_,
+                           std::make_shared<SecretServicePageSpeedKeyStore>(), {}}))
+                       .get();
     add_window(*window);
-    // A main window lives until it is closed; then it goes with everything it owns.
-    window->signal_hide().connect([window] { Glib::signal_idle().connect_once([window] { delete window; }); });
+    // Not from inside its own hide: the window is still in the middle of closing then.
+    window->signal_hide().connect([this, window] {
+        Glib::signal_idle().connect(sigc::bind_return(
+            sigc::bind(sigc::mem_fun(*this, &QuiverleafApp::releaseMainWindow), window), false));
+    });
     window->present();
     return *window;
 }

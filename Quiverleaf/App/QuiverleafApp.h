@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtkmm/application.h>
 
@@ -46,8 +47,11 @@ protected:
     ~QuiverleafApp() override;
     void on_startup() override;
     void on_activate() override;
+    void on_shutdown() override;
 
 private:
+    void releaseMainWindow(ReaderView* window);
+
     std::unique_ptr<BookmarkStore> bookmarks_;
     std::unique_ptr<AppLanguageSettings> language_;
     std::shared_ptr<BackgroundWorker> worker_;
@@ -55,6 +59,8 @@ private:
     std::shared_ptr<Scheduler> scheduler_;
     std::map<std::string, WindowFactory> factories_;
     std::map<std::string, std::unique_ptr<Gtk::Window>> singleWindows_;
+    // The open main windows; each goes with everything it owns once it is closed.
+    std::vector<std::unique_ptr<ReaderView>> mainWindows_;
     std::unique_ptr<ReaderMenuBar> menuBar_;
 };
 
