@@ -11,6 +11,7 @@
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Platform/SystemLanguages.h"
 #include "Quiverleaf/Views/Windows/InformationWindows.h"
+#include "Quiverleaf/Views/MainWindow/MainWindows.h"
 #include "Quiverleaf/Views/MainWindow/ReaderMenuBar.h"
 #include "Quiverleaf/Views/MainWindow/ReaderView.h"
 #include "Quiverleaf/Views/Windows/SettingsWindow.h"
@@ -50,6 +51,7 @@ void QuiverleafApp::on_startup() {
         static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u)));
 
     scheduler_ = std::make_shared<MainLoopScheduler>();
+    mainWindows_ = std::make_unique<MainWindows>(*this);
     installApplicationIcon(bundledIconFolder());
     setWindowFactory(kHelpWindow, [](QuiverleafApp&) { return makeHelpWindow(); });
     setWindowFactory(kAboutWindow, [](QuiverleafApp&) { return makeAboutWindow(); });
@@ -73,33 +75,20 @@ void QuiverleafApp::on_startup() {
 
 void QuiverleafApp::on_activate() { newMainWindow().present(); }
 
-void QuiverleafApp::releaseMainWindow(ReaderView* window) {
-    std::erase_if(mainWindows_, [window](const auto& open) { return open.get() == window; });
-}
-
 // The menu bar and the windows go while the application is still whole: taking them apart removes actions from
 // it and windows from its list, which its finalization would no longer survive.
 void QuiverleafApp::on_shutdown() {
     menuBar_.reset();
-    mainWindows_.clear();
+    mainWindows_.reset();
     singleWindows_.clear();
     Gtk::Application::on_shutdown();
 }
 
 ReaderView& QuiverleafApp::newMainWindow() {
-    auto* window = mainWindows_
-                       .emplace_back(std::make_unique<ReaderView>(ReaderView::Shared{
-                           bookmarks(), KeyFileSettingsStore::shared(), worker_,
-                           std::make_shared<SecretServicePageSpeedKeyStore>(), {}}))
-                       .get();
-    add_window(*window);
-    // Not from inside its own hide: the window is still in the middle of closing then.
-    window->signal_hide().connect([this, window] {
-        Glib::signal_idle().connect(sigc::bind_return(
-            sigc::bind(sigc::mem_fun(*this, &QuiverleafApp::releaseMainWindow), window), false));
-    });
-    window->present();
-    return *window;
+    auto& window = mainWindows_->open(ReaderView::Shared{bookmarks(), KeyFileSettingsStore::shared(), worker_,
+                                                         std::make_shared<SecretServicePageSpeedKeyStore>(), {}});
+    window.present();
+    return window;
 }
 
 void QuiverleafApp::setWindowFactory(const std::string& identifier, WindowFactory factory) {

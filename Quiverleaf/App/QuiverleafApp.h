@@ -6,7 +6,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include <gtkmm/application.h>
 
@@ -18,6 +17,7 @@
 
 namespace quiverleaf {
 
+class MainWindows;
 class ReaderMenuBar;
 class ReaderView;
 
@@ -50,8 +50,6 @@ protected:
     void on_shutdown() override;
 
 private:
-    void releaseMainWindow(ReaderView* window);
-
     std::unique_ptr<BookmarkStore> bookmarks_;
     std::unique_ptr<AppLanguageSettings> language_;
     std::shared_ptr<BackgroundWorker> worker_;
@@ -59,8 +57,7 @@ private:
     std::shared_ptr<Scheduler> scheduler_;
     std::map<std::string, WindowFactory> factories_;
     std::map<std::string, std::unique_ptr<Gtk::Window>> singleWindows_;
-    // The open main windows; each goes with everything it owns once it is closed.
-    std::vector<std::unique_ptr<ReaderView>> mainWindows_;
+    std::unique_ptr<MainWindows> mainWindows_;
     std::unique_ptr<ReaderMenuBar> menuBar_;
 };
 
