@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "Quiverleaf/App/RunningApplication.h"
@@ -29,6 +30,21 @@ constexpr const char* kPage =
     "heading.textContent = ['Written', 'by', 'script'].join(' ');"
     "document.body.appendChild(heading);</script></body></html>";
 
+// A page of 60 KB for the second window, so that what the window holds shows in the process's memory. Its copy
+// stays below the size the clipboard hands over in parts.
+std::string largePage() {
+    std::string html = "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>A large page</title>"
+                       "</head><body><h1>A large page</h1>";
+    for (int section = 0; html.size() < 60'000; ++section) {
+        const std::string number = std::to_string(section);
+        html += "<section><h2>Section " + number + "</h2><p>A paragraph of ordinary prose with a <a href=\"/s" +
+                number + "\">link to part " + number + "</a> and an <img src=\"/i" + number +
+                ".png\" alt=\"figure " + number + "\"> image, long enough to be read as the page's content.</p>" +
+                "<ul><li>The first point of section " + number + "</li><li>The second point</li></ul></section>";
+    }
+    return html + "</body></html>";
+}
+
 // Starting the program, WebKit's processes and a capture take seconds, more under the sanitizers.
 constexpr RunningApplication::Seconds kPatience{40};
 
@@ -38,9 +54,8 @@ class QuiverleafAppTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (const auto why = RunningApplication::unavailable()) GTEST_SKIP() << *why;
-        for (const char* target : {"/page", "/second"}) {
-            server.route(target, Script::response(200, {"Content-Type: text/html; charset=utf-8"}, kPage));
-        }
+        server.route("/page", Script::response(200, {"Content-Type: text/html; charset=utf-8"}, kPage));
+        server.route("/second", Script::response(200, {"Content-Type: text/html; charset=utf-8"}, largePage()));
         // Accepts and never answers: a load that is still running.
         server.route("/silent", Script{{}, true});
     }

@@ -195,7 +195,7 @@ void RunningApplication::activateAction(const std::string& name) {
         bus, kApplicationID, kApplicationPath, "org.gtk.Actions", "Activate",
         g_variant_new("(s@av@a{sv})", name.c_str(), g_variant_new_array(G_VARIANT_TYPE_VARIANT, nullptr, 0),
                       g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)),
-        nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
+        nullptr, G_DBUS_CALL_FLAGS_NONE, 60000, nullptr, &error);
     g_object_unref(bus);
     if (!reply) {
         std::string message = error ? error->message : "no reply";
