@@ -11,6 +11,7 @@
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Platform/SystemLanguages.h"
 #include "Quiverleaf/Views/Windows/InformationWindows.h"
+#include "Quiverleaf/Views/MainWindow/MainWindows.h"
 #include "Quiverleaf/Views/MainWindow/ReaderMenuBar.h"
 #include "Quiverleaf/Views/MainWindow/ReaderView.h"
 #include "Quiverleaf/Views/Windows/SettingsWindow.h"
@@ -50,6 +51,7 @@ void QuiverleafApp::on_startup() {
         static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u)));
 
     scheduler_ = std::make_shared<MainLoopScheduler>();
+    mainWindows_ = std::make_unique<MainWindows>(*this);
     installApplicationIcon(bundledIconFolder());
     setWindowFactory(kHelpWindow, [](QuiverleafApp&) { return makeHelpWindow(); });
     setWindowFactory(kAboutWindow, [](QuiverleafApp&) { return makeAboutWindow(); });
@@ -73,15 +75,20 @@ void QuiverleafApp::on_startup() {
 
 void QuiverleafApp::on_activate() { newMainWindow().present(); }
 
+// The menu bar and the windows go while the application is still whole: taking them apart removes actions from
+// it and windows from its list, which its finalization would no longer survive.
+void QuiverleafApp::on_shutdown() {
+    menuBar_.reset();
+    mainWindows_.reset();
+    singleWindows_.clear();
+    Gtk::Application::on_shutdown();
+}
+
 ReaderView& QuiverleafApp::newMainWindow() {
-    auto* window = new ReaderView(
-        ReaderView::Shared{bookmarks(), KeyFileSettingsStore::shared(), worker_,
-                           std::make_shared<SecretServicePageSpeedKeyStore>(), {}});
-    add_window(*window);
-    // A main window lives until it is closed; then it goes with everything it owns.
-    window->signal_hide().connect([window] { Glib::signal_idle().connect_once([window] { delete window; }); });
-    window->present();
-    return *window;
+    auto& window = mainWindows_->open(ReaderView::Shared{bookmarks(), KeyFileSettingsStore::shared(), worker_,
+                                                         std::make_shared<SecretServicePageSpeedKeyStore>(), {}});
+    window.present();
+    return window;
 }
 
 void QuiverleafApp::setWindowFactory(const std::string& identifier, WindowFactory factory) {

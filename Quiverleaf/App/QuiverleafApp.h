@@ -17,6 +17,7 @@
 
 namespace quiverleaf {
 
+class MainWindows;
 class ReaderMenuBar;
 class ReaderView;
 
@@ -46,6 +47,7 @@ protected:
     ~QuiverleafApp() override;
     void on_startup() override;
     void on_activate() override;
+    void on_shutdown() override;
 
 private:
     std::unique_ptr<BookmarkStore> bookmarks_;
@@ -55,6 +57,7 @@ private:
     std::shared_ptr<Scheduler> scheduler_;
     std::map<std::string, WindowFactory> factories_;
     std::map<std::string, std::unique_ptr<Gtk::Window>> singleWindows_;
+    std::unique_ptr<MainWindows> mainWindows_;
     std::unique_ptr<ReaderMenuBar> menuBar_;
 };
 

@@ -106,7 +106,7 @@ std::string pageOfOneMegabyte() {
 void BM_WebKitCaptureAfterSettle(benchmark::State& state) {
     quiverbed::testing::LocalHTTPServer server;
     server.route("/", quiverbed::testing::Script::response(200, {"Content-Type: text/html"}, pageOfOneMegabyte()));
-    MainLoopScheduler scheduler;
+    auto scheduler = std::make_shared<MainLoopScheduler>();
     TimedEngine engine;
     BrowserController controller(engine, scheduler);
     std::optional<Instant> delivered;

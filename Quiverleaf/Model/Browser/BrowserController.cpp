@@ -88,10 +88,10 @@ bool BrowserNavigationPolicy::allows(const std::optional<AbsoluteURL>& url) {
 
 BrowserCaptureError::BrowserCaptureError() : std::runtime_error(kInvalidCaptureDescription) {}
 
-BrowserController::BrowserController(WebEngine& engine, Scheduler& scheduler, Executor analysisExecutor,
-                                     Duration deadline)
+BrowserController::BrowserController(WebEngine& engine, std::shared_ptr<Scheduler> scheduler,
+                                     Executor analysisExecutor, Duration deadline)
     : engine_(engine),
-      scheduler_(scheduler),
+      scheduler_(std::move(scheduler)),
       analysisExecutor_(std::move(analysisExecutor)),
       deadlineDelay_(deadline),
       self_(std::make_shared<BrowserController*>(this)) {}
@@ -182,7 +182,7 @@ void BrowserController::invalidate(bool includingLoad) {
 
 void BrowserController::scheduleDeadline() {
     if (deadline_) deadline_->cancel();
-    deadline_ = scheduler_.schedule(deadlineDelay_, [weak = std::weak_ptr(self_), loadID = loadID_] {
+    deadline_ = scheduler_->schedule(deadlineDelay_, [weak = std::weak_ptr(self_), loadID = loadID_] {
         auto self = weak.lock();
         if (!self) return;
         BrowserController& controller = **self;
@@ -275,7 +275,7 @@ void BrowserController::webContentProcessDidTerminate(WebPage& page) {
 }
 
 void BrowserController::settleAndCapture() {
-    captureTask_ = scheduler_.schedule(
+    captureTask_ = scheduler_->schedule(
         kCaptureSettle, [weak = std::weak_ptr(self_), page = std::weak_ptr(webView_), generation = generation_] {
             auto self = weak.lock();
             if (!self || page.expired() || (*self)->generation_ != generation) return;
@@ -341,7 +341,10 @@ void BrowserController::acceptCapture(const WebScriptValue& value, UUID generati
 
     auto waitingCancelled = std::make_shared<bool>(false);
     captureTask_ = ScheduledTask(waitingCancelled);
-    analysisExecutor_([capture, weak = std::weak_ptr(self_), waitingCancelled, generation, &scheduler = scheduler_] {
+    // The job may outlive its window, so it holds the scheduler weakly, like the controller, and drops a result
+    // that has nowhere left to go.
+    analysisExecutor_([capture, weak = std::weak_ptr(self_), waitingCancelled, generation,
+                       weakScheduler = std::weak_ptr(scheduler_)] {
         std::variant<AnalysedCapture, std::string> outcome = std::string();
         try {
             // The capture runs once: its markup becomes the source without another copy of the page.
@@ -356,7 +359,9 @@ void BrowserController::acceptCapture(const WebScriptValue& value, UUID generati
         } catch (const std::exception& failure) {
             outcome = std::string(failure.what());
         }
-        scheduler.post([weak, waitingCancelled, generation, outcome = std::move(outcome)]() mutable {
+        const auto scheduler = weakScheduler.lock();
+        if (!scheduler) return;
+        scheduler->post([weak, waitingCancelled, generation, outcome = std::move(outcome)]() mutable {
             auto self = weak.lock();
             if (!self || *waitingCancelled || (*self)->generation_ != generation) return;
             BrowserController& controller = **self;

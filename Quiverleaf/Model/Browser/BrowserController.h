@@ -40,10 +40,10 @@ public:
     static constexpr std::size_t kMaximumCaptureBytes = 8 * 1024 * 1024;
     static const char* const kCaptureScript;
 
-    // The scheduler must outlive every analysis the controller starts. The deadline is a parameter so that
-    // real-engine tests can reach it in reasonable time.
-    BrowserController(WebEngine& engine, Scheduler& scheduler, Executor analysisExecutor = singleThreadExecutor(),
-                      Duration deadline = kLoadDeadline);
+    // An analysis still running when the scheduler is gone (its window closed) drops its result. The deadline is
+    // a parameter so that real-engine tests can reach it in reasonable time.
+    BrowserController(WebEngine& engine, std::shared_ptr<Scheduler> scheduler,
+                      Executor analysisExecutor = singleThreadExecutor(), Duration deadline = kLoadDeadline);
     ~BrowserController() override;
 
     BrowserController(const BrowserController&) = delete;
@@ -98,7 +98,7 @@ private:
     void acceptCapture(const WebScriptValue& value, UUID generation);
 
     WebEngine& engine_;
-    Scheduler& scheduler_;
+    std::shared_ptr<Scheduler> scheduler_;
     Executor analysisExecutor_;
     Duration deadlineDelay_;
     // Tasks hold this weakly, so a controller that is gone leaves them nothing to do.

@@ -61,13 +61,21 @@ ReaderMenuBar::ReaderMenuBar(Gtk::Application& application, BookmarkStore& bookm
 ReaderMenuBar::~ReaderMenuBar() {
     for (const auto& entry : entries_) application_.remove_action(std::string(entry.item->action));
     activeWindow_.disconnect();
+    activeShown_.disconnect();
     focusedHidden_.disconnect();
     for (auto& connection : modelConnections_) connection.disconnect();
 }
 
 void ReaderMenuBar::followActiveWindow() {
+    activeShown_.disconnect();
     auto* window = dynamic_cast<ReaderView*>(application_.get_active_window());
-    focus(window && window->get_visible() ? window : nullptr);
+    // A new window is the active one before it shows, and a closed one may stay so until it is gone: neither takes
+    // the commands until it shows.
+    if (window && !window->get_visible()) {
+        activeShown_ = window->signal_show().connect([this] { followActiveWindow(); });
+        window = nullptr;
+    }
+    focus(window);
 }
 
 void ReaderMenuBar::focus(ReaderView* window) {
@@ -82,8 +90,8 @@ void ReaderMenuBar::focus(ReaderView* window) {
                                 Group::browser}) {
                 modelConnections_.push_back(window->model().signal(group).connect([this] { refresh(); }));
             }
-            // A closed main window is still the application's active one until it is gone.
-            focusedHidden_ = window->signal_hide().connect([this] { focus(nullptr); });
+            // The application may already have a window of its own in front of a closed one.
+            focusedHidden_ = window->signal_hide().connect([this] { followActiveWindow(); });
         }
     }
     refresh();

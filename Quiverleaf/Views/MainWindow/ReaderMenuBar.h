@@ -57,6 +57,7 @@ private:
     ReaderView* focused_ = nullptr;
     std::vector<sigc::connection> modelConnections_;
     sigc::connection activeWindow_;
+    sigc::connection activeShown_;
     sigc::connection focusedHidden_;
 };
 

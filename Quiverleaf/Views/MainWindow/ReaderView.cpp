@@ -87,7 +87,7 @@ std::optional<ReaderStatusTexts> readerStatusTexts(const ReaderModel& model) {
 ReaderView::ReaderView(Shared shared)
     : shared_(std::move(shared)),
       scheduler_(std::make_shared<MainLoopScheduler>()),
-      browser_(std::make_shared<BrowserController>(engine_, *scheduler_)),
+      browser_(std::make_shared<BrowserController>(engine_, scheduler_)),
       clipboard_(std::make_shared<GtkClipboard>()),
       fileDialogs_(std::make_shared<GtkFileDialogs>(*this)),
       preferences_(std::make_unique<ReaderPreferences>(shared_.settings)) {

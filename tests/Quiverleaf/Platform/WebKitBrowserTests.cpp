@@ -99,7 +99,7 @@ protected:
     }
 
     LocalHTTPServer server;
-    MainLoopScheduler scheduler;
+    std::shared_ptr<MainLoopScheduler> scheduler = std::make_shared<MainLoopScheduler>();
     WebKitEngine engine;
     std::unique_ptr<BrowserController> controller;
     std::unique_ptr<LiveBrowserView> view;

@@ -44,7 +44,7 @@ struct Delivered {
 class BrowserControllerTest : public ::testing::Test {
 protected:
     BrowserControllerTest()
-        : controller(engine, scheduler, [this](std::function<void()> job) { jobs.push_back(std::move(job)); }) {
+        : controller(engine, schedulerHandle, [this](std::function<void()> job) { jobs.push_back(std::move(job)); }) {
         controller.onState = [this] { ++stateCalls; };
         controller.onCapture = [this](quiverbed::PageSnapshot snapshot, quiverbed::ParsedDocument document) {
             delivered.push_back({std::move(snapshot), std::move(document)});
@@ -76,7 +76,8 @@ protected:
     }
 
     FakeWebEngine engine;
-    ManualScheduler scheduler;
+    std::shared_ptr<ManualScheduler> schedulerHandle = std::make_shared<ManualScheduler>();
+    ManualScheduler& scheduler = *schedulerHandle;
     std::vector<std::function<void()>> jobs;
     BrowserController controller;
     int stateCalls = 0;
@@ -535,7 +536,7 @@ TEST_F(BrowserControllerTest, ResetAtAnyStageOfACaptureDeliversNothing) {
 
 TEST_F(BrowserControllerTest, ControllerGoneBeforeTheAnalysisReturnsIsHarmless) {
     auto pending = std::make_unique<BrowserController>(
-        engine, scheduler, [this](std::function<void()> job) { jobs.push_back(std::move(job)); });
+        engine, schedulerHandle, [this](std::function<void()> job) { jobs.push_back(std::move(job)); });
     bool reached = false;
     pending->onCapture = [&](quiverbed::PageSnapshot, quiverbed::ParsedDocument) { reached = true; };
     pending->load(kPage, true, true);
@@ -546,6 +547,27 @@ TEST_F(BrowserControllerTest, ControllerGoneBeforeTheAnalysisReturnsIsHarmless) 
     pending.reset();
     runJobs();
     scheduler.advance(30s);
+    EXPECT_FALSE(reached);
+}
+
+// A window that closes takes its scheduler and controller with it while the analysis job still runs.
+TEST_F(BrowserControllerTest, SchedulerAndControllerGoneBeforeTheAnalysisReturnsIsHarmless) {
+    auto windowScheduler = std::make_shared<ManualScheduler>();
+    auto pending = std::make_unique<BrowserController>(
+        engine, windowScheduler, [this](std::function<void()> job) { jobs.push_back(std::move(job)); });
+    bool reached = false;
+    pending->onCapture = [&](quiverbed::PageSnapshot, quiverbed::ParsedDocument) { reached = true; };
+    pending->load(kPage, true, true);
+    auto& page = engine.last();
+    page.arrive(100, kPage);
+    windowScheduler->advance(1s);
+    page.answerScript(captureValue("<p>x</p>"));
+    ASSERT_EQ(jobs.size(), 1u);
+    pending.reset();
+    const std::weak_ptr<ManualScheduler> gone = windowScheduler;
+    windowScheduler.reset();
+    ASSERT_TRUE(gone.expired());
+    runJobs();
     EXPECT_FALSE(reached);
 }
 

@@ -249,6 +249,16 @@ TEST_F(ReaderMenuBarTest, CommandsFollowTheWindowInFront) {
     EXPECT_EQ(menuBar->focusedWindow(), nullptr);
 }
 
+// The application adds a new window before it shows it, and drops a closed one while it hides.
+TEST_F(ReaderMenuBarTest, ANewWindowTakesTheCommandsAndAClosedOneHandsThemOn) {
+    auto& first = openMainWindow();
+    EXPECT_TRUE(runMainLoopUntil([&] { return menuBar->focusedWindow() == &first; }));
+    auto& second = openMainWindow();
+    EXPECT_TRUE(runMainLoopUntil([&] { return menuBar->focusedWindow() == &second; }));
+    second.close();
+    EXPECT_TRUE(runMainLoopUntil([&] { return menuBar->focusedWindow() == &first; }));
+}
+
 TEST_F(ReaderMenuBarTest, ShortcutReachesTheCommandsFromTheLiveWebView) {
     LocalHTTPServer server;
     server.route("/", Script::response(200, {"Content-Type: text/html; charset=utf-8"},

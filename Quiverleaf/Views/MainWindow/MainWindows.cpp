@@ -1,0 +1,34 @@
+#include "Quiverleaf/Views/MainWindow/MainWindows.h"
+
+#include <glibmm/main.h>
+
+namespace quiverleaf {
+
+MainWindows::MainWindows(Gtk::Application& application) : application_(application) {
+    // A closed window is destroyed by the toolkit, which takes it out of the application without hiding it first;
+    // its removal is the one event every way of closing shares. Not released inside it: the window is mid-close.
+    removed_ = application_.signal_window_removed().connect([this](Gtk::Window* window) {
+        Glib::signal_idle().connect(sigc::bind_return(
+            sigc::bind(sigc::mem_fun(*this, &MainWindows::release), window), false));
+    });
+}
+
+MainWindows::~MainWindows() { closeAll(); }
+
+ReaderView& MainWindows::open(ReaderView::Shared shared) {
+    auto& window = *windows_.emplace_back(std::make_unique<ReaderView>(std::move(shared)));
+    application_.add_window(window);
+    return window;
+}
+
+void MainWindows::closeAll() {
+    removed_.disconnect();
+    windows_.clear();
+}
+
+void MainWindows::release(Gtk::Window* window) {
+    // Only compared, never followed: another kind of window, or one already gone, matches none.
+    std::erase_if(windows_, [window](const auto& open) { return static_cast<Gtk::Window*>(open.get()) == window; });
+}
+
+} // namespace quiverleaf

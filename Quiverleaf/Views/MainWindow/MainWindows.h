@@ -1,0 +1,36 @@
+// The open main windows of the application. Each is added to the application when it is made, and once the
+// application lets it go (closed by its button, the window manager or the Quit command) it goes on the next turn of
+// the main loop with its model, history, render caches and web views.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <gtkmm/application.h>
+
+#include "Quiverleaf/Views/MainWindow/ReaderView.h"
+
+namespace quiverleaf {
+
+// Trackable, so a release still waiting for its turn goes with it.
+class MainWindows : public sigc::trackable {
+public:
+    explicit MainWindows(Gtk::Application& application);
+    ~MainWindows();
+    MainWindows(const MainWindows&) = delete;
+    MainWindows& operator=(const MainWindows&) = delete;
+
+    ReaderView& open(ReaderView::Shared shared);
+    // Takes every window apart at once, while the application is still whole.
+    void closeAll();
+    std::size_t size() const { return windows_.size(); }
+
+private:
+    void release(Gtk::Window* window);
+
+    Gtk::Application& application_;
+    std::vector<std::unique_ptr<ReaderView>> windows_;
+    sigc::connection removed_;
+};
+
+} // namespace quiverleaf

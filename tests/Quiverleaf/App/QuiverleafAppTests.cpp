@@ -1,0 +1,180 @@
+// The whole application as a user runs it: a page loaded with JavaScript on until its capture is shown, a second
+// window opened and closed, a copy, and every way of quitting, each of which must end the process with status 0.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "Quiverleaf/App/RunningApplication.h"
+#include "Quiverleaf/Support/TemporaryDirectory.h"
+#include "Support/LocalHTTPServer.h"
+
+namespace quiverleaf::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using quiverbed::testing::LocalHTTPServer;
+using quiverbed::testing::Script;
+
+// Only the page's script writes this heading, and its source never spells it out: once a copied report holds
+// it, the rendered capture has replaced the page's first report.
+constexpr const char* kWrittenByScript = "Written by script";
+constexpr const char* kPage =
+    "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>A loopback page</title></head>"
+    "<body><h1>A loopback page</h1><p>Served on this computer for a run of the whole application.</p>"
+    "<script>const heading = document.createElement('h2');"
+    "heading.textContent = ['Written', 'by', 'script'].join(' ');"
+    "document.body.appendChild(heading);</script></body></html>";
+
+// A page of 60 KB for the second window, so that what the window holds shows in the process's memory. Its copy
+// stays below the size the clipboard hands over in parts.
+std::string largePage() {
+    std::string html = "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>A large page</title>"
+                       "</head><body><h1>A large page</h1>";
+    for (int section = 0; html.size() < 60'000; ++section) {
+        const std::string number = std::to_string(section);
+        html += "<section><h2>Section " + number + "</h2><p>A paragraph of ordinary prose with a <a href=\"/s" +
+                number + "\">link to part " + number + "</a> and an <img src=\"/i" + number +
+                ".png\" alt=\"figure " + number + "\"> image, long enough to be read as the page's content.</p>" +
+                "<ul><li>The first point of section " + number + "</li><li>The second point</li></ul></section>";
+    }
+    return html + "</body></html>";
+}
+
+// Starting the program, WebKit's processes and a capture take seconds, more under the sanitizers.
+constexpr RunningApplication::Seconds kPatience{40};
+
+enum class Quit { byKeyboard, byClosingTheLastWindow };
+
+class QuiverleafAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const auto why = RunningApplication::unavailable()) GTEST_SKIP() << *why;
+        server.route("/page", Script::response(200, {"Content-Type: text/html; charset=utf-8"}, kPage));
+        server.route("/second", Script::response(200, {"Content-Type: text/html; charset=utf-8"}, largePage()));
+        // Accepts and never answers: a load that is still running.
+        server.route("/silent", Script{{}, true});
+    }
+
+    RunningApplication& start() {
+        application.emplace(QUIVERLEAF_APP_PROGRAM, home.path());
+        const auto windows = application->waitForWindows(1, kPatience);
+        if (windows.size() != 1) throw std::runtime_error("the application showed no window");
+        mainWindow = windows.front();
+        application->focus(mainWindow);
+        return *application;
+    }
+
+    void load(const std::string& url) {
+        application->press({XK_Control_L, XK_l});
+        application->type(url);
+        application->press({XK_Return});
+    }
+
+    // Copies the focused window's report until the copy holds the text, and not the other.
+    ::testing::AssertionResult copyUntilItHolds(const std::string& text, const std::string& notThis = {}) {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        std::optional<std::string> copied;
+        while (std::chrono::steady_clock::now() < deadline) {
+            application->activateAction("copy-markdown");
+            copied = application->clipboardText(10s);
+            if (copied && copied->find(text) != std::string::npos &&
+                (notThis.empty() || copied->find(notThis) == std::string::npos)) {
+                return ::testing::AssertionSuccess();
+            }
+            std::this_thread::sleep_for(500ms);
+        }
+        return ::testing::AssertionFailure() << "the last copy: " << copied.value_or("(none)").substr(0, 600);
+    }
+
+    bool serverWasAsked(const std::string& target) {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const auto& request : server.requests()) {
+                if (request.target == target) return true;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+
+    void quit(Quit how) {
+        if (how == Quit::byKeyboard) {
+            application->focus(mainWindow);
+            application->press({XK_Control_L, XK_q});
+        } else {
+            application->requestClose(mainWindow);
+        }
+    }
+
+    LocalHTTPServer server;
+    TemporaryDirectory home{"quiverleaf-app"};
+    std::optional<RunningApplication> application;
+    unsigned long mainWindow = 0;
+};
+
+TEST_F(QuiverleafAppTest, QuitsWithStatusZero) {
+    const struct {
+        const char* name;
+        const char* target;  // loaded first; none for a window that never loaded a page
+        Quit how;
+    } cases[] = {
+        {"Ctrl+Q without a page", nullptr, Quit::byKeyboard},
+        {"Ctrl+Q with a page shown", "/page", Quit::byKeyboard},
+        {"closing the last window with a page shown", "/page", Quit::byClosingTheLastWindow},
+        {"Ctrl+Q while a load is running", "/silent", Quit::byKeyboard},
+        {"closing the last window while a load is running", "/silent", Quit::byClosingTheLastWindow},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        start();
+        if (entry.target) {
+            load(server.url(entry.target));
+            if (std::string(entry.target) == "/page") {
+                ASSERT_TRUE(copyUntilItHolds(kWrittenByScript));
+            } else {
+                ASSERT_TRUE(serverWasAsked(entry.target));
+            }
+        }
+        quit(entry.how);
+        EXPECT_EQ(application->waitForExit(kPatience), 0);
+        application.reset();
+    }
+}
+
+// The run a user makes in a minute, under the sanitizers in CI. Also prints what a second window costs in resident
+// memory, and what of it remains once that window is closed.
+TEST_F(QuiverleafAppTest, CaptureSecondWindowCopyAndQuit) {
+    start();
+    load(server.url("/page"));
+    ASSERT_TRUE(copyUntilItHolds(kWrittenByScript));
+    const std::size_t before = application->residentBytes();
+
+    application->press({XK_Control_L, XK_n});
+    const auto windows = application->waitForWindows(2, kPatience);
+    ASSERT_EQ(windows.size(), 2u);
+    const unsigned long second = windows.back() == mainWindow ? windows.front() : windows.back();
+    application->focus(second);
+    load(server.url("/second"));
+    ASSERT_TRUE(copyUntilItHolds(server.url("/second")));
+    const std::size_t open = application->residentBytes();
+
+    application->requestClose(second);
+    ASSERT_EQ(application->waitForWindows(1, kPatience).size(), 1u);
+    application->focus(mainWindow);
+    // The first window's report is the one copied again.
+    ASSERT_TRUE(copyUntilItHolds(kWrittenByScript, "/second"));
+    const std::size_t closed = application->residentBytes();
+    std::printf("resident memory: %zu MiB with one window, %zu MiB with a second, %zu MiB once it closed\n",
+                before >> 20, open >> 20, closed >> 20);
+
+    quit(Quit::byKeyboard);
+    EXPECT_EQ(application->waitForExit(kPatience), 0);
+}
+
+} // namespace
+} // namespace quiverleaf::testing
