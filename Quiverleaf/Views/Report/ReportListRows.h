@@ -13,17 +13,22 @@ public:
     virtual ~ReportListRows() = default;
 
     virtual std::size_t count() const = 0;
-    // A stable id per row: the list keeps a row's measured height, and the top row's place, by it.
+    // A stable id per row: the list keeps a row's measured height, its widget and the top row's place by it.
     virtual std::string id(std::size_t row) const = 0;
-    // Rows of one kind may share a widget: the list hands a scrolled-away row's widget to another of its kind.
-    // Widgets made for an earlier source of the same list are offered to its next one too, so a kind must stand
-    // for the same sort of widget in every source a list is given.
+    // Rows of one kind, one shape of widget, may share a widget: the list hands a scrolled-away row's widget to
+    // another of its kind. Widgets made for an earlier source of the same list are offered to its next one too, so
+    // a kind must stand for the same sort of widget in every source a list is given.
     virtual std::string kind(std::size_t /*row*/) const { return {}; }
     // A new widget for the row, made with Gtk::make_managed; the list owns it from here on.
     virtual Gtk::Widget* create(std::size_t row) = 0;
     // Binds a widget that create() made for a row of the same kind to another row; false when it cannot, and
     // the list then creates a new one.
     virtual bool rebind(Gtk::Widget& /*widget*/, std::size_t /*row*/) { return false; }
+    // The widget showed a row of the same id in the source the list held before this one: brings it up to date,
+    // leaving it alone when nothing it shows changed. False when it cannot, and the list then creates a new one.
+    virtual bool update(Gtk::Widget& widget, std::size_t row) { return rebind(widget, row); }
+    // The widget leaves the screen to wait for reuse: it lets go of its row, so nothing unseen follows the model.
+    virtual void unbind(Gtk::Widget& /*widget*/) {}
     // The height the list assumes for a row it has not measured yet, in points.
     virtual double estimatedHeight(std::size_t /*row*/) const { return 44; }
 };

@@ -107,8 +107,16 @@ private:
     bool released_ = false;
 };
 
+void ReportListView::classInit(void* gClass, void*) {
+    GTK_WIDGET_CLASS(gClass)->focus = [](GtkWidget* widget, GtkDirectionType direction) -> gboolean {
+        auto* list = dynamic_cast<ReportListView*>(Glib::wrap(widget));
+        return list && list->moveFocusOn(direction);
+    };
+}
+
 ReportListView::ReportListView()
-    : adjustment_(Gtk::Adjustment::create(0, 0, 0)), scrollbar_(adjustment_, Gtk::Orientation::VERTICAL) {
+    : Glib::ObjectBase("QuiverleafReportListView"), Glib::ExtraClassInit(&ReportListView::classInit),
+      adjustment_(Gtk::Adjustment::create(0, 0, 0)), scrollbar_(adjustment_, Gtk::Orientation::VERTICAL) {
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_LIST, nullptr);
     gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                    L10n::string(kAccessibleLabel).c_str(), -1);
@@ -191,22 +199,23 @@ void ReportListView::destroyAll() {
 
 // Rows and heights
 
-void ReportListView::setRows(std::shared_ptr<ReportListRows> rows) {
+void ReportListView::setRows(std::shared_ptr<ReportListRows> rows, Placement placement) {
     struct Kept {
         double height;
         bool measured;
     };
     std::unordered_map<std::string, Kept> kept;
+    std::unordered_map<std::string, RowWrapper*> shown;
     std::string topID;
     if (rows_ && !heights_.empty()) {
         for (std::size_t row = 0; row < heights_.size(); ++row) {
             if (measured_[row]) kept.emplace(rows_->id(row), Kept{heights_[row], true});
         }
         topID = rows_->id(topRow_);
+        for (auto& [row, wrapper] : realised_) shown.emplace(rows_->id(row), wrapper);
     }
+    realised_.clear();
     const double previousY = heights_.empty() ? 0 : scrollY();
-    // The widgets on screen go back to their kinds' spares, where the new rows may take them up again.
-    releaseAll();
 
     rows_ = std::move(rows);
     const std::size_t count = rows_ ? rows_->count() : 0;
@@ -224,8 +233,23 @@ void ReportListView::setRows(std::shared_ptr<ReportListRows> rows) {
             heights_[row] = std::max(0.0, rows_->estimatedHeight(row));
         }
         if (!sameTop && !topID.empty() && id == topID) sameTop = row;
+        // A row on screen whose id stays keeps its widget, and with it whatever the reader opened in it.
+        if (auto found = shown.find(id); found != shown.end()) {
+            auto* wrapper = found->second;
+            shown.erase(found);
+            if (wrapper->kind() == rows_->kind(row) && rows_->update(wrapper->content(), row)) {
+                realised_.emplace(row, wrapper);
+            } else {
+                release(*wrapper);
+            }
+        }
     }
-    if (sameTop) {
+    // The widgets of rows that went go back to their kinds' spares, where the new rows may take them up again.
+    for (auto& [id, wrapper] : shown) release(*wrapper);
+    if (placement == Placement::top) {
+        topRow_ = 0;
+        topOffset_ = 0;
+    } else if (sameTop) {
         topRow_ = *sameTop;
     } else {
         setAnchorFromY(previousY);
@@ -324,6 +348,7 @@ void ReportListView::measureRow(std::size_t row, RowWrapper& wrapper) {
 void ReportListView::release(RowWrapper& wrapper) {
     // The focus must not stay in a widget that leaves the screen or is about to show another row.
     if (focusIsInside(wrapper)) grab_focus();
+    if (rows_) rows_->unbind(wrapper.content());
     wrapper.setSpare(true);
     auto& spare = spare_[wrapper.kind()];
     if (spare.size() < kMaximumSparePerKind) {
@@ -331,12 +356,6 @@ void ReportListView::release(RowWrapper& wrapper) {
     } else {
         wrapper.unparent();
     }
-}
-
-void ReportListView::releaseAll() {
-    auto realised = std::move(realised_);
-    realised_.clear();
-    for (auto& [row, wrapper] : realised) release(*wrapper);
 }
 
 bool ReportListView::focusIsInside(const Gtk::Widget& widget) const {
@@ -417,6 +436,21 @@ void ReportListView::performLayout() {
         // A jump: nothing on screen stays, so its widgets are free for the new rows at once.
         for (auto& [row, wrapper] : previous) release(*wrapper);
         previous.clear();
+    }
+
+    if (count > 0) {
+        // Rows that will surely be off screen give their widgets up first, so the rows coming in can take them.
+        const std::size_t top = std::min(topRow_, count - 1);
+        const std::size_t firstNeeded = top > kMarginRows ? top - kMarginRows : 0;
+        const std::size_t lastNeeded = rowAtY(scrollY() + viewportHeight_) + kMarginRows;
+        for (auto it = previous.begin(); it != previous.end();) {
+            if (it->first < firstNeeded || it->first > lastNeeded) {
+                release(*it->second);
+                it = previous.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
 
     std::size_t first = 0, end = 0;
@@ -568,6 +602,60 @@ bool ReportListView::focusRow(std::size_t row) {
     }
     const auto found = realised_.find(row);
     return found != realised_.end() && found->second->grab_focus();
+}
+
+bool ReportListView::moveFocusOn(GtkDirectionType direction) {
+    const bool forward = direction == GTK_DIR_TAB_FORWARD;
+    const std::size_t count = rowCount();
+    // Before its first layout the list has no rows to offer.
+    if ((!forward && direction != GTK_DIR_TAB_BACKWARD) || count == 0 || viewportWidth_ <= 0 ||
+        viewportHeight_ <= 0) {
+        auto* parentClass = GTK_WIDGET_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(gobj())));
+        return parentClass->focus(gobj(), direction);
+    }
+    // Only the rows around the screen are built, so Tab builds the next row itself when it leaves the last one.
+    const auto current = focusedRow();
+    std::size_t next = 0;
+    if (current) {
+        if (realised_.at(*current)->child_focus(static_cast<Gtk::DirectionType>(direction))) {
+            revealFocus();
+            return true;
+        }
+        if (forward ? *current + 1 >= count : *current == 0) return false;
+        next = forward ? *current + 1 : *current - 1;
+    } else if (has_focus() && !forward) {
+        return false;
+    } else {
+        // Coming in, at the edge of what the reader sees.
+        const auto [first, end] = rowsInRect(visibleRect());
+        next = forward || end == 0 ? first : end - 1;
+    }
+    for (std::size_t row = next;; row = forward ? row + 1 : row - 1) {
+        for (int attempt = 0; attempt < kMaximumLayoutPasses; ++attempt) {
+            const double before = scrollY();
+            scrollRowToVisible(row);
+            layoutIfNeeded();
+            if (scrollY() == before) break;
+        }
+        const auto found = realised_.find(row);
+        if (found == realised_.end()) return false;
+        if (found->second->child_focus(static_cast<Gtk::DirectionType>(direction))) {
+            revealFocus();
+            return true;
+        }
+        if (forward ? row + 1 >= count : row == 0) return false;
+    }
+}
+
+void ReportListView::revealFocus() {
+    auto* root = get_root();
+    auto* focus = root ? root->get_focus() : nullptr;
+    if (!focus || !focus->is_ancestor(*this)) return;
+    layoutIfNeeded();
+    graphene_rect_t bounds;
+    if (!gtk_widget_compute_bounds(focus->gobj(), gobj(), &bounds)) return;
+    scrollRectToVisible(ListRect{bounds.origin.x, bounds.origin.y + scrollY(), bounds.size.width, bounds.size.height});
+    layoutIfNeeded();
 }
 
 void ReportListView::moveFocus(ReportNavigationKey key) {

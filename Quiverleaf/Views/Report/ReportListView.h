@@ -1,5 +1,7 @@
 // The report's scrolling list: a virtualised container that realises widgets only for the rows on screen (and a
 // few around them), recycles them by kind, keeps every row's measured height by id and estimates the others.
+// A row whose id survives new rows keeps its widget. Tab walks every control of every row, building rows as it
+// goes.
 // Its scroll position is a top row plus a pixel offset into it, so rows above that change height never move what
 // the reader looks at, and a row can be brought exactly to the top.
 #pragma once
@@ -11,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <glibmm/extraclassinit.h>
 #include <glibmm/refptr.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/scrollbar.h>
@@ -25,18 +28,23 @@ namespace quiverleaf {
 // The key a key press stands for in the report, keypad variants included.
 ReportNavigationKey reportNavigationKey(unsigned keyval);
 
-class ReportListView final : public Gtk::Widget, public ReportListGeometry {
+// A type of its own, so that it can take over how the focus moves through it.
+class ReportListView final : public Glib::ExtraClassInit, public Gtk::Widget, public ReportListGeometry {
 public:
     // Rows realised beyond each edge of the visible area.
     static constexpr std::size_t kMarginRows = 2;
     // Widgets of one kind kept for reuse beyond those on screen; more are let go.
-    static constexpr std::size_t kMaximumSparePerKind = 48;
+    static constexpr std::size_t kMaximumSparePerKind = 12;
+
+    // Where the list stands after new rows: where it was (the top row, when its id stays) or at the top.
+    enum class Placement { keep, top };
 
     ReportListView();
     ~ReportListView() override;
 
-    // Replaces the rows. Measured heights of ids that stay are kept, and so is the top row when its id stays.
-    void setRows(std::shared_ptr<ReportListRows> rows);
+    // Replaces the rows. Measured heights of ids that stay are kept, and so are the widgets on screen whose ids
+    // stay; the source brings them up to date.
+    void setRows(std::shared_ptr<ReportListRows> rows, Placement placement = Placement::keep);
     const std::shared_ptr<ReportListRows>& rows() const { return rows_; }
 
     // After every layout and every scroll: the geometry may have changed.
@@ -78,6 +86,10 @@ protected:
 private:
     class RowWrapper;
 
+    static void classInit(void* gClass, void* classData);
+    // Moves the focus on through the rows; false when it leaves the list.
+    bool moveFocusOn(GtkDirectionType direction);
+
     // Heights, tops and the scroll anchor.
     double heightOf(std::size_t row) const { return heights_[row]; }
     double topOf(std::size_t row) const;
@@ -92,7 +104,6 @@ private:
     RowWrapper& realise(std::size_t row, std::map<std::size_t, RowWrapper*>& previous);
     void measureRow(std::size_t row, RowWrapper& wrapper);
     void release(RowWrapper& wrapper);
-    void releaseAll();
     void destroyAll();
 
     void performLayout();
@@ -100,6 +111,8 @@ private:
     void scrollBy(double delta);
     void moveFocus(ReportNavigationKey key);
     bool focusIsInside(const Gtk::Widget& widget) const;
+    // Scrolls the least distance that shows the focused widget whole, or its top when it is taller than the view.
+    void revealFocus();
 
     std::shared_ptr<ReportListRows> rows_;
     std::vector<double> heights_;

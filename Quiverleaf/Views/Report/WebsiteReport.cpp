@@ -5,18 +5,12 @@
 #include "Quiverleaf/Model/Images/ReaderModelImageCards.h"
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Quiverleaf/Model/Report/ReaderReportRow.h"
+#include "Quiverleaf/Model/Report/ReportReadingPosition.h"
 #include "Quiverleaf/Views/Report/WebsiteReportRow.h"
 
 namespace quiverleaf {
 
 namespace {
-
-// Kinds whose widgets the list may hand from one row to another; every other row gets a widget of its own.
-std::string kindOf(const ReaderReportRow& row) {
-    if (std::holds_alternative<ReaderReportRow::Heading>(row.value)) return "heading";
-    if (std::holds_alternative<ReaderReportRow::Link>(row.value)) return "link";
-    return "row:" + row.id();
-}
 
 // What the list assumes before a row is measured: close enough that the scrollbar barely moves as rows appear.
 double estimateOf(const ReaderReportRow& row) {
@@ -39,19 +33,26 @@ double estimateOf(const ReaderReportRow& row) {
 class WebsiteReport::Rows final : public ReportListRows {
 public:
     Rows(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot, ImageViewer& viewer,
-         ImageCardReaderModel& imageCards, ReaderPreferences& preferences, std::vector<LinkGroup> groups,
-         std::vector<ReaderReportRow> rows)
+         ImageCardReaderModel& imageCards, ReaderPreferences& preferences, ReportDisclosures& disclosures,
+         std::vector<LinkGroup> groups, std::vector<ReaderReportRow> rows)
         : snapshot_(std::move(snapshot)), linkGroups_(std::move(groups)), rows_(std::move(rows)),
           lastRowIDs_(ReaderReportRows::lastRowIDs(rows_)),
-          context_{model, snapshot_, lastRowIDs_, linkGroups_, viewer, imageCards, preferences} {}
+          context_{model, snapshot_, lastRowIDs_, linkGroups_, viewer, imageCards, preferences, disclosures} {}
 
     std::size_t count() const override { return rows_.size(); }
     std::string id(std::size_t row) const override { return rows_[row].id(); }
-    std::string kind(std::size_t row) const override { return kindOf(rows_[row]); }
+    std::string kind(std::size_t row) const override { return WebsiteReportRow::kind(rows_[row]); }
     Gtk::Widget* create(std::size_t row) override { return makeReportRowView(rows_[row], context_); }
     bool rebind(Gtk::Widget& widget, std::size_t row) override {
         auto* view = dynamic_cast<WebsiteReportRow*>(&widget);
         return view && view->rebind(rows_[row], context_);
+    }
+    bool update(Gtk::Widget& widget, std::size_t row) override {
+        auto* view = dynamic_cast<WebsiteReportRow*>(&widget);
+        return view && view->update(rows_[row], context_);
+    }
+    void unbind(Gtk::Widget& widget) override {
+        if (auto* view = dynamic_cast<WebsiteReportRow*>(&widget)) view->unbind();
     }
     double estimatedHeight(std::size_t row) const override { return estimateOf(rows_[row]); }
 
@@ -97,9 +98,14 @@ void WebsiteReport::evaluate() {
     if (!snapshot) {
         rows_.reset();
         anchors_ = {};
-        list_.setRows(nullptr);
+        shownPage_.reset();
+        disclosures_.clear();
+        list_.setRows(nullptr, ReportListView::Placement::top);
         return;
     }
+    const bool samePage = ReportReadingPosition::keeps(shownPage_, *snapshot);
+    if (!samePage) disclosures_.clear();
+    shownPage_ = ReportReadingPosition::pageOf(*snapshot);
     const auto& cache = model_->renderCache();
     const auto& search = model_->search();
     const bool mainOnly = model_->mainOnly();
@@ -111,9 +117,9 @@ void WebsiteReport::evaluate() {
     // Every selected item, nested ones included, is a navigation target.
     anchors_ = cache ? ReaderReportAnchorIndex(rows, *cache->items(mainOnly, search, false))
                      : ReaderReportAnchorIndex(rows, {});
-    rows_ = std::make_shared<Rows>(*model_, snapshot, imageViewer_, *imageCards_, preferences_, std::move(groups),
-                                   std::move(rows));
-    list_.setRows(rows_);
+    rows_ = std::make_shared<Rows>(*model_, snapshot, imageViewer_, *imageCards_, preferences_, disclosures_,
+                                   std::move(groups), std::move(rows));
+    list_.setRows(rows_, samePage ? ReportListView::Placement::keep : ReportListView::Placement::top);
     updateNavigator();
 }
 

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <gtkmm/box.h>
 
 #include "Quiverleaf/Model/Report/ReaderReportNavigator.h"
+#include "Quiverleaf/Model/Report/ReportDisclosures.h"
 #include "Quiverleaf/Model/Foundation/Scheduler.h"
 #include "Quiverleaf/Views/Images/ImageViewer.h"
 #include "Quiverleaf/Views/Report/ReportListView.h"
@@ -40,6 +43,10 @@ private:
     ReaderPreferences& preferences_;
     std::unique_ptr<ReaderModelImageCards> imageCards_;
     ImageViewer imageViewer_;
+    // What the reader opened on the page shown; the rows' widgets refer to it, so it outlives the list.
+    ReportDisclosures disclosures_;
+    // The page whose report is shown, to tell a new page from a new capture of it.
+    std::optional<std::string> shownPage_;
     ReportListView list_;
     std::shared_ptr<ReaderReportNavigator> navigator_;
     std::shared_ptr<Rows> rows_;

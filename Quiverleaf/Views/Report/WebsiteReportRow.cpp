@@ -18,6 +18,7 @@
 #include "Quiverleaf/Views/Inspection/SchemaPane.h"
 #include "Quiverleaf/Views/Report/Content/ReaderDocumentSection.h"
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
+#include "Quiverleaf/Views/Report/ReportDisclosureViews.h"
 #include "Quiverleaf/Views/Report/Panes/CrawlingSummary.h"
 #include "Quiverleaf/Views/Report/Panes/DestinationGroupCard.h"
 #include "Quiverleaf/Views/Report/Panes/ExternalToolLinks.h"
@@ -40,6 +41,9 @@ constexpr int kLinkGroupSpacing = 10;
 constexpr int kContentHeaderSpacing = 16;
 // The arrow that says the heading takes you to its place in the content.
 constexpr const char* kRevealIcon = "go-jump-symbolic";
+// The parts of rows whose disclosures the report remembers.
+constexpr const char* kDeveloperDetailsPart = "developer-details";
+constexpr const char* kOccurrencesPart = "occurrences";
 
 void hideFromAccessibility(Gtk::Widget& widget) {
     gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
@@ -61,11 +65,12 @@ Gtk::Widget* overviewHeader(const ReportRowContext& context) {
     return Gtk::make_managed<OverviewHeader>(*context.snapshot);
 }
 
-Gtk::Widget* contentSectionHeader(const ReportRowContext& context) {
+Gtk::Widget* contentSectionHeader(const ReportRowContext& context, ReaderDocumentSection*& section) {
     auto* box = stack(kContentHeaderSpacing);
-    box->append(*Gtk::make_managed<ReaderDocumentSection>(context.model, context.snapshot, std::nullopt,
-                                                          context.preferences, context.imageViewer,
-                                                          /*headerOnly=*/true, /*trimsTrailingSpacing=*/false));
+    section = Gtk::make_managed<ReaderDocumentSection>(context.model, context.snapshot, std::nullopt,
+                                                       context.preferences, context.imageViewer,
+                                                       /*headerOnly=*/true, /*trimsTrailingSpacing=*/false);
+    box->append(*section);
     box->append(*Gtk::make_managed<ExternalToolLinks>(
         *context.snapshot,
         std::vector<quiverbed::ExternalInspectionTool>{quiverbed::ExternalInspectionTool::htmlValidator,
@@ -82,18 +87,22 @@ Gtk::Widget* schemaPane(const ReportRowContext& context) {
 Gtk::Widget* crawlingSection(const ReportRowContext& context) {
     auto* summary = Gtk::make_managed<CrawlingSummary>(context.model, *context.snapshot);
     summary->developerDetails().set_child(*Gtk::make_managed<AccessPane>(context.model, context.snapshot));
+    followDisclosure(summary->developerDetails(), context.disclosures,
+                     ReportDisclosures::key(std::string(rawValue(ReaderPane::access)), kDeveloperDetailsPart));
     return summary;
 }
 
-Gtk::Widget* reviewList(const ReportRowContext& context) { return Gtk::make_managed<ReviewList>(context.model); }
+Gtk::Widget* reviewList(const ReportRowContext& context) {
+    return Gtk::make_managed<ReviewList>(context.model, &context.disclosures);
+}
 
 // --- Row content ------------------------------------------------------------------------------------------------
 
 // The pane view that a section row holds before, or instead of, the parts the report draws itself.
-Gtk::Widget* paneView(ReaderPane pane, const ReportRowContext& context) {
+Gtk::Widget* paneView(ReaderPane pane, const ReportRowContext& context, ReaderDocumentSection*& section) {
     switch (pane) {
         case ReaderPane::overview: return overviewHeader(context);
-        case ReaderPane::content: return contentSectionHeader(context);
+        case ReaderPane::content: return contentSectionHeader(context, section);
         case ReaderPane::schema: return schemaPane(context);
         case ReaderPane::access: return crawlingSection(context);
         case ReaderPane::improvements: return reviewList(context);
@@ -104,13 +113,12 @@ Gtk::Widget* paneView(ReaderPane pane, const ReportRowContext& context) {
     return nullptr;
 }
 
-Gtk::Widget* sectionRow(ReaderPane pane, const ReportRowContext& context, bool endsPaneGroup) {
+Gtk::Widget* sectionRow(ReaderPane pane, const ReportRowContext& context, const ReportSectionRowContent& content,
+                        ReaderDocumentSection*& section) {
     // The Schema pane lays itself out; it is not wrapped in a stack.
-    if (pane == ReaderPane::schema) return paneView(pane, context);
-    const auto content =
-        reportSectionRowContent(pane, *context.snapshot, context.linkGroups.size(), endsPaneGroup);
+    if (pane == ReaderPane::schema) return paneView(pane, context, section);
     auto* box = stack(content.spacing);
-    if (auto* view = paneView(pane, context)) box->append(*view);
+    if (auto* view = paneView(pane, context, section)) box->append(*view);
     if (content.header) box->append(*Gtk::make_managed<PaneHeader>(content.header->title, content.header->detail));
     if (!content.linkCountBadges.empty()) {
         auto* badges = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kRowBadgeSpacing);
@@ -122,10 +130,10 @@ Gtk::Widget* sectionRow(ReaderPane pane, const ReportRowContext& context, bool e
     return box;
 }
 
-Gtk::Widget* contentRow(const ReaderContentItem& item, const ReportRowContext& context, bool endsPaneGroup) {
-    auto* section = Gtk::make_managed<ReaderDocumentSection>(context.model, context.snapshot, item,
-                                                             context.preferences, context.imageViewer,
-                                                             /*headerOnly=*/false, endsPaneGroup);
+Gtk::Widget* contentRow(const ReaderContentItem& item, const ReportRowContext& context, bool endsPaneGroup,
+                        ReaderDocumentSection*& section) {
+    section = Gtk::make_managed<ReaderDocumentSection>(context.model, context.snapshot, item, context.preferences,
+                                                       context.imageViewer, /*headerOnly=*/false, endsPaneGroup);
     // The text takes the whole frame before it wraps, from the column's leading edge.
     auto* frame = Gtk::make_managed<WidthClamp>(*section, ReportRowLayout::kContentItemWidth, Gtk::Align::START);
     frame->set_halign(Gtk::Align::FILL);
@@ -195,8 +203,8 @@ void ReportHeadingButton::bind(const HeadingEntry& heading) {
 
 // --- Destination group row ------------------------------------------------------------------------------------
 
-ReportLinkGroupRow::ReportLinkGroupRow(ReaderModel& model, const LinkGroup& group)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, kLinkGroupSpacing), model_(model) {
+ReportLinkGroupRow::ReportLinkGroupRow(ReaderModel& model, const LinkGroup& group, ReportDisclosures& disclosures)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, kLinkGroupSpacing), model_(model), disclosures_(disclosures) {
     add_css_class("quiverleaf-destination-card");
     set_halign(Gtk::Align::FILL);
     bind(group);
@@ -206,13 +214,17 @@ void ReportLinkGroupRow::bind(const LinkGroup& group) {
     if (group.empty()) return;  // the row list never holds an empty group
     if (card_) remove(*card_);
     card_ = Gtk::make_managed<DestinationGroupCard>(model_, group);
+    if (auto* occurrences = card_->occurrences()) {
+        followDisclosure(*occurrences, disclosures_, ReportDisclosures::key("destination-" + group.front()->id,
+                                                                            kOccurrencesPart));
+    }
     append(*card_);
 }
 
 // --- The row ----------------------------------------------------------------------------------------------------
 
 WebsiteReportRow::WebsiteReportRow(const ReaderReportRow& row, const ReportRowContext& context)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 0) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), kind_(kind(row)) {
     ViewStyle::installStyles();
     add_css_class("quiverleaf-report-row");
     set_hexpand(true);
@@ -227,43 +239,119 @@ WebsiteReportRow::WebsiteReportRow(const ReaderReportRow& row, const ReportRowCo
     hideFromAccessibility(band_);
     append(band_);
 
+    setContent(makeContent(row, context));
+    applyChrome(row, context);
+}
+
+std::string WebsiteReportRow::kind(const ReaderReportRow& row) {
+    return std::visit(Overloaded{
+                          [](const ReaderReportRow::Section&) { return "section"; },
+                          [](const ReaderReportRow::Content&) { return "content"; },
+                          [](const ReaderReportRow::Heading&) { return "heading"; },
+                          [](const ReaderReportRow::Link&) { return "destination"; },
+                          [](const ReaderReportRow::Image&) { return "image"; },
+                          [](const ReaderReportRow::Preview&) { return "previews"; },
+                      },
+                      row.value);
+}
+
+Gtk::Widget* WebsiteReportRow::makeContent(const ReaderReportRow& row, const ReportRowContext& context) {
+    headingButton_ = nullptr;
+    linkGroup_ = nullptr;
+    documentSection_ = nullptr;
+    sectionContent_.reset();
+    snapshot_ = context.snapshot;
+    row_ = row;
     const bool endsPaneGroup = context.lastRowIDs.contains(row.id());
-    content_ = std::visit(
+    return std::visit(
         Overloaded{
-            [&](const ReaderReportRow::Section& section) { return sectionRow(section.pane, context, endsPaneGroup); },
-            [&](const ReaderReportRow::Content& content) { return contentRow(content.item, context, endsPaneGroup); },
+            [&](const ReaderReportRow::Section& section) {
+                sectionContent_ = reportSectionRowContent(section.pane, *context.snapshot, context.linkGroups.size(),
+                                                          endsPaneGroup);
+                return sectionRow(section.pane, context, *sectionContent_, documentSection_);
+            },
+            [&](const ReaderReportRow::Content& content) {
+                return contentRow(content.item, context, endsPaneGroup, documentSection_);
+            },
             [&](const ReaderReportRow::Heading& heading) -> Gtk::Widget* {
                 headingButton_ = Gtk::make_managed<ReportHeadingButton>(context.model, *heading.heading);
                 return headingButton_;
             },
             [&](const ReaderReportRow::Link& link) -> Gtk::Widget* {
-                linkGroup_ = Gtk::make_managed<ReportLinkGroupRow>(context.model, link.group);
+                linkGroup_ = Gtk::make_managed<ReportLinkGroupRow>(context.model, link.group, context.disclosures);
                 return linkGroup_;
             },
             [&](const ReaderReportRow::Image& image) { return imageRow(*image.image, context); },
             [&](const ReaderReportRow::Preview&) { return previewRow(context); },
         },
         row.value);
+}
 
+void WebsiteReportRow::setContent(Gtk::Widget* content) {
+    if (column_) remove(*column_);
+    column_ = nullptr;
+    content_ = content;
+    if (!content_) return;
     auto* column = Gtk::make_managed<WidthClamp>(*content_, ReportRowLayout::kColumnWidth);
     column->set_hexpand(true);
     column->set_margin_start(ReportRowLayout::kSideMargin);
     column->set_margin_end(ReportRowLayout::kSideMargin);
     column_ = column;
     append(*column);
-    applyChrome(row, context);
 }
 
 bool WebsiteReportRow::rebind(const ReaderReportRow& row, const ReportRowContext& context) {
+    if (kind(row) != kind_) return false;
     if (const auto* heading = std::get_if<ReaderReportRow::Heading>(&row.value); heading && headingButton_) {
+        // A heading button only shows its heading: it takes another in place.
         headingButton_->bind(*heading->heading);
+        snapshot_ = context.snapshot;
+        row_ = row;
     } else if (const auto* link = std::get_if<ReaderReportRow::Link>(&row.value); link && linkGroup_) {
         linkGroup_->bind(link->group);
+        snapshot_ = context.snapshot;
+        row_ = row;
     } else {
-        return false;
+        setContent(makeContent(row, context));
     }
     applyChrome(row, context);
     return true;
+}
+
+bool WebsiteReportRow::update(const ReaderReportRow& row, const ReportRowContext& context) {
+    if (kind(row) != kind_) return false;
+    // Another page, or its capture, is drawn anew; so is a row that was let go.
+    if (!content_ || !row_ || row.id() != rowID_ || context.snapshot != snapshot_) return rebind(row, context);
+    const bool endsPaneGroup = context.lastRowIDs.contains(row.id());
+    bool changed = !(row == *row_);
+    if (const auto* section = std::get_if<ReaderReportRow::Section>(&row.value)) {
+        // The panes' own views follow the model themselves; only the parts drawn here, and the content section's
+        // header, may need drawing again.
+        changed = sectionContent_ != reportSectionRowContent(section->pane, *context.snapshot,
+                                                             context.linkGroups.size(), endsPaneGroup);
+        if (!changed && documentSection_) {
+            documentSection_->update(ReaderDocumentSectionInput::capture(context.model, context.snapshot, std::nullopt,
+                                                                        /*headerOnly=*/true));
+        }
+    } else if (const auto* content = std::get_if<ReaderReportRow::Content>(&row.value); content && documentSection_) {
+        documentSection_->update(
+            ReaderDocumentSectionInput::capture(context.model, context.snapshot, content->item, false, endsPaneGroup));
+        changed = false;
+    }
+    if (changed) return rebind(row, context);
+    row_ = row;
+    applyChrome(row, context);
+    return true;
+}
+
+void WebsiteReportRow::unbind() {
+    setContent(nullptr);
+    headingButton_ = nullptr;
+    linkGroup_ = nullptr;
+    documentSection_ = nullptr;
+    sectionContent_.reset();
+    row_.reset();
+    snapshot_.reset();
 }
 
 void WebsiteReportRow::applyChrome(const ReaderReportRow& row, const ReportRowContext& context) {

@@ -14,11 +14,13 @@
 
 #include "Quiverleaf/Model/Images/ReaderModelImageCards.h"
 #include "Quiverleaf/Model/Report/ReaderReportRow.h"
+#include "Quiverleaf/Model/Report/ReportDisclosures.h"
 #include "Quiverleaf/Model/Report/ReportRowContent.h"
 
 namespace quiverleaf {
 
 class DestinationGroupCard;
+class ReaderDocumentSection;
 class ImageViewer;
 class ReaderPreferences;
 class MarkupBadge;
@@ -34,6 +36,7 @@ struct ReportRowContext {
     ImageViewer& imageViewer;
     ImageCardReaderModel& imageCards;
     ReaderPreferences& preferences;
+    ReportDisclosures& disclosures;
 };
 
 // The button of one outline heading: its level, its text and a jump arrow; a click reveals the heading's block.
@@ -58,7 +61,8 @@ private:
 // A destination group's card in its row; rebinding builds the card again for the other group.
 class ReportLinkGroupRow : public Gtk::Box {
 public:
-    ReportLinkGroupRow(ReaderModel& model, const LinkGroup& group);
+    // The disclosures must outlive the row.
+    ReportLinkGroupRow(ReaderModel& model, const LinkGroup& group, ReportDisclosures& disclosures);
 
     void bind(const LinkGroup& group);
 
@@ -66,17 +70,28 @@ public:
 
 private:
     ReaderModel& model_;
+    ReportDisclosures& disclosures_;
     DestinationGroupCard* card_ = nullptr;
 };
 
-// The list entry of one row. Heading and destination group rows can be bound to another row of their kind, so
-// the list can recycle them; every other row is built for the row it shows.
+// The list entry of one row. A row of one shape (section, content item, heading, destination group, image,
+// previews) can be bound to another row of that shape, so the list can recycle it; a row brought up to date for
+// the same id keeps what did not change, and with it whatever the reader opened.
 class WebsiteReportRow : public Gtk::Box {
 public:
     WebsiteReportRow(const ReaderReportRow& row, const ReportRowContext& context);
 
-    // Shows the other row when it is of the same recyclable kind; false, and unchanged, otherwise.
+    // The kind of widget a row needs: rows of one kind can show each other.
+    static std::string kind(const ReaderReportRow& row);
+
+    // Shows the other row when it is of the same kind; false, and unchanged, otherwise.
     bool rebind(const ReaderReportRow& row, const ReportRowContext& context);
+    // Shows the row of the same id from a new evaluation, drawing again only the parts that changed; false, and
+    // unchanged, when the row is of another kind.
+    bool update(const ReaderReportRow& row, const ReportRowContext& context);
+    // Drops the row's view and everything it follows; the row then waits, empty, to be bound again.
+    void unbind();
+    bool isBound() const { return content_ != nullptr; }
 
     const std::string& rowID() const { return rowID_; }
     const ReportRowChrome& chrome() const { return chrome_; }
@@ -86,15 +101,22 @@ public:
     ReportLinkGroupRow* linkGroup() { return linkGroup_; }
 
 private:
+    void setContent(Gtk::Widget* content);
+    Gtk::Widget* makeContent(const ReaderReportRow& row, const ReportRowContext& context);
     void applyChrome(const ReaderReportRow& row, const ReportRowContext& context);
 
+    std::string kind_;
     std::string rowID_;
+    std::optional<ReaderReportRow> row_;  // what the row shows; its items point into snapshot_
+    std::shared_ptr<const PageSnapshot> snapshot_;
+    std::optional<ReportSectionRowContent> sectionContent_;
     ReportRowChrome chrome_;
     Gtk::Box band_{Gtk::Orientation::VERTICAL};
     Gtk::Widget* column_ = nullptr;
     Gtk::Widget* content_ = nullptr;
     ReportHeadingButton* headingButton_ = nullptr;
     ReportLinkGroupRow* linkGroup_ = nullptr;
+    ReaderDocumentSection* documentSection_ = nullptr;  // content rows and the content section row
 };
 
 Gtk::Widget* makeReportRowView(const ReaderReportRow& row, const ReportRowContext& context);

@@ -61,6 +61,12 @@ private:
     mutable std::optional<std::unordered_map<std::string, const ContentBlock*>> blocksByID_;
 };
 
+// Shared values are equal when they are the same one or hold equal values.
+template <typename T>
+bool sameValue(const std::shared_ptr<const T>& left, const std::shared_ptr<const T>& right) {
+    return left == right || (left && right && *left == *right);
+}
+
 // A row's main font: sizes in points; code and annotations inside the text carry their own.
 struct BlockFont {
     double size = 17;
@@ -94,11 +100,23 @@ struct ContentBlockRow {
     // The one entry of the row's context menu.
     std::string inspectTitle;
     ReaderSelection inspectSelection;
+
+    bool operator==(const ContentBlockRow& other) const {
+        return blockID == other.blockID && segment == other.segment && markupLabel == other.markupLabel &&
+               listMarker == other.listMarker && sameValue(text, other.text) && font == other.font &&
+               visibilityNotes == other.visibilityNotes && padding == other.padding &&
+               indentation == other.indentation && inspectTitle == other.inspectTitle &&
+               inspectSelection == other.inspectSelection;
+    }
 };
 
 struct ContentImageRow {
     std::optional<MarkupLabelButton> markupLabel;
     std::shared_ptr<const ImageOccurrence> image;
+
+    bool operator==(const ContentImageRow& other) const {
+        return markupLabel == other.markupLabel && sameValue(image, other.image);
+    }
 };
 
 struct ContentItemView;
@@ -106,11 +124,15 @@ struct ContentItemView;
 struct ContentTableCell {
     std::string id;
     std::vector<ContentItemView> items;
+
+    bool operator==(const ContentTableCell&) const = default;
 };
 
 struct ContentTableRow {
     std::string id;
     std::vector<ContentTableCell> cells;
+
+    bool operator==(const ContentTableRow&) const = default;
 };
 
 struct ContentTable {
@@ -121,6 +143,8 @@ struct ContentTable {
     std::vector<ContentItemView> items;  // the caption and whatever lies outside the rows
     std::vector<ContentTableRow> rows;
     std::optional<std::string> spansNote;
+
+    bool operator==(const ContentTable&) const = default;
 };
 
 // One item as drawn, with the spacing around it. Items inside tables carry the anchor that report navigation
@@ -131,6 +155,9 @@ struct ContentItemView {
     int spacingAbove = 0;
     int spacingBelow = 0;
     bool nestedAnchor = false;
+
+    // Two items that draw the same: a row showing one need not be drawn again for the other.
+    bool operator==(const ContentItemView&) const = default;
 };
 
 namespace ContentRows {

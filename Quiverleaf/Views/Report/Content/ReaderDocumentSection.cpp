@@ -38,20 +38,37 @@ ContentRowContext ReaderDocumentSection::context() const {
                              input_.query, preferences_.textSize(), preferences_.showMarkupLabels());
 }
 
+ContentItemView ReaderDocumentSection::itemView() const {
+    return ContentRows::item(*input_.item, context(), input_.trimsTrailingSpacing);
+}
+
+void ReaderDocumentSection::update(ReaderDocumentSectionInput input) {
+    if (input == input_) return;
+    const bool samePage = input.snapshot && input.snapshot == input_.snapshot;
+    input_ = std::move(input);
+    if (samePage && drawnItem_ && input_.item && itemView() == *drawnItem_) return;
+    if (samePage && drawnNoItems_ && !input_.item && input_.headerOnly && input_.items().empty() == *drawnNoItems_)
+        return;
+    rebuild();
+}
+
 void ReaderDocumentSection::rebuild() {
     while (auto* child = get_first_child()) remove(*child);
     markupLabels_ = mainOnly_ = nullptr;
     explanation_ = emptyNote_ = nullptr;
+    drawnItem_.reset();
+    drawnNoItems_.reset();
     if (!input_.snapshot) return;
 
     const ContentRowEnvironment environment{model_, imageCards_, imageViewer_, *input_.snapshot};
     if (input_.item) {
-        append(*ContentRowViews::item(ContentRows::item(*input_.item, context(), input_.trimsTrailingSpacing),
-                                      environment));
+        drawnItem_ = itemView();
+        append(*ContentRowViews::item(*drawnItem_, environment));
         return;
     }
     const auto items = input_.items();
     append(*header(items.empty()));
+    if (input_.headerOnly) drawnNoItems_ = items.empty();
     if (input_.headerOnly) return;
     const auto rows = context();
     for (const auto& item : items) append(*ContentRowViews::item(ContentRows::item(item, rows, false), environment));

@@ -33,6 +33,9 @@ public:
     std::vector<ReaderContentItem> items() const { return input_.items(); }
     // Draws everything again from the model and the preferences.
     void rebuild();
+    // Takes another capture of the model for the same item (another filter, another render cache), and draws again
+    // only when what it shows changes, so an unchanged row keeps its widgets.
+    void update(ReaderDocumentSectionInput input);
 
     // For tests: the header's parts, when the section shows a header.
     Gtk::CheckButton* markupLabelsCheckbox() { return markupLabels_; }
@@ -42,6 +45,7 @@ public:
 
 private:
     Gtk::Widget* header(bool noItems);
+    ContentItemView itemView() const;
     void updateHeader();
     ContentRowContext context() const;
 
@@ -49,7 +53,11 @@ private:
     ReaderPreferences& preferences_;
     ImageViewer& imageViewer_;
     ReaderModelImageCards imageCards_;
-    const ReaderDocumentSectionInput input_;
+    ReaderDocumentSectionInput input_;
+    // What the section drew last from its capture: its one item, or, when it shows only its header, whether the
+    // filter left no items (the rest of the header follows the model and the preferences by itself).
+    std::optional<ContentItemView> drawnItem_;
+    std::optional<bool> drawnNoItems_;
     sigc::connection preferencesChanged_;
     sigc::connection mainOnlyChanged_;
 

@@ -3,6 +3,7 @@
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Report/Panes/ReviewPaneContent.h"
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
+#include "Quiverleaf/Views/Report/ReportDisclosureViews.h"
 #include "Quiverleaf/Views/Report/Panes/PaneParts.h"
 
 namespace quiverleaf {
@@ -27,9 +28,10 @@ using ViewStyle::kSemibold;
 using ViewStyle::TextRole;
 }  // namespace
 
-ReviewList::ReviewList(ReaderModel& model)
+ReviewList::ReviewList(ReaderModel& model, ReportDisclosures* disclosures)
     : Gtk::Box(Gtk::Orientation::VERTICAL, kReviewPaneSpacing),
       model_(model),
+      disclosures_(disclosures),
       tiles_(Gtk::Orientation::HORIZONTAL, kReviewTileSpacing),
       noIssues_(Gtk::Orientation::VERTICAL, kReviewPaneSpacing),
       cards_(Gtk::Orientation::VERTICAL, kReviewPaneSpacing) {
@@ -89,11 +91,16 @@ void ReviewList::updateCards(const std::vector<const quiverbed::ReviewIssue*>& s
             ordered.push_back(existing->second);
             cardsByID_.erase(existing);
         } else {
-            ordered.push_back(Gtk::make_managed<ReviewCard>(*issue, model_));
+            auto* card = Gtk::make_managed<ReviewCard>(*issue, model_);
+            if (disclosures_) {
+                followDisclosure(card->disclosure(), *disclosures_,
+                                 ReportDisclosures::key(std::string(rawValue(ReaderPane::improvements)), issue->id));
+            }
+            ordered.push_back(card);
         }
         kept[issue->id] = ordered.back();
     }
-    // Cards the filter removed are dropped with their state: shown again, they start collapsed.
+    // Cards the filter removed are dropped; shown again, they open as the disclosures remember them.
     for (auto& [id, card] : cardsByID_) cards_.remove(*card);
     cardsByID_ = std::move(kept);
     Gtk::Widget* previous = nullptr;

@@ -11,13 +11,15 @@
 #include <gtkmm/label.h>
 
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Model/Report/ReportDisclosures.h"
 #include "Quiverleaf/Views/Report/Panes/ReviewCard.h"
 
 namespace quiverleaf {
 
 class ReviewList : public Gtk::Box {
 public:
-    explicit ReviewList(ReaderModel& model);
+    // With disclosures, which must outlive the list, a card opens as the reader left the card of its issue.
+    explicit ReviewList(ReaderModel& model, ReportDisclosures* disclosures = nullptr);
 
     // The cards shown, in order.
     std::vector<ReviewCard*> cards();
@@ -28,6 +30,7 @@ private:
     void updateCards(const std::vector<const quiverbed::ReviewIssue*>& shown);
 
     ReaderModel& model_;
+    ReportDisclosures* disclosures_;
     Gtk::Box tiles_;
     Gtk::Box noIssues_;
     Gtk::Box cards_;

@@ -4,6 +4,7 @@
 #include <gdkmm/frameclock.h>
 #include <gtk/gtk.h>
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
@@ -11,7 +12,9 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -393,6 +396,178 @@ TEST_F(ReportListViewTest, AccessibleRolesAndScreenshot) {
     settle();
     const auto png = testing::saveScreenshot(window, "report-list");
     EXPECT_GT(testing::distinctColourCount(png), 2u);
+}
+
+
+namespace {
+
+// Rows of a label and a button, which keep track of the widgets bound to a row and of what the list asked for.
+class ButtonRows final : public ReportListRows {
+public:
+    explicit ButtonRows(std::vector<std::string> ids) : ids_(std::move(ids)) {}
+    explicit ButtonRows(std::size_t count) {
+        for (std::size_t row = 0; row < count; ++row) ids_.push_back("row-" + std::to_string(row));
+    }
+
+    std::size_t count() const override { return ids_.size(); }
+    std::string id(std::size_t row) const override { return ids_[row]; }
+    std::string kind(std::size_t) const override { return "button"; }
+    Gtk::Widget* create(std::size_t row) override {
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+        box->append(*testing::makeWrappedLabel(""));
+        box->append(*Gtk::make_managed<Gtk::Button>());
+        created.push_back(ids_[row]);
+        bind(*box, row);
+        return box;
+    }
+    bool rebind(Gtk::Widget& widget, std::size_t row) override {
+        rebound.push_back(ids_[row]);
+        bind(widget, row);
+        return true;
+    }
+    bool update(Gtk::Widget& widget, std::size_t row) override {
+        updated.push_back(ids_[row]);
+        bind(widget, row);
+        return true;
+    }
+    void unbind(Gtk::Widget& widget) override { bound.erase(&widget); }
+
+    static Gtk::Button& button(Gtk::Widget& row) { return *static_cast<Gtk::Button*>(row.get_last_child()); }
+
+    std::vector<std::string> created, rebound, updated;
+    std::set<Gtk::Widget*> bound;
+
+private:
+    void bind(Gtk::Widget& widget, std::size_t row) {
+        static_cast<Gtk::Label*>(widget.get_first_child())->set_text(rowText(row % 13));
+        button(widget).set_label(ids_[row]);
+        bound.insert(&widget);
+    }
+
+    std::vector<std::string> ids_;
+};
+
+}  // namespace
+
+TEST_F(ReportListViewTest, RowsWhoseIDsStayKeepTheirWidgets) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> before;
+        std::vector<std::string> after;
+        ReportListView::Placement placement;
+        std::vector<std::string> kept;  // brought up to date in their old widgets
+        double topAfter;                // the row id index at the top afterwards
+    };
+    const Case cases[] = {
+        {"a row goes", {"a", "b", "c", "d"}, {"a", "c", "d"}, ReportListView::Placement::keep, {"a", "c", "d"}, 0},
+        {"a row comes", {"a", "b"}, {"a", "x", "b"}, ReportListView::Placement::keep, {"a", "b"}, 0},
+        {"everything changes", {"a", "b"}, {"x", "y"}, ReportListView::Placement::keep, {}, 0},
+        {"another page at the top keeps no place", {"a", "b", "c"}, {"a", "b", "c"}, ReportListView::Placement::top,
+         {"a", "b", "c"}, 0},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto before = std::make_shared<ButtonRows>(testCase.before);
+        show(before);
+        std::map<std::string, Gtk::Widget*> widgets;
+        for (std::size_t row = 0; row < testCase.before.size(); ++row) widgets[testCase.before[row]] = list->rowWidget(row);
+
+        auto after = std::make_shared<ButtonRows>(testCase.after);
+        list->setRows(after, testCase.placement);
+        settle();
+        EXPECT_EQ(after->updated, testCase.kept);
+        for (std::size_t row = 0; row < testCase.after.size(); ++row) {
+            const auto& id = testCase.after[row];
+            const bool kept = std::find(testCase.kept.begin(), testCase.kept.end(), id) != testCase.kept.end();
+            ASSERT_NE(list->rowWidget(row), nullptr) << id;
+            EXPECT_EQ(list->rowWidget(row) == widgets[id], kept) << id;
+            EXPECT_EQ(std::string(ButtonRows::button(*list->rowWidget(row)).get_label()), id);
+        }
+        window.unset_child();
+    }
+}
+
+TEST_F(ReportListViewTest, ANewPageOpensAtTheTopAndTheSamePageStaysWhereItWas) {
+    show(std::make_shared<ButtonRows>(500));
+    list->scrollToY(list->rectOfRow(300).y + 5);
+    settle();
+    list->setRows(std::make_shared<ButtonRows>(500), ReportListView::Placement::keep);
+    settle();
+    EXPECT_NEAR(list->visibleRect().y, list->rectOfRow(300).y + 5, 1.0);
+    list->setRows(std::make_shared<ButtonRows>(500), ReportListView::Placement::top);
+    settle();
+    EXPECT_EQ(list->visibleRect().y, 0);
+    EXPECT_NE(list->rowWidget(0), nullptr);
+}
+
+TEST_F(ReportListViewTest, RowsScrolledAwayLetGoOfTheirRowsAndFewAreKept) {
+    auto rows = std::make_shared<ButtonRows>(2'000);
+    show(rows);
+    std::size_t mostAlive = 0;
+    while (list->visibleRect().maxY() < list->contentHeight() - 1) {
+        list->scrollToY(list->visibleRect().y + list->visibleRect().height * 0.7);
+        list->layoutIfNeeded();
+        mostAlive = std::max(mostAlive, list->rowWidgetCount());
+        // Only rows on screen, or in the margins around it, are bound to their rows.
+        const auto [first, end] = list->rowsInRect(list->visibleRect());
+        EXPECT_LE(rows->bound.size(), end - first + 2 * ReportListView::kMarginRows);
+    }
+    const auto [first, end] = list->rowsInRect(list->visibleRect());
+    EXPECT_LE(mostAlive, end - first + 2 * ReportListView::kMarginRows + 8 + ReportListView::kMaximumSparePerKind);
+    EXPECT_LE(list->rowWidgetCount(), end - first + 2 * ReportListView::kMarginRows + ReportListView::kMaximumSparePerKind);
+}
+
+TEST_F(ReportListViewTest, TabReachesEveryControlOfEveryRowAndKeepsItInView) {
+    constexpr std::size_t kRows = 2'000;
+    list = Gtk::make_managed<ReportListView>();
+    list->setRows(std::make_shared<ButtonRows>(kRows));
+    auto* before = Gtk::make_managed<Gtk::Button>("before");
+    auto* after = Gtk::make_managed<Gtk::Button>("after");
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    box->append(*before);
+    box->append(*list);
+    box->append(*after);
+    list->set_vexpand(true);
+    window.set_default_size(640, 300);
+    window.set_child(*box);
+    window.present();
+    ASSERT_TRUE(waitUntilDrawn(*list));
+    ASSERT_TRUE(before->grab_focus());
+
+    const auto tab = [&](GtkDirectionType direction) {
+        return gtk_widget_child_focus(GTK_WIDGET(window.gobj()), direction);
+    };
+    const auto focusedButtonRow = [&]() -> std::optional<std::size_t> {
+        const auto row = list->focusedRow();
+        if (!row || window.get_focus() != &ButtonRows::button(*list->rowWidget(*row))) return std::nullopt;
+        return row;
+    };
+    const auto inView = [&](Gtk::Widget& widget) {
+        graphene_rect_t bounds;
+        return gtk_widget_compute_bounds(widget.gobj(), list->gobj(), &bounds) && bounds.origin.y >= -0.5 &&
+               bounds.origin.y + bounds.size.height <= list->visibleRect().height + 0.5;
+    };
+
+    // Forward: each row, then its button, in order, each one on screen when it has the focus.
+    std::size_t expected = 0;
+    for (std::size_t step = 0; step < 2 * kRows && expected < kRows; ++step) {
+        ASSERT_TRUE(tab(GTK_DIR_TAB_FORWARD));
+        auto* focus = window.get_focus();
+        ASSERT_NE(focus, nullptr);
+        ASSERT_TRUE(inView(*focus)) << "step " << step;
+        ASSERT_EQ(list->focusedRow(), expected) << "step " << step;
+        if (focusedButtonRow()) ++expected;
+    }
+    EXPECT_EQ(expected, kRows) << "the last row's button was reached";
+    ASSERT_TRUE(tab(GTK_DIR_TAB_FORWARD));
+    EXPECT_EQ(window.get_focus(), after) << "past the last row the focus leaves the list";
+
+    // Backward from below: into the last row's button, then on up.
+    ASSERT_TRUE(tab(GTK_DIR_TAB_BACKWARD));
+    EXPECT_EQ(focusedButtonRow(), kRows - 1);
+    for (int step = 0; step < 6; ++step) ASSERT_TRUE(tab(GTK_DIR_TAB_BACKWARD));
+    EXPECT_EQ(list->focusedRow(), kRows - 4);
+    EXPECT_TRUE(inView(*window.get_focus()));
 }
 
 }  // namespace ReportListViewTests

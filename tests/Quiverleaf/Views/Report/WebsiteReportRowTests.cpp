@@ -113,7 +113,8 @@ protected:
     }
 
     ReportRowContext context() {
-        return ReportRowContext{*harness.model, snapshot, lastRowIDs, linkGroups, viewer, imageCards, preferences};
+        return ReportRowContext{*harness.model, snapshot, lastRowIDs, linkGroups, viewer, imageCards, preferences,
+                                disclosures};
     }
 
     const ReaderReportRow& row(const std::string& id) const {
@@ -158,6 +159,7 @@ protected:
     ReaderModelImageCards imageCards{*harness.model};
     MemorySettingsStore settings;
     ReaderPreferences preferences{settings};
+    ReportDisclosures disclosures;
 };
 
 TEST_F(WebsiteReportRowTest, EachRowKindSitsInItsChrome) {
@@ -309,7 +311,7 @@ TEST_F(WebsiteReportRowTest, ClickingAHeadingRevealsItsBlockThroughBothFilters) 
     window.close();
 }
 
-TEST_F(WebsiteReportRowTest, OnlyHeadingAndDestinationRowsAreRebound) {
+TEST_F(WebsiteReportRowTest, RowsAreReboundOnlyToRowsOfTheirShape) {
     const auto firstGroup = "destination-" + linkGroups[0].front()->id;
     const auto lastGroup = "destination-" + linkGroups.back().front()->id;
     Gtk::Window window;
@@ -329,8 +331,9 @@ TEST_F(WebsiteReportRowTest, OnlyHeadingAndDestinationRowsAreRebound) {
     const Case refused[] = {
         {firstGroup, headingRowID("welcome")},
         {headingRowID("welcome"), firstGroup},
-        {"Outline", "Links"},
-        {"image-details-" + snapshot->images.front().id, "image-details-" + snapshot->images.back().id},
+        {"Outline", firstGroup},
+        {"image-details-" + snapshot->images.front().id, headingRowID("welcome")},
+        {"sharing-previews", "Overview"},
     };
     for (const auto& c : refused) {
         auto* view = Gtk::make_managed<WebsiteReportRow>(row(c.from), context());
@@ -338,6 +341,24 @@ TEST_F(WebsiteReportRowTest, OnlyHeadingAndDestinationRowsAreRebound) {
         holder.set_child(*view);
         EXPECT_FALSE(view->rebind(row(c.to), context())) << c.from << " -> " << c.to;
         EXPECT_EQ(view->rowID(), c.from);
+    }
+    // Rows of one shape take each other, let go of their view first or not.
+    const Case taken[] = {
+        {"Outline", "Links"},
+        {"image-details-" + snapshot->images.front().id, "image-details-" + snapshot->images.back().id},
+        {"Links", "Access"},
+    };
+    for (const bool unbound : {false, true}) {
+        for (const auto& c : taken) {
+            auto* view = Gtk::make_managed<WebsiteReportRow>(row(c.from), context());
+            Gtk::Window holder;
+            holder.set_child(*view);
+            if (unbound) view->unbind();
+            EXPECT_EQ(view->isBound(), !unbound);
+            EXPECT_TRUE(view->rebind(row(c.to), context())) << c.from << " -> " << c.to;
+            EXPECT_EQ(view->rowID(), c.to);
+            EXPECT_TRUE(view->isBound());
+        }
     }
     window.close();
 }

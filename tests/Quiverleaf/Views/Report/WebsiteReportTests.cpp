@@ -3,12 +3,20 @@
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
+#include <functional>
+#include <map>
+#include <set>
+
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Quiverleaf/Model/Settings/ReaderPreferences.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Report/Content/ReaderDocumentSection.h"
+#include "Quiverleaf/Views/Report/Panes/CrawlingSummary.h"
+#include "Quiverleaf/Views/Report/Panes/ReviewList.h"
+#include "Quiverleaf/Views/Report/WebsiteReportRow.h"
 
 namespace quiverleaf {
 namespace WebsiteReportTests {
@@ -26,6 +34,26 @@ std::string longPage() {
     for (int i = 0; i < 10000; ++i) html += "<p>Paragraph number " + std::to_string(i) + " of the long page.</p>";
     return html + "<h2>The end</h2><a href=/next>Next</a></main>";
 }
+
+// A page of the given number of paragraphs, a heading and two links.
+std::string pageOf(int paragraphs, const std::string& title) {
+    std::string html = "<title>" + title + "</title><main><h1>" + title + "</h1>";
+    for (int i = 0; i < paragraphs; ++i) html += "<p>Paragraph number " + std::to_string(i) + " of the page.</p>";
+    return html + "<h2>The end</h2><a href=/next>Next</a> <a href=/back>Back</a></main>";
+}
+
+template <typename View>
+std::vector<View*> descendants(Gtk::Widget& root) {
+    std::vector<View*> found;
+    if (auto* view = dynamic_cast<View*>(&root)) found.push_back(view);
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+        const auto below = descendants<View>(*child);
+        found.insert(found.end(), below.begin(), below.end());
+    }
+    return found;
+}
+
+std::string paneID(ReaderPane pane) { return std::string(rawValue(pane)); }
 
 std::size_t indexOf(const std::vector<std::string>& ids, const std::string& id) {
     return static_cast<std::size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
@@ -48,6 +76,21 @@ protected:
         harness.model->requestReportNavigation(target, pane);
         return runMainLoopUntil([&] { return !harness.model->reportNavigation().has_value(); }, 10s);
     }
+
+    // The row widget shown for the id, if it is realised.
+    WebsiteReportRow* shownRow(const std::string& id) {
+        const auto ids = report->rowIDs();
+        const auto index = indexOf(ids, id);
+        if (index >= ids.size()) return nullptr;
+        return dynamic_cast<WebsiteReportRow*>(report->list().rowWidget(index));
+    }
+    // Brings the row to the top and returns its widget.
+    WebsiteReportRow* bringIn(const std::string& id, ReaderPane pane) {
+        EXPECT_TRUE(navigate(id, pane)) << id;
+        report->list().layoutIfNeeded();
+        return shownRow(id);
+    }
+    void turnMainLoop() { runMainLoopUntil([] { return false; }, 50ms); }
 
     ReaderModelHarness harness;
     MainLoopScheduler scheduler;
@@ -98,6 +141,192 @@ TEST_F(WebsiteReportTest, ANewFindTextRebuildsTheRowsButKeepsTheSections) {
     for (auto pane : kAllReaderPanes) EXPECT_LT(indexOf(ids, std::string(rawValue(pane))), ids.size());
     // The nine section and preview rows, and the one paragraph that holds the text.
     EXPECT_EQ(ids.size(), 10u);
+}
+
+
+TEST_F(WebsiteReportTest, WhatTheReaderOpenedStaysOpenAcrossFiltersAndScrolling) {
+    ASSERT_TRUE(waitUntilDrawn(window));
+    ASSERT_FALSE(harness.model->reviewIssues().empty()) << "the page needs a finding to open";
+    const auto& issue = harness.model->reviewIssues().front();
+    const auto improvements = paneID(ReaderPane::improvements);
+    const auto access = paneID(ReaderPane::access);
+
+    const auto openCard = [&]() -> ReviewCard* {
+        auto* row = bringIn(improvements, ReaderPane::improvements);
+        if (!row) return nullptr;
+        for (auto* card : descendants<ReviewCard>(*row))
+            if (card->issue().id == issue.id) return card;
+        return nullptr;
+    };
+    const auto developerDetails = [&]() -> Gtk::Expander* {
+        auto* row = bringIn(access, ReaderPane::access);
+        const auto summaries = row ? descendants<CrawlingSummary>(*row) : std::vector<CrawlingSummary*>{};
+        return summaries.empty() ? nullptr : &summaries.front()->developerDetails();
+    };
+    auto* card = openCard();
+    ASSERT_NE(card, nullptr);
+    card->disclosure().set_expanded(true);
+    auto* details = developerDetails();
+    ASSERT_NE(details, nullptr);
+    details->set_expanded(true);
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    // A find text that still shows the finding, as a reader narrowing the report would type it.
+    const auto findText = issue.title.substr(0, 4);
+    const Step steps[] = {
+        {"a find text", [&] { harness.model->setSearch(findText); }},
+        {"main content only off", [&] { harness.model->setMainOnly(false); }},
+        {"main content only on", [&] { harness.model->setMainOnly(true); }},
+        {"scrolled away to the top", [&] {
+             report->list().scrollToY(0);
+             turnMainLoop();
+             ASSERT_EQ(shownRow(improvements), nullptr) << "the pane's row left the screen";
+         }},
+        {"the find text cleared", [&] { harness.model->setSearch(""); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        turnMainLoop();
+        auto* shownCard = openCard();
+        ASSERT_NE(shownCard, nullptr);
+        EXPECT_TRUE(shownCard->expanded());
+        auto* shownDetails = developerDetails();
+        ASSERT_NE(shownDetails, nullptr);
+        EXPECT_TRUE(shownDetails->get_expanded());
+    }
+}
+
+TEST_F(WebsiteReportTest, ANewFindTextRedrawsOnlyRowsWhoseContentChanged) {
+    harness.pages["https://example.com/short"] = pageOf(4, "Short page");
+    harness.visit("https://example.com/short");
+    ASSERT_TRUE(waitUntilDrawn(window));
+    ASSERT_TRUE(navigate(paneID(ReaderPane::content), ReaderPane::content));
+    struct Drawn {
+        WebsiteReportRow* row;
+        Gtk::Widget* content;
+        Gtk::Widget* sectionChild;  // the first widget a content section drew, if the row has one
+    };
+    const auto drawn = [&] {
+        std::map<std::string, Drawn> shown;
+        const auto ids = report->rowIDs();
+        for (std::size_t index = 0; index < ids.size(); ++index) {
+            auto* row = dynamic_cast<WebsiteReportRow*>(report->list().rowWidget(index));
+            if (!row) continue;
+            const auto sections = descendants<ReaderDocumentSection>(*row);
+            shown[ids[index]] = {row, &row->content(), sections.empty() ? nullptr : sections.front()->get_first_child()};
+        }
+        return shown;
+    };
+    // The blocks of the paragraphs "Paragraph number 1" and "Paragraph number 3", by the parser's node ids.
+    const auto paragraph = [](int number) { return "block-n" + std::to_string(9 + 2 * number); };
+    const auto outline = paneID(ReaderPane::outline);
+    const auto links = paneID(ReaderPane::links);
+    struct Case {
+        std::string findText;
+        std::set<std::string> redrawn;  // rows that stay but show something else
+    };
+    const Case cases[] = {
+        // No heading or link holds it, and the last paragraph now ends the pane, so it loses its trailing space.
+        {"Paragraph", {outline, links, paragraph(3)}},
+        {"Paragraph number", {}},
+        {"number 1", {paragraph(1)}},
+        {"", {outline, links, paragraph(1)}},
+        {"", {}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE("find text \"" + testCase.findText + "\"");
+        const auto before = drawn();
+        harness.model->setSearch(testCase.findText);
+        turnMainLoop();
+        const auto after = drawn();
+        std::size_t stayed = 0;
+        for (const auto& [id, now] : after) {
+            const auto earlier = before.find(id);
+            if (earlier == before.end()) continue;
+            ++stayed;
+            EXPECT_EQ(now.row, earlier->second.row) << id << " keeps its widget";
+            const bool redrawn =
+                now.content != earlier->second.content || now.sectionChild != earlier->second.sectionChild;
+            EXPECT_EQ(redrawn, testCase.redrawn.contains(id)) << id;
+        }
+        EXPECT_GE(stayed, 3u);
+    }
+}
+
+TEST_F(WebsiteReportTest, ANewPageOpensAtTheTopAndACaptureOfTheSamePageKeepsThePlace) {
+    ASSERT_TRUE(waitUntilDrawn(window));
+    ASSERT_TRUE(navigate(paneID(ReaderPane::outline), ReaderPane::outline));
+    ASSERT_GT(report->list().visibleRect().y, 0);
+
+    harness.pages["https://example.com/second"] = pageOf(3000, "Second page");
+    harness.visit("https://example.com/second");
+    turnMainLoop();
+    EXPECT_EQ(report->list().visibleRect().y, 0);
+    EXPECT_EQ(harness.model->viewportSelection().pane(), ReaderPane::overview);
+
+    // The reader scrolls into the second page; its rendered capture then replaces the report.
+    const auto ids = report->rowIDs();
+    report->list().scrollToY(report->list().rectOfRow(indexOf(ids, paneID(ReaderPane::content)) + 1500).y);
+    turnMainLoop();
+    const double place = report->list().visibleRect().y;
+    ASSERT_GT(place, 0);
+    harness.deliverCapture("https://example.com/second", pageOf(3000, "Second page"));
+    harness.settle();
+    ASSERT_EQ(harness.model->snapshot()->provenance.origin, quiverbed::ResponseProvenance::Origin::webKitDOM);
+    turnMainLoop();
+    EXPECT_NEAR(report->list().visibleRect().y, place, 1.0);
+    EXPECT_EQ(harness.model->viewportSelection().pane(), ReaderPane::content);
+}
+
+TEST_F(WebsiteReportTest, AfterAScrollThroughFewRowWidgetsLiveAndOnlyThoseOnScreenFollowTheModel) {
+    harness.pages["https://example.com/paragraphs"] = pageOf(2000, "Two thousand paragraphs");
+    harness.visit("https://example.com/paragraphs");
+    ASSERT_TRUE(waitUntilDrawn(window));
+    auto& list = report->list();
+    while (list.visibleRect().maxY() < list.contentHeight() - 1) {
+        list.scrollToY(list.visibleRect().y + list.visibleRect().height);
+        list.layoutIfNeeded();
+    }
+    turnMainLoop();
+    const auto [first, end] = list.rowsInRect(list.visibleRect());
+    const std::size_t realised = end - first + 2 * ReportListView::kMarginRows;
+    // Six shapes of row, each with its few spares.
+    EXPECT_LE(list.rowWidgetCount(), realised + 6 * ReportListView::kMaximumSparePerKind);
+    std::size_t bound = 0;
+    for (auto* child = list.get_first_child(); child; child = child->get_next_sibling()) {
+        auto* row = child->get_first_child() ? dynamic_cast<WebsiteReportRow*>(child->get_first_child()) : nullptr;
+        if (row && row->isBound()) ++bound;
+    }
+    EXPECT_LE(bound, realised) << "spares hold no row";
+}
+
+TEST_F(WebsiteReportTest, TabReachesTheLastControlOfALongReport) {
+    harness.pages["https://example.com/paragraphs"] = pageOf(300, "Three hundred paragraphs");
+    harness.visit("https://example.com/paragraphs");
+    ASSERT_TRUE(waitUntilDrawn(window));
+    auto& list = report->list();
+    ASSERT_TRUE(list.focusRow(0));
+    const auto last = list.rowCount() - 1;
+    Gtk::Widget* lastFocused = nullptr;
+    for (std::size_t step = 0; step < 20'000; ++step) {
+        if (!gtk_widget_child_focus(GTK_WIDGET(window.gobj()), GTK_DIR_TAB_FORWARD)) break;
+        auto* focus = window.get_focus();
+        if (!focus || !focus->is_ancestor(list)) break;
+        lastFocused = focus;
+        graphene_rect_t bounds;
+        ASSERT_TRUE(gtk_widget_compute_bounds(focus->gobj(), list.gobj(), &bounds));
+        ASSERT_GE(bounds.origin.y + bounds.size.height, 0) << "step " << step;
+        ASSERT_LE(bounds.origin.y, list.visibleRect().height) << "step " << step;
+    }
+    ASSERT_NE(lastFocused, nullptr);
+    ASSERT_EQ(list.focusedRow(), last) << G_OBJECT_TYPE_NAME(lastFocused->gobj());
+    ASSERT_NE(list.rowWidget(last), nullptr);
+    EXPECT_TRUE(lastFocused->is_ancestor(*list.rowWidget(last)->get_parent()))
+        << "the last control focused lies in the report's last row";
 }
 
 }  // namespace WebsiteReportTests
