@@ -88,16 +88,6 @@ std::string entitySearchText(const SchemaEntityPresentation& entity) {
     return entity.title + " " + joined(entity.types, " ") + " " + joined(properties, " ");
 }
 
-std::vector<SchemaEntityPresentation> visibleEntities(const std::vector<SchemaEntityPresentation>& entities,
-                                                      const std::string& findText) {
-    const FindText filter(findText);
-    std::vector<SchemaEntityPresentation> visible;
-    for (const auto& entity : entities) {
-        if (filter.matches(entitySearchText(entity))) visible.push_back(entity);
-    }
-    return visible;
-}
-
 SchemaVocabularySummary vocabularySummary(const SchemaValidationReport& report) {
     using Status = SchemaValidationReport::Status;
     SchemaVocabularySummary summary;
@@ -167,20 +157,14 @@ StructuredMarkupSection structuredMarkupSection(const std::vector<SchemaFormatOc
     return section;
 }
 
-SchemaPaneContent SchemaPaneContent::make(const PageSnapshot& snapshot, const SchemaPresentation* presentation,
-                                          const std::string& findText) {
+SchemaPaneContent SchemaPaneContent::make(const PageSnapshot& snapshot, const SchemaPresentation* presentation) {
     SchemaPaneContent content;
     content.title = L10n::string(kSchemaTitle);
     content.detail = L10n::string(kSchemaDetail);
     content.toolsTitle = kToolsTitle;
     content.tools = {ExternalInspectionTool::richResults, ExternalInspectionTool::schemaValidator};
     if (snapshot.schemaValidation) content.summary = vocabularySummary(*snapshot.schemaValidation);
-    if (presentation) {
-        for (const auto& entity : visibleEntities(presentation->entities, findText)) {
-            content.entities.push_back(entityCard(entity));
-        }
-        content.limitations = presentation->limitations;
-    }
+    if (presentation) content.limitations = presentation->limitations;
     for (const auto& block : snapshot.structuredData) content.blocks.push_back(blockView(block));
     if (!snapshot.schemaFormats.empty()) content.otherMarkup = structuredMarkupSection(snapshot.schemaFormats);
     if (snapshot.structuredData.empty() && snapshot.schemaFormats.empty()) content.emptyState = L10n::string(kEmptyState);

@@ -106,25 +106,20 @@ struct SchemaPaneContent {
     std::string toolsTitle;  // English, looked up by the tool links
     std::vector<ExternalInspectionTool> tools;
     std::optional<SchemaVocabularySummary> summary;
-    std::vector<SchemaEntityCard> entities;  // those the find text keeps, in presentation order
     std::vector<std::string> limitations;    // the presentation's
     std::vector<JSONLDBlockView> blocks;     // every block, never filtered
     std::optional<StructuredMarkupSection> otherMarkup;
     std::optional<std::string> emptyState;
 
-    // The presentation is the reader model's (absent before one is derived); findText is the report's, as typed.
-    static SchemaPaneContent make(const PageSnapshot& snapshot, const SchemaPresentation* presentation,
-                                  const std::string& findText);
+    // The presentation is the reader model's (absent before one is derived). The entity cards are not here: the
+    // pane builds each as it comes into view, for the entities a SchemaEntityFilter keeps.
+    static SchemaPaneContent make(const PageSnapshot& snapshot, const SchemaPresentation* presentation);
 
     bool operator==(const SchemaPaneContent&) const = default;
 };
 
 // The title, the types and each property's stored label and values, joined with single spaces.
 std::string entitySearchText(const SchemaEntityPresentation& entity);
-
-// The entities whose search text the find text keeps, in their order.
-std::vector<SchemaEntityPresentation> visibleEntities(const std::vector<SchemaEntityPresentation>& entities,
-                                                      const std::string& findText);
 
 // A stored property label as a card shows it: "url" is "URL", "@id" is "Identifier", otherwise words split
 // before an upper-case letter that follows a lower-case one or precedes one, and the first letter upper-cased.

@@ -38,4 +38,28 @@ std::vector<std::size_t> sourceDisplayBreaks(std::string_view text, std::size_t 
     return breaks;
 }
 
+SourceDisplayText sourceDisplayText(std::string_view source, std::size_t maximum) {
+    SourceDisplayText shown;
+    shown.text.reserve(source.size());
+    const auto breaks = sourceDisplayBreaks(source, maximum);
+    auto nextBreak = breaks.begin();
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < source.size(); ++at) {
+        if (nextBreak != breaks.end() && *nextBreak == at) {
+            shown.breakOffsets.push_back(characters++);
+            shown.text += '\n';
+            ++nextBreak;
+        }
+        const char c = source[at];
+        if (c == '\0') {
+            shown.nulOffsets.push_back(characters++);
+            shown.text += kNulReplacement;
+            continue;
+        }
+        if (!isContinuationByte(c)) ++characters;
+        shown.text += c;
+    }
+    return shown;
+}
+
 }  // namespace quiverleaf

@@ -521,7 +521,11 @@ ContentBlock ReaderPresentation::withRuns(const ContentBlock& block, std::vector
 FindText::FindText(std::string_view query) : lowered_(quiverbed::toLowercase(query)), empty_(query.empty()) {}
 
 bool FindText::matches(std::string_view text) const {
-    return empty_ || quiverbed::toLowercase(text).find(lowered_) != std::string::npos;
+    return empty_ || matchesLowercased(quiverbed::toLowercase(text));
+}
+
+bool FindText::matchesLowercased(std::string_view loweredText) const {
+    return empty_ || loweredText.find(lowered_) != std::string_view::npos;
 }
 
 std::vector<ReaderContentItem> ReaderPresentation::items(const PageSnapshot& snapshot, const ParsedDocument* document,

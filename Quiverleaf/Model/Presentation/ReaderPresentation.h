@@ -148,6 +148,8 @@ public:
     explicit FindText(std::string_view query);
     bool empty() const { return empty_; }
     bool matches(std::string_view text) const;
+    // For a text already lower-cased, as a filter over many texts keeps them.
+    bool matchesLowercased(std::string_view loweredText) const;
 
 private:
     std::string lowered_;

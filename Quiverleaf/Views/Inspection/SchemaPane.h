@@ -1,6 +1,7 @@
-// The Schema pane of the report: the vocabulary check, the entity cards that the find text keeps, the JSON-LD
-// blocks as captured and the microdata and RDFa carriers. Follows the reader model's report and find text; its
-// buttons go to the model's inspectMarkup.
+// The Schema pane of the report: the outside tools, the vocabulary check, the entity cards that the find text
+// keeps, the JSON-LD blocks as captured and the microdata and RDFa carriers. Follows the reader model's report and
+// find text; its buttons go to the model's inspectMarkup. Entity cards are built as they come into view, and the
+// find text only changes which are shown.
 #pragma once
 
 #include <memory>
@@ -11,9 +12,11 @@
 #include <gtkmm/button.h>
 #include <sigc++/connection.h>
 
+#include "Quiverleaf/Model/Inspection/SchemaEntityFilter.h"
 #include "Quiverleaf/Model/Inspection/SchemaPaneContent.h"
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Quiverleaf/Views/Inspection/InspectionWidgets.h"
+#include "Quiverleaf/Views/Inspection/LazyCardColumn.h"
 
 namespace quiverleaf {
 
@@ -24,23 +27,31 @@ public:
     ~SchemaPane() override;
 
     const SchemaPaneContent& content() const { return content_; }
-    // The "Markup" button of each entity card shown, in order.
-    const std::vector<Gtk::Button*>& markupButtons() const { return markupButtons_; }
+    // Positions in the model's presentation of the entities the find text keeps, in order.
+    const std::vector<std::size_t>& visibleEntities() const { return entityCards_.items(); }
+    // The column of entity cards; only those near the view are built.
+    const LazyCardColumn& entityCards() const { return entityCards_; }
+    // The "Markup" button of each entity card built now, in order.
+    std::vector<Gtk::Button*> markupButtons() const;
     // Opens every block's raw source, as a user reading everything would.
     void expandAll();
 
 private:
     void rebuild();
+    void filterEntities();
     Gtk::Widget* summaryCard(const SchemaVocabularySummary& summary);
-    Gtk::Widget* entityCard(const SchemaEntityCard& card);
+    Gtk::Widget* entityCard(std::size_t entity);
     Gtk::Widget* blockView(const JSONLDBlockView& block);
     Gtk::Widget* otherMarkup(const StructuredMarkupSection& section);
 
     ReaderModel& model_;
     const std::shared_ptr<const PageSnapshot> snapshot_;
     SchemaPaneContent content_;
+    // The model's presentation as of the last report, which the entity cards and the filter were made for.
+    const SchemaPresentation* presentation_ = nullptr;
+    SchemaEntityFilter filter_;
+    LazyCardColumn entityCards_;
     InspectionWidgets::Expansions expansions_;
-    std::vector<Gtk::Button*> markupButtons_;
     std::vector<Gtk::Expander*> expanders_;
     sigc::connection reportChanged_;
     sigc::connection searchChanged_;

@@ -24,6 +24,8 @@ constexpr const char* kNothingSelected = "Choose an element’s markup label, or
 constexpr const char* kFootnote =
     "DOM locators describe the recovered tree. Exact source line and byte ranges are unavailable.";
 
+constexpr const char* kPlainTextType = "text/plain;charset=utf-8";
+
 constexpr const char* kInspectorStyleSheet = R"CSS(
 .quiverleaf-source-inspector { background-color: @theme_base_color; }
 textview.quiverleaf-source-text { font-family: monospace; font-size: 12px; }
@@ -112,7 +114,12 @@ void pad(Gtk::Widget& widget, int leading, int top, int trailing, int bottom) {
 
 void copySource(GtkTextView* view, gpointer sourceTextView) {
     const auto text = static_cast<SourceTextView*>(sourceTextView)->selectedText();
-    gdk_clipboard_set_text(gtk_widget_get_clipboard(GTK_WIDGET(view)), text.c_str());
+    // As bytes, not as a C string: a NUL of the source would end the copy there.
+    auto* bytes = g_bytes_new(text.data(), text.size());
+    auto* provider = gdk_content_provider_new_for_bytes(kPlainTextType, bytes);
+    gdk_clipboard_set_content(gtk_widget_get_clipboard(GTK_WIDGET(view)), provider);
+    g_object_unref(provider);
+    g_bytes_unref(bytes);
     g_signal_stop_emission_by_name(view, "copy-clipboard");
 }
 
@@ -136,6 +143,7 @@ SourceTextView::SourceTextView() {
     // A wrap inside a long attribute value must not look like a hyphen of the source.
     noHyphens_ = view_.get_buffer()->create_tag();
     noHyphens_->property_insert_hyphens() = false;
+    nulReplacement_ = view_.get_buffer()->create_tag();
     // Runs before the text view's own copy, which would take the display breaks along, and stops it.
     g_signal_connect(view_.gobj(), "copy-clipboard", G_CALLBACK(copySource), this);
     set_child(view_);
@@ -148,9 +156,13 @@ std::string SourceTextView::selectedText() {
     std::string text;
     while (start < end) {
         auto next = start;
-        next.forward_to_tag_toggle(displayBreak_);
+        next.forward_to_tag_toggle({});
         if (next > end) next = end;
-        if (!start.has_tag(displayBreak_)) text += buffer->get_text(start, next, true).raw();
+        if (start.has_tag(nulReplacement_)) {
+            text.append(static_cast<std::size_t>(next.get_offset() - start.get_offset()), '\0');
+        } else if (!start.has_tag(displayBreak_)) {
+            text += buffer->get_text(start, next, true).raw();
+        }
         start = next;
     }
     return text;
@@ -161,29 +173,27 @@ void SourceTextView::setText(std::shared_ptr<const quiverbed::SourceCapture> sou
     const bool differs = !shown_ || !source || shown_->decodedHTML != source->decodedHTML;
     shown_ = std::move(source);
     if (!differs) return;
-    const std::string_view text = shown_ ? std::string_view(shown_->decodedHTML) : std::string_view();
-    const auto breaks = sourceDisplayBreaks(text);
-    std::string shown;
-    shown.reserve(text.size() + breaks.size());
-    std::size_t from = 0;
-    for (const auto at : breaks) {
-        shown.append(text.substr(from, at - from));
-        shown += '\n';
-        from = at;
-    }
-    shown.append(text.substr(from));
+    show(shown_ ? std::string_view(shown_->decodedHTML) : std::string_view());
+}
+
+void SourceTextView::setText(std::string text) {
+    if (shown_ == nullptr && text == shownText_) return;
+    shown_ = nullptr;
+    shownText_ = std::move(text);
+    show(shownText_);
+}
+
+void SourceTextView::show(std::string_view text) {
+    const auto shown = sourceDisplayText(text);
     auto buffer = view_.get_buffer();
-    buffer->set_text(shown);
+    buffer->set_text(shown.text);
     buffer->apply_tag(noHyphens_, buffer->begin(), buffer->end());
-    // Each inserted line feed sits one character after the previous piece's characters.
-    int offset = 0;
-    from = 0;
-    for (const auto at : breaks) {
-        offset += static_cast<int>(g_utf8_strlen(text.data() + from, static_cast<gssize>(at - from)));
-        buffer->apply_tag(displayBreak_, buffer->get_iter_at_offset(offset), buffer->get_iter_at_offset(offset + 1));
-        ++offset;
-        from = at;
-    }
+    const auto mark = [&](const Glib::RefPtr<Gtk::TextTag>& tag, std::size_t offset) {
+        const int at = static_cast<int>(offset);
+        buffer->apply_tag(tag, buffer->get_iter_at_offset(at), buffer->get_iter_at_offset(at + 1));
+    };
+    for (const auto offset : shown.breakOffsets) mark(displayBreak_, offset);
+    for (const auto offset : shown.nulOffsets) mark(nulReplacement_, offset);
     buffer->place_cursor(buffer->begin());
     get_vadjustment()->set_value(0);
     get_hadjustment()->set_value(0);
@@ -261,6 +271,10 @@ SourceInspector::SourceInspector(std::shared_ptr<ReaderModel> model)
         rebuildRows();
     }));
     connections_.push_back(model_->signal(Group::selection).connect([this] { rebuildRows(); }));
+    // Closed, the panel is gone as far as the reader can tell: it opens again in the Selection mode.
+    connections_.push_back(model_->signal(Group::inspector).connect([this] {
+        if (!model_->inspector()) setFullSource(false);
+    }));
     followSnapshot();
     rebuildRows();
     showMode();

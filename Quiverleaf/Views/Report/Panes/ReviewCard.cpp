@@ -38,7 +38,7 @@ ReviewCard::ReviewCard(quiverbed::ReviewIssue issue, ReaderModel& model)
 
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kCardHeaderSpacing);
     auto* symbol = ViewStyle::makeIcon(content.priority.symbol, kPrioritySymbolSize);
-    symbol->add_css_class(content.priority.tint == SymbolTint::orange ? "warning" : "dim-label");
+    symbol->add_css_class(content.priority.tint == SymbolTint::orange ? "quiverleaf-tint-orange" : "dim-label");
     symbol->set_valign(Gtk::Align::START);
     header->append(*symbol);
     auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kCardTitleSpacing);

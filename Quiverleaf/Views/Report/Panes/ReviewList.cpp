@@ -43,7 +43,7 @@ ReviewList::ReviewList(ReaderModel& model, ReportDisclosures* disclosures)
 
     auto* noIssuesLabel = makeSymbolLabel(Symbol::checkmarkCircle, L10n::string(kNoIssues),
                                           {.size = ViewStyle::pointSize(TextRole::body), .weight = kSemibold});
-    noIssuesLabel->add_css_class("success");
+    noIssuesLabel->add_css_class("quiverleaf-tint-green");
     noIssues_.append(*noIssuesLabel);
     noIssues_.append(*ViewStyle::makeLabel(L10n::string(kNoIssuesDetail),
                                            {.size = ViewStyle::pointSize(TextRole::subheadline), .secondary = true}));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Quiverleaf/Model/Inspection/SchemaPaneContent.h"
+#include "Quiverleaf/Model/Inspection/SchemaEntityFilter.h"
 #include "Quiverleaf/Model/Inspection/InspectionFixtures.h"
 #include "Quiverleaf/Support/AnalysedPage.h"
 
@@ -21,16 +22,16 @@ struct RichPage {
     SchemaPresentation presentation = SchemaPresentation::make(
         page.snapshot.structuredData, std::string(testing::kPageURL), quiverbed::SchemaValidationLimits::standard);
 
-    SchemaPaneContent content(const std::string& findText) const {
-        return SchemaPaneContent::make(page.snapshot, &presentation, findText);
+    SchemaPaneContent content() const { return SchemaPaneContent::make(page.snapshot, &presentation); }
+
+    std::vector<std::string> visibleTitles(const std::string& findText) const {
+        std::vector<std::string> titles;
+        for (const auto entity : SchemaEntityFilter(presentation.entities).visible(findText)) {
+            titles.push_back(entityCard(presentation.entities.at(entity)).title);
+        }
+        return titles;
     }
 };
-
-std::vector<std::string> titles(const std::vector<SchemaEntityCard>& cards) {
-    std::vector<std::string> titles;
-    for (const auto& card : cards) titles.push_back(card.title);
-    return titles;
-}
 
 TEST(SchemaPaneContentTest, TheFindTextKeepsEntitiesByTitleTypesAndStoredProperties) {
     using Titles = std::vector<std::string>;
@@ -54,20 +55,18 @@ TEST(SchemaPaneContentTest, TheFindTextKeepsEntitiesByTitleTypesAndStoredPropert
         {"nothing like this", {}},
     };
     const RichPage rich;
-    for (const auto& c : cases) {
-        const auto content = rich.content(c.findText);
-        EXPECT_EQ(titles(content.entities), c.expected) << "'" << c.findText << "'";
-        // Everything else shows whatever the find text.
-        EXPECT_EQ(content.blocks.size(), 3u);
-        EXPECT_EQ(content.limitations, rich.presentation.limitations);
-        EXPECT_TRUE(content.summary);
-        EXPECT_TRUE(content.otherMarkup);
-    }
+    for (const auto& c : cases) EXPECT_EQ(rich.visibleTitles(c.findText), c.expected) << "'" << c.findText << "'";
+    // Everything else shows whatever the find text: it is made without one.
+    const auto content = rich.content();
+    EXPECT_EQ(content.blocks.size(), 3u);
+    EXPECT_EQ(content.limitations, rich.presentation.limitations);
+    EXPECT_TRUE(content.summary);
+    EXPECT_TRUE(content.otherMarkup);
 }
 
 TEST(SchemaPaneContentTest, ARichPageShowsItsSummaryBlocksAndOtherMarkup) {
     const RichPage rich;
-    const auto content = rich.content("");
+    const auto content = rich.content();
 
     ASSERT_TRUE(content.summary);
     EXPECT_EQ(content.summary->title, "Structured-data observations to review");
@@ -78,7 +77,7 @@ TEST(SchemaPaneContentTest, ARichPageShowsItsSummaryBlocksAndOtherMarkup) {
 
     EXPECT_EQ(content.limitations,
               (std::vector<std::string>{"Block n13 is invalid JSON; its entities could not be displayed."}));
-    const auto& entity = content.entities.at(0);
+    const auto entity = entityCard(rich.presentation.entities.at(0));
     EXPECT_EQ(entity.typesLine, "Organization · LocalBusiness");
     EXPECT_EQ(entity.identifier, (SchemaPropertyRow{"Identifier", "Identifier", {"https://example.com/#bakery"}}));
 
@@ -109,8 +108,7 @@ TEST(SchemaPaneContentTest, ARichPageShowsItsSummaryBlocksAndOtherMarkup) {
 
 TEST(SchemaPaneContentTest, WithoutAPresentationThereAreNoEntitiesButStillBlocks) {
     const RichPage rich;
-    const auto content = SchemaPaneContent::make(rich.page.snapshot, nullptr, "");
-    EXPECT_TRUE(content.entities.empty());
+    const auto content = SchemaPaneContent::make(rich.page.snapshot, nullptr);
     EXPECT_TRUE(content.limitations.empty());
     EXPECT_EQ(content.blocks.size(), 3u);
 }
@@ -245,16 +243,15 @@ TEST(SchemaPaneContentTest, TheEmptyStateNeedsNeitherJSONLDNorOtherMarkup) {
     AnalysedPage microdataOnly(
         "<!doctype html><title>People</title><div itemscope itemtype='https://schema.org/Person'>Ada</div>");
 
-    const auto none = SchemaPaneContent::make(plain.snapshot, nullptr, "");
+    const auto none = SchemaPaneContent::make(plain.snapshot, nullptr);
     EXPECT_EQ(none.title, "Structured data, explained");
     EXPECT_EQ(none.tools, (std::vector<ExternalInspectionTool>{ExternalInspectionTool::richResults,
                                                                ExternalInspectionTool::schemaValidator}));
     EXPECT_EQ(none.emptyState, "No structured data detected in the captured HTML.");
     EXPECT_FALSE(none.otherMarkup);
     EXPECT_TRUE(none.blocks.empty());
-    EXPECT_TRUE(none.entities.empty());
 
-    const auto microdata = SchemaPaneContent::make(microdataOnly.snapshot, nullptr, "");
+    const auto microdata = SchemaPaneContent::make(microdataOnly.snapshot, nullptr);
     EXPECT_FALSE(microdata.emptyState);
     ASSERT_TRUE(microdata.otherMarkup);
     EXPECT_EQ(microdata.otherMarkup->occurrences.size(), 1u);

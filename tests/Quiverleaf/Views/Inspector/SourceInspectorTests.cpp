@@ -1,6 +1,9 @@
 // The source inspector panel over a reader model with a page on display: the rows it draws for the selection,
 // the full source and its caption, and its one action.
 #include <gtest/gtest.h>
+#include <functional>
+
+#include <giomm/inputstream.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
@@ -164,6 +167,58 @@ TEST_F(SourceInspectorTest, OneLongLineIsShownInPiecesAndCopiedWhole) {
     });
     ASSERT_TRUE(runMainLoopUntil([&] { return copied.has_value(); }));
     EXPECT_EQ(*copied, panel->sourceText().selectedText());
+}
+
+// A text view refuses a NUL: it is drawn as its symbol, while a copy still gives the captured source.
+TEST_F(SourceInspectorTest, ANulIsShownAsItsSymbolAndCopiedAsCaptured) {
+    using namespace std::string_literals;
+    const std::string html = "<html><body><main><p>a\0b</p></main></body></html>"s;
+    harness.pages[kOther] = html;
+    harness.visit(kOther);
+    ASSERT_NE(harness.model->snapshot()->source.decodedHTML.find('\0'), std::string::npos);
+    panel->setFullSource(true);
+    const auto shown = sourceText(*panel);
+    EXPECT_NE(shown.find("a\u2400b"), std::string::npos) << shown;
+
+    auto buffer = panel->sourceText().textView().get_buffer();
+    buffer->select_range(buffer->begin(), buffer->end());
+    EXPECT_EQ(panel->sourceText().selectedText(), harness.model->snapshot()->source.decodedHTML);
+    g_signal_emit_by_name(panel->sourceText().textView().gobj(), "copy-clipboard");
+    std::optional<std::string> copied;
+    auto clipboard = panel->sourceText().textView().get_clipboard();
+    clipboard->read_async({"text/plain;charset=utf-8"}, G_PRIORITY_DEFAULT, [&](Glib::RefPtr<Gio::AsyncResult>& result) {
+        Glib::ustring type;
+        auto stream = clipboard->read_finish(result, type);
+        std::string bytes;
+        char chunk[4096];
+        while (const auto count = stream->read(chunk, sizeof chunk)) bytes.append(chunk, static_cast<std::size_t>(count));
+        copied = bytes;
+    });
+    ASSERT_TRUE(runMainLoopUntil([&] { return copied.has_value(); }));
+    EXPECT_EQ(*copied, harness.model->snapshot()->source.decodedHTML);
+    ASSERT_TRUE(waitUntilDrawn(*panel));
+    saveScreenshot(*panel, "SourceInspectorNul");
+}
+
+// However it is closed, the panel opens again in the Selection mode; a new selection alone never switches it.
+TEST_F(SourceInspectorTest, ReopensInTheSelectionMode) {
+    const std::function<void()> closings[] = {
+        [&] { click(panel->closeButton()); },
+        [&] { harness.model->toggleInspector(); },
+        [&] { harness.model->closeInspector(); },
+    };
+    for (const auto& close : closings) {
+        harness.model->inspectMarkup(ReaderSelection{ReaderSelection::Link{link().id}});
+        panel->setFullSource(true);
+        harness.model->inspectMarkup(ReaderSelection{ReaderSelection::Link{link().id}});
+        EXPECT_TRUE(panel->fullSource());
+        close();
+        ASSERT_FALSE(harness.model->inspector());
+        harness.model->inspectMarkup(ReaderSelection{ReaderSelection::Link{link().id}});
+        ASSERT_TRUE(harness.model->inspector());
+        EXPECT_FALSE(panel->fullSource());
+        EXPECT_FALSE(texts(panel->selectionRows()).empty());
+    }
 }
 
 TEST_F(SourceInspectorTest, CloseButtonClosesTheInspectorThroughTheModel) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <gtkmm/image.h>
+
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Report/Panes/CrawlingSummary.h"
 #include "Quiverleaf/Views/Report/Panes/DestinationGroupCard.h"
@@ -108,6 +112,29 @@ TEST_F(ReportPanes, ToolLinksForALocalOrPrivatePageShowOnlyTheNote) {
     }
 }
 
+// The colour the theme draws the widget's text and symbolic icons in.
+Gdk::RGBA drawnColour(Gtk::Widget& widget) {
+    GdkRGBA colour;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_style_context_get_color(gtk_widget_get_style_context(widget.gobj()), &colour);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    return Gdk::RGBA(colour.red, colour.green, colour.blue, colour.alpha);
+}
+
+bool isOrange(const Gdk::RGBA& c) {
+    return c.get_red() > 0.7 && c.get_green() > 0.25 && c.get_green() < 0.75 && c.get_blue() < 0.3;
+}
+bool isGreen(const Gdk::RGBA& c) { return c.get_green() > 0.4 && c.get_green() > c.get_red() + 0.2 && c.get_green() > c.get_blue(); }
+
+template <typename Widget>
+Widget* findFirst(Gtk::Widget& root, const std::function<bool(Widget&)>& accept = [](Widget&) { return true; }) {
+    if (auto* widget = dynamic_cast<Widget*>(&root); widget && accept(*widget)) return widget;
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+        if (auto* found = findFirst<Widget>(*child, accept)) return found;
+    }
+    return nullptr;
+}
+
 TEST_F(ReportPanes, ReviewListFiltersKeepsCardStateAndCopiesPrompts) {
     ReviewList list(model());
     PaneWindow window(list, 720, 1150);
@@ -152,6 +179,22 @@ TEST_F(ReportPanes, ReviewListFiltersKeepsCardStateAndCopiesPrompts) {
     for (const auto& issue : issues) EXPECT_NE(harness.clipboard->text->find(issue.title), std::string::npos);
 }
 
+// Only a high-priority symbol is orange; the others keep the secondary colour of the text beside them.
+TEST_F(ReportPanes, ReviewCardSymbolsTakeThePrioritysColour) {
+    ReviewList list(model());
+    PaneWindow window(list, 720, 1150);
+    ASSERT_TRUE(waitUntilDrawn(window.window()));
+    ASSERT_EQ(list.cards().size(), model().reviewIssues().size());
+    for (auto* card : list.cards()) {
+        auto* symbol = findFirst<Gtk::Image>(*card);
+        ASSERT_TRUE(symbol);
+        const bool high = card->issue().priority == quiverbed::ReviewIssue::Priority::high;
+        EXPECT_EQ(isOrange(drawnColour(*symbol)), high) << card->issue().title;
+        EXPECT_FALSE(isOrange(drawnColour(*findFirst<Gtk::Label>(*card)))) << "the title keeps the text colour";
+    }
+    saveScreenshot(*list.cards().front(), "review-card-high-priority");
+}
+
 TEST_F(ReportPanes, ReviewListWithoutIssuesOffersTheReviewPrompt) {
     harness.pages["https://calm.example.com/"] =
         "<!doctype html><html lang=en><head><title>Calm</title><meta name=description content=\"A calm page.\">"
@@ -162,6 +205,13 @@ TEST_F(ReportPanes, ReviewListWithoutIssuesOffersTheReviewPrompt) {
     ASSERT_TRUE(waitUntilDrawn(window.window()));
     if (!model().reviewIssues().empty()) GTEST_SKIP() << "the calm page has review issues";
     saveScreenshot(window.window(), "report-pane-what-to-improve-empty");
+    auto* noIssues = findFirst<Gtk::Label>(list, [](Gtk::Label& label) {
+        return label.get_text() == "No issues flagged by these checks";
+    });
+    ASSERT_TRUE(noIssues);
+    EXPECT_TRUE(isGreen(drawnColour(*noIssues)));
+    EXPECT_TRUE(isGreen(drawnColour(*findFirst<Gtk::Image>(*noIssues->get_parent()))));
+    EXPECT_FALSE(isGreen(drawnColour(*findFirst<Gtk::Label>(list)))) << "the pane's title keeps the text colour";
     const auto texts = visibleTexts(list);
     EXPECT_TRUE(containsText(texts, "No issues flagged by these checks"));
     EXPECT_TRUE(containsText(texts, "Copy review prompt"));

@@ -1,0 +1,67 @@
+// A column of cards that builds only the cards in view and a margin around them. The Schema pane's entity cards
+// can number thousands, and building and measuring each would hold the window for seconds. Cards not built count
+// with their last measured height, or an estimate; a card whose item stays shown keeps its widget when the items
+// change, and a card that leaves the view is let go.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include <gtkmm/widget.h>
+#include <sigc++/connection.h>
+
+namespace quiverleaf {
+
+class LazyCardColumn final : public Gtk::Widget {
+public:
+    // Beyond each edge of the view, cards are built this far ahead of the reader.
+    static constexpr double kBuildMargin = 400;
+
+    using Create = std::function<Gtk::Widget*(std::size_t item)>;
+    using Estimate = std::function<double(std::size_t item)>;
+
+    LazyCardColumn(int spacing, Create create, Estimate estimate);
+    ~LazyCardColumn() override;
+    LazyCardColumn(const LazyCardColumn&) = delete;
+    LazyCardColumn& operator=(const LazyCardColumn&) = delete;
+
+    // The items to show, in order, each a key the create function understands. Built cards of items that stay
+    // keep their widgets.
+    void setItems(std::vector<std::size_t> items);
+    // Lets every card and measured height go: the same keys stand for other things now.
+    void reset();
+
+    const std::vector<std::size_t>& items() const { return items_; }
+    // The cards built now, by item.
+    const std::map<std::size_t, Gtk::Widget*>& builtCards() const { return built_; }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void on_map() override;
+    void on_unmap() override;
+
+private:
+    double heightOf(std::size_t item, int width) const;
+    // The part of the column that its ancestors show, in its own coordinates; empty when nothing is.
+    std::pair<double, double> shownRange(double height) const;
+    void letGo(std::size_t item);
+    void destroyAll();
+
+    int spacing_;
+    Create create_;
+    Estimate estimate_;
+    std::vector<std::size_t> items_;
+    std::map<std::size_t, Gtk::Widget*> built_;
+    mutable std::unordered_map<std::size_t, double> measured_;  // heights at measuredWidth_
+    mutable int measuredWidth_ = -1;
+    std::vector<sigc::connection> scrolled_;
+    bool destroyed_ = false;
+};
+
+}  // namespace quiverleaf
