@@ -261,11 +261,10 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 
 // --- Rules 1 to 4: the response and access policy ----------------------------------------------------
 
-void reviewHTTPStatus(const PageSnapshot& snapshot, std::vector<ReviewIssue>& issues) {
-    const auto& status = snapshot.provenance.status;
-    if (!status || (*status >= 200 && *status <= 299)) return;
+void reviewHTTPStatus(const ResponseProvenance& response, std::vector<ReviewIssue>& issues) {
+    if (!PageReview::isNonSuccess(response)) return;
     issues.push_back(makeIssue(kHTTPNonSuccess, wholeDocument(),
-                               std::string(kHTTPObservationPrefix) + std::to_string(*status) +
+                               std::string(kHTTPObservationPrefix) + std::to_string(*response.status) +
                                    std::string(kHTTPObservationSuffix)));
 }
 
@@ -522,11 +521,20 @@ void reviewSchemaVocabulary(const PageSnapshot& snapshot, std::vector<ReviewIssu
 
 }  // namespace
 
+bool PageReview::isNonSuccess(const ResponseProvenance& response) {
+    return response.status && (*response.status < 200 || *response.status > 299);
+}
+
 std::vector<ReviewIssue> PageReview::issues(const PageSnapshot& snapshot) {
+    return issues(snapshot, snapshot.provenance);
+}
+
+std::vector<ReviewIssue> PageReview::issues(const PageSnapshot& snapshot, const ResponseProvenance& originalResponse) {
     using Dimension = PolicyEvidence::Dimension;
     using Kind = MetadataOccurrence::Kind;
     std::vector<ReviewIssue> issues;
-    reviewHTTPStatus(snapshot, issues);
+    const bool capture = snapshot.provenance.origin == ResponseProvenance::Origin::webKitDOM;
+    reviewHTTPStatus(capture ? originalResponse : snapshot.provenance, issues);
     reviewPolicy(snapshot, Dimension::indexingDirective, kGooglebot, kGooglebotIndexingDisallowed, issues);
     reviewPolicy(snapshot, Dimension::robotsCrawlPermission, kGooglebot, kGooglebotCrawlDisallowed, issues);
     reviewPolicy(snapshot, Dimension::robotsCrawlPermission, kOAISearchBot, kOAISearchBotCrawlDisallowed, issues);

@@ -45,12 +45,15 @@ WebScriptValue scriptValueOf(JSCValue* value) {
 
 class WebKitPage final : public WebPage, public WebKitHostedPage {
 public:
-    WebKitPage(bool javaScript, WebPageDelegate& delegate) : delegate_(&delegate) {
+    WebKitPage(bool javaScript, const std::string& defaultEncoding, WebPageDelegate& delegate)
+        : delegate_(&delegate) {
         session_ = webkit_network_session_new_ephemeral();
         WebKitSettings* settings = webkit_settings_new();
         // The page's own scripts follow the setting; scripts the application runs in its world always may.
         webkit_settings_set_enable_javascript(settings, TRUE);
         webkit_settings_set_enable_javascript_markup(settings, javaScript);
+        // Only for a document that declares no encoding: a declared one wins, as in any browser.
+        if (!defaultEncoding.empty()) webkit_settings_set_default_charset(settings, defaultEncoding.c_str());
         view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(
             g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session_, "settings", settings, nullptr)));
         g_object_unref(settings);
@@ -224,10 +227,17 @@ private:
         return TRUE;
     }
 
-    // Handled without a panel: an alert is dismissed, a confirmation answered false, a prompt with no text.
+    // Handled without a panel: an alert is dismissed, a confirmation answered false, a prompt with no text, and
+    // a page that asks to be kept on leaving is left, so that no page can hold the user on it.
     static gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
-        if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
-            webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+        switch (webkit_script_dialog_get_dialog_type(dialog)) {
+            case WEBKIT_SCRIPT_DIALOG_CONFIRM: webkit_script_dialog_confirm_set_confirmed(dialog, FALSE); break;
+            // Confirmed means the navigation goes on.
+            case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+                webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+                break;
+            case WEBKIT_SCRIPT_DIALOG_ALERT:
+            case WEBKIT_SCRIPT_DIALOG_PROMPT: break;
         }
         return TRUE;
     }
@@ -271,8 +281,9 @@ private:
 
 } // namespace
 
-std::shared_ptr<WebPage> WebKitEngine::createPage(bool javaScript, WebPageDelegate& delegate) {
-    return std::make_shared<WebKitPage>(javaScript, delegate);
+std::shared_ptr<WebPage> WebKitEngine::createPage(bool javaScript, const std::string& defaultEncoding,
+                                                  WebPageDelegate& delegate) {
+    return std::make_shared<WebKitPage>(javaScript, defaultEncoding, delegate);
 }
 
 Gtk::Widget* WebKitEngine::widgetOf(const WebPage& page) {

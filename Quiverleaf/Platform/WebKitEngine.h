@@ -20,7 +20,8 @@ public:
 
 class WebKitEngine final : public WebEngine {
 public:
-    std::shared_ptr<WebPage> createPage(bool javaScript, WebPageDelegate& delegate) override;
+    std::shared_ptr<WebPage> createPage(bool javaScript, const std::string& defaultEncoding,
+                                        WebPageDelegate& delegate) override;
 
     // The widget that shows the page, for the view that hosts it; null for a page no WebKit widget shows.
     static Gtk::Widget* widgetOf(const WebPage& page);

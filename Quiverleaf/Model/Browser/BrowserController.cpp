@@ -114,7 +114,8 @@ void BrowserController::callOnState() {
     if (onState) onState();
 }
 
-void BrowserController::load(const AbsoluteURL& url, bool javaScript, bool transient) {
+void BrowserController::load(const AbsoluteURL& url, bool javaScript, bool transient,
+                             const std::string& defaultEncoding) {
     reset();
     if (!BrowserNavigationPolicy::allows(url)) {
         error_ = kGateMessage;
@@ -124,7 +125,7 @@ void BrowserController::load(const AbsoluteURL& url, bool javaScript, bool trans
     javaScript_ = javaScript;
     transient_ = transient;
     requestedURL_ = url;
-    webView_ = engine_.createPage(javaScript, *this);
+    webView_ = engine_.createPage(javaScript, defaultEncoding, *this);
     error_.reset();
     isLoading_ = true;
     announce();

@@ -62,7 +62,9 @@ public:
     std::optional<std::string> error() const override { return error_; }
     bool isTransient() const { return transient_; }
 
-    void load(const quiverbed::AbsoluteURL& url, bool javaScript, bool transient) override;
+    using ReaderBrowser::load;
+    void load(const quiverbed::AbsoluteURL& url, bool javaScript, bool transient,
+              const std::string& defaultEncoding) override;
     void stop() override;
     void reset() override;
     void clearError() override;

@@ -33,8 +33,13 @@ public:
     // The message of the last failure, shown in the window's error banner.
     virtual std::optional<std::string> error() const = 0;
 
-    // Starts a load in a fresh web view; a transient load is the hidden rendered-DOM capture.
-    virtual void load(const quiverbed::AbsoluteURL& url, bool javaScript, bool transient) = 0;
+    // Starts a load in a fresh web view; a transient load is the hidden rendered-DOM capture. A document that
+    // declares no encoding is read in `defaultEncoding` (such as "utf-8"); an empty one leaves the engine's own.
+    virtual void load(const quiverbed::AbsoluteURL& url, bool javaScript, bool transient,
+                      const std::string& defaultEncoding) = 0;
+    void load(const quiverbed::AbsoluteURL& url, bool javaScript, bool transient) {
+        load(url, javaScript, transient, std::string());
+    }
     virtual void stop() = 0;
     // Forgets the current load without calling onState; the error keeps its value.
     virtual void reset() = 0;

@@ -100,8 +100,10 @@ public:
 class WebEngine {
 public:
     virtual ~WebEngine() = default;
-    // A fresh page of 1280 x 800 with scripts allowed exactly when `javaScript` is true.
-    virtual std::shared_ptr<WebPage> createPage(bool javaScript, WebPageDelegate& delegate) = 0;
+    // A fresh page of 1280 x 800 with scripts allowed exactly when `javaScript` is true; a document that declares
+    // no encoding is read in `defaultEncoding`, or in the engine's own default when that is empty.
+    virtual std::shared_ptr<WebPage> createPage(bool javaScript, const std::string& defaultEncoding,
+                                                WebPageDelegate& delegate) = 0;
 };
 
 } // namespace quiverleaf

@@ -105,7 +105,8 @@ std::shared_ptr<const PageSnapshot> keptSnapshot(const PageSnapshot& analysed) {
     return std::make_shared<const PageSnapshot>(analysed);
 }
 
-ReaderRenderCache::ReaderRenderCache(Snapshot snapshot, std::optional<ParsedDocument> document)
+ReaderRenderCache::ReaderRenderCache(Snapshot snapshot, std::optional<ParsedDocument> document,
+                                     const quiverbed::ResponseProvenance* originalResponse)
     : id_(UUID::random()),
       snapshot_(std::move(snapshot)),
       document_(std::move(document)),
@@ -114,7 +115,8 @@ ReaderRenderCache::ReaderRenderCache(Snapshot snapshot, std::optional<ParsedDocu
       imageMetadata_(quiverbed::ImagePresentationMetadata::metadataByImageID(snapshot_->images,
                                                                              document_ ? &*document_ : nullptr)),
       schemaPresentation_(schemaPresentationOf(*snapshot_, document_)),
-      reviewIssues_(quiverbed::PageReview::issues(*snapshot_)),
+      reviewIssues_(originalResponse ? quiverbed::PageReview::issues(*snapshot_, *originalResponse)
+                                     : quiverbed::PageReview::issues(*snapshot_)),
       siblingAnchorBlockIDs_(siblingAnchorBlocks(*snapshot_, document_)),
       contentOrder_(snapshot_, document_ ? &*document_ : nullptr) {}
 

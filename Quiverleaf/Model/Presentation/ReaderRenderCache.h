@@ -40,8 +40,10 @@ public:
     using Snapshot = std::shared_ptr<const PageSnapshot>;
 
     // Shares the snapshot with whoever else holds it (the window's history) rather than keeping a copy of its own.
-    // The snapshot must not be null.
-    ReaderRenderCache(Snapshot snapshot, std::optional<ParsedDocument> document);
+    // The snapshot must not be null. A rendered-DOM capture names the response of the original it is shown in
+    // place of, whose failure its review keeps; the pointer is read only here.
+    ReaderRenderCache(Snapshot snapshot, std::optional<ParsedDocument> document,
+                      const quiverbed::ResponseProvenance* originalResponse = nullptr);
     ReaderRenderCache(const ReaderRenderCache&) = delete;
     ReaderRenderCache& operator=(const ReaderRenderCache&) = delete;
 

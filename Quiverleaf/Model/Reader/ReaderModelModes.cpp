@@ -49,7 +49,8 @@ void ReaderModel::applyJavaScriptMode() {
                                                           quiverbed::ParsedDocument document) {
         if (auto self = weak.lock()) self->receiveCapture(std::move(snapshot), std::move(document), originalID);
     };
-    browser_->load(finalURL, true, true);
+    // The capture reads the page as the inspection did, where the page leaves its encoding to the reader.
+    browser_->load(finalURL, true, true, originalSnapshot_->source->encoding);
 }
 
 void ReaderModel::cancelCapture() {
@@ -71,14 +72,19 @@ ReaderModel::Task ReaderModel::prepareCapture(quiverbed::PageSnapshot snapshot, 
     const UUID expectedGeneration = captureGeneration_;
     const UUID expectedOriginal = originalID.value_or(originalID_);
     publish(preparingCapture_, true, Group::loading);
+    // The capture's review judges the server's answer to the original, which the capture itself has none of.
+    std::optional<quiverbed::ResponseProvenance> originalResponse;
+    if (originalSnapshot_) originalResponse = originalSnapshot_->provenance;
     Task task;
     capturePreparation_ = task;
     runInBackground([snapshot = std::move(snapshot), document = std::move(document), stop = task.get_token(),
-                     expectedGeneration, expectedOriginal]() mutable -> std::function<void(ReaderModel&)> {
+                     originalResponse = std::move(originalResponse), expectedGeneration,
+                     expectedOriginal]() mutable -> std::function<void(ReaderModel&)> {
         if (stop.stop_requested()) return {};
         auto shared = keptSnapshot(snapshot);
         snapshot = {};  // the job itself lives on; only the kept copy should
-        auto cache = std::make_shared<ReaderRenderCache>(shared, std::move(document));
+        auto cache = std::make_shared<ReaderRenderCache>(shared, std::move(document),
+                                                         originalResponse ? &*originalResponse : nullptr);
         return [stop, expectedGeneration, expectedOriginal, shared, cache](ReaderModel& model) mutable {
             model.finishCapturePreparation(stop, expectedGeneration, expectedOriginal, std::move(shared),
                                            std::move(cache));

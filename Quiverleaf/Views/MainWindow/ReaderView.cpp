@@ -1,6 +1,5 @@
 #include "Quiverleaf/Views/MainWindow/ReaderView.h"
 
-#include <ctime>
 #include <variant>
 
 #include <giomm/menu.h>
@@ -23,8 +22,6 @@ namespace {
 
 using Origin = quiverbed::ResponseProvenance::Origin;
 using Group = ReaderModel::Group;
-
-constexpr const char* kSeparator = " \u00B7 ";
 
 std::string tr(const std::string& key) { return L10n::string(key); }
 
@@ -50,39 +47,7 @@ constexpr const char* kStyleSheet = R"css(
 .quiverleaf-bar { background-color: @headerbar_bg_color; }
 )css";
 
-// Hours and minutes in the user's locale.
-std::string shortTime(quiverbed::Timestamp time) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[64];
-    const std::size_t length = std::strftime(text, sizeof text, "%R", &local);
-    return std::string(text, length);
-}
-
 } // namespace
-
-std::optional<ReaderStatusTexts> readerStatusTexts(const ReaderModel& model) {
-    const auto& snapshot = model.snapshot();
-    if (!snapshot) return std::nullopt;
-    ReaderStatusTexts texts;
-    texts.javaScript = tr(model.javaScriptEnabled() ? "JavaScript enabled" : "JavaScript off");
-    if (model.browserMode() == BrowserMode::live) {
-        texts.provenance = tr("Stylesheet on · temporary WebKit session");
-        return texts;
-    }
-    const auto& provenance = snapshot->provenance;
-    switch (provenance.origin) {
-        case Origin::http:
-            texts.provenance = tr("Original HTML") + kSeparator + "HTTP " +
-                               (provenance.status ? std::to_string(*provenance.status) : std::string("unknown"));
-            break;
-        case Origin::localFixture: texts.provenance = tr("Local HTML · no HTTP observation"); break;
-        case Origin::webKitDOM: texts.provenance = tr("WebKit DOM · original HTTP capture retained"); break;
-    }
-    texts.fetchTime = shortTime(provenance.fetchedAt);
-    return texts;
-}
 
 ReaderView::ReaderView(Shared shared)
     : shared_(std::move(shared)),

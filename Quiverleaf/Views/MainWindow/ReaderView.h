@@ -27,6 +27,7 @@
 #include "Quiverleaf/Model/Foundation/BackgroundWorker.h"
 #include "Quiverleaf/Model/Reader/Bookmarks.h"
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/ReaderStatusTexts.h"
 #include "Quiverleaf/Model/Settings/ReaderPreferences.h"
 #include "Quiverleaf/Model/Settings/SettingsStore.h"
 #include "Quiverleaf/Platform/GtkClipboard.h"
@@ -43,14 +44,6 @@
 namespace quiverleaf {
 
 class BrowserController;
-
-// The status line's texts for the shown page; none without a page. Plain functions, so they are tested alone.
-struct ReaderStatusTexts {
-    std::string provenance;
-    std::string javaScript;
-    std::optional<std::string> fetchTime;  // reading mode only
-};
-std::optional<ReaderStatusTexts> readerStatusTexts(const ReaderModel& model);
 
 class ReaderView final : public Gtk::ApplicationWindow {
 public:

@@ -331,6 +331,35 @@ TEST(PageReview, NonSuccessTexts) {
                          }));
 }
 
+TEST(PageReview, ACaptureIsJudgedByTheResponseOfItsOriginal) {
+    auto capture = SnapshotAnalyzer().analyze(
+        SourceCapture::fromHTML(page(kHead, kBody)),
+        ResponseProvenance(ResponseProvenance::Origin::webKitDOM, kURL, kURL, Timestamp{},
+                           RequestProfile{"WebKit DOM sample", "", {}}, std::nullopt, {}, {}, std::nullopt));
+    const struct {
+        std::string name;
+        PageSnapshot snapshot;
+        std::optional<std::int64_t> originalStatus;
+        std::optional<std::string> observation;  // of "http.non-success", none when not raised
+    } cases[] = {
+        {"capture of a 404 page", capture, 404, "This machine received HTTP 404 for the requested page."},
+        {"capture of a 503 page", capture, 503, "This machine received HTTP 503 for the requested page."},
+        {"capture of a 200 page", capture, 200, std::nullopt},
+        {"capture of a page without a status", capture, std::nullopt, std::nullopt},
+        // A page with a response of its own is judged by it, whatever the original answered.
+        {"HTTP page answered 200", snapshotOf(page(kHead, kBody), 200), 404, std::nullopt},
+        {"HTTP page answered 500", snapshotOf(page(kHead, kBody), 500), 200,
+         "This machine received HTTP 500 for the requested page."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto issues = PageReview::issues(c.snapshot, httpProvenance(c.originalStatus));
+        const auto* issue = find(issues, "http.non-success");
+        EXPECT_EQ(issue ? std::optional(issue->observation) : std::nullopt, c.observation);
+    }
+    EXPECT_EQ(find(PageReview::issues(capture), "http.non-success"), nullptr) << "alone, a capture has no response";
+}
+
 TEST(PageReview, GooglebotCrawlTextsAndSharedEvidence) {
     auto snapshot = snapshotOf(page(kHead, kBody));
     auto robots = EvidenceReference::policyDocument("https://example.com/robots.txt", Timestamp{});

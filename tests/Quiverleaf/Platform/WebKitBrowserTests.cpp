@@ -199,6 +199,67 @@ TEST_F(WebKitBrowserTest, DialogsAndAuthenticationNeverWaitForTheUser) {
     }
 }
 
+TEST_F(WebKitBrowserTest, CaptureReadsAnUndeclaredEncodingAsTheInspectionDidAndADeclaredOneAsDeclared) {
+    const auto document = [](const std::string& head, const std::string& copyright) {
+        return "<!DOCTYPE html><html><head>" + head + "<title>Encoding</title></head><body><p>Copyright " +
+               copyright + " 2015</p></body></html>";
+    };
+    // The copyright sign in UTF-8 and in ISO-8859-1.
+    const std::string utf8 = "\xC2\xA9";
+    const std::string latin1 = "\xA9";
+    server.route("/utf8", Script::response(200, {"Content-Type: text/html"}, document("", utf8)));
+    server.route("/latin1", Script::response(200, {"Content-Type: text/html"}, document("", latin1)));
+    server.route("/header-latin1",
+                 Script::response(200, {"Content-Type: text/html; charset=iso-8859-1"}, document("", latin1)));
+    server.route("/meta-latin1", Script::response(200, {"Content-Type: text/html"},
+                                                  document("<meta charset=\"iso-8859-1\">", latin1)));
+    const struct {
+        const char* target;
+        const char* defaultEncoding;
+    } cases[] = {
+        {"/utf8", "utf-8"},
+        {"/latin1", "iso-8859-1"},
+        // A declared encoding wins over the default, in the header or in the document.
+        {"/header-latin1", "utf-8"},
+        {"/meta-latin1", "utf-8"},
+    };
+    makeController();
+    hostHidden();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        capture.reset();
+        controller->load(server.url(c.target), true, true, c.defaultEncoding);
+        ASSERT_TRUE(waitUntilIdle());
+        ASSERT_TRUE(capture) << controller->error().value_or("no error");
+        const auto& html = capture->snapshot.source->decodedHTML;
+        EXPECT_NE(html.find("Copyright \u00A9 2015"), std::string::npos) << html;
+    }
+}
+
+TEST_F(WebKitBrowserTest, ALivePageThatAsksToBeKeptIsLeftWhenTheUserFollowsALink) {
+    server.route("/form", html("<html><body><form><input id=field></form><a id=onward href=\"/next\">Next</a>"
+                               "<script>addEventListener('beforeunload', (event) => {"
+                               "event.preventDefault(); event.returnValue = 'Unsaved changes'; });</script>"
+                               "</body></html>"));
+    server.route("/next", html("<html><body><p>Next page</p></body></html>"));
+    makeController();
+    showLive();
+    controller->load(server.url("/form"), true, false);
+    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_EQ(controller->error(), std::nullopt);
+
+    // Scripts the application runs count as the user's own gesture, which WebKit asks for before the page may
+    // hold anyone on it: typed into the form, then the link.
+    std::optional<WebScriptResult> clicked;
+    controller->webView()->runAsyncScript("document.getElementById('field').value = 'typed';"
+                                          "document.getElementById('onward').click(); return true;",
+                                          [&](WebScriptResult result) { clicked = std::move(result); });
+    EXPECT_TRUE(runMainLoopUntil(
+        [&] { return controller->currentURL() == server.url("/next") && !controller->isLoading(); }, 20s))
+        << controller->currentURL().value_or("(no URL)");
+    EXPECT_EQ(controller->error(), std::nullopt);
+}
+
 TEST_F(WebKitBrowserTest, RefusedDocumentsAndURLsSetTheirTexts) {
     server.route("/doc.pdf", Script::response(200, {"Content-Type: application/pdf"},
                                               "%PDF-1.4\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n"));

@@ -16,6 +16,7 @@ public:
         quiverbed::AbsoluteURL url;
         bool javaScript;
         bool transient;
+        std::string defaultEncoding;
         bool operator==(const Load&) const = default;
     };
 
@@ -25,8 +26,10 @@ public:
     std::optional<quiverbed::AbsoluteURL> currentURL() const override { return url; }
     std::optional<std::string> error() const override { return failure; }
 
-    void load(const quiverbed::AbsoluteURL& to, bool javaScript, bool transient) override {
-        loads.push_back({to, javaScript, transient});
+    using ReaderBrowser::load;
+    void load(const quiverbed::AbsoluteURL& to, bool javaScript, bool transient,
+              const std::string& defaultEncoding) override {
+        loads.push_back({to, javaScript, transient, defaultEncoding});
         loading = true;
         url = to;
         changed_.emit();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Quiverleaf/Model/Browser/WebEngine.h"
@@ -14,7 +15,8 @@ namespace quiverleaf::testing {
 
 class FakeWebPage final : public WebPage {
 public:
-    FakeWebPage(WebPageDelegate& delegate, bool javaScript) : delegate(delegate), javaScript(javaScript) {}
+    FakeWebPage(WebPageDelegate& delegate, bool javaScript, std::string defaultEncoding)
+        : delegate(delegate), javaScript(javaScript), defaultEncoding(std::move(defaultEncoding)) {}
 
     WebNavigation load(const quiverbed::AbsoluteURL& url) override {
         loads.push_back(url);
@@ -64,6 +66,7 @@ public:
 
     WebPageDelegate& delegate;
     bool javaScript;
+    std::string defaultEncoding;
     std::vector<quiverbed::AbsoluteURL> loads;
     std::vector<std::string> scripts;
     std::function<void(WebScriptResult)> pendingScript;
@@ -77,8 +80,9 @@ public:
 
 class FakeWebEngine final : public WebEngine {
 public:
-    std::shared_ptr<WebPage> createPage(bool javaScript, WebPageDelegate& delegate) override {
-        pages.push_back(std::make_shared<FakeWebPage>(delegate, javaScript));
+    std::shared_ptr<WebPage> createPage(bool javaScript, const std::string& defaultEncoding,
+                                        WebPageDelegate& delegate) override {
+        pages.push_back(std::make_shared<FakeWebPage>(delegate, javaScript, defaultEncoding));
         return pages.back();
     }
     FakeWebPage& last() { return *pages.back(); }

@@ -36,9 +36,10 @@ inline std::string tooDeepPage() {
 }
 
 inline PageSnapshot analysedSnapshot(const std::string& html, const AbsoluteURL& url,
-                                     ResponseProvenance::Origin origin = ResponseProvenance::Origin::http) {
+                                     ResponseProvenance::Origin origin = ResponseProvenance::Origin::http,
+                                     std::int64_t httpStatus = 200) {
     ResponseProvenance provenance(origin, url, url, Timestamp{}, RequestProfile{"Test", "", {}},
-                                  origin == ResponseProvenance::Origin::http ? std::optional<std::int64_t>(200)
+                                  origin == ResponseProvenance::Origin::http ? std::optional<std::int64_t>(httpStatus)
                                                                              : std::nullopt,
                                   {}, {}, std::nullopt);
     return SnapshotAnalyzer().analyze(SourceCapture::fromHTML(html), provenance);
@@ -87,6 +88,7 @@ public:
 
     std::map<AbsoluteURL, std::string> pages;     // HTML by URL; others get a simple page titled by their URL
     std::map<AbsoluteURL, std::string> failures;  // URLs whose inspection throws this message
+    std::map<AbsoluteURL, std::int64_t> statuses; // URLs whose server answers with this status instead of 200
     // URLs whose snapshot carries this source instead of the analysed one, as if it changed after the analysis.
     std::map<AbsoluteURL, std::string> replacedSources;
     std::vector<AbsoluteURL> inspected;
@@ -103,7 +105,10 @@ private:
         inspected.push_back(url);
         if (auto failure = failures.find(url); failure != failures.end()) throw std::runtime_error(failure->second);
         const auto page = pages.find(url);
-        auto snapshot = analysedSnapshot(page == pages.end() ? simplePage(url) : page->second, url);
+        const auto status = statuses.find(url);
+        auto snapshot = analysedSnapshot(page == pages.end() ? simplePage(url) : page->second, url,
+                                         ResponseProvenance::Origin::http,
+                                         status == statuses.end() ? 200 : status->second);
         if (auto source = replacedSources.find(url); source != replacedSources.end()) {
             snapshot.source = SourceCapture::fromHTML(source->second);
         }

@@ -128,6 +128,22 @@ TEST_F(BrowserControllerTest, RejectedURLLeavesNoViewAndCallsNoHook) {
     EXPECT_EQ(controller.error(), kGateMessage);
 }
 
+TEST_F(BrowserControllerTest, EachPageIsMadeWithItsLoadsScriptSettingAndDefaultEncoding) {
+    const struct {
+        bool javaScript;
+        bool transient;
+        std::string defaultEncoding;
+    } cases[] = {{true, true, "utf-8"}, {false, true, "iso-8859-1"}, {true, false, ""}, {false, false, "utf-8"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.defaultEncoding);
+        controller.load(kPage, c.javaScript, c.transient, c.defaultEncoding);
+        EXPECT_EQ(engine.last().javaScript, c.javaScript);
+        EXPECT_EQ(engine.last().defaultEncoding, c.defaultEncoding);
+    }
+    controller.load(kPage, true, true);
+    EXPECT_EQ(engine.last().defaultEncoding, "") << "without one, the engine keeps its own";
+}
+
 TEST_F(BrowserControllerTest, LiveLoadFollowsItsPageUntilFinished) {
     controller.load(kPage, false, false);
     ASSERT_EQ(engine.pages.size(), 1u);

@@ -236,7 +236,7 @@ TEST(ReaderModelHistory, StepsBetweenLocalAndHTTPEntriesKeepJavaScriptOffAndCapt
     model.setJavaScriptEnabled(true);
     model.navigateHistory(-1);  // an HTTP entry with JavaScript on: shown, then captured again
     EXPECT_EQ(harness.shownTitle(), pageURL(0));
-    EXPECT_EQ(harness.browser->loads.back(), (testing::FakeReaderBrowser::Load{pageURL(0), true, true}));
+    EXPECT_EQ(harness.browser->loads.back(), (testing::FakeReaderBrowser::Load{pageURL(0), true, true, "utf-8"}));
 }
 
 }  // namespace ReaderModelHistoryTests

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "Quiverleaf/Support/ReaderModelHarness.h"
@@ -29,7 +31,7 @@ TEST(ReaderModelModes, WithJavaScriptOnTheCaptureIsShownWhileTheHTTPPageStaysThe
     harness.visit(kPage);
     const auto original = model.originalSnapshot();
     EXPECT_EQ(model.snapshot(), original);
-    EXPECT_EQ(harness.browser->loads.back(), (FakeReaderBrowser::Load{kPage, true, true}));
+    EXPECT_EQ(harness.browser->loads.back(), (FakeReaderBrowser::Load{kPage, true, true, "utf-8"}));
 
     harness.deliverCapture(kPage, "<title>Rendered</title><h1 id=r>Rendered heading</h1><p>Script text.</p>");
     EXPECT_TRUE(model.preparingCapture());
@@ -46,6 +48,52 @@ TEST(ReaderModelModes, WithJavaScriptOnTheCaptureIsShownWhileTheHTTPPageStaysThe
     EXPECT_EQ(model.pane(), ReaderPane::overview);
 }
 
+TEST(ReaderModelModes, TheCaptureReadsThePageInTheEncodingTheInspectionFoundForIt) {
+    for (const char* encoding : {"utf-8", "iso-8859-1", "us-ascii"}) {
+        SCOPED_TRACE(encoding);
+        ReaderModelHarness harness(true);
+        auto& model = *harness.model;
+        auto original = testing::analysedSnapshot(simplePage("Original"), kPage);
+        SourceCapture source = *original.source;
+        source.encoding = encoding;
+        original.source = std::move(source);
+        auto shared = std::make_shared<const PageSnapshot>(original);
+        model.applyInspection(shared, std::make_shared<ReaderRenderCache>(shared, std::nullopt));
+        EXPECT_EQ(harness.browser->loads.back(), (FakeReaderBrowser::Load{kPage, true, true, encoding}));
+
+        // The live view is the user's own browsing and keeps the engine's default.
+        model.setBrowserMode(BrowserMode::live);
+        EXPECT_EQ(harness.browser->loads.back(), (FakeReaderBrowser::Load{kPage, true, false, ""}));
+    }
+}
+
+TEST(ReaderModelModes, ACapturesReviewKeepsTheFailedHTTPResponseOfItsOriginal) {
+    const struct {
+        std::int64_t status;
+        bool flagged;
+    } cases[] = {{200, false}, {299, false}, {404, true}, {410, true}, {500, true}, {302, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        ReaderModelHarness harness(true);
+        auto& model = *harness.model;
+        harness.statuses[kPage] = c.status;
+        harness.visit(kPage);
+        // The capture has no title, which the original had: the rest of the review is the capture's own.
+        harness.deliverCapture(kPage, "<main><h1>Rendered</h1><p>Script text.</p></main>");
+        harness.settle();
+        ASSERT_EQ(model.snapshot()->provenance.origin, Origin::webKitDOM);
+        std::vector<std::string> ids;
+        for (const auto& issue : model.reviewIssues()) ids.push_back(issue.id);
+        EXPECT_NE(std::find(ids.begin(), ids.end(), "metadata.title.missing"), ids.end());
+        const auto http = std::find(ids.begin(), ids.end(), "http.non-success");
+        ASSERT_EQ(http != ids.end(), c.flagged);
+        if (!c.flagged) continue;
+        EXPECT_EQ(http, ids.begin()) << "a failed response leads the review";
+        EXPECT_EQ(model.reviewIssues().front().observation,
+                  "This machine received HTTP " + std::to_string(c.status) + " for the requested page.");
+    }
+}
+
 TEST(ReaderModelModes, TurningJavaScriptOffShowsTheHTTPOriginalAgain) {
     ReaderModelHarness harness(true);
     auto& model = *harness.model;
@@ -60,7 +108,7 @@ TEST(ReaderModelModes, TurningJavaScriptOffShowsTheHTTPOriginalAgain) {
     const auto loads = harness.browser->loads.size();
     model.setJavaScriptEnabled(true);
     EXPECT_EQ(harness.browser->loads.size(), loads + 1);
-    EXPECT_EQ(harness.browser->loads.back(), (FakeReaderBrowser::Load{kPage, true, true}));
+    EXPECT_EQ(harness.browser->loads.back(), (FakeReaderBrowser::Load{kPage, true, true, "utf-8"}));
     EXPECT_EQ(model.snapshot(), model.originalSnapshot());
 }
 
@@ -149,12 +197,13 @@ TEST(ReaderModelModes, LiveModeClosesFindAndInspectorDropsNavigationAndShowsTheP
     EXPECT_FALSE(model.finding());
     EXPECT_FALSE(model.inspector());
     EXPECT_EQ(model.reportNavigation(), std::nullopt);
-    EXPECT_EQ(harness.browser->loads.back(), (FakeReaderBrowser::Load{kPage, false, false}));
+    EXPECT_EQ(harness.browser->loads.back(), (FakeReaderBrowser::Load{kPage, false, false, ""}));
 
     // Toggling JavaScript reloads the visible page with the new setting.
     harness.browser->navigateTo("https://example.com/browsed");
     model.setJavaScriptEnabled(true);
-    EXPECT_EQ(harness.browser->loads.back(), (FakeReaderBrowser::Load{"https://example.com/browsed", true, false}));
+    EXPECT_EQ(harness.browser->loads.back(),
+              (FakeReaderBrowser::Load{"https://example.com/browsed", true, false, ""}));
 }
 
 TEST(ReaderModelModes, LiveModeWithoutAnOriginalOrWithALocalFileLoadsNothing) {
@@ -181,7 +230,7 @@ TEST(ReaderModelModes, BackToReadingModeRestoresTheOriginalOrInspectsThePageBrow
         model.setBrowserMode(BrowserMode::reader);  // still on the same page
         EXPECT_EQ(harness.inspected.size(), 1u);
         EXPECT_EQ(model.snapshot(), model.originalSnapshot());
-        EXPECT_EQ(harness.browser->loads.back(), (FakeReaderBrowser::Load{kPage, true, true}));
+        EXPECT_EQ(harness.browser->loads.back(), (FakeReaderBrowser::Load{kPage, true, true, "utf-8"}));
     }
     {
         ReaderModelHarness harness(true);

@@ -135,6 +135,29 @@ TEST_F(ReaderViewTest, TypedLoopbackAddressIsInspectedAndItsReportAndCaptureShow
     EXPECT_GT(distinctColourCount(saveScreenshot(*window, "main-window-report")), 2u);
 }
 
+TEST_F(ReaderViewTest, ACaptureOfAPageThatAnsweredWithAFailureKeepsTheFailureInView) {
+    LocalHTTPServer server;
+    server.route("/", Script::response(404, {"Content-Type: text/html; charset=utf-8"}, kPage));
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    submit(server.url("/"));
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+            const auto& shown = window->model().snapshot();
+            return shown && shown->provenance.origin == quiverbed::ResponseProvenance::Origin::webKitDOM &&
+                   !window->model().isBusy();
+        },
+        kLoadTimeout))
+        << window->errorText().get_text();
+    EXPECT_EQ(window->statusProvenance().get_text(), "WebKit DOM · original HTTP capture retained · HTTP 404");
+    window->model().selectPane(ReaderPane::improvements);
+    runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }, 10s);
+    const std::string report = labelTexts(window->report());
+    EXPECT_NE(report.find("Review the observed HTTP response"), std::string::npos) << report;
+    EXPECT_NE(report.find("This machine received HTTP 404 for the requested page."), std::string::npos) << report;
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    saveScreenshot(*window, "main-window-capture-of-404");
+}
+
 TEST_F(ReaderViewTest, BadAddressShowsTheBannerUntilDismissed) {
     ASSERT_TRUE(waitUntilDrawn(*window));
     submit("https://user:secret@example.com/");
