@@ -6,6 +6,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/window.h>
 
+#include "Quiverleaf/Model/Foundation/ThreadPerJobWorker.h"
 #include "Quiverleaf/Platform/KeyFileSettingsStore.h"
 #include "Quiverleaf/Platform/SecretServicePageSpeedKeyStore.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
@@ -48,6 +49,7 @@ void QuiverleafApp::on_startup() {
     installTextLookup(KeyFileSettingsStore::shared(), applicationBundle());
     worker_ = std::make_shared<PooledBackgroundWorker>(
         static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u)));
+    inspectionWorker_ = std::make_shared<ThreadPerJobWorker>();
 
     scheduler_ = std::make_shared<MainLoopScheduler>();
     installApplicationIcon(bundledIconFolder());
@@ -76,7 +78,7 @@ void QuiverleafApp::on_activate() { newMainWindow().present(); }
 ReaderView& QuiverleafApp::newMainWindow() {
     auto* window = new ReaderView(
         ReaderView::Shared{bookmarks(), KeyFileSettingsStore::shared(), worker_,
-                           std::make_shared<SecretServicePageSpeedKeyStore>(), {}});
+                           std::make_shared<SecretServicePageSpeedKeyStore>(), {}, inspectionWorker_});
     add_window(*window);
     // A main window lives until it is closed; then it goes with everything it owns.
     window->signal_hide().connect([window] { Glib::signal_idle().connect_once([window] { delete window; }); });
