@@ -6,6 +6,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/window.h>
 
+#include "Quiverleaf/Model/Foundation/ThreadPerJobWorker.h"
 #include "Quiverleaf/Platform/KeyFileSettingsStore.h"
 #include "Quiverleaf/Platform/SecretServicePageSpeedKeyStore.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
@@ -49,6 +50,7 @@ void QuiverleafApp::on_startup() {
     installTextLookup(KeyFileSettingsStore::shared(), applicationBundle());
     worker_ = std::make_shared<PooledBackgroundWorker>(
         static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u)));
+    inspectionWorker_ = std::make_shared<ThreadPerJobWorker>();
 
     scheduler_ = std::make_shared<MainLoopScheduler>();
     mainWindows_ = std::make_unique<MainWindows>(*this);
@@ -86,7 +88,8 @@ void QuiverleafApp::on_shutdown() {
 
 ReaderView& QuiverleafApp::newMainWindow() {
     auto& window = mainWindows_->open(ReaderView::Shared{bookmarks(), KeyFileSettingsStore::shared(), worker_,
-                                                         std::make_shared<SecretServicePageSpeedKeyStore>(), {}});
+                                                         std::make_shared<SecretServicePageSpeedKeyStore>(), {},
+                                                         inspectionWorker_});
     window.present();
     return window;
 }

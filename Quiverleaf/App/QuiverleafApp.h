@@ -53,6 +53,8 @@ private:
     std::unique_ptr<BookmarkStore> bookmarks_;
     std::unique_ptr<AppLanguageSettings> language_;
     std::shared_ptr<BackgroundWorker> worker_;
+    // Inspections wait on the network here, never on the threads above.
+    std::shared_ptr<BackgroundWorker> inspectionWorker_;
     // Answers of the single windows' background work (the saved PageSpeed key) arrive through it.
     std::shared_ptr<Scheduler> scheduler_;
     std::map<std::string, WindowFactory> factories_;

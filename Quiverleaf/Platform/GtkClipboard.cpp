@@ -1,6 +1,165 @@
 #include "Quiverleaf/Platform/GtkClipboard.h"
 
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <gdk/gdk.h>
 #include <gdkmm/display.h>
+
+// GTK's own text provider leaves the selection stream for the last reference to close, and on X11 that close
+// waits for the reading program to take every part of a large transfer, which only the main loop it blocks could
+// hand over. This provider writes and closes each stream asynchronously before it reports the write done.
+
+namespace {
+
+constexpr std::string_view kCharsetParameter = ";charset=";
+// What "text/plain" without a charset means to GTK.
+constexpr const char* kPlainTextCharset = "ASCII";
+constexpr const char* kTextCharset = "UTF-8";
+
+struct QuiverleafTextProvider {
+    GdkContentProvider parent;
+    std::string* text;
+    GdkContentFormats* formats;
+};
+
+struct QuiverleafTextProviderClass {
+    GdkContentProviderClass parent;
+};
+
+// One write into one stream: the bytes it sends and the stream it closes afterwards.
+struct TextWrite {
+    GOutputStream* stream;
+    GBytes* bytes;
+    GError* writeError = nullptr;
+};
+
+void freeTextWrite(gpointer data) {
+    auto* write = static_cast<TextWrite*>(data);
+    g_object_unref(write->stream);
+    g_bytes_unref(write->bytes);
+    if (write->writeError) g_error_free(write->writeError);
+    delete write;
+}
+
+G_DEFINE_TYPE(QuiverleafTextProvider, quiverleaf_text_provider, GDK_TYPE_CONTENT_PROVIDER)
+
+QuiverleafTextProvider* textProvider(gpointer object) {
+    return G_TYPE_CHECK_INSTANCE_CAST(object, quiverleaf_text_provider_get_type(), QuiverleafTextProvider);
+}
+
+// Every text format GTK itself would offer for a string, so that no request falls back to GTK's own writer.
+GdkContentFormats* textFormats() {
+    GdkContentFormats* strings = gdk_content_formats_new_for_gtype(G_TYPE_STRING);
+    GdkContentFormats* withMimeTypes = gdk_content_formats_union_serialize_mime_types(strings);
+    gsize count = 0;
+    const char* const* mimeTypes = gdk_content_formats_get_mime_types(withMimeTypes, &count);
+    GdkContentFormatsBuilder* builder = gdk_content_formats_builder_new();
+    gdk_content_formats_builder_add_gtype(builder, G_TYPE_STRING);
+    for (gsize i = 0; i < count; ++i) gdk_content_formats_builder_add_mime_type(builder, mimeTypes[i]);
+    gdk_content_formats_unref(withMimeTypes);
+    return gdk_content_formats_builder_free_to_formats(builder);
+}
+
+// The text in the charset the MIME type names; plain "text/plain" is ASCII, as GTK has it.
+GBytes* encodedText(const std::string& text, std::string_view mimeType, GError** error) {
+    const auto parameter = mimeType.find(kCharsetParameter);
+    const std::string charset = parameter == std::string_view::npos
+                                    ? kPlainTextCharset
+                                    : std::string(mimeType.substr(parameter + kCharsetParameter.size()));
+    if (g_ascii_strcasecmp(charset.c_str(), kTextCharset) == 0) return g_bytes_new(text.data(), text.size());
+    gsize written = 0;
+    gchar* converted = g_convert(text.data(), static_cast<gssize>(text.size()), charset.c_str(), kTextCharset,
+                                 nullptr, &written, error);
+    return converted ? g_bytes_new_take(converted, written) : nullptr;
+}
+
+void textClosed(GObject* stream, GAsyncResult* result, gpointer data) {
+    GTask* task = G_TASK(data);
+    auto* write = static_cast<TextWrite*>(g_task_get_task_data(task));
+    GError* closeError = nullptr;
+    const bool closed = g_output_stream_close_finish(G_OUTPUT_STREAM(stream), result, &closeError);
+    if (write->writeError) {
+        g_task_return_error(task, write->writeError);
+        write->writeError = nullptr;
+        if (closeError) g_error_free(closeError);
+    } else if (!closed) {
+        g_task_return_error(task, closeError);
+    } else {
+        g_task_return_boolean(task, TRUE);
+    }
+    g_object_unref(task);
+}
+
+void textWritten(GObject* stream, GAsyncResult* result, gpointer data) {
+    GTask* task = G_TASK(data);
+    auto* write = static_cast<TextWrite*>(g_task_get_task_data(task));
+    g_output_stream_write_all_finish(G_OUTPUT_STREAM(stream), result, nullptr, &write->writeError);
+    // Closed whatever the write did, and never synchronously: the reader may still be taking the last parts.
+    g_output_stream_close_async(G_OUTPUT_STREAM(stream), g_task_get_priority(task), nullptr, textClosed, task);
+}
+
+void writeMimeTypeAsync(GdkContentProvider* provider, const char* mimeType, GOutputStream* stream, int priority,
+                        GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+    GTask* task = g_task_new(provider, cancellable, callback, data);
+    g_task_set_priority(task, priority);
+    g_task_set_source_tag(task, reinterpret_cast<gpointer>(writeMimeTypeAsync));
+    GError* error = nullptr;
+    GBytes* bytes = encodedText(*textProvider(provider)->text, mimeType, &error);
+    auto* write = new TextWrite{G_OUTPUT_STREAM(g_object_ref(stream)), bytes};
+    if (!bytes) {
+        write->bytes = g_bytes_new(nullptr, 0);
+        write->writeError = error;
+        g_task_set_task_data(task, write, freeTextWrite);
+        g_output_stream_close_async(stream, priority, nullptr, textClosed, task);
+        return;
+    }
+    g_task_set_task_data(task, write, freeTextWrite);
+    gsize size = 0;
+    const void* bytesData = g_bytes_get_data(bytes, &size);
+    g_output_stream_write_all_async(stream, bytesData, size, priority, cancellable, textWritten, task);
+}
+
+gboolean writeMimeTypeFinish(GdkContentProvider*, GAsyncResult* result, GError** error) {
+    return g_task_propagate_boolean(G_TASK(result), error);
+}
+
+// Readers in this process take the string itself.
+gboolean getValue(GdkContentProvider* provider, GValue* value, GError** error) {
+    if (G_VALUE_HOLDS(value, G_TYPE_STRING)) {
+        g_value_set_string(value, textProvider(provider)->text->c_str());
+        return TRUE;
+    }
+    return GDK_CONTENT_PROVIDER_CLASS(quiverleaf_text_provider_parent_class)->get_value(provider, value, error);
+}
+
+GdkContentFormats* refFormats(GdkContentProvider* provider) {
+    return gdk_content_formats_ref(textProvider(provider)->formats);
+}
+
+void finalize(GObject* object) {
+    auto* self = textProvider(object);
+    delete self->text;
+    gdk_content_formats_unref(self->formats);
+    G_OBJECT_CLASS(quiverleaf_text_provider_parent_class)->finalize(object);
+}
+
+void quiverleaf_text_provider_class_init(QuiverleafTextProviderClass* type) {
+    G_OBJECT_CLASS(type)->finalize = finalize;
+    auto* provider = GDK_CONTENT_PROVIDER_CLASS(type);
+    provider->ref_formats = refFormats;
+    provider->write_mime_type_async = writeMimeTypeAsync;
+    provider->write_mime_type_finish = writeMimeTypeFinish;
+    provider->get_value = getValue;
+}
+
+void quiverleaf_text_provider_init(QuiverleafTextProvider* self) {
+    self->text = new std::string;
+    self->formats = textFormats();
+}
+
+}  // namespace
 
 namespace quiverleaf {
 
@@ -9,6 +168,11 @@ GtkClipboard::GtkClipboard() : GtkClipboard(Gdk::Display::get_default()->get_cli
 GtkClipboard::GtkClipboard(Glib::RefPtr<Gdk::Clipboard> clipboard) : clipboard_(std::move(clipboard)) {}
 
 // Setting content replaces all formats the clipboard offered before with this one text.
-void GtkClipboard::setText(const std::string& text) { clipboard_->set_text(text); }
+void GtkClipboard::setText(const std::string& text) {
+    auto* provider = textProvider(g_object_new(quiverleaf_text_provider_get_type(), nullptr));
+    *provider->text = text;
+    gdk_clipboard_set_content(clipboard_->gobj(), GDK_CONTENT_PROVIDER(provider));
+    g_object_unref(provider);
+}
 
 } // namespace quiverleaf

@@ -30,6 +30,7 @@ ReaderModel::ReaderModel(Services services)
     : browser_(std::move(services.browser)),
       scheduler_(std::move(services.scheduler)),
       worker_(std::move(services.worker)),
+      inspectionWorker_(services.inspectionWorker ? std::move(services.inspectionWorker) : worker_),
       clipboard_(std::move(services.clipboard)),
       fileDialogs_(std::move(services.fileDialogs)),
       inspect_(services.inspect ? std::move(services.inspect) : Inspection(defaultInspect)),

@@ -78,6 +78,10 @@ public:
         std::shared_ptr<FileDialogs> fileDialogs;
         Inspection inspect;               // the core's inspector when empty
         LocalFileAnalysis analyzeLocalFile; // analyzeLocalHTML when empty
+        // Where inspections wait on the network, apart from the worker that computes, so that a silent server
+        // holds no thread another window's work needs. The worker itself when empty, for tests that order every
+        // job themselves.
+        std::shared_ptr<BackgroundWorker> inspectionWorker = nullptr;
     };
 
     // The groups views follow; each has its own signal.
@@ -266,11 +270,17 @@ private:
                                   const UUID& expectedOriginal, Snapshot snapshot, RenderCache cache);
     // Runs the job on the worker; its result comes back on the main loop to the model, if it still exists.
     template <typename Job>
-    void runInBackground(Job job);
+    void runInBackground(Job job) { runOn(*worker_, std::move(job)); }
+    // The same for a job that waits on the network.
+    template <typename Job>
+    void runInspection(Job job) { runOn(*inspectionWorker_, std::move(job)); }
+    template <typename Job>
+    void runOn(BackgroundWorker& worker, Job job);
 
     std::shared_ptr<ReaderBrowser> browser_;
     std::shared_ptr<Scheduler> scheduler_;
     std::shared_ptr<BackgroundWorker> worker_;
+    std::shared_ptr<BackgroundWorker> inspectionWorker_;
     std::shared_ptr<Clipboard> clipboard_;
     std::shared_ptr<FileDialogs> fileDialogs_;
     Inspection inspect_;

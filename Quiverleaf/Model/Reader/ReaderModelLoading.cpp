@@ -51,7 +51,9 @@ std::optional<ReaderModel::Task> ReaderModel::load(std::optional<AbsoluteURL> ur
 
     Task task;
     task_ = task;
-    runInBackground([inspect = inspect_, url = *candidate, stop = task.get_token(),
+    // The fetch may wait many seconds on a silent server; the parse and render cache follow on the same thread,
+    // which holds nothing else.
+    runInspection([inspect = inspect_, url = *candidate, stop = task.get_token(),
                      expected = generation_]() -> std::function<void(ReaderModel&)> {
         if (stop.stop_requested()) return {};  // a cancelled load reports nothing
         Snapshot snapshot;

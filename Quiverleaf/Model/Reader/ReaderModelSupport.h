@@ -33,8 +33,8 @@ std::string errorDescription(std::exception_ptr failure);
 // The job runs on the worker and returns what to do with its result on the main loop (nothing when empty). That
 // continuation runs only while the model exists.
 template <typename Job>
-void ReaderModel::runInBackground(Job job) {
-    worker_->run([job = std::move(job), scheduler = scheduler_, model = weak_from_this()]() mutable {
+void ReaderModel::runOn(BackgroundWorker& worker, Job job) {
+    worker.run([job = std::move(job), scheduler = scheduler_, model = weak_from_this()]() mutable {
         std::function<void(ReaderModel&)> finish = job();
         if (!finish) return;
         scheduler->post([model, finish = std::move(finish)] {

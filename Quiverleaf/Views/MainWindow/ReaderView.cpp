@@ -63,6 +63,7 @@ ReaderView::ReaderView(Shared shared)
     services.clipboard = clipboard_;
     services.fileDialogs = fileDialogs_;
     services.inspect = shared_.inspect;
+    services.inspectionWorker = shared_.inspectionWorker;
     model_ = ReaderModel::create(std::move(services), true);
     addressFocus_ = model_->addressFocusToken();
     findFocus_ = model_->findFocusToken();

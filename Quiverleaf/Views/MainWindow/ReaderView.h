@@ -56,6 +56,8 @@ public:
         std::shared_ptr<const PageSpeedKeyStore> pageSpeedKeys;
         // Replaces the core's inspector, for tests.
         ReaderModel::Inspection inspect;
+        // Where inspections wait on the network; the worker above when empty.
+        std::shared_ptr<BackgroundWorker> inspectionWorker = nullptr;
     };
 
     explicit ReaderView(Shared shared);
