@@ -17,7 +17,7 @@ std::optional<IPv4Address> parseIPv4Address(std::string_view text);
 
 // A host a resolver or browser would read as an IPv4 address in a legacy form although it is no strict dotted
 // quad: only digits and dots ("127.1", "0177.0.0.1", "2130706433"), or a last label that is a decimal or
-// 0x-hexadecimal number ("0x7f.1", "0x0a.0x00.0x00.0x01"). The host is lower- or upper-case ASCII as written.
+// 0x-hexadecimal number ("0x7f.1", "0x0a.0x00.0x00.0x01"), its prefix and digits in either case.
 bool isAmbiguousNumericHost(std::string_view host);
 
 // An IPv6 address without brackets (inet_pton, AF_INET6).
