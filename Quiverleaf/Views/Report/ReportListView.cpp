@@ -440,8 +440,8 @@ void ReportListView::performLayout() {
 
     if (count > 0) {
         // Rows that will surely be off screen give their widgets up first, so the rows coming in can take them.
-        const std::size_t top = std::min(topRow_, count - 1);
-        const std::size_t firstNeeded = top > kMarginRows ? top - kMarginRows : 0;
+        topRow_ = std::min(topRow_, count - 1);
+        const std::size_t firstNeeded = topRow_ > kMarginRows ? topRow_ - kMarginRows : 0;
         const std::size_t lastNeeded = rowAtY(scrollY() + viewportHeight_) + kMarginRows;
         for (auto it = previous.begin(); it != previous.end();) {
             if (it->first < firstNeeded || it->first > lastNeeded) {

@@ -305,28 +305,30 @@ TEST_F(WebsiteReportTest, AfterAScrollThroughFewRowWidgetsLiveAndOnlyThoseOnScre
 }
 
 TEST_F(WebsiteReportTest, TabReachesTheLastControlOfALongReport) {
-    harness.pages["https://example.com/paragraphs"] = pageOf(300, "Three hundred paragraphs");
+    harness.pages["https://example.com/paragraphs"] = pageOf(2000, "Two thousand paragraphs");
     harness.visit("https://example.com/paragraphs");
     ASSERT_TRUE(waitUntilDrawn(window));
     auto& list = report->list();
     ASSERT_TRUE(list.focusRow(0));
     const auto last = list.rowCount() - 1;
-    Gtk::Widget* lastFocused = nullptr;
-    for (std::size_t step = 0; step < 20'000; ++step) {
-        if (!gtk_widget_child_focus(GTK_WIDGET(window.gobj()), GTK_DIR_TAB_FORWARD)) break;
+    // The window holds only the report, so past its last control the focus wraps round into the rows on screen.
+    std::size_t row = 0;
+    std::optional<std::size_t> rowBeforeWrap;
+    for (std::size_t step = 0; step < 50'000 && !rowBeforeWrap; ++step) {
+        ASSERT_TRUE(gtk_widget_child_focus(GTK_WIDGET(window.gobj()), GTK_DIR_TAB_FORWARD));
         auto* focus = window.get_focus();
-        if (!focus || !focus->is_ancestor(list)) break;
-        lastFocused = focus;
+        ASSERT_TRUE(focus && focus->is_ancestor(list)) << "step " << step;
+        const auto now = list.focusedRow();
+        ASSERT_TRUE(now.has_value()) << "step " << step;
+        if (*now < row) rowBeforeWrap = row;
+        ASSERT_LE(*now, row + 1) << "no row is skipped, step " << step;
+        row = *now;
         graphene_rect_t bounds;
         ASSERT_TRUE(gtk_widget_compute_bounds(focus->gobj(), list.gobj(), &bounds));
         ASSERT_GE(bounds.origin.y + bounds.size.height, 0) << "step " << step;
         ASSERT_LE(bounds.origin.y, list.visibleRect().height) << "step " << step;
     }
-    ASSERT_NE(lastFocused, nullptr);
-    ASSERT_EQ(list.focusedRow(), last) << G_OBJECT_TYPE_NAME(lastFocused->gobj());
-    ASSERT_NE(list.rowWidget(last), nullptr);
-    EXPECT_TRUE(lastFocused->is_ancestor(*list.rowWidget(last)->get_parent()))
-        << "the last control focused lies in the report's last row";
+    EXPECT_EQ(rowBeforeWrap, last) << "every row was passed through to the last one";
 }
 
 }  // namespace WebsiteReportTests
