@@ -49,7 +49,7 @@ std::string base64Image(std::size_t bytes) {
 }
 
 struct Page {
-    testing::ReaderModelHarness harness{false};
+    quiverleaf::testing::ReaderModelHarness harness{false};
     explicit Page(const std::string& html) {
         harness.pages[kPage] = html;
         harness.visit(kPage);
@@ -75,7 +75,7 @@ struct Shown {
         const auto deadline = Clock::now() + kPatience;
         while (!window.get_frame_clock() && Clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
         bool painted = false;
-        auto handler = window.get_frame_clock()->signal_after_paint().connect([&] { painted = true; });
+        auto handler = window.get_frame_clock()->signal_paint().connect([&] { painted = true; }, true);
         window.queue_draw();
         while (!painted && Clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
         handler.disconnect();

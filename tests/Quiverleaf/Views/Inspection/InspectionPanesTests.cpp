@@ -112,7 +112,7 @@ Widget* findFirst(Gtk::Widget& root) {
 }
 
 Gtk::Button* findButton(Gtk::Widget& root, const std::string& label) {
-    if (auto* button = dynamic_cast<Gtk::Button*>(&root); button && button->get_label() == label) return button;
+    if (auto* button = dynamic_cast<Gtk::Button*>(&root); button && button->get_label().raw() == label) return button;
     for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
         if (auto* found = findButton(*child, label)) return found;
     }

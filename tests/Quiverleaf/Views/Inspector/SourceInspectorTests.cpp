@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 
-#include <giomm/inputstream.h>
+#include <giomm/memoryoutputstream.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
@@ -175,27 +175,29 @@ TEST_F(SourceInspectorTest, ANulIsShownAsItsSymbolAndCopiedAsCaptured) {
     const std::string html = "<html><body><main><p>a\0b</p></main></body></html>"s;
     harness.pages[kOther] = html;
     harness.visit(kOther);
-    ASSERT_NE(harness.model->snapshot()->source.decodedHTML.find('\0'), std::string::npos);
+    ASSERT_NE(harness.model->snapshot()->source->decodedHTML.find('\0'), std::string::npos);
     panel->setFullSource(true);
     const auto shown = sourceText(*panel);
     EXPECT_NE(shown.find("a\u2400b"), std::string::npos) << shown;
 
     auto buffer = panel->sourceText().textView().get_buffer();
     buffer->select_range(buffer->begin(), buffer->end());
-    EXPECT_EQ(panel->sourceText().selectedText(), harness.model->snapshot()->source.decodedHTML);
+    EXPECT_EQ(panel->sourceText().selectedText(), harness.model->snapshot()->source->decodedHTML);
     g_signal_emit_by_name(panel->sourceText().textView().gobj(), "copy-clipboard");
     std::optional<std::string> copied;
     auto clipboard = panel->sourceText().textView().get_clipboard();
+    // Read without blocking: the clipboard writes its bytes from this same main loop.
+    auto memory = Gio::MemoryOutputStream::create();
     clipboard->read_async({"text/plain;charset=utf-8"}, G_PRIORITY_DEFAULT, [&](Glib::RefPtr<Gio::AsyncResult>& result) {
         Glib::ustring type;
         auto stream = clipboard->read_finish(result, type);
-        std::string bytes;
-        char chunk[4096];
-        while (const auto count = stream->read(chunk, sizeof chunk)) bytes.append(chunk, static_cast<std::size_t>(count));
-        copied = bytes;
+        memory->splice_async(stream, [&](Glib::RefPtr<Gio::AsyncResult>& spliced) {
+            memory->splice_finish(spliced);
+            copied = std::string(static_cast<const char*>(memory->get_data()), memory->get_data_size());
+        }, Gio::OutputStream::SpliceFlags::CLOSE_SOURCE | Gio::OutputStream::SpliceFlags::CLOSE_TARGET);
     });
     ASSERT_TRUE(runMainLoopUntil([&] { return copied.has_value(); }));
-    EXPECT_EQ(*copied, harness.model->snapshot()->source.decodedHTML);
+    EXPECT_EQ(*copied, harness.model->snapshot()->source->decodedHTML);
     ASSERT_TRUE(waitUntilDrawn(*panel));
     saveScreenshot(*panel, "SourceInspectorNul");
 }
