@@ -27,7 +27,7 @@ public:
     bool canGoForward() const override { return false; }
     std::optional<AbsoluteURL> currentURL() const override { return std::nullopt; }
     std::optional<std::string> error() const override { return std::nullopt; }
-    void load(const AbsoluteURL&, bool, bool) override {}
+    void load(const AbsoluteURL&, bool, bool, const std::string&) override {}
     void stop() override {}
     void reset() override {}
     void clearError() override {}

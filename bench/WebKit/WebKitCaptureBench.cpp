@@ -29,12 +29,12 @@ constexpr std::size_t kDOMBytes = 1024 * 1024;
 // Pages of the real engine, seen through a wrapper that notes when the capture script starts.
 class TimedPage final : public WebPage, public WebKitHostedPage, public WebPageDelegate {
 public:
-    TimedPage(WebEngine& engine, bool javaScript, WebPageDelegate& delegate, std::optional<Instant>& scriptStart,
-              std::optional<Instant>& scriptEnd)
+    TimedPage(WebEngine& engine, bool javaScript, const std::string& defaultEncoding, WebPageDelegate& delegate,
+              std::optional<Instant>& scriptStart, std::optional<Instant>& scriptEnd)
         : delegate_(delegate),
           scriptStart_(scriptStart),
           scriptEnd_(scriptEnd),
-          inner_(engine.createPage(javaScript, *this)) {}
+          inner_(engine.createPage(javaScript, defaultEncoding, *this)) {}
 
     WebNavigation load(const quiverbed::AbsoluteURL& url) override { return inner_->load(url); }
     std::optional<WebNavigation> goBack() override { return inner_->goBack(); }
@@ -82,8 +82,9 @@ private:
 
 class TimedEngine final : public WebEngine {
 public:
-    std::shared_ptr<WebPage> createPage(bool javaScript, WebPageDelegate& delegate) override {
-        return std::make_shared<TimedPage>(engine_, javaScript, delegate, scriptStart, scriptEnd);
+    std::shared_ptr<WebPage> createPage(bool javaScript, const std::string& defaultEncoding,
+                                        WebPageDelegate& delegate) override {
+        return std::make_shared<TimedPage>(engine_, javaScript, defaultEncoding, delegate, scriptStart, scriptEnd);
     }
     std::optional<Instant> scriptStart;
     std::optional<Instant> scriptEnd;
