@@ -4,6 +4,7 @@
 
 #include "Quiverleaf/Views/Lighthouse/LighthouseView.h"
 #include "Quiverleaf/Views/ViewStyle.h"
+#include "Quiverleaf/Views/Windows/ClosingShortcuts.h"
 
 namespace quiverleaf {
 namespace {
@@ -61,6 +62,7 @@ SettingsWindow::SettingsWindow(AppLanguageSettings& language, SettingsStore& def
     ViewStyle::installStyles();
     set_default_size(kWidth, kHeight);
     add_css_class("settings-window");
+    addClosingShortcuts(*this);
 
     scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     scroller_.set_overlay_scrolling(false);
