@@ -197,6 +197,7 @@ void SettingsWindow::translate() {
 
     pageSpeedGroupTitle_.set_text(settingsText("PageSpeed"));
     keyEntry_.property_placeholder_text() = settingsText("Google PageSpeed API key (optional)");
+    setAccessibleLabel(keyEntry_, settingsText("Google PageSpeed API key (optional)"));
     saveKey_.set_label(settingsText("Save API Key"));
     getKey_.set_label(settingsText("Get a PageSpeed API key"));
     keyNote_.set_text(settingsText(kKeyNote));

@@ -135,6 +135,21 @@ TEST_F(ReaderViewTest, TypedLoopbackAddressIsInspectedAndItsReportAndCaptureShow
     EXPECT_GT(distinctColourCount(saveScreenshot(*window, "main-window-report")), 2u);
 }
 
+TEST_F(ReaderViewTest, TheAddressBarInvitesAWebsiteURLAndStaysAtMost640Wide) {
+    window->hide();
+    window->set_default_size(1900, 900);
+    window->present();
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    runMainLoopUntil([&] { return window->get_width() > 1500; });
+    ASSERT_GT(window->get_width(), 1500);
+    EXPECT_EQ(window->addressField().get_placeholder_text(), "Enter a website URL");
+    // The bar: the globe, the field and the inspect button.
+    auto* bar = window->addressField().get_parent();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_LE(bar->get_width(), 640);
+    EXPECT_GE(bar->get_width(), 240);
+}
+
 TEST_F(ReaderViewTest, BadAddressShowsTheBannerUntilDismissed) {
     ASSERT_TRUE(waitUntilDrawn(*window));
     submit("https://user:secret@example.com/");
