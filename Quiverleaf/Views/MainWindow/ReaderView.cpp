@@ -407,7 +407,11 @@ void ReaderView::buildMainArea() {
 
     liveSlot_.set_hexpand(true);
     liveSlot_.set_vexpand(true);
-    mainStack_.add(*start, "start");
+    // The start screen scrolls in a short window rather than push the bars below it out of the window.
+    auto* startScroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    startScroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    startScroller->set_child(*start);
+    mainStack_.add(*startScroller, "start");
     // The report, and beside it after a divider the source inspector while the reader asks for it.
     report_ = std::make_unique<WebsiteReport>(model_, *scheduler_, *fileDialogs_, *preferences_);
     report_->set_hexpand(true);
