@@ -19,7 +19,10 @@ struct FileTypeFilter {
 struct SaveDialogRequest {
     std::string proposedName;
     std::vector<FileTypeFilter> filters;
-    std::string message; // shown as the dialog's title
+    std::string message; // shown as the dialog's title: it names the action
+    // A sentence about what is saved, for a dialog with room for one below its title. GTK's native chooser has no
+    // such place, so there it is not shown.
+    std::string note = {};
 };
 
 struct OpenDialogRequest {

@@ -41,10 +41,17 @@ struct ReaderPresentationIndex {
     std::unordered_map<std::string, const LinkOccurrence*> linksByID;  // of links sharing an id, the first is kept
     std::unordered_map<std::string, std::vector<const ContentBlock*>> childrenByParent;  // in snapshot order
     IDMap listMarkers;  // list-item block id to "•" or a number and "."
+    // A list item without text of its own shows its first text on its marker line, as a browser draws
+    // "<li><a>Menu</a><ul>…</ul></li>": list-item id to the block holding that text, and back.
+    IDMap listItemTextBlocks;
+    IDMap textBlockListItems;
 
     ReaderPresentationIndex() = default;
     // Without a document the document-derived sets and maps stay empty.
     ReaderPresentationIndex(const PageSnapshot& snapshot, const ParsedDocument* document);
+
+private:
+    void pairListItemsWithTheirText(const PageSnapshot& snapshot);
 };
 
 // One entry of the report's content pane: a piece of a text block, or an image.

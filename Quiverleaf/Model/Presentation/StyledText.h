@@ -46,6 +46,18 @@ struct StyledText {
         return std::string_view(text).substr(span.start, span.end - span.start);
     }
 
+    // The link a caret at a byte offset stands in: the clickable span holding the character after the caret, else
+    // the one just before it; none in plain text, whatever links follow.
+    std::optional<std::string> linkAtCaret(std::size_t caret) const {
+        for (const auto& span : spans) {
+            if (span.start <= caret && caret < span.end && span.style.linkURL) return span.style.linkURL;
+        }
+        for (const auto& span : spans) {
+            if (span.end == caret && span.style.linkURL) return span.style.linkURL;
+        }
+        return std::nullopt;
+    }
+
     bool operator==(const StyledText&) const = default;
 };
 

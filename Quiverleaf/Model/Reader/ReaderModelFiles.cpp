@@ -74,7 +74,8 @@ void ReaderModel::exportReport(bool markdown) {
     request.proposedName = markdown ? "Quiverleaf.md" : "Quiverleaf.json";
     request.filters = {markdown ? FileTypeFilter{"Markdown", {"text/markdown"}, {"*.md"}}
                                 : FileTypeFilter{"JSON", {"application/json"}, {"*.json"}}};
-    request.message = std::string(kExportMessage);
+    request.message = std::string(markdown ? kExportMarkdownTitle : kExportJSONTitle);
+    request.note = std::string(kExportMessage);
     std::weak_ptr<ReaderModel> weak = weak_from_this();
     fileDialogs_->chooseSaveLocation(std::move(request), [weak, markdown](std::optional<std::filesystem::path> target) {
         auto self = weak.lock();

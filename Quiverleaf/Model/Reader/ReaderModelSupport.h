@@ -13,6 +13,8 @@ namespace quiverleaf {
 inline constexpr std::string_view kAddressError = "Enter an HTTP or HTTPS URL without spaces or credentials.";
 inline constexpr std::string_view kLocalFileErrorPrefix = "Could not open this UTF-8 HTML file: ";
 inline constexpr std::string_view kSaveErrorPrefix = "Could not save the export: ";
+inline constexpr std::string_view kExportMarkdownTitle = "Export Markdown";
+inline constexpr std::string_view kExportJSONTitle = "Export JSON";
 inline constexpr std::string_view kExportMessage =
     "Exports include extracted page content and URLs. Review them before sharing. Raw HTML and sensitive headers "
     "are excluded.";

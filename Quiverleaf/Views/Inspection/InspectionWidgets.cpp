@@ -57,6 +57,7 @@ Gtk::Button* iconButton(Symbol symbol, const std::string& help, std::function<vo
     button->add_css_class("flat");
     button->add_css_class("quiverleaf-plain");
     button->set_tooltip_text(help);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, help.c_str(), -1);
     button->set_valign(Gtk::Align::START);
     button->signal_clicked().connect(std::move(action));
     return button;
@@ -106,6 +107,11 @@ Gtk::Box* statusLabel(Symbol symbol, const std::string& title, Tint tint) {
 Gtk::Expander* Expansions::expander(const std::string& key, Gtk::Widget& label, Gtk::Widget& content) {
     auto* expander = Gtk::make_managed<Gtk::Expander>();
     expander->set_label_widget(label);
+    // A disclosure reads its title only when told it.
+    if (auto* title = dynamic_cast<Gtk::Label*>(&label)) {
+        gtk_accessible_update_property(GTK_ACCESSIBLE(expander->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                       title->get_text().c_str(), -1);
+    }
     expander->set_child(content);
     expander->set_expanded(open_.contains(key));
     expander->property_expanded().signal_changed().connect([this, expander, key] {

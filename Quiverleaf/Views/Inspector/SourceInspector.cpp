@@ -214,6 +214,10 @@ SourceInspector::SourceInspector(std::shared_ptr<ReaderModel> model)
     close_.set_icon_name("window-close-symbolic");
     close_.set_has_frame(false);
     close_.set_tooltip_text(inspectorText(kClose));
+    gtk_accessible_update_property(GTK_ACCESSIBLE(close_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   inspectorText(kClose).c_str(), -1);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(source_.textView().gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   inspectorText(kInspectorTitle).c_str(), -1);
     close_.signal_clicked().connect([this] { model_->closeInspector(); });
     header_.append(*symbol);
     header_.append(title_);

@@ -83,6 +83,8 @@ ReaderSidebar::ReaderSidebar(ReaderModel& model, BookmarkStore& bookmarks, Reade
     for (const auto& row : readerSidebarContent(std::nullopt, {}).panes) {
         auto* listRow = Gtk::make_managed<Gtk::ListBoxRow>();
         listRow->set_child(*labelRow(paneIcon(row.pane), row.title));
+        gtk_accessible_update_property(GTK_ACCESSIBLE(listRow->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                       row.title.c_str(), -1);
         panes_.append(*listRow);
         paneRows_.push_back(listRow);
     }
@@ -100,6 +102,11 @@ ReaderSidebar::ReaderSidebar(ReaderModel& model, BookmarkStore& bookmarks, Reade
         const auto index = static_cast<std::size_t>(row->get_index());
         if (index < saved.size()) model_.load(saved[index].url);
     });
+    // Each list is known by its section's title.
+    gtk_accessible_update_property(GTK_ACCESSIBLE(panes_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   L10n::string("On this page").c_str(), -1);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(bookmarkRows_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   L10n::string("Bookmarks").c_str(), -1);
     bookmarkSection_.append(*sectionHeader("Bookmarks"));
     bookmarkSection_.append(bookmarkRows_);
 

@@ -16,6 +16,7 @@
 #include "Quiverleaf/Views/MainWindow/ReaderModeBarLayout.h"
 #include "Quiverleaf/Views/StyleSheet.h"
 #include "Quiverleaf/Views/ViewStyle.h"
+#include "Quiverleaf/Views/WidthClamp.h"
 
 namespace quiverleaf {
 namespace {
@@ -37,6 +38,15 @@ void setIcon(Gtk::Button& button, const char* icon, const std::string& tooltip) 
     button.set_icon_name(icon);
     button.set_tooltip_text(tooltip);
 }
+
+// The name a screen reader reads; without one GTK offers the widget's type name.
+void setAccessibleName(Gtk::Widget& widget, const std::string& name) {
+    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, name.c_str(), -1);
+}
+
+// The address bar takes the width the toolbar leaves it, between these.
+constexpr int kAddressBarMinimumWidth = 240;
+constexpr int kAddressBarMaximumWidth = 640;
 
 // Paddings and tints of the window's bars, which GTK's theme has no class for.
 constexpr const char* kStyleSheet = R"css(
@@ -112,6 +122,8 @@ ReaderView::ReaderView(Shared shared)
     split_.set_shrink_start_child(false);
     split_.set_shrink_end_child(false);
     split_.set_position(185);
+    // The divider is moved with the pointer; as a focus stop it would be a nameless one.
+    split_.set_focusable(false);
     split_.property_position().signal_changed().connect([this] {
         if (split_.get_position() > 250) split_.set_position(250);
     });
@@ -163,6 +175,8 @@ void ReaderView::buildToolbar() {
     auto* header = Gtk::make_managed<Gtk::HeaderBar>();
     setIcon(back_, "go-previous-symbolic", tr("Back (Ctrl+[)"));
     setIcon(forward_, "go-next-symbolic", tr("Forward (Ctrl+])"));
+    setAccessibleName(back_, tr("Back"));
+    setAccessibleName(forward_, tr("Forward"));
     back_.signal_clicked().connect([this] { model_->navigateHistory(-1); });
     forward_.signal_clicked().connect([this] { model_->navigateHistory(1); });
     auto* history = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
@@ -177,7 +191,8 @@ void ReaderView::buildToolbar() {
     globe->set_from_icon_name("web-browser-symbolic");
     globe->add_css_class("dim-label");
     address_.set_hexpand(true);
-    address_.set_placeholder_text(tr("Enter a URL"));
+    address_.set_placeholder_text(tr("Enter a website URL"));
+    setAccessibleName(address_, tr("Website URL"));
     address_.set_input_purpose(Gtk::InputPurpose::URL);
     address_.signal_changed().connect([this] {
         if (!updating_) model_->setAddress(address_.get_text());
@@ -191,16 +206,21 @@ void ReaderView::buildToolbar() {
     bar->append(*globe);
     bar->append(address_);
     bar->append(inspect_);
-    bar->set_size_request(440, -1);
+    bar->set_size_request(kAddressBarMinimumWidth, -1);
     bar->set_hexpand(true);
-    header->set_title_widget(*bar);
+    auto* clamp = Gtk::make_managed<WidthClamp>(*bar, kAddressBarMaximumWidth);
+    clamp->set_hexpand(true);
+    header->set_title_widget(*clamp);
 
     setIcon(bookmark_, "non-starred-symbolic", tr("Toggle bookmark (Ctrl+D)"));
+    setAccessibleName(bookmark_, tr("Toggle bookmark"));
     bookmark_.signal_clicked().connect([this] { toggleBookmark(); });
     exportMenu_.set_icon_name("document-send-symbolic");
     exportMenu_.set_tooltip_text(tr("Copy or export report"));
+    setAccessibleName(exportMenu_, tr("Export"));
     inspector_.set_icon_name("view-dual-symbolic");
     inspector_.set_tooltip_text(tr("Source inspector (Ctrl+Alt+I)"));
+    setAccessibleName(inspector_, tr("Source inspector"));
     inspector_.signal_toggled().connect([this] {
         if (!updating_ && inspector_.get_active() != model_->inspector()) model_->toggleInspector();
     });
@@ -236,6 +256,7 @@ void ReaderView::buildModeControls() {
                                  "with its styling. JavaScript allows website scripts in either view. Turning this "
                                  "off reloads in a new temporary session."));
     javaScript_.set_valign(Gtk::Align::CENTER);
+    setAccessibleName(javaScript_, tr("JavaScript"));
     javaScript_.property_active().signal_changed().connect([this] {
         if (!updating_) model_->setJavaScriptEnabled(javaScript_.get_active());
     });
@@ -281,6 +302,7 @@ void ReaderView::buildBanners() {
     dismiss->set_icon_name("window-close-symbolic");
     dismiss->set_has_frame(false);
     dismiss->set_tooltip_text(tr("Dismiss error"));
+    setAccessibleName(*dismiss, tr("Dismiss error"));
     dismiss->set_valign(Gtk::Align::START);
     dismiss->signal_clicked().connect([this] {
         model_->setError(std::nullopt);
@@ -295,6 +317,7 @@ void ReaderView::buildBanners() {
     glass->set_from_icon_name("system-search-symbolic");
     glass->add_css_class("dim-label");
     findField_.set_placeholder_text(tr("Filter report items"));
+    setAccessibleName(findField_, tr("Filter report items"));
     findField_.set_hexpand(true);
     findField_.signal_changed().connect([this] {
         if (!updating_) model_->setSearch(findField_.get_text());
@@ -350,7 +373,11 @@ void ReaderView::buildMainArea() {
 
     liveSlot_.set_hexpand(true);
     liveSlot_.set_vexpand(true);
-    mainStack_.add(*start, "start");
+    // The start screen scrolls in a short window rather than push the bars below it out of the window.
+    auto* startScroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    startScroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    startScroller->set_child(*start);
+    mainStack_.add(*startScroller, "start");
     // The report, and beside it after a divider the source inspector while the reader asks for it.
     report_ = std::make_unique<WebsiteReport>(model_, *scheduler_, *fileDialogs_, *preferences_);
     report_->set_hexpand(true);
@@ -454,6 +481,7 @@ void ReaderView::updateToolbar() {
     forward_.set_sensitive(model_->canGoForward());
     inspect_.set_icon_name(busy ? "process-stop-symbolic" : "go-next-symbolic");
     inspect_.set_tooltip_text(tr(busy ? "Stop loading" : "Inspect URL"));
+    setAccessibleName(inspect_, tr(busy ? "Stop loading" : "Inspect URL"));
 
     // The state follows the shown page, while the toggle acts on the original it came from.
     const auto& shown = model_->snapshot();

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Model/Report/ReportScrollDistance.h"
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
 
 namespace quiverleaf {
@@ -172,9 +173,10 @@ ReportListView::ReportListView()
     auto wheel = Gtk::EventControllerScroll::create();
     wheel->set_flags(Gtk::EventControllerScroll::Flags::VERTICAL);
     wheel->signal_scroll().connect(
-        [this](double, double dy) {
-            // The step a scrolled window takes per wheel notch.
-            scrollBy(dy * std::pow(std::max(viewportHeight_, 1), 2.0 / 3.0));
+        [this, controller = wheel.get()](double, double dy) {
+            const auto unit = controller->get_unit() == Gdk::ScrollUnit::SURFACE ? ScrollDeltaUnit::pixels
+                                                                                 : ScrollDeltaUnit::wheelNotches;
+            scrollBy(reportScrollDistance(dy, unit, viewportHeight_));
             return true;
         },
         false);

@@ -1,6 +1,7 @@
 #include "Quiverleaf/Views/Windows/InformationWindows.h"
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Views/Windows/ClosingShortcuts.h"
 #include "Quiverleaf/Views/Windows/PrivacyAndCreditsView.h"
 #include "Quiverleaf/Views/Windows/QuiverleafHelpView.h"
 
@@ -11,6 +12,7 @@
 namespace quiverleaf {
 namespace {
 
+constexpr const char* kHelpWindowTitle = "Quiverleaf Help";
 constexpr int kHelpDefaultWidth = 780;
 constexpr int kHelpDefaultHeight = 720;
 constexpr int kHelpMinimumWidth = 520;
@@ -26,6 +28,7 @@ void clearSelections(Gtk::Widget& root) {
 // GTK hands the first focus to the first selectable text, which selects all of it; the pages open with none.
 std::unique_ptr<Gtk::Window> makeInformationWindow() {
     auto window = std::make_unique<Gtk::Window>();
+    addClosingShortcuts(*window);
     auto* shown = window.get();
     window->signal_show().connect(
         [shown] {
@@ -42,7 +45,7 @@ std::unique_ptr<Gtk::Window> makeHelpWindow() {
     auto window = makeInformationWindow();
     auto* view = Gtk::make_managed<QuiverleafHelpView>();
     view->set_size_request(kHelpMinimumWidth, kHelpMinimumHeight);
-    window->set_title(QuiverleafHelpView::navigationTitle());
+    window->set_title(L10n::string(kHelpWindowTitle));
     window->set_default_size(kHelpDefaultWidth, kHelpDefaultHeight);
     window->set_child(*view);
     return window;

@@ -4,6 +4,7 @@
 
 #include "Quiverleaf/Views/Lighthouse/LighthouseView.h"
 #include "Quiverleaf/Views/ViewStyle.h"
+#include "Quiverleaf/Views/Windows/ClosingShortcuts.h"
 
 namespace quiverleaf {
 namespace {
@@ -61,6 +62,7 @@ SettingsWindow::SettingsWindow(AppLanguageSettings& language, SettingsStore& def
     ViewStyle::installStyles();
     set_default_size(kWidth, kHeight);
     add_css_class("settings-window");
+    addClosingShortcuts(*this);
 
     scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     scroller_.set_overlay_scrolling(false);
@@ -195,6 +197,7 @@ void SettingsWindow::translate() {
 
     pageSpeedGroupTitle_.set_text(settingsText("PageSpeed"));
     keyEntry_.property_placeholder_text() = settingsText("Google PageSpeed API key (optional)");
+    setAccessibleLabel(keyEntry_, settingsText("Google PageSpeed API key (optional)"));
     saveKey_.set_label(settingsText("Save API Key"));
     getKey_.set_label(settingsText("Get a PageSpeed API key"));
     keyNote_.set_text(settingsText(kKeyNote));

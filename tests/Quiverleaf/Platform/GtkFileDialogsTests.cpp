@@ -49,13 +49,13 @@ protected:
 
 TEST_F(GtkFileDialogsTest, SaveDialogProposesTheNameAndACancelAnswersWithNoPath) {
     Answer answer;
-    dialogs_.chooseSaveLocation({"Quiverleaf.md", {{"Markdown", {"text/markdown"}, {"*.md"}}},
+    dialogs_.chooseSaveLocation({"Quiverleaf.md", {{"Markdown", {"text/markdown"}, {"*.md"}}}, "Export Markdown",
                                  "Exports include extracted page content and URLs."},
                                 record(answer));
     auto* chooser = waitForChooser();
     ASSERT_NE(chooser, nullptr);
     EXPECT_FALSE(answer) << "the dialog answers later, not at once";
-    EXPECT_EQ(chooser->get_title(), "Exports include extracted page content and URLs.");
+    EXPECT_EQ(chooser->get_title(), "Export Markdown");
     EXPECT_EQ(chooser->get_current_name(), "Quiverleaf.md");
     EXPECT_EQ(filterNames(*chooser), std::vector<std::string>{"Markdown"});
     EXPECT_TRUE(chooser->get_modal());

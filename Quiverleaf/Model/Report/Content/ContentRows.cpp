@@ -111,8 +111,25 @@ ContentRowContext::ContentRowContext(const PageSnapshot& snapshot, const ParsedD
 
 std::shared_ptr<const StyledText> ContentRowContext::text(const ContentBlock& block, std::int64_t segment) const {
     if (renderCache_) return renderCache_->renderedText(block, segment, textSize_);
+    return std::make_shared<const StyledText>(styledBlockText(block, index(), textSize_));
+}
+
+const ReaderPresentationIndex& ContentRowContext::index() const {
+    if (renderCache_) return renderCache_->index();
     if (!index_) index_ = std::make_shared<const ReaderPresentationIndex>(snapshot_, document_);
-    return std::make_shared<const StyledText>(styledBlockText(block, *index_, textSize_));
+    return *index_;
+}
+
+std::optional<std::string> ContentRowContext::lineMarker(const ContentBlock& block) const {
+    const auto& index = this->index();
+    if (is<Kind::ListItem>(block.kind)) {
+        if (index.listItemTextBlocks.contains(block.id)) return std::nullopt;
+        return listMarker(block);
+    }
+    if (auto item = index.textBlockListItems.find(block.id); item != index.textBlockListItems.end()) {
+        if (const ContentBlock* listItem = this->block(item->second)) return listMarker(*listItem);
+    }
+    return std::nullopt;
 }
 
 std::string ContentRowContext::listMarker(const ContentBlock& item) const {
@@ -252,7 +269,7 @@ ContentBlockRow blockRow(const ContentBlock& block, std::int64_t segment, const 
         row.markupLabel = markupLabelButton(markupLabel(block.kind), ReaderSelection{ReaderSelection::Block{block.id}},
                                             labelTopMargin(block.kind));
     }
-    if (is<Kind::ListItem>(block.kind) && segment == 0) row.listMarker = context.listMarker(block);
+    if (segment == 0) row.listMarker = context.lineMarker(block);
     if (!block.runs.empty()) row.text = context.text(block, segment);
     row.font = font(block.kind, context.textSize());
     row.visibilityNotes = visibilityNotes(block);

@@ -40,6 +40,11 @@ public:
     std::shared_ptr<const StyledText> text(const ContentBlock& block, std::int64_t segment) const;
     // The cache's marker when it has one for the item, else the marker worked out from the page.
     std::string listMarker(const ContentBlock& item) const;
+    // The marker a block row shows on its first segment: a list item's own, unless its first text opens its line
+    // instead, which then shows it.
+    std::optional<std::string> lineMarker(const ContentBlock& block) const;
+    // The render cache's index, else one made from the page on first use.
+    const ReaderPresentationIndex& index() const;
     // The block's children in document order.
     std::vector<ContentBlock> children(const std::string& blockID) const;
     // Every item of the filter, nested ones included, in presentation order.

@@ -134,12 +134,10 @@ bool StyledTextLabel::activateLinkAtCaret() {
     const auto text = get_text();
     const std::size_t caret = static_cast<std::size_t>(
         g_utf8_offset_to_pointer(text.c_str(), std::min(start, static_cast<int>(text.length()))) - text.c_str());
-    for (const auto& span : text_.spans) {
-        if (span.end <= caret || !span.style.linkURL) continue;
-        if (openLink_) openLink_(*span.style.linkURL);
-        return true;
-    }
-    return false;
+    const auto link = text_.linkAtCaret(caret);
+    if (!link) return false;
+    if (openLink_) openLink_(*link);
+    return true;
 }
 
 }  // namespace quiverleaf

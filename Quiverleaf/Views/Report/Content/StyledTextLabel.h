@@ -31,7 +31,7 @@ public:
     const StyledText& styledText() const { return text_; }
     // The link under a point of the label, in its own coordinates.
     std::optional<std::string> linkAt(double x, double y);
-    // Opens the link the caret stands in, else the next one after it; false when there is none.
+    // Opens the link the caret stands in; false in plain text.
     bool activateLinkAtCaret();
 
     static Pango::AttrList attributes(const StyledText& text, const StyledTextFont& font, const Gdk::RGBA& accent);

@@ -56,8 +56,11 @@ DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
 
     if (content_.occurrenceCount) {
         occurrences_ = Gtk::make_managed<Gtk::Expander>();
-        occurrences_->set_label_widget(*ViewStyle::makeLabel(countText(kOccurrencesFormat, *content_.occurrenceCount),
-                                                             {.size = caption}));
+        const auto title = countText(kOccurrencesFormat, *content_.occurrenceCount);
+        occurrences_->set_label_widget(*ViewStyle::makeLabel(title, {.size = caption}));
+        // A disclosure reads its title only when told it.
+        gtk_accessible_update_property(GTK_ACCESSIBLE(occurrences_->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                       title.c_str(), -1);
         auto* list = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
         for (const auto& line : content_.occurrences) {
             auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);

@@ -30,6 +30,8 @@ Gtk::Button* toolButton(const std::string& title) {
     auto* button = Gtk::make_managed<Gtk::Button>();
     button->set_child(*label);
     button->set_hexpand(true);
+    // A button with a composed child has no name of its own for assistive technologies.
+    gtk_accessible_update_property(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, title.c_str(), -1);
     return button;
 }
 }  // namespace
@@ -76,6 +78,8 @@ void ExternalToolLinks::rebuild() {
         button->set_size_request(kMinimumColumnWidth, -1);
         button->signal_clicked().connect([this, button, url = tool.url] { open_(*button, url); });
         grid->append(*button);
+        // The button takes the focus, not the cell the grid wraps it in.
+        if (auto* cell = button->get_parent()) cell->set_focusable(false);
     }
     append(*grid);
     append(*caption(L10n::string(content_.note)));
@@ -99,9 +103,12 @@ void ExternalToolLinks::copyPageURL() {
 void ExternalToolLinks::updateCopyButton() {
     if (!copyButton_) return;
     const auto label = content_.copyButton(copiedURL_);
-    copyButton_->set_child(*makeSymbolLabel(label.symbol, L10n::string(label.title),
+    const auto title = L10n::string(label.title);
+    copyButton_->set_child(*makeSymbolLabel(label.symbol, title,
                                             {.size = ViewStyle::pointSize(TextRole::subheadline),
                                              .singleLine = true}));
+    gtk_accessible_update_property(GTK_ACCESSIBLE(copyButton_->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, title.c_str(),
+                                   -1);
 }
 
 }  // namespace quiverleaf

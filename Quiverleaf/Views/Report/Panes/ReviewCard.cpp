@@ -61,6 +61,8 @@ ReviewCard::ReviewCard(quiverbed::ReviewIssue issue, ReaderModel& model)
     }
 
     disclosure_.set_label_widget(*ViewStyle::makeLabel(L10n::string(kDisclosureTitle), {.size = subheadline}));
+    gtk_accessible_update_property(GTK_ACCESSIBLE(disclosure_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   L10n::string(kDisclosureTitle).c_str(), -1);
     auto* details = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kDisclosureSpacing);
     details->set_margin_top(kDisclosureTopMargin);
     details->set_hexpand(true);

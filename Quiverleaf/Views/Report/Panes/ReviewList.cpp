@@ -80,6 +80,9 @@ void ReviewList::refresh() {
     noMatch_.set_visible(content.showsNoMatch);
     copyButton_.set_child(*makeSymbolLabel(content.copyButton.symbol, L10n::string(content.copyButton.title),
                                            {.size = ViewStyle::pointSize(TextRole::body), .singleLine = true}));
+    // A button with a composed child has no name of its own for assistive technologies.
+    gtk_accessible_update_property(GTK_ACCESSIBLE(copyButton_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   L10n::string(content.copyButton.title).c_str(), -1);
 }
 
 void ReviewList::updateCards(const std::vector<const quiverbed::ReviewIssue*>& shown) {

@@ -300,7 +300,9 @@ TEST_F(ReaderModelExport, SavingAsksForAPlaceAndWritesTheExportMadeAfterTheAnswe
     model().exportReport(true);
     ASSERT_TRUE(harness.dialogs->saveRequest);
     EXPECT_EQ(harness.dialogs->saveRequest->proposedName, "Quiverleaf.md");
-    EXPECT_EQ(harness.dialogs->saveRequest->message,
+    // The title names the action; the sentence about what an export holds is a note, not the title.
+    EXPECT_EQ(harness.dialogs->saveRequest->message, "Export Markdown");
+    EXPECT_EQ(harness.dialogs->saveRequest->note,
               "Exports include extracted page content and URLs. Review them before sharing. Raw HTML and sensitive "
               "headers are excluded.");
     model().setMainOnly(false);  // changed while the dialog is open: the saved file follows it
@@ -310,6 +312,7 @@ TEST_F(ReaderModelExport, SavingAsksForAPlaceAndWritesTheExportMadeAfterTheAnswe
 
     model().exportReport(false);
     EXPECT_EQ(harness.dialogs->saveRequest->proposedName, "Quiverleaf.json");
+    EXPECT_EQ(harness.dialogs->saveRequest->message, "Export JSON");
     harness.dialogs->answer(directory.path() / "report.json");
     const auto json = SnapshotExporter::json(snapshot(), false);
     EXPECT_EQ(readFile(directory.path() / "report.json"), std::string(json.begin(), json.end()));

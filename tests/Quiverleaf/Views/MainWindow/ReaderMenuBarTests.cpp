@@ -14,6 +14,7 @@
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/MainWindow/ReaderView.h"
+#include "Quiverleaf/Views/Windows/SettingsWindow.h"
 #include "Support/LocalHTTPServer.h"
 
 namespace quiverleaf::testing {
@@ -58,7 +59,7 @@ protected:
         application = sharedApplication();
         menuBar = std::make_unique<ReaderMenuBar>(
             *application, bookmarks,
-            ReaderMenuBar::Hooks{[this](const std::string& id) { opened.push_back(id); }, [] {}, [] {}});
+            ReaderMenuBar::Hooks{[this](const std::string& id) { opened.push_back(id); }, [] {}, [this] { ++quits; }});
     }
     ~ReaderMenuBarTest() override {
         for (auto& window : windows) window->close();
@@ -119,6 +120,7 @@ protected:
     std::unique_ptr<Gtk::Window> other;
     std::vector<std::string> opened;
     std::atomic<int> inspections = 0;
+    int quits = 0;
 };
 
 // A menu command reached by its shortcut: what to set up, the keys, and what shows it acted.
@@ -257,6 +259,21 @@ TEST_F(ReaderMenuBarTest, ANewWindowTakesTheCommandsAndAClosedOneHandsThemOn) {
     EXPECT_TRUE(runMainLoopUntil([&] { return menuBar->focusedWindow() == &second; }));
     second.close();
     EXPECT_TRUE(runMainLoopUntil([&] { return menuBar->focusedWindow() == &first; }));
+}
+
+TEST_F(ReaderMenuBarTest, CtrlQQuitsWhileSettingsIsInFront) {
+    openMainWindow();
+    MemorySettingsStore store;
+    AppLanguageSettings language(store, LocalizationBundle{"/nonexistent/quiverleaf-locale"});
+    SettingsWindow settingsWindow(language, store,
+                                  std::make_unique<PageSpeedKeyField>([](auto) {}, [](std::string, auto) {}), [] {});
+    application->add_window(settingsWindow);
+    bringToFront(settingsWindow);
+    ASSERT_TRUE(runMainLoopUntil([&] { return menuBar->focusedWindow() == nullptr; }));
+    press({GDK_KEY_Control_L, GDK_KEY_q});
+    EXPECT_EQ(quits, 1);
+    settingsWindow.close();
+    application->remove_window(settingsWindow);
 }
 
 TEST_F(ReaderMenuBarTest, ShortcutReachesTheCommandsFromTheLiveWebView) {

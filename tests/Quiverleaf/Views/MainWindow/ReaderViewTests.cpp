@@ -158,6 +158,49 @@ TEST_F(ReaderViewTest, ACaptureOfAPageThatAnsweredWithAFailureKeepsTheFailureInV
     saveScreenshot(*window, "main-window-capture-of-404");
 }
 
+TEST_F(ReaderViewTest, TheAddressBarInvitesAWebsiteURLAndStaysAtMost640Wide) {
+    window->hide();
+    window->set_default_size(1900, 900);
+    window->present();
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    runMainLoopUntil([&] { return window->get_width() > 1500; });
+    ASSERT_GT(window->get_width(), 1500);
+    EXPECT_EQ(window->addressField().get_placeholder_text(), "Enter a website URL");
+    // The bar: the globe, the field and the inspect button.
+    auto* bar = window->addressField().get_parent();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_LE(bar->get_width(), 640);
+    EXPECT_GE(bar->get_width(), 240);
+}
+
+TEST_F(ReaderViewTest, AtTheSmallestSizeTheStatusLineShowsWhole) {
+    LocalHTTPServer server;
+    server.route("/", Script::response(200, {"Content-Type: text/html; charset=utf-8"}, kPage));
+    window->model().setJavaScriptEnabled(false);
+    window->set_default_size(820, 530);
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    submit(server.url("/"));
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->shownContent() == "report" && !window->model().isBusy(); },
+                                 kLoadTimeout))
+        << window->errorText().get_text();
+    window->model().showFind();  // the tallest set of bars
+    runMainLoopUntil([] { return false; }, 500ms);
+    saveScreenshot(*window, "main-window-smallest");
+
+    EXPECT_LE(window->get_width(), 820 + 60) << "the window keeps about its smallest size";
+    EXPECT_LE(window->get_height(), 530 + 60) << "the window keeps about its smallest size";
+    auto& status = window->statusLine();
+    ASSERT_TRUE(status.get_mapped());
+    int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
+    status.measure(Gtk::Orientation::VERTICAL, status.get_width(), minimum, natural, minimumBaseline, naturalBaseline);
+    // The bounds hold the line's padding, as its measured height does.
+    graphene_rect_t bounds;
+    ASSERT_TRUE(gtk_widget_compute_bounds(status.gobj(), GTK_WIDGET(window->gobj()), &bounds));
+    EXPECT_GE(bounds.size.height, minimum);
+    EXPECT_LE(bounds.origin.y + bounds.size.height, window->get_height());
+    EXPECT_LE(bounds.origin.x + bounds.size.width, window->get_width());
+}
+
 TEST_F(ReaderViewTest, BadAddressShowsTheBannerUntilDismissed) {
     ASSERT_TRUE(waitUntilDrawn(*window));
     submit("https://user:secret@example.com/");

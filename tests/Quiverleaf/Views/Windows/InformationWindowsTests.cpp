@@ -1,3 +1,4 @@
+#include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Windows/InformationWindows.h"
 #include "Quiverleaf/Views/Windows/PrivacyAndCreditsView.h"
@@ -12,6 +13,7 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include <chrono>
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -89,7 +91,7 @@ TEST_F(InformationWindowsTest, HelpShowsItsSectionsAndTheWebsiteLink) {
     auto window = makeHelpWindow();
     showAndSave(*window, "help-window");
 
-    EXPECT_EQ(window->get_title(), "Help");
+    EXPECT_EQ(window->get_title(), "Quiverleaf Help");
     const auto shown = texts(*window);
     for (const char* text :
          {"Quiverleaf Help", "Get started", "Choose what to read", "What we look for, and why", "Titles & descriptions",
@@ -192,6 +194,41 @@ TEST_F(InformationWindowsTest, PrivacyAndCreditsStatesWhatItContactsAndCreditsWh
     EXPECT_EQ(window->get_height(), PrivacyAndCreditsView::kSize);
     window->close();
 }
+
+struct ClosingKeys {
+    const char* name;
+    std::vector<unsigned> keys;
+};
+
+class InformationWindowsClosingTest : public InformationWindowsTest,
+                                      public ::testing::WithParamInterface<ClosingKeys> {};
+
+TEST_P(InformationWindowsClosingTest, EscapeAndCtrlWCloseEachWindow) {
+    std::string why;
+    if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+    const std::pair<const char*, std::function<std::unique_ptr<Gtk::Window>()>> windows[] = {
+        {"Help", [] { return makeHelpWindow(); }},
+        {"About", [] { return makeAboutWindow({"1.4", "27", std::nullopt}); }},
+        {"Privacy & Credits", [] { return makePrivacyAndCreditsWindow(); }},
+    };
+    for (const auto& [name, make] : windows) {
+        auto window = make();
+        // As the application keeps them: closing hides the window, to be raised again later.
+        window->set_hide_on_close(true);
+        window->present();
+        ASSERT_TRUE(waitUntilDrawn(*window)) << name;
+        focusWindowSurface(window->gobj());
+        ASSERT_TRUE(runMainLoopUntil([&] { return window->is_active(); })) << name << " never became active";
+        runMainLoopUntil([] { return false; }, std::chrono::milliseconds(150));  // the X focus arrives too
+        pressKeys(GetParam().keys);
+        EXPECT_TRUE(runMainLoopUntil([&] { return !window->get_visible(); })) << name << " stayed open";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, InformationWindowsClosingTest,
+                         ::testing::Values(ClosingKeys{"Escape", {GDK_KEY_Escape}},
+                                           ClosingKeys{"CtrlW", {GDK_KEY_Control_L, GDK_KEY_w}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace InformationWindowsTests
 } // namespace quiverleaf::testing

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Quiverleaf/Platform/KeyFileSettingsStore.h"
+#include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/TemporaryDirectory.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
@@ -213,3 +214,30 @@ TEST_F(SettingsWindowTest, HidingTheWindowDropsALoadStillRunning) {
 
 }  // namespace SettingsWindowTests
 } // namespace quiverleaf
+
+namespace quiverleaf {
+namespace SettingsWindowTests {
+
+// Escape and Ctrl+W close Settings, also while a text field in it has the focus.
+TEST_F(SettingsWindowTest, EscapeAndCtrlWCloseTheWindow) {
+    std::string why;
+    if (!testing::canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+    open(memory);
+    window->set_hide_on_close(true);
+    for (const std::vector<unsigned>& keys : {std::vector<unsigned>{GDK_KEY_Escape},
+                                              std::vector<unsigned>{GDK_KEY_Control_L, GDK_KEY_w}}) {
+        for (bool inKeyField : {false, true}) {
+            SCOPED_TRACE(std::to_string(keys.size()) + " keys, focus in the key field: " + std::to_string(inKeyField));
+            window->present();
+            testing::focusWindowSurface(window->gobj());
+            ASSERT_TRUE(testing::runMainLoopUntil([&] { return window->is_active(); }));
+            if (inKeyField) keyEntry().grab_focus();
+            settle();
+            testing::pressKeys(keys);
+            EXPECT_TRUE(testing::runMainLoopUntil([&] { return !window->get_visible(); }));
+        }
+    }
+}
+
+}  // namespace SettingsWindowTests
+}  // namespace quiverleaf

@@ -158,8 +158,64 @@ TEST(ContentRows, WithoutARenderCacheRowsAreBuiltFromThePageByTheSameRules) {
 TEST(ContentRows, LaterSegmentsOfASplitListItemShowNoMarker) {
     const AnalysedPage page(kRichPage);
     const ContentRowContext context(page.snapshot, &page.document, nullptr, false, "", 17, true);
-    EXPECT_EQ(ContentRows::blockRow(page.block("li"), 0, context).listMarker, "•");
-    EXPECT_FALSE(ContentRows::blockRow(page.block("li"), 1, context).listMarker);
+    EXPECT_EQ(ContentRows::blockRow(page.block("plainli"), 0, context).listMarker, "•");
+    EXPECT_FALSE(ContentRows::blockRow(page.block("plainli"), 1, context).listMarker);
+}
+
+// A site menu's items hold a link and a nested list; the item's text must stand on its bullet line.
+constexpr const char* kListItemsWithoutOwnText = R"(<main><ul>
+<li id=game><a href="/game">Game</a><ul><li id=sub>Sub</li></ul></li>
+<li id=wrapped><p id=wrappedp>Wrapped</p><p id=second>Second</p></li>
+<li id=headed><h3 id=title>Title</h3><p id=below>Below</p></li>
+<li id=quoted><blockquote><p id=quotedp>Quoted</p></blockquote></li>
+<li id=spaced> <span> </span><ul><li id=inner>Inner</li></ul></li>
+<li id=own>Own text</li>
+</ul><ol start=3><li id=three>Three<ul><li>In</li></ul></li></ol></main>)";
+
+// The loose-text block holding exactly the text.
+const ContentBlock& looseText(const AnalysedPage& page, const std::string& text) {
+    for (const auto& block : page.snapshot.blocks) {
+        std::string joined;
+        for (const auto& run : block.runs) joined += run.text;
+        if (joined == text && std::holds_alternative<ContentBlock::Kind::Other>(block.kind.value)) return block;
+    }
+    ADD_FAILURE() << "no loose text " << text;
+    static const ContentBlock none;
+    return none;
+}
+
+TEST(ContentRows, AListItemWithoutTextOfItsOwnShowsItsMarkerOnItsFirstTextLine) {
+    const AnalysedPage page(kListItemsWithoutOwnText);
+    ReaderRenderCache cache(page.sharedSnapshot(), page.document);
+    struct Case {
+        const ContentBlock& block;
+        std::optional<std::string> marker;
+    };
+    const Case cases[] = {
+        {page.block("game"), std::nullopt},   {looseText(page, "Game"), "•"},
+        {page.block("sub"), "•"},             {page.block("wrapped"), std::nullopt},
+        {page.block("wrappedp"), "•"},        {page.block("second"), std::nullopt},
+        // A heading first, or text behind a quotation, leaves the marker on the item's own row.
+        {page.block("headed"), "•"},          {page.block("title"), std::nullopt},
+        {page.block("below"), std::nullopt},  {page.block("quoted"), "•"},
+        {page.block("quotedp"), std::nullopt},
+        // White space alone opens no line.
+        {page.block("spaced"), "•"},          {page.block("inner"), "•"},
+        {page.block("own"), "•"},             {page.block("three"), std::nullopt},
+        {looseText(page, "Three"), "3."},
+    };
+    for (ReaderRenderCache* renderCache : {&cache, static_cast<ReaderRenderCache*>(nullptr)}) {
+        const ContentRowContext context(page.snapshot, &page.document, renderCache, false, "", 17, true);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.block.id + (renderCache ? " cached" : " direct"));
+            const auto row = ContentRows::blockRow(c.block, 0, context);
+            EXPECT_EQ(row.listMarker, c.marker);
+            EXPECT_FALSE(ContentRows::blockRow(c.block, 1, context).listMarker);
+        }
+        // The text lines up with the item whose marker it carries.
+        EXPECT_EQ(ContentRows::blockRow(looseText(page, "Game"), 0, context).indentation,
+                  ContentRows::blockRow(page.block("game"), 0, context).indentation);
+    }
 }
 
 TEST(ContentRows, IndentationStopsAtSixLevelsAndAtParentsThatCannotBeFound) {

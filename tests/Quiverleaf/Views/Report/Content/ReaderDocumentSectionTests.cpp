@@ -149,6 +149,11 @@ TEST_F(ReaderDocumentSectionTest, LinksOpenThroughTheModelByClickOrKeyAndCredent
     // From the keyboard: the caret before the fragment link, Enter follows it, and the model reveals its target.
     EXPECT_TRUE(line->get_focusable());
     const int characters = g_utf8_pointer_to_offset(text.text.c_str(), text.text.c_str() + fragment->start);
+    // In the plain text before it ("back "), Enter follows nothing, not even the link that comes next.
+    const auto selectionBefore = harness.model->selection();
+    line->select_region(characters - 2, characters - 2);
+    EXPECT_FALSE(line->activateLinkAtCaret());
+    EXPECT_EQ(harness.model->selection(), selectionBefore);
     line->select_region(characters, characters);
     ASSERT_TRUE(line->activateLinkAtCaret());
     ASSERT_TRUE(harness.model->selection());

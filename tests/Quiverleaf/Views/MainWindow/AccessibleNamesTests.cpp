@@ -1,0 +1,211 @@
+// What a screen reader hears of a main window with a report: the window's accessibility tree as the desktop's
+// accessibility bus serves it, read back from this very process. Every control must have a name of its own; GTK
+// falls back to the widget's type name ("gtkmm__GtkEntry"), which counts as none.
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <atspi/atspi.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "Quiverleaf/Model/Reader/ReaderPane.h"
+#include "Quiverleaf/Support/MemorySettingsStore.h"
+#include "Quiverleaf/Support/ReaderModelHarness.h"
+#include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/MainWindow/ReaderView.h"
+
+namespace quiverleaf::testing {
+namespace AccessibleNamesTests {
+
+using namespace std::chrono_literals;
+
+// Only the run that brings up its own session and accessibility bus asks for the walk.
+constexpr const char* kEnabledVariable = "QUIVERLEAF_ACCESSIBILITY_TREE_TESTS";
+
+constexpr const char* kPageURL = "https://example.com/garden";
+constexpr const char* kPage = R"(<!doctype html><html lang=en><head><title>Garden</title>
+<meta name=description content="A small garden.">
+<script type="application/ld+json">{"@context":"https://schema.org","@type":"Article","headline":"Garden"}</script>
+</head><body><nav><ul><li><a href="/game">Game</a><ul><li><a href="/support">Support</a></li></ul></li></ul></nav>
+<main><h1>Garden</h1><p>Tomatoes want <a href="/sun">sun</a>, and <a href="/sun">more sun</a>.</p>
+<h2>Watering</h2><ol><li>Water deeply.</li><li>Mulch.</li></ol></main></body></html>)";
+
+struct AccessibleNode {
+    std::string path;  // roles from the application down, for the failure message
+    std::string role;
+    std::string name;
+    bool focusable = false;
+    bool container = false;
+};
+
+bool isInteractiveRole(AtspiRole role) {
+    switch (role) {
+        case ATSPI_ROLE_PUSH_BUTTON:
+        case ATSPI_ROLE_TOGGLE_BUTTON:
+        case ATSPI_ROLE_CHECK_BOX:
+        case ATSPI_ROLE_RADIO_BUTTON:
+        case ATSPI_ROLE_ENTRY:
+        case ATSPI_ROLE_PASSWORD_TEXT:
+        case ATSPI_ROLE_COMBO_BOX:
+        case ATSPI_ROLE_SLIDER:
+        case ATSPI_ROLE_SPIN_BUTTON:
+        case ATSPI_ROLE_LINK:
+        case ATSPI_ROLE_PAGE_TAB:
+        case ATSPI_ROLE_LIST_BOX:
+        case ATSPI_ROLE_MENU_ITEM: return true;
+        default: return false;
+    }
+}
+
+std::string takeString(gchar* text) {
+    std::string result = text ? text : "";
+    g_free(text);
+    return result;
+}
+
+void walk(AtspiAccessible* node, const std::string& parentPath, std::vector<AccessibleNode>& found) {
+    GError* error = nullptr;
+    const AtspiRole role = atspi_accessible_get_role(node, &error);
+    g_clear_error(&error);
+    AccessibleNode entry;
+    entry.role = takeString(atspi_accessible_get_role_name(node, &error));
+    g_clear_error(&error);
+    entry.path = parentPath + "/" + entry.role;
+    entry.name = takeString(atspi_accessible_get_name(node, &error));
+    g_clear_error(&error);
+    AtspiStateSet* states = atspi_accessible_get_state_set(node);
+    entry.focusable = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSABLE);
+    if (states) g_object_unref(states);
+    // Scroll bars and panes are containers, and a report row reads its content: a screen reader asks none of
+    // them for a name of their own.
+    entry.container = role == ATSPI_ROLE_SCROLL_BAR || role == ATSPI_ROLE_SCROLL_PANE || role == ATSPI_ROLE_LIST_ITEM;
+    if (entry.focusable || isInteractiveRole(role)) found.push_back(entry);
+
+    const int count = atspi_accessible_get_child_count(node, &error);
+    g_clear_error(&error);
+    for (int index = 0; index < count; ++index) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, &error);
+        g_clear_error(&error);
+        if (!child) continue;
+        walk(child, entry.path, found);
+        g_object_unref(child);
+    }
+}
+
+// The interactive nodes of this process's application. The calls travel over D-Bus to this process, whose main
+// loop must go on answering them: the walk runs on a thread of its own while this one turns the loop.
+std::vector<AccessibleNode> interactiveNodes(std::string* problem) {
+    static const bool initialised = [] {
+        if (atspi_init() < 0) return false;
+        // Our main loop must never read the walker's connection.
+        atspi_set_main_context(g_main_context_new());
+        return true;
+    }();
+    std::vector<AccessibleNode> found;
+    if (!initialised) {
+        *problem = "the accessibility bus cannot be reached";
+        return found;
+    }
+    std::atomic<bool> done = false;
+    bool applicationFound = false;
+    std::jthread walker([&] {
+        AtspiAccessible* desktop = atspi_get_desktop(0);
+        GError* error = nullptr;
+        const int count = desktop ? atspi_accessible_get_child_count(desktop, &error) : 0;
+        g_clear_error(&error);
+        for (int index = 0; index < count && !applicationFound; ++index) {
+            AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, index, &error);
+            g_clear_error(&error);
+            if (!application) continue;
+            const auto process = atspi_accessible_get_process_id(application, &error);
+            g_clear_error(&error);
+            if (process == static_cast<guint>(getpid())) {
+                applicationFound = true;
+                walk(application, "", found);
+            }
+            g_object_unref(application);
+        }
+        if (desktop) g_object_unref(desktop);
+        done = true;
+    });
+    runMainLoopUntil([&] { return done.load(); }, 120s);
+    walker.join();
+    if (!applicationFound) *problem = "this process is not on the accessibility bus";
+    return found;
+}
+
+// GTK names a control without a name by its type: such a name is no name.
+bool hasOwnName(const AccessibleNode& node) {
+    return !node.name.empty() && g_type_from_name(node.name.c_str()) == 0;
+}
+
+class AccessibleNamesTest : public ::testing::Test {
+protected:
+    AccessibleNamesTest() : bookmarks(settings) {
+        window = std::make_unique<ReaderView>(ReaderView::Shared{
+            bookmarks, settings, std::make_shared<PooledBackgroundWorker>(2), {},
+            [](const quiverbed::AbsoluteURL& url, std::stop_token) { return analysedSnapshot(kPage, url); }});
+        window->set_default_size(1400, 900);
+        window->present();
+    }
+    ~AccessibleNamesTest() override {
+        window->close();
+        window.reset();
+    }
+
+    void SetUp() override {
+        if (!std::getenv(kEnabledVariable)) GTEST_SKIP() << "runs under its own accessibility bus only";
+        ASSERT_TRUE(waitUntilDrawn(*window));
+        window->model().setJavaScriptEnabled(false);  // no capture: this is about the window's own controls
+        window->model().load(std::string(kPageURL));
+        ASSERT_TRUE(runMainLoopUntil([&] { return window->shownContent() == "report" && !window->model().isBusy(); },
+                                     30s));
+        window->model().showFind();
+        window->model().inspectMarkup(ReaderSelection{ReaderSelection::Block{window->model().snapshot()->blocks[0].id}});
+        runMainLoopUntil([] { return false; }, 300ms);
+    }
+
+    // The interactive nodes with each pane brought into view in turn.
+    std::vector<AccessibleNode> nodesOfEveryPane() {
+        std::vector<AccessibleNode> all;
+        for (ReaderPane pane : kAllReaderPanes) {
+            window->model().selectPane(pane);
+            runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }, 10s);
+            runMainLoopUntil([] { return false; }, 200ms);
+            std::string problem;
+            auto nodes = interactiveNodes(&problem);
+            EXPECT_EQ(problem, "");
+            all.insert(all.end(), nodes.begin(), nodes.end());
+        }
+        return all;
+    }
+
+    MemorySettingsStore settings;
+    BookmarkStore bookmarks;
+    std::unique_ptr<ReaderView> window;
+};
+
+TEST_F(AccessibleNamesTest, EveryControlOfAWindowWithAReportHasAName) {
+    const auto nodes = nodesOfEveryPane();
+    ASSERT_FALSE(nodes.empty());
+    for (const auto& node : nodes) {
+        if (node.container) continue;
+        EXPECT_TRUE(hasOwnName(node)) << node.role << " named \"" << node.name << "\" at " << node.path;
+    }
+
+    // The names the window's controls are known by.
+    std::vector<std::string> names;
+    for (const auto& node : nodes) names.push_back(node.name);
+    for (const char* expected : {"Website URL", "Back", "Forward", "Inspect URL", "Toggle bookmark", "Export",
+                                 "Source inspector", "Filter report items", "JavaScript", "Close inspector",
+                                 "On this page", "Overview", "Website Content"}) {
+        EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+    }
+}
+
+}  // namespace AccessibleNamesTests
+} // namespace quiverleaf::testing
