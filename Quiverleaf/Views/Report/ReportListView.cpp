@@ -594,14 +594,7 @@ std::optional<std::size_t> ReportListView::focusedRow() const {
 
 bool ReportListView::focusRow(std::size_t row) {
     if (row >= rowCount()) return false;
-    // Rows measured on the way in may push a row brought in from below further down: bring it in again until it
-    // stays.
-    for (int attempt = 0; attempt < kMaximumLayoutPasses; ++attempt) {
-        const double before = scrollY();
-        scrollRowToVisible(row);
-        layoutIfNeeded();
-        if (scrollY() == before) break;
-    }
+    bringRowIntoView(row);
     const auto found = realised_.find(row);
     return found != realised_.end() && found->second->grab_focus();
 }
@@ -633,12 +626,7 @@ bool ReportListView::moveFocusOn(GtkDirectionType direction) {
         next = forward || end == 0 ? first : end - 1;
     }
     for (std::size_t row = next;; row = forward ? row + 1 : row - 1) {
-        for (int attempt = 0; attempt < kMaximumLayoutPasses; ++attempt) {
-            const double before = scrollY();
-            scrollRowToVisible(row);
-            layoutIfNeeded();
-            if (scrollY() == before) break;
-        }
+        bringRowIntoView(row);
         const auto found = realised_.find(row);
         if (found == realised_.end()) return false;
         if (found->second->child_focus(static_cast<Gtk::DirectionType>(direction))) {
@@ -646,6 +634,16 @@ bool ReportListView::moveFocusOn(GtkDirectionType direction) {
             return true;
         }
         if (forward ? row + 1 >= count : row == 0) return false;
+    }
+}
+
+// Rows measured on the way in may push a row brought in from below further down: bring it in again until it stays.
+void ReportListView::bringRowIntoView(std::size_t row) {
+    for (int attempt = 0; attempt < kMaximumLayoutPasses; ++attempt) {
+        const double before = scrollY();
+        scrollRowToVisible(row);
+        layoutIfNeeded();
+        if (scrollY() == before) break;
     }
 }
 

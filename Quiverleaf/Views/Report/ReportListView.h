@@ -111,6 +111,7 @@ private:
     void scrollBy(double delta);
     void moveFocus(ReportNavigationKey key);
     bool focusIsInside(const Gtk::Widget& widget) const;
+    void bringRowIntoView(std::size_t row);
     // Scrolls the least distance that shows the focused widget whole, or its top when it is taller than the view.
     void revealFocus();
 

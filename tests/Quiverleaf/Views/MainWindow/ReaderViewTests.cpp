@@ -61,6 +61,17 @@ protected:
         g_signal_emit_by_name(window->addressField().gobj(), "activate");  // Enter in the field
     }
 
+    // The rendered capture has replaced the original on display and nothing is loading.
+    bool waitForTheCapture() {
+        return runMainLoopUntil(
+            [&] {
+                const auto& shown = window->model().snapshot();
+                return shown && shown->provenance.origin == quiverbed::ResponseProvenance::Origin::webKitDOM &&
+                       !window->model().isBusy();
+            },
+            kLoadTimeout);
+    }
+
     MemorySettingsStore settings;
     BookmarkStore bookmarks;
     std::unique_ptr<ReaderView> window;
@@ -111,14 +122,7 @@ TEST_F(ReaderViewTest, TypedLoopbackAddressIsInspectedAndItsReportAndCaptureShow
     EXPECT_TRUE(window->bookmarkButton().get_sensitive());
 
     // With JavaScript on, the rendered capture follows and takes the original's place on display.
-    ASSERT_TRUE(runMainLoopUntil(
-        [&] {
-            const auto& shown = window->model().snapshot();
-            return shown && shown->provenance.origin == quiverbed::ResponseProvenance::Origin::webKitDOM &&
-                   !window->model().isBusy();
-        },
-        kLoadTimeout))
-        << window->errorText().get_text();
+    ASSERT_TRUE(waitForTheCapture()) << window->errorText().get_text();
     EXPECT_EQ(window->statusProvenance().get_text(), "WebKit DOM · original HTTP capture retained");
     EXPECT_NE(revealedText(*window, "Watering").find("Watering"), std::string::npos);
     EXPECT_FALSE(window->errorBanner().get_visible()) << window->errorText().get_text();
@@ -140,14 +144,7 @@ TEST_F(ReaderViewTest, ACaptureOfAPageThatAnsweredWithAFailureKeepsTheFailureInV
     server.route("/", Script::response(404, {"Content-Type: text/html; charset=utf-8"}, kPage));
     ASSERT_TRUE(waitUntilDrawn(*window));
     submit(server.url("/"));
-    ASSERT_TRUE(runMainLoopUntil(
-        [&] {
-            const auto& shown = window->model().snapshot();
-            return shown && shown->provenance.origin == quiverbed::ResponseProvenance::Origin::webKitDOM &&
-                   !window->model().isBusy();
-        },
-        kLoadTimeout))
-        << window->errorText().get_text();
+    ASSERT_TRUE(waitForTheCapture()) << window->errorText().get_text();
     EXPECT_EQ(window->statusProvenance().get_text(), "WebKit DOM · original HTTP capture retained · HTTP 404");
     window->model().selectPane(ReaderPane::improvements);
     runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }, 10s);

@@ -21,6 +21,7 @@ namespace WebsiteReportRowTests {
 
 using quiverbed::testing::LocalHTTPServer;
 using testing::MemorySettingsStore;
+using testing::descendants;
 using testing::saveScreenshot;
 using testing::waitUntilDrawn;
 
@@ -40,17 +41,6 @@ constexpr const char* kPage = R"(<title>Row fixture</title>
 
 // As a click of the user's, without the press animation that activation waits for.
 void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
-
-template <typename View>
-std::vector<View*> descendants(Gtk::Widget& root) {
-    std::vector<View*> found;
-    if (auto* view = dynamic_cast<View*>(&root)) found.push_back(view);
-    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
-        const auto below = descendants<View>(*child);
-        found.insert(found.end(), below.begin(), below.end());
-    }
-    return found;
-}
 
 std::vector<std::string> labelTexts(Gtk::Widget& root) {
     std::vector<std::string> texts;

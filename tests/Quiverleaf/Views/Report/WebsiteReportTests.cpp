@@ -25,6 +25,7 @@ using namespace std::chrono_literals;
 using testing::MemorySettingsStore;
 using testing::ReaderModelHarness;
 using testing::runMainLoopUntil;
+using testing::descendants;
 using testing::saveScreenshot;
 using testing::waitUntilDrawn;
 
@@ -40,17 +41,6 @@ std::string pageOf(int paragraphs, const std::string& title) {
     std::string html = "<title>" + title + "</title><main><h1>" + title + "</h1>";
     for (int i = 0; i < paragraphs; ++i) html += "<p>Paragraph number " + std::to_string(i) + " of the page.</p>";
     return html + "<h2>The end</h2><a href=/next>Next</a> <a href=/back>Back</a></main>";
-}
-
-template <typename View>
-std::vector<View*> descendants(Gtk::Widget& root) {
-    std::vector<View*> found;
-    if (auto* view = dynamic_cast<View*>(&root)) found.push_back(view);
-    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
-        const auto below = descendants<View>(*child);
-        found.insert(found.end(), below.begin(), below.end());
-    }
-    return found;
 }
 
 std::string paneID(ReaderPane pane) { return std::string(rawValue(pane)); }
