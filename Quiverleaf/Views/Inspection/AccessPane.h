@@ -19,8 +19,10 @@ namespace quiverleaf {
 
 class AccessPane : public Gtk::Box {
 public:
-    // The snapshot is shared with the report, never copied: a large page is held once.
-    AccessPane(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot);
+    // The snapshot is shared with the report, never copied: a large page is held once. In the report, the
+    // disclosures keep what the reader opened while the pane is built again; they must outlive it.
+    AccessPane(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot,
+               ReportDisclosures* disclosures = nullptr);
     ~AccessPane() override;
 
     const AccessPaneContent& content() const { return content_; }

@@ -6,6 +6,7 @@
 #include "Quiverleaf/Model/Inspection/InspectionText.h"
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Views/Inspector/SourceInspector.h"
+#include "Quiverleaf/Views/Report/ReportDisclosureViews.h"
 
 namespace quiverleaf::InspectionWidgets {
 namespace {
@@ -104,6 +105,11 @@ Gtk::Box* statusLabel(Symbol symbol, const std::string& title, Tint tint) {
     return box;
 }
 
+void Expansions::rememberIn(ReportDisclosures& store, std::string prefix) {
+    store_ = &store;
+    prefix_ = std::move(prefix);
+}
+
 Gtk::Expander* Expansions::expander(const std::string& key, Gtk::Widget& label, Gtk::Widget& content) {
     auto* expander = Gtk::make_managed<Gtk::Expander>();
     expander->set_label_widget(label);
@@ -113,14 +119,7 @@ Gtk::Expander* Expansions::expander(const std::string& key, Gtk::Widget& label, 
                                        title->get_text().c_str(), -1);
     }
     expander->set_child(content);
-    expander->set_expanded(open_.contains(key));
-    expander->property_expanded().signal_changed().connect([this, expander, key] {
-        if (expander->get_expanded()) {
-            open_.insert(key);
-        } else {
-            open_.erase(key);
-        }
-    });
+    followDisclosure(*expander, *store_, ReportDisclosures::key(prefix_, key));
     return expander;
 }
 

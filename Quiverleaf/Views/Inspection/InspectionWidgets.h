@@ -10,6 +10,7 @@
 #include <gtkmm/expander.h>
 #include <gtkmm/label.h>
 
+#include "Quiverleaf/Model/Report/ReportDisclosures.h"
 #include "Quiverleaf/Views/ViewStyle.h"
 
 namespace quiverleaf::InspectionWidgets {
@@ -33,16 +34,24 @@ Gtk::Widget* longText(const std::string& text, const ViewStyle::LabelStyle& styl
 Gtk::Box* statusLabel(Symbol symbol, const std::string& title, Tint tint);
 
 // Which disclosure groups the user opened, by a key of the pane's choosing, so a rebuild (another find text)
-// keeps them open.
+// keeps them open. In the report they are kept in the report's store, so the pane built again when its row comes
+// back into view opens the same.
 class Expansions {
 public:
+    Expansions() = default;
+    Expansions(const Expansions&) = delete;
+    Expansions& operator=(const Expansions&) = delete;
+
+    // Keeps them in the store, which must outlive this, under the prefix; call before any expander is made.
+    void rememberIn(ReportDisclosures& store, std::string prefix);
     // A group collapsed at first that remembers its state under the key.
     Gtk::Expander* expander(const std::string& key, Gtk::Widget& label, Gtk::Widget& content);
     Gtk::Expander* expander(const std::string& key, const std::string& label, Gtk::Widget& content);
-    void clear() { open_.clear(); }
 
 private:
-    std::set<std::string> open_;
+    ReportDisclosures own_;
+    ReportDisclosures* store_ = &own_;
+    std::string prefix_;
 };
 
 }  // namespace quiverleaf::InspectionWidgets

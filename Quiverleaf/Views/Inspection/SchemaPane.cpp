@@ -63,7 +63,8 @@ Gtk::Widget* propertyRow(const SchemaPropertyRow& row) {
 
 }  // namespace
 
-SchemaPane::SchemaPane(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot)
+SchemaPane::SchemaPane(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot,
+                       ReportDisclosures* disclosures)
     : Gtk::Box(Gtk::Orientation::VERTICAL, kSchemaPaneSpacing), model_(model), snapshot_(std::move(snapshot)),
       entityCards_(
           kSchemaPaneSpacing, [this](std::size_t entity) { return entityCard(entity); },
@@ -71,6 +72,7 @@ SchemaPane::SchemaPane(ReaderModel& model, std::shared_ptr<const PageSnapshot> s
               return presentation_ ? estimatedCardHeight(presentation_->entities.at(entity)) : 0.0;
           }) {
     ViewStyle::installStyles();
+    if (disclosures) expansions_.rememberIn(*disclosures, "schema");
     reportChanged_ = model_.signal(ReaderModel::Group::report).connect([this] { rebuild(); });
     searchChanged_ = model_.signal(ReaderModel::Group::search).connect([this] { filterEntities(); });
     rebuild();

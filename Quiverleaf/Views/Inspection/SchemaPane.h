@@ -22,8 +22,10 @@ namespace quiverleaf {
 
 class SchemaPane : public Gtk::Box {
 public:
-    // The snapshot is shared with the report, never copied: a large page is held once.
-    SchemaPane(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot);
+    // The snapshot is shared with the report, never copied: a large page is held once. In the report, the
+    // disclosures keep what the reader opened while the pane is built again; they must outlive it.
+    SchemaPane(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot,
+               ReportDisclosures* disclosures = nullptr);
     ~SchemaPane() override;
 
     const SchemaPaneContent& content() const { return content_; }

@@ -24,6 +24,9 @@ constexpr const char* kOpenSharingImage = "Open sharing image";
 constexpr const char* kNoSharingImage = "No sharing image declared";
 constexpr const char* kPreviewMetadata = "Preview metadata";
 
+// Where the report keeps the reader's choice of full search text for the page.
+std::string fullSearchTextKey() { return ReportDisclosures::key("previews", "full-search-text"); }
+
 constexpr int kStackSpacing = 20;
 constexpr int kTableSpacing = 10;
 constexpr int kSlotSpacing = 12;
@@ -88,12 +91,15 @@ bool desktopPrefersDark() {
 
 WebsitePreviews::WebsitePreviews(ImageViewer& viewer, PageSnapshot snapshot,
                                  std::shared_ptr<const ParsedDocument> document,
-                                 std::optional<PagePresentationMetadata> preparedMetadata)
+                                 std::optional<PagePresentationMetadata> preparedMetadata,
+                                 ReportDisclosures* disclosures)
     : Gtk::Box(Gtk::Orientation::VERTICAL, kStackSpacing),
       viewer_(viewer),
       snapshot_(std::move(snapshot)),
       document_(std::move(document)),
-      preparedMetadata_(std::move(preparedMetadata)) {
+      preparedMetadata_(std::move(preparedMetadata)),
+      disclosures_(disclosures),
+      showFullSearchText_(disclosures && disclosures->isOpen(fullSearchTextKey())) {
     ViewStyle::installStyles();
     set_hexpand(true);
     if (auto settings = Gtk::Settings::get_default()) {
@@ -121,6 +127,7 @@ WebsitePreviews::ColorScheme WebsitePreviews::colorScheme() const {
 
 void WebsitePreviews::setShowFullSearchText(bool show) {
     showFullSearchText_ = show;
+    if (disclosures_) disclosures_->setOpen(fullSearchTextKey(), show);
     if (fullTextSwitch_ && fullTextSwitch_->get_active() != show) fullTextSwitch_->set_active(show);
     applySearchTextMode();
 }

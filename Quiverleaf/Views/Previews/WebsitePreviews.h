@@ -11,6 +11,7 @@
 #include <gtkmm/switch.h>
 
 #include "Quiverleaf/Model/Previews/WebsitePreviewsContent.h"
+#include "Quiverleaf/Model/Report/ReportDisclosures.h"
 #include "Quiverleaf/Views/Images/ImageViewer.h"
 #include "Quiverleaf/Views/Images/ResourceThumbnail.h"
 #include "Quiverleaf/Views/Previews/PreviewCardArea.h"
@@ -21,9 +22,12 @@ class WebsitePreviews : public Gtk::Box {
 public:
     enum class ColorScheme { light, dark };
 
-    // The snapshot and document are fixed; the prepared metadata, when given, is preferred to the document's.
+    // The snapshot and document are fixed; the prepared metadata, when given, is preferred to the document's. In
+    // the report, the disclosures keep the full-text choice while the previews are built again; they must outlive
+    // the previews.
     WebsitePreviews(ImageViewer& viewer, PageSnapshot snapshot, std::shared_ptr<const ParsedDocument> document,
-                    std::optional<PagePresentationMetadata> preparedMetadata = std::nullopt);
+                    std::optional<PagePresentationMetadata> preparedMetadata = std::nullopt,
+                    ReportDisclosures* disclosures = nullptr);
 
     void setPreparedMetadata(std::optional<PagePresentationMetadata> metadata);
     // Follows the desktop's preference until a scheme is set here.
@@ -53,6 +57,7 @@ private:
     const PageSnapshot snapshot_;
     const std::shared_ptr<const ParsedDocument> document_;
     std::optional<PagePresentationMetadata> preparedMetadata_;
+    ReportDisclosures* disclosures_;
     std::optional<ColorScheme> colorScheme_;
     bool showFullSearchText_ = false;
     WebsitePreviewsContent content_;

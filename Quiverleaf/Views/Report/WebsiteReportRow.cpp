@@ -80,13 +80,14 @@ Gtk::Widget* contentSectionHeader(const ReportRowContext& context, ReaderDocumen
 }
 
 Gtk::Widget* schemaPane(const ReportRowContext& context) {
-    return Gtk::make_managed<SchemaPane>(context.model, context.snapshot);
+    return Gtk::make_managed<SchemaPane>(context.model, context.snapshot, &context.disclosures);
 }
 
 // The crawl summary, with the access evidence behind its "Developer details" disclosure.
 Gtk::Widget* crawlingSection(const ReportRowContext& context) {
     auto* summary = Gtk::make_managed<CrawlingSummary>(context.model, *context.snapshot);
-    summary->developerDetails().set_child(*Gtk::make_managed<AccessPane>(context.model, context.snapshot));
+    summary->developerDetails().set_child(
+        *Gtk::make_managed<AccessPane>(context.model, context.snapshot, &context.disclosures));
     followDisclosure(summary->developerDetails(), context.disclosures,
                      ReportDisclosures::key(std::string(rawValue(ReaderPane::access)), kDeveloperDetailsPart));
     return summary;
@@ -155,7 +156,7 @@ Gtk::Widget* previewRow(const ReportRowContext& context) {
         metadata = cache->pageMetadata();
     }
     return Gtk::make_managed<WebsitePreviews>(context.imageViewer, *context.snapshot, std::move(document),
-                                              std::move(metadata));
+                                              std::move(metadata), &context.disclosures);
 }
 
 } // namespace

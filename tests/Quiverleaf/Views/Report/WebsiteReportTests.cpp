@@ -5,7 +5,9 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
+#include <type_traits>
 
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Quiverleaf/Model/Settings/ReaderPreferences.h"
@@ -13,6 +15,9 @@
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Inspection/AccessPane.h"
+#include "Quiverleaf/Views/Inspection/SchemaPane.h"
+#include "Quiverleaf/Views/Previews/WebsitePreviews.h"
 #include "Quiverleaf/Views/Report/Content/ReaderDocumentSection.h"
 #include "Quiverleaf/Views/Report/Panes/CrawlingSummary.h"
 #include "Quiverleaf/Views/Report/Panes/ReviewList.h"
@@ -29,9 +34,11 @@ using testing::descendants;
 using testing::saveScreenshot;
 using testing::waitUntilDrawn;
 
-// A page of ten thousand paragraphs, each its own row of the report.
+// A page of ten thousand paragraphs, each its own row of the report, and a JSON-LD block.
 std::string longPage() {
-    std::string html = "<title>Long report</title><main><h1>Long report</h1>";
+    std::string html = "<title>Long report</title><script type=application/ld+json>"
+                       "{\"@context\":\"https://schema.org\",\"@type\":\"Article\",\"headline\":\"Long report\"}"
+                       "</script><main><h1>Long report</h1>";
     for (int i = 0; i < 10000; ++i) html += "<p>Paragraph number " + std::to_string(i) + " of the long page.</p>";
     return html + "<h2>The end</h2><a href=/next>Next</a></main>";
 }
@@ -44,6 +51,7 @@ std::string pageOf(int paragraphs, const std::string& title) {
 }
 
 std::string paneID(ReaderPane pane) { return std::string(rawValue(pane)); }
+constexpr const char* kPreviewsRowID = "sharing-previews";
 
 std::size_t indexOf(const std::vector<std::string>& ids, const std::string& id) {
     return static_cast<std::size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
@@ -138,27 +146,65 @@ TEST_F(WebsiteReportTest, WhatTheReaderOpenedStaysOpenAcrossFiltersAndScrolling)
     ASSERT_TRUE(waitUntilDrawn(window));
     ASSERT_FALSE(harness.model->reviewIssues().empty()) << "the page needs a finding to open";
     const auto& issue = harness.model->reviewIssues().front();
-    const auto improvements = paneID(ReaderPane::improvements);
-    const auto access = paneID(ReaderPane::access);
 
-    const auto openCard = [&]() -> ReviewCard* {
-        auto* row = bringIn(improvements, ReaderPane::improvements);
-        if (!row) return nullptr;
-        for (auto* card : descendants<ReviewCard>(*row))
-            if (card->issue().id == issue.id) return card;
+    // The first widget of the type in the row, once the row is brought to the top; a pane's own row by default.
+    const auto inRow = [&]<typename View>(ReaderPane pane, std::type_identity<View>,
+                                          std::optional<std::string> rowID = std::nullopt) -> View* {
+        auto* row = bringIn(rowID.value_or(paneID(pane)), pane);
+        const auto found = row ? descendants<View>(*row) : std::vector<View*>{};
+        return found.empty() ? nullptr : found.front();
+    };
+    // The pane's last group, which every find text keeps: the Access pane's diagnostics, the page's JSON-LD block.
+    const auto lastExpanderOf = [&]<typename Pane>(ReaderPane pane, std::type_identity<Pane> type) {
+        auto* view = inRow(pane, type);
+        const auto expanders = view ? descendants<Gtk::Expander>(*view) : std::vector<Gtk::Expander*>{};
+        return expanders.empty() ? nullptr : expanders.back();
+    };
+    // Each thing a reader opens in the report: found anew each time, as its row may have been built again.
+    struct Openable {
+        const char* name;
+        std::function<std::optional<bool>()> isOpen;  // none when it is not shown
+        std::function<void()> open;
+    };
+    const auto expanderOpenable = [](const char* name, std::function<Gtk::Expander*()> find) {
+        return Openable{name,
+                        [find]() -> std::optional<bool> {
+                            auto* expander = find();
+                            return expander ? std::optional(expander->get_expanded()) : std::nullopt;
+                        },
+                        [find] { find()->set_expanded(true); }};
+    };
+    const auto card = [&]() -> ReviewCard* {
+        auto* list = inRow(ReaderPane::improvements, std::type_identity<ReviewList>{});
+        for (auto* shown : list ? descendants<ReviewCard>(*list) : std::vector<ReviewCard*>{})
+            if (shown->issue().id == issue.id) return shown;
         return nullptr;
     };
-    const auto developerDetails = [&]() -> Gtk::Expander* {
-        auto* row = bringIn(access, ReaderPane::access);
-        const auto summaries = row ? descendants<CrawlingSummary>(*row) : std::vector<CrawlingSummary*>{};
-        return summaries.empty() ? nullptr : &summaries.front()->developerDetails();
+    const auto previews = [&] {
+        return inRow(ReaderPane::overview, std::type_identity<WebsitePreviews>{}, kPreviewsRowID);
     };
-    auto* card = openCard();
-    ASSERT_NE(card, nullptr);
-    card->disclosure().set_expanded(true);
-    auto* details = developerDetails();
-    ASSERT_NE(details, nullptr);
-    details->set_expanded(true);
+    const Openable openables[] = {
+        expanderOpenable("a review card", [&] { return card() ? &card()->disclosure() : nullptr; }),
+        expanderOpenable("developer details",
+                         [&]() -> Gtk::Expander* {
+                             auto* summary = inRow(ReaderPane::access, std::type_identity<CrawlingSummary>{});
+                             return summary ? &summary->developerDetails() : nullptr;
+                         }),
+        expanderOpenable("a group inside developer details",
+                         [&] { return lastExpanderOf(ReaderPane::access, std::type_identity<AccessPane>{}); }),
+        expanderOpenable("a JSON-LD block",
+                         [&] { return lastExpanderOf(ReaderPane::schema, std::type_identity<SchemaPane>{}); }),
+        {"the previews' full search text",
+         [&]() -> std::optional<bool> {
+             auto* shown = previews();
+             return shown ? std::optional(shown->showFullSearchText()) : std::nullopt;
+         },
+         [&] { previews()->setShowFullSearchText(true); }},
+    };
+    for (const auto& openable : openables) {
+        ASSERT_EQ(openable.isOpen(), false) << openable.name;
+        openable.open();
+    }
 
     struct Step {
         const char* name;
@@ -166,27 +212,25 @@ TEST_F(WebsiteReportTest, WhatTheReaderOpenedStaysOpenAcrossFiltersAndScrolling)
     };
     // A find text that still shows the finding, as a reader narrowing the report would type it.
     const auto findText = issue.title.substr(0, 4);
+    const auto scrollAway = [&](double y, const std::string& goneRowID) {
+        report->list().scrollToY(y);
+        turnMainLoop();
+        ASSERT_EQ(shownRow(goneRowID), nullptr) << goneRowID << " left the screen";
+    };
     const Step steps[] = {
         {"a find text", [&] { harness.model->setSearch(findText); }},
         {"main content only off", [&] { harness.model->setMainOnly(false); }},
         {"main content only on", [&] { harness.model->setMainOnly(true); }},
-        {"scrolled away to the top", [&] {
-             report->list().scrollToY(0);
-             turnMainLoop();
-             ASSERT_EQ(shownRow(improvements), nullptr) << "the pane's row left the screen";
-         }},
+        {"scrolled away to the top", [&] { scrollAway(0, paneID(ReaderPane::schema)); }},
         {"the find text cleared", [&] { harness.model->setSearch(""); }},
+        {"scrolled away to the middle",
+         [&] { scrollAway(report->list().rectOfRow(report->rowIDs().size() / 2).y, kPreviewsRowID); }},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         step.change();
         turnMainLoop();
-        auto* shownCard = openCard();
-        ASSERT_NE(shownCard, nullptr);
-        EXPECT_TRUE(shownCard->expanded());
-        auto* shownDetails = developerDetails();
-        ASSERT_NE(shownDetails, nullptr);
-        EXPECT_TRUE(shownDetails->get_expanded());
+        for (const auto& openable : openables) EXPECT_EQ(openable.isOpen(), true) << openable.name;
     }
 }
 
