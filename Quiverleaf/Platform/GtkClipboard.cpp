@@ -1,5 +1,6 @@
 #include "Quiverleaf/Platform/GtkClipboard.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -10,6 +11,8 @@
 // GTK's own text provider leaves the selection stream for the last reference to close, and on X11 that close
 // waits for the reading program to take every part of a large transfer, which only the main loop it blocks could
 // hand over. This provider writes and closes each stream asynchronously before it reports the write done.
+// It also writes in parts: on X11 GTK sends what it holds of a stream as one request, and one over the server's
+// largest request (16 MiB) never arrives, so a large report would reach the other program as nothing.
 
 namespace {
 
@@ -17,6 +20,8 @@ constexpr std::string_view kCharsetParameter = ";charset=";
 // What "text/plain" without a charset means to GTK.
 constexpr const char* kPlainTextCharset = "ASCII";
 constexpr const char* kTextCharset = "UTF-8";
+// What one write hands the stream; GTK passes a part on once it holds 256 KiB.
+constexpr gsize kWritePartBytes = 64 * 1024;
 
 struct QuiverleafTextProvider {
     GdkContentProvider parent;
@@ -28,10 +33,11 @@ struct QuiverleafTextProviderClass {
     GdkContentProviderClass parent;
 };
 
-// One write into one stream: the bytes it sends and the stream it closes afterwards.
+// One write into one stream: the bytes it sends, how many went already, and the stream it closes afterwards.
 struct TextWrite {
     GOutputStream* stream;
     GBytes* bytes;
+    gsize sent = 0;
     GError* writeError = nullptr;
 };
 
@@ -92,12 +98,30 @@ void textClosed(GObject* stream, GAsyncResult* result, gpointer data) {
     g_object_unref(task);
 }
 
-void textWritten(GObject* stream, GAsyncResult* result, gpointer data) {
+void partWritten(GObject* stream, GAsyncResult* result, gpointer data);
+
+// Writes the next part, or closes the stream once every part went or a write failed; never synchronously, as the
+// reader may still be taking the last parts.
+void writeNextPart(GTask* task) {
+    auto* write = static_cast<TextWrite*>(g_task_get_task_data(task));
+    gsize size = 0;
+    const auto* bytes = static_cast<const char*>(g_bytes_get_data(write->bytes, &size));
+    if (write->writeError || write->sent == size) {
+        g_output_stream_close_async(write->stream, g_task_get_priority(task), nullptr, textClosed, task);
+        return;
+    }
+    const gsize part = std::min(kWritePartBytes, size - write->sent);
+    g_output_stream_write_all_async(write->stream, bytes + write->sent, part, g_task_get_priority(task),
+                                    g_task_get_cancellable(task), partWritten, task);
+}
+
+void partWritten(GObject* stream, GAsyncResult* result, gpointer data) {
     GTask* task = G_TASK(data);
     auto* write = static_cast<TextWrite*>(g_task_get_task_data(task));
-    g_output_stream_write_all_finish(G_OUTPUT_STREAM(stream), result, nullptr, &write->writeError);
-    // Closed whatever the write did, and never synchronously: the reader may still be taking the last parts.
-    g_output_stream_close_async(G_OUTPUT_STREAM(stream), g_task_get_priority(task), nullptr, textClosed, task);
+    gsize written = 0;
+    g_output_stream_write_all_finish(G_OUTPUT_STREAM(stream), result, &written, &write->writeError);
+    write->sent += written;
+    writeNextPart(task);
 }
 
 void writeMimeTypeAsync(GdkContentProvider* provider, const char* mimeType, GOutputStream* stream, int priority,
@@ -107,18 +131,10 @@ void writeMimeTypeAsync(GdkContentProvider* provider, const char* mimeType, GOut
     g_task_set_source_tag(task, reinterpret_cast<gpointer>(writeMimeTypeAsync));
     GError* error = nullptr;
     GBytes* bytes = encodedText(*textProvider(provider)->text, mimeType, &error);
-    auto* write = new TextWrite{G_OUTPUT_STREAM(g_object_ref(stream)), bytes};
-    if (!bytes) {
-        write->bytes = g_bytes_new(nullptr, 0);
-        write->writeError = error;
-        g_task_set_task_data(task, write, freeTextWrite);
-        g_output_stream_close_async(stream, priority, nullptr, textClosed, task);
-        return;
-    }
+    auto* write = new TextWrite{G_OUTPUT_STREAM(g_object_ref(stream)), bytes ? bytes : g_bytes_new(nullptr, 0)};
+    write->writeError = error;
     g_task_set_task_data(task, write, freeTextWrite);
-    gsize size = 0;
-    const void* bytesData = g_bytes_get_data(bytes, &size);
-    g_output_stream_write_all_async(stream, bytesData, size, priority, cancellable, textWritten, task);
+    writeNextPart(task);
 }
 
 gboolean writeMimeTypeFinish(GdkContentProvider*, GAsyncResult* result, GError** error) {

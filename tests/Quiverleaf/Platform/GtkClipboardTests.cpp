@@ -95,11 +95,12 @@ std::string largeText(std::size_t size) {
 }
 
 // Large copies go to the X server in parts, while the reader asks for each; writing them must never hold the
-// main loop, and the reader gets every byte.
+// main loop, and the reader gets every byte, also of a copy larger than the server's largest request (16 MiB): the
+// JSON of a 730 KB page is 19 MB.
 TEST(GtkClipboard, AnotherProgramReadsALargeTextWhileTheMainLoopRuns) {
     const std::string xclip = Glib::find_program_in_path("xclip");
     ASSERT_FALSE(xclip.empty()) << "xclip is missing; tools/install-packages installs it";
-    for (const std::size_t size : {std::size_t{1} << 20, std::size_t{5} << 20}) {
+    for (const std::size_t size : {std::size_t{1} << 20, std::size_t{5} << 20, std::size_t{20} << 20}) {
         SCOPED_TRACE(size);
         const std::string text = largeText(size);
         GtkClipboard().setText(text);
