@@ -159,6 +159,7 @@ ReaderPresentationIndex::ReaderPresentationIndex(const PageSnapshot& snapshot, c
     }
 
     for (const auto& block : snapshot.blocks) {
+        blocksByID.try_emplace(block.id, &block);
         if (block.parentID) childrenByParent[*block.parentID].push_back(&block);
         if (isNavLandmark(block)) {
             navigationBlockIDs.insert(block.id);
@@ -190,8 +191,6 @@ ReaderPresentationIndex::ReaderPresentationIndex(const PageSnapshot& snapshot, c
 // loose text that lies in the item without a list or quotation between them; anything else leaves the marker
 // on the item's own row.
 void ReaderPresentationIndex::pairListItemsWithTheirText(const PageSnapshot& snapshot) {
-    std::unordered_map<std::string_view, const ContentBlock*> blocksByID;
-    for (const auto& block : snapshot.blocks) blocksByID.try_emplace(block.id, &block);
     std::unordered_set<std::string_view> decided;
     const auto blank = [](const ContentBlock& block) {
         return std::all_of(block.runs.begin(), block.runs.end(),

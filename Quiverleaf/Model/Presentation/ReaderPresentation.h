@@ -40,6 +40,7 @@ struct ReaderPresentationIndex {
     // and blocks, and copying them was most of the index's cost.
     std::unordered_map<std::string, const LinkOccurrence*> linksByID;  // of links sharing an id, the first is kept
     std::unordered_map<std::string, std::vector<const ContentBlock*>> childrenByParent;  // in snapshot order
+    std::unordered_map<std::string_view, const ContentBlock*> blocksByID;  // the first of blocks sharing an id
     IDMap listMarkers;  // list-item block id to "•" or a number and "."
     // A list item without text of its own shows its first text on its marker line, as a browser draws
     // "<li><a>Menu</a><ul>…</ul></li>": list-item id to the block holding that text, and back.

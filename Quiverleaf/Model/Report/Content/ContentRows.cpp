@@ -167,12 +167,10 @@ const std::vector<ReaderContentItem>& ContentRowContext::allItems() const {
 }
 
 const ContentBlock* ContentRowContext::block(const std::string& id) const {
-    if (!blocksByID_) {
-        blocksByID_.emplace();
-        for (const auto& block : snapshot_.blocks) blocksByID_->try_emplace(block.id, &block);
-    }
-    auto found = blocksByID_->find(id);
-    return found == blocksByID_->end() ? nullptr : found->second;
+    // From the page's index: every row asks, and a map of its own would cost each row a pass over the page.
+    const auto& blocks = index().blocksByID;
+    auto found = blocks.find(id);
+    return found == blocks.end() ? nullptr : found->second;
 }
 
 // --- Rows ----------------------------------------------------------------------------------------------------------

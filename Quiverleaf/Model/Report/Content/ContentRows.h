@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -63,7 +62,6 @@ private:
     // Filled on first use.
     mutable std::shared_ptr<const ReaderPresentationIndex> index_;
     mutable std::shared_ptr<const std::vector<ReaderContentItem>> allItems_;
-    mutable std::optional<std::unordered_map<std::string, const ContentBlock*>> blocksByID_;
 };
 
 // Shared values are equal when they are the same one or hold equal values.
