@@ -1,6 +1,7 @@
 // The state of one main window: the address being edited, the page on display with its render cache, the
-// original the last inspection produced, the history with a few kept renders, the mode and JavaScript switch,
-// the panes, selection and report navigation, and the generations that keep late results out.
+// original the last inspection produced, the history with a few kept renders and where the reader left each entry,
+// the mode and JavaScript switch, the panes, selection and report navigation, and the generations that keep late
+// results out.
 //
 // Main loop only. Slow work (inspection, parsing, render caches) runs on the injected worker and comes back
 // through the scheduler; every continuation holds the model weakly and drops its result when its task was
