@@ -145,8 +145,10 @@ void ReaderModel::browserStateDidChange() {
 
 // --- Presenting ----------------------------------------------------------------------------------------------
 
-void ReaderModel::presentInspection(Snapshot snapshot, RenderCache cache) {
+void ReaderModel::presentInspection(Snapshot snapshot, RenderCache cache, std::optional<ReportPlace> returningTo) {
     originalID_ = UUID::random();  // a capture still under way for the previous original is refused from now on
+    // Announced with the snapshot by showSnapshot.
+    reportArrival_ = {originalID_, ReportReadingPosition::pageOf(*snapshot), std::move(returningTo)};
     letGo(std::exchange(originalRenderCache_, cache));
     auto previous = std::exchange(originalSnapshot_, snapshot);
     emit(Group::original);

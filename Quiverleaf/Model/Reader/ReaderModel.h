@@ -1,6 +1,7 @@
 // The state of one main window: the address being edited, the page on display with its render cache, the
-// original the last inspection produced, the history with a few kept renders, the mode and JavaScript switch,
-// the panes, selection and report navigation, and the generations that keep late results out.
+// original the last inspection produced, the history with a few kept renders and where the reader left each entry,
+// the mode and JavaScript switch, the panes, selection and report navigation, and the generations that keep late
+// results out.
 //
 // Main loop only. Slow work (inspection, parsing, render caches) runs on the injected worker and comes back
 // through the scheduler; every continuation holds the model weakly and drops its result when its task was
@@ -40,6 +41,7 @@
 #include "Quiverleaf/Model/Reader/ReaderSelection.h"
 #include "Quiverleaf/Model/Reader/ReaderViewportSelection.h"
 #include "Quiverleaf/Model/Report/ReaderReportNavigator.h"
+#include "Quiverleaf/Model/Report/ReportReadingPosition.h"
 #include "Quiverleaf/Model/Foundation/Scheduler.h"
 #include "Quiverleaf/Model/Foundation/UUID.h"
 
@@ -66,6 +68,8 @@ public:
         std::function<RenderCache(const std::filesystem::path&, const quiverbed::AbsoluteURL&, std::stop_token)>;
     // A started load, re-parse or import; requesting a stop cancels it.
     using Task = std::stop_source;
+    // Where the reader is in the report shown; asked when the reader leaves a history entry.
+    using ReportPlaceSource = std::function<std::optional<ReportPlace>()>;
 
     static constexpr std::size_t kMaximumHistory = 30;
     static constexpr std::size_t kMaximumHistoryCaches = 3;
@@ -87,7 +91,7 @@ public:
     // The groups views follow; each has its own signal.
     enum class Group {
         address,          // address
-        report,           // snapshot, parsedDocument, renderCache, reviewIssues, schemaPresentation
+        report,           // snapshot, parsedDocument, renderCache, reviewIssues, schemaPresentation, reportArrival
         original,         // originalSnapshot
         mode,             // browserMode, javaScriptEnabled
         loading,          // loading, preparingCapture
@@ -130,6 +134,8 @@ public:
     bool javaScriptEnabled() const { return javaScriptEnabled_; }
     ReaderBrowser& browser() const { return *browser_; }
     const std::vector<quiverbed::ReviewIssue>& reviewIssues() const;
+    // How the page shown came to be shown, which tells the report where to stand.
+    const ReportArrival& reportArrival() const { return reportArrival_; }
     const quiverbed::SchemaPresentation* schemaPresentation() const;
     bool promptCopied() const { return promptCopied_; }
     const UUID& sectionFocusToken() const { return sectionFocusToken_; }
@@ -145,6 +151,8 @@ public:
     // The history positions whose render is kept, least recently used first.
     const std::vector<int>& historyCacheOrder() const { return historyCacheOrder_; }
     RenderCache historyCache(int position) const;
+    // Where the reader left each history entry, by position; none for an entry not left yet.
+    const std::vector<std::optional<ReportPlace>>& historyPlaces() const { return historyPlaces_; }
     bool preparingCapture() const { return preparingCapture_; }
     const std::optional<ReaderPane>& pane() const { return pane_; }
     ReaderViewportSelection& viewportSelection() { return viewportSelection_; }
@@ -183,6 +191,8 @@ public:
     void setViewportPane(std::optional<ReaderPane> pane);
     // The browser's onState hook: in live mode the address follows the live view.
     void browserStateDidChange();
+    // The report view tells where the reader is; nothing is remembered without one.
+    void setReportPlaceSource(ReportPlaceSource source) { reportPlaceSource_ = std::move(source); }
 
     // --- Loading ---------------------------------------------------------------------------------------------
     // Trimmed, without inner white space, "https://" put in front when it has no "://", and an HTTP(S) URL with a
@@ -207,7 +217,8 @@ public:
                         std::optional<UUID> originalID = std::nullopt);
 
     // --- Presenting ------------------------------------------------------------------------------------------
-    void presentInspection(Snapshot snapshot, RenderCache cache);
+    // A history step passes where the reader left the entry.
+    void presentInspection(Snapshot snapshot, RenderCache cache, std::optional<ReportPlace> returningTo = std::nullopt);
     void showSnapshot(Snapshot snapshot, RenderCache cache);
     void restoreOriginalSnapshot();
 
@@ -260,6 +271,10 @@ private:
     void browserModeDidChange();
     void applyJavaScriptMode();
     void storeHistoryCache(RenderCache cache, int position);
+    // Keeps where the reader is in the report of the entry about to be left.
+    void rememberReportPlace();
+    // The place to return to at a history position.
+    std::optional<ReportPlace> reportPlaceAt(int position) const;
     void clearReportNavigation();
     // The end of a fetch or a local file import: a page for the history, or a failure for the banner.
     void finishInspection(const std::stop_token& stop, const UUID& expected, Snapshot snapshot, RenderCache cache,
@@ -297,6 +312,9 @@ private:
     RenderCache originalRenderCache_;
     std::map<int, RenderCache> historyCaches_;
     std::vector<int> historyCacheOrder_;
+    std::vector<std::optional<ReportPlace>> historyPlaces_;  // beside history_, entry by entry
+    ReportPlaceSource reportPlaceSource_;
+    ReportArrival reportArrival_;
     UUID originalID_ = UUID::random();
     bool changingMode_ = false;
     bool promptCopied_ = false;

@@ -1,4 +1,5 @@
-// Back and Forward through up to 30 inspected pages, the renders of the three most recently used kept.
+// Back and Forward through up to 30 inspected pages, the renders of the three most recently used kept, and where the
+// reader left each page's report.
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Quiverleaf/Model/Reader/ReaderModelSupport.h"
@@ -6,7 +7,8 @@
 namespace quiverleaf {
 
 void ReaderModel::applyInspection(Snapshot snapshot, RenderCache cache) {
-    // A new page drops the forward history and the renders kept for it.
+    rememberReportPlace();
+    // A new page drops the forward history and the renders and places kept for it.
     while (static_cast<int>(history_.size()) > historyIndex_ + 1) {
         letGo(std::move(history_.back()));
         history_.pop_back();
@@ -17,12 +19,15 @@ void ReaderModel::applyInspection(Snapshot snapshot, RenderCache cache) {
         return true;
     });
     std::erase_if(historyCacheOrder_, [&](int position) { return position > historyIndex_; });
+    historyPlaces_.resize(history_.size());
     history_.push_back(snapshot);
+    historyPlaces_.emplace_back();  // not left yet
 
     if (history_.size() > kMaximumHistory) {
         const int excess = static_cast<int>(history_.size() - kMaximumHistory);
         for (int position = 0; position < excess; ++position) letGo(std::move(history_[position]));
         history_.erase(history_.begin(), history_.begin() + excess);
+        historyPlaces_.erase(historyPlaces_.begin(), historyPlaces_.begin() + excess);
         // Positions shift down with the entries, so they keep naming the same pages.
         std::map<int, RenderCache> shifted;
         for (auto& [position, kept] : historyCaches_) {
@@ -44,6 +49,15 @@ void ReaderModel::applyInspection(Snapshot snapshot, RenderCache cache) {
     presentInspection(std::move(snapshot), std::move(cache));
     publish(loading_, false, Group::loading);
     task_.reset();
+}
+
+void ReaderModel::rememberReportPlace() {
+    if (historyIndex_ < 0 || !reportPlaceSource_) return;
+    historyPlaces_[static_cast<std::size_t>(historyIndex_)] = reportPlaceSource_();
+}
+
+std::optional<ReportPlace> ReaderModel::reportPlaceAt(int position) const {
+    return historyPlaces_[static_cast<std::size_t>(position)];
 }
 
 void ReaderModel::storeHistoryCache(RenderCache cache, int position) {
@@ -74,9 +88,10 @@ std::optional<ReaderModel::Task> ReaderModel::navigateHistory(int step) {
     stopLoading();
     const Snapshot snapshot = history_[static_cast<std::size_t>(target)];
     if (auto kept = historyCache(target)) {
+        rememberReportPlace();
         publish(historyIndex_, target, Group::history);
         storeHistoryCache(kept, target);
-        presentInspection(snapshot, kept);
+        presentInspection(snapshot, kept, reportPlaceAt(target));
         return std::nullopt;
     }
 
@@ -108,10 +123,12 @@ void ReaderModel::finishHistoryStep(const std::stop_token& stop, const UUID& exp
         letGo(std::move(cache));
         return;
     }
+    // The page left stayed on screen while its successor was parsed; the reader may have moved in it meanwhile.
+    rememberReportPlace();
     publish(historyIndex_, target, Group::history);
     pendingHistoryIndex_.reset();
     storeHistoryCache(cache, target);
-    presentInspection(std::move(snapshot), std::move(cache));
+    presentInspection(std::move(snapshot), std::move(cache), reportPlaceAt(target));
     publish(loading_, false, Group::loading);
     task_.reset();
 }

@@ -1,21 +1,49 @@
-// Whether the report keeps the reader's place when the model shows another snapshot: a new page (another address, a
-// followed link, a local file) opens at the top, while the rendered capture that replaces the report of the same
-// page keeps where the reader was and what they opened.
+// Where the report stands when the model shows another snapshot: a new page (another address, a followed link, a
+// local file) opens at the top; Back and Forward return to where the reader left that history entry; the rendered
+// capture or the original shown again in place of the same page, and a reload, keep where the reader is.
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "QuiverbedCore/Model/PageSnapshot.h"
+#include "Quiverleaf/Model/Foundation/UUID.h"
 
 namespace quiverleaf {
+
+// Where the reader is in a report: the row at the top of the view and how far it is scrolled past that row's top.
+// Rows above it may be measured differently next time; the row and the offset into it stay what the reader saw.
+struct ReportPlace {
+    std::string topRowID;
+    double offset = 0;
+
+    bool operator==(const ReportPlace&) const = default;
+};
+
+// How the page shown came to be shown. Every presentation of a history entry (a new page, a reload, a step Back or
+// Forward) is a new one; a rendered capture or the original shown again in its place belongs to it.
+struct ReportArrival {
+    UUID presentation;
+    std::string page;
+    // On Back and Forward, where the reader left this history entry, when they did.
+    std::optional<ReportPlace> returningTo;
+};
+
+// Where the report stands after new rows.
+struct ReportPlacement {
+    enum class Kind { keep, top, returnTo };
+    Kind kind = Kind::top;
+    ReportPlace place;  // for returnTo
+
+    bool operator==(const ReportPlacement&) const = default;
+};
 
 namespace ReportReadingPosition {
 
 // What tells one page from another: the address the page was obtained from in the end, however it was obtained.
 std::string pageOf(const quiverbed::PageSnapshot& snapshot);
-// Whether the report of the shown page, if any, keeps its place for the next snapshot.
-bool keeps(const std::optional<std::string>& shownPage, const quiverbed::PageSnapshot& next);
+// Where the report of the arrival shown, if any, stands for the next one.
+ReportPlacement placementFor(const std::optional<ReportArrival>& shown, const ReportArrival& next);
 
 }  // namespace ReportReadingPosition
 

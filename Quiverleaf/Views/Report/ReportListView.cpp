@@ -202,18 +202,32 @@ void ReportListView::destroyAll() {
 // Rows and heights
 
 void ReportListView::setRows(std::shared_ptr<ReportListRows> rows, Placement placement) {
+    replaceRows(std::move(rows), placement, nullptr);
+}
+
+void ReportListView::setRows(std::shared_ptr<ReportListRows> rows, const ReportPlace& place) {
+    replaceRows(std::move(rows), Placement::top, &place);
+}
+
+std::optional<ReportPlace> ReportListView::place() const {
+    if (!rows_ || topRow_ >= rowCount()) return std::nullopt;
+    return ReportPlace{rows_->id(topRow_), topOffset_};
+}
+
+void ReportListView::replaceRows(std::shared_ptr<ReportListRows> rows, Placement placement, const ReportPlace* place) {
     struct Kept {
         double height;
         bool measured;
     };
     std::unordered_map<std::string, Kept> kept;
     std::unordered_map<std::string, RowWrapper*> shown;
-    std::string topID;
+    // The row to stand at again: the place's, or the one at the top now when the list keeps its place.
+    std::string topID = place ? place->topRowID : std::string();
     if (rows_ && !heights_.empty()) {
         for (std::size_t row = 0; row < heights_.size(); ++row) {
             if (measured_[row]) kept.emplace(rows_->id(row), Kept{heights_[row], true});
         }
-        topID = rows_->id(topRow_);
+        if (!place && placement == Placement::keep) topID = rows_->id(topRow_);
         for (auto& [row, wrapper] : realised_) shown.emplace(rows_->id(row), wrapper);
     }
     realised_.clear();
@@ -248,7 +262,10 @@ void ReportListView::setRows(std::shared_ptr<ReportListRows> rows, Placement pla
     }
     // The widgets of rows that went go back to their kinds' spares, where the new rows may take them up again.
     for (auto& [id, wrapper] : shown) release(*wrapper);
-    if (placement == Placement::top) {
+    if (place && sameTop) {
+        topRow_ = *sameTop;
+        topOffset_ = std::max(0.0, place->offset);
+    } else if (placement == Placement::top) {
         topRow_ = 0;
         topOffset_ = 0;
     } else if (sameTop) {

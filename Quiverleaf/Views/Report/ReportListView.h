@@ -21,6 +21,7 @@
 #include <sigc++/signal.h>
 
 #include "Quiverleaf/Model/Report/ReportListGeometry.h"
+#include "Quiverleaf/Model/Report/ReportReadingPosition.h"
 #include "Quiverleaf/Views/Report/ReportListRows.h"
 
 namespace quiverleaf {
@@ -45,6 +46,10 @@ public:
     // Replaces the rows. Measured heights of ids that stay are kept, and so are the widgets on screen whose ids
     // stay; the source brings them up to date.
     void setRows(std::shared_ptr<ReportListRows> rows, Placement placement = Placement::keep);
+    // Replaces the rows and returns to the place; at the top when its row is not among them.
+    void setRows(std::shared_ptr<ReportListRows> rows, const ReportPlace& place);
+    // The top row and the offset into it; none without rows.
+    std::optional<ReportPlace> place() const;
     const std::shared_ptr<ReportListRows>& rows() const { return rows_; }
 
     // After every layout and every scroll: the geometry may have changed.
@@ -87,6 +92,8 @@ private:
     class RowWrapper;
 
     static void classInit(void* gClass, void* classData);
+    // The place is where to return to; without it the placement says where to stand.
+    void replaceRows(std::shared_ptr<ReportListRows> rows, Placement placement, const ReportPlace* place);
     // Moves the focus on through the rows; false when it leaves the list.
     bool moveFocusOn(GtkDirectionType direction);
 

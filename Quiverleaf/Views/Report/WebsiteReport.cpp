@@ -83,10 +83,12 @@ WebsiteReport::WebsiteReport(std::shared_ptr<ReaderModel> model, Scheduler& sche
     }
     connections_.push_back(
         model_->signal(ReaderModel::Group::reportNavigation).connect([this] { updateNavigator(); }));
+    model_->setReportPlaceSource([this] { return list_.place(); });
     evaluate();
 }
 
 WebsiteReport::~WebsiteReport() {
+    model_->setReportPlaceSource(nullptr);
     for (auto& connection : connections_) connection.disconnect();
     navigator_->detach();
 }
@@ -98,14 +100,14 @@ void WebsiteReport::evaluate() {
     if (!snapshot) {
         rows_.reset();
         anchors_ = {};
-        shownPage_.reset();
+        shownArrival_.reset();
         disclosures_.clear();
         list_.setRows(nullptr, ReportListView::Placement::top);
         return;
     }
-    const bool samePage = ReportReadingPosition::keeps(shownPage_, *snapshot);
-    if (!samePage) disclosures_.clear();
-    shownPage_ = ReportReadingPosition::pageOf(*snapshot);
+    const auto placement = ReportReadingPosition::placementFor(shownArrival_, model_->reportArrival());
+    if (placement.kind != ReportPlacement::Kind::keep) disclosures_.clear();
+    shownArrival_ = model_->reportArrival();
     const auto& cache = model_->renderCache();
     const auto& search = model_->search();
     const bool mainOnly = model_->mainOnly();
@@ -119,7 +121,11 @@ void WebsiteReport::evaluate() {
                      : ReaderReportAnchorIndex(rows, {});
     rows_ = std::make_shared<Rows>(*model_, snapshot, imageViewer_, *imageCards_, preferences_, disclosures_,
                                    std::move(groups), std::move(rows));
-    list_.setRows(rows_, samePage ? ReportListView::Placement::keep : ReportListView::Placement::top);
+    switch (placement.kind) {
+    case ReportPlacement::Kind::keep: list_.setRows(rows_, ReportListView::Placement::keep); break;
+    case ReportPlacement::Kind::top: list_.setRows(rows_, ReportListView::Placement::top); break;
+    case ReportPlacement::Kind::returnTo: list_.setRows(rows_, placement.place); break;
+    }
     updateNavigator();
 }
 

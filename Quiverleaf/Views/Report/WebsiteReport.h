@@ -45,8 +45,8 @@ private:
     ImageViewer imageViewer_;
     // What the reader opened on the page shown; the rows' widgets refer to it, so it outlives the list.
     ReportDisclosures disclosures_;
-    // The page whose report is shown, to tell a new page from a new capture of it.
-    std::optional<std::string> shownPage_;
+    // How the page whose report is shown came, to tell where the report stands for the next.
+    std::optional<ReportArrival> shownArrival_;
     ReportListView list_;
     std::shared_ptr<ReaderReportNavigator> navigator_;
     std::shared_ptr<Rows> rows_;

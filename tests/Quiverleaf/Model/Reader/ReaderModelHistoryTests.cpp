@@ -158,6 +158,93 @@ TEST(ReaderModelHistory, ANewPageDropsTheForwardEntriesAndTheirRenders) {
     EXPECT_FALSE(model.canGoForward());
 }
 
+// The place a report view would give: it names the page shown, and its offset says when it was asked.
+struct PlaceOfTheShownPage {
+    explicit PlaceOfTheShownPage(ReaderModel& model) : model(model) {
+        model.setReportPlaceSource([this]() -> std::optional<ReportPlace> {
+            if (!this->model.snapshot()) return std::nullopt;
+            return ReportPlace{this->model.snapshot()->provenance.finalURL, moment};
+        });
+    }
+    ~PlaceOfTheShownPage() { model.setReportPlaceSource(nullptr); }
+    // Every place remembered belongs to the entry of its page.
+    void expectEachPlaceWithItsEntry() const {
+        ASSERT_EQ(model.historyPlaces().size(), model.history().size());
+        for (std::size_t position = 0; position < model.history().size(); ++position) {
+            const auto& place = model.historyPlaces()[position];
+            if (place) {
+                EXPECT_EQ(place->topRowID, model.history()[position]->provenance.finalURL) << position;
+            }
+        }
+    }
+    ReaderModel& model;
+    double moment = 0;
+};
+
+TEST(ReaderModelHistory, EachEntryKeepsWhereTheReaderLeftItAndBackAndForwardReturnThere) {
+    ReaderModelHarness harness(false);
+    auto& model = *harness.model;
+    PlaceOfTheShownPage places(model);
+    harness.visit(pageURL(0));
+    EXPECT_EQ(model.reportArrival().returningTo, std::nullopt) << "a new page returns nowhere";
+    places.moment = 1;
+    harness.visit(pageURL(1));
+    EXPECT_EQ(model.historyPlaces()[0], (ReportPlace{pageURL(0), 1}));
+    EXPECT_EQ(model.historyPlaces()[1], std::nullopt) << "not left yet";
+    EXPECT_EQ(model.reportArrival().returningTo, std::nullopt);
+    const auto arrivalOfOne = model.reportArrival().presentation;
+
+    places.moment = 2;
+    model.navigateHistory(-1);
+    EXPECT_EQ(model.reportArrival().page, pageURL(0));
+    EXPECT_EQ(model.reportArrival().returningTo, (ReportPlace{pageURL(0), 1}));
+    EXPECT_EQ(model.historyPlaces()[1], (ReportPlace{pageURL(1), 2}));
+    places.moment = 3;
+    model.navigateHistory(+1);
+    EXPECT_EQ(model.reportArrival().returningTo, (ReportPlace{pageURL(1), 2}));
+    EXPECT_NE(model.reportArrival().presentation, arrivalOfOne) << "every step is a new arrival";
+    EXPECT_EQ(model.historyPlaces()[0], (ReportPlace{pageURL(0), 3}));
+
+    // A step that parses again takes the place when the page is left, not when the step was asked for.
+    for (int n = 2; n < 5; ++n) harness.visit(pageURL(n));
+    model.navigateHistory(-1);
+    model.navigateHistory(-1);
+    ASSERT_EQ(model.historyIndex(), 2);
+    places.moment = 4;
+    ASSERT_TRUE(model.navigateHistory(-1));
+    places.moment = 5;  // the reader scrolls on in the page still shown
+    harness.settle();
+    EXPECT_EQ(model.historyIndex(), 1);
+    EXPECT_EQ(model.historyPlaces()[2], (ReportPlace{pageURL(2), 5}));
+    EXPECT_EQ(model.reportArrival().returningTo, (ReportPlace{pageURL(1), 3}));
+
+    // A new page drops the forward entries' places with them.
+    harness.visit("https://example.com/new");
+    ASSERT_EQ(model.history().size(), 3u);
+    EXPECT_EQ(model.historyPlaces()[1], (ReportPlace{pageURL(1), 5}));
+    EXPECT_EQ(model.historyPlaces()[2], std::nullopt);
+    places.expectEachPlaceWithItsEntry();
+
+    // Dropping the oldest entries shifts the places down with them.
+    for (int n = 5; n < 40; ++n) harness.visit(pageURL(n));
+    ASSERT_EQ(model.history().size(), ReaderModel::kMaximumHistory);
+    places.expectEachPlaceWithItsEntry();
+    EXPECT_EQ(model.historyPlaces()[0]->topRowID, pageURL(10));
+    model.navigateHistory(-29);
+    harness.settle();
+    EXPECT_EQ(model.reportArrival().returningTo, (ReportPlace{pageURL(10), 5}));
+}
+
+TEST(ReaderModelHistory, WithoutAReportNoPlaceIsRemembered) {
+    ReaderModelHarness harness(false);
+    auto& model = *harness.model;
+    harness.visit(pageURL(0));
+    harness.visit(pageURL(1));
+    model.navigateHistory(-1);
+    EXPECT_EQ(model.historyPlaces(), (std::vector<std::optional<ReportPlace>>{std::nullopt, std::nullopt}));
+    EXPECT_EQ(model.reportArrival().returningTo, std::nullopt);
+}
+
 TEST(ReaderModelHistory, StepsOutOfRangeChangeNothingNotEvenARunningLoad) {
     ReaderModelHarness harness(false);
     auto& model = *harness.model;

@@ -18,28 +18,57 @@ PageSnapshot pageAt(const std::string& requested, const std::string& final, Orig
     return snapshot;
 }
 
-TEST(ReportReadingPosition, OnlyTheSamePageKeepsThePlace) {
+TEST(ReportReadingPosition, ThePageOfASnapshotIsWhereItWasObtainedInTheEnd) {
+    EXPECT_EQ(ReportReadingPosition::pageOf(pageAt("http://a.example/", "https://a.example/", Origin::http)),
+              "https://a.example/");
+    EXPECT_EQ(ReportReadingPosition::pageOf(pageAt("https://a.example/", "https://a.example/", Origin::webKitDOM)),
+              "https://a.example/");
+}
+
+TEST(ReportReadingPosition, BackAndForwardReturnANewPageOpensAtTheTopAndTheSamePageKeepsThePlace) {
+    using Kind = ReportPlacement::Kind;
+    const UUID first = UUID::random(), second = UUID::random();
+    const ReportPlace farDown{"Content-p-812", 14.5};
+    const ReportPlace links{"Links", 0};
+    const auto arrival = [](UUID presentation, std::string page, std::optional<ReportPlace> returningTo = {}) {
+        return ReportArrival{presentation, std::move(page), std::move(returningTo)};
+    };
     struct Case {
         const char* name;
-        std::optional<std::string> shown;
-        PageSnapshot next;
-        bool keeps;
+        std::optional<ReportArrival> shown;
+        ReportArrival next;
+        ReportPlacement placement;
     };
     const Case cases[] = {
-        {"the first page", std::nullopt, pageAt("https://a.example/", "https://a.example/", Origin::http), false},
-        {"another address", "https://a.example/", pageAt("https://b.example/", "https://b.example/", Origin::http),
-         false},
-        {"a followed link", "https://a.example/", pageAt("https://a.example/next", "https://a.example/next", Origin::http),
-         false},
-        {"a local file", "https://a.example/", pageAt("file:///tmp/a.html", "file:///tmp/a.html", Origin::localFixture),
-         false},
-        {"the rendered capture of the page", "https://a.example/",
-         pageAt("https://a.example/", "https://a.example/", Origin::webKitDOM), true},
-        {"a redirect to the page shown", "https://a.example/",
-         pageAt("http://a.example/", "https://a.example/", Origin::http), true},
+        {"the first page", std::nullopt, arrival(first, "https://a.example/"), {Kind::top, {}}},
+        {"another address", arrival(first, "https://a.example/"), arrival(second, "https://b.example/"),
+         {Kind::top, {}}},
+        {"a followed link", arrival(first, "https://a.example/"), arrival(second, "https://a.example/next"),
+         {Kind::top, {}}},
+        {"a local file", arrival(first, "https://a.example/"), arrival(second, "file:///tmp/a.html"), {Kind::top, {}}},
+        {"a reload, or the same address again", arrival(first, "https://a.example/"),
+         arrival(second, "https://a.example/"), {Kind::keep, {}}},
+        {"the rendered capture replacing the page", arrival(first, "https://a.example/"),
+         arrival(first, "https://a.example/"), {Kind::keep, {}}},
+        {"a capture whose script moved to another address", arrival(first, "https://a.example/"),
+         arrival(first, "https://a.example/moved"), {Kind::keep, {}}},
+        {"Back to a page left far down", arrival(first, "https://b.example/"),
+         arrival(second, "https://a.example/", farDown), {Kind::returnTo, farDown}},
+        {"Forward to a page left at its links", arrival(first, "https://a.example/"),
+         arrival(second, "https://b.example/", links), {Kind::returnTo, links}},
+        {"Back to an earlier visit of the page shown", arrival(first, "https://a.example/"),
+         arrival(second, "https://a.example/", farDown), {Kind::returnTo, farDown}},
+        {"Back to an entry never left", arrival(first, "https://b.example/"), arrival(second, "https://a.example/"),
+         {Kind::top, {}}},
+        {"the first report shown of an entry returned to", std::nullopt,
+         arrival(second, "https://a.example/", farDown), {Kind::returnTo, farDown}},
+        {"the capture after Back keeps where the reader went since", arrival(second, "https://a.example/", farDown),
+         arrival(second, "https://a.example/", farDown), {Kind::keep, {}}},
     };
     for (const auto& testCase : cases) {
-        EXPECT_EQ(ReportReadingPosition::keeps(testCase.shown, testCase.next), testCase.keeps) << testCase.name;
+        const auto placement = ReportReadingPosition::placementFor(testCase.shown, testCase.next);
+        EXPECT_EQ(placement.kind, testCase.placement.kind) << testCase.name;
+        EXPECT_EQ(placement, testCase.placement) << testCase.name;
     }
 }
 

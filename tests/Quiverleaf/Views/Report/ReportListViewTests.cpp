@@ -500,6 +500,28 @@ TEST_F(ReportListViewTest, ANewPageOpensAtTheTopAndTheSamePageStaysWhereItWas) {
     EXPECT_NE(list->rowWidget(0), nullptr);
 }
 
+TEST_F(ReportListViewTest, NewRowsReturnToAPlaceByItsRowAndTheOffsetIntoIt) {
+    show(std::make_shared<ButtonRows>(500));
+    list->scrollToY(list->rectOfRow(300).y + 5);
+    settle();
+    const auto place = list->place();
+    EXPECT_EQ(place, (ReportPlace{"row-300", 5}));
+
+    // Another page, then the first again with a hundred rows fewer above the place.
+    list->setRows(std::make_shared<ButtonRows>(20), ReportListView::Placement::top);
+    settle();
+    std::vector<std::string> ids;
+    for (std::size_t row = 100; row < 500; ++row) ids.push_back("row-" + std::to_string(row));
+    list->setRows(std::make_shared<ButtonRows>(ids), *place);
+    settle();
+    EXPECT_EQ(list->place(), place);
+    EXPECT_NEAR(list->visibleRect().y, list->rectOfRow(200).y + 5, 1.0);
+
+    list->setRows(std::make_shared<ButtonRows>(50), ReportPlace{"row-300", 5});
+    settle();
+    EXPECT_EQ(list->visibleRect().y, 0) << "a place whose row is gone opens at the top";
+}
+
 TEST_F(ReportListViewTest, RowsScrolledAwayLetGoOfTheirRowsAndFewAreKept) {
     auto rows = std::make_shared<ButtonRows>(2'000);
     show(rows);

@@ -316,6 +316,47 @@ TEST_F(WebsiteReportTest, ANewPageOpensAtTheTopAndACaptureOfTheSamePageKeepsTheP
     EXPECT_EQ(harness.model->viewportSelection().pane(), ReaderPane::content);
 }
 
+TEST_F(WebsiteReportTest, BackAndForwardReturnToWhereTheReaderLeftEachPage) {
+    ASSERT_TRUE(waitUntilDrawn(window));
+    auto& list = report->list();
+    const auto& viewport = harness.model->viewportSelection();
+    // Far down the long page, partway into a paragraph.
+    const auto longIDs = report->rowIDs();
+    const std::size_t far = indexOf(longIDs, paneID(ReaderPane::content)) + 8000;
+    list.scrollToY(list.rectOfRow(far).y + 7);
+    turnMainLoop();
+    const auto placeOnLong = list.place();
+    ASSERT_EQ(placeOnLong, (ReportPlace{longIDs[far], 7}));
+    ASSERT_EQ(viewport.pane(), ReaderPane::content);
+
+    // Another page opens at the top; the reader goes on to its links.
+    harness.pages["https://example.com/second"] = pageOf(3000, "Second page");
+    harness.visit("https://example.com/second");
+    turnMainLoop();
+    EXPECT_EQ(list.visibleRect().y, 0);
+    ASSERT_TRUE(navigate(paneID(ReaderPane::links), ReaderPane::links));
+    turnMainLoop();
+    const auto placeOnSecond = list.place();
+    ASSERT_TRUE(placeOnSecond.has_value());
+    ASSERT_EQ(viewport.pane(), ReaderPane::links);
+
+    harness.model->navigateHistory(-1);
+    harness.settle();
+    turnMainLoop();
+    ASSERT_EQ(harness.shownTitle(), "Long report");
+    EXPECT_EQ(list.place(), placeOnLong);
+    EXPECT_NEAR(list.visibleRect().y, list.rectOfRow(far).y + 7, 1.0);
+    EXPECT_EQ(viewport.pane(), ReaderPane::content);
+    saveScreenshot(window, "website-report-after-back");
+
+    harness.model->navigateHistory(+1);
+    harness.settle();
+    turnMainLoop();
+    ASSERT_EQ(harness.shownTitle(), "Second page");
+    EXPECT_EQ(list.place(), placeOnSecond);
+    EXPECT_EQ(viewport.pane(), ReaderPane::links);
+}
+
 TEST_F(WebsiteReportTest, AfterAScrollThroughFewRowWidgetsLiveAndOnlyThoseOnScreenFollowTheModel) {
     harness.pages["https://example.com/paragraphs"] = pageOf(2000, "Two thousand paragraphs");
     harness.visit("https://example.com/paragraphs");
