@@ -86,6 +86,7 @@ void textClosed(GObject* stream, GAsyncResult* result, gpointer data) {
     auto* write = static_cast<TextWrite*>(g_task_get_task_data(task));
     GError* closeError = nullptr;
     const bool closed = g_output_stream_close_finish(G_OUTPUT_STREAM(stream), result, &closeError);
+    fprintf(stderr, "DEBUG closed=%d closeError=%s writeError=%s type=%s\n", closed, closeError ? closeError->message : "-", write->writeError ? write->writeError->message : "-", G_OBJECT_TYPE_NAME(stream));
     if (write->writeError) {
         g_task_return_error(task, write->writeError);
         write->writeError = nullptr;
@@ -115,13 +116,25 @@ void writeNextPart(GTask* task) {
                                     g_task_get_cancellable(task), partWritten, task);
 }
 
+// A part's write can end inside the X11 stream's own bookkeeping, before it has forgotten that write; a write or
+// close started there trips over it, so the next step waits for the main loop's next turn.
 void partWritten(GObject* stream, GAsyncResult* result, gpointer data) {
     GTask* task = G_TASK(data);
     auto* write = static_cast<TextWrite*>(g_task_get_task_data(task));
     gsize written = 0;
     g_output_stream_write_all_finish(G_OUTPUT_STREAM(stream), result, &written, &write->writeError);
     write->sent += written;
-    writeNextPart(task);
+    GSource* next = g_idle_source_new();
+    g_source_set_priority(next, g_task_get_priority(task));
+    g_source_set_callback(
+        next,
+        [](gpointer task) {
+            writeNextPart(G_TASK(task));
+            return G_SOURCE_REMOVE;
+        },
+        task, nullptr);
+    g_source_attach(next, g_task_get_context(task));
+    g_source_unref(next);
 }
 
 void writeMimeTypeAsync(GdkContentProvider* provider, const char* mimeType, GOutputStream* stream, int priority,

@@ -9,6 +9,7 @@
 #include "Quiverleaf/Model/Inspector/EvidenceDescriptions.h"
 #include "Quiverleaf/Model/Inspector/SourceDisplayBreaks.h"
 #include "Quiverleaf/Model/Inspector/SourceInspectorContent.h"
+#include "Quiverleaf/Platform/GtkClipboard.h"
 #include "Quiverleaf/Views/ViewStyle.h"
 
 namespace quiverleaf {
@@ -23,8 +24,6 @@ constexpr const char* kFullSourceMode = "Full HTML";
 constexpr const char* kNothingSelected = "Choose an element’s markup label, or Inspect Markup in another pane.";
 constexpr const char* kFootnote =
     "DOM locators describe the recovered tree. Exact source line and byte ranges are unavailable.";
-
-constexpr const char* kPlainTextType = "text/plain;charset=utf-8";
 
 constexpr const char* kInspectorStyleSheet = R"CSS(
 .quiverleaf-source-inspector { background-color: @theme_base_color; }
@@ -113,13 +112,9 @@ void pad(Gtk::Widget& widget, int leading, int top, int trailing, int bottom) {
 }
 
 void copySource(GtkTextView* view, gpointer sourceTextView) {
-    const auto text = static_cast<SourceTextView*>(sourceTextView)->selectedText();
-    // As bytes, not as a C string: a NUL of the source would end the copy there.
-    auto* bytes = g_bytes_new(text.data(), text.size());
-    auto* provider = gdk_content_provider_new_for_bytes(kPlainTextType, bytes);
-    gdk_clipboard_set_content(gtk_widget_get_clipboard(GTK_WIDGET(view)), provider);
-    g_object_unref(provider);
-    g_bytes_unref(bytes);
+    // The captured bytes, a NUL included, through the clipboard that hands large texts to other programs whole.
+    GtkClipboard(Glib::wrap(gtk_widget_get_clipboard(GTK_WIDGET(view)), /*take_copy=*/true))
+        .setText(static_cast<SourceTextView*>(sourceTextView)->selectedText());
     g_signal_stop_emission_by_name(view, "copy-clipboard");
 }
 
