@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs a test command on a private session bus with a keyring daemon of its own, unlocked, in a throwaway home,
 # so keyring tests never meet the developer's own keyring.
-# Usage: dbus-run-session -- RunWithKeyring.sh COMMAND [ARGUMENTS...]
+# Usage: RunInPrivateSession.sh RunWithKeyring.sh COMMAND [ARGUMENTS...]
 set -eu
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT

@@ -100,7 +100,8 @@ void walk(AtspiAccessible* node, const std::string& parentPath, std::vector<Acce
 // loop must go on answering them: the walk runs on a thread of its own while this one turns the loop.
 std::vector<AccessibleNode> interactiveNodes(std::string* problem) {
     static const bool initialised = [] {
-        if (atspi_init() < 0) return false;
+        // A bus that took the connection but never answered leaves no connection, which every later call asserts on.
+        if (atspi_init() < 0 || !atspi_get_a11y_bus()) return false;
         // Our main loop must never read the walker's connection.
         atspi_set_main_context(g_main_context_new());
         return true;
