@@ -86,7 +86,6 @@ void textClosed(GObject* stream, GAsyncResult* result, gpointer data) {
     auto* write = static_cast<TextWrite*>(g_task_get_task_data(task));
     GError* closeError = nullptr;
     const bool closed = g_output_stream_close_finish(G_OUTPUT_STREAM(stream), result, &closeError);
-    fprintf(stderr, "DEBUG closed=%d closeError=%s writeError=%s type=%s\n", closed, closeError ? closeError->message : "-", write->writeError ? write->writeError->message : "-", G_OBJECT_TYPE_NAME(stream));
     if (write->writeError) {
         g_task_return_error(task, write->writeError);
         write->writeError = nullptr;

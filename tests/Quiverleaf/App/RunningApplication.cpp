@@ -52,6 +52,9 @@ struct RunningApplication::X {
     Atom pid = 0, protocols = 0, deleteWindow = 0, clipboard = 0, utf8 = 0, incoming = 0;
 
     X() {
+        // The program's windows come and go while they are looked at: one gone between the listing and the reading
+        // is skipped (each call's result says so), where Xlib's own handler would end this process.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         display = XOpenDisplay(nullptr);
         if (!display) throw std::runtime_error("no X display");
         reader = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
