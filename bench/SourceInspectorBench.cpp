@@ -10,8 +10,8 @@
 
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
-#include "Quiverleaf/Model/Inspector/EvidenceDescriptions.h"
-#include "Quiverleaf/Model/Inspector/SourceInspectorContent.h"
+#include "Quiverleaf/Model/SourceInspector/EvidenceDescriptions.h"
+#include "Quiverleaf/Model/SourceInspector/SourceInspectorContent.h"
 #include "SyntheticPages.h"
 
 #ifdef QUIVERLEAF_INSPECTOR_DRAW_BENCH
@@ -30,7 +30,7 @@
 #include "Quiverleaf/Support/FakeReaderBrowser.h"
 #include "Quiverleaf/Support/ManualScheduler.h"
 #include "Quiverleaf/Support/ManualWorker.h"
-#include "Quiverleaf/Views/Inspector/SourceInspector.h"
+#include "Quiverleaf/Views/SourceInspector/SourceInspector.h"
 #endif
 
 namespace SourceInspectorBench {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
-#include "Quiverleaf/Model/Settings/SettingsStore.h"
+#include "Quiverleaf/Model/Foundation/SettingsStore.h"
 
 #include <string>
 #include <vector>

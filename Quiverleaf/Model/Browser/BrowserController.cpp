@@ -8,7 +8,7 @@
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
 #include "QuiverbedCore/URL/DocumentURLResolver.h"
 #include "QuiverbedCore/URL/URLComponents.h"
-#include "Quiverleaf/Model/Images/WorkerPool.h"
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 
 namespace quiverleaf {
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "Quiverleaf/Model/Images/WorkerPool.h"
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 
 namespace quiverleaf {
 

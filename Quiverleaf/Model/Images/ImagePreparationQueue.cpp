@@ -1,9 +1,9 @@
 #include "Quiverleaf/Model/Images/ImagePreparationQueue.h"
 
-#include "Quiverleaf/Model/Images/ConcurrencySlots.h"
+#include "Quiverleaf/Model/Foundation/ConcurrencySlots.h"
 #include "Quiverleaf/Model/Images/ImageResourcePolicy.h"
-#include "Quiverleaf/Model/Images/MemoryBudget.h"
-#include "Quiverleaf/Model/Images/WorkerPool.h"
+#include "Quiverleaf/Model/Foundation/MemoryBudget.h"
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 
 namespace quiverleaf {
 

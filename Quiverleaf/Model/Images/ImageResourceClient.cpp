@@ -10,9 +10,9 @@
 #include "QuiverbedCore/Net/HTTPFetcher.h"
 #include "QuiverbedCore/Text/Unicode.h"
 #include "QuiverbedCore/URL/URLComponents.h"
-#include "Quiverleaf/Model/Images/ConcurrencySlots.h"
+#include "Quiverleaf/Model/Foundation/ConcurrencySlots.h"
 #include "Quiverleaf/Model/Images/ImageResourceOperation.h"
-#include "Quiverleaf/Model/Images/WorkerPool.h"
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 
 namespace quiverleaf {
 

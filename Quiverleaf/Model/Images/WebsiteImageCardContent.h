@@ -11,7 +11,7 @@
 #include "Quiverleaf/Model/Images/ImageViewerRequest.h"
 #include "Quiverleaf/Model/Presentation/AlternativeTextDescription.h"
 #include "Quiverleaf/Model/Presentation/ReaderRenderCache.h"
-#include "Quiverleaf/Model/Reader/ReaderSelection.h"
+#include "Quiverleaf/Model/Report/ReaderSelection.h"
 
 namespace quiverleaf {
 

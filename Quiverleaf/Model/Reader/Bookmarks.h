@@ -10,7 +10,7 @@
 #include <sigc++/signal.h>
 
 #include "QuiverbedCore/Model/PageSnapshot.h"
-#include "Quiverleaf/Model/Settings/SettingsStore.h"
+#include "Quiverleaf/Model/Foundation/SettingsStore.h"
 #include "Quiverleaf/Model/Foundation/UUID.h"
 
 namespace quiverleaf {

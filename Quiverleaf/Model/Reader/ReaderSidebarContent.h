@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Quiverleaf/Model/Reader/Bookmarks.h"
-#include "Quiverleaf/Model/Reader/ReaderPane.h"
+#include "Quiverleaf/Model/Report/ReaderPane.h"
 
 namespace quiverleaf {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quiverleaf/Model/Reader/ReaderPane.h"
+#include "Quiverleaf/Model/Report/ReaderPane.h"
 
 #include <sigc++/signal.h>
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Quiverleaf/Model/Presentation/ReaderPresentation.h"
-#include "Quiverleaf/Model/Reader/ReaderPane.h"
+#include "Quiverleaf/Model/Report/ReaderPane.h"
 #include "Quiverleaf/Model/Report/ReaderReportRow.h"
 
 namespace quiverleaf {

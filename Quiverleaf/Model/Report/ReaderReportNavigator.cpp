@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Quiverleaf/Model/Reader/ReaderScrollTracking.h"
+#include "Quiverleaf/Model/Report/ReaderScrollTracking.h"
 
 namespace quiverleaf {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "Quiverleaf/Model/Reader/ReaderPane.h"
-#include "Quiverleaf/Model/Reader/ReaderReportNavigationRequest.h"
+#include "Quiverleaf/Model/Report/ReaderPane.h"
+#include "Quiverleaf/Model/Report/ReaderReportNavigationRequest.h"
 #include "Quiverleaf/Model/Report/ReaderReportAnchorIndex.h"
 #include "Quiverleaf/Model/Report/ReportListGeometry.h"
 #include "Quiverleaf/Model/Foundation/Scheduler.h"

@@ -11,7 +11,7 @@
 
 #include "QuiverbedCore/Model/PageSnapshot.h"
 #include "Quiverleaf/Model/Presentation/ReaderPresentation.h"
-#include "Quiverleaf/Model/Reader/ReaderPane.h"
+#include "Quiverleaf/Model/Report/ReaderPane.h"
 
 namespace quiverleaf {
 

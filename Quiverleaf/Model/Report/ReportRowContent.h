@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "QuiverbedCore/Model/PageSnapshot.h"
-#include "Quiverleaf/Model/Reader/ReaderPane.h"
+#include "Quiverleaf/Model/Report/ReaderPane.h"
 
 namespace quiverleaf {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "Quiverleaf/Model/Settings/SettingsStore.h"
+#include "Quiverleaf/Model/Foundation/SettingsStore.h"
 
 namespace quiverleaf {
 

@@ -5,7 +5,7 @@
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
 
-#include "Quiverleaf/Views/ViewStyle.h"
+#include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
 namespace quiverleaf {
 

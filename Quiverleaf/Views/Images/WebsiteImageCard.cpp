@@ -4,7 +4,7 @@
 #include <gtkmm/label.h>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
-#include "Quiverleaf/Views/ViewStyle.h"
+#include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
 namespace quiverleaf {
 

@@ -8,8 +8,8 @@
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Reader/ReaderSidebarContent.h"
-#include "Quiverleaf/Views/StyleSheet.h"
-#include "Quiverleaf/Views/ViewStyle.h"
+#include "Quiverleaf/Views/Foundation/StyleSheet.h"
+#include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
 namespace quiverleaf {
 namespace {

@@ -14,9 +14,9 @@
 #include "Quiverleaf/Model/Browser/BrowserController.h"
 #include "Quiverleaf/Model/Reader/ReaderCommands.h"
 #include "Quiverleaf/Views/MainWindow/ReaderModeBarLayout.h"
-#include "Quiverleaf/Views/StyleSheet.h"
-#include "Quiverleaf/Views/ViewStyle.h"
-#include "Quiverleaf/Views/WidthClamp.h"
+#include "Quiverleaf/Views/Foundation/StyleSheet.h"
+#include "Quiverleaf/Views/Foundation/ViewStyle.h"
+#include "Quiverleaf/Views/Foundation/WidthClamp.h"
 
 namespace quiverleaf {
 namespace {

@@ -29,7 +29,7 @@
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Quiverleaf/Model/Reader/ReaderStatusTexts.h"
 #include "Quiverleaf/Model/Settings/ReaderPreferences.h"
-#include "Quiverleaf/Model/Settings/SettingsStore.h"
+#include "Quiverleaf/Model/Foundation/SettingsStore.h"
 #include "Quiverleaf/Platform/GtkClipboard.h"
 #include "Quiverleaf/Platform/GtkFileDialogs.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
@@ -38,7 +38,7 @@
 #include "Quiverleaf/Views/Lighthouse/LighthouseView.h"
 #include "Quiverleaf/Views/MainWindow/LiveBrowserView.h"
 #include "Quiverleaf/Views/MainWindow/ReaderSidebar.h"
-#include "Quiverleaf/Views/Inspector/SourceInspector.h"
+#include "Quiverleaf/Views/SourceInspector/SourceInspector.h"
 #include "Quiverleaf/Views/Report/WebsiteReport.h"
 
 namespace quiverleaf {

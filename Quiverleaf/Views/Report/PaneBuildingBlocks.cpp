@@ -1,7 +1,7 @@
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
 
-#include "Quiverleaf/Views/ViewStyle.h"
-#include "Quiverleaf/Views/WidthClamp.h"
+#include "Quiverleaf/Views/Foundation/ViewStyle.h"
+#include "Quiverleaf/Views/Foundation/WidthClamp.h"
 
 namespace quiverleaf {
 

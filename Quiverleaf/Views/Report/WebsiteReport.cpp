@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-#include "Quiverleaf/Model/Images/ReaderModelImageCards.h"
+#include "Quiverleaf/Model/Reader/ReaderModelImageCards.h"
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Quiverleaf/Model/Report/ReaderReportRow.h"
 #include "Quiverleaf/Model/Report/ReportReadingPosition.h"

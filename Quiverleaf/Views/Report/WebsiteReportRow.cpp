@@ -14,8 +14,8 @@
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Quiverleaf/Views/Images/WebsiteImageCard.h"
 #include "Quiverleaf/Views/Previews/WebsitePreviews.h"
-#include "Quiverleaf/Views/Inspection/AccessPane.h"
-#include "Quiverleaf/Views/Inspection/SchemaPane.h"
+#include "Quiverleaf/Views/Report/Panes/AccessPane.h"
+#include "Quiverleaf/Views/Report/Panes/SchemaPane.h"
 #include "Quiverleaf/Views/Report/Content/ReaderDocumentSection.h"
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
 #include "Quiverleaf/Views/Report/ReportDisclosureViews.h"
@@ -24,8 +24,8 @@
 #include "Quiverleaf/Views/Report/Panes/ExternalToolLinks.h"
 #include "Quiverleaf/Views/Report/Panes/OverviewHeader.h"
 #include "Quiverleaf/Views/Report/Panes/ReviewList.h"
-#include "Quiverleaf/Views/ViewStyle.h"
-#include "Quiverleaf/Views/WidthClamp.h"
+#include "Quiverleaf/Views/Foundation/ViewStyle.h"
+#include "Quiverleaf/Views/Foundation/WidthClamp.h"
 
 namespace quiverleaf {
 

@@ -2,7 +2,7 @@
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Views/Windows/InformationText.h"
-#include "Quiverleaf/Views/WidthClamp.h"
+#include "Quiverleaf/Views/Foundation/WidthClamp.h"
 
 #include <gtkmm/box.h>
 

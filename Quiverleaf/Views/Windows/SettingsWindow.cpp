@@ -3,7 +3,7 @@
 #include <gtkmm/frame.h>
 
 #include "Quiverleaf/Views/Lighthouse/LighthouseView.h"
-#include "Quiverleaf/Views/ViewStyle.h"
+#include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Windows/ClosingShortcuts.h"
 
 namespace quiverleaf {

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
-#include "Quiverleaf/Model/Settings/PageSpeedKeyField.h"
+#include "Quiverleaf/Model/Lighthouse/PageSpeedKeyField.h"
 #include "Quiverleaf/Model/Settings/ReaderPreferences.h"
-#include "Quiverleaf/Model/Settings/SettingsStore.h"
+#include "Quiverleaf/Model/Foundation/SettingsStore.h"
 
 namespace quiverleaf {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quiverleaf/Model/Settings/SettingsStore.h"
+#include "Quiverleaf/Model/Foundation/SettingsStore.h"
 
 #include <map>
 #include <string>

@@ -16,7 +16,7 @@
 #include "Quiverleaf/Model/Presentation/ReaderPresentation.h"
 #include "Quiverleaf/Model/Presentation/ReaderRenderCache.h"
 #include "Quiverleaf/Model/Presentation/StyledText.h"
-#include "Quiverleaf/Model/Reader/ReaderSelection.h"
+#include "Quiverleaf/Model/Report/ReaderSelection.h"
 
 namespace quiverleaf {
 

@@ -1,7 +1,6 @@
 #include "Quiverleaf/Model/Report/Content/ReaderDocumentSectionContent.h"
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
-#include "Quiverleaf/Model/Reader/ReaderModel.h"
 
 namespace quiverleaf {
 
@@ -25,30 +24,6 @@ constexpr const char* kNoMainContent = "All extracted content in document order.
                                        "elements.";
 
 }  // namespace
-
-ReaderDocumentSectionInput ReaderDocumentSectionInput::capture(const ReaderModel& model,
-                                                               std::shared_ptr<const PageSnapshot> snapshot,
-                                                               std::optional<ReaderContentItem> item, bool headerOnly,
-                                                               bool trimsTrailingSpacing) {
-    ReaderDocumentSectionInput input;
-    input.model = &model;
-    input.snapshot = std::move(snapshot);
-    if (model.renderCache()) input.cacheID = model.renderCache()->id();
-    input.mainOnly = model.mainOnly();
-    input.query = model.search();
-    input.item = std::move(item);
-    input.headerOnly = headerOnly;
-    input.trimsTrailingSpacing = trimsTrailingSpacing;
-    return input;
-}
-
-std::vector<ReaderContentItem> ReaderDocumentSectionInput::items() const {
-    if (model && model->renderCache()) return *model->renderCache()->items(mainOnly, query, true);
-    if (!snapshot) return {};
-    return ReaderPresentation::topLevelItems(
-        ReaderPresentation::items(*snapshot, model ? model->parsedDocument() : nullptr, mainOnly, query),
-        std::nullopt);
-}
 
 bool ReaderDocumentSectionInput::operator==(const ReaderDocumentSectionInput& other) const {
     const bool sameItem = item.has_value() == other.item.has_value() && (!item || item->id() == other.item->id());

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "QuiverbedCore/Review/ReviewIssue.h"
-#include "Quiverleaf/Model/Reader/ReaderSelection.h"
+#include "Quiverleaf/Model/Report/ReaderSelection.h"
 #include "Quiverleaf/Model/Foundation/Symbol.h"
 
 namespace quiverleaf {

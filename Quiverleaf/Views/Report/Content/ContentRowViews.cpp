@@ -17,8 +17,8 @@
 #include "Quiverleaf/Views/Report/Content/ContentNestedAnchor.h"
 #include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
-#include "Quiverleaf/Views/ViewStyle.h"
-#include "Quiverleaf/Views/WidthClamp.h"
+#include "Quiverleaf/Views/Foundation/ViewStyle.h"
+#include "Quiverleaf/Views/Foundation/WidthClamp.h"
 
 namespace quiverleaf::ContentRowViews {
 

@@ -4,7 +4,7 @@
 
 #include <gtkmm/widget.h>
 
-#include "Quiverleaf/Model/Images/ReaderModelImageCards.h"
+#include "Quiverleaf/Model/Reader/ReaderModelImageCards.h"
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Quiverleaf/Model/Report/Content/ContentRows.h"
 #include "Quiverleaf/Views/Images/ImageViewer.h"

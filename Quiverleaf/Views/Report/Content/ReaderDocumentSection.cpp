@@ -1,7 +1,7 @@
 #include "Quiverleaf/Views/Report/Content/ReaderDocumentSection.h"
 
 #include "Quiverleaf/Views/Report/Content/SectionTitleLine.h"
-#include "Quiverleaf/Views/ViewStyle.h"
+#include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
 namespace quiverleaf {
 

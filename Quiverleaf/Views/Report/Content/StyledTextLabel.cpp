@@ -5,7 +5,7 @@
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/stylecontext.h>
 
-#include "Quiverleaf/Views/ViewStyle.h"
+#include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
 namespace quiverleaf {
 

@@ -10,10 +10,10 @@
 #include <gtkmm/button.h>
 
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
-#include "Quiverleaf/Model/Reader/ReaderSelection.h"
+#include "Quiverleaf/Model/Report/ReaderSelection.h"
 #include "Quiverleaf/Model/Report/Panes/OverviewContent.h"
 #include "Quiverleaf/Model/Foundation/Symbol.h"
-#include "Quiverleaf/Views/ViewStyle.h"
+#include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
 namespace quiverleaf {
 

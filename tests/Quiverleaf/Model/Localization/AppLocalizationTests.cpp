@@ -1,5 +1,5 @@
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
-#include "Quiverleaf/Model/Reader/ReaderPane.h"
+#include "Quiverleaf/Model/Report/ReaderPane.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/MessageCatalogFiles.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Quiverleaf/Model/Reader/ReaderReportNavigationRequest.h"
+#include "Quiverleaf/Model/Report/ReaderReportNavigationRequest.h"
 #include "Quiverleaf/Model/Report/ReaderReportAnchorIndex.h"
 
 namespace quiverleaf {

@@ -4,7 +4,7 @@
 #include <gtkmm/window.h>
 
 #include "Quiverleaf/Support/WidgetScreenshot.h"
-#include "Quiverleaf/Views/ViewStyle.h"
+#include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
 namespace quiverleaf {
 namespace PaneBuildingBlocksTests {

@@ -10,7 +10,7 @@
 #include <gtkmm/window.h>
 
 #include "Quiverleaf/Support/ReaderModelHarness.h"
-#include "Quiverleaf/Views/ViewStyle.h"
+#include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
 namespace quiverleaf::testing {
 

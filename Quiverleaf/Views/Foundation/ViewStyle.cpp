@@ -1,0 +1,182 @@
+#include "Quiverleaf/Views/Foundation/ViewStyle.h"
+
+#include <gdkmm/display.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/settings.h>
+#include <gtkmm/stylecontext.h>
+#include <pangomm/attrlist.h>
+
+namespace quiverleaf::ViewStyle {
+
+namespace {
+
+// Colours named after what they stand for; the shapes and opacities are the views' own.
+constexpr const char* kStyleSheet = R"CSS(
+.quiverleaf-thumbnail-frame { }
+.quiverleaf-result-box {
+  background-color: @theme_base_color;
+  border: 1px solid alpha(currentColor, 0.18);
+  border-radius: 12px;
+  padding: 22px;
+}
+.quiverleaf-message-card {
+  background-color: @theme_base_color;
+  border: 1px solid alpha(currentColor, 0.14);
+  border-radius: 18px;
+}
+.quiverleaf-sharing-placeholder { background-color: alpha(currentColor, 0.08); }
+.quiverleaf-favicon-disc {
+  background-color: alpha(currentColor, 0.08);
+  border-radius: 9999px;
+  padding: 4px;
+}
+.quiverleaf-image-card {
+  background-color: @theme_base_color;
+  border-radius: 8px;
+}
+.quiverleaf-report-row { background-color: @theme_base_color; }
+.quiverleaf-destination-card {
+  background-color: @theme_base_color;
+  border-radius: 8px;
+  padding: 16px;
+}
+.quiverleaf-pane-card {
+  background-color: @theme_base_color;
+  border-radius: 8px;
+  padding: 18px;
+}
+.quiverleaf-review-card {
+  background-color: @theme_base_color;
+  border-radius: 9px;
+  padding: 18px;
+}
+.quiverleaf-crawl-card {
+  background-color: @theme_base_color;
+  border-radius: 8px;
+  padding: 14px;
+}
+button.quiverleaf-small { padding: 2px 8px; min-height: 20px; font-size: 11px; }
+.quiverleaf-markup-badge {
+  background-color: alpha(currentColor, 0.08);
+  border-radius: 4px;
+  padding: 3px 6px;
+}
+.quiverleaf-content-row { background-color: @theme_base_color; }
+.quiverleaf-content-cell {
+  background-color: @theme_base_color;
+  border: 0.5px solid alpha(currentColor, 0.12);
+}
+.quiverleaf-under-page { background-color: shade(@theme_bg_color, 0.94); }
+.quiverleaf-save-error { color: @error_color; }
+.quiverleaf-tint-green { color: @success_color; }
+.quiverleaf-tint-orange { color: @warning_color; }
+button.quiverleaf-plain { padding: 0; min-height: 0; min-width: 0; }
+switch.quiverleaf-small { min-width: 0; min-height: 0; }
+switch.quiverleaf-small slider { min-width: 14px; min-height: 14px; }
+)CSS";
+
+// What a wrapping label asks for when it could have more; the layout hands out the real width.
+constexpr int kNaturalWidthCharacters = 40;
+
+}  // namespace
+
+const char* iconName(Symbol symbol) {
+    switch (symbol) {
+        case Symbol::photo: return "image-x-generic-symbolic";
+        case Symbol::photoFailed: return "image-missing-symbolic";
+        case Symbol::globe: return "web-browser-symbolic";
+        case Symbol::link: return "insert-link-symbolic";
+        case Symbol::message: return "mail-unread-symbolic";
+        case Symbol::magnifyingGlass: return "system-search-symbolic";
+        case Symbol::verticalEllipsis: return "view-more-symbolic";
+        case Symbol::download: return "document-save-symbolic";
+        case Symbol::markup: return "text-x-generic-symbolic";
+        case Symbol::checkmark: return "object-select-symbolic";
+        case Symbol::checkmarkCircle: return "emblem-ok-symbolic";
+        case Symbol::copy: return "edit-copy-symbolic";
+        case Symbol::openExternally: return "send-to-symbolic";
+        case Symbol::attention: return "emblem-important-symbolic";
+        case Symbol::information: return "dialog-information-symbolic";
+        case Symbol::intentional: return "changes-prevent-symbolic";
+        case Symbol::warningTriangle: return "dialog-warning-symbolic";
+    }
+    return "image-x-generic-symbolic";
+}
+
+Gtk::Image* makeIcon(Symbol symbol, int size) {
+    auto* image = Gtk::make_managed<Gtk::Image>();
+    image->set_from_icon_name(iconName(symbol));
+    image->set_pixel_size(size);
+    return image;
+}
+
+double pointSize(TextRole style) {
+    switch (style) {
+        case TextRole::title2: return 17;
+        case TextRole::body: return 13;
+        case TextRole::subheadline: return 11;
+        case TextRole::caption: return 10;
+        case TextRole::caption2: return 10;
+    }
+    return 13;
+}
+
+void apply(Gtk::Label& label, const LabelStyle& style) {
+    Pango::AttrList attributes;
+    // Absolute sizes: a point of the layout is one logical pixel.
+    auto size = Pango::Attribute::create_attr_size_absolute(static_cast<int>(style.size * PANGO_SCALE));
+    attributes.insert(size);
+    if (style.weight != 400) {
+        auto weight = Pango::Attribute::create_attr_weight(Pango::Weight(style.weight));
+        attributes.insert(weight);
+    }
+    if (style.monospace) {
+        auto family = Pango::Attribute::create_attr_family("monospace");
+        attributes.insert(family);
+    }
+    label.set_attributes(attributes);
+    label.set_xalign(0);
+    label.set_halign(Gtk::Align::FILL);
+    label.set_selectable(style.selectable);
+    if (style.secondary) label.add_css_class("dim-label");
+    // One line is drawn unwrapped: a wrapped label limited to one line measures wrongly when its text is
+    // narrower than the ellipsis.
+    if (style.singleLine || style.lines == 1) {
+        label.set_wrap(false);
+        label.set_ellipsize(style.ellipsize);
+        label.set_single_line_mode(true);
+    } else {
+        label.set_wrap(true);
+        label.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+        label.set_lines(style.lines.value_or(-1));
+        label.set_ellipsize(style.lines ? style.ellipsize : Pango::EllipsizeMode::NONE);
+    }
+    // Without a width in characters a wrapped label measures slowly and asks for its whole text's width. An
+    // ellipsized one keeps none: its minimum is then the shorter of its text and the ellipsis, never more than
+    // its natural width.
+    const bool ellipsized = style.singleLine || style.lines;
+    label.set_width_chars(ellipsized ? -1 : 1);
+    label.set_max_width_chars(kNaturalWidthCharacters);
+}
+
+Gtk::Label* makeLabel(const std::string& text, const LabelStyle& style) {
+    auto* label = Gtk::make_managed<Gtk::Label>();
+    label->set_text(text);
+    apply(*label, style);
+    return label;
+}
+
+void installStyles() {
+    static bool installed = false;
+    if (installed) return;
+    auto display = Gdk::Display::get_default();
+    if (!display) return;
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(kStyleSheet);
+    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    // Selectable texts would otherwise show selected whenever a window gives them the first focus.
+    if (auto settings = Gtk::Settings::get_default()) settings->property_gtk_label_select_on_focus() = false;
+    installed = true;
+}
+
+}  // namespace quiverleaf::ViewStyle

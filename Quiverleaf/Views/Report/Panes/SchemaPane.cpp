@@ -1,0 +1,198 @@
+#include "Quiverleaf/Views/Report/Panes/SchemaPane.h"
+
+#include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
+#include "Quiverleaf/Views/Report/Panes/ExternalToolLinks.h"
+
+namespace quiverleaf {
+namespace {
+using namespace InspectionWidgets;
+
+constexpr int kSchemaPaneSpacing = 20;
+constexpr int kSummarySpacing = 10;
+constexpr int kIssueSpacing = 4;
+constexpr int kEntitySpacing = 14;
+constexpr int kEntityHeaderSpacing = 6;
+constexpr int kPropertySpacing = 5;
+constexpr int kBlockSpacing = 10;
+constexpr int kRawTextMargin = 8;
+constexpr int kOccurrenceSpacing = 4;
+using ViewStyle::kMedium;
+
+// What an entity card takes before it is built: its margins and header, and a line per label and value. Close
+// enough that the scrollbar barely moves as cards are built.
+constexpr double kEstimatedCardChrome = 2 * 18 + 40;
+constexpr double kEstimatedLabelLine = 14;
+constexpr double kEstimatedValueLine = 16 + kPropertySpacing;
+
+double estimatedCardHeight(const SchemaEntityPresentation& entity) {
+    double height = kEstimatedCardChrome;
+    const auto row = [&](std::size_t values) {
+        height += kEntitySpacing + kEstimatedLabelLine + static_cast<double>(values) * kEstimatedValueLine;
+    };
+    if (entity.identifier) row(1);
+    for (const auto& property : entity.properties) row(property.values.size());
+    return height;
+}
+
+// An entity card with its "Markup" button at hand.
+class EntityCardView final : public PaneCard {
+public:
+    explicit EntityCardView(int spacing) : PaneCard(spacing) {}
+    Gtk::Button* markup = nullptr;
+};
+
+Tint tint(StatusTint tint) {
+    switch (tint) {
+        case StatusTint::green: return Tint::green;
+        case StatusTint::orange: return Tint::orange;
+        case StatusTint::secondary: return Tint::none;
+    }
+    return Tint::none;
+}
+
+
+Gtk::Widget* propertyRow(const SchemaPropertyRow& row) {
+    auto* box = vertical(kPropertySpacing);
+    box->append(*caption(row.label, false));
+    for (const auto& value : row.values) {
+        box->append(*longText(value, {.size = ViewStyle::pointSize(ViewStyle::TextRole::subheadline),
+                                      .selectable = true}));
+    }
+    return box;
+}
+
+}  // namespace
+
+SchemaPane::SchemaPane(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot,
+                       ReportDisclosures* disclosures)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, kSchemaPaneSpacing), model_(model), snapshot_(std::move(snapshot)),
+      entityCards_(
+          kSchemaPaneSpacing, [this](std::size_t entity) { return entityCard(entity); },
+          [this](std::size_t entity) {
+              return presentation_ ? estimatedCardHeight(presentation_->entities.at(entity)) : 0.0;
+          }) {
+    ViewStyle::installStyles();
+    if (disclosures) expansions_.rememberIn(*disclosures, "schema");
+    reportChanged_ = model_.signal(ReaderModel::Group::report).connect([this] { rebuild(); });
+    searchChanged_ = model_.signal(ReaderModel::Group::search).connect([this] { filterEntities(); });
+    rebuild();
+}
+
+SchemaPane::~SchemaPane() {
+    reportChanged_.disconnect();
+    searchChanged_.disconnect();
+}
+
+void SchemaPane::expandAll() {
+    for (auto* expander : expanders_) expander->set_expanded(true);
+}
+
+std::vector<Gtk::Button*> SchemaPane::markupButtons() const {
+    std::vector<Gtk::Button*> buttons;
+    for (const auto entity : entityCards_.items()) {
+        const auto card = entityCards_.builtCards().find(entity);
+        if (card == entityCards_.builtCards().end()) continue;
+        if (auto* view = dynamic_cast<EntityCardView*>(card->second)) buttons.push_back(view->markup);
+    }
+    return buttons;
+}
+
+void SchemaPane::rebuild() {
+    content_ = SchemaPaneContent::make(*snapshot_, model_.schemaPresentation());
+    expanders_.clear();
+    while (auto* child = get_first_child()) remove(*child);
+
+    // A new report may hold a new presentation, even at the same address: the cards start again.
+    presentation_ = model_.schemaPresentation();
+    entityCards_.reset();
+    filter_ = presentation_ ? SchemaEntityFilter(presentation_->entities) : SchemaEntityFilter();
+    append(*Gtk::make_managed<PaneHeader>(content_.title, content_.detail));
+    append(*Gtk::make_managed<ExternalToolLinks>(*snapshot_, content_.tools, content_.toolsTitle));
+    if (content_.summary) append(*summaryCard(*content_.summary));
+    append(entityCards_);
+    filterEntities();
+    for (const auto& limitation : content_.limitations) append(*caption(limitation, false));
+    for (const auto& block : content_.blocks) append(*blockView(block));
+    if (content_.otherMarkup) append(*otherMarkup(*content_.otherMarkup));
+    if (content_.emptyState) {
+        append(*ViewStyle::makeLabel(*content_.emptyState, {.secondary = true}));
+    }
+}
+
+void SchemaPane::filterEntities() { entityCards_.setItems(filter_.visible(model_.search())); }
+
+Gtk::Widget* SchemaPane::summaryCard(const SchemaVocabularySummary& summary) {
+    auto* card = Gtk::make_managed<PaneCard>(kSummarySpacing);
+    card->append(*statusLabel(summary.symbol, summary.title, tint(summary.tint)));
+    card->append(*caption(summary.countsLine, false));
+    for (const auto& issue : summary.issues) {
+        auto* row = vertical(kIssueSpacing);
+        row->append(*subheadline(issue.message, true));
+        row->append(*caption(issue.pathLine, true));
+        card->append(*row);
+    }
+    for (const auto& limitation : summary.limitations) card->append(*caption(limitation, true));
+    return card;
+}
+
+Gtk::Widget* SchemaPane::entityCard(std::size_t entityIndex) {
+    const auto entity = quiverleaf::entityCard(presentation_->entities.at(entityIndex));
+    auto* card = Gtk::make_managed<EntityCardView>(kEntitySpacing);
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
+    auto* titles = vertical(kEntityHeaderSpacing);
+    titles->append(*longText(entity.title, {.size = ViewStyle::pointSize(ViewStyle::TextRole::body),
+                                            .weight = ViewStyle::kSemibold,
+                                            .selectable = true}));
+    titles->append(*longText(entity.typesLine, {.size = ViewStyle::pointSize(ViewStyle::TextRole::subheadline),
+                                                .secondary = true,
+                                                .selectable = true}));
+    titles->set_hexpand(true);
+    header->append(*titles);
+    auto* markup = textButton(entity.markupTitle, [this, selection = entity.markupAction] {
+        model_.inspectMarkup(selection);
+    });
+    markup->set_valign(Gtk::Align::START);
+    card->markup = markup;
+    header->append(*markup);
+    card->append(*header);
+    if (entity.identifier) card->append(*propertyRow(*entity.identifier));
+    for (const auto& property : entity.properties) card->append(*propertyRow(property));
+    return card;
+}
+
+Gtk::Widget* SchemaPane::blockView(const JSONLDBlockView& block) {
+    auto* view = vertical(kBlockSpacing);
+    if (block.status) {
+        view->append(*statusLabel(block.status->symbol, block.status->title, tint(block.status->tint)));
+        if (block.status->message) view->append(*caption(*block.status->message, false));
+    }
+    if (block.noteLine) view->append(*caption(*block.noteLine, false));
+    auto* source = vertical(kBlockSpacing);
+    auto* raw = longText(block.rawJSON, {.size = ViewStyle::pointSize(ViewStyle::TextRole::caption),
+                                         .monospace = true,
+                                         .selectable = true});
+    raw->set_margin_top(kRawTextMargin);
+    source->append(*raw);
+    source->append(*textButton(block.inspectTitle, [this, selection = block.inspectAction] {
+        model_.inspectMarkup(selection);
+    }));
+    auto* expander = expansions_.expander("block:" + block.id, block.disclosureTitle, *source);
+    expanders_.push_back(expander);
+    view->append(*expander);
+    return view;
+}
+
+Gtk::Widget* SchemaPane::otherMarkup(const StructuredMarkupSection& section) {
+    auto* view = vertical(kBlockSpacing);
+    view->append(*headline(section.heading));
+    view->append(*caption(section.note, false));
+    for (const auto& occurrence : section.occurrences) {
+        auto* row = vertical(kOccurrenceSpacing);
+        row->append(*subheadline(occurrence.format, false, kMedium));
+        for (const auto& line : occurrence.attributeLines) row->append(*caption(line, true, false));
+        view->append(*row);
+    }
+    return view;
+}
+
+}  // namespace quiverleaf

@@ -1,0 +1,62 @@
+// The Schema pane of the report: the outside tools, the vocabulary check, the entity cards that the find text
+// keeps, the JSON-LD blocks as captured and the microdata and RDFa carriers. Follows the reader model's report and
+// find text; its buttons go to the model's inspectMarkup. Entity cards are built as they come into view, and the
+// find text only changes which are shown.
+#pragma once
+
+#include <memory>
+
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <sigc++/connection.h>
+
+#include "Quiverleaf/Model/Report/Panes/SchemaEntityFilter.h"
+#include "Quiverleaf/Model/Report/Panes/SchemaPaneContent.h"
+#include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Views/Report/Panes/InspectionWidgets.h"
+#include "Quiverleaf/Views/Report/Panes/LazyCardColumn.h"
+
+namespace quiverleaf {
+
+class SchemaPane : public Gtk::Box {
+public:
+    // The snapshot is shared with the report, never copied: a large page is held once. In the report, the
+    // disclosures keep what the reader opened while the pane is built again; they must outlive it.
+    SchemaPane(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot,
+               ReportDisclosures* disclosures = nullptr);
+    ~SchemaPane() override;
+
+    const SchemaPaneContent& content() const { return content_; }
+    // Positions in the model's presentation of the entities the find text keeps, in order.
+    const std::vector<std::size_t>& visibleEntities() const { return entityCards_.items(); }
+    // The column of entity cards; only those near the view are built.
+    const LazyCardColumn& entityCards() const { return entityCards_; }
+    // The "Markup" button of each entity card built now, in order.
+    std::vector<Gtk::Button*> markupButtons() const;
+    // Opens every block's raw source, as a user reading everything would.
+    void expandAll();
+
+private:
+    void rebuild();
+    void filterEntities();
+    Gtk::Widget* summaryCard(const SchemaVocabularySummary& summary);
+    Gtk::Widget* entityCard(std::size_t entity);
+    Gtk::Widget* blockView(const JSONLDBlockView& block);
+    Gtk::Widget* otherMarkup(const StructuredMarkupSection& section);
+
+    ReaderModel& model_;
+    const std::shared_ptr<const PageSnapshot> snapshot_;
+    SchemaPaneContent content_;
+    // The model's presentation as of the last report, which the entity cards and the filter were made for.
+    const SchemaPresentation* presentation_ = nullptr;
+    SchemaEntityFilter filter_;
+    LazyCardColumn entityCards_;
+    InspectionWidgets::Expansions expansions_;
+    std::vector<Gtk::Expander*> expanders_;
+    sigc::connection reportChanged_;
+    sigc::connection searchChanged_;
+};
+
+}  // namespace quiverleaf

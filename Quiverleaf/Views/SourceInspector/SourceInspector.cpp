@@ -1,0 +1,239 @@
+#include "Quiverleaf/Views/SourceInspector/SourceInspector.h"
+
+#include <gdkmm/display.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/image.h>
+#include <gtkmm/stylecontext.h>
+
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Model/SourceInspector/EvidenceDescriptions.h"
+#include "Quiverleaf/Model/SourceInspector/SourceInspectorContent.h"
+#include "Quiverleaf/Views/Foundation/ViewStyle.h"
+
+namespace quiverleaf {
+
+namespace {
+
+constexpr const char* kInspectorTitle = "Source inspector";
+constexpr const char* kClose = "Close inspector";
+constexpr const char* kPickerTitle = "Source view";
+constexpr const char* kSelectionMode = "Selection";
+constexpr const char* kFullSourceMode = "Full HTML";
+constexpr const char* kNothingSelected = "Choose an element’s markup label, or Inspect Markup in another pane.";
+constexpr const char* kFootnote =
+    "DOM locators describe the recovered tree. Exact source line and byte ranges are unavailable.";
+
+constexpr const char* kInspectorStyleSheet = R"CSS(
+.quiverleaf-source-inspector { background-color: @theme_base_color; }
+)CSS";
+
+std::string inspectorText(const std::string& key) { return L10n::string(key); }
+
+void installInspectorStyles() {
+    static bool installed = false;
+    if (installed) return;
+    auto display = Gdk::Display::get_default();
+    if (!display) return;
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(kInspectorStyleSheet);
+    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    installed = true;
+}
+
+using ViewStyle::LabelStyle;
+using ViewStyle::TextRole;
+
+const double kHeadline = ViewStyle::pointSize(TextRole::body);
+
+LabelStyle labelStyle(EvidenceTextStyle style, bool selectable) {
+    const double caption = ViewStyle::pointSize(TextRole::caption);
+    LabelStyle shown;
+    shown.selectable = selectable;
+    switch (style) {
+        case EvidenceTextStyle::nodeTitle:
+            shown.size = ViewStyle::pointSize(TextRole::subheadline);
+            shown.weight = 600;
+            break;
+        case EvidenceTextStyle::locator:
+            shown.size = caption;
+            shown.monospace = true;
+            shown.secondary = true;
+            break;
+        case EvidenceTextStyle::headline:
+            shown.size = kHeadline;
+            shown.weight = 600;
+            break;
+        case EvidenceTextStyle::caption: shown.size = caption; break;
+        case EvidenceTextStyle::secondaryCaption:
+            shown.size = caption;
+            shown.secondary = true;
+            break;
+        case EvidenceTextStyle::captionHeading:
+            shown.size = caption;
+            shown.weight = 500;
+            break;
+        case EvidenceTextStyle::monospacedCaption:
+            shown.size = caption;
+            shown.monospace = true;
+            break;
+        case EvidenceTextStyle::secondaryBody:
+            shown.size = ViewStyle::pointSize(TextRole::body);
+            shown.secondary = true;
+            break;
+        case EvidenceTextStyle::note:
+            shown.size = ViewStyle::pointSize(TextRole::caption2);
+            shown.secondary = true;
+            break;
+    }
+    return shown;
+}
+
+Gtk::Widget* makeRow(const EvidenceRow& row) {
+    if (const auto* text = std::get_if<EvidenceRow::Text>(&row.value)) {
+        return ViewStyle::makeLabel(text->text, labelStyle(text->style, text->selectable));
+    }
+    if (const auto* attribute = std::get_if<EvidenceRow::Attribute>(&row.value)) {
+        auto* group = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 3);
+        group->append(*ViewStyle::makeLabel(attribute->name, labelStyle(EvidenceTextStyle::locator, false)));
+        group->append(*ViewStyle::makeLabel(attribute->value, labelStyle(EvidenceTextStyle::caption, true)));
+        return group;
+    }
+    return Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL);
+}
+
+void pad(Gtk::Widget& widget, int leading, int top, int trailing, int bottom) {
+    widget.set_margin_start(leading);
+    widget.set_margin_top(top);
+    widget.set_margin_end(trailing);
+    widget.set_margin_bottom(bottom);
+}
+
+}  // namespace
+
+SourceInspector::SourceInspector(std::shared_ptr<ReaderModel> model)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), model_(std::move(model)) {
+    installInspectorStyles();
+    add_css_class("quiverleaf-source-inspector");
+    set_size_request(kWidth, -1);
+    set_hexpand(false);
+
+    // Header: the title with its symbol, and the close button.
+    auto* symbol = ViewStyle::makeIcon(Symbol::markup, 16);
+    title_.set_text(inspectorText(kInspectorTitle));
+    ViewStyle::apply(title_, LabelStyle{.size = kHeadline, .weight = 600, .singleLine = true});
+    title_.set_hexpand(true);
+    close_.set_icon_name("window-close-symbolic");
+    close_.set_has_frame(false);
+    close_.set_tooltip_text(inspectorText(kClose));
+    gtk_accessible_update_property(GTK_ACCESSIBLE(close_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   inspectorText(kClose).c_str(), -1);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(source_.textView().gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   inspectorText(kInspectorTitle).c_str(), -1);
+    close_.signal_clicked().connect([this] { model_->closeInspector(); });
+    header_.append(*symbol);
+    header_.append(title_);
+    header_.append(close_);
+    pad(header_, 16, 16, 16, 16);
+    append(header_);
+
+    // The mode picker: two linked toggles.
+    picker_.add_css_class("linked");
+    picker_.set_halign(Gtk::Align::FILL);
+    picker_.set_homogeneous(true);
+    const auto pickerTitle = inspectorText(kPickerTitle);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(picker_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, pickerTitle.c_str(), -1);
+    selectionMode_.set_label(inspectorText(kSelectionMode));
+    fullSourceMode_.set_label(inspectorText(kFullSourceMode));
+    fullSourceMode_.set_group(selectionMode_);
+    selectionMode_.set_active(true);
+    selectionMode_.signal_toggled().connect([this] {
+        if (selectionMode_.get_active()) setFullSource(false);
+    });
+    fullSourceMode_.signal_toggled().connect([this] {
+        if (fullSourceMode_.get_active()) setFullSource(true);
+    });
+    picker_.append(selectionMode_);
+    picker_.append(fullSourceMode_);
+    pad(picker_, 16, 0, 16, 12);
+    append(picker_);
+
+    // Selection mode: the evidence rows, scrolling vertically at the panel's width.
+    pad(rows_, 16, 16, 16, 16);
+    rows_.set_valign(Gtk::Align::START);
+    rowsScroll_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    rowsScroll_.set_child(rows_);
+    content_.add(rowsScroll_, "selection");
+
+    // Full HTML mode: the caption over the whole source.
+    ViewStyle::apply(caption_, labelStyle(EvidenceTextStyle::secondaryCaption, false));
+    pad(caption_, 16, 0, 16, 8);
+    fullBox_.append(caption_);
+    fullBox_.append(source_);
+    content_.add(fullBox_, "full");
+    content_.set_vexpand(true);
+    content_.set_hhomogeneous(false);
+    append(content_);
+
+    append(divider_);
+    footnote_.set_text(inspectorText(kFootnote));
+    ViewStyle::apply(footnote_, labelStyle(EvidenceTextStyle::note, false));
+    pad(footnote_, 12, 12, 12, 12);
+    append(footnote_);
+
+    using Group = ReaderModel::Group;
+    connections_.push_back(model_->signal(Group::report).connect([this] {
+        followSnapshot();
+        rebuildRows();
+    }));
+    connections_.push_back(model_->signal(Group::selection).connect([this] { rebuildRows(); }));
+    // Closed, the panel is gone as far as the reader can tell: it opens again in the Selection mode.
+    connections_.push_back(model_->signal(Group::inspector).connect([this] {
+        if (!model_->inspector()) setFullSource(false);
+    }));
+    followSnapshot();
+    rebuildRows();
+    showMode();
+}
+
+SourceInspector::~SourceInspector() {
+    for (auto& connection : connections_) connection.disconnect();
+}
+
+void SourceInspector::setFullSource(bool fullSource) {
+    if (fullSource_ == fullSource) return;
+    fullSource_ = fullSource;
+    if (selectionMode_.get_active() == fullSource) (fullSource ? fullSourceMode_ : selectionMode_).set_active(true);
+    showMode();
+}
+
+void SourceInspector::followSnapshot() {
+    // A window without a page keeps showing the last one until it closes the panel.
+    if (model_->snapshot()) snapshot_ = model_->snapshot();
+    if (!snapshot_) return;
+    caption_.set_text(fullSourceCaption(*snapshot_));
+    // The source is laid out only once the reader asks for it: a page of megabytes costs nothing until then.
+    if (fullSource_) source_.setText(snapshot_->source.pointer());
+}
+
+void SourceInspector::showMode() {
+    if (fullSource_ && snapshot_) source_.setText(snapshot_->source.pointer());
+    content_.set_visible_child(fullSource_ ? "full" : "selection");
+}
+
+void SourceInspector::rebuildRows() {
+    while (auto* child = rows_.get_first_child()) rows_.remove(*child);
+    const auto evidence = snapshot_ ? selectedEvidence(model_->selection(), *snapshot_, model_->reviewIssues())
+                                    : std::vector<quiverbed::EvidenceReference>{};
+    if (evidence.empty()) {
+        rows_.append(*ViewStyle::makeLabel(inspectorText(kNothingSelected),
+                                           labelStyle(EvidenceTextStyle::secondaryBody, false)));
+        return;
+    }
+    for (const auto& reference : evidence) {
+        for (const auto& row : evidenceRows(reference, *snapshot_, model_->parsedDocument(), model_->selection())) {
+            rows_.append(*makeRow(row));
+        }
+    }
+}
+
+}  // namespace quiverleaf

@@ -1,0 +1,66 @@
+// The side panel beside the report that shows what stands behind the selected report item: its evidence told in
+// rows, or the whole captured source. It only reads the window's reader model; its one action closes it.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/separator.h>
+#include <gtkmm/stack.h>
+#include <gtkmm/togglebutton.h>
+
+#include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Views/SourceInspector/SourceTextView.h"
+
+namespace quiverleaf {
+
+class SourceInspector : public Gtk::Box {
+public:
+    static constexpr int kWidth = 340;
+
+    // Shows the model's snapshot on display, in the Selection mode.
+    explicit SourceInspector(std::shared_ptr<ReaderModel> model);
+    ~SourceInspector() override;
+    SourceInspector(const SourceInspector&) = delete;
+    SourceInspector& operator=(const SourceInspector&) = delete;
+
+    bool fullSource() const { return fullSource_; }
+    void setFullSource(bool fullSource);
+
+    // What tests look at.
+    Gtk::Box& selectionRows() { return rows_; }
+    Gtk::Label& sourceCaptionLabel() { return caption_; }
+    SourceTextView& sourceText() { return source_; }
+    Gtk::Button& closeButton() { return close_; }
+
+private:
+    void followSnapshot();
+    void rebuildRows();
+    void showMode();
+
+    std::shared_ptr<ReaderModel> model_;
+    ReaderModel::Snapshot snapshot_;
+    bool fullSource_ = false;
+    std::vector<sigc::connection> connections_;
+
+    Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 6};
+    Gtk::Label title_;
+    Gtk::Button close_;
+    Gtk::Box picker_{Gtk::Orientation::HORIZONTAL, 0};
+    Gtk::ToggleButton selectionMode_;
+    Gtk::ToggleButton fullSourceMode_;
+    Gtk::Stack content_;
+    Gtk::ScrolledWindow rowsScroll_;
+    Gtk::Box rows_{Gtk::Orientation::VERTICAL, 14};
+    Gtk::Box fullBox_{Gtk::Orientation::VERTICAL, 0};
+    Gtk::Label caption_;
+    SourceTextView source_;
+    Gtk::Separator divider_;
+    Gtk::Label footnote_;
+};
+
+}  // namespace quiverleaf

@@ -1,0 +1,234 @@
+// The source inspector panel over a reader model with a page on display: the rows it draws for the selection,
+// the full source and its caption, and its one action.
+#include <gtest/gtest.h>
+#include <functional>
+
+#include <giomm/memoryoutputstream.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include "Quiverleaf/Support/ReaderModelHarness.h"
+#include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/SourceInspector/SourceInspector.h"
+
+namespace quiverleaf::testing {
+namespace SourceInspectorTests {
+
+void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+
+// The texts of the labels under a widget, in order, depth first.
+void collectTexts(Gtk::Widget& widget, std::vector<std::string>& texts) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) texts.push_back(label->get_text());
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) collectTexts(*child, texts);
+}
+std::vector<std::string> texts(Gtk::Widget& widget) {
+    std::vector<std::string> found;
+    collectTexts(widget, found);
+    return found;
+}
+
+std::string sourceText(SourceInspector& panel) {
+    auto buffer = panel.sourceText().textView().get_buffer();
+    return buffer->get_text(buffer->begin(), buffer->end());
+}
+
+const AbsoluteURL kPage = "https://example.com/article";
+const AbsoluteURL kOther = "https://example.com/other";
+const std::string kHTML =
+    "<title>Field notes</title><main><h1 id=top>Field notes</h1>"
+    "<p id=first>Some <a id=go href=/next rel=nofollow title='Next &amp; last'>next page</a> to read.</p>"
+    "<p>" + std::string(200, 'x') + "</p></main>";
+
+class SourceInspectorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        harness.pages[kPage] = kHTML;
+        harness.visit(kPage);
+        ASSERT_TRUE(harness.model->snapshot());
+        panel = Gtk::make_managed<SourceInspector>(harness.model);
+        window.set_default_size(SourceInspector::kWidth, 760);
+        window.set_child(*panel);
+        window.present();
+        ASSERT_TRUE(waitUntilDrawn(*panel));
+    }
+    void TearDown() override { window.close(); }
+
+    const LinkOccurrence& link() const { return harness.model->snapshot()->links.at(0); }
+
+    ReaderModelHarness harness;
+    Gtk::Window window;
+    SourceInspector* panel = nullptr;
+};
+
+TEST_F(SourceInspectorTest, WithoutSelectionShowsOnlyTheEmptyState) {
+    // A new page selects its first heading; the reader may clear that.
+    ASSERT_TRUE(harness.model->selection());
+    harness.model->setSelection(std::nullopt);
+    EXPECT_EQ(texts(panel->selectionRows()),
+              std::vector<std::string>{"Choose an element’s markup label, or Inspect Markup in another pane."});
+    EXPECT_FALSE(panel->fullSource());
+}
+
+TEST_F(SourceInspectorTest, SelectedNodeShowsItsElementAttributesAndMarkup) {
+    harness.model->inspectMarkup(ReaderSelection{ReaderSelection::Link{link().id}});
+    const auto shown = texts(panel->selectionRows());
+    const auto& dom = std::get<EvidenceReference::DOM>(link().evidence.value);
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "DOM node " + dom.nodeID,
+                         "Child path: 0.1.0.1.1",
+                         "Recovered <a> element",
+                         "id", "go", "href", "/next", "rel", "nofollow", "title", "Next & last",
+                         "Recovered markup",
+                         "<a id=\"go\" href=\"/next\" rel=\"nofollow\" title=\"Next &amp; last\">next page</a>",
+                         "This snippet is reconstructed from parsed nodes, not an exact source substring.",
+                     }));
+    ASSERT_TRUE(waitUntilDrawn(*panel));
+    saveScreenshot(*panel, "SourceInspectorSelectedNode");
+}
+
+TEST_F(SourceInspectorTest, FollowsTheSelectionLiveWithoutChangingTheMode) {
+    harness.model->inspectMarkup(ReaderSelection{ReaderSelection::Link{link().id}});
+    panel->setFullSource(true);
+    harness.model->inspectMarkup(ReaderSelection{ReaderSelection::Metadata{-1}});
+    EXPECT_TRUE(panel->fullSource());
+    panel->setFullSource(false);
+    EXPECT_EQ(texts(panel->selectionRows()),
+              std::vector<std::string>{"Choose an element’s markup label, or Inspect Markup in another pane."});
+}
+
+TEST_F(SourceInspectorTest, FullHTMLShowsTheCaptionAndTheDecodedSource) {
+    EXPECT_EQ(sourceText(*panel), "") << "the source is not laid out before it is asked for";
+    panel->setFullSource(true);
+    EXPECT_EQ(panel->sourceCaptionLabel().get_text().raw(),
+              "Original response source · " + std::to_string(kHTML.size()) + " bytes");
+    EXPECT_EQ(sourceText(*panel), kHTML);
+    ASSERT_TRUE(waitUntilDrawn(*panel));
+    saveScreenshot(*panel, "SourceInspectorFullHTML");
+}
+
+TEST_F(SourceInspectorTest, SameSourceKeepsTheReadersPlaceAndANewOneStartsAtTheTop) {
+    std::string lines;
+    for (int line = 0; line < 200; ++line) lines += "<p>Line " + std::to_string(line) + "</p>\n";
+    harness.pages[kOther] = lines;
+    harness.visit(kOther);
+    panel->setFullSource(true);
+    ASSERT_TRUE(waitUntilDrawn(*panel));
+    auto buffer = panel->sourceText().textView().get_buffer();
+    buffer->select_range(buffer->get_iter_at_offset(5), buffer->get_iter_at_offset(9));
+    auto scroll = panel->sourceText().get_vadjustment();
+    ASSERT_TRUE(runMainLoopUntil([&] { return scroll->get_upper() - scroll->get_page_size() > 100; }));
+    scroll->set_value(100);
+
+    // The same page again, as a new snapshot of the same source, and a switch of mode: nothing moves.
+    harness.visit(kOther);
+    panel->setFullSource(false);
+    panel->setFullSource(true);
+    Gtk::TextIter start, end;
+    ASSERT_TRUE(buffer->get_selection_bounds(start, end));
+    EXPECT_EQ(start.get_offset(), 5);
+    EXPECT_EQ(end.get_offset(), 9);
+    EXPECT_EQ(scroll->get_value(), 100);
+
+    // Another source replaces the text, back at the start.
+    harness.visit(kPage);
+    EXPECT_EQ(sourceText(*panel), kHTML);
+    EXPECT_FALSE(buffer->get_has_selection());
+    EXPECT_EQ(scroll->get_value(), 0);
+}
+
+// A page written as one long line is shown in pieces; what the reader copies is the source as captured.
+TEST_F(SourceInspectorTest, OneLongLineIsShownInPiecesAndCopiedWhole) {
+    std::string html = "<main>";
+    while (html.size() < 20000) html += "<p class=\"note\">caf\xC3\xA9 au lait</p>";
+    html += "</main>";
+    harness.pages[kOther] = html;
+    harness.visit(kOther);
+    panel->setFullSource(true);
+    auto buffer = panel->sourceText().textView().get_buffer();
+    EXPECT_GT(buffer->get_line_count(), 4);
+
+    buffer->select_range(buffer->begin(), buffer->end());
+    EXPECT_EQ(panel->sourceText().selectedText(), html);
+    // Across one break: the end of the first piece runs straight into the start of the second.
+    const auto from = buffer->get_iter_at_line_offset(0, 10);
+    auto firstEnd = from;
+    firstEnd.forward_to_line_end();
+    const auto to = buffer->get_iter_at_line_offset(1, 10);
+    buffer->select_range(from, to);
+    const std::string across = buffer->get_text(from, firstEnd, true) + buffer->get_text(buffer->get_iter_at_line(1), to, true);
+    EXPECT_EQ(panel->sourceText().selectedText(), across);
+    EXPECT_NE(html.find(across), std::string::npos);
+
+    g_signal_emit_by_name(panel->sourceText().textView().gobj(), "copy-clipboard");
+    std::optional<std::string> copied;
+    auto clipboard = panel->sourceText().textView().get_clipboard();
+    clipboard->read_text_async([&](Glib::RefPtr<Gio::AsyncResult>& result) {
+        copied = std::string(clipboard->read_text_finish(result));
+    });
+    ASSERT_TRUE(runMainLoopUntil([&] { return copied.has_value(); }));
+    EXPECT_EQ(*copied, panel->sourceText().selectedText());
+}
+
+// A text view refuses a NUL: it is drawn as its symbol, while a copy still gives the captured source.
+TEST_F(SourceInspectorTest, ANulIsShownAsItsSymbolAndCopiedAsCaptured) {
+    using namespace std::string_literals;
+    const std::string html = "<html><body><main><p>a\0b</p></main></body></html>"s;
+    harness.pages[kOther] = html;
+    harness.visit(kOther);
+    ASSERT_NE(harness.model->snapshot()->source->decodedHTML.find('\0'), std::string::npos);
+    panel->setFullSource(true);
+    const auto shown = sourceText(*panel);
+    EXPECT_NE(shown.find("a\u2400b"), std::string::npos) << shown;
+
+    auto buffer = panel->sourceText().textView().get_buffer();
+    buffer->select_range(buffer->begin(), buffer->end());
+    EXPECT_EQ(panel->sourceText().selectedText(), harness.model->snapshot()->source->decodedHTML);
+    g_signal_emit_by_name(panel->sourceText().textView().gobj(), "copy-clipboard");
+    std::optional<std::string> copied;
+    auto clipboard = panel->sourceText().textView().get_clipboard();
+    // Read without blocking: the clipboard writes its bytes from this same main loop.
+    auto memory = Gio::MemoryOutputStream::create();
+    clipboard->read_async({"text/plain;charset=utf-8"}, G_PRIORITY_DEFAULT, [&](Glib::RefPtr<Gio::AsyncResult>& result) {
+        Glib::ustring type;
+        auto stream = clipboard->read_finish(result, type);
+        memory->splice_async(stream, [&](Glib::RefPtr<Gio::AsyncResult>& spliced) {
+            memory->splice_finish(spliced);
+            copied = std::string(static_cast<const char*>(memory->get_data()), memory->get_data_size());
+        }, Gio::OutputStream::SpliceFlags::CLOSE_SOURCE | Gio::OutputStream::SpliceFlags::CLOSE_TARGET);
+    });
+    ASSERT_TRUE(runMainLoopUntil([&] { return copied.has_value(); }));
+    EXPECT_EQ(*copied, harness.model->snapshot()->source->decodedHTML);
+    ASSERT_TRUE(waitUntilDrawn(*panel));
+    saveScreenshot(*panel, "SourceInspectorNul");
+}
+
+// However it is closed, the panel opens again in the Selection mode; a new selection alone never switches it.
+TEST_F(SourceInspectorTest, ReopensInTheSelectionMode) {
+    const std::function<void()> closings[] = {
+        [&] { click(panel->closeButton()); },
+        [&] { harness.model->toggleInspector(); },
+        [&] { harness.model->closeInspector(); },
+    };
+    for (const auto& close : closings) {
+        harness.model->inspectMarkup(ReaderSelection{ReaderSelection::Link{link().id}});
+        panel->setFullSource(true);
+        harness.model->inspectMarkup(ReaderSelection{ReaderSelection::Link{link().id}});
+        EXPECT_TRUE(panel->fullSource());
+        close();
+        ASSERT_FALSE(harness.model->inspector());
+        harness.model->inspectMarkup(ReaderSelection{ReaderSelection::Link{link().id}});
+        ASSERT_TRUE(harness.model->inspector());
+        EXPECT_FALSE(panel->fullSource());
+        EXPECT_FALSE(texts(panel->selectionRows()).empty());
+    }
+}
+
+TEST_F(SourceInspectorTest, CloseButtonClosesTheInspectorThroughTheModel) {
+    harness.model->inspectMarkup(ReaderSelection{ReaderSelection::Link{link().id}});
+    ASSERT_TRUE(harness.model->inspector());
+    click(panel->closeButton());
+    EXPECT_FALSE(harness.model->inspector());
+}
+
+}  // namespace SourceInspectorTests
+}  // namespace quiverleaf::testing
