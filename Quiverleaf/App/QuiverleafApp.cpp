@@ -11,6 +11,7 @@
 #include "Quiverleaf/Platform/SecretServicePageSpeedKeyStore.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Platform/SystemLanguages.h"
+#include "Quiverleaf/Platform/WindowServices.h"
 #include "Quiverleaf/Views/Windows/InformationWindows.h"
 #include "Quiverleaf/Views/MainWindow/MainWindows.h"
 #include "Quiverleaf/Views/MainWindow/ReaderMenuBar.h"
@@ -60,7 +61,7 @@ void QuiverleafApp::on_startup() {
     setWindowFactory(kPrivacyCreditsWindow, [](QuiverleafApp&) { return makePrivacyAndCreditsWindow(); });
     setWindowFactory(kSettingsWindow, [](QuiverleafApp& app) -> std::unique_ptr<Gtk::Window> {
         auto keyField = std::make_unique<PageSpeedKeyField>(std::make_shared<SecretServicePageSpeedKeyStore>(),
-                                                            *app.scheduler_);
+                                                            app.scheduler_);
         return std::make_unique<SettingsWindow>(app.language(), KeyFileSettingsStore::shared(), std::move(keyField),
                                                 [&app] { app.openWindow(kPrivacyCreditsWindow); });
     });
@@ -72,6 +73,9 @@ void QuiverleafApp::on_startup() {
                              [this] {
                                  for (auto* window : get_windows()) window->close();
                                  quit();
+                             },
+                             [this] {
+                                 if (auto* window = get_active_window()) window->close();
                              }});
 }
 
@@ -87,9 +91,11 @@ void QuiverleafApp::on_shutdown() {
 }
 
 ReaderView& QuiverleafApp::newMainWindow() {
+    // Each window its own web engine, scheduler, browser, clipboard and dialogs; the rest is shared.
     auto& window = mainWindows_->open(ReaderView::Shared{bookmarks(), KeyFileSettingsStore::shared(), worker_,
                                                          std::make_shared<SecretServicePageSpeedKeyStore>(), {},
-                                                         inspectionWorker_});
+                                                         inspectionWorker_},
+                                      WindowServices::forNewWindow());
     window.present();
     return window;
 }
@@ -106,8 +112,10 @@ void QuiverleafApp::openWindow(const std::string& identifier) {
         window = factory->second(*this);
         if (!window) return;
         window->set_hide_on_close(true);
-        add_window(*window);
     }
+    // gtkmm takes a hidden window out of the application; one reopened must join it again, or it loses the
+    // application's shortcuts and no longer keeps the application running.
+    if (!window->get_application()) add_window(*window);
     window->present();
 }
 

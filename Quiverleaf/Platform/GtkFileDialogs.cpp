@@ -23,7 +23,7 @@ Glib::RefPtr<Gtk::FileFilter> makeFilter(const FileTypeFilter& type) {
 
 } // namespace
 
-GtkFileDialogs::GtkFileDialogs(Gtk::Window& parent) : parent_(parent) {}
+GtkFileDialogs::GtkFileDialogs(Gtk::Window& parent) : parent_(&parent) {}
 
 GtkFileDialogs::~GtkFileDialogs() {
     response_.disconnect();
@@ -46,7 +46,8 @@ void GtkFileDialogs::show(Gtk::FileChooser::Action action, const std::string& ti
         chosen(std::nullopt);
         return;
     }
-    dialog_ = Gtk::FileChooserNative::create(title, parent_, action, acceptLabel, kCancelLabel);
+    dialog_ = parent_ ? Gtk::FileChooserNative::create(title, *parent_, action, acceptLabel, kCancelLabel)
+                      : Gtk::FileChooserNative::create(title, action, acceptLabel, kCancelLabel);
     dialog_->set_modal(true);
     dialog_->set_select_multiple(false);
     for (const auto& type : filters) dialog_->add_filter(makeFilter(type));

@@ -12,6 +12,8 @@ namespace quiverleaf {
 class GtkFileDialogs final : public FileDialogs {
 public:
     explicit GtkFileDialogs(Gtk::Window& parent);
+    // Without a window until one is given: made before the window it serves.
+    GtkFileDialogs() = default;
     // A dialog still showing is closed without an answer: whoever asked goes away with the window.
     ~GtkFileDialogs() override;
     GtkFileDialogs(const GtkFileDialogs&) = delete;
@@ -21,13 +23,15 @@ public:
     void chooseFileToOpen(OpenDialogRequest request, Chosen chosen) override;
 
     bool isShowing() const { return static_cast<bool>(dialog_); }
+    // The window the dialogs are modal over from now on.
+    void setParent(Gtk::Window& parent) { parent_ = &parent; }
 
 private:
     void show(Gtk::FileChooser::Action action, const std::string& title, const std::string& acceptLabel,
               const std::vector<FileTypeFilter>& filters, const std::string& proposedName, Chosen chosen);
     void answer(int response);
 
-    Gtk::Window& parent_;
+    Gtk::Window* parent_ = nullptr;
     Glib::RefPtr<Gtk::FileChooserNative> dialog_;
     sigc::connection response_;
     Chosen chosen_;

@@ -7,9 +7,12 @@
 
 namespace quiverleaf {
 
-LighthouseAuditModel::LighthouseAuditModel(Scheduler& scheduler, quiverbed::AbsoluteURL url, Audit audit,
-                                           KeyLoader loadKey)
-    : scheduler_(scheduler), url_(std::move(url)), audit_(std::move(audit)), loadKey_(std::move(loadKey)) {}
+LighthouseAuditModel::LighthouseAuditModel(std::weak_ptr<Scheduler> scheduler, quiverbed::AbsoluteURL url,
+                                           Audit audit, KeyLoader loadKey)
+    : scheduler_(std::move(scheduler)),
+      url_(std::move(url)),
+      audit_(std::move(audit)),
+      loadKey_(std::move(loadKey)) {}
 
 LighthouseAuditModel::~LighthouseAuditModel() {
     if (task_) task_->request_stop();
@@ -32,8 +35,9 @@ LighthouseAuditModel::Audit LighthouseAuditModel::clientAudit(LighthouseTranspor
 }
 
 LighthouseAuditModel::KeyLoader LighthouseAuditModel::savedKey(std::shared_ptr<const PageSpeedKeyStore> store,
-                                                               Scheduler& scheduler) {
-    return [store = std::move(store), &scheduler](std::function<void(PageSpeedKeyOutcome)> done) {
+                                                               std::weak_ptr<Scheduler> scheduler) {
+    return [store = std::move(store),
+            scheduler = std::move(scheduler)](std::function<void(PageSpeedKeyOutcome)> done) {
         loadPageSpeedKey(store, scheduler, std::move(done));
     };
 }
@@ -61,8 +65,10 @@ void LighthouseAuditModel::cancel() {
 
 template <class Outcome>
 std::function<void(Outcome)> LighthouseAuditModel::onSchedulerThread(std::function<void(Outcome)> step) {
-    return [&scheduler = scheduler_, alive = std::weak_ptr<bool>(alive_), step = std::move(step)](Outcome outcome) {
-        scheduler.post([alive, step, outcome = std::move(outcome)]() mutable {
+    return [scheduler = scheduler_, alive = std::weak_ptr<bool>(alive_), step = std::move(step)](Outcome outcome) {
+        const auto home = scheduler.lock();
+        if (!home) return;
+        home->post([alive, step, outcome = std::move(outcome)]() mutable {
             if (alive.lock()) step(std::move(outcome));
         });
     };

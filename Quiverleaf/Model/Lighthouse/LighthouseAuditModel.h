@@ -35,8 +35,10 @@ public:
     // Announced after every published change, on the scheduler's thread.
     using Changed = sigc::signal<void()>;
 
-    // Everything runs on the scheduler's thread, which must outlive every audit started.
-    LighthouseAuditModel(Scheduler& scheduler, quiverbed::AbsoluteURL url, Audit audit, KeyLoader loadKey);
+    // Everything runs on the scheduler's thread. The scheduler is held weakly: an answer that comes after it is
+    // gone (its window closed) is dropped.
+    LighthouseAuditModel(std::weak_ptr<Scheduler> scheduler, quiverbed::AbsoluteURL url, Audit audit,
+                         KeyLoader loadKey);
     // Abandons the audit in progress: nothing can observe its outcome any more.
     ~LighthouseAuditModel();
 
@@ -46,7 +48,7 @@ public:
     // Each audit on a thread of its own through a new client with the given transport.
     static Audit clientAudit(LighthouseTransport transport = LighthouseClient::defaultTransport);
     // The store's saved key, read off the main loop.
-    static KeyLoader savedKey(std::shared_ptr<const PageSpeedKeyStore> store, Scheduler& scheduler);
+    static KeyLoader savedKey(std::shared_ptr<const PageSpeedKeyStore> store, std::weak_ptr<Scheduler> scheduler);
 
     LighthouseDevice device() const { return device_; }
     // A different device abandons the audit in progress and clears the outcome; the same one changes nothing.
@@ -74,7 +76,7 @@ private:
     template <class Outcome>
     std::function<void(Outcome)> onSchedulerThread(std::function<void(Outcome)> step);
 
-    Scheduler& scheduler_;
+    std::weak_ptr<Scheduler> scheduler_;
     LighthouseDevice device_ = LighthouseDevice::desktop;
     std::optional<LighthouseReport> report_;
     bool loading_ = false;

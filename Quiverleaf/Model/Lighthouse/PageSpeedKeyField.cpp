@@ -13,9 +13,10 @@ constexpr const char* kKeyRemoved = "API key removed.";
 
 PageSpeedKeyField::PageSpeedKeyField(Load load, Save save) : load_(std::move(load)), save_(std::move(save)) {}
 
-PageSpeedKeyField::PageSpeedKeyField(std::shared_ptr<const PageSpeedKeyStore> store, Scheduler& scheduler)
+PageSpeedKeyField::PageSpeedKeyField(std::shared_ptr<const PageSpeedKeyStore> store,
+                                     std::weak_ptr<Scheduler> scheduler)
     : PageSpeedKeyField(LighthouseAuditModel::savedKey(store, scheduler),
-                        [store, &scheduler](std::string key, std::function<void(std::exception_ptr)> done) {
+                        [store, scheduler](std::string key, std::function<void(std::exception_ptr)> done) {
                             savePageSpeedKey(store, scheduler, std::move(key), std::move(done));
                         }) {}
 

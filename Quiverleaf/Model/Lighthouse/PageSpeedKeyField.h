@@ -25,7 +25,7 @@ public:
 
     PageSpeedKeyField(Load load, Save save);
     // Both through the store, off the main loop.
-    PageSpeedKeyField(std::shared_ptr<const PageSpeedKeyStore> store, Scheduler& scheduler);
+    PageSpeedKeyField(std::shared_ptr<const PageSpeedKeyStore> store, std::weak_ptr<Scheduler> scheduler);
     PageSpeedKeyField(const PageSpeedKeyField&) = delete;
     PageSpeedKeyField& operator=(const PageSpeedKeyField&) = delete;
 

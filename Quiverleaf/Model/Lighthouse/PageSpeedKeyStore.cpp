@@ -20,29 +20,34 @@ std::string trimmedPageSpeedKey(std::string_view key) { return std::string(quive
 
 // The keyring call is not cancellable: the thread runs it to its end and the caller decides whether the answer
 // still matters.
-void loadPageSpeedKey(std::shared_ptr<const PageSpeedKeyStore> store, Scheduler& scheduler,
+void loadPageSpeedKey(std::shared_ptr<const PageSpeedKeyStore> store, std::weak_ptr<Scheduler> scheduler,
                       std::function<void(PageSpeedKeyOutcome)> done) {
-    std::thread([store = std::move(store), &scheduler, done = std::move(done)]() mutable {
+    std::thread([store = std::move(store), scheduler = std::move(scheduler), done = std::move(done)]() mutable {
         PageSpeedKeyOutcome outcome;
         try {
             outcome = store->read();
         } catch (...) {
             outcome = std::current_exception();
         }
-        scheduler.post([done = std::move(done), outcome = std::move(outcome)]() mutable { done(std::move(outcome)); });
+        const auto home = scheduler.lock();
+        if (!home) return;
+        home->post([done = std::move(done), outcome = std::move(outcome)]() mutable { done(std::move(outcome)); });
     }).detach();
 }
 
-void savePageSpeedKey(std::shared_ptr<const PageSpeedKeyStore> store, Scheduler& scheduler, std::string key,
-                      std::function<void(std::exception_ptr)> done) {
-    std::thread([store = std::move(store), &scheduler, key = std::move(key), done = std::move(done)]() mutable {
+void savePageSpeedKey(std::shared_ptr<const PageSpeedKeyStore> store, std::weak_ptr<Scheduler> scheduler,
+                      std::string key, std::function<void(std::exception_ptr)> done) {
+    std::thread([store = std::move(store), scheduler = std::move(scheduler), key = std::move(key),
+                 done = std::move(done)]() mutable {
         std::exception_ptr failure;
         try {
             store->write(key);
         } catch (...) {
             failure = std::current_exception();
         }
-        scheduler.post([done = std::move(done), failure] { done(failure); });
+        const auto home = scheduler.lock();
+        if (!home) return;
+        home->post([done = std::move(done), failure] { done(failure); });
     }).detach();
 }
 

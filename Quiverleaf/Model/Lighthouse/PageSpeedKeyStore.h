@@ -40,11 +40,12 @@ std::string trimmedPageSpeedKey(std::string_view key);
 // The stored key, or the error the read threw.
 using PageSpeedKeyOutcome = std::variant<std::optional<std::string>, std::exception_ptr>;
 
-// read() on a thread of its own; `done` runs on the scheduler's thread, which must outlive the read.
-void loadPageSpeedKey(std::shared_ptr<const PageSpeedKeyStore> store, Scheduler& scheduler,
+// read() on a thread of its own; `done` runs on the scheduler's thread. The keyring may answer after the
+// scheduler's window has closed: the scheduler is held weakly, and without it `done` never runs.
+void loadPageSpeedKey(std::shared_ptr<const PageSpeedKeyStore> store, std::weak_ptr<Scheduler> scheduler,
                       std::function<void(PageSpeedKeyOutcome)> done);
-// write() on a thread of its own; `done` gets null or the error, on the scheduler's thread.
-void savePageSpeedKey(std::shared_ptr<const PageSpeedKeyStore> store, Scheduler& scheduler, std::string key,
-                      std::function<void(std::exception_ptr)> done);
+// write() on a thread of its own; `done` gets null or the error, on the scheduler's thread while it exists.
+void savePageSpeedKey(std::shared_ptr<const PageSpeedKeyStore> store, std::weak_ptr<Scheduler> scheduler,
+                      std::string key, std::function<void(std::exception_ptr)> done);
 
 }  // namespace quiverleaf

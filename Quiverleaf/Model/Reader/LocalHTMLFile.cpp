@@ -107,8 +107,8 @@ std::string placeholderDocumentHost() { return kPlaceholderHost; }
 
 std::string readLocalHTMLFile(const std::filesystem::path& file, std::stop_token stop,
                               std::chrono::seconds waitForDataBound) {
-    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come; with it the open returns at
-    // once, and a FIFO that nobody writes to reads as empty.
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come, beyond the reach of the stop;
+    // with it the open returns at once, and the wait for a writer happens below like the wait for data.
     FileHandle handle(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (handle.fd() < 0) throwFileError(errno, "Failed to open", file);
 
@@ -123,6 +123,17 @@ std::string readLocalHTMLFile(const std::filesystem::path& file, std::stop_token
     // The handle stays non-blocking: a FIFO whose writer is there but silent is waited for below, where the
     // load's stop and a time bound can end the wait. A regular file never waits.
     std::optional<StopSignal> stopSignal;
+    const auto wait = [&] {
+        if (!stopSignal) {
+            stopSignal.emplace(stop);
+            if (stopSignal->fd() < 0) throwFileError(errno, "Failed to read from", file);
+        }
+        waitForData(handle.fd(), *stopSignal, waitForDataBound, file);
+    };
+    // A FIFO reads as ended while it has no writer. Before any byte that is no end: the writer may still come,
+    // and until it does the FIFO is as silent as one whose writer sends nothing. The wait ends with data, or
+    // with a writer that came and left, after which an empty read is the true end.
+    bool waitedForWriter = !S_ISFIFO(attributes.st_mode);
     // One byte past the limit is enough to know the file is too large.
     constexpr std::size_t limit = kMaximumLocalHTMLBytes + 1;
     std::string bytes;
@@ -136,16 +147,17 @@ std::string readLocalHTMLFile(const std::filesystem::path& file, std::stop_token
             bytes.resize(size);
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                if (!stopSignal) {
-                    stopSignal.emplace(stop);
-                    if (stopSignal->fd() < 0) throwFileError(errno, "Failed to read from", file);
-                }
-                waitForData(handle.fd(), *stopSignal, waitForDataBound, file);
+                wait();
                 continue;
             }
             throwFileError(errno, "Failed to read from", file);
         }
         bytes.resize(size + static_cast<std::size_t>(received));
+        if (received == 0 && bytes.empty() && !waitedForWriter) {
+            waitedForWriter = true;
+            wait();
+            continue;
+        }
         if (received == 0) break;
         if (bytes.size() >= limit) throw LocalHTMLFailure();
     }

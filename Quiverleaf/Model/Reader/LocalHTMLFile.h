@@ -31,8 +31,8 @@ std::string placeholderDocumentHost();
 inline constexpr std::chrono::seconds kMaximumLocalFileSilence{20};
 
 // Reads the whole file through one handle, never more than kMaximumLocalHTMLBytes + 1 bytes, and checks that it
-// is UTF-8. A FIFO without a writer reads as empty; one whose writer sends nothing is waited for until the stop
-// is requested (quiverbed::CancellationError) or for waitForDataBound (std::runtime_error with the user-facing
+// is UTF-8. A FIFO without a writer, like one whose writer sends nothing, is waited for until the stop is
+// requested (quiverbed::CancellationError) or for waitForDataBound (std::runtime_error with the user-facing
 // text). Throws LocalHTMLFailure when it is too large, std::system_error when it cannot be read, and
 // std::runtime_error with the user-facing text when its bytes are not UTF-8.
 std::string readLocalHTMLFile(const std::filesystem::path& file, std::stop_token stop = {},

@@ -18,6 +18,7 @@ bool hasOrigin(const ReaderModel::Snapshot& snapshot, Origin origin) {
 bool needsModel(ReaderCommand command) {
     switch (command) {
         case C::newWindow:
+        case C::closeWindow:
         case C::quit:
         case C::settings:
         case C::help:
@@ -33,6 +34,7 @@ std::vector<ReaderCommandItem> makeItems() {
         {C::openHTMLFile, "open-file", "Open HTML File…", "<Control>o", M::file, 0, {}},
         {C::exportMarkdown, "export-markdown", "Export Markdown…", "", M::file, 1, {}},
         {C::exportJSON, "export-json", "Export JSON…", "", M::file, 1, {}},
+        {C::closeWindow, "close-window", "Close Window", "<Control>w", M::file, 2, {}},
         {C::quit, "quit", "Quit", "<Control>q", M::file, 2, {}},
 
         {C::copyMarkdown, "copy-markdown", "Copy Markdown", "", M::edit, 0, {}},
@@ -128,6 +130,9 @@ void perform(const ReaderCommandItem& item, const ReaderCommandContext& context)
     switch (item.command) {
         case C::newWindow:
             if (context.newWindow) context.newWindow();
+            break;
+        case C::closeWindow:
+            if (context.closeWindow) context.closeWindow();
             break;
         case C::quit:
             if (context.quit) context.quit();

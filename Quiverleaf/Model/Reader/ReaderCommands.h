@@ -29,6 +29,7 @@ enum class ReaderMenu { file, edit, navigate, inspect, help };
 enum class ReaderCommand {
     // The application's own items.
     newWindow,
+    closeWindow,
     quit,
     settings,
     // File
@@ -89,6 +90,8 @@ struct ReaderCommandContext {
     std::function<void(const std::string& identifier)> openWindow;
     std::function<void()> newWindow;
     std::function<void()> quit;
+    // Closes the window in front, whichever kind it is.
+    std::function<void()> closeWindow;
 };
 
 // Whether the item can be chosen now; `model` is the focused main window's, or none.

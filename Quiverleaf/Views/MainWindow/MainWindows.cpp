@@ -1,6 +1,7 @@
 #include "Quiverleaf/Views/MainWindow/MainWindows.h"
 
 #include <glibmm/main.h>
+#include <gtkmm/windowgroup.h>
 
 namespace quiverleaf {
 
@@ -15,8 +16,11 @@ MainWindows::MainWindows(Gtk::Application& application) : application_(applicati
 
 MainWindows::~MainWindows() { closeAll(); }
 
-ReaderView& MainWindows::open(ReaderView::Shared shared) {
-    auto& window = *windows_.emplace_back(std::make_unique<ReaderView>(std::move(shared)));
+ReaderView& MainWindows::open(ReaderView::Shared shared, WindowServices services) {
+    auto& window = *windows_.emplace_back(std::make_unique<ReaderView>(std::move(shared), std::move(services)));
+    // A group of its own, so that a modal sheet on this window leaves the other windows usable. The window keeps
+    // its group alive.
+    Gtk::WindowGroup::create()->add_window(window);
     application_.add_window(window);
     return window;
 }

@@ -20,7 +20,7 @@ public:
     MainWindows(const MainWindows&) = delete;
     MainWindows& operator=(const MainWindows&) = delete;
 
-    ReaderView& open(ReaderView::Shared shared);
+    ReaderView& open(ReaderView::Shared shared, WindowServices services = WindowServices::forNewWindow());
     // Takes every window apart at once, while the application is still whole.
     void closeAll();
     std::size_t size() const { return windows_.size(); }

@@ -23,7 +23,7 @@ ReaderMenuBar::ReaderMenuBar(Gtk::Application& application, BookmarkStore& bookm
         auto action = Gio::SimpleAction::create(std::string(item.action));
         action->signal_activate().connect([this, entry = &item](const Glib::VariantBase&) {
             perform(*entry, {focused_ ? &focused_->model() : nullptr, &bookmarks_, hooks_.openWindow,
-                             hooks_.newWindow, hooks_.quit});
+                             hooks_.newWindow, hooks_.quit, hooks_.closeWindow});
         });
         application_.add_action(action);
         if (!item.accelerator.empty()) {

@@ -23,6 +23,7 @@ public:
         std::function<void(const std::string& identifier)> openWindow;
         std::function<void()> newWindow;
         std::function<void()> quit;
+        std::function<void()> closeWindow;
     };
 
     // Adds the actions, their accelerators and the menu bar to the application, which must be registered.

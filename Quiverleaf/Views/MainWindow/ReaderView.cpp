@@ -9,6 +9,7 @@
 #include <gtkmm/headerbar.h>
 #include <gtkmm/image.h>
 #include <gtkmm/separator.h>
+#include <gtkmm/windowgroup.h>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Browser/BrowserController.h"
@@ -59,13 +60,17 @@ constexpr const char* kStyleSheet = R"css(
 
 } // namespace
 
-ReaderView::ReaderView(Shared shared)
+ReaderView::ReaderView(Shared shared) : ReaderView(std::move(shared), WindowServices::forNewWindow()) {}
+
+ReaderView::ReaderView(Shared shared, WindowServices desktop)
     : shared_(std::move(shared)),
-      scheduler_(std::make_shared<MainLoopScheduler>()),
-      browser_(std::make_shared<BrowserController>(engine_, scheduler_)),
-      clipboard_(std::make_shared<GtkClipboard>()),
-      fileDialogs_(std::make_shared<GtkFileDialogs>(*this)),
+      engine_(std::move(desktop.engine)),
+      scheduler_(std::move(desktop.scheduler)),
+      browser_(std::move(desktop.browser)),
+      clipboard_(std::move(desktop.clipboard)),
+      fileDialogs_(std::move(desktop.fileDialogs)),
       preferences_(std::make_unique<ReaderPreferences>(shared_.settings)) {
+    fileDialogs_->setParent(*this);
     ReaderModel::Services services;
     services.browser = browser_;
     services.scheduler = scheduler_;
@@ -270,10 +275,7 @@ void ReaderView::buildModeControls() {
     spacer->set_size_request(12, -1);
     lighthouse_.set_label(tr("Lighthouse"));
     lighthouse_.set_tooltip_text(tr("Run a separate Chrome audit through Google PageSpeed"));
-    lighthouse_.signal_clicked().connect([this] {
-        // The audit is always of the original page, also while its rendered capture is on display.
-        if (model_->originalSnapshot()) openLighthouse(model_->originalSnapshot()->provenance.finalURL);
-    });
+    lighthouse_.signal_clicked().connect([this] { activate_action("win.lighthouse"); });
 
     auto* rest = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, ReaderModeBarLayout::kRowSpacing);
     rest->append(*scripts);
@@ -419,6 +421,13 @@ void ReaderView::addActions() {
     add("copy-json", [this] { model_->copyExport(false); });
     add("export-markdown", [this] { model_->exportReport(true); });
     add("export-json", [this] { model_->exportReport(false); });
+    // The mode bar's button, also reachable as the window's action.
+    add("lighthouse", [this] {
+        // The audit is always of the original page, also while its rendered capture is on display.
+        if (lighthouse_.get_sensitive() && model_->originalSnapshot()) {
+            openLighthouse(model_->originalSnapshot()->provenance.finalURL);
+        }
+    });
 }
 
 void ReaderView::rebuildExportMenu() {
@@ -501,11 +510,13 @@ void ReaderView::updateToolbar() {
 void ReaderView::openLighthouse(const std::string& url) {
     // Each opening is a new sheet for the page.
     LighthouseAuditModel::KeyLoader loadKey =
-        shared_.pageSpeedKeys ? LighthouseAuditModel::savedKey(shared_.pageSpeedKeys, *scheduler_)
+        shared_.pageSpeedKeys ? LighthouseAuditModel::savedKey(shared_.pageSpeedKeys, scheduler_)
                               : LighthouseAuditModel::KeyLoader([](auto done) { done(std::optional<std::string>()); });
     lighthouseSheet_ = std::make_unique<LighthouseView>(
-        *this, std::make_unique<LighthouseAuditModel>(*scheduler_, url, LighthouseAuditModel::clientAudit(), loadKey),
+        *this, std::make_unique<LighthouseAuditModel>(scheduler_, url, LighthouseAuditModel::clientAudit(), loadKey),
         *clipboard_, *fileDialogs_);
+    // Modal within this window's group only: the other main windows stay usable.
+    get_group()->add_window(*lighthouseSheet_);
     lighthouseSheet_->present();
 }
 

@@ -30,10 +30,7 @@
 #include "Quiverleaf/Model/Reader/ReaderStatusTexts.h"
 #include "Quiverleaf/Model/Settings/ReaderPreferences.h"
 #include "Quiverleaf/Model/Foundation/SettingsStore.h"
-#include "Quiverleaf/Platform/GtkClipboard.h"
-#include "Quiverleaf/Platform/GtkFileDialogs.h"
-#include "Quiverleaf/Platform/MainLoopScheduler.h"
-#include "Quiverleaf/Platform/WebKitEngine.h"
+#include "Quiverleaf/Platform/WindowServices.h"
 #include "Quiverleaf/Model/Lighthouse/PageSpeedKeyStore.h"
 #include "Quiverleaf/Views/Lighthouse/LighthouseView.h"
 #include "Quiverleaf/Views/MainWindow/LiveBrowserView.h"
@@ -60,6 +57,9 @@ public:
         std::shared_ptr<BackgroundWorker> inspectionWorker = nullptr;
     };
 
+    // The window uses the services it is given and becomes their file dialogs' parent.
+    ReaderView(Shared shared, WindowServices desktop);
+    // With services of its own, for tests.
     explicit ReaderView(Shared shared);
     ~ReaderView() override;
 
@@ -115,7 +115,7 @@ private:
     void rebuildExportMenu();
 
     Shared shared_;
-    WebKitEngine engine_;
+    std::shared_ptr<WebKitEngine> engine_;
     std::shared_ptr<MainLoopScheduler> scheduler_;
     std::shared_ptr<BrowserController> browser_;
     std::shared_ptr<GtkClipboard> clipboard_;

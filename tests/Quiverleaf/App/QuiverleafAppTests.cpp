@@ -1,5 +1,6 @@
 // The whole application as a user runs it: a page loaded with JavaScript on until its capture is shown, a second
-// window opened and closed, a copy, and every way of quitting, each of which must end the process with status 0.
+// window opened and closed, a copy, and every way of quitting, each of which must end the process with status 0;
+// the secondary windows opened again, Ctrl+W, and a Lighthouse sheet beside another main window.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -47,6 +48,17 @@ std::string largePage() {
 
 // Starting the program, WebKit's processes and a capture take seconds, more under the sanitizers.
 constexpr RunningApplication::Seconds kPatience{40};
+// WebKit tears parts of a capture down long after it (its JavaScript engine about 25 s on): the run lives this
+// long after its capture, so that those teardowns happen inside it.
+constexpr RunningApplication::Seconds kLifeAfterCapture{30};
+
+// The window of the list that is not the given one.
+unsigned long otherThan(const std::vector<unsigned long>& windows, unsigned long window) {
+    for (unsigned long candidate : windows) {
+        if (candidate != window) return candidate;
+    }
+    return 0;
+}
 
 enum class Quit { byKeyboard, byClosingTheLastWindow };
 
@@ -152,6 +164,7 @@ TEST_F(QuiverleafAppTest, CaptureSecondWindowCopyAndQuit) {
     start();
     load(server.url("/page"));
     ASSERT_TRUE(copyUntilItHolds(kWrittenByScript));
+    const auto captured = std::chrono::steady_clock::now();
     const std::size_t before = application->residentBytes();
 
     application->press({XK_Control_L, XK_n});
@@ -172,7 +185,80 @@ TEST_F(QuiverleafAppTest, CaptureSecondWindowCopyAndQuit) {
     std::printf("resident memory: %zu MiB with one window, %zu MiB with a second, %zu MiB once it closed\n",
                 before >> 20, open >> 20, closed >> 20);
 
+    std::this_thread::sleep_until(captured + kLifeAfterCapture);
+    ASSERT_TRUE(application->running()) << "the program ended within " << kLifeAfterCapture.count()
+                                        << " s of its capture";
     quit(Quit::byKeyboard);
+    EXPECT_EQ(application->waitForExit(kPatience), 0);
+}
+
+TEST_F(QuiverleafAppTest, CtrlWClosesTheMainWindowInFront) {
+    start();
+    application->press({XK_Control_L, XK_n});
+    auto windows = application->waitForWindows(2, kPatience);
+    ASSERT_EQ(windows.size(), 2u);
+    application->focus(otherThan(windows, mainWindow));
+    application->press({XK_Control_L, XK_w});
+    EXPECT_EQ(application->waitForWindows(1, kPatience), std::vector<unsigned long>{mainWindow});
+
+    application->focus(mainWindow);
+    application->press({XK_Control_L, XK_w});
+    EXPECT_EQ(application->waitForExit(kPatience), 0) << "closing the last window ends the application";
+}
+
+// A secondary window closed and opened again is still the application's: its shortcuts act, and it keeps the
+// application running once the main windows are gone.
+TEST_F(QuiverleafAppTest, SecondaryWindowsReopenedKeepTheApplication) {
+    for (const char* action : {"settings", "help", "about", "privacy-credits"}) {
+        SCOPED_TRACE(action);
+        start();
+        application->activateAction(action);
+        auto windows = application->waitForWindows(2, kPatience);
+        ASSERT_EQ(windows.size(), 2u);
+        application->focus(otherThan(windows, mainWindow));
+        application->press({XK_Control_L, XK_w});
+        ASSERT_EQ(application->waitForWindows(1, kPatience).size(), 1u);
+        application->activateAction(action);
+        windows = application->waitForWindows(2, kPatience);
+        ASSERT_EQ(windows.size(), 2u);
+        const unsigned long single = otherThan(windows, mainWindow);
+
+        application->focus(single);
+        application->press({XK_Control_L, XK_n});
+        windows = application->waitForWindows(3, kPatience);
+        ASSERT_EQ(windows.size(), 3u) << "Ctrl+N in the reopened window";
+        for (unsigned long window : windows) {
+            if (window != single) application->requestClose(window);
+        }
+        EXPECT_EQ(application->waitForWindows(1, kPatience), std::vector<unsigned long>{single});
+        std::this_thread::sleep_for(1s);
+        ASSERT_TRUE(application->running()) << "the application ended with the main windows";
+
+        application->focus(single);
+        application->press({XK_Control_L, XK_q});
+        EXPECT_EQ(application->waitForExit(kPatience), 0);
+        application.reset();
+    }
+}
+
+// The sheet is modal on its own window only: the other main window takes typing and loads its page.
+TEST_F(QuiverleafAppTest, ALighthouseSheetLeavesTheOtherWindowUsable) {
+    start();
+    load(server.url("/page"));
+    ASSERT_TRUE(copyUntilItHolds(kWrittenByScript));
+    application->press({XK_Control_L, XK_n});
+    auto windows = application->waitForWindows(2, kPatience);
+    ASSERT_EQ(windows.size(), 2u);
+    const unsigned long second = otherThan(windows, mainWindow);
+
+    application->activateWindowAction(1, "lighthouse");
+    ASSERT_EQ(application->waitForWindows(3, kPatience).size(), 3u) << "the sheet did not open";
+    application->focus(second);
+    load(server.url("/second"));
+    EXPECT_TRUE(copyUntilItHolds(server.url("/second")));
+
+    application->focus(second);
+    application->press({XK_Control_L, XK_q});
     EXPECT_EQ(application->waitForExit(kPatience), 0);
 }
 

@@ -186,7 +186,13 @@ void RunningApplication::requestClose(unsigned long window) {
     XSync(x_->display, False);
 }
 
-void RunningApplication::activateAction(const std::string& name) {
+void RunningApplication::activateAction(const std::string& name) { activate(kApplicationPath, name); }
+
+void RunningApplication::activateWindowAction(int window, const std::string& name) {
+    activate(std::string(kApplicationPath) + "/window/" + std::to_string(window), name);
+}
+
+void RunningApplication::activate(const std::string& objectPath, const std::string& name) {
     GError* error = nullptr;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (!bus) {
@@ -195,7 +201,7 @@ void RunningApplication::activateAction(const std::string& name) {
         throw std::runtime_error(message);
     }
     GVariant* reply = g_dbus_connection_call_sync(
-        bus, kApplicationID, kApplicationPath, "org.gtk.Actions", "Activate",
+        bus, kApplicationID, objectPath.c_str(), "org.gtk.Actions", "Activate",
         g_variant_new("(s@av@a{sv})", name.c_str(), g_variant_new_array(G_VARIANT_TYPE_VARIANT, nullptr, 0),
                       g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)),
         nullptr, G_DBUS_CALL_FLAGS_NONE, 60000, nullptr, &error);
@@ -240,6 +246,12 @@ std::size_t RunningApplication::residentBytes() const {
         }
     }
     return 0;
+}
+
+bool RunningApplication::running() const {
+    if (ended_) return false;
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
 }
 
 std::optional<int> RunningApplication::waitForExit(Seconds patience) {

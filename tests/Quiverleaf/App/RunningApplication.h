@@ -41,17 +41,24 @@ public:
 
     // Activates one of the application's actions ("copy-markdown") over the session bus.
     void activateAction(const std::string& name);
+    // Activates an action of a main window ("lighthouse"); windows are numbered from 1 in the order they opened.
+    void activateWindowAction(int window, const std::string& name);
     // The clipboard's text as another client reads it; none when no one offers any.
     std::optional<std::string> clipboardText(Seconds patience);
 
     // The resident memory of the process, in bytes.
     std::size_t residentBytes() const;
 
+    // Whether the process has not ended yet; does not reap it.
+    bool running() const;
+
     // Waits for the process to end: its exit status as a shell shows it (128 + the signal's number when a signal
     // ended it), or none when it did not end in time (then it is killed).
     std::optional<int> waitForExit(Seconds patience);
 
 private:
+    void activate(const std::string& objectPath, const std::string& name);
+
     pid_t pid_ = -1;
     bool ended_ = false;
     struct X;

@@ -94,7 +94,7 @@ TEST_F(SecretServicePageSpeedKeyStoreTest, StoredValuesAreReadBackAsTheyAre) {
 }
 
 TEST_F(SecretServicePageSpeedKeyStoreTest, LoadAndSaveAnswerOnTheMainLoop) {
-    MainLoopScheduler scheduler;
+    auto scheduler = std::make_shared<MainLoopScheduler>();
     auto shared = std::make_shared<SecretServicePageSpeedKeyStore>(kTestService);
     std::optional<std::exception_ptr> saved;
     savePageSpeedKey(shared, scheduler, " key\n", [&](std::exception_ptr failure) { saved = failure; });

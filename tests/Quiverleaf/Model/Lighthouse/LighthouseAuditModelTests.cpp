@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "QuiverbedCore/Net/HTTPFetcher.h"
 #include "Quiverleaf/Model/Lighthouse/PendingLighthouseServices.h"
+#include "Quiverleaf/Support/CrossThreadScheduler.h"
 #include "Quiverleaf/Support/ManualScheduler.h"
 
 namespace quiverleaf {
@@ -41,18 +46,18 @@ class LighthouseAuditModelTest : public ::testing::Test {
 protected:
     void readKey(std::size_t index, PageSpeedKeyOutcome outcome) {
         services.keyReads.at(index)(std::move(outcome));
-        scheduler.runPending();
+        scheduler->runPending();
     }
     void answerAudit(std::size_t index, LighthouseAuditModel::AuditOutcome outcome) {
         services.audits.at(index).done(std::move(outcome));
-        scheduler.runPending();
+        scheduler->runPending();
     }
     void expectIdle() const {
         EXPECT_FALSE(model->loading());
         EXPECT_FALSE(model->loadingKey());
     }
 
-    ManualScheduler scheduler;
+    std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
     PendingServices services;
     std::unique_ptr<LighthouseAuditModel> model =
         std::make_unique<LighthouseAuditModel>(scheduler, kPage, services.audit(), services.keyLoader());
@@ -81,7 +86,7 @@ TEST_F(LighthouseAuditModelTest, RunReadsTheKeyThenAuditsWithIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ManualScheduler scheduler;
+        std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
         PendingServices services;
         LighthouseAuditModel model(scheduler, kPage, services.audit(), services.keyLoader());
         int announcements = 0;
@@ -96,7 +101,7 @@ TEST_F(LighthouseAuditModelTest, RunReadsTheKeyThenAuditsWithIt) {
 
         services.keyReads[0](c.savedKey);
         EXPECT_TRUE(model.loadingKey()) << "the answer continues on the scheduler's thread";
-        scheduler.runPending();
+        scheduler->runPending();
         EXPECT_TRUE(model.loading());
         EXPECT_FALSE(model.loadingKey());
         EXPECT_EQ(model.usedSavedKey(), c.used);
@@ -107,7 +112,7 @@ TEST_F(LighthouseAuditModelTest, RunReadsTheKeyThenAuditsWithIt) {
 
         const int before = announcements;
         services.audits[0].done(reportFor(LighthouseDevice::desktop));
-        scheduler.runPending();
+        scheduler->runPending();
         EXPECT_FALSE(model.loading());
         EXPECT_FALSE(model.loadingKey());
         EXPECT_EQ(model.report(), reportFor(LighthouseDevice::desktop));
@@ -214,16 +219,16 @@ TEST_F(LighthouseAuditModelTest, CancelWhileAuditingKeepsTheKeyStatusAndDropsThe
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ManualScheduler scheduler;
+        std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
         PendingServices services;
         LighthouseAuditModel model(scheduler, kPage, services.audit(), services.keyLoader());
         model.run();
         services.keyReads[0](std::optional<std::string>("abc"));
-        scheduler.runPending();
+        scheduler->runPending();
         model.cancel();
         EXPECT_TRUE(services.audits[0].stop.stop_requested());
         services.audits[0].done(c.lateAnswer);
-        scheduler.runPending();
+        scheduler->runPending();
         EXPECT_FALSE(model.loading());
         EXPECT_EQ(model.usedSavedKey(), true);
         EXPECT_EQ(model.report(), std::nullopt);
@@ -290,7 +295,95 @@ TEST_F(LighthouseAuditModelTest, AnswersAfterTheModelIsGoneAreIgnored) {
     model.reset();
     EXPECT_TRUE(audit.stop.stop_requested());
     audit.done(reportFor(LighthouseDevice::desktop));
-    scheduler.runPending();
+    scheduler->runPending();
+}
+
+// Holds a keyring call or a request on its worker thread until the test opens it.
+struct Gate {
+    std::promise<void> opening;
+    std::shared_future<void> opened = opening.get_future().share();
+    std::atomic<bool> reached = false;
+
+    void pass() {
+        reached = true;
+        opened.wait();
+    }
+};
+
+class GatedKeyStore final : public PageSpeedKeyStore {
+public:
+    explicit GatedKeyStore(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
+    std::optional<std::string> read() const override {
+        gate_->pass();
+        return "key";
+    }
+    void write(std::string_view) const override { gate_->pass(); }
+
+private:
+    std::shared_ptr<Gate> gate_;
+};
+
+bool waitFor(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// A window that closes frees its scheduler while a keyring call or an audit still runs on a thread of its own.
+// The answer must find nothing to post to; under AddressSanitizer a call into the freed scheduler ends the run.
+TEST(LighthouseWindowClosing, AnswersAfterTheSchedulerIsGoneAreDropped) {
+    using Window = std::shared_ptr<void>;
+    struct Case {
+        const char* name;
+        // Starts the work in a window with the scheduler; returns what the window holds.
+        std::function<Window(const std::shared_ptr<testing::CrossThreadScheduler>&, const std::shared_ptr<Gate>&)>
+            open;
+    };
+    const Case cases[] = {
+        {"a saved-key read for an audit",
+         [](const auto& scheduler, const auto& gate) -> Window {
+             auto model = std::make_shared<LighthouseAuditModel>(
+                 scheduler, kPage, testing::PendingServices().audit(),
+                 LighthouseAuditModel::savedKey(std::make_shared<GatedKeyStore>(gate), scheduler));
+             model->run();
+             return model;
+         }},
+        {"a key being saved",
+         [](const auto& scheduler, const auto& gate) -> Window {
+             savePageSpeedKey(std::make_shared<GatedKeyStore>(gate), scheduler, "key", [](std::exception_ptr) {});
+             return nullptr;
+         }},
+        {"an audit waiting for the service",
+         [](const auto& scheduler, const auto& gate) -> Window {
+             auto model = std::make_shared<LighthouseAuditModel>(
+                 scheduler, kPage,
+                 LighthouseAuditModel::clientAudit([gate](const std::string&, std::stop_token) {
+                     gate->pass();
+                     return LighthouseAnswer{"{}", 200};
+                 }),
+                 [](auto done) { done(std::optional<std::string>()); });
+             model->run();
+             // The key's answer starts the audit on the scheduler's thread.
+             EXPECT_TRUE(scheduler->runUntil([&] { return !model->loadingKey(); }, std::chrono::seconds(10)));
+             return model;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto scheduler = std::make_shared<testing::CrossThreadScheduler>();
+        auto gate = std::make_shared<Gate>();
+        Window window = c.open(scheduler, gate);
+        ASSERT_TRUE(waitFor([&] { return gate->reached.load(); }));
+
+        window.reset();
+        scheduler.reset();
+        gate->opening.set_value();
+        // The worker lets go of the gate once it has finished with its answer.
+        EXPECT_TRUE(waitFor([&] { return gate.use_count() == 1; }));
+    }
 }
 
 TEST(PageSpeedKeyTrimming, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {

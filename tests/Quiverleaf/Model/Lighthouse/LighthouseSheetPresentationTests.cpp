@@ -72,10 +72,10 @@ TEST(LighthouseSheetPresentation, FollowsTheAuditState) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ManualScheduler scheduler;
+        std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
         PendingServices services;
         LighthouseAuditModel model(scheduler, "https://example.com/", services.audit(), services.keyLoader());
-        for (const auto& step : c.steps) step(model, services, scheduler);
+        for (const auto& step : c.steps) step(model, services, *scheduler);
         const auto shown = LighthouseSheetPresentation::of(model, c.exportError);
         EXPECT_EQ(shown.keyStatus, c.shown.keyStatus);
         EXPECT_EQ(shown.showsCancel, c.shown.showsCancel);

@@ -4,9 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <fstream>
-#include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -92,28 +91,46 @@ TEST_F(LocalHTMLFileTest, UnreadablePathsGiveTheSystemsDescription) {
               "system: Failed to read from file \u201cfolder.html\u201d: Is a directory");
 }
 
-TEST_F(LocalHTMLFileTest, FIFOWithoutAWriterReadsAsEmpty) {
-    const auto file = fifo("nobody-writes.html");
-    // Should the read wait for a writer after all, this one comes after a while with a text the test rejects,
-    // so a fault fails the test instead of hanging it.
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    std::jthread rescue([&] {
-        std::unique_lock lock(mutex);
-        if (finished.wait_for(lock, std::chrono::seconds(20), [&] { return done; })) return;
-        const int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd < 0) return;
-        (void)!::write(fd, "waited for a writer", 19);
-        ::close(fd);
-    });
-    const auto text = readLocalHTMLFile(file);
-    {
-        std::lock_guard lock(mutex);
-        done = true;
+// A FIFO nobody has opened for writing yet is no empty document: it is waited for like a silent writer, and
+// what a writer that comes later sends is read.
+TEST_F(LocalHTMLFileTest, AFIFOWithoutAWriterIsWaitedForLikeASilentOne) {
+    using namespace std::chrono_literals;
+    const struct {
+        const char* name;
+        // What comes to the FIFO after a moment; nothing when none.
+        std::optional<std::string> writerSends;
+        bool stop;
+        std::string read;
+    } cases[] = {
+        {"no writer ever", std::nullopt, false, "text: The file sent no data for 1 seconds."},
+        {"no writer, the load stopped", std::nullopt, true, "cancelled"},
+        {"a writer comes and sends the page", "<p>late</p>", false, "<p>late</p>"},
+        {"a writer comes and leaves without a byte", "", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = fifo(std::string("late-") + std::to_string(&c - cases) + ".html");
+        std::stop_source stop;
+        std::jthread other([&] {
+            std::this_thread::sleep_for(200ms);
+            if (c.stop) stop.request_stop();
+            if (!c.writerSends) return;
+            // The reader is there, so this open does not wait.
+            const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0) return;
+            (void)!::write(fd, c.writerSends->data(), c.writerSends->size());
+            ::close(fd);
+        });
+        std::string read;
+        try {
+            read = readLocalHTMLFile(file, stop.get_token(), 1s);
+        } catch (const quiverbed::CancellationError&) {
+            read = "cancelled";
+        } catch (const std::runtime_error& error) {
+            read = std::string("text: ") + error.what();
+        }
+        EXPECT_EQ(read, c.read);
     }
-    finished.notify_one();
-    EXPECT_EQ(text, "");
 }
 
 // A writer that holds the FIFO open and sends nothing: the read waits for the stop or the time bound.

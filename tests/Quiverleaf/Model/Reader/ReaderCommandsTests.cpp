@@ -45,7 +45,7 @@ std::string describeBar(const ReaderModel* model) {
 
 TEST(ReaderCommands, MenusSectionsAndTitlesInTheirOrder) {
     EXPECT_EQ(describeBar(nullptr),
-              "File: New Window | Open HTML File… / Export Markdown… | Export JSON… / Quit\n"
+              "File: New Window | Open HTML File… / Export Markdown… | Export JSON… / Close Window | Quit\n"
               "Edit: Copy Markdown | Copy JSON | Copy Fix Prompt / Find… / Settings…\n"
               "Navigate: Open Location… | Back | Forward | Reload | Stop Loading / Toggle Bookmark\n"
               "Inspect: Overview | Website Content | Outline | Links | Images | Schema | Access | What to improve"
@@ -56,6 +56,7 @@ TEST(ReaderCommands, MenusSectionsAndTitlesInTheirOrder) {
 TEST(ReaderCommands, ShortcutsUseCtrlForCommandAndAltForOption) {
     const std::map<std::string_view, std::string_view> expected = {
         {"new-window", "<Control>n"},
+        {"close-window", "<Control>w"},
         {"quit", "<Control>q"},
         {"settings", "<Control>comma"},
         {"open-file", "<Control>o"},
@@ -179,10 +180,11 @@ struct Recorder {
     std::vector<std::string> opened;
     int newWindows = 0;
     int quits = 0;
+    int closes = 0;
 
     ReaderCommandContext context(ReaderModel* model, BookmarkStore* bookmarks) {
         return {model, bookmarks, [this](const std::string& id) { opened.push_back(id); },
-                [this] { ++newWindows; }, [this] { ++quits; }};
+                [this] { ++newWindows; }, [this] { ++quits; }, [this] { ++closes; }};
     }
 };
 
@@ -192,6 +194,7 @@ TEST(ReaderCommands, WithoutAMainWindowOnlyTheApplicationsItemsAct) {
     EXPECT_EQ(recorder.opened, (std::vector<std::string>{"settings", "help", "privacy-credits", "about"}));
     EXPECT_EQ(recorder.newWindows, 1);
     EXPECT_EQ(recorder.quits, 1);
+    EXPECT_EQ(recorder.closes, 1);
 }
 
 TEST(ReaderCommands, ItemsActOnTheFocusedModel) {

@@ -132,7 +132,7 @@ protected:
     static std::unique_ptr<ThrowawayCertificateAuthority> authority_;
     LocalHTTPServer backend_;
     LocalTLSServer front_{backend_.port(), authority_->certificateFile(), authority_->keyFile()};
-    MainLoopScheduler scheduler;
+    std::shared_ptr<MainLoopScheduler> scheduler = std::make_shared<MainLoopScheduler>();
     RecordingClipboard clipboard;
     ChosenSaveLocation dialogs;
     std::vector<std::function<void(PageSpeedKeyOutcome)>> keyReads;

@@ -59,7 +59,8 @@ protected:
         application = sharedApplication();
         menuBar = std::make_unique<ReaderMenuBar>(
             *application, bookmarks,
-            ReaderMenuBar::Hooks{[this](const std::string& id) { opened.push_back(id); }, [] {}, [this] { ++quits; }});
+            ReaderMenuBar::Hooks{[this](const std::string& id) { opened.push_back(id); }, [] {}, [this] { ++quits; },
+                                 {}});
     }
     ~ReaderMenuBarTest() override {
         for (auto& window : windows) window->close();

@@ -1,0 +1,18 @@
+#include "Quiverleaf/Platform/WindowServices.h"
+
+namespace quiverleaf {
+
+WindowServices WindowServices::forNewWindow() {
+    WindowServices services;
+    services.engine = std::make_shared<WebKitEngine>();
+    services.scheduler = std::make_shared<MainLoopScheduler>();
+    // The controller keeps the engine it drives, so the engine cannot go first.
+    services.browser = std::shared_ptr<BrowserController>(
+        new BrowserController(*services.engine, services.scheduler),
+        [engine = services.engine](BrowserController* browser) { delete browser; });
+    services.clipboard = std::make_shared<GtkClipboard>();
+    services.fileDialogs = std::make_shared<GtkFileDialogs>();
+    return services;
+}
+
+} // namespace quiverleaf
