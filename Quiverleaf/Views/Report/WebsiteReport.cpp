@@ -78,9 +78,12 @@ WebsiteReport::WebsiteReport(std::shared_ptr<ReaderModel> model, Scheduler& sche
     connections_.push_back(list_.signalGeometryChanged().connect([this] { navigator_->scheduleAttempt(); }));
     connections_.push_back(list_.signalUserPointerOrScroll().connect([this] { navigator_->userPointerOrScroll(); }));
     connections_.push_back(list_.signalUserKey().connect([this](ReportNavigationKey key) { navigator_->userKey(key); }));
-    for (auto group : {ReaderModel::Group::report, ReaderModel::Group::mainOnly, ReaderModel::Group::search}) {
-        connections_.push_back(model_->signal(group).connect([this] { evaluate(); }));
-    }
+    // A new page changes all three at once: the report is evaluated once for them.
+    const auto followed =
+        ReaderModel::groups({ReaderModel::Group::report, ReaderModel::Group::mainOnly, ReaderModel::Group::search});
+    connections_.push_back(model_->signalChanges().connect([this, followed](const ReaderModel::Groups& changed) {
+        if ((changed & followed).any()) evaluate();
+    }));
     connections_.push_back(
         model_->signal(ReaderModel::Group::reportNavigation).connect([this] { updateNavigator(); }));
     model_->setReportPlaceSource([this] { return list_.place(); });

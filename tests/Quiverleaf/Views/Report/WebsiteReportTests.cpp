@@ -291,6 +291,66 @@ TEST_F(WebsiteReportTest, ANewFindTextRedrawsOnlyRowsWhoseContentChanged) {
     }
 }
 
+// The rendered capture of a page mostly draws what its HTML did: those rows keep their widgets, drawn once, and
+// the heights measured for them; only what the scripts changed is drawn and measured again.
+TEST_F(WebsiteReportTest, ACaptureKeepsTheWidgetsAndHeightsOfRowsThatDrawTheSame) {
+    const std::string url = "https://example.com/captured";
+    harness.pages[url] = pageOf(6, "Captured page");
+    harness.visit(url);
+    ASSERT_TRUE(waitUntilDrawn(window));
+    ASSERT_TRUE(navigate(paneID(ReaderPane::content), ReaderPane::content));
+    turnMainLoop();
+    struct Drawn {
+        WebsiteReportRow* row;
+        Gtk::Widget* sectionChild;  // the first widget a content section drew
+        double height;
+    };
+    const auto drawn = [&] {
+        std::map<std::string, Drawn> shown;
+        const auto ids = report->rowIDs();
+        for (std::size_t index = 0; index < ids.size(); ++index) {
+            auto* row = dynamic_cast<WebsiteReportRow*>(report->list().rowWidget(index));
+            if (!row) continue;
+            const auto sections = descendants<ReaderDocumentSection>(*row);
+            if (sections.empty() || sections.front()->input().headerOnly) continue;
+            shown[ids[index]] = {row, sections.front()->get_first_child(), report->list().rectOfRow(index).height};
+        }
+        return shown;
+    };
+    const auto before = drawn();
+    ASSERT_GE(before.size(), 5u);
+
+    // The scripts rewrote the fourth paragraph to be much longer.
+    auto rendered = pageOf(6, "Captured page");
+    const std::string original = "Paragraph number 3 of the page.";
+    std::string rewritten = "Paragraph number 3, rewritten by the page's scripts:";
+    for (int i = 0; i < 60; ++i) rewritten += " more words";
+    rendered.replace(rendered.find(original), original.size(), rewritten + ".");
+    harness.deliverCapture(url, rendered);
+    harness.settle();
+    ASSERT_EQ(harness.model->snapshot()->provenance.origin, quiverbed::ResponseProvenance::Origin::webKitDOM);
+    turnMainLoop();
+
+    const auto rewrittenID = "block-n" + std::to_string(9 + 2 * 3);
+    const auto after = drawn();
+    ASSERT_TRUE(after.contains(rewrittenID));
+    std::size_t kept = 0;
+    for (const auto& [id, now] : after) {
+        const auto earlier = before.find(id);
+        if (earlier == before.end()) continue;
+        EXPECT_EQ(now.row, earlier->second.row) << id << " keeps its widget";
+        if (id == rewrittenID) {
+            EXPECT_NE(now.sectionChild, earlier->second.sectionChild) << id;
+            EXPECT_GT(now.height, earlier->second.height) << id;
+            continue;
+        }
+        ++kept;
+        EXPECT_EQ(now.sectionChild, earlier->second.sectionChild) << id << " is not drawn again";
+        EXPECT_EQ(now.height, earlier->second.height) << id;
+    }
+    EXPECT_GE(kept, 4u);
+}
+
 TEST_F(WebsiteReportTest, ANewPageOpensAtTheTopAndACaptureOfTheSamePageKeepsThePlace) {
     ASSERT_TRUE(waitUntilDrawn(window));
     ASSERT_TRUE(navigate(paneID(ReaderPane::outline), ReaderPane::outline));
@@ -316,45 +376,64 @@ TEST_F(WebsiteReportTest, ANewPageOpensAtTheTopAndACaptureOfTheSamePageKeepsTheP
     EXPECT_EQ(harness.model->viewportSelection().pane(), ReaderPane::content);
 }
 
+// Find text typed on the page being left is cleared with the step, so it never filters the page returned to.
 TEST_F(WebsiteReportTest, BackAndForwardReturnToWhereTheReaderLeftEachPage) {
     ASSERT_TRUE(waitUntilDrawn(window));
     auto& list = report->list();
     const auto& viewport = harness.model->viewportSelection();
-    // Far down the long page, partway into a paragraph.
-    const auto longIDs = report->rowIDs();
-    const std::size_t far = indexOf(longIDs, paneID(ReaderPane::content)) + 8000;
-    list.scrollToY(list.rectOfRow(far).y + 7);
-    turnMainLoop();
-    const auto placeOnLong = list.place();
-    ASSERT_EQ(placeOnLong, (ReportPlace{longIDs[far], 7}));
-    ASSERT_EQ(viewport.pane(), ReaderPane::content);
+    struct Case {
+        const char* name;
+        std::string findTextBeforeEachStep;
+    };
+    const Case cases[] = {
+        {"no find text", ""},
+        {"find text typed before each step", "Next"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        harness.visit("https://example.com/long");
+        turnMainLoop();
+        // Far down the long page, partway into a paragraph.
+        const auto longIDs = report->rowIDs();
+        const std::size_t far = indexOf(longIDs, paneID(ReaderPane::content)) + 8000;
+        list.scrollToY(list.rectOfRow(far).y + 7);
+        turnMainLoop();
+        const auto placeOnLong = list.place();
+        ASSERT_EQ(placeOnLong, (ReportPlace{longIDs[far], 7}));
+        ASSERT_EQ(viewport.pane(), ReaderPane::content);
 
-    // Another page opens at the top; the reader goes on to its links.
-    harness.pages["https://example.com/second"] = pageOf(3000, "Second page");
-    harness.visit("https://example.com/second");
-    turnMainLoop();
-    EXPECT_EQ(list.visibleRect().y, 0);
-    ASSERT_TRUE(navigate(paneID(ReaderPane::links), ReaderPane::links));
-    turnMainLoop();
-    const auto placeOnSecond = list.place();
-    ASSERT_TRUE(placeOnSecond.has_value());
-    ASSERT_EQ(viewport.pane(), ReaderPane::links);
+        // Another page opens at the top; the reader goes on to its links.
+        harness.pages["https://example.com/second"] = pageOf(3000, "Second page");
+        harness.visit("https://example.com/second");
+        turnMainLoop();
+        EXPECT_EQ(list.visibleRect().y, 0);
+        ASSERT_TRUE(navigate(paneID(ReaderPane::links), ReaderPane::links));
+        turnMainLoop();
+        const auto placeOnSecond = list.place();
+        ASSERT_TRUE(placeOnSecond.has_value());
+        ASSERT_EQ(viewport.pane(), ReaderPane::links);
 
-    harness.model->navigateHistory(-1);
-    harness.settle();
-    turnMainLoop();
-    ASSERT_EQ(harness.shownTitle(), "Long report");
-    EXPECT_EQ(list.place(), placeOnLong);
-    EXPECT_NEAR(list.visibleRect().y, list.rectOfRow(far).y + 7, 1.0);
-    EXPECT_EQ(viewport.pane(), ReaderPane::content);
-    saveScreenshot(window, "website-report-after-back");
+        if (!testCase.findTextBeforeEachStep.empty()) harness.model->setSearch(testCase.findTextBeforeEachStep);
+        turnMainLoop();
+        harness.model->navigateHistory(-1);
+        harness.settle();
+        turnMainLoop();
+        ASSERT_EQ(harness.shownTitle(), "Long report");
+        EXPECT_EQ(harness.model->search(), "");
+        EXPECT_EQ(list.place(), placeOnLong);
+        EXPECT_NEAR(list.visibleRect().y, list.rectOfRow(far).y + 7, 1.0);
+        EXPECT_EQ(viewport.pane(), ReaderPane::content);
+        saveScreenshot(window, "website-report-after-back");
 
-    harness.model->navigateHistory(+1);
-    harness.settle();
-    turnMainLoop();
-    ASSERT_EQ(harness.shownTitle(), "Second page");
-    EXPECT_EQ(list.place(), placeOnSecond);
-    EXPECT_EQ(viewport.pane(), ReaderPane::links);
+        if (!testCase.findTextBeforeEachStep.empty()) harness.model->setSearch(testCase.findTextBeforeEachStep);
+        turnMainLoop();
+        harness.model->navigateHistory(+1);
+        harness.settle();
+        turnMainLoop();
+        ASSERT_EQ(harness.shownTitle(), "Second page");
+        EXPECT_EQ(list.place(), placeOnSecond);
+        EXPECT_EQ(viewport.pane(), ReaderPane::links);
+    }
 }
 
 TEST_F(WebsiteReportTest, AfterAScrollThroughFewRowWidgetsLiveAndOnlyThoseOnScreenFollowTheModel) {
