@@ -325,10 +325,13 @@ bool WebsiteReportRow::update(const ReaderReportRow& row, const ReportRowContext
     if (!content_ || !row_ || row.id() != rowID_) return rebind(row, context);
     const bool endsPaneGroup = context.lastRowIDs.contains(row.id());
     if (context.snapshot != snapshot_) {
-        // Another snapshot of the page, usually its rendered capture. A pane's view draws the whole snapshot and is
-        // drawn anew; a row that draws the same keeps its widgets, and the report the height it measured for them.
-        // Their old snapshot stays alive as long as they refer to it.
-        if (std::holds_alternative<ReaderReportRow::Section>(row.value)) return rebind(row, context);
+        // Another snapshot of the page, usually its rendered capture. A pane's view and the previews draw the whole
+        // snapshot and are drawn anew; a row that draws the same keeps its widgets, and the report the height it
+        // measured for them. Their old snapshot stays alive as long as they refer to it.
+        if (std::holds_alternative<ReaderReportRow::Section>(row.value) ||
+            std::holds_alternative<ReaderReportRow::Preview>(row.value)) {
+            return rebind(row, context);
+        }
         if (const auto* content = std::get_if<ReaderReportRow::Content>(&row.value); content && documentSection_) {
             documentSection_->update(ReaderDocumentSectionInput::capture(context.model, context.snapshot,
                                                                         content->item, false, endsPaneGroup));

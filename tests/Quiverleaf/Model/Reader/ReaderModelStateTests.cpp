@@ -102,19 +102,20 @@ TEST(ReaderModelState, AssignmentsAnnounceOnlyTheirOwnGroupAndAlsoUnchangedValue
 TEST(ReaderModelState, ANewPageIsAnnouncedAsOneChangeAfterAllItsFieldsAreSet) {
     struct Case {
         const char* name;
+        std::string pageBefore;  // the page shown when the find text is typed
         std::function<void(ReaderModelHarness&)> arrive;
     };
     const Case cases[] = {
-        {"a new page", [](ReaderModelHarness& harness) { harness.visit("https://example.com/second"); }},
-        {"its rendered capture",
+        {"a new page", "https://example.com/", [](ReaderModelHarness& harness) {
+             harness.visit("https://example.com/second");
+         }},
+        {"its rendered capture", "https://example.com/",
          [](ReaderModelHarness& harness) {
              harness.deliverCapture("https://example.com/", "<title>Rendered</title><p>Drawn by scripts</p>");
              harness.settle();
          }},
-        {"Back",
+        {"Back", "https://example.com/second",
          [](ReaderModelHarness& harness) {
-             harness.visit("https://example.com/second");
-             harness.model->setSearch("Second");
              harness.model->navigateHistory(-1);
              harness.settle();
          }},
@@ -124,6 +125,7 @@ TEST(ReaderModelState, ANewPageIsAnnouncedAsOneChangeAfterAllItsFieldsAreSet) {
         SCOPED_TRACE(testCase.name);
         ReaderModelHarness harness;
         harness.visit("https://example.com/");
+        if (testCase.pageBefore != "https://example.com/") harness.visit(testCase.pageBefore);
         auto& model = *harness.model;
         model.setSearch("Some text");
         model.setMainOnly(false);
@@ -147,7 +149,6 @@ TEST(ReaderModelState, ANewPageIsAnnouncedAsOneChangeAfterAllItsFieldsAreSet) {
         EXPECT_EQ(last.search, "");
         EXPECT_EQ(last.mainOnly, model.snapshot()->mainContent.has_value());
         EXPECT_EQ(searchAtReport.back(), "");
-        // Back announces the find text typed on the page it leaves, then the page it returns to, once.
         EXPECT_EQ(std::count_if(seen.begin(), seen.end(),
                                 [](const Seen& each) { return each.groups.test(static_cast<std::size_t>(Group::report)); }),
                   1);

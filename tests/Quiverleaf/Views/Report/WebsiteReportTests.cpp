@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
+#include <string_view>
 #include <optional>
 #include <set>
 #include <type_traits>
@@ -56,6 +58,45 @@ constexpr const char* kPreviewsRowID = "sharing-previews";
 std::size_t indexOf(const std::vector<std::string>& ids, const std::string& id) {
     return static_cast<std::size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
 }
+
+// GTK's complaints about layout, as they are written, while a capture is active.
+class LayoutComplaints {
+public:
+    LayoutComplaints() {
+        static std::once_flag installed;
+        std::call_once(installed, [] {
+            g_log_set_writer_func(
+                [](GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
+                    if (active()) {
+                        for (gsize index = 0; index < count; ++index) {
+                            if (std::string_view(fields[index].key) != "MESSAGE") continue;
+                            const auto* message = static_cast<const char*>(fields[index].value);
+                            if (message && std::string_view(message).find("Expect overlapping widgets") !=
+                                               std::string_view::npos) {
+                                messages().push_back(message);
+                            }
+                        }
+                    }
+                    return g_log_writer_default(level, fields, count, nullptr);
+                },
+                nullptr, nullptr);
+        });
+        messages().clear();
+        active() = true;
+    }
+    ~LayoutComplaints() { active() = false; }
+    const std::vector<std::string>& written() const { return messages(); }
+
+private:
+    static bool& active() {
+        static bool value = false;
+        return value;
+    }
+    static std::vector<std::string>& messages() {
+        static std::vector<std::string> value;
+        return value;
+    }
+};
 
 class WebsiteReportTest : public ::testing::Test {
 protected:
@@ -291,6 +332,21 @@ TEST_F(WebsiteReportTest, ANewFindTextRedrawsOnlyRowsWhoseContentChanged) {
     }
 }
 
+// The previews, like the panes, draw the whole page: another page draws them anew though their row stays.
+TEST_F(WebsiteReportTest, ANewPageDrawsThePreviewsAnew) {
+    harness.pages["https://example.com/first"] = pageOf(3, "First page");
+    harness.pages["https://example.com/second"] = pageOf(3, "Second page");
+    harness.visit("https://example.com/first");
+    ASSERT_TRUE(waitUntilDrawn(window));
+    auto* row = bringIn(kPreviewsRowID, ReaderPane::overview);
+    ASSERT_TRUE(row);
+    auto* previews = &row->content();
+    harness.visit("https://example.com/second");
+    turnMainLoop();
+    ASSERT_EQ(shownRow(kPreviewsRowID), row) << "the row stays on screen with its widget";
+    EXPECT_NE(&row->content(), previews);
+}
+
 // The rendered capture of a page mostly draws what its HTML did: those rows keep their widgets, drawn once, and
 // the heights measured for them; only what the scripts changed is drawn and measured again.
 TEST_F(WebsiteReportTest, ACaptureKeepsTheWidgetsAndHeightsOfRowsThatDrawTheSame) {
@@ -433,6 +489,23 @@ TEST_F(WebsiteReportTest, BackAndForwardReturnToWhereTheReaderLeftEachPage) {
         ASSERT_EQ(harness.shownTitle(), "Second page");
         EXPECT_EQ(list.place(), placeOnSecond);
         EXPECT_EQ(viewport.pane(), ReaderPane::links);
+    }
+}
+
+TEST_F(WebsiteReportTest, AReviewWithoutIssuesLaysOutWithoutComplaintsAtAnyWidth) {
+    harness.pages["https://calm.example.com/"] =
+        "<!doctype html><html lang=en><head><title>Calm</title><meta name=description content=\"A calm page.\">"
+        "</head><body><main><h1>Calm</h1><p>Nothing to say.</p></main></body></html>";
+    harness.visit("https://calm.example.com/");
+    if (!harness.model->reviewIssues().empty()) GTEST_SKIP() << "the calm page has review issues";
+    LayoutComplaints complaints;
+    for (const int width : {700, 420, 1200}) {
+        SCOPED_TRACE(width);
+        window.set_default_size(width, 800);
+        ASSERT_TRUE(waitUntilDrawn(window));
+        ASSERT_TRUE(navigate(paneID(ReaderPane::improvements), ReaderPane::improvements));
+        turnMainLoop();
+        EXPECT_TRUE(complaints.written().empty()) << complaints.written().front();
     }
 }
 

@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <mutex>
-#include <string>
-#include <string_view>
-#include <vector>
 
 #include <gtkmm/image.h>
 
@@ -223,61 +219,6 @@ TEST_F(ReportPanes, ReviewListWithoutIssuesOffersTheReviewPrompt) {
     EXPECT_FALSE(containsText(texts, "Needs attention"));
     click(list.copyButton());
     EXPECT_TRUE(harness.clipboard->text);
-}
-
-// GTK's complaints about layout, as they are written, while a capture is active.
-class LayoutComplaints {
-public:
-    LayoutComplaints() {
-        static std::once_flag installed;
-        std::call_once(installed, [] {
-            g_log_set_writer_func(
-                [](GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
-                    if (active()) {
-                        for (gsize index = 0; index < count; ++index) {
-                            if (std::string_view(fields[index].key) != "MESSAGE") continue;
-                            const auto* message = static_cast<const char*>(fields[index].value);
-                            if (message && std::string_view(message).find("Expect overlapping widgets") !=
-                                               std::string_view::npos) {
-                                messages().push_back(message);
-                            }
-                        }
-                    }
-                    return g_log_writer_default(level, fields, count, nullptr);
-                },
-                nullptr, nullptr);
-        });
-        messages().clear();
-        active() = true;
-    }
-    ~LayoutComplaints() { active() = false; }
-    const std::vector<std::string>& written() const { return messages(); }
-
-private:
-    static bool& active() {
-        static bool value = false;
-        return value;
-    }
-    static std::vector<std::string>& messages() {
-        static std::vector<std::string> value;
-        return value;
-    }
-};
-
-TEST_F(ReportPanes, ReviewListWithoutIssuesLaysOutWithoutComplaintsAtAnyWidth) {
-    harness.pages["https://calm.example.com/"] =
-        "<!doctype html><html lang=en><head><title>Calm</title><meta name=description content=\"A calm page.\">"
-        "</head><body><main><h1>Calm</h1><p>Nothing to say.</p></main></body></html>";
-    harness.visit("https://calm.example.com/");
-    if (!model().reviewIssues().empty()) GTEST_SKIP() << "the calm page has review issues";
-    LayoutComplaints complaints;
-    for (const int width : {700, 420, 1200}) {
-        SCOPED_TRACE(width);
-        ReviewList list(model());
-        PaneWindow window(list, width);
-        ASSERT_TRUE(waitUntilDrawn(window.window()));
-        EXPECT_TRUE(complaints.written().empty()) << complaints.written().front();
-    }
 }
 
 TEST_F(ReportPanes, DestinationGroupsShowBadgesOccurrencesAndActions) {
