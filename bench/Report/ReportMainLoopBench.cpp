@@ -2,6 +2,7 @@
 // applied, its first frame, and the page's rendered capture replacing it (and that frame). The pages have the
 // shapes real pages have: a long story of long paragraphs full of inline links, a page of many tables, a long list
 // of links, and an article of inline formula runs and lazy images.
+// Each phase's slowest step is reported by the wall clock (xxxMs) and by the main thread's processor time (xxxCpuMs).
 // Draws into a display: run under xvfb-run -a build/bench/QuiverleafReportMainLoopBench
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -28,6 +30,23 @@ namespace fixtures = quiverleaf::testing;
 using Clock = std::chrono::steady_clock;
 
 double milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+
+// The main thread's own processor time: on a shared machine the wall clock also counts the time other processes
+// held the processor, so each step is reported both ways.
+double threadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+struct Step {
+    double wall = 0;
+    double processor = 0;
+    void atLeast(const Step& other) {
+        wall = std::max(wall, other.wall);
+        processor = std::max(processor, other.processor);
+    }
+};
 
 // Words of uneven length from a fixed seed, so that lines break the way prose does.
 class Prose {
@@ -132,33 +151,35 @@ std::string formulasAndLazyImages() {
     return html + "</main>";
 }
 
-// Runs the frame clock until the next frame is drawn; the time from the start of its cycle to its end.
-double untilNextFrame(Gtk::Window& window) {
-    bool drawn = false;
-    Clock::time_point started{}, ended{};
+// Runs the frame clock until the next frame is drawn: the time from the start of its cycle to its end.
+Step untilNextFrame(Gtk::Window& window) {
     struct Marks {
-        bool* drawn;
-        Clock::time_point* started;
-        Clock::time_point* ended;
-    } marks{&drawn, &started, &ended};
+        bool drawn = false;
+        Clock::time_point started{}, ended{};
+        double startedProcessor = -1, endedProcessor = 0;
+    } marks;
     auto* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
     const auto before = g_signal_connect_swapped(clock, "before-paint", G_CALLBACK(+[](Marks* m) {
-        if (*m->started == Clock::time_point{}) *m->started = Clock::now();
+        if (m->startedProcessor < 0) {
+            m->started = Clock::now();
+            m->startedProcessor = threadMilliseconds();
+        }
     }), &marks);
     const auto after = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Marks* m) {
-        *m->ended = Clock::now();
-        *m->drawn = true;
+        m->ended = Clock::now();
+        m->endedProcessor = threadMilliseconds();
+        m->drawn = true;
     }), &marks);
     window.queue_draw();
     const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (!drawn && Clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+    while (!marks.drawn && Clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
     g_signal_handler_disconnect(clock, before);
     g_signal_handler_disconnect(clock, after);
-    return milliseconds(ended - started);
+    return {milliseconds(marks.ended - marks.started), marks.endedProcessor - marks.startedProcessor};
 }
 
 struct Slowest {
-    double apply = 0, firstFrame = 0, contentFrame = 0, capture = 0, captureFrame = 0;
+    Step apply, firstFrame, contentFrame, capture, captureFrame;
 };
 
 void measure(benchmark::State& state, const std::string& html) {
@@ -175,12 +196,13 @@ void measure(benchmark::State& state, const std::string& html) {
 
     // Each pending result the model takes up is one step of the main loop; the worker's jobs run off it.
     const auto slowestStep = [&] {
-        double slowest = 0;
+        Step slowest;
         while (harness.worker->pendingCount() > 0 || harness.scheduler->pendingCount() > 0) {
             harness.worker->runAll();
             const auto start = Clock::now();
+            const double startProcessor = threadMilliseconds();
             harness.scheduler->runPending();
-            slowest = std::max(slowest, milliseconds(Clock::now() - start));
+            slowest.atLeast({milliseconds(Clock::now() - start), threadMilliseconds() - startProcessor});
         }
         return slowest;
     };
@@ -190,34 +212,47 @@ void measure(benchmark::State& state, const std::string& html) {
         const std::string url = "https://example.com/page-" + std::to_string(++page);
         harness.pages[url] = html;
         harness.model->load(url);
-        const double apply = slowestStep();
-        const double firstFrame = untilNextFrame(window);
+        const Step apply = slowestStep();
+        const Step firstFrame = untilNextFrame(window);
         // The reader goes on to the page's text, where the capture finds them.
         const auto ids = report->rowIDs();
         const auto content = std::find(ids.begin(), ids.end(), std::string(rawValue(ReaderPane::content)));
         if (content != ids.end() && content + 1 != ids.end()) {
             report->list().scrollToY(report->list().rectOfRow(static_cast<std::size_t>(content - ids.begin()) + 1).y);
         }
-        const double contentFrame = untilNextFrame(window);
+        const Step contentFrame = untilNextFrame(window);
         const auto start = Clock::now();
+        const double startProcessor = threadMilliseconds();
         harness.deliverCapture(url, html);
-        const double capture = std::max(milliseconds(Clock::now() - start), slowestStep());
-        const double captureFrame = untilNextFrame(window);
-        state.SetIterationTime((apply + firstFrame + contentFrame + capture + captureFrame) / 1000.0);
-        slowest.contentFrame = std::max(slowest.contentFrame, contentFrame);
-        if (std::getenv("QUIVERLEAF_BENCH_STEPS")) std::fprintf(stderr, "apply %.1f first %.1f content %.1f capture %.1f captureFrame %.1f\n", apply, firstFrame, contentFrame, capture, captureFrame);
-        slowest.apply = std::max(slowest.apply, apply);
-        slowest.firstFrame = std::max(slowest.firstFrame, firstFrame);
-        slowest.capture = std::max(slowest.capture, capture);
-        slowest.captureFrame = std::max(slowest.captureFrame, captureFrame);
+        Step capture{milliseconds(Clock::now() - start), threadMilliseconds() - startProcessor};
+        capture.atLeast(slowestStep());
+        const Step captureFrame = untilNextFrame(window);
+        state.SetIterationTime(
+            (apply.wall + firstFrame.wall + contentFrame.wall + capture.wall + captureFrame.wall) / 1000.0);
+        if (std::getenv("QUIVERLEAF_BENCH_STEPS")) {
+            std::fprintf(stderr, "apply %.1f/%.1f first %.1f/%.1f content %.1f/%.1f capture %.1f/%.1f "
+                                 "captureFrame %.1f/%.1f (wall/processor ms)\n",
+                         apply.wall, apply.processor, firstFrame.wall, firstFrame.processor, contentFrame.wall,
+                         contentFrame.processor, capture.wall, capture.processor, captureFrame.wall,
+                         captureFrame.processor);
+        }
+        slowest.apply.atLeast(apply);
+        slowest.firstFrame.atLeast(firstFrame);
+        slowest.contentFrame.atLeast(contentFrame);
+        slowest.capture.atLeast(capture);
+        slowest.captureFrame.atLeast(captureFrame);
     }
     state.counters["pageKB"] = static_cast<double>(html.size()) / 1024;
     state.counters["rows"] = static_cast<double>(report->rowIDs().size());
-    state.counters["applyMs"] = slowest.apply;
-    state.counters["firstFrameMs"] = slowest.firstFrame;
-    state.counters["contentFrameMs"] = slowest.contentFrame;
-    state.counters["captureMs"] = slowest.capture;
-    state.counters["captureFrameMs"] = slowest.captureFrame;
+    const std::pair<const char*, const Step*> phases[] = {
+        {"apply", &slowest.apply},         {"firstFrame", &slowest.firstFrame},
+        {"contentFrame", &slowest.contentFrame}, {"capture", &slowest.capture},
+        {"captureFrame", &slowest.captureFrame},
+    };
+    for (const auto& [name, step] : phases) {
+        state.counters[std::string(name) + "Ms"] = step->wall;
+        state.counters[std::string(name) + "CpuMs"] = step->processor;
+    }
     window.close();
     report.reset();
     while (g_main_context_iteration(nullptr, FALSE)) {

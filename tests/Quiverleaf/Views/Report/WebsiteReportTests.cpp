@@ -499,12 +499,13 @@ TEST_F(WebsiteReportTest, AReviewWithoutIssuesLaysOutWithoutComplaintsAtAnyWidth
     harness.visit("https://calm.example.com/");
     if (!harness.model->reviewIssues().empty()) GTEST_SKIP() << "the calm page has review issues";
     LayoutComplaints complaints;
-    for (const int width : {700, 420, 1200}) {
+    for (int width = 360; width <= 1400; width += 20) {
         SCOPED_TRACE(width);
         window.set_default_size(width, 800);
         ASSERT_TRUE(waitUntilDrawn(window));
         ASSERT_TRUE(navigate(paneID(ReaderPane::improvements), ReaderPane::improvements));
         turnMainLoop();
+        EXPECT_LE(report->get_width(), width);
         EXPECT_TRUE(complaints.written().empty()) << complaints.written().front();
     }
 }
