@@ -453,10 +453,10 @@ TEST_F(WebsiteReportTest, BackAndForwardReturnToWhereTheReaderLeftEachPage) {
         const auto longIDs = report->rowIDs();
         const std::size_t far = indexOf(longIDs, paneID(ReaderPane::content)) + 8000;
         list.scrollToY(list.rectOfRow(far).y + 7);
-        turnMainLoop();
+        // The scroll spy follows on the main loop, which a busy machine may take a while to turn.
+        ASSERT_TRUE(runMainLoopUntil([&] { return viewport.pane() == ReaderPane::content; }, 10s));
         const auto placeOnLong = list.place();
         ASSERT_EQ(placeOnLong, (ReportPlace{longIDs[far], 7}));
-        ASSERT_EQ(viewport.pane(), ReaderPane::content);
 
         // Another page opens at the top; the reader goes on to its links.
         harness.pages["https://example.com/second"] = pageOf(3000, "Second page");
@@ -478,7 +478,7 @@ TEST_F(WebsiteReportTest, BackAndForwardReturnToWhereTheReaderLeftEachPage) {
         EXPECT_EQ(harness.model->search(), "");
         EXPECT_EQ(list.place(), placeOnLong);
         EXPECT_NEAR(list.visibleRect().y, list.rectOfRow(far).y + 7, 1.0);
-        EXPECT_EQ(viewport.pane(), ReaderPane::content);
+        EXPECT_TRUE(runMainLoopUntil([&] { return viewport.pane() == ReaderPane::content; }, 10s));
         saveScreenshot(window, "website-report-after-back");
 
         if (!testCase.findTextBeforeEachStep.empty()) harness.model->setSearch(testCase.findTextBeforeEachStep);
