@@ -143,6 +143,27 @@ void ReaderModel::browserStateDidChange() {
     if (auto url = browser_->currentURL()) setAddress(*url);
 }
 
+void ReaderModel::emit(Group group) {
+    if (batchDepth_ > 0) {
+        pendingGroups_.set(static_cast<std::size_t>(group));
+        return;
+    }
+    signal(group).emit();
+    Groups changed;
+    changed.set(static_cast<std::size_t>(group));
+    changes_.emit(changed);
+}
+
+void ReaderModel::endBatch() {
+    if (--batchDepth_ > 0) return;
+    const auto changed = std::exchange(pendingGroups_, Groups{});
+    if (changed.none()) return;
+    for (std::size_t group = 0; group < kGroupCount; ++group) {
+        if (changed.test(group)) signals_[group].emit();
+    }
+    changes_.emit(changed);
+}
+
 // --- Presenting ----------------------------------------------------------------------------------------------
 
 void ReaderModel::presentInspection(Snapshot snapshot, RenderCache cache, std::optional<ReportPlace> returningTo) {
@@ -172,28 +193,39 @@ void ReaderModel::showSnapshot(Snapshot snapshot, RenderCache cache) {
     if (reportNavigation_ && !reportNavigation_->reportID && navigationGeneration_ == generation_) {
         carried = reportNavigation_;
     }
-    letGo(std::exchange(renderCache_, cache));
-    auto previous = std::exchange(snapshot_, snapshot);
-    emit(Group::report);
+    Snapshot previous;
+    RenderCache previousCache;
+    {
+        // The page's fields are announced as one change once all are set, so that nothing draws the new page
+        // with the old page's find text or filter, nor draws it once per field.
+        AnnouncementBatch batch(*this);
+        previousCache = std::exchange(renderCache_, cache);
+        previous = std::exchange(snapshot_, snapshot);
+        emit(Group::report);
+        publish(promptCopied_, false, Group::promptCopied);
+        navigationFailure_.reset();
+        const ReaderPane pane = carried ? carried->pane : ReaderPane::overview;
+        publish(pane_, pane, Group::pane);
+        setViewportPane(pane);
+        setAddress(snapshot->provenance.finalURL);
+        setError(std::nullopt);
+        setSearch("");
+        setMainOnly(snapshot->mainContent.has_value());
+        std::optional<ReaderSelection> selection;
+        if (!snapshot->headings.empty()) {
+            selection = ReaderSelection{ReaderSelection::Block{snapshot->headings[0].blockID}};
+        }
+        setSelection(std::move(selection));
+        std::optional<std::string> scrollTarget;
+        if (carried && carried->target != rawValue(carried->pane)) scrollTarget = carried->target;
+        publish(scrollTarget_, std::move(scrollTarget), Group::reportNavigation);
+        std::optional<ReaderReportNavigationRequest> bound;
+        if (carried) bound = carried->withReportID(cache->id());
+        publish(reportNavigation_, std::move(bound), Group::reportNavigation);
+    }
+    // After the views let go of them, so that the last references go on the worker.
+    letGo(std::move(previousCache));
     letGo(std::move(previous));
-    publish(promptCopied_, false, Group::promptCopied);
-    navigationFailure_.reset();
-    const ReaderPane pane = carried ? carried->pane : ReaderPane::overview;
-    publish(pane_, pane, Group::pane);
-    setViewportPane(pane);
-    setAddress(snapshot->provenance.finalURL);
-    setError(std::nullopt);
-    setSearch("");
-    setMainOnly(snapshot->mainContent.has_value());
-    std::optional<ReaderSelection> selection;
-    if (!snapshot->headings.empty()) selection = ReaderSelection{ReaderSelection::Block{snapshot->headings[0].blockID}};
-    setSelection(std::move(selection));
-    std::optional<std::string> scrollTarget;
-    if (carried && carried->target != rawValue(carried->pane)) scrollTarget = carried->target;
-    publish(scrollTarget_, std::move(scrollTarget), Group::reportNavigation);
-    std::optional<ReaderReportNavigationRequest> bound;
-    if (carried) bound = carried->withReportID(cache->id());
-    publish(reportNavigation_, std::move(bound), Group::reportNavigation);
 }
 
 void ReaderModel::restoreOriginalSnapshot() {

@@ -9,13 +9,17 @@
 //
 // Views follow the model through one signal per group of fields, so that typing in the find field does not
 // redraw the report. Every assignment of a published field announces its group, also of an unchanged value;
-// the few places that must not announce an unchanged value compare first.
+// the few places that must not announce an unchanged value compare first. A new page sets many fields at once:
+// they are announced together after the last is set, each group once, and a view that follows several groups
+// hears one change through signalChanges.
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -110,6 +114,13 @@ public:
     };
     static constexpr std::size_t kGroupCount = static_cast<std::size_t>(Group::browser) + 1;
     using Changed = sigc::signal<void()>;
+    using Groups = std::bitset<kGroupCount>;
+    using ChangedGroups = sigc::signal<void(const Groups&)>;
+    static Groups groups(std::initializer_list<Group> list) {
+        Groups result;
+        for (auto group : list) result.set(static_cast<std::size_t>(group));
+        return result;
+    }
 
     // JavaScript starts on; a false argument goes through its ordinary setter, so the browser is reset once.
     static std::shared_ptr<ReaderModel> create(Services services, bool javaScriptEnabled = true);
@@ -120,6 +131,9 @@ public:
     static InspectedPage defaultInspect(const quiverbed::AbsoluteURL& url, std::stop_token stop);
 
     Changed& signal(Group group) { return signals_[static_cast<std::size_t>(group)]; }
+    // Every announcement, once per change: one group, or all the groups a new page changed together, after the
+    // groups' own signals.
+    ChangedGroups& signalChanges() { return changes_; }
 
     // --- Fields ----------------------------------------------------------------------------------------------
     const std::string& address() const { return address_; }
@@ -259,7 +273,19 @@ private:
     explicit ReaderModel(Services services);
     void connectBrowser();
 
-    void emit(Group group) { signal(group).emit(); }
+    void emit(Group group);
+    // Holds announcements back until its end, then makes each group's once.
+    class AnnouncementBatch {
+    public:
+        explicit AnnouncementBatch(ReaderModel& model) : model_(model) { ++model_.batchDepth_; }
+        ~AnnouncementBatch() { model_.endBatch(); }
+        AnnouncementBatch(const AnnouncementBatch&) = delete;
+        AnnouncementBatch& operator=(const AnnouncementBatch&) = delete;
+
+    private:
+        ReaderModel& model_;
+    };
+    void endBatch();
     // Hands the last reference to a page or render to the worker: freeing one takes tens of milliseconds.
     void letGo(std::shared_ptr<const void> value);
     template <typename Field, typename Value>
@@ -301,6 +327,9 @@ private:
     Inspection inspect_;
     LocalFileAnalysis analyzeLocalFile_;
     std::array<Changed, kGroupCount> signals_;
+    ChangedGroups changes_;
+    int batchDepth_ = 0;
+    Groups pendingGroups_;
     sigc::connection browserSubscription_;
 
     std::string address_;

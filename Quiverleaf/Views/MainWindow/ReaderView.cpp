@@ -233,7 +233,8 @@ void ReaderView::buildToolbar() {
     header->pack_end(exportMenu_);
     header->pack_end(bookmark_);
     set_titlebar(*header);
-    rebuildExportMenu();
+    // The menu's first entry names what the shown report needs; it is built as the menu opens, not on every change.
+    exportMenu_.set_create_popup_func([this] { rebuildExportMenu(); });
 }
 
 void ReaderView::buildModeControls() {
@@ -449,10 +450,13 @@ void ReaderView::rebuildExportMenu() {
 // --- Following the model ---------------------------------------------------------------------------------------
 
 void ReaderView::connectModel() {
+    // Once per change however many of its groups the change holds: a new page changes most of them together.
     const auto on = [this](std::initializer_list<Group> groups, void (ReaderView::*update)()) {
-        for (Group group : groups) {
-            connections_.push_back(model_->signal(group).connect([this, update] { (this->*update)(); }));
-        }
+        const auto followed = ReaderModel::groups(groups);
+        connections_.push_back(
+            model_->signalChanges().connect([this, update, followed](const ReaderModel::Groups& changed) {
+                if ((changed & followed).any()) (this->*update)();
+            }));
     };
     on({Group::address}, &ReaderView::updateAddress);
     on({Group::history, Group::loading, Group::report, Group::original, Group::mode, Group::inspector,
@@ -504,7 +508,6 @@ void ReaderView::updateToolbar() {
     updating_ = true;
     inspector_.set_active(model_->inspector());
     updating_ = false;
-    rebuildExportMenu();
 }
 
 void ReaderView::openLighthouse(const std::string& url) {

@@ -78,11 +78,19 @@ WebsiteReport::WebsiteReport(std::shared_ptr<ReaderModel> model, Scheduler& sche
     connections_.push_back(list_.signalGeometryChanged().connect([this] { navigator_->scheduleAttempt(); }));
     connections_.push_back(list_.signalUserPointerOrScroll().connect([this] { navigator_->userPointerOrScroll(); }));
     connections_.push_back(list_.signalUserKey().connect([this](ReportNavigationKey key) { navigator_->userKey(key); }));
-    for (auto group : {ReaderModel::Group::report, ReaderModel::Group::mainOnly, ReaderModel::Group::search}) {
-        connections_.push_back(model_->signal(group).connect([this] { evaluate(); }));
-    }
+    // A new page changes all of these at once: the report is evaluated once for them, and the navigator then
+    // follows the request that came with the page against the page's own rows.
+    const auto evaluated =
+        ReaderModel::groups({ReaderModel::Group::report, ReaderModel::Group::mainOnly, ReaderModel::Group::search});
+    const auto navigation = ReaderModel::groups({ReaderModel::Group::reportNavigation});
     connections_.push_back(
-        model_->signal(ReaderModel::Group::reportNavigation).connect([this] { updateNavigator(); }));
+        model_->signalChanges().connect([this, evaluated, navigation](const ReaderModel::Groups& changed) {
+            if ((changed & evaluated).any()) {
+                evaluate();
+            } else if ((changed & navigation).any()) {
+                updateNavigator();
+            }
+        }));
     model_->setReportPlaceSource([this] { return list_.place(); });
     evaluate();
 }

@@ -321,9 +321,28 @@ bool WebsiteReportRow::rebind(const ReaderReportRow& row, const ReportRowContext
 
 bool WebsiteReportRow::update(const ReaderReportRow& row, const ReportRowContext& context) {
     if (kind(row) != kind_) return false;
-    // Another page, or its capture, is drawn anew; so is a row that was let go.
-    if (!content_ || !row_ || row.id() != rowID_ || context.snapshot != snapshot_) return rebind(row, context);
+    // A row that was let go is drawn anew.
+    if (!content_ || !row_ || row.id() != rowID_) return rebind(row, context);
     const bool endsPaneGroup = context.lastRowIDs.contains(row.id());
+    if (context.snapshot != snapshot_) {
+        // Another snapshot of the page, usually its rendered capture. A pane's view and the previews draw the whole
+        // snapshot and are drawn anew; a row that draws the same keeps its widgets, and the report the height it
+        // measured for them. Their old snapshot stays alive as long as they refer to it.
+        if (std::holds_alternative<ReaderReportRow::Section>(row.value) ||
+            std::holds_alternative<ReaderReportRow::Preview>(row.value)) {
+            return rebind(row, context);
+        }
+        if (const auto* content = std::get_if<ReaderReportRow::Content>(&row.value); content && documentSection_) {
+            documentSection_->update(ReaderDocumentSectionInput::capture(context.model, context.snapshot,
+                                                                        content->item, false, endsPaneGroup));
+            snapshot_ = context.snapshot;
+            row_ = row;
+        } else if (!(row == *row_)) {
+            return rebind(row, context);
+        }
+        applyChrome(row, context);
+        return true;
+    }
     bool changed = !(row == *row_);
     if (const auto* section = std::get_if<ReaderReportRow::Section>(&row.value)) {
         // The panes' own views follow the model themselves; only the parts drawn here, and the content section's

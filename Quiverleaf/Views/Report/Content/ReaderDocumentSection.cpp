@@ -46,7 +46,9 @@ void ReaderDocumentSection::update(ReaderDocumentSectionInput input) {
     if (input == input_) return;
     const bool samePage = input.snapshot && input.snapshot == input_.snapshot;
     input_ = std::move(input);
-    if (samePage && drawnItem_ && input_.item && itemView() == *drawnItem_) return;
+    // An item drawn the same keeps its widgets, also from another page; they go on referring to the page they came
+    // from, which stays alive with them.
+    if (input_.snapshot && drawnItem_ && input_.item && itemView() == *drawnItem_) return;
     if (samePage && drawnNoItems_ && !input_.item && input_.headerOnly && input_.items().empty() == *drawnNoItems_)
         return;
     rebuild();
@@ -58,6 +60,7 @@ void ReaderDocumentSection::rebuild() {
     explanation_ = emptyNote_ = nullptr;
     drawnItem_.reset();
     drawnNoItems_.reset();
+    drawnSnapshot_ = input_.snapshot;
     if (!input_.snapshot) return;
 
     const ContentRowEnvironment environment{model_, imageCards_, imageViewer_, *input_.snapshot};

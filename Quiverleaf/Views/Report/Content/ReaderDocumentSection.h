@@ -33,8 +33,9 @@ public:
     std::vector<ReaderContentItem> items() const { return input_.items(); }
     // Draws everything again from the model and the preferences.
     void rebuild();
-    // Takes another capture of the model for the same item (another filter, another render cache), and draws again
-    // only when what it shows changes, so an unchanged row keeps its widgets.
+    // Takes another capture of the model for the same item (another filter, another render cache, the page's
+    // rendered capture), and draws again only when what it shows changes, so an unchanged row keeps its widgets and
+    // the height the report measured for them.
     void update(ReaderDocumentSectionInput input);
 
     // For tests: the header's parts, when the section shows a header.
@@ -58,6 +59,8 @@ private:
     // filter left no items (the rest of the header follows the model and the preferences by itself).
     std::optional<ContentItemView> drawnItem_;
     std::optional<bool> drawnNoItems_;
+    // The page the drawn widgets come from, which they may refer to; kept while they live.
+    std::shared_ptr<const PageSnapshot> drawnSnapshot_;
     sigc::connection preferencesChanged_;
     sigc::connection mainOnlyChanged_;
 

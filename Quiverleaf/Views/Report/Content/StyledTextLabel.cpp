@@ -7,12 +7,22 @@
 
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace quiverleaf {
 
 namespace {
 
 constexpr guint16 kStyledSecondaryAlpha = 0xA000;
 constexpr double kLineHeightFactor = 1.2;
+// From this length on, a text's widths are estimated rather than laid out: asked for its widths, a wrapping label
+// lays its whole text out on one line and again one character wide, which for a long paragraph costs more than
+// drawing it. Such a text fills whatever width it gets, so the estimate never shows.
+constexpr std::size_t kEstimatedWidthBytes = 256;
+// What the label's natural width is capped at, in characters, as for every wrapping label.
+constexpr int kNaturalWidthCharacters = 40;
+constexpr double kCharacterWidthPerPoint = 0.5;
 
 void insert(Pango::AttrList& list, PangoAttribute* attribute, std::size_t start, std::size_t end) {
     attribute->start_index = static_cast<guint>(start);
@@ -59,7 +69,7 @@ Pango::AttrList StyledTextLabel::attributes(const StyledText& text, const Styled
 }
 
 StyledTextLabel::StyledTextLabel(StyledText text, StyledTextFont font, OpenLink openLink)
-    : text_(std::move(text)), openLink_(std::move(openLink)) {
+    : text_(std::move(text)), font_(font), openLink_(std::move(openLink)) {
     set_text(text_.text);
     ViewStyle::apply(*this, {.size = font.size, .selectable = true});
     Gdk::RGBA accent("#1c71d8");
@@ -99,6 +109,19 @@ StyledTextLabel::StyledTextLabel(StyledText text, StyledTextFont font, OpenLink 
         },
         false);
     add_controller(keys);
+}
+
+void StyledTextLabel::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                                    int& minimumBaseline, int& naturalBaseline) const {
+    if (orientation == Gtk::Orientation::VERTICAL || text_.text.size() < kEstimatedWidthBytes || !get_wrap()) {
+        Gtk::Label::measure_vfunc(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+        return;
+    }
+    // At least one character, which a word-and-character wrap may break at; at most the usual natural width.
+    minimum = static_cast<int>(std::ceil(std::max(font_.size, 1.0)));
+    natural = std::max(minimum, static_cast<int>(std::ceil(kNaturalWidthCharacters * font_.size *
+                                                            kCharacterWidthPerPoint)));
+    minimumBaseline = naturalBaseline = -1;
 }
 
 bool StyledTextLabel::hasLinks() const {

@@ -36,11 +36,16 @@ public:
 
     static Pango::AttrList attributes(const StyledText& text, const StyledTextFont& font, const Gdk::RGBA& accent);
 
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override;
+
 private:
     std::optional<std::string> linkAtIndex(std::size_t index) const;
     bool hasLinks() const;
 
     StyledText text_;
+    StyledTextFont font_;
     OpenLink openLink_;
     std::optional<std::string> pressedLink_;
 };

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 
 namespace quiverleaf {
@@ -90,6 +95,64 @@ TEST(ReaderModelState, AssignmentsAnnounceOnlyTheirOwnGroupAndAlsoUnchangedValue
     EXPECT_EQ(counter[Group::report], 0);
     EXPECT_EQ(counter[Group::pane], 0);
     EXPECT_EQ(counter[Group::reportNavigation], 0);
+}
+
+// A view that follows the report and its filters evaluates it once per page, and never sees the new page with the
+// previous page's find text or "Main content only".
+TEST(ReaderModelState, ANewPageIsAnnouncedAsOneChangeAfterAllItsFieldsAreSet) {
+    struct Case {
+        const char* name;
+        std::string pageBefore;  // the page shown when the find text is typed
+        std::function<void(ReaderModelHarness&)> arrive;
+    };
+    const Case cases[] = {
+        {"a new page", "https://example.com/", [](ReaderModelHarness& harness) {
+             harness.visit("https://example.com/second");
+         }},
+        {"its rendered capture", "https://example.com/",
+         [](ReaderModelHarness& harness) {
+             harness.deliverCapture("https://example.com/", "<title>Rendered</title><p>Drawn by scripts</p>");
+             harness.settle();
+         }},
+        {"Back", "https://example.com/second",
+         [](ReaderModelHarness& harness) {
+             harness.model->navigateHistory(-1);
+             harness.settle();
+         }},
+    };
+    const auto followed = ReaderModel::groups({Group::report, Group::search, Group::mainOnly});
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ReaderModelHarness harness;
+        harness.visit("https://example.com/");
+        if (testCase.pageBefore != "https://example.com/") harness.visit(testCase.pageBefore);
+        auto& model = *harness.model;
+        model.setSearch("Some text");
+        model.setMainOnly(false);
+        struct Seen {
+            ReaderModel::Groups groups;
+            std::string search;
+            bool mainOnly;
+        };
+        std::vector<Seen> seen;
+        std::vector<std::string> searchAtReport;
+        auto changes = model.signalChanges().connect([&](const ReaderModel::Groups& groups) {
+            if ((groups & followed).any()) seen.push_back({groups, model.search(), model.mainOnly()});
+        });
+        auto report = model.signal(Group::report).connect([&] { searchAtReport.push_back(model.search()); });
+        testCase.arrive(harness);
+        changes.disconnect();
+        report.disconnect();
+        ASSERT_FALSE(seen.empty());
+        const auto& last = seen.back();
+        EXPECT_TRUE((last.groups & followed) == followed) << last.groups;
+        EXPECT_EQ(last.search, "");
+        EXPECT_EQ(last.mainOnly, model.snapshot()->mainContent.has_value());
+        EXPECT_EQ(searchAtReport.back(), "");
+        EXPECT_EQ(std::count_if(seen.begin(), seen.end(),
+                                [](const Seen& each) { return each.groups.test(static_cast<std::size_t>(Group::report)); }),
+                  1);
+    }
 }
 
 TEST(ReaderModelState, ViewportPaneIsAnnouncedOnlyWhenItChanges) {

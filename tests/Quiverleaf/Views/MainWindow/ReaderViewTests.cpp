@@ -120,6 +120,18 @@ TEST_F(ReaderViewTest, TypedLoopbackAddressIsInspectedAndItsReportAndCaptureShow
     EXPECT_TRUE(window->statusLine().get_visible());
     EXPECT_TRUE(window->exportMenu().get_sensitive());
     EXPECT_TRUE(window->bookmarkButton().get_sensitive());
+    // The export menu is built as it opens, naming the prompt the shown report calls for.
+    EXPECT_FALSE(window->exportMenu().get_menu_model());
+    window->exportMenu().popup();
+    const auto menu = window->exportMenu().get_menu_model();
+    ASSERT_TRUE(menu);
+    ASSERT_GT(menu->get_n_items(), 0);
+    const auto prompt = menu->get_item_link(0, Gio::MenuModel::Link::SECTION);
+    ASSERT_TRUE(prompt);
+    const auto promptTitle = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(
+        prompt->get_item_attribute(0, Gio::MenuModel::Attribute::LABEL, Glib::VARIANT_TYPE_STRING)).get();
+    EXPECT_EQ(promptTitle, window->model().reviewIssues().empty() ? "Copy Review Prompt" : "Copy Fix Prompt");
+    window->exportMenu().popdown();
 
     // With JavaScript on, the rendered capture follows and takes the original's place on display.
     ASSERT_TRUE(waitForTheCapture()) << window->errorText().get_text();

@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
+#include <string_view>
 #include <optional>
 #include <set>
 #include <type_traits>
@@ -56,6 +58,45 @@ constexpr const char* kPreviewsRowID = "sharing-previews";
 std::size_t indexOf(const std::vector<std::string>& ids, const std::string& id) {
     return static_cast<std::size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
 }
+
+// GTK's complaints about layout, as they are written, while a capture is active.
+class LayoutComplaints {
+public:
+    LayoutComplaints() {
+        static std::once_flag installed;
+        std::call_once(installed, [] {
+            g_log_set_writer_func(
+                [](GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
+                    if (active()) {
+                        for (gsize index = 0; index < count; ++index) {
+                            if (std::string_view(fields[index].key) != "MESSAGE") continue;
+                            const auto* message = static_cast<const char*>(fields[index].value);
+                            if (message && std::string_view(message).find("Expect overlapping widgets") !=
+                                               std::string_view::npos) {
+                                messages().push_back(message);
+                            }
+                        }
+                    }
+                    return g_log_writer_default(level, fields, count, nullptr);
+                },
+                nullptr, nullptr);
+        });
+        messages().clear();
+        active() = true;
+    }
+    ~LayoutComplaints() { active() = false; }
+    const std::vector<std::string>& written() const { return messages(); }
+
+private:
+    static bool& active() {
+        static bool value = false;
+        return value;
+    }
+    static std::vector<std::string>& messages() {
+        static std::vector<std::string> value;
+        return value;
+    }
+};
 
 class WebsiteReportTest : public ::testing::Test {
 protected:
@@ -291,6 +332,81 @@ TEST_F(WebsiteReportTest, ANewFindTextRedrawsOnlyRowsWhoseContentChanged) {
     }
 }
 
+// The previews, like the panes, draw the whole page: another page draws them anew though their row stays.
+TEST_F(WebsiteReportTest, ANewPageDrawsThePreviewsAnew) {
+    harness.pages["https://example.com/first"] = pageOf(3, "First page");
+    harness.pages["https://example.com/second"] = pageOf(3, "Second page");
+    harness.visit("https://example.com/first");
+    ASSERT_TRUE(waitUntilDrawn(window));
+    auto* row = bringIn(kPreviewsRowID, ReaderPane::overview);
+    ASSERT_TRUE(row);
+    auto* previews = &row->content();
+    harness.visit("https://example.com/second");
+    turnMainLoop();
+    ASSERT_EQ(shownRow(kPreviewsRowID), row) << "the row stays on screen with its widget";
+    EXPECT_NE(&row->content(), previews);
+}
+
+// The rendered capture of a page mostly draws what its HTML did: those rows keep their widgets, drawn once, and
+// the heights measured for them; only what the scripts changed is drawn and measured again.
+TEST_F(WebsiteReportTest, ACaptureKeepsTheWidgetsAndHeightsOfRowsThatDrawTheSame) {
+    const std::string url = "https://example.com/captured";
+    harness.pages[url] = pageOf(6, "Captured page");
+    harness.visit(url);
+    ASSERT_TRUE(waitUntilDrawn(window));
+    ASSERT_TRUE(navigate(paneID(ReaderPane::content), ReaderPane::content));
+    turnMainLoop();
+    struct Drawn {
+        WebsiteReportRow* row;
+        Gtk::Widget* sectionChild;  // the first widget a content section drew
+        double height;
+    };
+    const auto drawn = [&] {
+        std::map<std::string, Drawn> shown;
+        const auto ids = report->rowIDs();
+        for (std::size_t index = 0; index < ids.size(); ++index) {
+            auto* row = dynamic_cast<WebsiteReportRow*>(report->list().rowWidget(index));
+            if (!row) continue;
+            const auto sections = descendants<ReaderDocumentSection>(*row);
+            if (sections.empty() || sections.front()->input().headerOnly) continue;
+            shown[ids[index]] = {row, sections.front()->get_first_child(), report->list().rectOfRow(index).height};
+        }
+        return shown;
+    };
+    const auto before = drawn();
+    ASSERT_GE(before.size(), 5u);
+
+    // The scripts rewrote the fourth paragraph to be much longer.
+    auto rendered = pageOf(6, "Captured page");
+    const std::string original = "Paragraph number 3 of the page.";
+    std::string rewritten = "Paragraph number 3, rewritten by the page's scripts:";
+    for (int i = 0; i < 60; ++i) rewritten += " more words";
+    rendered.replace(rendered.find(original), original.size(), rewritten + ".");
+    harness.deliverCapture(url, rendered);
+    harness.settle();
+    ASSERT_EQ(harness.model->snapshot()->provenance.origin, quiverbed::ResponseProvenance::Origin::webKitDOM);
+    turnMainLoop();
+
+    const auto rewrittenID = "block-n" + std::to_string(9 + 2 * 3);
+    const auto after = drawn();
+    ASSERT_TRUE(after.contains(rewrittenID));
+    std::size_t kept = 0;
+    for (const auto& [id, now] : after) {
+        const auto earlier = before.find(id);
+        if (earlier == before.end()) continue;
+        EXPECT_EQ(now.row, earlier->second.row) << id << " keeps its widget";
+        if (id == rewrittenID) {
+            EXPECT_NE(now.sectionChild, earlier->second.sectionChild) << id;
+            EXPECT_GT(now.height, earlier->second.height) << id;
+            continue;
+        }
+        ++kept;
+        EXPECT_EQ(now.sectionChild, earlier->second.sectionChild) << id << " is not drawn again";
+        EXPECT_EQ(now.height, earlier->second.height) << id;
+    }
+    EXPECT_GE(kept, 4u);
+}
+
 TEST_F(WebsiteReportTest, ANewPageOpensAtTheTopAndACaptureOfTheSamePageKeepsThePlace) {
     ASSERT_TRUE(waitUntilDrawn(window));
     ASSERT_TRUE(navigate(paneID(ReaderPane::outline), ReaderPane::outline));
@@ -316,45 +432,82 @@ TEST_F(WebsiteReportTest, ANewPageOpensAtTheTopAndACaptureOfTheSamePageKeepsTheP
     EXPECT_EQ(harness.model->viewportSelection().pane(), ReaderPane::content);
 }
 
+// Find text typed on the page being left is cleared with the step, so it never filters the page returned to.
 TEST_F(WebsiteReportTest, BackAndForwardReturnToWhereTheReaderLeftEachPage) {
     ASSERT_TRUE(waitUntilDrawn(window));
     auto& list = report->list();
     const auto& viewport = harness.model->viewportSelection();
-    // Far down the long page, partway into a paragraph.
-    const auto longIDs = report->rowIDs();
-    const std::size_t far = indexOf(longIDs, paneID(ReaderPane::content)) + 8000;
-    list.scrollToY(list.rectOfRow(far).y + 7);
-    turnMainLoop();
-    const auto placeOnLong = list.place();
-    ASSERT_EQ(placeOnLong, (ReportPlace{longIDs[far], 7}));
-    ASSERT_EQ(viewport.pane(), ReaderPane::content);
+    struct Case {
+        const char* name;
+        std::string findTextBeforeEachStep;
+    };
+    const Case cases[] = {
+        {"no find text", ""},
+        {"find text typed before each step", "Next"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        harness.visit("https://example.com/long");
+        turnMainLoop();
+        // Far down the long page, partway into a paragraph.
+        const auto longIDs = report->rowIDs();
+        const std::size_t far = indexOf(longIDs, paneID(ReaderPane::content)) + 8000;
+        list.scrollToY(list.rectOfRow(far).y + 7);
+        // The scroll spy follows on the main loop, which a busy machine may take a while to turn.
+        ASSERT_TRUE(runMainLoopUntil([&] { return viewport.pane() == ReaderPane::content; }, 10s));
+        const auto placeOnLong = list.place();
+        ASSERT_EQ(placeOnLong, (ReportPlace{longIDs[far], 7}));
 
-    // Another page opens at the top; the reader goes on to its links.
-    harness.pages["https://example.com/second"] = pageOf(3000, "Second page");
-    harness.visit("https://example.com/second");
-    turnMainLoop();
-    EXPECT_EQ(list.visibleRect().y, 0);
-    ASSERT_TRUE(navigate(paneID(ReaderPane::links), ReaderPane::links));
-    turnMainLoop();
-    const auto placeOnSecond = list.place();
-    ASSERT_TRUE(placeOnSecond.has_value());
-    ASSERT_EQ(viewport.pane(), ReaderPane::links);
+        // Another page opens at the top; the reader goes on to its links.
+        harness.pages["https://example.com/second"] = pageOf(3000, "Second page");
+        harness.visit("https://example.com/second");
+        turnMainLoop();
+        EXPECT_EQ(list.visibleRect().y, 0);
+        ASSERT_TRUE(navigate(paneID(ReaderPane::links), ReaderPane::links));
+        turnMainLoop();
+        const auto placeOnSecond = list.place();
+        ASSERT_TRUE(placeOnSecond.has_value());
+        ASSERT_EQ(viewport.pane(), ReaderPane::links);
 
-    harness.model->navigateHistory(-1);
-    harness.settle();
-    turnMainLoop();
-    ASSERT_EQ(harness.shownTitle(), "Long report");
-    EXPECT_EQ(list.place(), placeOnLong);
-    EXPECT_NEAR(list.visibleRect().y, list.rectOfRow(far).y + 7, 1.0);
-    EXPECT_EQ(viewport.pane(), ReaderPane::content);
-    saveScreenshot(window, "website-report-after-back");
+        if (!testCase.findTextBeforeEachStep.empty()) harness.model->setSearch(testCase.findTextBeforeEachStep);
+        turnMainLoop();
+        harness.model->navigateHistory(-1);
+        harness.settle();
+        turnMainLoop();
+        ASSERT_EQ(harness.shownTitle(), "Long report");
+        EXPECT_EQ(harness.model->search(), "");
+        EXPECT_EQ(list.place(), placeOnLong);
+        EXPECT_NEAR(list.visibleRect().y, list.rectOfRow(far).y + 7, 1.0);
+        EXPECT_TRUE(runMainLoopUntil([&] { return viewport.pane() == ReaderPane::content; }, 10s));
+        saveScreenshot(window, "website-report-after-back");
 
-    harness.model->navigateHistory(+1);
-    harness.settle();
-    turnMainLoop();
-    ASSERT_EQ(harness.shownTitle(), "Second page");
-    EXPECT_EQ(list.place(), placeOnSecond);
-    EXPECT_EQ(viewport.pane(), ReaderPane::links);
+        if (!testCase.findTextBeforeEachStep.empty()) harness.model->setSearch(testCase.findTextBeforeEachStep);
+        turnMainLoop();
+        harness.model->navigateHistory(+1);
+        harness.settle();
+        turnMainLoop();
+        ASSERT_EQ(harness.shownTitle(), "Second page");
+        EXPECT_EQ(list.place(), placeOnSecond);
+        EXPECT_EQ(viewport.pane(), ReaderPane::links);
+    }
+}
+
+TEST_F(WebsiteReportTest, AReviewWithoutIssuesLaysOutWithoutComplaintsAtAnyWidth) {
+    harness.pages["https://calm.example.com/"] =
+        "<!doctype html><html lang=en><head><title>Calm</title><meta name=description content=\"A calm page.\">"
+        "</head><body><main><h1>Calm</h1><p>Nothing to say.</p></main></body></html>";
+    harness.visit("https://calm.example.com/");
+    if (!harness.model->reviewIssues().empty()) GTEST_SKIP() << "the calm page has review issues";
+    LayoutComplaints complaints;
+    for (int width = 360; width <= 1400; width += 20) {
+        SCOPED_TRACE(width);
+        window.set_default_size(width, 800);
+        ASSERT_TRUE(waitUntilDrawn(window));
+        ASSERT_TRUE(navigate(paneID(ReaderPane::improvements), ReaderPane::improvements));
+        turnMainLoop();
+        EXPECT_LE(report->get_width(), width);
+        EXPECT_TRUE(complaints.written().empty()) << complaints.written().front();
+    }
 }
 
 TEST_F(WebsiteReportTest, AfterAScrollThroughFewRowWidgetsLiveAndOnlyThoseOnScreenFollowTheModel) {

@@ -1,0 +1,11 @@
+// A beat on the main loop every few milliseconds that writes to standard error each gap between beats longer than
+// a threshold, with the monotonic time it ended, so that a driver of the real application can tell how long the
+// window stood still during each load. Off unless QUIVERLEAF_MAIN_LOOP_GAPS names the threshold in milliseconds.
+#pragma once
+
+namespace quiverleaf::MainLoopHeartbeat {
+
+// Starts the beat on the default main context when the environment asks for it.
+void startFromEnvironment();
+
+} // namespace quiverleaf::MainLoopHeartbeat

@@ -1,0 +1,272 @@
+// The longest step of the main loop while the website report takes a page in the real widgets: the fetched report
+// applied, its first frame, and the page's rendered capture replacing it (and that frame). The pages have the
+// shapes real pages have: a long story of long paragraphs full of inline links, a page of many tables, a long list
+// of links, and an article of inline formula runs and lazy images.
+// Each phase's slowest step is reported by the wall clock (xxxMs) and by the main thread's processor time (xxxCpuMs).
+// Draws into a display: run under xvfb-run -a build/bench/QuiverleafReportMainLoopBench
+#include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
+#include <gtkmm/window.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "Quiverleaf/Model/Settings/ReaderPreferences.h"
+#include "Quiverleaf/Platform/MainLoopScheduler.h"
+#include "Quiverleaf/Support/MemorySettingsStore.h"
+#include "Quiverleaf/Support/ReaderModelHarness.h"
+#include "Quiverleaf/Views/Report/WebsiteReport.h"
+
+namespace ReportMainLoopBench {
+
+using namespace quiverleaf;
+namespace fixtures = quiverleaf::testing;
+using Clock = std::chrono::steady_clock;
+
+double milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+
+// The main thread's own processor time: on a shared machine the wall clock also counts the time other processes
+// held the processor, so each step is reported both ways.
+double threadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+struct Step {
+    double wall = 0;
+    double processor = 0;
+    void atLeast(const Step& other) {
+        wall = std::max(wall, other.wall);
+        processor = std::max(processor, other.processor);
+    }
+};
+
+// Words of uneven length from a fixed seed, so that lines break the way prose does.
+class Prose {
+public:
+    explicit Prose(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return state_;
+    }
+    std::string word() {
+        static const char* const kWords[] = {
+            "the",     "story",  "of",        "a",         "village",   "whose",      "river",      "turned",
+            "north",   "one",    "winter",    "and",       "never",     "came",       "back",       "she",
+            "said",    "nothing", "about",    "remembered", "lanterns", "shoulder",   "understood", "quietly",
+            "through", "window", "afternoon", "because",   "everyone",  "listening",  "between",    "silver",
+            "harbour", "letters", "morning",  "had",       "been",      "waiting",    "for",        "years"};
+        return kWords[next() % std::size(kWords)];
+    }
+    std::string sentence(int words) {
+        std::string text;
+        for (int i = 0; i < words; ++i) text += (i ? " " : "") + word();
+        return text + ". ";
+    }
+
+private:
+    std::uint64_t state_;
+};
+
+// About 250 paragraphs of up to 8 KB, about 290 inline links among them, emphasis and the odd line break.
+std::string longStory() {
+    Prose prose(7);
+    std::string html = "<title>Chapter one</title><main><article><h1>Chapter one</h1>";
+    int links = 0;
+    for (int paragraph = 0; paragraph < 251; ++paragraph) {
+        const std::size_t target = 300 + prose.next() % (paragraph % 9 == 0 ? 7900 : 2500);
+        html += "<p>";
+        std::string text;
+        while (text.size() < target) {
+            if (links < 290 && prose.next() % 6 == 0) {
+                text += "<a href=\"/works/" + std::to_string(++links) + "#chapter\">" + prose.sentence(3) + "</a> ";
+            } else if (prose.next() % 9 == 0) {
+                text += "<em>" + prose.sentence(4) + "</em> ";
+            } else {
+                text += prose.sentence(8 + static_cast<int>(prose.next() % 14));
+            }
+        }
+        html += text + "</p>";
+        if (paragraph % 40 == 39) html += "<h2>Part " + std::to_string(paragraph / 40 + 2) + "</h2>";
+    }
+    return html + "</article></main>";
+}
+
+// Eleven tables of 114 rows in all, cells of a few words to a sentence, some with links.
+std::string manyTables() {
+    Prose prose(11);
+    std::string html = "<title>Fixtures and results</title><main><h1>Fixtures and results</h1>";
+    int row = 0;
+    for (int table = 0; table < 11; ++table) {
+        html += "<h2>Round " + std::to_string(table + 1) + "</h2><p>" + prose.sentence(30) + "</p><table><caption>" +
+                prose.sentence(5) + "</caption><tr><th>Date</th><th>Home</th><th>Away</th><th>Notes</th></tr>";
+        const int rows = table < 4 ? 11 : 10;
+        for (int i = 0; i < rows && row < 114; ++i, ++row) {
+            html += "<tr><td>" + std::to_string(1 + row % 28) + " May</td><td><a href=\"/team/" +
+                    std::to_string(row) + "\">" + prose.word() + " " + prose.word() + "</a></td><td>" +
+                    prose.word() + " " + prose.word() + "</td><td>" + prose.sentence(6 + row % 20) + "</td></tr>";
+        }
+        html += "</table>";
+    }
+    return html + "</main>";
+}
+
+// A long list of links, as an index or a sitemap page has.
+std::string longLinkList() {
+    Prose prose(13);
+    std::string html = "<title>Index</title><main><h1>Index</h1><ul>";
+    for (int i = 0; i < 1500; ++i) {
+        html += "<li><a href=\"/entry/" + std::to_string(i) + "\">" + prose.sentence(2 + i % 5) + "</a> " +
+                prose.word() + "</li>";
+    }
+    return html + "</ul></main>";
+}
+
+// An article whose paragraphs hold many short inline formula runs, with lazy images between them.
+std::string formulasAndLazyImages() {
+    Prose prose(17);
+    std::string html = "<title>Notes on series</title><main><h1>Notes on series</h1>";
+    for (int paragraph = 0; paragraph < 120; ++paragraph) {
+        html += "<p>";
+        for (int run = 0; run < 24; ++run) {
+            html += prose.sentence(5) + "<span class=\"mjx-math\"><span class=\"mjx-mi\">x</span><sub>" +
+                    std::to_string(run) + "</sub><span class=\"mjx-mo\">+</span><span class=\"mjx-mn\">" +
+                    std::to_string(paragraph) + "</span></span> ";
+        }
+        html += "</p>";
+        if (paragraph % 6 == 0) {
+            html += "<img loading=\"lazy\" src=\"data:image/gif;base64,R0lGODlhAQABAAAAACw=\" data-src=\"/figures/" +
+                    std::to_string(paragraph) + ".png\" alt=\"" + prose.sentence(4) + "\" width=\"640\" height=\"360\">";
+        }
+    }
+    return html + "</main>";
+}
+
+// Runs the frame clock until the next frame is drawn: the time from the start of its cycle to its end.
+Step untilNextFrame(Gtk::Window& window) {
+    struct Marks {
+        bool drawn = false;
+        Clock::time_point started{}, ended{};
+        double startedProcessor = -1, endedProcessor = 0;
+    } marks;
+    auto* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+    const auto before = g_signal_connect_swapped(clock, "before-paint", G_CALLBACK(+[](Marks* m) {
+        if (m->startedProcessor < 0) {
+            m->started = Clock::now();
+            m->startedProcessor = threadMilliseconds();
+        }
+    }), &marks);
+    const auto after = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Marks* m) {
+        m->ended = Clock::now();
+        m->endedProcessor = threadMilliseconds();
+        m->drawn = true;
+    }), &marks);
+    window.queue_draw();
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (!marks.drawn && Clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+    g_signal_handler_disconnect(clock, before);
+    g_signal_handler_disconnect(clock, after);
+    return {milliseconds(marks.ended - marks.started), marks.endedProcessor - marks.startedProcessor};
+}
+
+struct Slowest {
+    Step apply, firstFrame, contentFrame, capture, captureFrame;
+};
+
+void measure(benchmark::State& state, const std::string& html) {
+    fixtures::ReaderModelHarness harness;  // scripts on, so that a capture may replace the page
+    MainLoopScheduler scheduler;
+    fixtures::MemorySettingsStore settings;
+    ReaderPreferences preferences{settings};
+    Gtk::Window window;
+    auto report = std::make_unique<WebsiteReport>(harness.model, scheduler, *harness.dialogs, preferences);
+    window.set_default_size(1200, 800);
+    window.set_child(*report);
+    window.present();
+    untilNextFrame(window);
+
+    // Each pending result the model takes up is one step of the main loop; the worker's jobs run off it.
+    const auto slowestStep = [&] {
+        Step slowest;
+        while (harness.worker->pendingCount() > 0 || harness.scheduler->pendingCount() > 0) {
+            harness.worker->runAll();
+            const auto start = Clock::now();
+            const double startProcessor = threadMilliseconds();
+            harness.scheduler->runPending();
+            slowest.atLeast({milliseconds(Clock::now() - start), threadMilliseconds() - startProcessor});
+        }
+        return slowest;
+    };
+    Slowest slowest;
+    int page = 0;
+    for (auto _ : state) {
+        const std::string url = "https://example.com/page-" + std::to_string(++page);
+        harness.pages[url] = html;
+        harness.model->load(url);
+        const Step apply = slowestStep();
+        const Step firstFrame = untilNextFrame(window);
+        // The reader goes on to the page's text, where the capture finds them.
+        const auto ids = report->rowIDs();
+        const auto content = std::find(ids.begin(), ids.end(), std::string(rawValue(ReaderPane::content)));
+        if (content != ids.end() && content + 1 != ids.end()) {
+            report->list().scrollToY(report->list().rectOfRow(static_cast<std::size_t>(content - ids.begin()) + 1).y);
+        }
+        const Step contentFrame = untilNextFrame(window);
+        const auto start = Clock::now();
+        const double startProcessor = threadMilliseconds();
+        harness.deliverCapture(url, html);
+        Step capture{milliseconds(Clock::now() - start), threadMilliseconds() - startProcessor};
+        capture.atLeast(slowestStep());
+        const Step captureFrame = untilNextFrame(window);
+        state.SetIterationTime(
+            (apply.wall + firstFrame.wall + contentFrame.wall + capture.wall + captureFrame.wall) / 1000.0);
+        if (std::getenv("QUIVERLEAF_BENCH_STEPS")) {
+            std::fprintf(stderr, "apply %.1f/%.1f first %.1f/%.1f content %.1f/%.1f capture %.1f/%.1f "
+                                 "captureFrame %.1f/%.1f (wall/processor ms)\n",
+                         apply.wall, apply.processor, firstFrame.wall, firstFrame.processor, contentFrame.wall,
+                         contentFrame.processor, capture.wall, capture.processor, captureFrame.wall,
+                         captureFrame.processor);
+        }
+        slowest.apply.atLeast(apply);
+        slowest.firstFrame.atLeast(firstFrame);
+        slowest.contentFrame.atLeast(contentFrame);
+        slowest.capture.atLeast(capture);
+        slowest.captureFrame.atLeast(captureFrame);
+    }
+    state.counters["pageKB"] = static_cast<double>(html.size()) / 1024;
+    state.counters["rows"] = static_cast<double>(report->rowIDs().size());
+    const std::pair<const char*, const Step*> phases[] = {
+        {"apply", &slowest.apply},         {"firstFrame", &slowest.firstFrame},
+        {"contentFrame", &slowest.contentFrame}, {"capture", &slowest.capture},
+        {"captureFrame", &slowest.captureFrame},
+    };
+    for (const auto& [name, step] : phases) {
+        state.counters[std::string(name) + "Ms"] = step->wall;
+        state.counters[std::string(name) + "CpuMs"] = step->processor;
+    }
+    window.close();
+    report.reset();
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+void BM_LongStory(benchmark::State& state) { measure(state, longStory()); }
+void BM_ManyTables(benchmark::State& state) { measure(state, manyTables()); }
+void BM_LongLinkList(benchmark::State& state) { measure(state, longLinkList()); }
+void BM_FormulasAndLazyImages(benchmark::State& state) { measure(state, formulasAndLazyImages()); }
+
+BENCHMARK(BM_LongStory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_ManyTables)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_LongLinkList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_FormulasAndLazyImages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+}  // namespace ReportMainLoopBench
