@@ -146,6 +146,16 @@ Protocol::Answer errorAnswer(ImageResourceError::Case errorCase) {
 }
 
 bool serve(const Protocol::Request& request, const std::string& type, const Bytes& data) {
+    if (request.work == Protocol::Request::Work::measure) {
+        Protocol::Answer answer;
+        try {
+            answer.bytes = ImageResourceDecoder::preparationBytesInProcess(data, type, request.maxPixelSize);
+            answer.status = Protocol::Answer::Status::measured;
+        } catch (const ImageResourceError& error) {
+            answer = errorAnswer(error.errorCase());
+        }
+        return writeAll(&answer, sizeof answer);
+    }
     Bitmap bitmap;
     try {
         bitmap = ImageResourceDecoder::prepareInProcess(data, type, request.maxPixelSize);
@@ -186,7 +196,9 @@ int main() {
     while (true) {
         Protocol::Request request;
         if (!readAll(&request, sizeof request)) return 0;  // the application is done with this helper
-        if (request.magic != Protocol::kRequestMagic || request.typeBytes > Protocol::kMaximumTypeBytes ||
+        if (request.magic != Protocol::kRequestMagic ||
+            (request.work != Protocol::Request::Work::draw && request.work != Protocol::Request::Work::measure) ||
+            request.typeBytes > Protocol::kMaximumTypeBytes ||
             request.dataBytes > Protocol::kMaximumDataBytes) {
             return 2;
         }

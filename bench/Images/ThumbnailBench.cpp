@@ -139,7 +139,7 @@ void BM_HundredSmallImagesToThumbnails(benchmark::State& state) {
                 tickets.push_back(ImageResourceDecoder::image(queue, data, type, 512, done));
             } else {
                 tickets.push_back(queue.run<Bitmap>(
-                    [data, type] { return ImageResourceDecoder::preparationBytes(*data, type, 512); },
+                    [data, type] { return ImageResourceDecoder::preparationBytesInProcess(*data, type, 512); },
                     [data, type] { return ImageResourceDecoder::prepareInProcess(*data, type, 512); }, done));
             }
         }

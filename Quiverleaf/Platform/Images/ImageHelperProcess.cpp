@@ -217,13 +217,15 @@ struct Exchange {
     Ending ending = Ending::failed;
     std::optional<ImageResourceError> error;
     Bitmap bitmap;
+    std::int64_t bytes = 0;
 };
 
 // One request and its answer; any fault of the helper's (silence, a short or malformed answer) is a failure.
-Exchange exchange(const Helper& helper, const Bytes& data, std::string_view mimeType, int bound,
-                  const ImageHelperLimits& limits) {
+Exchange exchange(const Helper& helper, Protocol::Request::Work work, const Bytes& data, std::string_view mimeType,
+                  int bound, const ImageHelperLimits& limits) {
     const auto deadline = Clock::now() + limits.deadline;
     Protocol::Request request;
+    request.work = work;
     request.maxPixelSize = bound;
     request.addressSpaceBytes = limits.addressSpaceBytes;
     request.processorSeconds = limits.processorSeconds;
@@ -243,6 +245,12 @@ Exchange exchange(const Helper& helper, const Bytes& data, std::string_view mime
     if (answer.status == Protocol::Answer::Status::error) {
         result.ending = Exchange::Ending::answered;
         result.error = answeredError(answer.errorCase);
+        return result;
+    }
+    if (work == Protocol::Request::Work::measure) {
+        if (answer.status != Protocol::Answer::Status::measured || answer.bytes < 0) return result;
+        result.ending = Exchange::Ending::answered;
+        result.bytes = answer.bytes;
         return result;
     }
     if (answer.status != Protocol::Answer::Status::bitmap || answer.width < 1 || answer.height < 1 ||
@@ -287,13 +295,16 @@ std::string ImageHelperProcess::programPath() {
     return (self.parent_path() / kProgramName).string();
 }
 
-Bitmap ImageHelperProcess::prepare(const Bytes& data, std::string_view mimeType, int maxPixelSize, std::stop_token stop) {
-    using namespace image_helper_process;
+namespace image_helper_process {
+
+// One piece of work on a helper from the pool, or a fresh one; the helper goes back only after a good answer.
+Exchange run(Protocol::Request::Work work, const Bytes& data, std::string_view mimeType, int maxPixelSize,
+             std::stop_token stop) {
     ImageResourcePolicy::validateSize(static_cast<std::int64_t>(data.size()));
     if (mimeType.size() > Protocol::kMaximumTypeBytes) throw ImageResourceError::unsupportedImage();
     const int bound = std::clamp(maxPixelSize, 1, kLargestBound);
     if (stop.stop_requested()) throw quiverbed::CancellationError();
-    const std::string program = programPath();
+    const std::string program = ImageHelperProcess::programPath();
     std::optional<Helper> helper = pool().take(program);
     if (!helper) helper = spawn(program);
     if (!helper) throw ImageResourceError::unsupportedImage();
@@ -303,18 +314,31 @@ Bitmap ImageHelperProcess::prepare(const Bytes& data, std::string_view mimeType,
         // A cancelled preview ends its helper at once; it is reaped below, after this callback is gone.
         const pid_t pid = helper->pid;
         std::stop_callback killer(stop, [pid] { kill(pid, SIGKILL); });
-        result = exchange(*helper, data, mimeType, bound, ImageHelperLimits::forBound(bound));
+        result = exchange(*helper, work, data, mimeType, bound, ImageHelperLimits::forBound(bound));
     }
     const bool stopped = stop.stop_requested();
     if (result.ending == Exchange::Ending::answered && !result.error && !stopped) {
         ++helper->served;
         pool().give(std::move(*helper));
-        return result.bitmap;
+        return result;
     }
     end(*helper);  // a helper that failed, refused or was stopped is not trusted with another image
     if (stopped) throw quiverbed::CancellationError();
     if (result.error) throw *result.error;
     throw ImageResourceError::tooCostly();
+}
+
+}  // namespace image_helper_process
+
+Bitmap ImageHelperProcess::prepare(const Bytes& data, std::string_view mimeType, int maxPixelSize, std::stop_token stop) {
+    return image_helper_process::run(ImageHelperProtocol::Request::Work::draw, data, mimeType, maxPixelSize,
+                                     std::move(stop))
+        .bitmap;
+}
+
+std::int64_t ImageHelperProcess::measure(const Bytes& data, std::string_view mimeType, int maxPixelSize) {
+    return image_helper_process::run(ImageHelperProtocol::Request::Work::measure, data, mimeType, maxPixelSize, {})
+        .bytes;
 }
 
 std::size_t ImageHelperProcess::idleHelpers() { return image_helper_process::pool().size(); }

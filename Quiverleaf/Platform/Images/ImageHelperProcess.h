@@ -33,7 +33,7 @@ inline constexpr std::string_view kProgramName = "quiverleaf-image-helper";
 inline constexpr std::string_view kProgramVariable = "QUIVERLEAF_IMAGE_HELPER";
 // Helpers kept waiting for the next image, and the images one helper draws before a fresh one takes over.
 inline constexpr std::size_t kMaximumIdleHelpers = 4;
-inline constexpr int kImagesPerHelper = 64;
+inline constexpr int kImagesPerHelper = 256;
 
 // The environment variable when set and not empty, else the helper beside the running program.
 std::string programPath();
@@ -42,6 +42,10 @@ std::string programPath();
 // when it crashed, hit a limit or missed the deadline; a quiverbed::CancellationError once a stop is
 // requested, which kills the helper at once.
 Bitmap prepare(const Bytes& data, std::string_view mimeType, int maxPixelSize, std::stop_token stop = {});
+
+// On any thread: preparationBytes() of a raster image, its header read by the helper under the same limits.
+// Throws as prepare() does.
+std::int64_t measure(const Bytes& data, std::string_view mimeType, int maxPixelSize);
 
 // Helpers waiting for an image.
 std::size_t idleHelpers();

@@ -1,5 +1,5 @@
-// What the application and its image helper say to each other over one local socket: a request (limits, MIME
-// type, bytes), then one answer (a bitmap or an error case). Both sides are built from this tree, so the
+// What the application and its image helper say to each other over one local socket: a request (what to do,
+// limits, MIME type, bytes), then one answer (a bitmap, a byte count or an error case). Both sides are built from this tree, so the
 // records go over the socket as they lie in memory.
 #pragma once
 
@@ -14,7 +14,10 @@ inline constexpr std::uint32_t kMaximumDataBytes = 8'388'608;
 inline constexpr std::uint32_t kMaximumTypeBytes = 255;
 
 struct Request {
+    enum class Work : std::uint32_t { draw, measure };
+
     std::uint32_t magic = kRequestMagic;
+    Work work = Work::draw;
     std::int32_t maxPixelSize = 0;
     std::int64_t addressSpaceBytes = 0;  // 0: no limit of the address space
     std::int32_t processorSeconds = 0;   // for this image, beyond what the helper used before
@@ -24,10 +27,11 @@ struct Request {
 };
 
 struct Answer {
-    enum class Status : std::uint32_t { bitmap, error };
+    enum class Status : std::uint32_t { bitmap, measured, error };
 
     std::uint32_t magic = kAnswerMagic;
     Status status = Status::error;
+    std::int64_t bytes = 0;  // what drawing it will allocate, for a measurement
     std::int32_t errorCase = 0;  // an ImageResourceError::Case, for an error
     std::int32_t width = 0;
     std::int32_t height = 0;

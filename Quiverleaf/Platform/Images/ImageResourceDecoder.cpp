@@ -309,6 +309,14 @@ std::int64_t ImageResourceDecoder::preparationBytes(const Bytes& data, std::stri
     ImageResourcePolicy::validateSize(static_cast<std::int64_t>(data.size()));
     const std::int64_t bound = std::clamp(maxPixelSize, 1, kLargestPixelBound);
     if (mimeType == kSVGType) return kSVGBitmaps * bound * bound * kBytesPerPixel;
+    return ImageHelperProcess::measure(data, mimeType, static_cast<int>(bound));
+}
+
+std::int64_t ImageResourceDecoder::preparationBytesInProcess(const Bytes& data, std::string_view mimeType,
+                                                             int maxPixelSize) {
+    ImageResourcePolicy::validateSize(static_cast<std::int64_t>(data.size()));
+    const std::int64_t bound = std::clamp(maxPixelSize, 1, kLargestPixelBound);
+    if (mimeType == kSVGType) return kSVGBitmaps * bound * bound * kBytesPerPixel;
     auto size = probedSize(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     if (!sourceSizeAllowed(size.width, size.height)) throw ImageResourceError::unsupportedImage();
     auto [width, height] = scaledSize(size.width, size.height, static_cast<int>(bound));

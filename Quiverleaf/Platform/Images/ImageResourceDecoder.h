@@ -48,8 +48,11 @@ Bitmap prepare(const Bytes& data, std::string_view mimeType, int maxPixelSize, s
 Bitmap prepareInProcess(const Bytes& data, std::string_view mimeType, int maxPixelSize);
 
 // On any thread: the bytes prepare() will allocate at most for its pixels, read from the declared size
-// without decoding. Throws what prepare() throws for a size or format it refuses.
+// without decoding (a raster image's header is read by the helper). Throws what prepare() throws for a size
+// or format it refuses.
 std::int64_t preparationBytes(const Bytes& data, std::string_view mimeType, int maxPixelSize);
+// The helper's own reading of the declared size; never call it on untrusted bytes outside the helper.
+std::int64_t preparationBytesInProcess(const Bytes& data, std::string_view mimeType, int maxPixelSize);
 
 // On the queue's thread: preparationBytes() and then prepare() in the queue, the preparation admitted once
 // its bytes fit in the queue's memory budget; answered there with the bitmap or the error, or a
