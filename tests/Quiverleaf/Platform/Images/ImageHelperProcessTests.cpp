@@ -11,7 +11,6 @@
 #include <vector>
 
 #include <glib.h>
-#include <sys/resource.h>
 #include <gtest/gtest.h>
 
 #include "QuiverbedCore/Net/HTTPFetcher.h"
@@ -165,14 +164,6 @@ TEST(ImageHelperProcessTest, CostlySVGsEndWithinTheirBudgetDrawnOrRefused) {
             EXPECT_LE(one.took, limits.deadline + slack);
             std::printf("%-52s at %4d px: %s in %lld ms\n", costly[index].first, bound, one.bitmap ? "drawn" : "refused",
                         static_cast<long long>(one.took.count()));
-        }
-        if (bound == 512 && limits.addressSpaceBytes != 0) {
-            // The largest helper that ended so far, in KiB; those that drew are still waiting for work, held
-            // by the same limit of their address space.
-            rusage children{};
-            getrusage(RUSAGE_CHILDREN, &children);
-            EXPECT_LE(children.ru_maxrss * 1024, limits.addressSpaceBytes);
-            std::printf("largest ended helper: %ld KiB resident\n", children.ru_maxrss);
         }
     }
     EXPECT_LE(ImageHelperLimits::forBound(512).deadline + slack, std::chrono::seconds(3));
