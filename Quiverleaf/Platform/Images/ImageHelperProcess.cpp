@@ -31,7 +31,7 @@ namespace image_helper_process {
 namespace Protocol = ImageHelperProtocol;
 using Clock = std::chrono::steady_clock;
 
-// Libraries, loaders and fonts mapped before the first image; measured at about 110 MiB of address space.
+// Libraries, loaders and fonts a helper maps: measured at 110 to 140 MiB of address space.
 constexpr std::int64_t kBaseAddressSpace = std::int64_t{160} << 20;
 // Output-sized surfaces a drawing may hold at once: the target, the bitmap and the layers of opacity, masks
 // and filters stacked on each other.
