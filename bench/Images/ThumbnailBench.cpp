@@ -1,5 +1,6 @@
 // 200 thumbnails of one page's images, each a distinct picture on a loopback server: downloaded, prepared and
-// drawn. Reports the peak resident memory and the most downloads and preparations that ran at once.
+// drawn. Reports the peak resident memory and the most downloads and preparations that ran at once. Then the
+// cost of the image helper: 100 small images prepared in this process and through the helper.
 // Run under a display: xvfb-run -a build/bench/QuiverleafImageBench
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "Quiverleaf/Platform/Images/ImageResourceDecoder.h"
 #include "Quiverleaf/Platform/Images/ImageServices.h"
 #include "Quiverleaf/Support/SampleImages.h"
 #include "Quiverleaf/Views/Images/ResourceThumbnail.h"
@@ -89,6 +91,64 @@ void BM_TwoHundredThumbnailsPreparedAndDrawn(benchmark::State& state) {
     state.counters["thumbnails"] = kThumbnails;
 }
 BENCHMARK(BM_TwoHundredThumbnailsPreparedAndDrawn)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A page of 100 small images, a third each PNG, JPEG and SVG, prepared at the thumbnail size through the
+// shared queue: the time from the first request to the last bitmap, without downloads or drawing. Argument 0
+// decodes in this process, as the application did before the image helper; 1 goes through the helper.
+std::vector<std::pair<std::string, Bytes>> smallImagePage() {
+    std::vector<std::pair<std::string, Bytes>> page;
+    for (int index = 0; index < 100; ++index) {
+        const double hue = (index % 10) / 10.0;
+        std::string bytes;
+        std::string type;
+        switch (index % 3) {
+            case 0:
+                type = "image/png";
+                bytes = testing::samplePicture("png", 96 + index, 64 + index / 2, hue);
+                break;
+            case 1:
+                type = "image/jpeg";
+                bytes = testing::samplePicture("jpeg", 160 + index, 120 + index / 2, hue);
+                break;
+            default:
+                type = "image/svg+xml";
+                bytes = testing::kSampleSVG;
+                bytes.insert(bytes.find("</svg>"), "<circle cx=\"" + std::to_string(index) + "\" cy=\"10\" r=\"6\" opacity=\".6\"/>");
+                break;
+        }
+        page.emplace_back(type, Bytes(bytes.begin(), bytes.end()));
+    }
+    return page;
+}
+
+void BM_HundredSmallImagesToThumbnails(benchmark::State& state) {
+    const auto page = smallImagePage();
+    const bool throughHelper = state.range(0) == 1;
+    auto& queue = sharedImagePreparationQueue();
+    int failures = 0;
+    for (auto _ : state) {
+        int answered = 0;
+        std::vector<ImagePreparationQueue::Ticket> tickets;
+        for (const auto& [type, bytes] : page) {
+            auto data = std::make_shared<const Bytes>(bytes);
+            auto done = [&](ImagePreparationQueue::Outcome<Bitmap> outcome) {
+                ++answered;
+                if (outcome.index() != 0) ++failures;
+            };
+            if (throughHelper) {
+                tickets.push_back(ImageResourceDecoder::image(queue, data, type, 512, done));
+            } else {
+                tickets.push_back(queue.run<Bitmap>(
+                    [data, type] { return ImageResourceDecoder::preparationBytesInProcess(*data, type, 512); },
+                    [data, type] { return ImageResourceDecoder::prepareInProcess(*data, type, 512); }, done));
+            }
+        }
+        while (answered < static_cast<int>(page.size())) g_main_context_iteration(nullptr, TRUE);
+    }
+    if (failures > 0) state.SkipWithError("an image was not prepared");
+    state.counters["images"] = static_cast<double>(page.size());
+}
+BENCHMARK(BM_HundredSmallImagesToThumbnails)->ArgName("helper")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace ThumbnailBench
 

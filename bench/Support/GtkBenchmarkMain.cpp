@@ -9,6 +9,9 @@
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     setenv("GSK_RENDERER", "cairo", 0);
+#ifdef QUIVERLEAF_IMAGE_HELPER_PROGRAM
+    setenv("QUIVERLEAF_IMAGE_HELPER", QUIVERLEAF_IMAGE_HELPER_PROGRAM, 0);
+#endif
     if (!gtk_init_check()) {
         std::fprintf(stderr, "GTK could not open a display: run under xvfb-run -a\n");
         return 1;

@@ -11,9 +11,10 @@ struct ImagePreparationQueue::Job {
     enum class Phase { waitingForSlot, measuring, waitingForMemory, preparing };
 
     std::function<std::optional<std::int64_t>()> measure;  // nothing: it failed, and the error is the answer
-    std::function<void()> work;
+    std::function<void(std::stop_token)> work;
     std::function<void(bool cancelled)> finish;
     std::atomic<bool> cancelled = false;  // read by the worker
+    std::stop_source stop;
     bool answered = false;
     Phase phase = Phase::waitingForSlot;
     std::optional<ConcurrencySlots::WaiterID> waiter;
@@ -61,7 +62,7 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
         job->phase = Job::Phase::preparing;
         Scheduler* home = &scheduler;
         executor([job, home, weak = weak_from_this()] {
-            if (!job->cancelled) job->work();
+            if (!job->cancelled) job->work(job->stop.get_token());
             home->post([job, weak] {
                 if (auto self = weak.lock()) self->ended(job);
             });
@@ -86,8 +87,10 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
                 slots.release();
                 break;
             case Job::Phase::measuring:
-            case Job::Phase::preparing:
                 return;  // answered when the worker returns
+            case Job::Phase::preparing:
+                job.stop.request_stop();  // on this thread: the work may end its helper at once
+                return;
         }
         answer(job, true);
     }
@@ -119,7 +122,7 @@ ImagePreparationQueue::Executor ImagePreparationQueue::workerPoolExecutor() {
 }
 
 ImagePreparationQueue::Ticket ImagePreparationQueue::start(std::function<std::optional<std::int64_t>()> measure,
-                                                           std::function<void()> work,
+                                                           std::function<void(std::stop_token)> work,
                                                            std::function<void(bool cancelled)> finish) {
     auto job = std::make_shared<Job>();
     job->measure = std::move(measure);

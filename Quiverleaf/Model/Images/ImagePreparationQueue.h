@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <variant>
 
 #include "QuiverbedCore/Net/HTTPFetcher.h"
@@ -32,8 +33,8 @@ public:
     public:
         Ticket() = default;
         // A waiting caller is answered with a quiverbed::CancellationError at once and gives up its place; a
-        // running preparation is not interrupted, but its result is discarded and the caller is answered
-        // with the cancellation once it returns.
+        // running preparation is asked to stop through its stop token, its result is discarded and the caller
+        // is answered with the cancellation once it returns.
         void cancel() const;
 
     private:
@@ -68,6 +69,14 @@ public:
     // never runs.
     template <class T>
     Ticket run(std::function<std::int64_t()> measure, std::function<T()> operation, std::function<void(Outcome<T>)> done) {
+        return run<T>(std::move(measure), [operation = std::move(operation)](std::stop_token) { return operation(); },
+                      std::move(done));
+    }
+
+    // As above, with an operation that may end early once cancelling its ticket requests a stop.
+    template <class T>
+    Ticket run(std::function<std::int64_t()> measure, std::function<T(std::stop_token)> operation,
+               std::function<void(Outcome<T>)> done) {
         auto outcome = std::make_shared<std::optional<Outcome<T>>>();
         std::function<std::optional<std::int64_t>()> measuring;
         if (measure) {
@@ -82,9 +91,9 @@ public:
         }
         return start(
             std::move(measuring),
-            [operation = std::move(operation), outcome] {
+            [operation = std::move(operation), outcome](std::stop_token stop) {
                 try {
-                    outcome->emplace(operation());
+                    outcome->emplace(operation(std::move(stop)));
                 } catch (...) {
                     outcome->emplace(std::current_exception());
                 }
@@ -104,7 +113,7 @@ public:
     std::int64_t memoryHeld() const;
 
 private:
-    Ticket start(std::function<std::optional<std::int64_t>()> measure, std::function<void()> work,
+    Ticket start(std::function<std::optional<std::int64_t>()> measure, std::function<void(std::stop_token)> work,
                  std::function<void(bool cancelled)> finish);
 
     std::shared_ptr<State> state_;

@@ -25,6 +25,7 @@ constexpr std::string_view kUnsupportedImageMessage =
     "This image format or image dimensions cannot be previewed safely on this computer.";
 constexpr std::string_view kUnsafeSVGMessage =
     "This SVG uses unsupported active or external content and cannot be previewed.";
+constexpr std::string_view kTooCostlyMessage = "This image is too costly to draw.";
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kExtensions{{
     {"image/jpeg", "jpg"},
@@ -57,6 +58,7 @@ std::string messageFor(ImageResourceError::Case errorCase, std::int64_t status) 
         case Case::unsupportedType: return std::string(kUnsupportedTypeMessage);
         case Case::unsupportedImage: return std::string(kUnsupportedImageMessage);
         case Case::unsafeSVG: return std::string(kUnsafeSVGMessage);
+        case Case::tooCostly: return std::string(kTooCostlyMessage);
     }
     return {};
 }

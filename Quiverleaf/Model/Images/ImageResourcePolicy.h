@@ -27,6 +27,7 @@ public:
         unsupportedType,
         unsupportedImage,
         unsafeSVG,
+        tooCostly,  // its drawing crashed or ran out of time or memory
     };
 
     static ImageResourceError httpStatus(std::int64_t status) { return ImageResourceError(Case::httpStatus, status); }
@@ -38,6 +39,7 @@ public:
     static ImageResourceError unsupportedType() { return ImageResourceError(Case::unsupportedType); }
     static ImageResourceError unsupportedImage() { return ImageResourceError(Case::unsupportedImage); }
     static ImageResourceError unsafeSVG() { return ImageResourceError(Case::unsafeSVG); }
+    static ImageResourceError tooCostly() { return ImageResourceError(Case::tooCostly); }
 
     Case errorCase() const { return case_; }
     // The status of an httpStatus error; 0 for every other case.

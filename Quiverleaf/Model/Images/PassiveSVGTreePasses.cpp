@@ -133,83 +133,6 @@ private:
     std::unordered_map<std::string, long> memo_;
 };
 
-// What drawing the tree costs in off-screen layers: the renderer draws each masked, half-transparent or
-// box-clipped element, and each mask it applies, into a layer of the full output size. `count` is every layer
-// drawn, references expanded once per reference (time); `depth` the most alive at once (memory).
-class LayerBudget {
-public:
-    explicit LayerBudget(const Tree& tree) : tree_(tree) {}
-
-    void check() { drawn(tree_.root); }
-
-private:
-    struct Cost {
-        int count = 0;
-        int depth = 0;
-    };
-
-    // Runs after the reference rule, so every reference resolves and no chain loops.
-    Cost drawn(const Node* node) {
-        if (auto known = memo_.find(node); known != memo_.end()) return known->second;
-        Cost cost;
-        if (!isPaintServer(*node)) {
-            int own = (makesLayer(*node) ? 1 : 0) + (node->name == "mask" ? 1 : 0);
-            int inner = 0;
-            auto add = [&](const Node* part) {
-                Cost partCost = drawn(part);
-                cost.count += partCost.count;
-                inner = std::max(inner, partCost.depth);
-                if (cost.count > Validator::kMaximumLayers) refuseUnsafe();
-            };
-            cost.count = own;
-            for (const Node* child : node->children) {
-                if (!isDefinition(*child)) add(child);
-            }
-            for (const auto& id : references(*node)) add(tree_.ids.at(id));
-            cost.depth = own + inner;
-            if (cost.count > Validator::kMaximumLayers || cost.depth > Validator::kMaximumLayerDepth) refuseUnsafe();
-        }
-        memo_.emplace(node, cost);
-        return cost;
-    }
-
-    static bool isPaintServer(const Node& node) { return node.name == "linearGradient" || node.name == "radialGradient"; }
-
-    // Drawn only where something refers to it, never in place.
-    static bool isDefinition(const Node& node) {
-        static constexpr std::array<std::string_view, 6> kDefinitions = {"defs",   "mask",           "clipPath",
-                                                                         "symbol", "linearGradient", "radialGradient"};
-        return std::find(kDefinitions.begin(), kDefinitions.end(), node.name) != kDefinitions.end();
-    }
-
-    bool makesLayer(const Node& node) const {
-        if (node.attributes.contains("mask")) return true;
-        if (const std::string* opacity = attribute(node, "opacity"); opacity && !isOpaque(*opacity)) return true;
-        // A clip in user space is a path clip; one in the bounding box of the element needs a layer.
-        if (const std::string* clip = attribute(node, "clip-path")) {
-            for (const auto& id : references(Node{"", {{"clip-path", *clip}}, {}, {}})) {
-                const Node& target = *tree_.ids.at(id);
-                const std::string* units = attribute(target, "clipPathUnits");
-                if (target.name != "clipPath" || (units && quiverbed::trimUnicodeWhiteSpace(*units) != "userSpaceOnUse")) {
-                    return true;
-                }
-            }
-        }
-        return false;
-    }
-
-    // Only a plain number of 1 or more is surely opaque; anything else is counted as a layer.
-    static bool isOpaque(std::string_view text) {
-        auto trimmed = quiverbed::trimUnicodeWhiteSpace(text);
-        double value = 0;
-        auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
-        return error == std::errc() && end == trimmed.data() + trimmed.size() && value >= 1;
-    }
-
-    const Tree& tree_;
-    std::unordered_map<const Node*, Cost> memo_;
-};
-
 bool isValidViewBox(const std::vector<double>& numbers) {
     return numbers.size() == 4 && std::all_of(numbers.begin(), numbers.end(), [](double n) { return std::isfinite(n); }) &&
            numbers[2] > 0 && numbers[3] > 0;
@@ -315,14 +238,13 @@ void serialize(const Node& node, std::string& out) {
     out += '>';
 }
 
-// Steps after the parse: clip paths, the use rule, references and their budget, layers, the viewBox, the size,
-// the pixel size and the output.
+// Steps after the parse: clip paths, the use rule, references and their budget, the viewBox, the size, the
+// pixel size and the output. What drawing costs is not guessed here: the image helper's limits bound it.
 PassiveSVGValidator::Prepared finishTree(Tree& tree, int maxPixelSize) {
     Node& root = *tree.root;
     separateClipPaths(tree, &root, 0);
     checkUses(tree);
     ReferenceBudget(tree).check();
-    LayerBudget(tree).check();
 
     if (!root.attributes.contains("viewBox")) {
         if (auto inferred = symbolViewBox(tree)) root.attributes["viewBox"] = *inferred;

@@ -1,6 +1,6 @@
 // Reduces an SVG document to passive drawing content, or refuses it: only listed elements, attributes and
 // style properties survive; no script, event handler, external or data reference, entity, processing
-// instruction or comment; every reference points inside the document; the work of drawing it is bounded.
+// instruction or comment; every reference points inside the document and their expansion is bounded.
 // The result is a self-contained document with an explicit pixel size.
 #pragma once
 
@@ -29,9 +29,6 @@ public:
     static constexpr std::size_t kMaximumUses = 256;
     static constexpr std::size_t kMaximumReferenceChain = 64;
     static constexpr int kMaximumTreeDepth = 63;
-    // Off-screen layers of the output size: drawn in all, and alive at once.
-    static constexpr int kMaximumLayers = 8;
-    static constexpr int kMaximumLayerDepth = 3;
     static constexpr double kMaximumSide = 32'768;
     static constexpr double kMaximumArea = 100'000'000;
     static constexpr int kLargestPixelBound = 4096;

@@ -10,6 +10,7 @@
 #include <librsvg/rsvg.h>
 
 #include "Quiverleaf/Model/Images/PassiveSVGValidator.h"
+#include "Quiverleaf/Platform/Images/ImageHelperProcess.h"
 
 namespace quiverleaf {
 
@@ -25,6 +26,9 @@ constexpr std::array<std::string_view, 10> kHEIFBrands = {"heic", "heix", "heim"
 constexpr std::string_view kPNGSignature("\x89PNG\r\n\x1a\n", 8);
 constexpr std::size_t kWriteChunk = 64 * 1024;
 constexpr std::int64_t kBytesPerPixel = 4;
+// An SVG's pixels: the helper's drawing surface and bitmap, and the bitmap it hands over. What drawing costs
+// beyond them is bounded by the helper's own limits.
+constexpr std::int64_t kSVGBitmaps = 3;
 
 // How each allowed format begins. The loader is chosen from these bytes, so no other loader (SVG, XPM, TGA,
 // ...) ever sees the data.
@@ -304,8 +308,15 @@ std::optional<std::pair<std::int64_t, std::int64_t>> ImageResourceDecoder::decla
 std::int64_t ImageResourceDecoder::preparationBytes(const Bytes& data, std::string_view mimeType, int maxPixelSize) {
     ImageResourcePolicy::validateSize(static_cast<std::int64_t>(data.size()));
     const std::int64_t bound = std::clamp(maxPixelSize, 1, kLargestPixelBound);
-    // The drawing surface, the layers the SVG check allows at once, one for a mask's luminance, the bitmap.
-    if (mimeType == kSVGType) return (PassiveSVGValidator::kMaximumLayerDepth + 3) * bound * bound * kBytesPerPixel;
+    if (mimeType == kSVGType) return kSVGBitmaps * bound * bound * kBytesPerPixel;
+    return ImageHelperProcess::measure(data, mimeType, static_cast<int>(bound));
+}
+
+std::int64_t ImageResourceDecoder::preparationBytesInProcess(const Bytes& data, std::string_view mimeType,
+                                                             int maxPixelSize) {
+    ImageResourcePolicy::validateSize(static_cast<std::int64_t>(data.size()));
+    const std::int64_t bound = std::clamp(maxPixelSize, 1, kLargestPixelBound);
+    if (mimeType == kSVGType) return kSVGBitmaps * bound * bound * kBytesPerPixel;
     auto size = probedSize(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     if (!sourceSizeAllowed(size.width, size.height)) throw ImageResourceError::unsupportedImage();
     auto [width, height] = scaledSize(size.width, size.height, static_cast<int>(bound));
@@ -334,6 +345,15 @@ bool ImageResourceDecoder::isAllowedRasterFormat(std::string_view formatName) {
 }
 
 Bitmap ImageResourceDecoder::prepare(const Bytes& data, std::string_view mimeType, int maxPixelSize) {
+    return ImageHelperProcess::prepare(data, mimeType, maxPixelSize);
+}
+
+Bitmap ImageResourceDecoder::prepare(const Bytes& data, std::string_view mimeType, int maxPixelSize,
+                                     std::stop_token stop) {
+    return ImageHelperProcess::prepare(data, mimeType, maxPixelSize, std::move(stop));
+}
+
+Bitmap ImageResourceDecoder::prepareInProcess(const Bytes& data, std::string_view mimeType, int maxPixelSize) {
     ImageResourcePolicy::validateSize(static_cast<std::int64_t>(data.size()));
     const int bound = std::clamp(maxPixelSize, 1, kLargestPixelBound);
     if (mimeType == kSVGType) return renderSVG(data, bound);
@@ -345,7 +365,10 @@ ImagePreparationQueue::Ticket ImageResourceDecoder::image(
     std::function<void(ImagePreparationQueue::Outcome<Bitmap>)> done) {
     const int bound = std::clamp(maxPixelSize, 1, kLargestPixelBound);
     return queue.run<Bitmap>([data, mimeType, bound] { return preparationBytes(*data, mimeType, bound); },
-                             [data, mimeType, bound] { return prepare(*data, mimeType, bound); }, std::move(done));
+                             [data, mimeType, bound](std::stop_token stop) {
+                                 return prepare(*data, mimeType, bound, std::move(stop));
+                             },
+                             std::move(done));
 }
 
 }  // namespace quiverleaf

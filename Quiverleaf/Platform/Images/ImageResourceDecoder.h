@@ -1,10 +1,12 @@
 // Untrusted image bytes to a bitmap of bounded size: raster formats of the allow-list through gdk-pixbuf,
 // with their size checked before any pixel is decoded; SVG only after the passive validator, drawn by
-// librsvg. The work runs in the preparation queue, never on the main thread.
+// librsvg. The decoding and drawing run in the image helper, a process of their own with limits on time and
+// memory; the wait for it runs in the preparation queue, never on the main thread.
 #pragma once
 
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,16 +38,25 @@ std::optional<std::pair<std::int64_t, std::int64_t>> declaredHEIFSize(std::strin
 // On any thread. Only the exact type "image/svg+xml" takes the SVG path; any other type takes the raster
 // path, where the bytes decide. The longer side of the result is at most the bound (clamped to 1...4096);
 // an SVG is drawn with its longer side exactly at the bound. Throws ImageResourceError tooLarge,
-// unsupportedImage or unsafeSVG.
+// unsupportedImage or unsafeSVG, or tooCostly when the helper crashed, hit a limit or missed its deadline.
 Bitmap prepare(const Bytes& data, std::string_view mimeType, int maxPixelSize);
+// As above; a stop request kills the helper at once and throws quiverbed::CancellationError.
+Bitmap prepare(const Bytes& data, std::string_view mimeType, int maxPixelSize, std::stop_token stop);
+
+// The helper's own work, in the calling process: what prepare() asks the helper to do. Never call it on
+// untrusted bytes outside the helper.
+Bitmap prepareInProcess(const Bytes& data, std::string_view mimeType, int maxPixelSize);
 
 // On any thread: the bytes prepare() will allocate at most for its pixels, read from the declared size
-// without decoding. Throws what prepare() throws for a size or format it refuses.
+// without decoding (a raster image's header is read by the helper). Throws what prepare() throws for a size
+// or format it refuses.
 std::int64_t preparationBytes(const Bytes& data, std::string_view mimeType, int maxPixelSize);
+// The helper's own reading of the declared size; never call it on untrusted bytes outside the helper.
+std::int64_t preparationBytesInProcess(const Bytes& data, std::string_view mimeType, int maxPixelSize);
 
 // On the queue's thread: preparationBytes() and then prepare() in the queue, the preparation admitted once
 // its bytes fit in the queue's memory budget; answered there with the bitmap or the error, or a
-// quiverbed::CancellationError once the ticket is cancelled.
+// quiverbed::CancellationError once the ticket is cancelled, which also kills a running helper.
 ImagePreparationQueue::Ticket image(ImagePreparationQueue& queue, std::shared_ptr<const Bytes> data,
                                     std::string mimeType, int maxPixelSize,
                                     std::function<void(ImagePreparationQueue::Outcome<Bitmap>)> done);

@@ -66,6 +66,8 @@ int main(int argc, char** argv) {
     if (!hasDisplay()) display = std::make_unique<OwnDisplay>();
     // The software renderer draws the same pixels on every machine and starts faster under Xvfb.
     setenv("GSK_RENDERER", "cairo", 0);
+    // Images are drawn by the build's image helper, which does not lie beside the test program.
+    setenv("QUIVERLEAF_IMAGE_HELPER", QUIVERLEAF_IMAGE_HELPER_PROGRAM, 0);
     if (!gtk_init_check()) {
         std::fprintf(stderr, "GTK could not open a display\n");
         return 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,29 @@ TEST_F(ImagePreparationQueueTest, CancellingARunningPreparationDiscardsItsResult
     EXPECT_EQ(queue.waiting(), 0u);
     EXPECT_EQ(queue.active(), 4);
     EXPECT_EQ(executor.jobs.size(), 4u);
+}
+
+TEST_F(ImagePreparationQueueTest, CancellingARunningPreparationRequestsItsStop) {
+    // The operation sees the stop while it runs, so it can end its work (the image helper) at once.
+    std::optional<bool> stopSeen;
+    answers.resize(2);
+    ImagePreparationQueue::Ticket ticket;
+    ticket = queue.run<int>(
+        nullptr,
+        [&](std::stop_token stop) {
+            EXPECT_FALSE(stop.stop_requested());
+            ticket.cancel();
+            stopSeen = stop.stop_requested();
+            return 1;
+        },
+        [this](Outcome outcome) { answers[0].push_back(std::move(outcome)); });
+    auto other = queue.run<int>(nullptr, [](std::stop_token stop) { return stop.stop_requested() ? -1 : 2; },
+                                [this](Outcome outcome) { answers[1].push_back(std::move(outcome)); });
+    runJob(0);
+    EXPECT_EQ(stopSeen, true);
+    EXPECT_TRUE(cancelled(0));
+    runJob(0);
+    EXPECT_TRUE(answeredWith(1, 2));  // the stop belongs to the cancelled preparation alone
 }
 
 TEST_F(ImagePreparationQueueTest, ACallerCancelledAfterItsSlotWasHandedOverDoesNotRun) {

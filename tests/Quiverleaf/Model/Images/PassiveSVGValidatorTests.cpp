@@ -213,8 +213,9 @@ TEST(PassiveSVGValidatorTest, UseAndReferenceRules) {
     EXPECT_EQ(prepare(references(100, filler + 1)).failure, Case::unsafeSVG);
 }
 
-TEST(PassiveSVGValidatorTest, LayerBudget) {
-    // Each mask wraps the one before it, and the last is applied to a rectangle: every level is a full-size layer.
+TEST(PassiveSVGValidatorTest, OpacityMasksAndClipsAreNotCountedAsLayers) {
+    // What they cost to draw is bounded by the image helper, so passive documents that use them many times
+    // pass, as logos with dozens of half-transparent shapes do.
     auto chainedMasks = [](int length) {
         std::string defs = "<mask id=\"m0\"><rect width=\"4096\" height=\"4096\" fill=\"white\"/></mask>";
         for (int i = 1; i < length; ++i) {
@@ -229,41 +230,17 @@ TEST(PassiveSVGValidatorTest, LayerBudget) {
                    repeated("</g>", levels));
     };
     const std::string mask = "<mask id=\"m\"><rect width=\"9\" height=\"9\" fill=\"white\"/></mask>";
-    auto clip = [](const std::string& units) {
-        return "<clipPath id=\"c\"" + units + "><rect width=\"5\" height=\"5\"/></clipPath>";
-    };
-    const std::string symbol = "<symbol id=\"s\" viewBox=\"0 0 9 9\">" + repeated("<rect opacity=\".5\"/>", 2) + "</symbol>";
+    const std::string clip = "<clipPath id=\"c\" clipPathUnits=\"objectBoundingBox\"><rect/></clipPath>";
     expectRows({
-        {"60 chained masks", chainedMasks(60), Case::unsafeSVG},
-        {"one mask", chainedMasks(1), std::nullopt},
-        {"63 nested half-transparent groups", nestedOpacity(63), Case::unsafeSVG},
-        {"3 nested half-transparent groups", nestedOpacity(3), std::nullopt},
-        {"4 nested half-transparent groups", nestedOpacity(4), Case::unsafeSVG},
-        {"8 half-transparent siblings", svg(repeated("<rect opacity=\"0.5\"/>", 8)), std::nullopt},
-        {"9 half-transparent siblings", svg(repeated("<rect opacity=\"0.5\"/>", 9)), Case::unsafeSVG},
-        {"opacity from a style", svg(repeated("<rect style=\"opacity: 0.5\"/>", 9)), Case::unsafeSVG},
-        {"opacity as a percentage", svg(repeated("<rect opacity=\"100%\"/>", 9)), Case::unsafeSVG},
-        {"opaque elements make no layer", svg(repeated("<rect opacity=\" 1.0\"/><rect opacity=\"1\"/>", 20)),
+        {"83 half-transparent shapes", svg(repeated("<path d=\"M0 0h9v9z\" fill-opacity=\".4\" opacity=\".7\"/>", 83)),
          std::nullopt},
-        {"a mask is two layers, used 4 times", svg(mask + repeated("<rect mask=\"url(#m)\"/>", 4)), std::nullopt},
-        {"a mask used 5 times", svg(mask + repeated("<rect mask=\"url(#m)\"/>", 5)), Case::unsafeSVG},
-        {"a mask inside a half-transparent group", svg(mask + "<g opacity=\".5\"><rect mask=\"url(#m)\"/></g>"),
-         std::nullopt},
-        {"a mask inside two half-transparent groups",
-         svg(mask + "<g opacity=\".5\"><g opacity=\".5\"><rect mask=\"url(#m)\"/></g></g>"), Case::unsafeSVG},
-        {"a mask that is never applied", svg("<mask id=\"m\">" + repeated("<rect opacity=\".5\"/>", 20) + "</mask>"),
-         std::nullopt},
-        {"clips in user space", svg(clip("") + repeated("<rect clip-path=\"url(#c)\"/>", 20)), std::nullopt},
-        {"clips in user space, named",
-         svg(clip(" clipPathUnits=\"userSpaceOnUse\"") + repeated("<rect clip-path=\"url(#c)\"/>", 20)), std::nullopt},
-        {"clips in the bounding box",
-         svg(clip(" clipPathUnits=\"objectBoundingBox\"") + repeated("<rect clip-path=\"url(#c)\"/>", 9)),
-         Case::unsafeSVG},
-        {"a symbol of 2 layers used 4 times", svg(symbol + repeated("<use href=\"#s\"/>", 4)), std::nullopt},
-        {"a symbol of 2 layers used 5 times", svg(symbol + repeated("<use href=\"#s\"/>", 5)), Case::unsafeSVG},
-        {"gradients are no layers",
-         svg("<linearGradient id=\"g\"><stop opacity=\".5\"/></linearGradient>" + repeated("<rect fill=\"url(#g)\"/>", 20)),
-         std::nullopt},
+        {"60 chained masks", chainedMasks(60), std::nullopt},
+        {"60 nested half-transparent groups", nestedOpacity(60), std::nullopt},
+        {"a mask used 50 times", svg(mask + repeated("<rect mask=\"url(#m)\"/>", 50)), std::nullopt},
+        {"clips in the bounding box", svg(clip + repeated("<rect clip-path=\"url(#c)\"/>", 50)), std::nullopt},
+        // The other rules still hold for the same shapes.
+        {"a half-transparent shape with a handler", svg("<rect opacity=\".5\" onclick=\"x()\"/>"), Case::unsafeSVG},
+        {"a mask of an external document", svg("<rect mask=\"url(other.svg#m)\"/>"), Case::unsafeSVG},
     });
 }
 

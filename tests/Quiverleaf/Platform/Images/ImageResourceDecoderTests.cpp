@@ -284,8 +284,8 @@ TEST(ImageResourceDecoderTest, PreparationBytesComeFromTheDeclaredSize) {
     EXPECT_EQ(bytes(savedImage("jpeg", 4000, 2000), "image/jpeg"), 2 * 1000 * 500 * 4 + kThumbnail);
     EXPECT_EQ(bytes(icon({{48, savedImage("png", 48, 48)}}), "image/x-icon"), 2 * 48 * 48 * 4);
     EXPECT_EQ(bytes(fixture("picture-24x16.avif"), "image/avif"), 3 * 24 * 16 * 4);
-    // An SVG draws at the bound, with its layers.
-    EXPECT_EQ(bytes(bytesOf("<svg/>"), "image/svg+xml", 100), (PassiveSVGValidator::kMaximumLayerDepth + 3) * 100 * 100 * 4);
+    // An SVG draws at the bound: the helper's surface and bitmap, and the bitmap handed over.
+    EXPECT_EQ(bytes(bytesOf("<svg/>"), "image/svg+xml", 100), 3 * 100 * 100 * 4);
     // Sizes the decode refuses are refused here already, unread beyond their header.
     EXPECT_EQ(bytes(pngHeader(40'000, 1), "image/png"), std::nullopt);
     EXPECT_EQ(bytes(fixture("declares-20000x20000.heic"), "image/heic"), std::nullopt);

@@ -1,0 +1,41 @@
+// What the application and its image helper say to each other over one local socket: a request (what to do,
+// limits, MIME type, bytes), then one answer (a bitmap, a byte count or an error case). Both sides are built from this tree, so the
+// records go over the socket as they lie in memory.
+#pragma once
+
+#include <cstdint>
+
+namespace quiverleaf::ImageHelperProtocol {
+
+inline constexpr std::uint32_t kRequestMagic = 0x51494831;  // "QIH1"
+inline constexpr std::uint32_t kAnswerMagic = 0x51494832;
+// What the helper accepts before it stops reading: the download limit, and a short MIME type.
+inline constexpr std::uint32_t kMaximumDataBytes = 8'388'608;
+inline constexpr std::uint32_t kMaximumTypeBytes = 255;
+
+struct Request {
+    enum class Work : std::uint32_t { draw, measure };
+
+    std::uint32_t magic = kRequestMagic;
+    Work work = Work::draw;
+    std::int32_t maxPixelSize = 0;
+    std::int64_t addressSpaceBytes = 0;  // 0: no limit of the address space
+    std::int32_t processorSeconds = 0;   // for this image, beyond what the helper used before
+    std::uint32_t typeBytes = 0;
+    std::uint32_t dataBytes = 0;
+    // followed by the MIME type and the data
+};
+
+struct Answer {
+    enum class Status : std::uint32_t { bitmap, measured, error };
+
+    std::uint32_t magic = kAnswerMagic;
+    Status status = Status::error;
+    std::int64_t bytes = 0;  // what drawing it will allocate, for a measurement
+    std::int32_t errorCase = 0;  // an ImageResourceError::Case, for an error
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t channels = 0;  // 3 (RGB) or 4 (RGBA, not premultiplied); rows follow without padding
+};
+
+}  // namespace quiverleaf::ImageHelperProtocol
