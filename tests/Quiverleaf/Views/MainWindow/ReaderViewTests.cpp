@@ -276,6 +276,15 @@ TEST(ReaderViewKeyboardTest, ANewWindowStartsInTheAddressFieldAndF6GoesRoundItsR
         pressKeys(step.keys);
         EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(*step.region); }, 2s)) << step.name;
     }
+    // The focused link's outline, as a keyboard user sees it.
+    pressKeys({GDK_KEY_Tab});
+    runMainLoopUntil([] { return false; }, 300ms);
+    saveScreenshot(*window, "main-window-report-keyboard-focus");
+    // The export menu says what an export holds.
+    window->exportMenu().popup();
+    runMainLoopUntil([] { return false; }, 300ms);
+    saveScreenshot(*window, "main-window-export-menu");
+    window->exportMenu().popdown();
 
     // Escape in the find bar closes it and returns to what it filtered.
     window->model().showFind();
