@@ -1,7 +1,7 @@
 // The report's scrolling list: a virtualised container that realises widgets only for the rows on screen (and a
 // few around them), recycles them by kind, keeps every row's measured height by id and estimates the others.
 // A row whose id survives new rows keeps its widget. Tab walks every control of every row, building rows as it
-// goes.
+// goes; a row is no stop of its own, and its secondary actions are reached from its main control.
 // Its scroll position is a top row plus a pixel offset into it, so rows above that change height never move what
 // the reader looks at, and a row can be brought exactly to the top.
 #pragma once

@@ -48,7 +48,6 @@ struct AccessibleNode {
     AtspiRole atspiRole = ATSPI_ROLE_INVALID;
     std::string positionInSet;  // the "posinset" and "setsize" attributes, where given
     std::string setSize;
-    std::string attributes;
     std::string description;
     std::string parentName;
 };
@@ -103,10 +102,6 @@ void walk(AtspiAccessible* node, const std::string& parentPath, std::vector<Acce
         if (GHashTable* attributes = atspi_accessible_get_attributes(node, &error)) {
             if (auto* value = static_cast<const char*>(g_hash_table_lookup(attributes, "posinset"))) entry.positionInSet = value;
             if (auto* value = static_cast<const char*>(g_hash_table_lookup(attributes, "setsize"))) entry.setSize = value;
-            GHashTableIter iter;
-            gpointer key, value;
-            g_hash_table_iter_init(&iter, attributes);
-            while (g_hash_table_iter_next(&iter, &key, &value)) entry.attributes += std::string(static_cast<const char*>(key)) + "=" + static_cast<const char*>(value) + " ";
             g_hash_table_unref(attributes);
         }
         g_clear_error(&error);
