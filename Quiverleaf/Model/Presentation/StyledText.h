@@ -19,6 +19,8 @@ struct TextStyle {
     bool bold = false;
     TextColourRole colour = TextColourRole::standard;
     std::optional<std::string> linkURL;  // clickable only when present
+    // Shows a link's markup (its brackets, destination and kind) rather than the page's words; left unread.
+    bool markup = false;
 
     bool operator==(const TextStyle&) const = default;
 };
@@ -56,6 +58,21 @@ struct StyledText {
             if (span.end == caret && span.style.linkURL) return span.style.linkURL;
         }
         return std::nullopt;
+    }
+
+    // What a screen reader reads: the words without the links' markup.
+    std::string spokenText() const {
+        std::string spoken;
+        for (const auto& span : spans) {
+            if (!span.style.markup) spoken += spanText(span);
+        }
+        return spoken;
+    }
+    bool hasMarkup() const {
+        for (const auto& span : spans) {
+            if (span.style.markup) return true;
+        }
+        return false;
     }
 
     bool operator==(const StyledText&) const = default;

@@ -268,6 +268,8 @@ public:
     // The prompt for the given issues, or for every issue of the shown report when none are given.
     std::optional<std::string> fixPrompt(const std::optional<std::vector<quiverbed::ReviewIssue>>& issues) const;
     void copyFixPrompt(const std::optional<std::vector<quiverbed::ReviewIssue>>& issues = std::nullopt);
+    // Any text the report offers to copy goes through the window's one clipboard.
+    void copyText(const std::string& text);
 
 private:
     explicit ReaderModel(Services services);

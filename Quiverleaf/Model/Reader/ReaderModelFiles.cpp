@@ -102,4 +102,6 @@ void ReaderModel::copyFixPrompt(const std::optional<std::vector<quiverbed::Revie
     publish(promptCopied_, true, Group::promptCopied);
 }
 
+void ReaderModel::copyText(const std::string& text) { clipboard_->setText(text); }
+
 } // namespace quiverleaf

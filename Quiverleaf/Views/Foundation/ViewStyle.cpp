@@ -1,4 +1,5 @@
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 #include <gdkmm/display.h>
 #include <gtkmm/cssprovider.h>
@@ -107,6 +108,8 @@ Gtk::Image* makeIcon(Symbol symbol, int size) {
     auto* image = Gtk::make_managed<Gtk::Image>();
     image->set_from_icon_name(iconName(symbol));
     image->set_pixel_size(size);
+    // A symbol goes with a text or a named control that says what it means; alone it would be an unnamed image.
+    Accessibility::makeDecorative(*image);
     return image;
 }
 

@@ -7,6 +7,7 @@
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Foundation/AtomicFileWriter.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf {
 
@@ -59,8 +60,7 @@ ImageViewerContent::ImageViewerContent(FileDialogs& dialogs, ImageViewerRequest 
     picture_.set_hexpand(true);
     picture_.set_margin(kImageInset);
     picture_.set_alternative_text(request_.imageAccessibilityLabel());
-    gtk_accessible_update_property(GTK_ACCESSIBLE(picture_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   request_.imageAccessibilityLabel().c_str(), -1);
+    Accessibility::setName(picture_, request_.imageAccessibilityLabel());
     progress_.set_valign(Gtk::Align::CENTER);
     progress_.set_halign(Gtk::Align::CENTER);
     progress_.set_vexpand(true);
@@ -104,6 +104,8 @@ ImageViewerContent::ImageViewerContent(FileDialogs& dialogs, ImageViewerRequest 
     buttonContent->append(*ViewStyle::makeIcon(Symbol::download, 16));
     buttonContent->append(*Gtk::make_managed<Gtk::Label>(L10n::string(kDownloadImage)));
     download_.set_child(*buttonContent);
+    // A button with a composed child has no name of its own.
+    Accessibility::setName(download_, L10n::string(kDownloadImage));
     download_.set_valign(Gtk::Align::CENTER);
     download_.signal_clicked().connect(sigc::mem_fun(*this, &ImageViewerContent::downloadImage));
     footer->append(download_);

@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf {
 
@@ -34,6 +35,8 @@ ResourceThumbnail::ResourceThumbnail(Configuration configuration) : configuratio
     symbol_.set_halign(Gtk::Align::CENTER);
     symbol_.set_valign(Gtk::Align::CENTER);
     symbol_.add_css_class("dim-label");
+    // The thumbnail's own name says what the symbol stands for.
+    Accessibility::makeDecorative(symbol_);
     spinner_.set_halign(Gtk::Align::CENTER);
     spinner_.set_valign(Gtk::Align::CENTER);
     add_overlay(symbol_);
@@ -97,7 +100,7 @@ void ResourceThumbnail::setState(ResourceThumbnailState state) {
     spinner_.set_spinning(layer == ResourceThumbnailState::Layer::progress);
     set_tooltip_text(state_.helpText(configuration_.inlineSVG.has_value()));
     const auto label = state_.accessibilityLabel();
-    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
+    Accessibility::setName(*this, label);
     canvas_.queue_draw();
     stateChanged_.emit();
 }

@@ -5,6 +5,7 @@
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf {
 
@@ -82,6 +83,8 @@ WebsiteImageCard::WebsiteImageCard(ImageCardReaderModel& model, ImageViewer& vie
     markupButton_.add_css_class("flat");
     markupButton_.add_css_class("quiverleaf-plain");
     markupButton_.set_valign(Gtk::Align::BASELINE);
+    // A button with a composed child has no name of its own.
+    Accessibility::setName(markupButton_, L10n::string(kMarkup));
     markupButton_.signal_clicked().connect(
         [this] { model_.inspectMarkup(ReaderSelection{ReaderSelection::Image{image_.id}}); });
     rebuild();
@@ -99,8 +102,7 @@ void WebsiteImageCard::rebuild() {
         openButton_.set_child(*thumbnail_);
     }
     openButton_.set_sensitive(content_.canOpen);
-    gtk_accessible_update_property(GTK_ACCESSIBLE(openButton_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   content_.buttonAccessibilityLabel.c_str(), -1);
+    Accessibility::setName(openButton_, content_.buttonAccessibilityLabel);
 
     if (auto* header = dynamic_cast<Gtk::Box*>(markupButton_.get_parent())) header->remove(markupButton_);
     while (auto* child = details_.get_first_child()) details_.remove(*child);

@@ -10,6 +10,7 @@
 #include "Quiverleaf/Model/Reader/ReaderSidebarContent.h"
 #include "Quiverleaf/Views/Foundation/StyleSheet.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf {
 namespace {
@@ -51,6 +52,7 @@ Gtk::Box* labelRow(const char* icon, const std::string& text) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     auto* image = Gtk::make_managed<Gtk::Image>();
     image->set_from_icon_name(icon);
+    Accessibility::makeDecorative(*image);
     auto* label = ViewStyle::makeLabel(text, {.singleLine = true});
     label->set_hexpand(true);
     box->append(*image);
@@ -72,6 +74,7 @@ Gtk::Image* makeApplicationMark(int pixelSize) {
     const bool installed = display && Gtk::IconTheme::get_for_display(display)->has_icon(kApplicationIcon);
     mark->set_from_icon_name(installed ? kApplicationIcon : "web-browser-symbolic");
     mark->set_pixel_size(pixelSize);
+    Accessibility::makeDecorative(*mark);
     return mark;
 }
 
@@ -83,8 +86,7 @@ ReaderSidebar::ReaderSidebar(ReaderModel& model, BookmarkStore& bookmarks, Reade
     for (const auto& row : readerSidebarContent(std::nullopt, {}).panes) {
         auto* listRow = Gtk::make_managed<Gtk::ListBoxRow>();
         listRow->set_child(*labelRow(paneIcon(row.pane), row.title));
-        gtk_accessible_update_property(GTK_ACCESSIBLE(listRow->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                       row.title.c_str(), -1);
+        Accessibility::setName(*listRow, row.title);
         panes_.append(*listRow);
         paneRows_.push_back(listRow);
     }
@@ -103,10 +105,8 @@ ReaderSidebar::ReaderSidebar(ReaderModel& model, BookmarkStore& bookmarks, Reade
         if (index < saved.size()) model_.load(saved[index].url);
     });
     // Each list is known by its section's title.
-    gtk_accessible_update_property(GTK_ACCESSIBLE(panes_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   L10n::string("On this page").c_str(), -1);
-    gtk_accessible_update_property(GTK_ACCESSIBLE(bookmarkRows_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   L10n::string("Bookmarks").c_str(), -1);
+    Accessibility::setName(panes_, L10n::string("On this page"));
+    Accessibility::setName(bookmarkRows_, L10n::string("Bookmarks"));
     bookmarkSection_.append(*sectionHeader("Bookmarks"));
     bookmarkSection_.append(bookmarkRows_);
 

@@ -8,16 +8,20 @@
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/headerbar.h>
 #include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/popovermenu.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/windowgroup.h>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Browser/BrowserController.h"
 #include "Quiverleaf/Model/Reader/ReaderCommands.h"
+#include "Quiverleaf/Model/Reader/ReaderModelSupport.h"
 #include "Quiverleaf/Views/MainWindow/ReaderModeBarLayout.h"
 #include "Quiverleaf/Views/Foundation/StyleSheet.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/WidthClamp.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf {
 namespace {
@@ -40,10 +44,9 @@ void setIcon(Gtk::Button& button, const char* icon, const std::string& tooltip) 
     button.set_tooltip_text(tooltip);
 }
 
-// The name a screen reader reads; without one GTK offers the widget's type name.
-void setAccessibleName(Gtk::Widget& widget, const std::string& name) {
-    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, name.c_str(), -1);
-}
+// The export menu's note on what an export holds.
+constexpr const char* kExportNoteID = "export-note";
+constexpr int kExportNoteWidth = 34;
 
 // The address bar takes the width the toolbar leaves it, between these.
 constexpr int kAddressBarMinimumWidth = 240;
@@ -127,8 +130,8 @@ ReaderView::ReaderView(Shared shared, WindowServices desktop)
     split_.set_shrink_start_child(false);
     split_.set_shrink_end_child(false);
     split_.set_position(185);
-    // The divider is moved with the pointer; as a focus stop it would be a nameless one.
-    split_.set_focusable(false);
+    // The divider takes the focus with F8 and moves with the arrow keys.
+    Accessibility::setName(split_, tr("Sidebar divider"));
     split_.property_position().signal_changed().connect([this] {
         if (split_.get_position() > 250) split_.set_position(250);
     });
@@ -144,6 +147,9 @@ ReaderView::ReaderView(Shared shared, WindowServices desktop)
     updateFindBar();
     updateMainArea();
     updateStatusLine();
+    addRegionKeys();
+    // A new window is for typing an address.
+    set_focus(address_);
 
     // Closing the window stops its inspection, capture and live page; the other windows go on.
     signal_close_request().connect(
@@ -180,8 +186,8 @@ void ReaderView::buildToolbar() {
     auto* header = Gtk::make_managed<Gtk::HeaderBar>();
     setIcon(back_, "go-previous-symbolic", tr("Back (Ctrl+[)"));
     setIcon(forward_, "go-next-symbolic", tr("Forward (Ctrl+])"));
-    setAccessibleName(back_, tr("Back"));
-    setAccessibleName(forward_, tr("Forward"));
+    Accessibility::setName(back_, tr("Back"));
+    Accessibility::setName(forward_, tr("Forward"));
     back_.signal_clicked().connect([this] { model_->navigateHistory(-1); });
     forward_.signal_clicked().connect([this] { model_->navigateHistory(1); });
     auto* history = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
@@ -195,9 +201,10 @@ void ReaderView::buildToolbar() {
     auto* globe = Gtk::make_managed<Gtk::Image>();
     globe->set_from_icon_name("web-browser-symbolic");
     globe->add_css_class("dim-label");
+    Accessibility::makeDecorative(*globe);
     address_.set_hexpand(true);
     address_.set_placeholder_text(tr("Enter a website URL"));
-    setAccessibleName(address_, tr("Website URL"));
+    Accessibility::setName(address_, tr("Website URL"));
     address_.set_input_purpose(Gtk::InputPurpose::URL);
     address_.signal_changed().connect([this] {
         if (!updating_) model_->setAddress(address_.get_text());
@@ -218,14 +225,14 @@ void ReaderView::buildToolbar() {
     header->set_title_widget(*clamp);
 
     setIcon(bookmark_, "non-starred-symbolic", tr("Toggle bookmark (Ctrl+D)"));
-    setAccessibleName(bookmark_, tr("Toggle bookmark"));
+    Accessibility::setName(bookmark_, tr("Toggle bookmark"));
     bookmark_.signal_clicked().connect([this] { toggleBookmark(); });
     exportMenu_.set_icon_name("document-send-symbolic");
     exportMenu_.set_tooltip_text(tr("Copy or export report"));
-    setAccessibleName(exportMenu_, tr("Export"));
+    Accessibility::setName(exportMenu_, tr("Export"));
     inspector_.set_icon_name("view-dual-symbolic");
     inspector_.set_tooltip_text(tr("Source inspector (Ctrl+Alt+I)"));
-    setAccessibleName(inspector_, tr("Source inspector"));
+    Accessibility::setName(inspector_, tr("Source inspector"));
     inspector_.signal_toggled().connect([this] {
         if (!updating_ && inspector_.get_active() != model_->inspector()) model_->toggleInspector();
     });
@@ -262,7 +269,7 @@ void ReaderView::buildModeControls() {
                                  "with its styling. JavaScript allows website scripts in either view. Turning this "
                                  "off reloads in a new temporary session."));
     javaScript_.set_valign(Gtk::Align::CENTER);
-    setAccessibleName(javaScript_, tr("JavaScript"));
+    Accessibility::setName(javaScript_, tr("JavaScript"));
     javaScript_.property_active().signal_changed().connect([this] {
         if (!updating_) model_->setJavaScriptEnabled(javaScript_.get_active());
     });
@@ -305,7 +312,7 @@ void ReaderView::buildBanners() {
     dismiss->set_icon_name("window-close-symbolic");
     dismiss->set_has_frame(false);
     dismiss->set_tooltip_text(tr("Dismiss error"));
-    setAccessibleName(*dismiss, tr("Dismiss error"));
+    Accessibility::setName(*dismiss, tr("Dismiss error"));
     dismiss->set_valign(Gtk::Align::START);
     dismiss->signal_clicked().connect([this] {
         model_->setError(std::nullopt);
@@ -319,8 +326,9 @@ void ReaderView::buildBanners() {
     auto* glass = Gtk::make_managed<Gtk::Image>();
     glass->set_from_icon_name("system-search-symbolic");
     glass->add_css_class("dim-label");
+    Accessibility::makeDecorative(*glass);
     findField_.set_placeholder_text(tr("Filter report items"));
-    setAccessibleName(findField_, tr("Filter report items"));
+    Accessibility::setName(findField_, tr("Filter report items"));
     findField_.set_hexpand(true);
     findField_.signal_changed().connect([this] {
         if (!updating_) model_->setSearch(findField_.get_text());
@@ -330,6 +338,12 @@ void ReaderView::buildBanners() {
         [this](guint key, guint, Gdk::ModifierType) {
             if (key != GDK_KEY_Escape) return false;
             closeFind();
+            // Back to what the find filtered, once the bar that held the focus is gone.
+            deferredFocus_.disconnect();
+            deferredFocus_ = Glib::signal_idle().connect([this] {
+                focusReport();
+                return false;
+            });
             return true;
         },
         false);
@@ -444,7 +458,24 @@ void ReaderView::rebuildExportMenu() {
     menu->append_section(prompt);
     menu->append_section(copies);
     menu->append_section(exports);
+    // Where the user chooses an export, the note on what it holds: the desktop's file chooser has no room for it.
+    auto note = Gio::Menu::create();
+    auto noteItem = Gio::MenuItem::create("", "");
+    noteItem->set_attribute_value("custom", Glib::Variant<Glib::ustring>::create(kExportNoteID));
+    note->append_item(noteItem);
+    menu->append_section(note);
     exportMenu_.set_menu_model(menu);
+    if (auto* popover = dynamic_cast<Gtk::PopoverMenu*>(exportMenu_.get_popover())) {
+        auto* text = Gtk::make_managed<Gtk::Label>(tr(std::string(kExportMessage)));
+        text->set_wrap(true);
+        text->set_max_width_chars(kExportNoteWidth);
+        text->set_width_chars(kExportNoteWidth);
+        text->set_xalign(0);
+        text->add_css_class("dim-label");
+        text->add_css_class("caption");
+        text->set_margin(6);
+        popover->add_child(*text, kExportNoteID);
+    }
 }
 
 // --- Following the model ---------------------------------------------------------------------------------------
@@ -494,7 +525,7 @@ void ReaderView::updateToolbar() {
     forward_.set_sensitive(model_->canGoForward());
     inspect_.set_icon_name(busy ? "process-stop-symbolic" : "go-next-symbolic");
     inspect_.set_tooltip_text(tr(busy ? "Stop loading" : "Inspect URL"));
-    setAccessibleName(inspect_, tr(busy ? "Stop loading" : "Inspect URL"));
+    Accessibility::setName(inspect_, tr(busy ? "Stop loading" : "Inspect URL"));
 
     // The state follows the shown page, while the toggle acts on the original it came from.
     const auto& shown = model_->snapshot();
@@ -637,6 +668,51 @@ void ReaderView::updateStatusLine() {
 void ReaderView::closeFind() {
     model_->setSearch("");
     model_->setFinding(false);
+}
+
+// --- Regions of the window ----------------------------------------------------------------------------------------
+
+// F6 goes round the address bar, the sidebar and the main area, as GNOME applications do; Shift+F6 goes back.
+void ReaderView::addRegionKeys() {
+    auto keys = Gtk::EventControllerKey::create();
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    keys->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType state) {
+            if (key != GDK_KEY_F6) return false;
+            const auto modifiers = state & (Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::CONTROL_MASK |
+                                            Gdk::ModifierType::ALT_MASK);
+            if (modifiers != Gdk::ModifierType{} && modifiers != Gdk::ModifierType::SHIFT_MASK) return false;
+            focusRegion(modifiers != Gdk::ModifierType::SHIFT_MASK);
+            return true;
+        },
+        false);
+    add_controller(keys);
+}
+
+void ReaderView::focusRegion(bool forward) {
+    auto* focus = get_focus();
+    int current = 0;  // 0 the address bar and the bars below it, 1 the sidebar, 2 the main area
+    if (focus && focus->is_ancestor(*sidebar_)) current = 1;
+    else if (focus && (focus->is_ancestor(mainStack_) || focus == &mainStack_)) current = 2;
+    const int next = (current + (forward ? 1 : 2)) % 3;
+    if (next == 0) {
+        address_.grab_focus();
+    } else if (next == 1) {
+        auto* selected = sidebar_->paneList().get_selected_row();
+        if (!(selected && selected->get_mapped() && selected->grab_focus()))
+            sidebar_->child_focus(Gtk::DirectionType::TAB_FORWARD);
+    } else {
+        focusReport();
+    }
+}
+
+void ReaderView::focusReport() {
+    if (mainStack_.get_visible_child_name() == "report") {
+        report_->list().focusInView();
+        return;
+    }
+    if (auto* child = mainStack_.get_visible_child(); !child || !child->child_focus(Gtk::DirectionType::TAB_FORWARD))
+        address_.grab_focus();
 }
 
 } // namespace quiverleaf

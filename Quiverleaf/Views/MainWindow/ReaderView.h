@@ -112,6 +112,9 @@ private:
     void toggleBookmark();
     void openLighthouse(const std::string& url);
     void closeFind();
+    void addRegionKeys();
+    void focusRegion(bool forward);
+    void focusReport();
     void rebuildExportMenu();
 
     Shared shared_;

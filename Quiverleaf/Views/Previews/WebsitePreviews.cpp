@@ -6,6 +6,7 @@
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf {
 
@@ -171,8 +172,7 @@ Gtk::Widget* WebsitePreviews::searchResultCard(const SearchResultContent& result
     fullTextSwitch_->add_css_class("quiverleaf-small");
     fullTextSwitch_->set_active(showFullSearchText_);
     fullTextSwitch_->set_tooltip_text(L10n::string(kShowFullTextHelp));
-    gtk_accessible_update_property(GTK_ACCESSIBLE(fullTextSwitch_->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   L10n::string(kShowFullText).c_str(), -1);
+    Accessibility::setName(*fullTextSwitch_, L10n::string(kShowFullText));
     fullTextSwitch_->property_active().signal_changed().connect([this] {
         if (fullTextSwitch_->get_active() != showFullSearchText_) setShowFullSearchText(fullTextSwitch_->get_active());
     });
@@ -204,7 +204,7 @@ Gtk::Widget* WebsitePreviews::searchResultCard(const SearchResultContent& result
     auto* more = ViewStyle::makeIcon(Symbol::verticalEllipsis, 12);
     more->add_css_class("dim-label");
     more->set_valign(Gtk::Align::CENTER);
-    gtk_accessible_update_state(GTK_ACCESSIBLE(more->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+    Accessibility::setHidden(*more);
     siteRow->append(*more);
     box->append(*siteRow);
 
@@ -243,8 +243,7 @@ Gtk::Widget* WebsitePreviews::messagePreview(const MessagePreviewContent& previe
         sharingImageButton_->add_css_class("flat");
         sharingImageButton_->add_css_class("quiverleaf-plain");
         sharingImageButton_->set_tooltip_text(L10n::string(kOpenSharingImage));
-        gtk_accessible_update_property(GTK_ACCESSIBLE(sharingImageButton_->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                       L10n::string(kOpenSharingImage).c_str(), -1);
+        Accessibility::setName(*sharingImageButton_, L10n::string(kOpenSharingImage));
         sharingImage_ = Gtk::make_managed<ResourceThumbnail>(ResourceThumbnail::Configuration{
             preview.thumbnailURL, std::nullopt, kSharingImageWidth, kSharingImageHeight, false, true, Symbol::photo});
         sharingImageButton_->set_child(*sharingImage_);

@@ -2,6 +2,7 @@
 
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/WidthClamp.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf {
 
@@ -19,8 +20,11 @@ using ViewStyle::kMedium;
 
 PaneHeader::PaneHeader(const std::string& title, const std::string& detail)
     : Gtk::Box(Gtk::Orientation::VERTICAL, kHeaderSpacing) {
-    append(*ViewStyle::makeLabel(title, {.size = ViewStyle::pointSize(ViewStyle::TextRole::title2),
-                                         .weight = kSemibold}));
+    auto* heading = ViewStyle::makeLabel(title, {.size = ViewStyle::pointSize(ViewStyle::TextRole::title2),
+                                                 .weight = kSemibold});
+    // Screen readers move between a report's sections by their headings.
+    Accessibility::makeHeading(*heading, 2);
+    append(*heading);
     append(*ViewStyle::makeLabel(detail, {.size = ViewStyle::pointSize(ViewStyle::TextRole::subheadline),
                                           .secondary = true}));
     set_margin_bottom(kHeaderBottomMargin);

@@ -29,6 +29,8 @@ public:
     virtual bool update(Gtk::Widget& widget, std::size_t row) { return rebind(widget, row); }
     // The widget leaves the screen to wait for reuse: it lets go of its row, so nothing unseen follows the model.
     virtual void unbind(Gtk::Widget& /*widget*/) {}
+    // Whether the row opens a section of the report, where the keys between sections stop.
+    virtual bool startsSection(std::size_t /*row*/) const { return false; }
     // The height the list assumes for a row it has not measured yet, in points.
     virtual double estimatedHeight(std::size_t /*row*/) const { return 44; }
 };

@@ -5,6 +5,10 @@
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/eventcontrollerlegacy.h>
 #include <gtkmm/eventcontrollerscroll.h>
+#include <gtkmm/button.h>
+#include <gtkmm/popovermenu.h>
+#include <giomm/menu.h>
+#include <giomm/simpleactiongroup.h>
 #include <gtkmm/root.h>
 #include <gtkmm/stylecontext.h>
 
@@ -15,6 +19,7 @@
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Report/ReportScrollDistance.h"
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf {
 
@@ -22,6 +27,39 @@ namespace {
 
 constexpr const char* kAccessibleLabel = "Website report";
 constexpr const char* kRowStyleClass = "report-list-row";
+// 4.9:1 on white, 3.4:1 on the dark theme's rows.
+constexpr const char* kFocusOutlineColour = "#1c71d8";
+constexpr const char* kRowActionsGroup = "report-row";
+constexpr const char* kRowActionName = "secondary";
+
+constexpr const char* kRowPositionFormat = "Row %lld of %lld";
+
+std::string rowPositionText(std::size_t position, std::size_t count) {
+    auto text = L10n::string(kRowPositionFormat);
+    for (const auto number : {position, count}) {
+        const auto slot = text.find("%lld");
+        if (slot != std::string::npos) text.replace(slot, 4, std::to_string(number));
+    }
+    return text;
+}
+
+// The controls of a row as Tab meets them, secondary ones included.
+void collectControls(Gtk::Widget& widget, std::vector<Gtk::Widget*>& controls) {
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
+        if (!child->get_visible() || !child->get_child_visible()) continue;
+        if (child->get_focusable() && child->get_can_focus() && child->is_sensitive()) controls.push_back(child);
+        collectControls(*child, controls);
+    }
+}
+
+std::vector<Gtk::Widget*> controlsOf(Gtk::Widget& row) {
+    std::vector<Gtk::Widget*> controls;
+    collectControls(row, controls);
+    return controls;
+}
+
+// Text keeps the arrow keys for its caret; a button or a disclosure has no use for them.
+bool takesArrowKeys(Gtk::Widget& widget) { return GTK_IS_LABEL(widget.gobj()) || GTK_IS_EDITABLE(widget.gobj()) || GTK_IS_TEXT_VIEW(widget.gobj()); }
 // Without a size from its container the list asks for this much.
 constexpr int kNaturalWidth = 480;
 constexpr int kNaturalHeight = 400;
@@ -35,8 +73,9 @@ void installRowStyle() {
     if (!display) return;
     installed = true;
     auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(std::string(".") + kRowStyleClass +
-                             ":focus-visible { outline: 2px solid alpha(currentColor, 0.35); outline-offset: -2px; }");
+    // The accent itself rather than the theme's translucent ring: a focus outline needs 3:1 against the row.
+    provider->load_from_data(std::string(".") + kRowStyleClass + " :focus-visible { outline-color: " +
+                             kFocusOutlineColour + "; }");
     Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
@@ -70,7 +109,7 @@ class ReportListView::RowWrapper final : public Gtk::Widget {
 public:
     RowWrapper(Gtk::Widget& content, std::string kind) : content_(content), kind_(std::move(kind)) {
         g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_LIST_ITEM, nullptr);
-        set_focusable(true);
+        // Not a stop of its own: Tab goes straight to the row's controls, and a row of text alone is read in place.
         add_css_class(kRowStyleClass);
         content_.set_parent(*this);
         // A managed wrapper is finalised by GTK before its C++ destructor runs, so the content goes at dispose.
@@ -82,9 +121,18 @@ public:
     // A spare is neither drawn nor offered to assistive technologies, whose users would meet stale rows.
     void setSpare(bool spare) {
         set_child_visible(!spare);
-        gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, spare ? TRUE : FALSE, -1);
+        Accessibility::setHidden(*this, spare);
     }
     const std::string& kind() const { return kind_; }
+    // "Row 3 of 850", rows not built counted.
+    void setPosition(std::size_t position, std::size_t count) {
+        if (position == position_ && count == count_) return;
+        position_ = position;
+        count_ = count;
+        Accessibility::setPosition(*this, position, count);
+        // GTK 4.8 keeps the place to itself on the accessibility bus: the description says it too.
+        Accessibility::setDescription(*this, rowPositionText(position, count));
+    }
     int minimumWidth = 0;
 
 protected:
@@ -106,6 +154,8 @@ private:
     Gtk::Widget& content_;
     std::string kind_;
     bool released_ = false;
+    std::size_t position_ = 0;
+    std::size_t count_ = 0;
 };
 
 void ReportListView::classInit(void* gClass, void*) {
@@ -119,8 +169,7 @@ ReportListView::ReportListView()
     : Glib::ObjectBase("QuiverleafReportListView"), Glib::ExtraClassInit(&ReportListView::classInit),
       adjustment_(Gtk::Adjustment::create(0, 0, 0)), scrollbar_(adjustment_, Gtk::Orientation::VERTICAL) {
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_LIST, nullptr);
-    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   L10n::string(kAccessibleLabel).c_str(), -1);
+    Accessibility::setName(*this, L10n::string(kAccessibleLabel));
     set_focusable(true);
     set_overflow(Gtk::Overflow::HIDDEN);
     add_css_class("view");
@@ -149,12 +198,20 @@ ReportListView::ReportListView()
     auto keyWatcher = Gtk::EventControllerKey::create();
     keyWatcher->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
     keyWatcher->signal_key_pressed().connect(
-        [this](guint keyval, guint, Gdk::ModifierType) {
+        [this](guint keyval, guint, Gdk::ModifierType state) {
             userKey_.emit(reportNavigationKey(keyval));
-            return false;
+            return takeRowKey(keyval, state);
         },
         false);
     add_controller(keyWatcher);
+
+    auto rowActions = Gio::SimpleActionGroup::create();
+    rowActions->add_action_with_parameter(kRowActionName, Glib::Variant<int>::variant_type(),
+                                          [this](const Glib::VariantBase& parameter) {
+                                              const auto index = Glib::VariantBase::cast_dynamic<Glib::Variant<int>>(parameter).get();
+                                              activateRowAction(static_cast<std::size_t>(index));
+                                          });
+    insert_action_group(kRowActionsGroup, rowActions);
 
     // The moves themselves come last, so a row's own widgets (a text field, a nested list) keep their keys.
     auto keys = Gtk::EventControllerKey::create();
@@ -190,6 +247,8 @@ ReportListView::~ReportListView() { destroyAll(); }
 void ReportListView::destroyAll() {
     if (destroyed_) return;
     destroyed_ = true;
+    if (rowActions_) rowActions_->unparent();
+    rowActions_.reset();
     for (auto& [row, wrapper] : realised_) wrapper->unparent();
     realised_.clear();
     for (auto& [kind, wrappers] : spare_) {
@@ -223,6 +282,14 @@ void ReportListView::replaceRows(std::shared_ptr<ReportListRows> rows, Placement
     std::unordered_map<std::string, RowWrapper*> shown;
     // The row to stand at again: the place's, or the one at the top now when the list keeps its place.
     std::string topID = place ? place->topRowID : std::string();
+    // The control with the focus: if its row's widget cannot be kept, the same control of the new widget takes it.
+    pendingFocus_.reset();
+    if (const auto focused = rows_ ? focusedRow() : std::nullopt) {
+        const auto controls = controlsOf(*realised_.at(*focused));
+        auto* focus = get_root()->get_focus();
+        const auto at = std::find(controls.begin(), controls.end(), focus);
+        pendingFocus_ = PendingFocus{rows_->id(*focused), static_cast<std::size_t>(at - controls.begin()), std::nullopt};
+    }
     if (rows_ && !heights_.empty()) {
         for (std::size_t row = 0; row < heights_.size(); ++row) {
             if (measured_[row]) kept.emplace(rows_->id(row), Kept{heights_[row], true});
@@ -249,6 +316,7 @@ void ReportListView::replaceRows(std::shared_ptr<ReportListRows> rows, Placement
             heights_[row] = std::max(0.0, rows_->estimatedHeight(row));
         }
         if (!sameTop && !topID.empty() && id == topID) sameTop = row;
+        if (pendingFocus_ && !pendingFocus_->row && id == pendingFocus_->rowID) pendingFocus_->row = row;
         // A row on screen whose id stays keeps its widget, and with it whatever the reader opened in it.
         if (auto found = shown.find(id); found != shown.end()) {
             auto* wrapper = found->second;
@@ -262,6 +330,8 @@ void ReportListView::replaceRows(std::shared_ptr<ReportListRows> rows, Placement
     }
     // The widgets of rows that went go back to their kinds' spares, where the new rows may take them up again.
     for (auto& [id, wrapper] : shown) release(*wrapper);
+    // A kept widget kept its focus; a row that went leaves it with the list.
+    if (pendingFocus_ && (!pendingFocus_->row || focusedRow())) pendingFocus_.reset();
     if (place && sameTop) {
         topRow_ = *sameTop;
         topOffset_ = std::max(0.0, place->offset);
@@ -448,13 +518,23 @@ void ReportListView::performLayout() {
         measuredWidth_ = viewportWidth_;
     }
 
+    // The row with the focus stays built wherever it scrolls, so the focus never leaves with it; so does the row
+    // that is to take the focus back.
+    std::optional<std::size_t> kept = focusedRow();
+    if (!kept && pendingFocus_ && pendingFocus_->row && *pendingFocus_->row < count) kept = pendingFocus_->row;
     auto previous = std::move(realised_);
     realised_.clear();
     if (!previous.empty() && (topRow_ + kMarginRows < previous.begin()->first ||
                               topRow_ > previous.rbegin()->first + kMarginRows)) {
         // A jump: nothing on screen stays, so its widgets are free for the new rows at once.
-        for (auto& [row, wrapper] : previous) release(*wrapper);
-        previous.clear();
+        for (auto it = previous.begin(); it != previous.end();) {
+            if (it->first == kept) {
+                ++it;
+                continue;
+            }
+            release(*it->second);
+            it = previous.erase(it);
+        }
     }
 
     if (count > 0) {
@@ -463,7 +543,7 @@ void ReportListView::performLayout() {
         const std::size_t firstNeeded = topRow_ > kMarginRows ? topRow_ - kMarginRows : 0;
         const std::size_t lastNeeded = rowAtY(scrollY() + viewportHeight_) + kMarginRows;
         for (auto it = previous.begin(); it != previous.end();) {
-            if (it->first < firstNeeded || it->first > lastNeeded) {
+            if ((it->first < firstNeeded || it->first > lastNeeded) && it->first != kept) {
                 release(*it->second);
                 it = previous.erase(it);
             } else {
@@ -501,9 +581,10 @@ void ReportListView::performLayout() {
         setAnchorFromY(clamped);
     }
 
+    if (kept) realise(*kept, previous);
     for (auto& [row, wrapper] : previous) release(*wrapper);
     for (auto it = realised_.begin(); it != realised_.end();) {
-        if (it->first < first || it->first >= end) {
+        if ((it->first < first || it->first >= end) && it->first != kept) {
             release(*it->second);
             it = realised_.erase(it);
         } else {
@@ -517,6 +598,13 @@ void ReportListView::performLayout() {
         wrapper->size_allocate(Gtk::Allocation(0, top, std::max(viewportWidth_, wrapper->minimumWidth),
                                                static_cast<int>(std::lround(heightOf(row)))),
                                -1);
+        wrapper->setPosition(row + 1, count);
+    }
+    if (rowActions_) rowActions_->present();
+    if (pendingFocus_ && kept && pendingFocus_->row == kept) {
+        const auto controls = controlsOf(*realised_.at(*kept));
+        if (!controls.empty()) controls[std::min(pendingFocus_->control, controls.size() - 1)]->grab_focus();
+        pendingFocus_.reset();
     }
     syncAdjustment();
     inLayout_ = false;
@@ -613,12 +701,176 @@ bool ReportListView::focusRow(std::size_t row) {
     if (row >= rowCount()) return false;
     bringRowIntoView(row);
     const auto found = realised_.find(row);
-    return found != realised_.end() && found->second->grab_focus();
+    if (found == realised_.end()) return false;
+    if (focusIsInside(*found->second)) return true;
+    if (focusNextControl(*found->second, GTK_DIR_TAB_FORWARD)) {
+        revealFocus();
+        return true;
+    }
+    // A row of text alone: the list keeps the focus, with the row in view.
+    return grab_focus();
+}
+
+// Keys a row's own widgets would otherwise take: its menu, the way between sections and between its controls.
+bool ReportListView::takeRowKey(unsigned keyval, Gdk::ModifierType state) {
+    const auto modifiers = state & (Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::CONTROL_MASK |
+                                    Gdk::ModifierType::ALT_MASK);
+    if (keyval == GDK_KEY_Menu || (keyval == GDK_KEY_F10 && modifiers == Gdk::ModifierType::SHIFT_MASK))
+        return showRowActions();
+    const auto key = reportNavigationKey(keyval);
+    if (modifiers == Gdk::ModifierType::CONTROL_MASK &&
+        (key == ReportNavigationKey::up || key == ReportNavigationKey::down))
+        return focusSection(key == ReportNavigationKey::down);
+    if (modifiers == Gdk::ModifierType{} && (key == ReportNavigationKey::left || key == ReportNavigationKey::right)) {
+        auto* root = get_root();
+        auto* focus = root ? root->get_focus() : nullptr;
+        if (!focus || takesArrowKeys(*focus)) return false;
+        const auto row = focusedRow();
+        return row && moveWithinRow(*row, key == ReportNavigationKey::right);
+    }
+    return false;
+}
+
+bool ReportListView::focusInView() {
+    layoutIfNeeded();
+    const auto [first, end] = rowsInRect(visibleRect());
+    for (std::size_t row = first; row < end; ++row) {
+        const auto found = realised_.find(row);
+        if (found == realised_.end()) continue;
+        if (focusIsInside(*found->second)) return true;
+        if (focusNextControl(*found->second, GTK_DIR_TAB_FORWARD)) {
+            revealFocus();
+            return true;
+        }
+    }
+    return grab_focus();
+}
+
+bool ReportListView::focusNextControl(RowWrapper& wrapper, GtkDirectionType direction) {
+    // Secondary actions are passed over, so Tab stops once per link or control; a row with nothing else keeps them
+    // as stops, or they could not be reached at all.
+    const auto controls = controlsOf(wrapper);
+    const bool hasMain = std::any_of(controls.begin(), controls.end(),
+                                     [](Gtk::Widget* control) { return !Accessibility::isSecondary(*control); });
+    while (wrapper.child_focus(static_cast<Gtk::DirectionType>(direction))) {
+        auto* focus = get_root()->get_focus();
+        if (!hasMain || !focus || !Accessibility::isSecondary(*focus)) return true;
+    }
+    return false;
+}
+
+bool ReportListView::moveWithinRow(std::size_t row, bool forward) {
+    const auto found = realised_.find(row);
+    if (found == realised_.end()) return false;
+    const auto controls = controlsOf(*found->second);
+    auto* focus = get_root()->get_focus();
+    const auto at = std::find(controls.begin(), controls.end(), focus);
+    if (at == controls.end()) return false;
+    // At either end the focus stays: the arrows never leave the row.
+    if (forward && at + 1 != controls.end()) (*(at + 1))->grab_focus();
+    if (!forward && at != controls.begin()) (*(at - 1))->grab_focus();
+    revealFocus();
+    return true;
+}
+
+std::vector<Gtk::Widget*> ReportListView::rowActions(std::size_t row) const {
+    std::vector<Gtk::Widget*> actions;
+    const auto found = realised_.find(row);
+    if (found == realised_.end()) return actions;
+    for (auto* control : controlsOf(*found->second)) {
+        if (Accessibility::isSecondary(*control)) actions.push_back(control);
+    }
+    return actions;
+}
+
+bool ReportListView::showRowActions() {
+    const auto row = focusedRow();
+    if (!row) return false;
+    const auto actions = rowActions(*row);
+    if (actions.empty()) return false;
+    auto menu = Gio::Menu::create();
+    for (std::size_t index = 0; index < actions.size(); ++index) {
+        auto name = actions[index]->get_tooltip_text();
+        if (auto* button = dynamic_cast<Gtk::Button*>(actions[index]); button && name.empty()) name = button->get_label();
+        auto item = Gio::MenuItem::create(name, "");
+        item->set_action_and_target(std::string(kRowActionsGroup) + "." + kRowActionName,
+                                    Glib::Variant<int>::create(static_cast<int>(index)));
+        menu->append_item(item);
+    }
+    if (!rowActions_) {
+        rowActions_ = std::make_unique<Gtk::PopoverMenu>();
+        rowActions_->set_parent(*this);
+        rowActions_->set_has_arrow(true);
+        rowActions_->set_position(Gtk::PositionType::BOTTOM);
+    }
+    rowActions_->set_menu_model(menu);
+    rowActionsRowID_ = rows_->id(*row);
+    auto* focus = get_root()->get_focus();
+    graphene_rect_t bounds;
+    if (focus && gtk_widget_compute_bounds(focus->gobj(), gobj(), &bounds)) {
+        rowActions_->set_pointing_to(Gdk::Rectangle(static_cast<int>(bounds.origin.x), static_cast<int>(bounds.origin.y),
+                                                    static_cast<int>(bounds.size.width),
+                                                    static_cast<int>(bounds.size.height)));
+    }
+    rowActions_->popup();
+    return true;
+}
+
+void ReportListView::activateRowAction(std::size_t index) {
+    // The report may have been replaced while the menu was open: the action is looked up again by the row's id.
+    for (const auto& [row, wrapper] : realised_) {
+        if (rows_->id(row) != rowActionsRowID_) continue;
+        const auto actions = rowActions(row);
+        if (index < actions.size()) actions[index]->activate();
+        return;
+    }
+}
+
+bool ReportListView::focusSection(bool forward) {
+    const std::size_t count = rowCount();
+    if (count == 0) return false;
+    const std::size_t current = focusedRow().value_or(rowAtY(scrollY()));
+    std::optional<std::size_t> target;
+    if (forward) {
+        for (std::size_t row = current + 1; row < count && !target; ++row) {
+            if (rows_->startsSection(row)) target = row;
+        }
+    } else {
+        // From inside a section, back to its own start first.
+        for (std::size_t row = current; row > 0 && !target; --row) {
+            if (rows_->startsSection(row - 1)) target = row - 1;
+        }
+    }
+    if (!target) return true;
+    scrollToY(topOf(*target));
+    layoutIfNeeded();
+    // The section's first control takes the focus; a section of text alone leaves it on the list.
+    const auto next = rows_->count();
+    for (std::size_t row = *target; row < next; ++row) {
+        if (row > *target && rows_->startsSection(row)) break;
+        bringRowIntoView(row);
+        const auto found = realised_.find(row);
+        if (found == realised_.end()) break;
+        if (focusIsInside(*found->second) || focusNextControl(*found->second, GTK_DIR_TAB_FORWARD)) {
+            scrollToY(topOf(*target));
+            layoutIfNeeded();
+            return true;
+        }
+        if (topOf(row) > topOf(*target) + viewportHeight_) break;
+    }
+    grab_focus();
+    scrollToY(topOf(*target));
+    layoutIfNeeded();
+    return true;
 }
 
 bool ReportListView::moveFocusOn(GtkDirectionType direction) {
     const bool forward = direction == GTK_DIR_TAB_FORWARD;
     const std::size_t count = rowCount();
+    // A text's caret at its end hands the arrow on: the row's next control.
+    if (direction == GTK_DIR_LEFT || direction == GTK_DIR_RIGHT) {
+        if (const auto row = focusedRow()) return moveWithinRow(*row, direction == GTK_DIR_RIGHT);
+    }
     // Before its first layout the list has no rows to offer.
     if ((!forward && direction != GTK_DIR_TAB_BACKWARD) || count == 0 || viewportWidth_ <= 0 ||
         viewportHeight_ <= 0) {
@@ -629,7 +881,7 @@ bool ReportListView::moveFocusOn(GtkDirectionType direction) {
     const auto current = focusedRow();
     std::size_t next = 0;
     if (current) {
-        if (realised_.at(*current)->child_focus(static_cast<Gtk::DirectionType>(direction))) {
+        if (focusNextControl(*realised_.at(*current), direction)) {
             revealFocus();
             return true;
         }
@@ -646,7 +898,7 @@ bool ReportListView::moveFocusOn(GtkDirectionType direction) {
         bringRowIntoView(row);
         const auto found = realised_.find(row);
         if (found == realised_.end()) return false;
-        if (found->second->child_focus(static_cast<Gtk::DirectionType>(direction))) {
+        if (focusNextControl(*found->second, direction)) {
             revealFocus();
             return true;
         }

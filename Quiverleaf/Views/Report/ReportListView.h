@@ -1,7 +1,7 @@
 // The report's scrolling list: a virtualised container that realises widgets only for the rows on screen (and a
 // few around them), recycles them by kind, keeps every row's measured height by id and estimates the others.
 // A row whose id survives new rows keeps its widget. Tab walks every control of every row, building rows as it
-// goes.
+// goes; a row is no stop of its own, and its secondary actions are reached from its main control.
 // Its scroll position is a top row plus a pixel offset into it, so rows above that change height never move what
 // the reader looks at, and a row can be brought exactly to the top.
 #pragma once
@@ -16,6 +16,7 @@
 #include <glibmm/extraclassinit.h>
 #include <glibmm/refptr.h>
 #include <gtkmm/adjustment.h>
+#include <gtkmm/popovermenu.h>
 #include <gtkmm/scrollbar.h>
 #include <gtkmm/widget.h>
 #include <sigc++/signal.h>
@@ -61,8 +62,16 @@ public:
 
     // The realised row holding the focus, if any.
     std::optional<std::size_t> focusedRow() const;
-    // Brings the row into view and puts the focus on it; false when the row does not exist.
+    // Brings the row into view and puts the focus on its first control, or on the list when it has none; false
+    // when the row does not exist.
     bool focusRow(std::size_t row);
+    // The first control in view takes the focus, or the list itself when the rows in view have none.
+    bool focusInView();
+    // Moves the focus to the next or previous section's first control, the section at the top.
+    bool focusSection(bool forward);
+    // The focused row's secondary actions as a menu, as the context-menu key opens it; false when it has none.
+    bool showRowActions();
+    Gtk::PopoverMenu* rowActionsMenu() const { return rowActions_.get(); }
     // The widget the rows source made for a realised row; none when the row is not realised.
     Gtk::Widget* rowWidget(std::size_t row) const;
     // Row widgets alive, realised or kept for reuse.
@@ -96,6 +105,12 @@ private:
     void replaceRows(std::shared_ptr<ReportListRows> rows, Placement placement, const ReportPlace* place);
     // Moves the focus on through the rows; false when it leaves the list.
     bool moveFocusOn(GtkDirectionType direction);
+    // The next control of a row in the direction, past its secondary actions; false at the row's end.
+    bool focusNextControl(RowWrapper& wrapper, GtkDirectionType direction);
+    bool moveWithinRow(std::size_t row, bool forward);
+    bool takeRowKey(unsigned keyval, Gdk::ModifierType state);
+    std::vector<Gtk::Widget*> rowActions(std::size_t row) const;
+    void activateRowAction(std::size_t index);
 
     // Heights, tops and the scroll anchor.
     double heightOf(std::size_t row) const { return heights_[row]; }
@@ -139,6 +154,16 @@ private:
 
     std::map<std::size_t, RowWrapper*> realised_;
     std::unordered_map<std::string, std::vector<RowWrapper*>> spare_;
+
+    // The focused control by its row's id and its place among the row's controls, while its widget is rebuilt.
+    struct PendingFocus {
+        std::string rowID;
+        std::size_t control = 0;
+        std::optional<std::size_t> row;
+    };
+    std::optional<PendingFocus> pendingFocus_;
+    std::unique_ptr<Gtk::PopoverMenu> rowActions_;
+    std::string rowActionsRowID_;
 
     Glib::RefPtr<Gtk::Adjustment> adjustment_;
     Gtk::Scrollbar scrollbar_;

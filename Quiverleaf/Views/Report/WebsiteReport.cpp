@@ -42,6 +42,9 @@ public:
     std::size_t count() const override { return rows_.size(); }
     std::string id(std::size_t row) const override { return rows_[row].id(); }
     std::string kind(std::size_t row) const override { return WebsiteReportRow::kind(rows_[row]); }
+    bool startsSection(std::size_t row) const override {
+        return std::holds_alternative<ReaderReportRow::Section>(rows_[row].value);
+    }
     Gtk::Widget* create(std::size_t row) override { return makeReportRowView(rows_[row], context_); }
     bool rebind(Gtk::Widget& widget, std::size_t row) override {
         auto* view = dynamic_cast<WebsiteReportRow*>(&widget);

@@ -26,6 +26,7 @@
 #include "Quiverleaf/Views/Report/Panes/ReviewList.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/WidthClamp.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf {
 
@@ -43,11 +44,8 @@ constexpr int kContentHeaderSpacing = 16;
 constexpr const char* kRevealIcon = "go-jump-symbolic";
 // The parts of rows whose disclosures the report remembers.
 constexpr const char* kDeveloperDetailsPart = "developer-details";
+constexpr int kDeveloperDetailsGap = 12;
 constexpr const char* kOccurrencesPart = "occurrences";
-
-void hideFromAccessibility(Gtk::Widget& widget) {
-    gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
-}
 
 Gtk::Box* stack(int spacing) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, spacing);
@@ -86,8 +84,10 @@ Gtk::Widget* schemaPane(const ReportRowContext& context) {
 // The crawl summary, with the access evidence behind its "Developer details" disclosure.
 Gtk::Widget* crawlingSection(const ReportRowContext& context) {
     auto* summary = Gtk::make_managed<CrawlingSummary>(context.model, *context.snapshot);
-    summary->developerDetails().set_child(
-        *Gtk::make_managed<AccessPane>(context.model, context.snapshot, &context.disclosures));
+    auto* access = Gtk::make_managed<AccessPane>(context.model, context.snapshot, &context.disclosures);
+    // Open, the details keep clear of the disclosure's title above the pane's own heading.
+    access->set_margin_top(kDeveloperDetailsGap);
+    summary->developerDetails().set_child(*access);
     followDisclosure(summary->developerDetails(), context.disclosures,
                      ReportDisclosures::key(std::string(rawValue(ReaderPane::access)), kDeveloperDetailsPart));
     return summary;
@@ -183,6 +183,7 @@ ReportHeadingButton::ReportHeadingButton(ReaderModel& model, const HeadingEntry&
     arrow->set_from_icon_name(kRevealIcon);
     arrow->set_pixel_size(kHeadingIconSize);
     arrow->add_css_class("dim-label");
+    Accessibility::makeDecorative(*arrow);
     arrow->set_valign(Gtk::Align::BASELINE);
     label_.append(*arrow);
     set_child(label_);
@@ -199,7 +200,7 @@ void ReportHeadingButton::bind(const HeadingEntry& heading) {
     label_.set_margin_start(content_.indent);
     // A button with a composed child has no name of its own for assistive technologies.
     const auto name = content_.badge + " " + content_.text;
-    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, name.c_str(), -1);
+    Accessibility::setName(*this, name);
 }
 
 // --- Destination group row ------------------------------------------------------------------------------------
@@ -237,7 +238,7 @@ WebsiteReportRow::WebsiteReportRow(const ReaderReportRow& row, const ReportRowCo
     fill->set_vexpand(true);
     band_.append(*fill);
     band_.append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
-    hideFromAccessibility(band_);
+    Accessibility::setHidden(band_);
     append(band_);
 
     setContent(makeContent(row, context));

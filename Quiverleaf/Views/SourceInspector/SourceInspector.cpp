@@ -9,6 +9,7 @@
 #include "Quiverleaf/Model/SourceInspector/EvidenceDescriptions.h"
 #include "Quiverleaf/Model/SourceInspector/SourceInspectorContent.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf {
 
@@ -125,10 +126,8 @@ SourceInspector::SourceInspector(std::shared_ptr<ReaderModel> model)
     close_.set_icon_name("window-close-symbolic");
     close_.set_has_frame(false);
     close_.set_tooltip_text(inspectorText(kClose));
-    gtk_accessible_update_property(GTK_ACCESSIBLE(close_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   inspectorText(kClose).c_str(), -1);
-    gtk_accessible_update_property(GTK_ACCESSIBLE(source_.textView().gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   inspectorText(kInspectorTitle).c_str(), -1);
+    Accessibility::setName(close_, inspectorText(kClose));
+    Accessibility::setName(source_.textView(), inspectorText(kInspectorTitle));
     close_.signal_clicked().connect([this] { model_->closeInspector(); });
     header_.append(*symbol);
     header_.append(title_);
@@ -141,7 +140,7 @@ SourceInspector::SourceInspector(std::shared_ptr<ReaderModel> model)
     picker_.set_halign(Gtk::Align::FILL);
     picker_.set_homogeneous(true);
     const auto pickerTitle = inspectorText(kPickerTitle);
-    gtk_accessible_update_property(GTK_ACCESSIBLE(picker_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, pickerTitle.c_str(), -1);
+    Accessibility::setName(picker_, pickerTitle);
     selectionMode_.set_label(inspectorText(kSelectionMode));
     fullSourceMode_.set_label(inspectorText(kFullSourceMode));
     fullSourceMode_.set_group(selectionMode_);

@@ -1,4 +1,5 @@
 #include "Quiverleaf/Views/Windows/InformationText.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 #include <glibmm/value.h>
 #include <pangomm/attrlist.h>
@@ -54,6 +55,14 @@ Gtk::Label* makeText(const std::string& text, TextLook look) {
     applyLook(*label, look);
     label->set_halign(look.centred ? Gtk::Align::CENTER : Gtk::Align::FILL);
     label->set_selectable(true);
+    // Titles are headings to a screen reader, which moves between them.
+    switch (look.style) {
+        case InformationTextStyle::largeTitle:
+        case InformationTextStyle::title: Accessibility::makeHeading(*label, 1); break;
+        case InformationTextStyle::title2: Accessibility::makeHeading(*label, 2); break;
+        case InformationTextStyle::headline: Accessibility::makeHeading(*label, 3); break;
+        default: break;
+    }
     return label;
 }
 
@@ -62,12 +71,7 @@ Gtk::LinkButton* makeLink(const std::string& label, const std::string& uri, cons
     auto* link = Gtk::make_managed<Gtk::LinkButton>(uri, label);
     if (auto* text = dynamic_cast<Gtk::Label*>(link->get_child())) applyLook(*text, look);
     link->set_halign(look.centred ? Gtk::Align::CENTER : Gtk::Align::START);
-    if (hint) {
-        Glib::Value<Glib::ustring> description;
-        description.init(Glib::Value<Glib::ustring>::value_type());
-        description.set(*hint);
-        link->update_property(Gtk::Accessible::Property::DESCRIPTION, description);
-    }
+    if (hint) Accessibility::setDescription(*link, *hint);
     return link;
 }
 

@@ -4,6 +4,7 @@
 #include "Quiverleaf/Views/Windows/ClosingShortcuts.h"
 #include "Quiverleaf/Views/Windows/PrivacyAndCreditsView.h"
 #include "Quiverleaf/Views/Windows/QuiverleafHelpView.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 #include <gdkmm/display.h>
 #include <gtkmm/icontheme.h>
@@ -48,6 +49,10 @@ std::unique_ptr<Gtk::Window> makeHelpWindow() {
     window->set_title(L10n::string(kHelpWindowTitle));
     window->set_default_size(kHelpDefaultWidth, kHelpDefaultHeight);
     window->set_child(*view);
+    // Help is read from the top: the page itself takes the focus, so Page Down scrolls at once.
+    view->set_focusable(true);
+    Accessibility::setName(*view, L10n::string(kHelpWindowTitle));
+    window->signal_show().connect([view] { view->grab_focus(); }, true);
     return window;
 }
 

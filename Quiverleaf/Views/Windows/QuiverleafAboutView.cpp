@@ -2,6 +2,7 @@
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Views/Windows/InformationText.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 #include <gtkmm/image.h>
 
@@ -42,10 +43,7 @@ QuiverleafAboutView::QuiverleafAboutView(const ApplicationInfo& info) : Gtk::Box
     icon->set_from_icon_name(std::string(kApplicationID));
     icon->set_pixel_size(kIconSize);
     // Decoration: the name below says the same.
-    Glib::Value<bool> hidden;
-    hidden.init(Glib::Value<bool>::value_type());
-    hidden.set(true);
-    icon->update_state(Gtk::Accessible::State::HIDDEN, hidden);
+    Accessibility::makeDecorative(*icon);
     append(*icon);
 
     append(*makeText("Quiverleaf", {InformationTextStyle::largeTitle, false, true}));

@@ -1,10 +1,15 @@
 #include "Quiverleaf/Views/Windows/SettingsWindow.h"
 
 #include <gtkmm/frame.h>
+#include <gtkmm/label.h>
+#include <gtkmm/listitem.h>
+#include <gtkmm/signallistitemfactory.h>
+#include <gtkmm/stringobject.h>
 
 #include "Quiverleaf/Views/Lighthouse/LighthouseView.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Windows/ClosingShortcuts.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf {
 namespace {
@@ -20,13 +25,6 @@ constexpr const char* kPrivacyNote = "Navigation history and captured pages stay
                                      "are saved on this computer. An optional PageSpeed API key is saved in keyring.";
 
 std::string settingsText(const char* key) { return L10n::string(key); }
-
-void setAccessibleLabel(Gtk::Widget& widget, const std::string& label) {
-    Glib::Value<Glib::ustring> value;
-    value.init(Glib::Value<Glib::ustring>::value_type());
-    value.set(label);
-    widget.update_property(Gtk::Accessible::Property::LABEL, value);
-}
 
 // A title over a framed box; returns the box the group's rows go in.
 Gtk::Box& makeGroup(Gtk::Box& stack, Gtk::Label& title, int spacing) {
@@ -93,6 +91,21 @@ SettingsWindow::~SettingsWindow() {
 void SettingsWindow::buildLanguageAndReading(Gtk::Box& group) {
     auto* languageRow = makeLabelledRow(languageTitle_);
     languagePicker_.set_model(languageTitles_);
+    // The choices' rows are named after their titles, as GTK leaves them named by their type.
+    auto choices = Gtk::SignalListItemFactory::create();
+    choices->signal_setup().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+        auto* title = Gtk::make_managed<Gtk::Label>();
+        title->set_xalign(0);
+        item->set_child(*title);
+    });
+    choices->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+        auto* title = dynamic_cast<Gtk::Label*>(item->get_child());
+        auto text = std::dynamic_pointer_cast<Gtk::StringObject>(item->get_item());
+        if (!title || !text) return;
+        title->set_text(text->get_string());
+        if (auto* row = title->get_parent()) Accessibility::setName(*row, text->get_string());
+    });
+    languagePicker_.set_factory(choices);
     languagePicker_.set_hexpand(true);
     languagePicker_.property_selected().signal_changed().connect([this] {
         if (updating_) return;
@@ -189,15 +202,19 @@ void SettingsWindow::translate() {
     }
     if (!sameTitles) languageTitles_->splice(0, languageTitles_->get_n_items(), titles);
     if (languagePicker_.get_selected() != selected) languagePicker_.set_selected(selected);
-    setAccessibleLabel(languagePicker_, settingsText("Interface language"));
+    Accessibility::setName(languagePicker_, settingsText("Interface language"));
+    // The focus lands on the drop-down's own button, which a screen reader would otherwise call by its type.
+    for (auto* part = languagePicker_.get_first_child(); part; part = part->get_next_sibling()) {
+        if (part->get_focusable()) Accessibility::setName(*part, settingsText("Interface language"));
+    }
     languageNote_.set_text(settingsText(kLanguageNote));
     textSizeTitle_.set_text(settingsText("Reader text size"));
-    setAccessibleLabel(textSize_, settingsText("Reader text size"));
+    Accessibility::setName(textSize_, settingsText("Reader text size"));
     markupLabels_.set_label(settingsText("Show markup labels"));
 
     pageSpeedGroupTitle_.set_text(settingsText("PageSpeed"));
     keyEntry_.property_placeholder_text() = settingsText("Google PageSpeed API key (optional)");
-    setAccessibleLabel(keyEntry_, settingsText("Google PageSpeed API key (optional)"));
+    Accessibility::setName(keyEntry_, settingsText("Google PageSpeed API key (optional)"));
     saveKey_.set_label(settingsText("Save API Key"));
     getKey_.set_label(settingsText("Get a PageSpeed API key"));
     keyNote_.set_text(settingsText(kKeyNote));

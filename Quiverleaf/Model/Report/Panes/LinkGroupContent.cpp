@@ -14,6 +14,8 @@ LinkGroupContent LinkGroupContent::make(const std::vector<const quiverbed::LinkO
     const auto& first = *group.front();
     content.firstLinkID = first.id;
     content.markdownLabel = ReaderLinkPresentation::markdownLabel(first);
+    content.spokenLabel = ReaderLinkPresentation::anchorLabel(first);
+    content.spokenDestination = ReaderLinkPresentation::destinationText(first);
     content.badges.push_back(ReaderLinkPresentation::kindLabel(first.classification));
     content.badges.insert(content.badges.end(), first.relationTokens.begin(), first.relationTokens.end());
     if (first.isExplicitDownload) content.badges.emplace_back(kDownloadBadge);

@@ -22,6 +22,9 @@ struct LinkOccurrenceLine {
 struct LinkGroupContent {
     std::string firstLinkID;
     std::string markdownLabel;
+    // The label as a screen reader reads it: the link's words, with its destination as the description.
+    std::string spokenLabel;
+    std::string spokenDestination;
     std::vector<std::string> badges;  // kind label, relation tokens in order, "Download"; shown verbatim
     // The address "Inspect destination" opens; none hides the button.
     std::optional<quiverbed::AbsoluteURL> inspectableDestination;

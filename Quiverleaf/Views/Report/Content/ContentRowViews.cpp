@@ -19,6 +19,7 @@
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/WidthClamp.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf::ContentRowViews {
 
@@ -47,8 +48,7 @@ Gtk::Widget* markupLabelButton(const MarkupLabelButton& label, ReaderModel& mode
     button->add_css_class("flat");
     button->add_css_class("quiverleaf-plain");
     button->set_tooltip_text(label.help);
-    gtk_accessible_update_property(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   label.accessibilityLabel.c_str(), -1);
+    Accessibility::setName(*button, label.accessibilityLabel);
     button->set_halign(Gtk::Align::END);
     button->set_valign(Gtk::Align::START);
     button->set_margin_top(label.topMargin);
@@ -253,6 +253,7 @@ Gtk::Widget* table(const ContentTable& table, const ContentRowEnvironment& envir
     badge->add_css_class("quiverleaf-plain");
     badge->set_halign(Gtk::Align::START);
     badge->set_tooltip_text(table.badgeHelp);
+    Accessibility::setName(*badge, table.badgeHelp);
     badge->signal_clicked().connect(
         [&model = environment.model, selection = table.inspectSelection] { model.inspectMarkup(selection); });
     box->append(*badge);

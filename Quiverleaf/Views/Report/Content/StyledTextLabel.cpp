@@ -5,6 +5,7 @@
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/stylecontext.h>
 
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
 #include <algorithm>
@@ -79,6 +80,8 @@ StyledTextLabel::StyledTextLabel(StyledText text, StyledTextFont font, OpenLink 
     G_GNUC_END_IGNORE_DEPRECATIONS
     auto list = attributes(text_, font, accent);
     set_attributes(list);
+    // Read as its words: the destinations and brackets would bury them in URLs.
+    if (text_.hasMarkup()) Accessibility::setName(*this, text_.spokenText());
     if (!hasLinks()) return;
 
     set_focusable(true);

@@ -5,6 +5,7 @@
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
 #include "Quiverleaf/Views/Report/Panes/PaneParts.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf {
 
@@ -54,8 +55,7 @@ CrawlingSummary::CrawlingSummary(ReaderModel& model, const quiverbed::PageSnapsh
 
     developerDetails_.set_label_widget(*ViewStyle::makeLabel(
         L10n::string(kDeveloperDetails), {.size = ViewStyle::pointSize(TextRole::body), .weight = kSemibold}));
-    gtk_accessible_update_property(GTK_ACCESSIBLE(developerDetails_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   L10n::string(kDeveloperDetails).c_str(), -1);
+    Accessibility::setName(developerDetails_, L10n::string(kDeveloperDetails));
     auto* placeholder = ViewStyle::makeLabel(L10n::string(kDetailsPlaceholder),
                                              {.size = ViewStyle::pointSize(TextRole::subheadline), .secondary = true});
     placeholder->set_margin_top(kDetailsTopMargin);

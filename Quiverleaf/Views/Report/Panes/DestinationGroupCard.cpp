@@ -5,6 +5,7 @@
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
 #include "Quiverleaf/Views/Report/Panes/PaneParts.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf {
 
@@ -33,6 +34,8 @@ DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
                                                                 .monospace = true, .selectable = true});
     label->set_hexpand(true);
     label->set_valign(Gtk::Align::START);
+    Accessibility::setName(*label, content_.spokenLabel);
+    Accessibility::setDescription(*label, content_.spokenDestination);
     top->append(*label);
     auto* inspect = makeInspectSourceButton(model, ReaderSelection{ReaderSelection::Link{content_.firstLinkID}});
     inspect->set_valign(Gtk::Align::START);
@@ -48,6 +51,7 @@ DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
         inspectDestination_ = Gtk::make_managed<Gtk::Button>(L10n::string(kInspectDestination));
         inspectDestination_->add_css_class("quiverleaf-small");
         inspectDestination_->set_valign(Gtk::Align::CENTER);
+        Accessibility::markSecondary(*inspectDestination_);
         inspectDestination_->signal_clicked().connect(
             [&model, url = *content_.inspectableDestination] { model.open(url); });
         badges->append(*inspectDestination_);
@@ -59,8 +63,7 @@ DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
         const auto title = countText(kOccurrencesFormat, *content_.occurrenceCount);
         occurrences_->set_label_widget(*ViewStyle::makeLabel(title, {.size = caption}));
         // A disclosure reads its title only when told it.
-        gtk_accessible_update_property(GTK_ACCESSIBLE(occurrences_->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                       title.c_str(), -1);
+        Accessibility::setName(*occurrences_, title);
         auto* list = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
         for (const auto& line : content_.occurrences) {
             auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);

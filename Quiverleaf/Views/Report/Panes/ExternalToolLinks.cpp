@@ -5,6 +5,7 @@
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Platform/GtkClipboard.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf {
 
@@ -31,7 +32,7 @@ Gtk::Button* toolButton(const std::string& title) {
     button->set_child(*label);
     button->set_hexpand(true);
     // A button with a composed child has no name of its own for assistive technologies.
-    gtk_accessible_update_property(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, title.c_str(), -1);
+    Accessibility::setName(*button, title);
     return button;
 }
 }  // namespace
@@ -107,8 +108,7 @@ void ExternalToolLinks::updateCopyButton() {
     copyButton_->set_child(*makeSymbolLabel(label.symbol, title,
                                             {.size = ViewStyle::pointSize(TextRole::subheadline),
                                              .singleLine = true}));
-    gtk_accessible_update_property(GTK_ACCESSIBLE(copyButton_->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, title.c_str(),
-                                   -1);
+    Accessibility::setName(*copyButton_, title);
 }
 
 }  // namespace quiverleaf

@@ -7,6 +7,7 @@
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Views/SourceInspector/SourceTextView.h"
 #include "Quiverleaf/Views/Report/ReportDisclosureViews.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf::InspectionWidgets {
 namespace {
@@ -58,13 +59,14 @@ Gtk::Button* iconButton(Symbol symbol, const std::string& help, std::function<vo
     button->add_css_class("flat");
     button->add_css_class("quiverleaf-plain");
     button->set_tooltip_text(help);
-    gtk_accessible_update_property(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, help.c_str(), -1);
+    Accessibility::setName(*button, help);
     button->set_valign(Gtk::Align::START);
     button->signal_clicked().connect(std::move(action));
     return button;
 }
 
-Gtk::Widget* longText(const std::string& text, const ViewStyle::LabelStyle& style) {
+Gtk::Widget* longText(const std::string& text, const ViewStyle::LabelStyle& style,
+                      const std::function<void(const std::string&)>& copyText) {
     const auto shortened = shortenedForLabel(text);
     if (!shortened) return ViewStyle::makeLabel(text, style);
     auto* box = vertical(kLongTextSpacing);
@@ -92,7 +94,7 @@ Gtk::Widget* longText(const std::string& text, const ViewStyle::LabelStyle& styl
         }
         if (whole) whole->set_visible(show->get_active());
     });
-    copy->signal_clicked().connect([copy, text] { copy->get_clipboard()->set_text(text); });
+    copy->signal_clicked().connect([copyText, text] { copyText(text); });
     return box;
 }
 
@@ -115,8 +117,7 @@ Gtk::Expander* Expansions::expander(const std::string& key, Gtk::Widget& label, 
     expander->set_label_widget(label);
     // A disclosure reads its title only when told it.
     if (auto* title = dynamic_cast<Gtk::Label*>(&label)) {
-        gtk_accessible_update_property(GTK_ACCESSIBLE(expander->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                       title->get_text().c_str(), -1);
+        Accessibility::setName(*expander, title->get_text());
     }
     expander->set_child(content);
     followDisclosure(*expander, *store_, ReportDisclosures::key(prefix_, key));

@@ -28,7 +28,9 @@ Gtk::Button* textButton(const std::string& title, std::function<void()> action);
 Gtk::Button* iconButton(Symbol symbol, const std::string& help, std::function<void()> action);
 // A selectable text: in a label when a label can lay it out at once, otherwise its start in a label, with
 // buttons that show the whole in a text view and copy it.
-Gtk::Widget* longText(const std::string& text, const ViewStyle::LabelStyle& style);
+// copy puts a text on the clipboard.
+Gtk::Widget* longText(const std::string& text, const ViewStyle::LabelStyle& style,
+                      const std::function<void(const std::string&)>& copy);
 
 // A symbol beside a headline, both tinted.
 Gtk::Box* statusLabel(Symbol symbol, const std::string& title, Tint tint);

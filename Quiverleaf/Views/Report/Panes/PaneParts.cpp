@@ -7,6 +7,7 @@
 #include <gtkmm/window.h>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf {
 
@@ -63,7 +64,8 @@ Gtk::Button* makeInspectSourceButton(ReaderModel& model, ReaderSelection selecti
     button->set_valign(Gtk::Align::CENTER);
     const auto help = L10n::string(kInspectSourceHelp);
     button->set_tooltip_text(help);
-    gtk_accessible_update_property(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, help.c_str(), -1);
+    Accessibility::setName(*button, help);
+    Accessibility::markSecondary(*button);
     // The model outlives the report's widgets: it is the window's.
     button->signal_clicked().connect([&model, selection] { model.inspectMarkup(selection); });
     return button;

@@ -6,6 +6,7 @@
 #include "Quiverleaf/Model/Report/Panes/ReviewCardContent.h"
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
 #include "Quiverleaf/Views/Report/Panes/PaneParts.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf {
 
@@ -61,8 +62,7 @@ ReviewCard::ReviewCard(quiverbed::ReviewIssue issue, ReaderModel& model)
     }
 
     disclosure_.set_label_widget(*ViewStyle::makeLabel(L10n::string(kDisclosureTitle), {.size = subheadline}));
-    gtk_accessible_update_property(GTK_ACCESSIBLE(disclosure_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   L10n::string(kDisclosureTitle).c_str(), -1);
+    Accessibility::setName(disclosure_, L10n::string(kDisclosureTitle));
     auto* details = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kDisclosureSpacing);
     details->set_margin_top(kDisclosureTopMargin);
     details->set_hexpand(true);

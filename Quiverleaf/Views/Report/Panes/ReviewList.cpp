@@ -5,6 +5,7 @@
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
 #include "Quiverleaf/Views/Report/ReportDisclosureViews.h"
 #include "Quiverleaf/Views/Report/Panes/PaneParts.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf {
 
@@ -81,8 +82,7 @@ void ReviewList::refresh() {
     copyButton_.set_child(*makeSymbolLabel(content.copyButton.symbol, L10n::string(content.copyButton.title),
                                            {.size = ViewStyle::pointSize(TextRole::body), .singleLine = true}));
     // A button with a composed child has no name of its own for assistive technologies.
-    gtk_accessible_update_property(GTK_ACCESSIBLE(copyButton_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   L10n::string(content.copyButton.title).c_str(), -1);
+    Accessibility::setName(copyButton_, L10n::string(content.copyButton.title));
 }
 
 void ReviewList::updateCards(const std::vector<const quiverbed::ReviewIssue*>& shown) {

@@ -2,6 +2,7 @@
 
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
 #include "Quiverleaf/Views/Report/Panes/ExternalToolLinks.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf {
 namespace {
@@ -51,12 +52,12 @@ Tint tint(StatusTint tint) {
 }
 
 
-Gtk::Widget* propertyRow(const SchemaPropertyRow& row) {
+Gtk::Widget* propertyRow(const SchemaPropertyRow& row, const std::function<void(const std::string&)>& copyText) {
     auto* box = vertical(kPropertySpacing);
     box->append(*caption(row.label, false));
     for (const auto& value : row.values) {
         box->append(*longText(value, {.size = ViewStyle::pointSize(ViewStyle::TextRole::subheadline),
-                                      .selectable = true}));
+                                      .selectable = true}, copyText));
     }
     return box;
 }
@@ -138,29 +139,33 @@ Gtk::Widget* SchemaPane::summaryCard(const SchemaVocabularySummary& summary) {
 Gtk::Widget* SchemaPane::entityCard(std::size_t entityIndex) {
     const auto entity = quiverleaf::entityCard(presentation_->entities.at(entityIndex));
     auto* card = Gtk::make_managed<EntityCardView>(kEntitySpacing);
+    const auto copyText = [this](const std::string& text) { model_.copyText(text); };
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
     auto* titles = vertical(kEntityHeaderSpacing);
     titles->append(*longText(entity.title, {.size = ViewStyle::pointSize(ViewStyle::TextRole::body),
                                             .weight = ViewStyle::kSemibold,
-                                            .selectable = true}));
+                                            .selectable = true}, copyText));
     titles->append(*longText(entity.typesLine, {.size = ViewStyle::pointSize(ViewStyle::TextRole::subheadline),
                                                 .secondary = true,
-                                                .selectable = true}));
+                                                .selectable = true}, copyText));
     titles->set_hexpand(true);
     header->append(*titles);
     auto* markup = textButton(entity.markupTitle, [this, selection = entity.markupAction] {
         model_.inspectMarkup(selection);
     });
     markup->set_valign(Gtk::Align::START);
+    // Every card has one: named after its entity, a list of them still tells them apart.
+    Accessibility::setName(*markup, entity.markupTitle + ": " + entity.title);
     card->markup = markup;
     header->append(*markup);
     card->append(*header);
-    if (entity.identifier) card->append(*propertyRow(*entity.identifier));
-    for (const auto& property : entity.properties) card->append(*propertyRow(property));
+    if (entity.identifier) card->append(*propertyRow(*entity.identifier, copyText));
+    for (const auto& property : entity.properties) card->append(*propertyRow(property, copyText));
     return card;
 }
 
 Gtk::Widget* SchemaPane::blockView(const JSONLDBlockView& block) {
+    const auto copyText = [this](const std::string& text) { model_.copyText(text); };
     auto* view = vertical(kBlockSpacing);
     if (block.status) {
         view->append(*statusLabel(block.status->symbol, block.status->title, tint(block.status->tint)));
@@ -170,7 +175,7 @@ Gtk::Widget* SchemaPane::blockView(const JSONLDBlockView& block) {
     auto* source = vertical(kBlockSpacing);
     auto* raw = longText(block.rawJSON, {.size = ViewStyle::pointSize(ViewStyle::TextRole::caption),
                                          .monospace = true,
-                                         .selectable = true});
+                                         .selectable = true}, copyText);
     raw->set_margin_top(kRawTextMargin);
     source->append(*raw);
     source->append(*textButton(block.inspectTitle, [this, selection = block.inspectAction] {

@@ -4,6 +4,7 @@
 #include <gtkmm/label.h>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf {
 
@@ -42,8 +43,7 @@ SiteTechnologySummary::SiteTechnologySummary(const quiverbed::PageSnapshot& snap
                                       {.size = ViewStyle::pointSize(TextRole::body), .singleLine = true});
         label->reorder_child_after(*label->get_first_child(), *label->get_last_child());
         button->set_child(*label);
-        gtk_accessible_update_property(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                       L10n::string(kBuiltWithLink).c_str(), -1);
+        Accessibility::setName(*button, L10n::string(kBuiltWithLink));
         button->set_halign(Gtk::Align::START);
         button->signal_clicked().connect([this, button] { open_(*button, *content_.builtWithURL); });
         append(*button);
@@ -52,8 +52,7 @@ SiteTechnologySummary::SiteTechnologySummary(const quiverbed::PageSnapshot& snap
     if (content_.showsEvidence) {
         evidence_ = Gtk::make_managed<Gtk::Expander>();
         evidence_->set_label_widget(*ViewStyle::makeLabel(L10n::string(kEvidenceTitle), {.size = caption}));
-        gtk_accessible_update_property(GTK_ACCESSIBLE(evidence_->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                       L10n::string(kEvidenceTitle).c_str(), -1);
+        Accessibility::setName(*evidence_, L10n::string(kEvidenceTitle));
         auto* body = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kRowSpacing);
         body->set_margin_top(kEvidenceTopMargin);
         for (const auto& detection : content_.detections) {

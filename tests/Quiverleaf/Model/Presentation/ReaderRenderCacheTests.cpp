@@ -193,23 +193,35 @@ TEST(ReaderRenderCache, ParagraphStyles) {
     italic.italic = true;
     auto bold = link;
     bold.bold = true;
+    // The brackets, destination and annotation show the link's markup.
+    auto bracket = link;
+    bracket.markup = true;
     auto destination = style(14, TextColourRole::secondary);
     destination.monospace = true;
     destination.linkURL = url;
+    destination.markup = true;
     auto annotation = destination;
     annotation.linkURL.reset();
     auto code = style(17);
     code.monospace = true;
     const auto shown = spans(*text);
     const std::vector<std::pair<std::string, TextStyle>> expected = {
-        {"See ", style(17)}, {"[", link},   {"the", italic},      {" ", link},
-        {"docs", bold},      {"]", link},   {"(" + url + ")", destination},
+        {"See ", style(17)}, {"[", bracket}, {"the", italic},      {" ", link},
+        {"docs", bold},      {"]", bracket}, {"(" + url + ")", destination},
         {" \u00b7 Internal link", annotation}, {" and ", style(17)}, {"x()", code}};
     ASSERT_EQ(shown.size(), expected.size()) << text->text;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(shown[i].text, expected[i].first) << i;
         EXPECT_EQ(shown[i].style, expected[i].second) << i;
     }
+    // A screen reader reads the words alone.
+    EXPECT_EQ(text->spokenText(), "See the docs and x()");
+    EXPECT_TRUE(text->hasMarkup());
+
+    // The page's own brackets are its words.
+    const AnalysedPage own(R"(<p id=p>[1] <a href="/x">[note]</a></p>)");
+    ReaderRenderCache ownCache(own.sharedSnapshot(), own.document);
+    EXPECT_EQ(ownCache.renderedText(own.block("p"), 0, 17)->spokenText(), "[1] [note]");
 }
 
 TEST(ReaderRenderCache, AnnotationSizeHasAFloor) {

@@ -13,10 +13,14 @@
 #include <unistd.h>
 
 #include "Quiverleaf/Model/Report/ReaderPane.h"
+#include "Quiverleaf/Support/FakeFileDialogs.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Images/ImageViewer.h"
 #include "Quiverleaf/Views/MainWindow/ReaderView.h"
+#include "Quiverleaf/Views/Windows/InformationWindows.h"
+#include "Quiverleaf/Views/Windows/SettingsWindow.h"
 
 namespace quiverleaf::testing {
 namespace AccessibleNamesTests {
@@ -32,6 +36,7 @@ constexpr const char* kPage = R"(<!doctype html><html lang=en><head><title>Garde
 <script type="application/ld+json">{"@context":"https://schema.org","@type":"Article","headline":"Garden"}</script>
 </head><body><nav><ul><li><a href="/game">Game</a><ul><li><a href="/support">Support</a></li></ul></li></ul></nav>
 <main><h1>Garden</h1><p>Tomatoes want <a href="/sun">sun</a>, and <a href="/sun">more sun</a>.</p>
+<img src="/bed.png" alt="A raised bed"><table><tr><th>Plant</th><th>Water</th></tr><tr><td>Basil</td><td>Daily</td></tr></table>
 <h2>Watering</h2><ol><li>Water deeply.</li><li>Mulch.</li></ol></main></body></html>)";
 
 struct AccessibleNode {
@@ -40,6 +45,11 @@ struct AccessibleNode {
     std::string name;
     bool focusable = false;
     bool container = false;
+    AtspiRole atspiRole = ATSPI_ROLE_INVALID;
+    std::string positionInSet;  // the "posinset" and "setsize" attributes, where given
+    std::string setSize;
+    std::string description;
+    std::string parentName;
 };
 
 bool isInteractiveRole(AtspiRole role) {
@@ -67,7 +77,8 @@ std::string takeString(gchar* text) {
     return result;
 }
 
-void walk(AtspiAccessible* node, const std::string& parentPath, std::vector<AccessibleNode>& found) {
+void walk(AtspiAccessible* node, const std::string& parentPath, std::vector<AccessibleNode>& found,
+          const std::string& parentName = {}) {
     GError* error = nullptr;
     const AtspiRole role = atspi_accessible_get_role(node, &error);
     g_clear_error(&error);
@@ -77,13 +88,28 @@ void walk(AtspiAccessible* node, const std::string& parentPath, std::vector<Acce
     entry.path = parentPath + "/" + entry.role;
     entry.name = takeString(atspi_accessible_get_name(node, &error));
     g_clear_error(&error);
+    entry.description = takeString(atspi_accessible_get_description(node, &error));
+    g_clear_error(&error);
     AtspiStateSet* states = atspi_accessible_get_state_set(node);
     entry.focusable = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSABLE);
     if (states) g_object_unref(states);
     // Scroll bars and panes are containers, and a report row reads its content: a screen reader asks none of
     // them for a name of their own.
     entry.container = role == ATSPI_ROLE_SCROLL_BAR || role == ATSPI_ROLE_SCROLL_PANE || role == ATSPI_ROLE_LIST_ITEM;
-    if (entry.focusable || isInteractiveRole(role)) found.push_back(entry);
+    entry.atspiRole = role;
+    entry.parentName = parentName;
+    if (role == ATSPI_ROLE_LIST_ITEM) {
+        if (GHashTable* attributes = atspi_accessible_get_attributes(node, &error)) {
+            if (auto* value = static_cast<const char*>(g_hash_table_lookup(attributes, "posinset"))) entry.positionInSet = value;
+            if (auto* value = static_cast<const char*>(g_hash_table_lookup(attributes, "setsize"))) entry.setSize = value;
+            g_hash_table_unref(attributes);
+        }
+        g_clear_error(&error);
+    }
+    // Labels and images too: what a screen reader reads of them must be the page's words, or nothing.
+    if (entry.focusable || isInteractiveRole(role) || role == ATSPI_ROLE_LIST_ITEM || role == ATSPI_ROLE_IMAGE ||
+        role == ATSPI_ROLE_LABEL || role == ATSPI_ROLE_HEADING)
+        found.push_back(entry);
 
     const int count = atspi_accessible_get_child_count(node, &error);
     g_clear_error(&error);
@@ -91,7 +117,7 @@ void walk(AtspiAccessible* node, const std::string& parentPath, std::vector<Acce
         AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, &error);
         g_clear_error(&error);
         if (!child) continue;
-        walk(child, entry.path, found);
+        walk(child, entry.path, found, entry.name);
         g_object_unref(child);
     }
 }
@@ -190,22 +216,87 @@ protected:
     std::unique_ptr<ReaderView> window;
 };
 
+void expectEveryStopNamed(const std::vector<AccessibleNode>& nodes) {
+    for (const auto& node : nodes) {
+        if (node.container) continue;
+        if (node.focusable || isInteractiveRole(node.atspiRole)) {
+            EXPECT_TRUE(hasOwnName(node)) << node.role << " named \"" << node.name << "\" at " << node.path;
+        }
+        // An image is named for what it shows, or left out as decoration; never called by its type.
+        if (node.atspiRole == ATSPI_ROLE_IMAGE) {
+            EXPECT_TRUE(node.name.empty() || hasOwnName(node)) << "image named \"" << node.name << "\" at " << node.path;
+        }
+    }
+}
+
 TEST_F(AccessibleNamesTest, EveryControlOfAWindowWithAReportHasAName) {
     const auto nodes = nodesOfEveryPane();
     ASSERT_FALSE(nodes.empty());
+    expectEveryStopNamed(nodes);
     for (const auto& node : nodes) {
-        if (node.container) continue;
-        EXPECT_TRUE(hasOwnName(node)) << node.role << " named \"" << node.name << "\" at " << node.path;
+        // Rows read the page's words, not the markup that shows where each link goes.
+        EXPECT_EQ(node.name.find("]("), std::string::npos) << node.role << " named \"" << node.name << "\"";
+        if (node.atspiRole == ATSPI_ROLE_LIST_ITEM && node.parentName == "Website report") {
+            // The rows not built count too: "Row 3 of 40".
+            const bool placed = !node.positionInSet.empty() || node.description.starts_with("Row ");
+            EXPECT_TRUE(placed) << "a report row says where it stands, at " << node.path << " " << node.name;
+        }
     }
+    // The row that shows a link with its destination reads the link's words.
+    const auto link = std::find_if(nodes.begin(), nodes.end(), [](const AccessibleNode& node) {
+        return node.name == "Tomatoes want sun, and more sun.";
+    });
+    EXPECT_NE(link, nodes.end()) << "the paragraph reads as its words";
+    // Sections of the report are headings, which a screen reader moves between.
+    EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [](const AccessibleNode& node) {
+        return node.atspiRole == ATSPI_ROLE_HEADING && hasOwnName(node);
+    }));
+    // Each entity card's button is named after its entity.
+    EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [](const AccessibleNode& node) {
+        return node.name.starts_with("Markup: ") && node.name.size() > std::string_view("Markup: ").size();
+    }));
 
     // The names the window's controls are known by.
     std::vector<std::string> names;
     for (const auto& node : nodes) names.push_back(node.name);
     for (const char* expected : {"Website URL", "Back", "Forward", "Inspect URL", "Toggle bookmark", "Export",
                                  "Source inspector", "Filter report items", "JavaScript", "Close inspector",
-                                 "On this page", "Overview", "Website Content"}) {
+                                 "On this page", "Overview", "Website Content", "Sidebar divider",
+                                 "Inspect table markup", "Inspect source evidence"}) {
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
     }
+}
+
+TEST_F(AccessibleNamesTest, TheSingleWindowsAndTheImageViewerNameEveryStop) {
+    auto help = makeHelpWindow();
+    help->present();
+    ASSERT_TRUE(waitUntilDrawn(*help));
+    MemorySettingsStore store;
+    AppLanguageSettings language(store, LocalizationBundle{"/nonexistent/quiverleaf-locale"});
+    SettingsWindow settingsWindow(language, store,
+                                  std::make_unique<PageSpeedKeyField>([](auto) {}, [](std::string, auto) {}), [] {});
+    settingsWindow.present();
+    ASSERT_TRUE(waitUntilDrawn(settingsWindow));
+    FakeFileDialogs dialogs;
+    ImageViewer viewer(dialogs);
+    const auto opened = viewer.open({std::nullopt, std::string("<svg xmlns='http://www.w3.org/2000/svg'/>"), "A leaf",
+                                     std::nullopt, std::nullopt, std::nullopt});
+    runMainLoopUntil([] { return false; }, 300ms);
+
+    // Help and Settings open with the focus on something a screen reader can name.
+    ASSERT_NE(help->get_focus(), nullptr) << "Help takes the focus, so Page Down scrolls at once";
+    ASSERT_NE(settingsWindow.get_focus(), nullptr);
+
+    std::string problem;
+    const auto nodes = interactiveNodes(&problem);
+    EXPECT_EQ(problem, "");
+    expectEveryStopNamed(nodes);
+    EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [](const AccessibleNode& node) {
+        return node.atspiRole == ATSPI_ROLE_HEADING && node.name == "What we look for, and why";
+    })) << "Help's titles are headings";
+    if (auto* shown = viewer.window(opened)) shown->close();
+    settingsWindow.close();
+    help->close();
 }
 
 }  // namespace AccessibleNamesTests

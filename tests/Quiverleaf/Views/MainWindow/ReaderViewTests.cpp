@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "Quiverleaf/Model/Browser/BrowserController.h"
+#include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
+#include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Support/LocalHTTPServer.h"
 
@@ -241,6 +243,68 @@ TEST_F(ReaderViewTest, FindBarTakesTheFocusAndKeepsItWhenAskedAgain) {
     window->model().showFind();
     runMainLoopUntil([] { return false; }, 200ms);
     EXPECT_TRUE(findFocused());
+}
+
+// The keys that move between the window's regions, typed as a user types them.
+TEST(ReaderViewKeyboardTest, ANewWindowStartsInTheAddressFieldAndF6GoesRoundItsRegions) {
+    std::string why;
+    if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+    MemorySettingsStore settings;
+    BookmarkStore bookmarks(settings);
+    const std::string page = "<title>Garden</title><main><h1>Garden</h1><p>Tomatoes want <a href=/sun>sun</a>.</p>"
+                             "<p>And <a href=/water>water</a>.</p></main>";
+    auto window = std::make_unique<ReaderView>(ReaderView::Shared{
+        bookmarks, settings, std::make_shared<PooledBackgroundWorker>(2), {},
+        [page](const quiverbed::AbsoluteURL& url, std::stop_token) { return analysedSnapshot(page, url); }});
+    window->set_default_size(1200, 800);
+    window->present();
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    const auto focusIn = [&](Gtk::Widget& region) {
+        auto* focus = window->get_focus();
+        return focus && (focus == &region || focus->is_ancestor(region));
+    };
+    EXPECT_TRUE(focusIn(window->addressField())) << "a new window is for typing an address";
+
+    window->model().setJavaScriptEnabled(false);
+    window->model().load(std::string("https://example.com/garden"));
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->shownContent() == "report" && !window->model().isBusy(); }, 30s));
+    focusWindowSurface(window->gobj());
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->is_active(); }));
+    runMainLoopUntil([] { return false; }, 150ms);
+    window->addressField().grab_focus();
+
+    struct Step {
+        std::vector<unsigned> keys;
+        Gtk::Widget* region;
+        const char* name;
+    };
+    const Step steps[] = {
+        {{GDK_KEY_F6}, &window->sidebar(), "F6 to the sidebar"},
+        {{GDK_KEY_F6}, &window->report().list(), "F6 to the report"},
+        {{GDK_KEY_F6}, &window->addressField(), "F6 round to the address field"},
+        {{GDK_KEY_Shift_L, GDK_KEY_F6}, &window->report().list(), "Shift+F6 back to the report"},
+    };
+    for (const auto& step : steps) {
+        pressKeys(step.keys);
+        EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(*step.region); }, 2s)) << step.name;
+    }
+    // The focused link's outline, as a keyboard user sees it.
+    pressKeys({GDK_KEY_Tab});
+    runMainLoopUntil([] { return false; }, 300ms);
+    saveScreenshot(*window, "main-window-report-keyboard-focus");
+    // The export menu says what an export holds.
+    window->exportMenu().popup();
+    runMainLoopUntil([] { return false; }, 300ms);
+    saveScreenshot(*window, "main-window-export-menu");
+    window->exportMenu().popdown();
+
+    // Escape in the find bar closes it and returns to what it filtered.
+    window->model().showFind();
+    ASSERT_TRUE(runMainLoopUntil([&] { return focusIn(window->findField()); }, 5s));
+    pressKeys({GDK_KEY_Escape});
+    EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(window->report().list()) && !window->findBar().get_visible(); }, 2s))
+        << "the focus goes back to the report";
+    window->close();
 }
 
 }  // namespace ReaderViewTests

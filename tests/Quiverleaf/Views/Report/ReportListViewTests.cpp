@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
 #include "Quiverleaf/Views/Report/ReportListSampleRows.h"
 
@@ -227,9 +228,59 @@ TEST_F(ReportListViewTest, RowsInRect) {
     }
 }
 
+namespace {
+
+// Rows of a label and a button, which keep track of the widgets bound to a row and of what the list asked for.
+class ButtonRows final : public ReportListRows {
+public:
+    explicit ButtonRows(std::vector<std::string> ids) : ids_(std::move(ids)) {}
+    explicit ButtonRows(std::size_t count) {
+        for (std::size_t row = 0; row < count; ++row) ids_.push_back("row-" + std::to_string(row));
+    }
+
+    std::size_t count() const override { return ids_.size(); }
+    std::string id(std::size_t row) const override { return ids_[row]; }
+    std::string kind(std::size_t) const override { return "button"; }
+    Gtk::Widget* create(std::size_t row) override {
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+        box->append(*testing::makeWrappedLabel(""));
+        box->append(*Gtk::make_managed<Gtk::Button>());
+        created.push_back(ids_[row]);
+        bind(*box, row);
+        return box;
+    }
+    bool rebind(Gtk::Widget& widget, std::size_t row) override {
+        rebound.push_back(ids_[row]);
+        bind(widget, row);
+        return true;
+    }
+    bool update(Gtk::Widget& widget, std::size_t row) override {
+        updated.push_back(ids_[row]);
+        bind(widget, row);
+        return true;
+    }
+    void unbind(Gtk::Widget& widget) override { bound.erase(&widget); }
+
+    static Gtk::Button& button(Gtk::Widget& row) { return *static_cast<Gtk::Button*>(row.get_last_child()); }
+
+    std::vector<std::string> created, rebound, updated;
+    std::set<Gtk::Widget*> bound;
+
+private:
+    void bind(Gtk::Widget& widget, std::size_t row) {
+        static_cast<Gtk::Label*>(widget.get_first_child())->set_text(rowText(row % 13));
+        button(widget).set_label(ids_[row]);
+        bound.insert(&widget);
+    }
+
+    std::vector<std::string> ids_;
+};
+
+}  // namespace
+
 // GTK 4 offers no way to post a key event, so a press is handed to the list's key controllers in the order GTK
 // would: the capture phase first, then the bubble phase until one handles it.
-bool pressKey(Gtk::Widget& widget, guint keyval) {
+bool pressKey(Gtk::Widget& widget, guint keyval, GdkModifierType state = GdkModifierType(0)) {
     std::vector<GtkEventController*> capture, bubble;
     auto controllers = gtk_widget_observe_controllers(widget.gobj());
     for (guint index = 0; index < g_list_model_get_n_items(controllers); ++index) {
@@ -244,7 +295,7 @@ bool pressKey(Gtk::Widget& widget, guint keyval) {
     for (auto* phase : {&capture, &bubble}) {
         for (auto* controller : *phase) {
             gboolean handled = FALSE;
-            g_signal_emit_by_name(controller, "key-pressed", keyval, 0u, GdkModifierType(0), &handled);
+            g_signal_emit_by_name(controller, "key-pressed", keyval, 0u, state, &handled);
             if (handled) return true;
         }
     }
@@ -252,7 +303,7 @@ bool pressKey(Gtk::Widget& widget, guint keyval) {
 }
 
 TEST_F(ReportListViewTest, NavigationKeysMoveTheFocusBetweenRowsAndAreReported) {
-    show(std::make_shared<LabelRows>(300));
+    show(std::make_shared<ButtonRows>(300));
     const double page = list->visibleRect().height;
     struct Case {
         const char* name;
@@ -280,7 +331,7 @@ TEST_F(ReportListViewTest, NavigationKeysMoveTheFocusBetweenRowsAndAreReported) 
         {"keypad page down", 0, GDK_KEY_KP_Page_Down, ReportNavigationKey::pageDown, std::nullopt},
         {"page up", 200, GDK_KEY_Page_Up, ReportNavigationKey::pageUp, std::nullopt},
         {"keypad page up", 200, GDK_KEY_KP_Page_Up, ReportNavigationKey::pageUp, std::nullopt},
-        {"left is reported and moves nothing", 7, GDK_KEY_Left, ReportNavigationKey::left, 7},
+        {"left is reported and stays in the row", 7, GDK_KEY_Left, ReportNavigationKey::left, 7},
         {"keypad right", 7, GDK_KEY_KP_Right, ReportNavigationKey::right, 7},
         {"a letter", 7, GDK_KEY_a, ReportNavigationKey::other, 7},
         {"enter", 7, GDK_KEY_Return, ReportNavigationKey::other, 7},
@@ -315,13 +366,29 @@ TEST_F(ReportListViewTest, NavigationKeysMoveTheFocusBetweenRowsAndAreReported) 
     }
 }
 
-TEST_F(ReportListViewTest, FocusLeavesARowThatScrollsAway) {
-    show(std::make_shared<LabelRows>(1'000));
+TEST_F(ReportListViewTest, TheFocusedRowStaysBuiltWhileItIsScrolledAway) {
+    show(std::make_shared<ButtonRows>(1'000));
     ASSERT_TRUE(list->focusRow(2));
-    list->scrollToY(list->rectOfRow(600).y);
+    auto* focused = window.get_focus();
+    ASSERT_EQ(focused, &ButtonRows::button(*list->rowWidget(2)));
+    for (std::size_t row : {600, 999, 300}) {
+        SCOPED_TRACE(row);
+        list->scrollToY(list->rectOfRow(row).y);
+        settle();
+        EXPECT_EQ(list->focusedRow(), 2u);
+        EXPECT_EQ(window.get_focus(), focused) << "the focused control is neither recycled nor let go";
+        EXPECT_FALSE(list->rowsInRect(list->visibleRect()).first <= 2) << "the row is off screen";
+    }
+    list->scrollToY(0);
     settle();
-    EXPECT_EQ(list->focusedRow(), std::nullopt);
-    EXPECT_EQ(window.get_focus(), list) << "the focus stays in the list";
+    EXPECT_EQ(window.get_focus(), focused);
+    EXPECT_EQ(list->rowWidget(2), focused->get_parent());
+
+    // A row of text alone takes no focus: the list keeps it, with the row in view.
+    show(std::make_shared<LabelRows>(1'000));
+    ASSERT_TRUE(list->focusRow(500));
+    EXPECT_EQ(window.get_focus(), list);
+    EXPECT_EQ(list->rowsInRect(list->visibleRect()).first <= 500 && list->rowsInRect(list->visibleRect()).second > 500, true);
 }
 
 TEST_F(ReportListViewTest, NestedAnchorsAreFoundInsideRealisedRows) {
@@ -389,7 +456,7 @@ TEST_F(ReportListViewTest, AccessibleRolesAndScreenshot) {
     auto* wrapper = list->rowWidget(0)->get_parent();
     EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(wrapper->gobj())), GTK_ACCESSIBLE_ROLE_LIST_ITEM);
     EXPECT_EQ(ReaderNestedAnchor::id(*wrapper), "row-0") << "each row carries its id";
-    EXPECT_TRUE(wrapper->get_focusable());
+    EXPECT_FALSE(wrapper->get_focusable()) << "a row is no focus stop of its own";
     EXPECT_TRUE(list->has_css_class("view"));
 
     list->scrollToY(list->rectOfRow(7'003).y + 12);
@@ -399,55 +466,6 @@ TEST_F(ReportListViewTest, AccessibleRolesAndScreenshot) {
 }
 
 
-namespace {
-
-// Rows of a label and a button, which keep track of the widgets bound to a row and of what the list asked for.
-class ButtonRows final : public ReportListRows {
-public:
-    explicit ButtonRows(std::vector<std::string> ids) : ids_(std::move(ids)) {}
-    explicit ButtonRows(std::size_t count) {
-        for (std::size_t row = 0; row < count; ++row) ids_.push_back("row-" + std::to_string(row));
-    }
-
-    std::size_t count() const override { return ids_.size(); }
-    std::string id(std::size_t row) const override { return ids_[row]; }
-    std::string kind(std::size_t) const override { return "button"; }
-    Gtk::Widget* create(std::size_t row) override {
-        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
-        box->append(*testing::makeWrappedLabel(""));
-        box->append(*Gtk::make_managed<Gtk::Button>());
-        created.push_back(ids_[row]);
-        bind(*box, row);
-        return box;
-    }
-    bool rebind(Gtk::Widget& widget, std::size_t row) override {
-        rebound.push_back(ids_[row]);
-        bind(widget, row);
-        return true;
-    }
-    bool update(Gtk::Widget& widget, std::size_t row) override {
-        updated.push_back(ids_[row]);
-        bind(widget, row);
-        return true;
-    }
-    void unbind(Gtk::Widget& widget) override { bound.erase(&widget); }
-
-    static Gtk::Button& button(Gtk::Widget& row) { return *static_cast<Gtk::Button*>(row.get_last_child()); }
-
-    std::vector<std::string> created, rebound, updated;
-    std::set<Gtk::Widget*> bound;
-
-private:
-    void bind(Gtk::Widget& widget, std::size_t row) {
-        static_cast<Gtk::Label*>(widget.get_first_child())->set_text(rowText(row % 13));
-        button(widget).set_label(ids_[row]);
-        bound.insert(&widget);
-    }
-
-    std::vector<std::string> ids_;
-};
-
-}  // namespace
 
 TEST_F(ReportListViewTest, RowsWhoseIDsStayKeepTheirWidgets) {
     struct Case {
@@ -570,26 +588,184 @@ TEST_F(ReportListViewTest, TabReachesEveryControlOfEveryRowAndKeepsItInView) {
                bounds.origin.y + bounds.size.height <= list->visibleRect().height + 0.5;
     };
 
-    // Forward: each row, then its button, in order, each one on screen when it has the focus.
-    std::size_t expected = 0;
-    for (std::size_t step = 0; step < 2 * kRows && expected < kRows; ++step) {
+    // Forward: each row's button, in order, one stop per row, each on screen when it has the focus.
+    for (std::size_t expected = 0; expected < kRows; ++expected) {
         ASSERT_TRUE(tab(GTK_DIR_TAB_FORWARD));
         auto* focus = window.get_focus();
         ASSERT_NE(focus, nullptr);
-        ASSERT_TRUE(inView(*focus)) << "step " << step;
-        ASSERT_EQ(list->focusedRow(), expected) << "step " << step;
-        if (focusedButtonRow()) ++expected;
+        ASSERT_TRUE(inView(*focus)) << "row " << expected;
+        ASSERT_EQ(focusedButtonRow(), expected);
     }
-    EXPECT_EQ(expected, kRows) << "the last row's button was reached";
     ASSERT_TRUE(tab(GTK_DIR_TAB_FORWARD));
     EXPECT_EQ(window.get_focus(), after) << "past the last row the focus leaves the list";
 
     // Backward from below: into the last row's button, then on up.
     ASSERT_TRUE(tab(GTK_DIR_TAB_BACKWARD));
     EXPECT_EQ(focusedButtonRow(), kRows - 1);
-    for (int step = 0; step < 6; ++step) ASSERT_TRUE(tab(GTK_DIR_TAB_BACKWARD));
-    EXPECT_EQ(list->focusedRow(), kRows - 4);
+    for (int step = 0; step < 3; ++step) ASSERT_TRUE(tab(GTK_DIR_TAB_BACKWARD));
+    EXPECT_EQ(focusedButtonRow(), kRows - 4);
     EXPECT_TRUE(inView(*window.get_focus()));
+}
+
+namespace {
+
+// Rows like a link's in the report: a main button, then two secondary actions; every fifth row has only a
+// secondary one, and every tenth row opens a section. Rows rebuild their widgets when their rows come anew.
+class ActionRows final : public ReportListRows {
+public:
+    explicit ActionRows(std::size_t count, bool keepWidgets = true) : count_(count), keepWidgets_(keepWidgets) {}
+
+    std::size_t count() const override { return count_; }
+    std::string id(std::size_t row) const override { return "row-" + std::to_string(row); }
+    std::string kind(std::size_t row) const override { return row % 5 == 4 ? "lone" : "actions"; }
+    bool startsSection(std::size_t row) const override { return row % 10 == 0; }
+    Gtk::Widget* create(std::size_t row) override {
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
+        if (row % 5 != 4) box->append(*Gtk::make_managed<Gtk::Button>());
+        for (int index = 0; index < (row % 5 == 4 ? 1 : 2); ++index) {
+            auto* secondary = Gtk::make_managed<Gtk::Button>();
+            Accessibility::markSecondary(*secondary);
+            box->append(*secondary);
+        }
+        rebind(*box, row);
+        return box;
+    }
+    bool rebind(Gtk::Widget& widget, std::size_t row) override {
+        int index = 0;
+        for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling(), ++index) {
+            auto* button = static_cast<Gtk::Button*>(child);
+            const bool secondary = Accessibility::isSecondary(*button);
+            button->set_label((secondary ? "secondary " + std::to_string(index) + " of " : "main ") + id(row));
+            if (secondary) button->set_tooltip_text(button->get_label());
+            button->signal_clicked().connect([this, label = std::string(button->get_label())] { clicked.push_back(label); });
+        }
+        return true;
+    }
+    bool update(Gtk::Widget& widget, std::size_t row) override { return keepWidgets_ && rebind(widget, row); }
+
+    std::vector<std::string> clicked;
+
+private:
+    std::size_t count_;
+    bool keepWidgets_;
+};
+
+std::string focusedLabel(Gtk::Window& window) {
+    auto* button = dynamic_cast<Gtk::Button*>(window.get_focus());
+    return button ? std::string(button->get_label()) : std::string();
+}
+
+}  // namespace
+
+TEST_F(ReportListViewTest, TabPassesOverSecondaryActionsWhichArrowsAndTheRowMenuReach) {
+    show(std::make_shared<ActionRows>(40), 640, 300);
+    const auto tab = [&] { return gtk_widget_child_focus(GTK_WIDGET(window.gobj()), GTK_DIR_TAB_FORWARD); };
+    std::vector<std::string> stops;
+    ASSERT_TRUE(list->focusRow(0));
+    stops.push_back(focusedLabel(window));
+    for (int step = 0; step < 6; ++step) {
+        ASSERT_TRUE(tab());
+        stops.push_back(focusedLabel(window));
+    }
+    // A row with nothing but a secondary action keeps it as a stop, or the keyboard could never reach it.
+    EXPECT_EQ(stops, (std::vector<std::string>{"main row-0", "main row-1", "main row-2", "main row-3",
+                                               "secondary 0 of row-4", "main row-5", "main row-6"}));
+
+    ASSERT_TRUE(list->focusRow(2));
+    ASSERT_EQ(focusedLabel(window), "main row-2");
+    struct Step {
+        guint key;
+        const char* focusedAfter;
+    };
+    for (const Step& step : {Step{GDK_KEY_Right, "secondary 1 of row-2"}, Step{GDK_KEY_Right, "secondary 2 of row-2"},
+                             Step{GDK_KEY_Right, "secondary 2 of row-2"}, Step{GDK_KEY_Left, "secondary 1 of row-2"},
+                             Step{GDK_KEY_Left, "main row-2"}, Step{GDK_KEY_Left, "main row-2"}}) {
+        EXPECT_TRUE(pressKey(*list, step.key));
+        EXPECT_EQ(focusedLabel(window), step.focusedAfter);
+    }
+
+    // Shift+F10 and the menu key offer the row's secondary actions, named as their buttons are.
+    for (const auto& [key, state] : {std::pair{GDK_KEY_F10, GDK_SHIFT_MASK}, std::pair{GDK_KEY_Menu, GdkModifierType(0)}}) {
+        ASSERT_TRUE(pressKey(*list, key, state));
+        auto* menu = list->rowActionsMenu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->get_visible());
+        auto model = menu->get_menu_model();
+        ASSERT_EQ(model->get_n_items(), 2);
+        const auto label = model->get_item_attribute(1, Gio::MenuModel::Attribute::LABEL, Glib::VARIANT_TYPE_STRING);
+        EXPECT_EQ(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(label).get(), "secondary 2 of row-2");
+        menu->popdown();
+        ASSERT_TRUE(list->focusRow(2));
+    }
+    // Chosen, the entry does what its button does.
+    auto rows = std::dynamic_pointer_cast<ActionRows>(list->rows());
+    ASSERT_TRUE(list->showRowActions());
+    ASSERT_TRUE(list->activate_action("report-row.secondary", Glib::Variant<int>::create(1)));
+    // A button acts once its press is drawn.
+    runMainLoopUntil([&] { return !rows->clicked.empty(); }, std::chrono::seconds(2));
+    EXPECT_EQ(rows->clicked, std::vector<std::string>{"secondary 2 of row-2"});
+    list->rowActionsMenu()->popdown();
+
+    // A row of text alone has no menu to offer.
+    show(std::make_shared<LabelRows>(10));
+    ASSERT_TRUE(list->grab_focus());
+    EXPECT_FALSE(pressKey(*list, GDK_KEY_Menu));
+}
+
+TEST_F(ReportListViewTest, ControlKeysWithUpAndDownMoveBetweenSections) {
+    show(std::make_shared<ActionRows>(60), 640, 300);
+    ASSERT_TRUE(list->focusRow(3));
+    struct Step {
+        guint key;
+        std::size_t sectionRow;
+    };
+    for (const Step& step : {Step{GDK_KEY_Down, 10}, Step{GDK_KEY_Down, 20}, Step{GDK_KEY_Up, 10}, Step{GDK_KEY_Up, 0},
+                             Step{GDK_KEY_Up, 0}}) {
+        EXPECT_TRUE(pressKey(*list, step.key, GDK_CONTROL_MASK));
+        settle();
+        EXPECT_EQ(list->focusedRow(), step.sectionRow);
+        EXPECT_EQ(focusedLabel(window), "main row-" + std::to_string(step.sectionRow));
+        EXPECT_NEAR(list->visibleRect().y, list->rectOfRow(step.sectionRow).y, 1.0) << "the section at the top";
+    }
+    // From inside a section, up goes to its own start.
+    ASSERT_TRUE(list->focusRow(25));
+    EXPECT_TRUE(pressKey(*list, GDK_KEY_Up, GDK_CONTROL_MASK));
+    EXPECT_EQ(list->focusedRow(), 20u);
+}
+
+TEST_F(ReportListViewTest, AFocusedControlKeepsTheFocusWhenItsRowIsBuiltAnew) {
+    struct Case {
+        const char* name;
+        std::size_t focusedRow;
+        bool keepWidgets;
+        std::size_t rowsAfter;
+        std::string focusedAfter;  // empty: the list itself
+    };
+    const Case cases[] = {
+        {"the row's widget is kept", 3, true, 40, "main row-3"},
+        {"the row is built anew", 3, false, 40, "main row-3"},
+        {"a secondary action of a row built anew", 7, false, 40, "secondary 1 of row-7"},
+        {"the row is built anew while scrolled away", 2, false, 400, "main row-2"},
+        {"the row is gone", 30, false, 20, ""},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        show(std::make_shared<ActionRows>(400), 640, 300);
+        ASSERT_TRUE(list->focusRow(testCase.focusedRow));
+        if (testCase.focusedAfter.starts_with("secondary")) ASSERT_TRUE(pressKey(*list, GDK_KEY_Right));
+        if (testCase.rowsAfter == 400) {
+            list->scrollToY(list->rectOfRow(200).y);
+            settle();
+        }
+        list->setRows(std::make_shared<ActionRows>(testCase.rowsAfter, testCase.keepWidgets));
+        settle();
+        if (testCase.focusedAfter.empty()) {
+            EXPECT_EQ(window.get_focus(), list);
+        } else {
+            EXPECT_EQ(focusedLabel(window), testCase.focusedAfter);
+            EXPECT_EQ(list->focusedRow(), testCase.focusedRow);
+        }
+    }
 }
 
 }  // namespace ReportListViewTests

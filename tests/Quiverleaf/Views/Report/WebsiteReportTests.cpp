@@ -4,6 +4,7 @@
 #include <gtkmm/window.h>
 
 #include <functional>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -23,6 +24,7 @@
 #include "Quiverleaf/Views/Report/Content/ReaderDocumentSection.h"
 #include "Quiverleaf/Views/Report/Panes/CrawlingSummary.h"
 #include "Quiverleaf/Views/Report/Panes/ReviewList.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 #include "Quiverleaf/Views/Report/WebsiteReportRow.h"
 
 namespace quiverleaf {
@@ -548,15 +550,89 @@ TEST_F(WebsiteReportTest, TabReachesTheLastControlOfALongReport) {
         ASSERT_TRUE(focus && focus->is_ancestor(list)) << "step " << step;
         const auto now = list.focusedRow();
         ASSERT_TRUE(now.has_value()) << "step " << step;
-        if (*now < row) rowBeforeWrap = row;
-        ASSERT_LE(*now, row + 1) << "no row is skipped, step " << step;
+        if (*now < row) {
+            rowBeforeWrap = row;
+            break;
+        }
         row = *now;
         graphene_rect_t bounds;
         ASSERT_TRUE(gtk_widget_compute_bounds(focus->gobj(), list.gobj(), &bounds));
         ASSERT_GE(bounds.origin.y + bounds.size.height, 0) << "step " << step;
         ASSERT_LE(bounds.origin.y, list.visibleRect().height) << "step " << step;
     }
-    EXPECT_EQ(rowBeforeWrap, last) << "every row was passed through to the last one";
+    EXPECT_EQ(rowBeforeWrap, last) << "the last row's control was reached";
+}
+
+// A real article's shape: long paragraphs full of inline links, each to a page of its own, and a list of them.
+std::string articleOfLinks(int links) {
+    std::string html = "<title>Article</title><main><h1>Article</h1>";
+    int made = 0;
+    while (made < links) {
+        html += "<p>";
+        for (int inParagraph = 0; inParagraph < 12 && made < links; ++inParagraph, ++made) {
+            html += "Some running words about <a href=\"/wiki/topic-" + std::to_string(made) + "\">topic " +
+                    std::to_string(made) + "</a>, which leads on to more of the article's text, ";
+        }
+        html += "and so it ends.</p>";
+        if (made % 120 == 0) html += "<h2>Section " + std::to_string(made) + "</h2>";
+    }
+    return html + "</main>";
+}
+
+TEST_F(WebsiteReportTest, AnArticleOfLinksTakesOneTabStopPerLinkOrControl) {
+    constexpr int kLinks = 850;
+    harness.pages["https://example.com/article"] = articleOfLinks(kLinks);
+    harness.visit("https://example.com/article");
+    ASSERT_TRUE(waitUntilDrawn(window));
+    auto& list = report->list();
+    ASSERT_TRUE(list.focusRow(0));
+    std::size_t stops = 1, row = list.focusedRow().value_or(0);
+    std::set<std::size_t> rowsStoppedIn{row};
+    for (std::size_t step = 0; step < 20'000; ++step) {
+        ASSERT_TRUE(gtk_widget_child_focus(GTK_WIDGET(window.gobj()), GTK_DIR_TAB_FORWARD));
+        const auto now = list.focusedRow();
+        ASSERT_TRUE(now.has_value()) << "every stop is a control inside a row, step " << step;
+        if (*now < row) break;  // round again at the top
+        auto* focus = window.get_focus();
+        EXPECT_FALSE(Accessibility::isSecondary(*focus)) << "a secondary action is no stop, row " << *now;
+        ++stops;
+        row = *now;
+        rowsStoppedIn.insert(row);
+    }
+    // Each link's row in the Links pane is one stop; the content's paragraphs hold their links in one text each.
+    EXPECT_LE(stops, static_cast<std::size_t>(kLinks) + rowsStoppedIn.size()) << stops << " stops";
+    EXPECT_GE(stops, static_cast<std::size_t>(kLinks)) << "every link's row was reached";
+    std::cout << "Tab stops through the report of " << kLinks << " links: " << stops << "\n";
+}
+
+TEST_F(WebsiteReportTest, AFocusedControlKeepsTheFocusWhenTheCaptureReplacesTheReport) {
+    harness.pages["https://example.com/second"] = pageOf(30, "Second page");
+    harness.visit("https://example.com/second");
+    ASSERT_TRUE(waitUntilDrawn(window));
+    ASSERT_TRUE(navigate(paneID(ReaderPane::links), ReaderPane::links));
+    auto& list = report->list();
+    turnMainLoop();
+    const auto [first, end] = list.rowsInRect(list.visibleRect());
+    std::optional<std::string> focusedID;
+    for (std::size_t row = first; row < end && !focusedID; ++row) {
+        if (report->rowIDs()[row].find("destination") == std::string::npos) continue;
+        if (list.focusRow(row)) focusedID = report->rowIDs()[row];
+    }
+    ASSERT_TRUE(focusedID.has_value());
+    auto* before = window.get_focus();
+    ASSERT_NE(before, nullptr);
+    const std::string type = G_OBJECT_TYPE_NAME(before->gobj());
+
+    harness.deliverCapture("https://example.com/second", pageOf(30, "Second page"));
+    harness.settle();
+    ASSERT_EQ(harness.model->snapshot()->provenance.origin, quiverbed::ResponseProvenance::Origin::webKitDOM);
+    turnMainLoop();
+    auto* after = window.get_focus();
+    ASSERT_NE(after, nullptr);
+    const auto row = list.focusedRow();
+    ASSERT_TRUE(row.has_value()) << "the focus stays in a row, not on the list or nowhere";
+    EXPECT_EQ(report->rowIDs()[*row], *focusedID);
+    EXPECT_EQ(G_OBJECT_TYPE_NAME(after->gobj()), type) << "the same control of the row";
 }
 
 }  // namespace WebsiteReportTests

@@ -243,14 +243,10 @@ TEST(SchemaPaneTest, ALongValueIsShortenedAndCanBeShownAndCopiedWhole) {
 
     auto* copy = findButton(*pane, "Copy whole text");
     ASSERT_TRUE(copy);
+    // Through the window's clipboard, like every other copy.
     click(*copy);
-    std::optional<std::string> copied;
-    auto clipboard = copy->get_clipboard();
-    clipboard->read_text_async([&](Glib::RefPtr<Gio::AsyncResult>& result) {
-        copied = std::string(clipboard->read_text_finish(result));
-    });
-    ASSERT_TRUE(runMainLoopUntil([&] { return copied.has_value(); }));
-    EXPECT_EQ(*copied, image);
+    EXPECT_EQ(harness.clipboard->text, image);
+    EXPECT_EQ(harness.clipboard->writes, 1);
 }
 
 TEST(AccessPaneTest, ShowsAnHTTPInspectionAndInspectsRowsByTheirSnapshotIndex) {

@@ -1,0 +1,47 @@
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
+
+#include <gtk/gtk.h>
+
+namespace quiverleaf::Accessibility {
+
+namespace {
+constexpr const char* kSecondaryKey = "quiverleaf-secondary-action";
+}
+
+void setName(Gtk::Widget& widget, const std::string& name) {
+    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, name.c_str(), -1);
+}
+
+void setDescription(Gtk::Widget& widget, const std::string& description) {
+    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                   description.c_str(), -1);
+}
+
+void setHidden(Gtk::Widget& widget, bool hidden) {
+    gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, hidden ? TRUE : FALSE,
+                                -1);
+}
+
+void makeDecorative(Gtk::Widget& widget) {
+    g_object_set(widget.gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
+    setHidden(widget);
+}
+
+void makeHeading(Gtk::Widget& widget, int level) {
+    g_object_set(widget.gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_HEADING, nullptr);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LEVEL, level, -1);
+}
+
+void setPosition(Gtk::Widget& widget, std::size_t position, std::size_t setSize) {
+    gtk_accessible_update_relation(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_RELATION_POS_IN_SET,
+                                   static_cast<int>(position), GTK_ACCESSIBLE_RELATION_SET_SIZE,
+                                   static_cast<int>(setSize), -1);
+}
+
+void markSecondary(Gtk::Widget& widget) { g_object_set_data(G_OBJECT(widget.gobj()), kSecondaryKey, GINT_TO_POINTER(1)); }
+
+bool isSecondary(const Gtk::Widget& widget) {
+    return g_object_get_data(G_OBJECT(const_cast<GtkWidget*>(widget.gobj())), kSecondaryKey) != nullptr;
+}
+
+} // namespace quiverleaf::Accessibility

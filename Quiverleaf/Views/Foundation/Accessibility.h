@@ -1,0 +1,31 @@
+// What assistive technologies are told about a widget beyond what GTK works out itself. Every name, heading and
+// position the views give goes through here, so one rule holds for all of them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include <gtkmm/widget.h>
+
+namespace quiverleaf::Accessibility {
+
+// The name a screen reader reads; without one GTK offers the widget's type name ("gtkmm__GtkButton").
+void setName(Gtk::Widget& widget, const std::string& name);
+// Read after the name, as a hint.
+void setDescription(Gtk::Widget& widget, const std::string& description);
+// Seen but not said: a decorative symbol or a rule between parts. A hidden widget leaves the tree with its children.
+void setHidden(Gtk::Widget& widget, bool hidden = true);
+// A symbol that only decorates, beside a text or inside a named control: left out of the tree. Only before the
+// widget is first shown.
+void makeDecorative(Gtk::Widget& widget);
+// A heading of the given level, 1 the highest. Only before the widget is first shown: a role is fixed from then on.
+void makeHeading(Gtk::Widget& widget, int level);
+// "3 of 850": the widget's place among its siblings, counting those not built.
+void setPosition(Gtk::Widget& widget, std::size_t position, std::size_t setSize);
+
+// A row's secondary action (inspecting the evidence, opening the destination) is no stop of its own for Tab:
+// the keyboard reaches it from the row's main control with the arrow keys or the row's menu.
+void markSecondary(Gtk::Widget& widget);
+bool isSecondary(const Gtk::Widget& widget);
+
+} // namespace quiverleaf::Accessibility
