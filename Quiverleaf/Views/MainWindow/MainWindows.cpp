@@ -2,6 +2,8 @@
 
 #include <glibmm/main.h>
 
+#include "QuiverbedCore/System/AllocatorPolicy.h"
+
 namespace quiverleaf {
 
 MainWindows::MainWindows(Gtk::Application& application) : application_(application) {
@@ -28,7 +30,10 @@ void MainWindows::closeAll() {
 
 void MainWindows::release(Gtk::Window* window) {
     // Only compared, never followed: another kind of window, or one already gone, matches none.
-    std::erase_if(windows_, [window](const auto& open) { return static_cast<Gtk::Window*>(open.get()) == window; });
+    const auto released =
+        std::erase_if(windows_, [window](const auto& open) { return static_cast<Gtk::Window*>(open.get()) == window; });
+    // The allocator would keep most of what a window held for reuse that may never come.
+    if (released > 0) quiverbed::returnFreedMemory();
 }
 
 } // namespace quiverleaf
