@@ -42,6 +42,11 @@ double residentMiB() {
 }
 
 double heapInUseMiB() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+// What the allocator holds from the system, in use or not: tells its share of the resident memory from the rest.
+double heapHeldMiB() {
+    const auto info = mallinfo2();
+    return static_cast<double>(info.arena + info.hblkhd) / (1024.0 * 1024.0);
+}
 
 template <typename Condition>
 bool turnUntil(Condition condition) {
@@ -73,7 +78,8 @@ void BM_WindowRounds(benchmark::State& state) {
 
     for (auto _ : state) {
         auto windows = std::make_unique<MainWindows>(*application);
-        std::printf("before      heap %7.1f MiB  resident %7.1f MiB\n", heapInUseMiB(), residentMiB());
+        std::printf("before      heap %7.1f MiB  held %7.1f MiB  resident %7.1f MiB\n", heapInUseMiB(), heapHeldMiB(),
+                    residentMiB());
         double firstResident = 0;
         double previousResident = 0;
         for (int round = 1; round <= kRounds; ++round) {
@@ -90,10 +96,10 @@ void BM_WindowRounds(benchmark::State& state) {
             }
             window.close();
             turnUntil([&] { return windows->size() == 0; });
-            turnFor(std::chrono::milliseconds(500));  // what the workers still let go of
+            turnFor(std::chrono::milliseconds(1500));  // past the window's late release
             const double resident = residentMiB();
-            std::printf("round %d     heap %7.1f MiB  resident %7.1f MiB  added %+6.1f MiB\n", round, heapInUseMiB(),
-                        resident, round == 1 ? 0.0 : resident - previousResident);
+            std::printf("round %d     heap %7.1f MiB  held %7.1f MiB  resident %7.1f MiB  added %+6.1f MiB\n", round,
+                        heapInUseMiB(), heapHeldMiB(), resident, round == 1 ? 0.0 : resident - previousResident);
             std::fflush(stdout);
             if (round == 1) firstResident = resident;
             previousResident = resident;

@@ -5,6 +5,11 @@
 #include "QuiverbedCore/System/AllocatorPolicy.h"
 
 namespace quiverleaf {
+namespace {
+
+constexpr unsigned kLateReleaseMilliseconds = 1000;
+
+}  // namespace
 
 MainWindows::MainWindows(Gtk::Application& application) : application_(application) {
     // A closed window is destroyed by the toolkit, which takes it out of the application without hiding it first;
@@ -32,8 +37,11 @@ void MainWindows::release(Gtk::Window* window) {
     // Only compared, never followed: another kind of window, or one already gone, matches none.
     const auto released =
         std::erase_if(windows_, [window](const auto& open) { return static_cast<Gtk::Window*>(open.get()) == window; });
-    // The allocator would keep most of what a window held for reuse that may never come.
-    if (released > 0) quiverbed::returnFreedMemory();
+    // The allocator would keep most of what a window held for reuse that may never come. What the workers and
+    // the web views still let go of afterwards goes back a moment later.
+    if (released == 0) return;
+    quiverbed::returnFreedMemory();
+    Glib::signal_timeout().connect_once([] { quiverbed::returnFreedMemory(); }, kLateReleaseMilliseconds);
 }
 
 } // namespace quiverleaf
