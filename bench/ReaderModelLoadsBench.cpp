@@ -2,13 +2,15 @@
 // have (long paragraphs with inline links, tables, lists), wired as the application wires its windows: the page
 // comes over HTTP from a server in a child process (so its threads are not counted), the inspection runs on the
 // application's inspection worker, the rest on its shared pool. Prints the most threads and the most resident
-// memory the process held above where it started, and when the last page was shown.
+// memory the process held above where it started, and when the last page was shown. A second benchmark times how
+// soon a stopped analysis and render cache end.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -21,7 +23,10 @@
 #include <string>
 #include <thread>
 
+#include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
+#include "QuiverbedCore/System/CancellationError.h"
 #include "Quiverleaf/Model/Foundation/ApplicationWorkers.h"
+#include "Quiverleaf/Model/Presentation/ReaderRenderCache.h"
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Support/LocalHTTPServer.h"
 #include "SyntheticPages.h"
@@ -246,5 +251,53 @@ void BM_RapidLoadsOfALargePage(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RapidLoadsOfALargePage)->Arg(1)->Arg(100)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// How soon a superseded load's work ends: the analysis (with its parse) and the render cache of the same page are
+// built on a thread and stopped at points spread over the whole build; prints the longest and the mean time from
+// the stop request to the end of the work.
+void BM_StopLatencyOfAnalysisAndRenderCache(benchmark::State& state) {
+    const auto source = quiverbed::SourceCapture::fromHTML(pageHTML());
+    const std::string url = "https://example.com/articles/large";
+    const quiverbed::ResponseProvenance provenance(quiverbed::ResponseProvenance::Origin::http, url, url,
+                                                   quiverbed::Timestamp{}, quiverbed::RequestProfile{"Bench", "", {}},
+                                                   200, {}, {}, std::nullopt);
+    const auto whole = [&](const std::stop_token& stop) {
+        auto [snapshot, document] = quiverbed::SnapshotAnalyzer().analyzeKeepingDocument(source, provenance, stop);
+        quiverleaf::ReaderRenderCache cache(quiverleaf::keptSnapshot(snapshot), std::move(document), nullptr, stop);
+        benchmark::DoNotOptimize(cache.id());
+    };
+    const auto started = SteadyClock::now();
+    whole({});
+    const auto buildTime = SteadyClock::now() - started;
+    double longest = 0;
+    double total = 0;
+    int stops = 0;
+    for (auto _ : state) {
+        for (int step = 1; step < 40; ++step) {
+            std::stop_source stop;
+            SteadyClock::time_point ended;
+            std::jthread worker([&] {
+                try {
+                    whole(stop.get_token());
+                } catch (const quiverbed::CancellationError&) {
+                }
+                ended = SteadyClock::now();
+            });
+            std::this_thread::sleep_for(buildTime * step / 40);
+            const auto requested = SteadyClock::now();
+            stop.request_stop();
+            worker.join();
+            if (ended < requested) continue;  // the work was done before the stop came
+            const double latency = std::chrono::duration<double, std::milli>(ended - requested).count();
+            longest = std::max(longest, latency);
+            total += latency;
+            ++stops;
+        }
+    }
+    state.counters["buildMs"] = std::chrono::duration<double, std::milli>(buildTime).count();
+    state.counters["longestStopMs"] = longest;
+    state.counters["meanStopMs"] = total / stops;
+}
+BENCHMARK(BM_StopLatencyOfAnalysisAndRenderCache)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace ReaderModelLoadsBench

@@ -264,6 +264,7 @@ SnapshotAnalysis SnapshotAnalyzer::analyzeKeepingDocument(const Shared<SourceCap
         report.limitations.emplace_back(kTruncatedStructuredData);
     }
     snapshot.schemaValidation = std::move(report);
+    throwIfStopRequested(stop);
 
     snapshot.diagnostics = document.diagnostics;
     snapshot.diagnostics.insert(snapshot.diagnostics.end(), structured.diagnostics.begin(),
@@ -273,10 +274,14 @@ SnapshotAnalysis SnapshotAnalyzer::analyzeKeepingDocument(const Shared<SourceCap
     if (images.copyBudgetReached) {
         markCut(snapshot.coverageRow(Capability::images), ImageExtractor::kCopyBudgetLimitation);
     }
+    throwIfStopRequested(stop);
 
     appendSchemaIssueFindings(snapshot);
+    throwIfStopRequested(stop);
     for (auto token : kCrawlerTokens) snapshot.policy.push_back(indexingRow(snapshot, token));
+    throwIfStopRequested(stop);
     appendPageFindings(snapshot, images.copyBudgetReached);
+    throwIfStopRequested(stop);
 
     if (provenance.origin == ResponseProvenance::Origin::webKitDOM) adjustForRenderedDOM(snapshot);
     return SnapshotAnalysis{std::move(snapshot), std::move(document)};
