@@ -1,4 +1,4 @@
-// The one way a stopped piece of work ends: whoever asked for the stop drops what it was waiting for.
+// How stopped work ends: whoever asked for the stop drops what it was waiting for.
 #pragma once
 
 #include <exception>
