@@ -13,6 +13,7 @@
 #include "QuiverbedCore/Extract/SiteTechnologyDetector.h"
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
 #include "QuiverbedCore/Extract/StructuredDataExtractor.h"
+#include "QuiverbedCore/System/CancellationError.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
 namespace quiverbed {
@@ -222,30 +223,39 @@ void adjustForRenderedDOM(PageSnapshot& snapshot) {
 
 }  // namespace
 
-PageSnapshot SnapshotAnalyzer::analyze(const Shared<SourceCapture>& source, const ResponseProvenance& provenance) const {
-    return std::move(analyzeKeepingDocument(source, provenance).snapshot);
+PageSnapshot SnapshotAnalyzer::analyze(const Shared<SourceCapture>& source, const ResponseProvenance& provenance,
+                                       const std::stop_token& stop) const {
+    return std::move(analyzeKeepingDocument(source, provenance, stop).snapshot);
 }
 
 SnapshotAnalysis SnapshotAnalyzer::analyzeKeepingDocument(const Shared<SourceCapture>& source,
-                                                          const ResponseProvenance& provenance) const {
-    auto document = StandardHTMLParser().parse(source, provenance.finalURL);
+                                                          const ResponseProvenance& provenance,
+                                                          const std::stop_token& stop) const {
+    auto document = StandardHTMLParser().parse(source, provenance.finalURL, stop);
     PageSnapshot snapshot(provenance, source);
 
+    // Each extraction is a few milliseconds on a large page: a stop is looked at between them.
     const ElementNames names(document);
+    throwIfStopRequested(stop);
     auto semantic = SemanticExtractor().extract(document, names);
+    throwIfStopRequested(stop);
     auto structured = StructuredDataExtractor::extract(document, names);
+    throwIfStopRequested(stop);
     snapshot.blocks = std::move(semantic.blocks);
     snapshot.headings = std::move(semantic.headings);
     snapshot.mainContent = std::move(semantic.mainContent);
 
     auto links = LinkExtractor::extractWithBudget(document, names);
+    throwIfStopRequested(stop);
     auto images = ImageExtractor().extractWithBudget(document, names);
+    throwIfStopRequested(stop);
     snapshot.links = std::move(links.links);
     snapshot.images = std::move(images.images);
     snapshot.metadata = MetadataExtractor().extract(document, names);
     snapshot.siteTechnology = SiteTechnologyDetector::detect(document, names, provenance);
     snapshot.structuredData = std::move(structured.blocks);
     snapshot.schemaFormats = std::move(structured.formats);
+    throwIfStopRequested(stop);
 
     auto report = SchemaVocabularyValidator::validate(snapshot.structuredData, document.urlResolver.effectiveBaseURL(),
                                                       SchemaValidationLimits::standard);
@@ -254,6 +264,7 @@ SnapshotAnalysis SnapshotAnalyzer::analyzeKeepingDocument(const Shared<SourceCap
         report.limitations.emplace_back(kTruncatedStructuredData);
     }
     snapshot.schemaValidation = std::move(report);
+    throwIfStopRequested(stop);
 
     snapshot.diagnostics = document.diagnostics;
     snapshot.diagnostics.insert(snapshot.diagnostics.end(), structured.diagnostics.begin(),
@@ -263,10 +274,14 @@ SnapshotAnalysis SnapshotAnalyzer::analyzeKeepingDocument(const Shared<SourceCap
     if (images.copyBudgetReached) {
         markCut(snapshot.coverageRow(Capability::images), ImageExtractor::kCopyBudgetLimitation);
     }
+    throwIfStopRequested(stop);
 
     appendSchemaIssueFindings(snapshot);
+    throwIfStopRequested(stop);
     for (auto token : kCrawlerTokens) snapshot.policy.push_back(indexingRow(snapshot, token));
+    throwIfStopRequested(stop);
     appendPageFindings(snapshot, images.copyBudgetReached);
+    throwIfStopRequested(stop);
 
     if (provenance.origin == ResponseProvenance::Origin::webKitDOM) adjustForRenderedDOM(snapshot);
     return SnapshotAnalysis{std::move(snapshot), std::move(document)};

@@ -1,6 +1,8 @@
 // Turns one captured page and its provenance into a complete page snapshot.
 #pragma once
 
+#include <stop_token>
+
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 #include "QuiverbedCore/Model/PageSnapshot.h"
 
@@ -17,11 +19,13 @@ struct SnapshotAnalyzer {
     // Synchronous and stateless; two analyses may run at once. Fails only where the parse fails: it throws
     // HTMLParserFailure (see StandardHTMLParser::parse for its cases). Beyond that only std::bad_alloc when
     // memory runs out, or std::runtime_error from a Unicode library installed without its data, can leave it.
-    // Everything incomplete after the parse is recorded in the snapshot.
-    PageSnapshot analyze(const Shared<SourceCapture>& source, const ResponseProvenance& provenance) const;
+    // Everything incomplete after the parse is recorded in the snapshot. Once a stop is requested it ends with
+    // CancellationError within a few milliseconds, and gives nothing.
+    PageSnapshot analyze(const Shared<SourceCapture>& source, const ResponseProvenance& provenance,
+                         const std::stop_token& stop = {}) const;
     // The same analysis, keeping the parsed document whole (its diagnostics too).
-    SnapshotAnalysis analyzeKeepingDocument(const Shared<SourceCapture>& source,
-                                            const ResponseProvenance& provenance) const;
+    SnapshotAnalysis analyzeKeepingDocument(const Shared<SourceCapture>& source, const ResponseProvenance& provenance,
+                                            const std::stop_token& stop = {}) const;
 };
 
 }  // namespace quiverbed

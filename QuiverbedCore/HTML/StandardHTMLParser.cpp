@@ -10,6 +10,7 @@
 
 #include "QuiverbedCore/HTML/HTMLDocumentTreeConversion.h"
 #include "QuiverbedCore/HTML/HTMLParser.h"
+#include "QuiverbedCore/System/CancellationError.h"
 
 #ifndef QUIVERBED_VERSION
 #error "QUIVERBED_VERSION must name the version of this library"
@@ -72,14 +73,23 @@ std::string_view StandardHTMLParser::failureDescription(HTMLParserError error) {
 }
 
 ParsedDocument StandardHTMLParser::parse(const Shared<SourceCapture>& source, const AbsoluteURL& documentURL) const {
+    return parse(source, documentURL, {});
+}
+
+ParsedDocument StandardHTMLParser::parse(const Shared<SourceCapture>& source, const AbsoluteURL& documentURL,
+                                         const std::stop_token& stop) const {
     if (!DocumentURLResolver::isHTTPURL(documentURL)) throw HTMLParserFailure(HTMLParserError::invalidDocumentURL);
     if (source->decodedHTML.size() > static_cast<std::size_t>(std::max<std::int64_t>(maximumSourceBytes, 0))) {
         throw HTMLParserFailure(HTMLParserError::documentTooLarge);
     }
 
     // The tree goes as soon as the list is made; its text stays with the list.
-    ParsedNodeList list = parsedNodes(HTMLParser::parse(source->decodedHTML, maximumNodes, maximumDepth), maximumNodes,
-                                      maximumDepth, attributeCopyBudget(source->decodedHTML.size()));
+    ParsedNodeList list = [&] {
+        auto tree = HTMLParser::parse(source->decodedHTML, maximumNodes, maximumDepth, stop);
+        throwIfStopRequested(stop);
+        return parsedNodes(std::move(tree), maximumNodes, maximumDepth, attributeCopyBudget(source->decodedHTML.size()));
+    }();
+    throwIfStopRequested(stop);
 
     const ParsedNode* base = list.base == ParsedNodePositions::kNone ? nullptr : &list.nodes[list.base];
     std::optional<std::string> baseHref;

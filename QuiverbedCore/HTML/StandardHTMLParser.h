@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stop_token>
 #include <string_view>
 
 #include "QuiverbedCore/HTML/ParsedDocument.h"
@@ -26,6 +27,10 @@ public:
     // maximumNodes nodes or a node deeper than maximumDepth; attributeBudgetExceeded when reopened elements
     // would copy their attributes beyond the budget for the source's size.
     ParsedDocument parse(const Shared<SourceCapture>& source, const AbsoluteURL& documentURL) const override;
+    // The same parse, which ends with CancellationError within a few hundred tokens of a stop request and then
+    // gives no document at all.
+    ParsedDocument parse(const Shared<SourceCapture>& source, const AbsoluteURL& documentURL,
+                         const std::stop_token& stop) const;
 
     // The sentence a reader is shown for a failure of a parse with the standard limits: what the page exceeded,
     // naming the limit; empty for a value outside the cases. The failure itself carries only its case.

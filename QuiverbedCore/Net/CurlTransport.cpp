@@ -54,6 +54,9 @@ bool configureAnonymousGet(CURL* easy, curl_slist* headers, curl_write_callback 
     set(CURLOPT_WRITEFUNCTION, onData);
     set(CURLOPT_WRITEDATA, receiver);
     set(CURLOPT_ERRORBUFFER, errorBuffer);
+    // A stopped transfer leaves a name lookup that hangs to its own detached thread instead of joining it, so
+    // neither a superseded load nor quitting waits on the resolver.
+    set(CURLOPT_QUICK_EXIT, 1L);
     return ok;
 }
 

@@ -25,7 +25,6 @@ constexpr std::string_view kInvalidLimitsMessage = "The request limits are inval
 constexpr std::string_view kUnsafeRequestProfileMessage =
     "This request profile contains an unsupported or unsafe header.";
 constexpr std::string_view kInvalidResponseMessage = "The server did not return an HTTP response.";
-constexpr std::string_view kCancellationMessage = "The operation was cancelled.";
 
 std::string joined(std::string_view a, std::string_view b, std::string_view c = {}) {
     std::string text;
@@ -87,8 +86,6 @@ bool isSafeProfile(const RequestProfile& profile) {
 }
 
 }  // namespace
-
-const char* CancellationError::what() const noexcept { return kCancellationMessage.data(); }
 
 HTTPFetchError::HTTPFetchError(Case value) : value_(std::move(value)), message_(std::visit(MessageOf{}, value_)) {}
 

@@ -11,6 +11,7 @@
 #include "QuiverbedCore/Model/Enumeration.h"
 #include "QuiverbedCore/Model/SourceAndEvidenceRecords.h"
 #include "QuiverbedCore/Model/Values.h"
+#include "QuiverbedCore/System/CancellationError.h"
 
 namespace quiverbed {
 
@@ -27,12 +28,6 @@ struct FetchResult {
     SourceCapture source;           // whole body, decoded text, "utf-8" / "iso-8859-1" / "us-ascii", complete
 
     bool operator==(const FetchResult&) const = default;
-};
-
-// The waiting caller's stop token was triggered: the fetch (or the inspection) ended without a result.
-class CancellationError : public std::exception {
-public:
-    const char* what() const noexcept override;
 };
 
 // A fetch that failed. Every case met after the request went out carries the provenance at the moment of

@@ -95,9 +95,11 @@ SnapshotAnalysis SnapshotInspector::inspectKeepingDocument(const AbsoluteURL& ur
     FetchResult page = pageFetcher().fetch(url, stopToken);
     const AbsoluteURL pageURL = page.provenance.finalURL;
 
-    // The stop request does not reach the analysis: once begun, it runs to its end. The fetched body becomes
-    // the snapshot's source as it is; passing it as a copy would hold the page twice while it is analysed.
-    SnapshotAnalysis analysis = SnapshotAnalyzer{}.analyzeKeepingDocument(std::move(page.source), page.provenance);
+    // A superseded inspection stops inside its analysis too, rather than finish a page nobody waits for. The
+    // fetched body becomes the snapshot's source as it is; passing it as a copy would hold the page twice while it
+    // is analysed.
+    SnapshotAnalysis analysis =
+        SnapshotAnalyzer{}.analyzeKeepingDocument(std::move(page.source), page.provenance, stopToken);
     PageSnapshot& snapshot = analysis.snapshot;
     if (stopToken.stop_requested()) throw CancellationError();
 

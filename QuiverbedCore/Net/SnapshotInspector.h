@@ -24,7 +24,7 @@ struct SnapshotInspector {
     // Throws the page fetch's HTTPFetchError or the analysis's HTMLParserFailure unchanged, or
     // CancellationError when the stop is requested; nothing about the robots.txt probe throws otherwise.
     // Beyond these, only what SnapshotAnalyzer::analyze names (running out of memory) can leave it.
-    // The stop request does not reach the analysis: it always finishes, and the stop is looked at after it.
+    // The stop request reaches the analysis, which ends within a few milliseconds of it.
     PageSnapshot inspect(const AbsoluteURL& url, std::stop_token stopToken = {}) const;
     // The same inspection, keeping the document the analysis parsed.
     SnapshotAnalysis inspectKeepingDocument(const AbsoluteURL& url, std::stop_token stopToken = {}) const;

@@ -10,4 +10,6 @@ void keepFreedMemoryForReuse() {
     mallopt(M_TRIM_THRESHOLD, static_cast<int>(kRetainedFreeHeapBytes));
 }
 
+void returnFreedMemory() { malloc_trim(0); }
+
 }  // namespace quiverbed

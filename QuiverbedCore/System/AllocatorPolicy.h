@@ -16,4 +16,8 @@ inline constexpr std::size_t kRetainedFreeHeapBytes = std::size_t{64} << 20;
 // are kept too. Process-wide: call once at start-up, before other threads allocate.
 void keepFreedMemoryForReuse();
 
+// Hands the freed heap of every arena back to the kernel at once, kept bytes included. For the moment a large
+// owner went (a closed window with its pages and renders), when nothing is about to reuse what it held.
+void returnFreedMemory();
+
 }  // namespace quiverbed

@@ -6,7 +6,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/window.h>
 
-#include "Quiverleaf/Model/Foundation/ThreadPerJobWorker.h"
+#include "Quiverleaf/Model/Foundation/ApplicationWorkers.h"
 #include "Quiverleaf/Platform/KeyFileSettingsStore.h"
 #include "Quiverleaf/Platform/SecretServicePageSpeedKeyStore.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
@@ -49,9 +49,9 @@ AppLanguageSettings& QuiverleafApp::language() {
 void QuiverleafApp::on_startup() {
     Gtk::Application::on_startup();
     installTextLookup(KeyFileSettingsStore::shared(), applicationBundle());
-    worker_ = std::make_shared<PooledBackgroundWorker>(
-        static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u)));
-    inspectionWorker_ = std::make_shared<ThreadPerJobWorker>();
+    auto workers = ApplicationWorkers::make();
+    worker_ = std::move(workers.compute);
+    inspectionWorker_ = std::move(workers.inspections);
 
     scheduler_ = std::make_shared<MainLoopScheduler>();
     mainWindows_ = std::make_unique<MainWindows>(*this);
@@ -94,7 +94,7 @@ ReaderView& QuiverleafApp::newMainWindow() {
     // Each window its own web engine, scheduler, browser, clipboard and dialogs; the rest is shared.
     auto& window = mainWindows_->open(ReaderView::Shared{bookmarks(), KeyFileSettingsStore::shared(), worker_,
                                                          std::make_shared<SecretServicePageSpeedKeyStore>(), {},
-                                                         inspectionWorker_},
+                                                         inspectionWorker_->lane()},
                                       WindowServices::forNewWindow());
     window.present();
     return window;

@@ -11,6 +11,7 @@
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Foundation/BackgroundWorker.h"
+#include "Quiverleaf/Model/Foundation/InspectionWorker.h"
 #include "Quiverleaf/Model/Reader/Bookmarks.h"
 #include "Quiverleaf/Model/Reader/ReaderCommands.h"
 #include "Quiverleaf/Model/Foundation/Scheduler.h"
@@ -53,8 +54,8 @@ private:
     std::unique_ptr<BookmarkStore> bookmarks_;
     std::unique_ptr<AppLanguageSettings> language_;
     std::shared_ptr<BackgroundWorker> worker_;
-    // Inspections wait on the network here, never on the threads above.
-    std::shared_ptr<BackgroundWorker> inspectionWorker_;
+    // Inspections wait on the network here, never on the threads above; each window has a lane of its own.
+    std::shared_ptr<InspectionWorker> inspectionWorker_;
     // Answers of the single windows' background work (the saved PageSpeed key) arrive through it.
     std::shared_ptr<Scheduler> scheduler_;
     std::map<std::string, WindowFactory> factories_;

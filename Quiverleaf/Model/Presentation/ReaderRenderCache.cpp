@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "QuiverbedCore/Review/PageReview.h"
+#include "QuiverbedCore/System/CancellationError.h"
 #include "QuiverbedCore/Text/Unicode.h"
 #include "Quiverleaf/Model/Presentation/DocumentNodes.h"
 #include "Quiverleaf/Model/Presentation/InlineRunLink.h"
@@ -105,20 +106,29 @@ std::shared_ptr<const PageSnapshot> keptSnapshot(const PageSnapshot& analysed) {
     return std::make_shared<const PageSnapshot>(analysed);
 }
 
+// The snapshot, once the stop has been looked at: each part of the build below reads it first, so a stop
+// requested during one part ends the build before the next begins.
+static const PageSnapshot& unlessStopped(const std::stop_token& stop, const ReaderRenderCache::Snapshot& snapshot) {
+    quiverbed::throwIfStopRequested(stop);
+    return *snapshot;
+}
+
 ReaderRenderCache::ReaderRenderCache(Snapshot snapshot, std::optional<ParsedDocument> document,
-                                     const quiverbed::ResponseProvenance* originalResponse)
+                                     const quiverbed::ResponseProvenance* originalResponse, std::stop_token stop)
     : id_(UUID::random()),
       snapshot_(std::move(snapshot)),
       document_(std::move(document)),
-      index_(*snapshot_, document_ ? &*document_ : nullptr),
-      pageMetadata_(pageMetadataOf(document_)),
-      imageMetadata_(quiverbed::ImagePresentationMetadata::metadataByImageID(snapshot_->images,
+      index_(unlessStopped(stop, snapshot_), document_ ? &*document_ : nullptr),
+      pageMetadata_((quiverbed::throwIfStopRequested(stop), pageMetadataOf(document_))),
+      imageMetadata_(quiverbed::ImagePresentationMetadata::metadataByImageID(unlessStopped(stop, snapshot_).images,
                                                                              document_ ? &*document_ : nullptr)),
-      schemaPresentation_(schemaPresentationOf(*snapshot_, document_)),
-      reviewIssues_(originalResponse ? quiverbed::PageReview::issues(*snapshot_, *originalResponse)
-                                     : quiverbed::PageReview::issues(*snapshot_)),
-      siblingAnchorBlockIDs_(siblingAnchorBlocks(*snapshot_, document_)),
-      contentOrder_(snapshot_, document_ ? &*document_ : nullptr) {}
+      schemaPresentation_(schemaPresentationOf(unlessStopped(stop, snapshot_), document_)),
+      reviewIssues_(originalResponse ? quiverbed::PageReview::issues(unlessStopped(stop, snapshot_), *originalResponse)
+                                     : quiverbed::PageReview::issues(unlessStopped(stop, snapshot_))),
+      siblingAnchorBlockIDs_(siblingAnchorBlocks(unlessStopped(stop, snapshot_), document_)),
+      contentOrder_((quiverbed::throwIfStopRequested(stop), snapshot_), document_ ? &*document_ : nullptr) {
+    quiverbed::throwIfStopRequested(stop);
+}
 
 void ReaderRenderCache::checkMemoThread() {
     const std::thread::id current = std::this_thread::get_id();

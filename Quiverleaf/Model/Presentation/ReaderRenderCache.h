@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -41,9 +42,10 @@ public:
 
     // Shares the snapshot with whoever else holds it (the window's history) rather than keeping a copy of its own.
     // The snapshot must not be null. A rendered-DOM capture names the response of the original it is shown in
-    // place of, whose failure its review keeps; the pointer is read only here.
+    // place of, whose failure its review keeps; the pointer is read only here. Once the stop is requested the
+    // build ends between two of its parts with quiverbed::CancellationError, so a superseded load lets go early.
     ReaderRenderCache(Snapshot snapshot, std::optional<ParsedDocument> document,
-                      const quiverbed::ResponseProvenance* originalResponse = nullptr);
+                      const quiverbed::ResponseProvenance* originalResponse = nullptr, std::stop_token stop = {});
     ReaderRenderCache(const ReaderRenderCache&) = delete;
     ReaderRenderCache& operator=(const ReaderRenderCache&) = delete;
 

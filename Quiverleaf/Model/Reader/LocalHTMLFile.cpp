@@ -168,7 +168,7 @@ std::string readLocalHTMLFile(const std::filesystem::path& file, std::stop_token
 
 std::shared_ptr<ReaderRenderCache> analyzeLocalHTML(const std::filesystem::path& file,
                                                     const quiverbed::AbsoluteURL& documentURL, std::stop_token stop) {
-    std::string html = readLocalHTMLFile(file, std::move(stop));
+    std::string html = readLocalHTMLFile(file, stop);
 
     using quiverbed::ResponseProvenance;
     const ResponseProvenance provenance(ResponseProvenance::Origin::localFixture, documentURL, documentURL,
@@ -176,8 +176,8 @@ std::shared_ptr<ReaderRenderCache> analyzeLocalHTML(const std::filesystem::path&
                                         quiverbed::RequestProfile{kLocalProfileName, "", {}}, std::nullopt, {}, {},
                                         std::nullopt);
     auto [snapshot, document] = quiverbed::SnapshotAnalyzer().analyzeKeepingDocument(
-        quiverbed::SourceCapture::fromHTML(std::move(html)), provenance);
-    return std::make_shared<ReaderRenderCache>(keptSnapshot(snapshot), std::move(document));
+        quiverbed::SourceCapture::fromHTML(std::move(html)), provenance, stop);
+    return std::make_shared<ReaderRenderCache>(keptSnapshot(snapshot), std::move(document), nullptr, stop);
 }
 
 } // namespace quiverleaf

@@ -64,13 +64,17 @@ std::optional<ReaderModel::Task> ReaderModel::load(std::optional<AbsoluteURL> ur
             if (stop.stop_requested()) return {};
             // Only an inspector that did not keep its analysis's document costs a second parse.
             if (!document) {
-                document = quiverbed::StandardHTMLParser().parse(inspected.source, inspected.provenance.finalURL);
+                document = quiverbed::StandardHTMLParser().parse(inspected.source, inspected.provenance.finalURL,
+                                                                 stop);
             }
             snapshot = keptSnapshot(inspected);
-            cache = std::make_shared<ReaderRenderCache>(snapshot, std::move(document));
+            cache = std::make_shared<ReaderRenderCache>(snapshot, std::move(document), nullptr, stop);
         } catch (...) {
             failure = std::current_exception();
         }
+        // A superseded load lets go of what it built here, on its own thread, and sends nothing back to wait in
+        // the main loop's line.
+        if (stop.stop_requested()) return {};
         return [stop, expected, snapshot, cache, failure](ReaderModel& model) mutable {
             model.finishInspection(stop, expected, std::move(snapshot), std::move(cache), failure);
         };

@@ -1,4 +1,5 @@
 // Reading and live mode, the JavaScript switch, and accepting a rendered-DOM capture in place of the HTTP page.
+#include "QuiverbedCore/System/CancellationError.h"
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Quiverleaf/Model/Reader/ReaderModelSupport.h"
 
@@ -83,8 +84,13 @@ ReaderModel::Task ReaderModel::prepareCapture(quiverbed::PageSnapshot snapshot, 
         if (stop.stop_requested()) return {};
         auto shared = keptSnapshot(snapshot);
         snapshot = {};  // the job itself lives on; only the kept copy should
-        auto cache = std::make_shared<ReaderRenderCache>(shared, std::move(document),
-                                                         originalResponse ? &*originalResponse : nullptr);
+        ReaderModel::RenderCache cache;
+        try {
+            cache = std::make_shared<ReaderRenderCache>(shared, std::move(document),
+                                                        originalResponse ? &*originalResponse : nullptr, stop);
+        } catch (const quiverbed::CancellationError&) {
+            return {};
+        }
         return [stop, expectedGeneration, expectedOriginal, shared, cache](ReaderModel& model) mutable {
             model.finishCapturePreparation(stop, expectedGeneration, expectedOriginal, std::move(shared),
                                            std::move(cache));

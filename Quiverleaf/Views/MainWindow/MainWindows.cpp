@@ -3,7 +3,14 @@
 #include <glibmm/main.h>
 #include <gtkmm/windowgroup.h>
 
+#include "QuiverbedCore/System/AllocatorPolicy.h"
+
 namespace quiverleaf {
+namespace {
+
+constexpr unsigned kLateReleaseMilliseconds = 1000;
+
+}  // namespace
 
 MainWindows::MainWindows(Gtk::Application& application) : application_(application) {
     // A closed window is destroyed by the toolkit, which takes it out of the application without hiding it first;
@@ -32,7 +39,13 @@ void MainWindows::closeAll() {
 
 void MainWindows::release(Gtk::Window* window) {
     // Only compared, never followed: another kind of window, or one already gone, matches none.
-    std::erase_if(windows_, [window](const auto& open) { return static_cast<Gtk::Window*>(open.get()) == window; });
+    const auto released =
+        std::erase_if(windows_, [window](const auto& open) { return static_cast<Gtk::Window*>(open.get()) == window; });
+    // The allocator would keep most of what a window held for reuse that may never come. What the workers and
+    // the web views still let go of afterwards goes back a moment later.
+    if (released == 0) return;
+    quiverbed::returnFreedMemory();
+    Glib::signal_timeout().connect_once([] { quiverbed::returnFreedMemory(); }, kLateReleaseMilliseconds);
 }
 
 } // namespace quiverleaf

@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
+#include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
+#include "QuiverbedCore/HTML/HTMLParser.h"
+#include "QuiverbedCore/System/CancellationError.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
 namespace quiverbed {
@@ -454,6 +461,72 @@ TEST(StandardHTMLParser, SerializesOutermostSVGsAsNamespacedXML) {
         }
         EXPECT_EQ(markup, row.markup);
     }
+}
+
+// Paragraphs full of inline links, as long articles have them: about 90,000 nodes.
+std::string longLinkedArticle() {
+    std::string html = "<!doctype html><title>Article</title><main>";
+    for (int i = 0; i < 6000; ++i) {
+        html += "<p>Paragraph " + std::to_string(i) + " reads <a href=\"/a/" + std::to_string(i) +
+                "\">a link</a>, then <em>more</em> text and <a href=\"/b\">another</a> with <b>bold</b> words.</p>\n";
+    }
+    return html + "</main>";
+}
+
+// Each way into the parse gives nothing but CancellationError once its stop is requested, and the same result as
+// a parse without a token while it is not.
+TEST(StandardHTMLParser, StopTokenEndsEveryWayIntoTheParse) {
+    const auto source = SourceCapture::fromHTML("<title>T</title><p>One <a href=/x>link</a></p>");
+    const ResponseProvenance provenance(ResponseProvenance::Origin::http, kDocumentURL, kDocumentURL, Timestamp{},
+                                        RequestProfile{"Test", "", {}}, 200, {}, {}, std::nullopt);
+    struct Case {
+        const char* work;
+        std::function<std::size_t(const std::stop_token&)> run;  // the number of nodes or blocks it gave
+    };
+    const Case cases[] = {
+        {"the tree builder",
+         [&](const std::stop_token& stop) {
+             return HTMLParser::parse(source.decodedHTML, 100, 10, stop).nodesInTree();
+         }},
+        {"the standard parser",
+         [&](const std::stop_token& stop) {
+             return StandardHTMLParser().parse(source, kDocumentURL, stop).nodes.size();
+         }},
+        {"the analysis", [&](const std::stop_token& stop) {
+             return SnapshotAnalyzer().analyze(source, provenance, stop).blocks.size();
+         }},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.work);
+        std::stop_source running;
+        EXPECT_EQ(row.run(running.get_token()), row.run({}));
+        std::stop_source stopped;
+        stopped.request_stop();
+        EXPECT_THROW(row.run(stopped.get_token()), CancellationError);
+    }
+}
+
+// A stop requested while a large page is being parsed ends that parse: it throws rather than hand back the part
+// of the tree built so far.
+TEST(StandardHTMLParser, StopDuringTheParseGivesNoDocument) {
+    const auto source = SourceCapture::fromHTML(longLinkedArticle());
+    std::stop_source stop;
+    std::atomic<bool> started = false;
+    std::optional<std::size_t> nodes;
+    bool cancelled = false;
+    std::thread parser([&] {
+        try {
+            started = true;
+            nodes = StandardHTMLParser().parse(source, kDocumentURL, stop.get_token()).nodes.size();
+        } catch (const CancellationError&) {
+            cancelled = true;
+        }
+    });
+    while (!started) std::this_thread::yield();
+    stop.request_stop();
+    parser.join();
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(nodes, std::nullopt);
 }
 
 }  // namespace StandardHTMLParserTests

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "QuiverbedCore/System/CancellationError.h"
 #include "Quiverleaf/Model/Presentation/ReaderRenderCache.h"
 #include "Quiverleaf/Support/AnalysedPage.h"
 
@@ -273,6 +274,22 @@ TEST(ReaderRenderCache, BuiltOnAWorkerThenUsedOnItsOwnThread) {
     std::unique_ptr<ReaderRenderCache> cache;
     std::thread([&] { cache = std::make_unique<ReaderRenderCache>(page.sharedSnapshot(), page.document); }).join();
     EXPECT_EQ(cache->items(false, "", false)->size(), 1u);
+}
+
+// A superseded load's build ends at its stop and leaves no cache behind.
+TEST(ReaderRenderCache, StoppedBuildGivesNoCache) {
+    const AnalysedPage page("<title>T</title><p id=p>Hello <a href=/x>link</a></p>");
+    std::stop_source running;
+    ReaderRenderCache built(page.sharedSnapshot(), page.document, nullptr, running.get_token());
+    ReaderRenderCache unstoppable(page.sharedSnapshot(), page.document);
+    EXPECT_EQ(built.items(false, "", false)->size(), unstoppable.items(false, "", false)->size());
+    std::stop_source stopped;
+    stopped.request_stop();
+    std::unique_ptr<ReaderRenderCache> cache;
+    EXPECT_THROW(cache = std::make_unique<ReaderRenderCache>(page.sharedSnapshot(), page.document, nullptr,
+                                                             stopped.get_token()),
+                 quiverbed::CancellationError);
+    EXPECT_EQ(cache, nullptr);
 }
 
 TEST(ReaderRenderCacheDeathTest, MemoFromAnotherThreadStops) {

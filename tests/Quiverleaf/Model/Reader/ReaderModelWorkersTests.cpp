@@ -1,15 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
-#include "Quiverleaf/Model/Foundation/ThreadPerJobWorker.h"
+#include "Quiverleaf/Model/Foundation/ApplicationWorkers.h"
 #include "Quiverleaf/Support/CrossThreadScheduler.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/TemporaryDirectory.h"
@@ -26,12 +24,12 @@ using quiverbed::testing::Script;
 constexpr auto kPatience = 10s;
 
 // Windows built as the application builds them: one small pool that computes, shared by all, and a worker where
-// inspections wait on the network. Inspections are real fetches.
+// inspections wait on the network, a lane for each window. Inspections are real fetches.
 struct Windows {
     std::shared_ptr<testing::CrossThreadScheduler> scheduler = std::make_shared<testing::CrossThreadScheduler>();
     // The smallest pool the application runs.
     std::shared_ptr<BackgroundWorker> compute = std::make_shared<PooledBackgroundWorker>(2);
-    std::shared_ptr<BackgroundWorker> inspections = std::make_shared<ThreadPerJobWorker>();
+    std::shared_ptr<InspectionWorker> inspections = ApplicationWorkers::make().inspections;
 
     std::shared_ptr<ReaderModel> open() {
         ReaderModel::Services services;
@@ -40,7 +38,7 @@ struct Windows {
         services.worker = compute;
         services.clipboard = std::make_shared<testing::FakeClipboard>();
         services.fileDialogs = std::make_shared<testing::FakeFileDialogs>();
-        services.inspectionWorker = inspections;
+        services.inspectionWorker = inspections->lane();
         return ReaderModel::create(std::move(services), false);
     }
 };
@@ -95,27 +93,43 @@ TEST(ReaderModelWorkers, AWindowsWorkNeverWaitsForAnotherWindowsNetwork) {
     second->stopLoading();
 }
 
-// Each job starts at once, whatever the jobs before it are waiting for; the worker's end waits for its jobs.
-TEST(ThreadPerJobWorker, AJobNeverWaitsForAnother) {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool secondRan = false;
-    bool firstSawSecond = false;
-    {
-        ThreadPerJobWorker worker;
-        worker.run([&] {
-            std::unique_lock lock(mutex);
-            // Holds its thread until the job handed in after it has run.
-            firstSawSecond = changed.wait_for(lock, kPatience, [&] { return secondRan; });
-        });
-        worker.run([&] {
-            std::lock_guard lock(mutex);
-            secondRan = true;
-            changed.notify_all();
-        });
+// Paragraphs full of inline links, a table and a long list: what makes a page slow to parse and to prepare.
+std::string largePage(const std::string& title) {
+    std::string html = "<!doctype html><title>" + title + "</title><main>";
+    for (int i = 0; i < 2500; ++i) {
+        const auto n = std::to_string(i);
+        html += "<p>Paragraph " + n + " reads <a href=\"/a/" + n + "\">a link</a>, then <em>more</em> text and <a " +
+                "href=\"/b\">another</a>.</p>\n";
     }
-    EXPECT_TRUE(secondRan);
-    EXPECT_TRUE(firstSawSecond);
+    html += "<table>";
+    for (int i = 0; i < 500; ++i) html += "<tr><td>Cell " + std::to_string(i) + "</td><td><a href=/c>c</a></td></tr>";
+    html += "</table><ul>";
+    for (int i = 0; i < 2000; ++i) html += "<li>Item " + std::to_string(i) + "</li>";
+    return html + "</ul></main>";
+}
+
+// Addresses typed one after another faster than a page is prepared: the window runs at most its lane's share of
+// inspections at once on at most that many threads, every superseded load stops, and the last page is shown.
+TEST(ReaderModelWorkers, RapidLoadsRunBoundedAndShowTheLastPage) {
+    LocalHTTPServer server;
+    server.fallback([](const quiverbed::testing::RecordedRequest& request) -> std::optional<Script> {
+        if (!request.target.starts_with("/page/")) return std::nullopt;
+        return Script::response(200, {"Content-Type: text/html; charset=utf-8"},
+                                largePage("Page " + request.target.substr(6)));
+    });
+    Windows windows;
+    auto window = windows.open();
+    constexpr int kLoads = 20;
+    for (int n = 0; n < kLoads; ++n) {
+        window->load(server.url("/page/" + std::to_string(n)));
+        windows.scheduler->runUntil([] { return false; }, 0s);  // takes up what arrived meanwhile
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_TRUE(windows.scheduler->runUntil([&] { return !window->loading(); }, kPatience));
+    EXPECT_EQ(shownTitle(*window), "Page " + std::to_string(kLoads - 1));
+    EXPECT_EQ(window->error(), std::nullopt);
+    EXPECT_LE(windows.inspections->mostRunningAtOnce(), InspectionWorker::kRunningPerLane);
+    EXPECT_LE(windows.inspections->threadCount(), InspectionWorker::kRunningPerLane);
 }
 
 } // namespace

@@ -1,0 +1,114 @@
+// What closing a main window gives back: six rounds of opening a window as the application does, loading five
+// large pages in it (served from loopback) and closing it again. Prints, per round, the heap in use and the
+// resident memory once the window is gone; after the first round, which fills the process's lasting caches, a
+// round should add next to nothing.
+// Run under a display: xvfb-run -a build/bench/QuiverleafWindowMemoryBench
+#include <benchmark/benchmark.h>
+#include <glib.h>
+#include <gtkmm/application.h>
+#include <malloc.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "Quiverleaf/Model/Foundation/ApplicationWorkers.h"
+#include "Quiverleaf/Model/Reader/Bookmarks.h"
+#include "Quiverleaf/Support/MemorySettingsStore.h"
+#include "Quiverleaf/Views/MainWindow/MainWindows.h"
+#include "QuiverbedCore/System/AllocatorPolicy.h"
+#include "Support/LocalHTTPServer.h"
+#include "SyntheticPages.h"
+
+namespace WindowMemoryBench {
+
+using namespace quiverleaf;
+using Clock = std::chrono::steady_clock;
+constexpr auto kPatience = std::chrono::seconds(60);
+constexpr int kRounds = 6;
+constexpr int kPagesPerRound = 5;
+
+double residentMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long kib = 0;
+    while (status >> key) {
+        if (key == "VmRSS:") status >> kib;
+        status.ignore(4096, '\n');
+    }
+    return static_cast<double>(kib) / 1024.0;
+}
+
+double heapInUseMiB() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+// What the allocator holds from the system, in use or not: tells its share of the resident memory from the rest.
+double heapHeldMiB() {
+    const auto info = mallinfo2();
+    return static_cast<double>(info.arena + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+template <typename Condition>
+bool turnUntil(Condition condition) {
+    const auto deadline = Clock::now() + kPatience;
+    while (!condition() && Clock::now() < deadline) g_main_context_iteration(nullptr, FALSE);
+    return condition();
+}
+
+void turnFor(std::chrono::milliseconds duration) {
+    const auto until = Clock::now() + duration;
+    while (Clock::now() < until) g_main_context_iteration(nullptr, FALSE);
+}
+
+void BM_WindowRounds(benchmark::State& state) {
+    quiverbed::keepFreedMemoryForReuse();  // as the program's start does
+    quiverbed::testing::LocalHTTPServer server;
+    const auto page = quiverbed::bench::syntheticPage(1536 * 1024);
+    server.fallback([&](const quiverbed::testing::RecordedRequest& request)
+                        -> std::optional<quiverbed::testing::Script> {
+        if (!request.target.starts_with("/page")) return std::nullopt;
+        return quiverbed::testing::Script::response(200, {"Content-Type: text/html; charset=utf-8"}, page);
+    });
+    auto application = Gtk::Application::create("org.quiverleaf.WindowMemoryBench",
+                                                Gio::Application::Flags::NON_UNIQUE);
+    application->register_application();
+    testing::MemorySettingsStore settings;
+    BookmarkStore bookmarks{settings};
+    const auto workers = ApplicationWorkers::make();
+
+    for (auto _ : state) {
+        auto windows = std::make_unique<MainWindows>(*application);
+        std::printf("before      heap %7.1f MiB  held %7.1f MiB  resident %7.1f MiB\n", heapInUseMiB(), heapHeldMiB(),
+                    residentMiB());
+        double firstResident = 0;
+        double previousResident = 0;
+        for (int round = 1; round <= kRounds; ++round) {
+            auto& window = windows->open(ReaderView::Shared{bookmarks, settings, workers.compute, {}, {},
+                                                            workers.inspections->lane()});
+            window.present();
+            for (int n = 0; n < kPagesPerRound; ++n) {
+                window.model().load("http://127.0.0.1:" + std::to_string(server.port()) + "/page/" +
+                                    std::to_string(round) + "/" + std::to_string(n));
+                if (!turnUntil([&] { return window.shownContent() == "report" && !window.model().isBusy(); })) {
+                    state.SkipWithError(("no report: " + window.errorText().get_text()).c_str());
+                    return;
+                }
+            }
+            window.close();
+            turnUntil([&] { return windows->size() == 0; });
+            turnFor(std::chrono::milliseconds(1500));  // past the window's late release
+            const double resident = residentMiB();
+            std::printf("round %d     heap %7.1f MiB  held %7.1f MiB  resident %7.1f MiB  added %+6.1f MiB\n", round,
+                        heapInUseMiB(), heapHeldMiB(), resident, round == 1 ? 0.0 : resident - previousResident);
+            std::fflush(stdout);
+            if (round == 1) firstResident = resident;
+            previousResident = resident;
+        }
+        state.counters["residentAfterFirstMiB"] = firstResident;
+        state.counters["addedPerLaterRoundMiB"] = (previousResident - firstResident) / (kRounds - 1);
+        windows.reset();
+    }
+}
+BENCHMARK(BM_WindowRounds)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace WindowMemoryBench

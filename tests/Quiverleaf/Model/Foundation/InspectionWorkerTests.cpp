@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Quiverleaf/Model/Foundation/InspectionWorker.h"
+
+namespace quiverleaf {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kPatience = 10s;
+
+// Jobs that hold their thread until the test opens the gate, and a record of which ran.
+class Gate {
+public:
+    std::function<void()> job(std::string name) {
+        return [this, name] {
+            std::unique_lock lock(mutex_);
+            started_.push_back(name);
+            changed_.notify_all();
+            changed_.wait_for(lock, kPatience, [this] { return open_; });
+        };
+    }
+    bool waitForStarted(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, kPatience, [&] { return started_.size() >= count; });
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    std::vector<std::string> started() {
+        std::lock_guard lock(mutex_);
+        return started_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> started_;
+    bool open_ = false;
+};
+
+// A window's lane runs two jobs at once; of those handed in meanwhile only the newest runs.
+TEST(InspectionWorker, ANewerJobReplacesTheOneWaitingInItsLane) {
+    Gate gate;
+    {
+        InspectionWorker worker;
+        auto lane = worker.lane();
+        lane->run(gate.job("first"));
+        ASSERT_TRUE(gate.waitForStarted(1));
+        lane->run(gate.job("second"));
+        ASSERT_TRUE(gate.waitForStarted(2));
+        for (const auto* name : {"third", "fourth", "fifth"}) lane->run(gate.job(name));
+        gate.open();
+        ASSERT_TRUE(gate.waitForStarted(3));
+        EXPECT_EQ(worker.mostRunningAtOnce(), InspectionWorker::kRunningPerLane);
+        EXPECT_EQ(worker.threadCount(), InspectionWorker::kRunningPerLane);
+    }
+    EXPECT_EQ(gate.started(), (std::vector<std::string>{"first", "second", "fifth"}));
+}
+
+// Windows share the process's threads: beyond the bound a window's job waits for a thread, then runs.
+TEST(InspectionWorker, TheProcessRunsAtMostItsBoundAtOnce) {
+    Gate gate;
+    constexpr int kThreads = 3;
+    InspectionWorker worker(kThreads);
+    std::vector<std::shared_ptr<BackgroundWorker>> lanes;
+    for (int window = 0; window < 5; ++window) {
+        lanes.push_back(worker.lane());
+        lanes.back()->run(gate.job("window " + std::to_string(window)));
+    }
+    ASSERT_TRUE(gate.waitForStarted(kThreads));
+    EXPECT_EQ(gate.started().size(), static_cast<std::size_t>(kThreads));
+    gate.open();
+    EXPECT_TRUE(gate.waitForStarted(5));
+    EXPECT_EQ(worker.mostRunningAtOnce(), kThreads);
+    EXPECT_EQ(worker.threadCount(), kThreads);
+}
+
+// A lane kept by a window that outlives the worker drops what it is given.
+TEST(InspectionWorker, ALaneOutlivingItsWorkerRunsNothing) {
+    std::shared_ptr<BackgroundWorker> lane;
+    { lane = InspectionWorker().lane(); }
+    bool ran = false;
+    lane->run([&] { ran = true; });
+    EXPECT_FALSE(ran);
+}
+
+}  // namespace
+}  // namespace quiverleaf
