@@ -106,7 +106,7 @@ std::shared_ptr<const PageSnapshot> keptSnapshot(const PageSnapshot& analysed) {
 }
 
 ReaderRenderCache::ReaderRenderCache(Snapshot snapshot, std::optional<ParsedDocument> document,
-                                     const quiverbed::ResponseProvenance* originalResponse)
+                                     const quiverbed::OriginalResponse* originalResponse)
     : id_(UUID::random()),
       snapshot_(std::move(snapshot)),
       document_(std::move(document)),
@@ -115,8 +115,11 @@ ReaderRenderCache::ReaderRenderCache(Snapshot snapshot, std::optional<ParsedDocu
       imageMetadata_(quiverbed::ImagePresentationMetadata::metadataByImageID(snapshot_->images,
                                                                              document_ ? &*document_ : nullptr)),
       schemaPresentation_(schemaPresentationOf(*snapshot_, document_)),
-      reviewIssues_(originalResponse ? quiverbed::PageReview::issues(*snapshot_, *originalResponse)
-                                     : quiverbed::PageReview::issues(*snapshot_)),
+      originalResponse_(originalResponse && quiverbed::OriginalResponse::carriedBy(*snapshot_, originalResponse)
+                            ? std::optional(*originalResponse)
+                            : std::nullopt),
+      reviewIssues_(originalResponse_ ? quiverbed::PageReview::issues(*snapshot_, *originalResponse_)
+                                      : quiverbed::PageReview::issues(*snapshot_)),
       siblingAnchorBlockIDs_(siblingAnchorBlocks(*snapshot_, document_)),
       contentOrder_(snapshot_, document_ ? &*document_ : nullptr) {}
 
