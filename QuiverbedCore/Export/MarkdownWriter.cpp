@@ -44,6 +44,10 @@ constexpr std::string_view kPreformattedInfo = "text";
 
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
+// A Markdown reader takes an ordered list item's number from at most nine digits, and without a sign.
+constexpr std::size_t kMaximumListMarkerDigits = 9;
+constexpr std::int64_t kMaximumListMarkerNumber = 999'999'999;
+
 // --- Characters ------------------------------------------------------------------------------------
 
 // The line breaks of the trimming rule: U+000A to U+000D, U+0085, U+2028 and U+2029.
@@ -51,9 +55,29 @@ bool isLineBreak(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c
 
 bool isLineEnding(std::string_view character) { return character == "\n" || character == "\r\n"; }
 
+bool isASCIIDigit(std::string_view character) {
+    return character.size() == 1 && character[0] >= '0' && character[0] <= '9';
+}
+
+// The number of digits of an ordered-list marker with a full stop that begins at position i ("1." to
+// "123456789.", then a blank, a tab, a line ending or the end of the text), or 0. The end of the text counts: a
+// blank may follow it in the next run. A marker with a ")" needs nothing here, as a parenthesis is always escaped.
+std::size_t orderedMarkerDigits(const std::vector<std::string_view>& characters, std::size_t i) {
+    std::size_t digits = 0;
+    while (i + digits < characters.size() && digits <= kMaximumListMarkerDigits && isASCIIDigit(characters[i + digits]))
+        ++digits;
+    if (digits == 0 || digits > kMaximumListMarkerDigits) return 0;
+    const std::size_t stop = i + digits;
+    if (stop >= characters.size() || characters[stop] != ".") return 0;
+    if (stop + 1 == characters.size()) return digits;
+    const std::string_view next = characters[stop + 1];
+    return next == " " || next == "\t" || next == "\r" || isLineEnding(next) ? digits : 0;
+}
+
 // The inline escape. A line that begins, after at most three blanks, with three tildes would open a code
-// fence that runs to the end of the document, so its first tilde is escaped; atLineStart says whether
-// the text's own start is the start of a line.
+// fence that runs to the end of the document, so its first tilde is escaped; one that begins with a number and
+// a full stop would open an ordered list item (a paragraph "1." an empty one), so that full stop is escaped.
+// atLineStart says whether the text's own start is the start of a line.
 std::string escapeText(std::string_view text, bool atLineStart) {
     const auto characters = graphemeClusters(text);
     std::string escaped;
@@ -69,10 +93,17 @@ std::string escapeText(std::string_view text, bool atLineStart) {
         }
         const bool opensFence = lineStart && character == "~" && i + 2 < characters.size() &&
                                 characters[i + 1] == "~" && characters[i + 2] == "~";
+        const std::size_t markerDigits = lineStart ? orderedMarkerDigits(characters, i) : 0;
         lineStart = isLineEnding(character);
         blanks = 0;
         if (opensFence) {
             escaped += "\\~";
+            continue;
+        }
+        if (markerDigits > 0) {
+            for (std::size_t k = 0; k < markerDigits; ++k) escaped += characters[i + k];
+            escaped += "\\.";
+            i += markerDigits;
             continue;
         }
         if (character.size() != 1) {
@@ -228,26 +259,37 @@ bool isKind(const ContentBlock& block) {
     return std::holds_alternative<Case>(block.kind.value);
 }
 
-// One marker per item of an ordered list, in order. A counter step that leaves the 64-bit range leaves
-// that item and every later one without a number.
-std::vector<std::string> orderedListMarkers(const ContentBlock& list, const std::vector<const ContentBlock*>& items) {
+// How one list item is written: the marker a Markdown reader reads ("-" or a number and "."), and the number of
+// an ordered item that no marker can carry, written as escaped text at the start of the item, else nothing.
+struct ItemMarker {
+    std::string marker;
+    std::string label;
+};
+
+// The items of an ordered list, in order. A counter step that leaves the 64-bit range leaves that item and every
+// later one without a number. A reader takes no marker of more than nine digits or with a sign, and would read
+// such a line and the indented lines under it as text or code: a list with any such number is written as a
+// bulleted one whose items begin with their numbers as text, so it stays a list and keeps the page's numbers.
+std::vector<ItemMarker> orderedListMarkers(const ContentBlock& list, const std::vector<const ContentBlock*>& items) {
     const bool reversed = firstAttribute(list, "reversed").has_value();
     std::int64_t counter = reversed ? static_cast<std::int64_t>(items.size()) : 1;
     if (auto start = firstAttribute(list, "start")) {
         if (auto parsed = parseDecimalInteger(*start)) counter = *parsed;
     }
-    std::vector<std::string> markers;
-    markers.reserve(items.size());
+    std::vector<std::optional<std::int64_t>> numbers;
+    numbers.reserve(items.size());
     bool outOfRange = false;
+    bool bulleted = false;
     for (const ContentBlock* item : items) {
         if (outOfRange) {
-            markers.emplace_back("-");
+            numbers.emplace_back();
             continue;
         }
         if (auto value = firstAttribute(*item, "value")) {
             if (auto parsed = parseDecimalInteger(*value)) counter = *parsed;
         }
-        markers.push_back(std::to_string(counter) + ".");
+        numbers.emplace_back(counter);
+        bulleted = bulleted || counter < 0 || counter > kMaximumListMarkerNumber;
         if (reversed) {
             if (counter == std::numeric_limits<std::int64_t>::min())
                 outOfRange = true;
@@ -258,6 +300,17 @@ std::vector<std::string> orderedListMarkers(const ContentBlock& list, const std:
                 outOfRange = true;
             else
                 ++counter;
+        }
+    }
+    std::vector<ItemMarker> markers;
+    markers.reserve(items.size());
+    for (const auto& number : numbers) {
+        if (!number) {
+            markers.push_back({"-", ""});
+        } else if (bulleted) {
+            markers.push_back({"-", escapeText(std::to_string(*number) + ".", true)});
+        } else {
+            markers.push_back({std::to_string(*number) + ".", ""});
         }
     }
     return markers;
@@ -572,7 +625,7 @@ private:
         const auto& block = blocks_[index];
         if (const auto* cell = std::get_if<ContentBlock::Kind::TableCell>(&block.kind.value)) {
             if (rows_.empty()) rows_.emplace_back();
-            rows_.back().push_back({cell->header, inlineText(block, false) + visibilityNote(block)});
+            rows_.back().push_back({cell->header, inlineText(block, false, false) + visibilityNote(block)});
         } else if (isKind<ContentBlock::Kind::TableRow>(block)) {
             if (rows_.empty() || !rows_.back().empty()) rows_.emplace_back();
         } else if (isKind<ContentBlock::Kind::Table>(block)) {
@@ -599,8 +652,8 @@ private:
     // Inside a table every block adds to one line, so preformatted text comes as a code span: written raw it
     // would be page markup.
     std::string tableContent(const ContentBlock& block) const {
-        if (!isKind<ContentBlock::Kind::Preformatted>(block)) return inlineText(block, false);
-        const std::string raw = inlineText(block, true);
+        if (!isKind<ContentBlock::Kind::Preformatted>(block)) return inlineText(block, false, false);
+        const std::string raw = inlineText(block, true, false);
         return trimUnicodeWhiteSpace(raw).empty() ? std::string() : codeOnOneLine(raw);
     }
 
@@ -623,7 +676,9 @@ private:
         using Kind = ContentBlock::Kind;
         const auto& block = blocks_[index];
         const bool raw = isKind<Kind::Preformatted>(block);
-        const std::string text = inlineText(block, raw);
+        // A heading's or landmark's text follows its markup on the line; any other block's begins a line.
+        const std::string text =
+            inlineText(block, raw, !isKind<Kind::Heading>(block) && !isKind<Kind::Landmark>(block));
         const std::string notes = visibilityNote(block);
         if (trimUnicodeWhiteSpace(text).empty() && block.visibilityHints.empty()) {
             // An item without text of its own lends its marker to the first block written inside it.
@@ -659,7 +714,10 @@ private:
                     output_.push_back((insideItem ? firstPrefix : std::string()) + (kind.ordered ? "1. " : "- ") +
                                       text);
                 } else if constexpr (std::is_same_v<Case, Kind::ListItem>) {
-                    output_.push_back(firstPrefix + markerOf(index) + " " + afterMarker(text + notes));
+                    const std::string content = afterMarker(text + notes);
+                    const std::string& label = labelOf(index);
+                    output_.push_back(firstPrefix + markerOf(index) + " " + label +
+                                      (label.empty() || content.empty() ? "" : " ") + content);
                 } else if constexpr (std::is_same_v<Case, Kind::Quotation>) {
                     const std::string quoted = text + notes;  // the segments point into it
                     const auto segments = splitAtLineFeeds(quoted);
@@ -701,7 +759,9 @@ private:
 
     // What puts a line inside every quotation and list item around the block, outermost first: "> " for a
     // quotation, blanks as wide as its marker and one more for a list item. On a block's first line an
-    // item whose marker is still to be written gets it there instead, once.
+    // item whose marker is still to be written gets it there instead, once. An item whose number is text
+    // lends it only to text: before a heading, list, quotation or code block it is written on a line of its own
+    // and an empty one, as that text would otherwise run on into it or swallow its first line.
     std::string containerPrefix(std::size_t index, bool firstLine) {
         std::vector<std::size_t> containers;
         for (std::size_t c = ancestry(index).container; c != kNone; c = ancestry_[c].container) containers.push_back(c);
@@ -712,12 +772,27 @@ private:
                 prefix += kQuotePrefix;
             } else if (firstLine && markerPending_[container]) {
                 markerPending_[container] = false;
-                prefix += markerOf(container) + " ";
+                const std::string& label = labelOf(container);
+                if (label.empty()) {
+                    prefix += markerOf(container) + " ";
+                } else if (opensWithText(blocks_[index])) {
+                    prefix += markerOf(container) + " " + label + " ";
+                } else {
+                    output_.push_back(prefix + markerOf(container) + " " + label);
+                    output_.emplace_back(prefix.substr(0, prefix.find_last_not_of(' ') + 1));
+                    prefix.append(markerOf(container).size() + 1, ' ');
+                }
             } else {
                 prefix.append(markerOf(container).size() + 1, ' ');
             }
         }
         return prefix;
+    }
+
+    // Blocks whose first line is text after the prefix.
+    static bool opensWithText(const ContentBlock& block) {
+        return isKind<ContentBlock::Kind::Paragraph>(block) || isKind<ContentBlock::Kind::Other>(block) ||
+               isKind<ContentBlock::Kind::Landmark>(block);
     }
 
     // List lines follow one another without an empty line, so items stay together. Anything else after them
@@ -730,15 +805,18 @@ private:
         for (auto& line : lines) output_.push_back(std::move(line));
     }
 
-    std::string inlineText(const ContentBlock& block, bool raw) const {
-        return renderInline(block.runs, raw, linkDestinations_, lineBreakNodeIDs_);
+    std::string inlineText(const ContentBlock& block, bool raw, bool atLineStart = true) const {
+        return renderInline(block.runs, raw, linkDestinations_, lineBreakNodeIDs_, atLineStart);
     }
 
-    const std::string& markerOf(std::size_t item) {
-        if (!markers_[item].empty()) return markers_[item];
+    const std::string& markerOf(std::size_t item) { return itemMarker(item).marker; }
+    const std::string& labelOf(std::size_t item) { return itemMarker(item).label; }
+
+    const ItemMarker& itemMarker(std::size_t item) {
+        if (!markers_[item].marker.empty()) return markers_[item];
         const std::size_t list = parent_[item];
         if (list == kNone || !isOrderedList(blocks_[list])) {
-            markers_[item] = "-";
+            markers_[item] = {"-", ""};
             return markers_[item];
         }
         // Numbers depend on the earlier siblings, so the whole list is numbered at once.
@@ -787,7 +865,7 @@ private:
     std::vector<std::size_t> parent_;
     std::unordered_map<std::size_t, std::vector<std::size_t>> listItems_;  // list index to its items, in order
     std::vector<Ancestry> ancestry_;
-    std::vector<std::string> markers_;
+    std::vector<ItemMarker> markers_;
     std::vector<bool> markerPending_;  // list items not yet written whose marker waits for their first block
     LinkDestinations linkDestinations_;
 
@@ -872,13 +950,14 @@ std::string linkMarkup(std::string_view label, std::string_view destination) {
     return markup;
 }
 
-std::string evidenceText(const EvidenceReference& reference, const PageSnapshot& snapshot) {
-    const auto& provenance = snapshot.provenance;
+std::string evidenceText(const EvidenceReference& reference, const PageSnapshot& snapshot,
+                         const OriginalResponse* original) {
+    const auto& provenance = OriginalResponse::responseOf(snapshot, original);
     return std::visit(
         [&](const auto& payload) -> std::string {
             using Case = std::decay_t<decltype(payload)>;
             if constexpr (std::is_same_v<Case, EvidenceReference::Document>) {
-                return std::string(kDocumentEvidencePrefix) + provenance.finalURL;
+                return std::string(kDocumentEvidencePrefix) + snapshot.provenance.finalURL;
             } else if constexpr (std::is_same_v<Case, EvidenceReference::DOM>) {
                 std::string text =
                     std::string(kDOMEvidencePrefix) + payload.nodeID + std::string(kDOMEvidenceChildPath);
@@ -969,7 +1048,7 @@ std::string renderRuns(const std::vector<InlineRun>& runs, const NodeIDSet& line
 }
 
 std::string renderInline(const std::vector<InlineRun>& runs, bool raw, const LinkDestinations& linkDestinations,
-                         const NodeIDSet& lineBreakNodeIDs) {
+                         const NodeIDSet& lineBreakNodeIDs, bool atLineStart) {
     std::string rendered;
     if (raw) {
         for (const auto& run : runs) rendered += run.text;
@@ -1020,8 +1099,9 @@ std::string renderInline(const std::vector<InlineRun>& runs, bool raw, const Lin
             while (next < groups.size() && !groups[next].destination) ++next;
             std::string_view after;
             if (next < groups.size()) after = normalized[groups[next].begin].text.starts_with(' ') ? " " : "[";
-            rendered += renderRuns(slice(groups[g].begin, groups[next - 1].end), lineBreakNodeIDs,
-                                   lastCharacter(rendered), after);
+            // Text after other text on its line: a blank, as far as emphasis and line starts go.
+            const std::string_view before = rendered.empty() && !atLineStart ? " " : lastCharacter(rendered);
+            rendered += renderRuns(slice(groups[g].begin, groups[next - 1].end), lineBreakNodeIDs, before, after);
             g = next;
             continue;
         }
@@ -1059,7 +1139,7 @@ std::string listMarker(const ContentBlock& item, const std::vector<ContentBlock>
     }
     const auto markers = orderedListMarkers(*list, items);
     for (std::size_t k = 0; k < items.size(); ++k) {
-        if (items[k]->id == item.id) return markers[k];
+        if (items[k]->id == item.id) return markers[k].marker;
     }
     return "-";
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "QuiverbedCore/Model/PageSnapshot.h"
+#include "QuiverbedCore/Review/OriginalResponse.h"
 
 namespace quiverbed::SnapshotExporter {
 
@@ -24,7 +25,8 @@ using NodeIDSet = std::unordered_set<std::string>;
 // --- Text primitives -----------------------------------------------------------------------------------
 
 // Page text made inert for Markdown: "&", "<", ">" as entities, punctuation that starts markup behind a
-// backslash, a "~~~" that begins a line behind one too, a lone carriage return dropped.
+// backslash, a "~~~" that begins a line behind one too, and so the full stop of a number that begins a line as
+// a list marker would ("1." alone, or followed by a blank); a lone carriage return dropped.
 std::string escapeMarkdown(std::string_view text);
 
 // The text with every white-space stretch that holds a line break turned into one blank, for texts that
@@ -45,8 +47,10 @@ bool isLinkableDestination(std::string_view destination);
 // written "&amp;", so that a reader's unescaping and decoding give back the page's destination.
 std::string linkMarkup(std::string_view label, std::string_view destination);
 
-// One line of plain text naming where an observation comes from; not escaped.
-std::string evidenceText(const EvidenceReference& reference, const PageSnapshot& snapshot);
+// One line of plain text naming where an observation comes from; not escaped. A capture's response-header and
+// redirect evidence is its original's (OriginalResponse::responseOf).
+std::string evidenceText(const EvidenceReference& reference, const PageSnapshot& snapshot,
+                         const OriginalResponse* original = nullptr);
 
 // --- Inline runs ---------------------------------------------------------------------------------------
 
@@ -60,9 +64,11 @@ std::vector<InlineRun> normalizedRuns(const std::vector<InlineRun>& runs, const 
 std::string renderRuns(const std::vector<InlineRun>& runs, const NodeIDSet& lineBreakNodeIDs,
                        std::string_view before = {}, std::string_view after = {});
 
-// The Markdown text of one block's runs. Raw (preformatted) runs are joined untouched.
+// The Markdown text of one block's runs. Raw (preformatted) runs are joined untouched. atLineStart is false for
+// text that follows other text on its line (a heading's number signs, a table row's label), whose start opens no
+// block of its own.
 std::string renderInline(const std::vector<InlineRun>& runs, bool raw, const LinkDestinations& linkDestinations,
-                         const NodeIDSet& lineBreakNodeIDs);
+                         const NodeIDSet& lineBreakNodeIDs, bool atLineStart = true);
 
 // --- Content blocks ------------------------------------------------------------------------------------
 
@@ -75,7 +81,9 @@ struct TableCellText {
 std::vector<std::string> renderBlocks(const std::vector<ContentBlock>& blocks, const std::vector<LinkOccurrence>& links,
                                       const NodeIDSet& lineBreakNodeIDs);
 
-// "-", or the item's number in its ordered list followed by ".".
+// The marker a Markdown reader reads: "-", or the item's number in its ordered list followed by ".". An ordered
+// list with a number no marker can carry (more than nine digits, or below zero) is bulleted, and its items'
+// numbers are written as text.
 std::string listMarker(const ContentBlock& item, const std::vector<ContentBlock>& blocks);
 
 // Names the block's own hints and its runs' hints; empty, or beginning with a blank.

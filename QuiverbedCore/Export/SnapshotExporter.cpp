@@ -34,6 +34,9 @@ constexpr char kNoReviewIssue[] = "No issue was flagged by these limited checks.
 constexpr char kIntentNote[] = "**Confirm intent before changing this.** The observed choice may be intentional.";
 constexpr char kNoDiagnostics[] = "No diagnostics recorded.";
 constexpr char kNoCoverage[] = "No coverage records.";
+constexpr char kOriginalResponseNote[] =
+    "This capture has no HTTP response of its own. The original inspection received this response; its status, "
+    "its headers and the site's robots.txt are reviewed with the capture under What to improve.";
 constexpr char kNotIdentified[] = "Not identified";
 constexpr char kEmptyLinkText[] = "(empty link text)";
 constexpr char kNoRelTokens[] = "no rel tokens";
@@ -47,6 +50,9 @@ constexpr char kImagesHeading[] = "## Images";
 constexpr char kMetadataHeading[] = "## Metadata";
 constexpr char kAccessEvidenceHeading[] = "## Access evidence";
 constexpr char kProvenanceHeading[] = "## Provenance";
+constexpr char kOriginalResponseHeading[] = "## Original HTTP response";
+constexpr char kOriginalAccessEvidenceHeading[] = "### Access evidence of the original response";
+constexpr char kOriginalFindingsHeading[] = "### Findings of the original response";
 constexpr char kTechnologyHeading[] = "## Website technology";
 constexpr char kExtractedContentHeading[] = "## Extracted content";
 constexpr char kHeadingOutlineHeading[] = "## Heading outline";
@@ -165,6 +171,15 @@ struct ExportProvenance {
                      contentType, rendering)
 };
 
+// What a capture carries from its original: the response as the provenance is written, and the records read from
+// it, their response-header evidence renumbered to its kept headers.
+struct ExportOriginalResponse {
+    ExportProvenance provenance;
+    Renumbered<PolicyEvidence> policy;
+    Renumbered<Finding> findings;
+    QUIVERBED_FIELDS(ExportOriginalResponse, provenance, policy, findings)
+};
+
 struct ExportDocument {
     std::int64_t version = 0;
     ExportProvenance provenance;
@@ -178,6 +193,7 @@ struct ExportDocument {
     Unchanged<std::vector<LinkOccurrence>> links;
     ExportImages images;
     Unchanged<std::vector<MetadataOccurrence>> metadata;
+    std::optional<ExportOriginalResponse> originalResponse;  // a capture's only
     std::optional<SiteTechnologyReport> siteTechnology;
     Unchanged<std::vector<StructuredDataBlock>> structuredData;
     std::optional<Unchanged<SchemaValidationReport>> schemaValidation;
@@ -185,8 +201,8 @@ struct ExportDocument {
     Renumbered<PolicyEvidence> policy;
     Renumbered<Finding> findings;
     QUIVERBED_FIELDS(ExportDocument, version, provenance, source, sourceWarning, diagnostics, coverage, blocks,
-                     headings, mainContent, links, images, metadata, siteTechnology, structuredData, schemaValidation,
-                     schemaFormats, policy, findings)
+                     headings, mainContent, links, images, metadata, originalResponse, siteTechnology, structuredData,
+                     schemaValidation, schemaFormats, policy, findings)
 };
 
 // Response-header evidence follows its header into the shortened list; evidence of a dropped header
@@ -256,12 +272,9 @@ struct JSONCoder<ExportImages> {
 
 namespace {
 
-// The map is filled here and must outlive the document, which points into it and into the snapshot.
-ExportDocument exportDocument(const PageSnapshot& snapshot, bool includeSource, HeaderIndexMap& headerIndexMap) {
-    const auto& provenance = snapshot.provenance;
-    ExportDocument document;
-    document.version = snapshot.version;
-
+// The provenance as exported: only the allow-listed headers, and the map from each response header's position to
+// its kept one, filled here.
+ExportProvenance exportProvenance(const ResponseProvenance& provenance, HeaderIndexMap& headerIndexMap) {
     headerIndexMap.assign(provenance.headers.size(), std::nullopt);
     std::vector<HTTPHeader> keptHeaders;
     for (std::size_t i = 0; i < provenance.headers.size(); ++i) {
@@ -270,7 +283,7 @@ ExportDocument exportDocument(const PageSnapshot& snapshot, bool includeSource, 
         keptHeaders.push_back(provenance.headers[i]);
     }
 
-    auto& exported = document.provenance;
+    ExportProvenance exported;
     exported.origin = provenance.origin;
     exported.requestedURL = provenance.requestedURL;
     exported.finalURL = provenance.finalURL;
@@ -283,6 +296,22 @@ ExportDocument exportDocument(const PageSnapshot& snapshot, bool includeSource, 
     }
     exported.contentType = provenance.contentType;
     exported.rendering = provenance.rendering;
+    return exported;
+}
+
+// The maps are filled here and must outlive the document, which points into them, into the snapshot and into the
+// original response.
+ExportDocument exportDocument(const PageSnapshot& snapshot, bool includeSource, const OriginalResponse* original,
+                              HeaderIndexMap& headerIndexMap, HeaderIndexMap& originalHeaderIndexMap) {
+    ExportDocument document;
+    document.version = snapshot.version;
+    document.provenance = exportProvenance(snapshot.provenance, headerIndexMap);
+    if (original) {
+        document.originalResponse =
+            ExportOriginalResponse{exportProvenance(original->provenance, originalHeaderIndexMap),
+                                   {&original->policy, &originalHeaderIndexMap},
+                                   {&original->findings, &originalHeaderIndexMap}};
+    }
 
     if (includeSource) {
         document.source = Unchanged<SourceCapture>{&*snapshot.source};
@@ -350,13 +379,15 @@ SnapshotExporter::NodeIDSet lineBreakNodeIDs(const PageSnapshot& snapshot) {
 
 class ReportWriter {
 public:
-    explicit ReportWriter(const PageSnapshot& snapshot) : snapshot_(snapshot) {}
+    ReportWriter(const PageSnapshot& snapshot, const OriginalResponse* original)
+        : snapshot_(snapshot), original_(original) {}
 
     std::string write(bool mainContentOnly) {
         line(kTitle);
         blank();
         if (mainContentOnly) mainContentView();
         provenance();
+        originalResponse();
         technology();
         extractedContent(mainContentOnly);
         headingOutline();
@@ -438,6 +469,14 @@ private:
                 line(kRenderingLimitationLabel + escapeLine(limitation));
             }
         }
+        headersAndRedirects(provenance);
+        for (const auto& header : exportedHeaders(provenance.profile.additionalHeaders)) {
+            line(headerLine(kRequestProfileHeaderLabel, header));
+        }
+        blank();
+    }
+
+    void headersAndRedirects(const ResponseProvenance& provenance) {
         for (const auto& header : exportedHeaders(provenance.headers)) line(headerLine(kResponseHeaderLabel, header));
         for (std::size_t i = 0; i < provenance.redirects.size(); ++i) {
             const auto& hop = provenance.redirects[i];
@@ -445,10 +484,25 @@ private:
                  escapeLine(hop.to) + " (" + std::to_string(hop.status) + ")");
             for (const auto& header : exportedHeaders(hop.headers)) line(headerLine(kRedirectHeaderLabel, header));
         }
-        for (const auto& header : exportedHeaders(provenance.profile.additionalHeaders)) {
-            line(headerLine(kRequestProfileHeaderLabel, header));
-        }
+    }
+
+    // A capture's report says what the server answered its original, which the capture itself never saw.
+    void originalResponse() {
+        if (!original_) return;
+        const auto& provenance = original_->provenance;
+        line(kOriginalResponseHeading);
         blank();
+        line(kOriginalResponseNote);
+        blank();
+        line(kRequestedURLLabel + escapeLine(provenance.requestedURL));
+        line(kFinalURLLabel + escapeLine(provenance.finalURL));
+        line(kFetchedAtLabel + formatISO8601Milliseconds(provenance.fetchedAt));
+        if (provenance.status) line(kHTTPStatusLabel + std::to_string(*provenance.status));
+        if (provenance.contentType) line(kContentTypeLabel + escapeLine(*provenance.contentType));
+        headersAndRedirects(provenance);
+        blank();
+        section(kOriginalAccessEvidenceHeading, original_->policy, SnapshotExporter::policyLine);
+        section(kOriginalFindingsHeading, original_->findings, findingLine);
     }
 
     void technology() {
@@ -543,14 +597,10 @@ private:
         blank();
     }
 
-    void findings() {
-        if (snapshot_.findings.empty()) return;
-        line(kFindingsHeading);
-        blank();
-        for (const auto& finding : snapshot_.findings) {
-            line("- [" + std::string(toString(finding.severity)) + "] " + escapeLine(finding.explanation));
-        }
-        blank();
+    void findings() { section(kFindingsHeading, snapshot_.findings, findingLine); }
+
+    static std::string findingLine(const Finding& finding) {
+        return "- [" + std::string(toString(finding.severity)) + "] " + escapeLine(finding.explanation);
     }
 
     void diagnosticsAndCoverage() {
@@ -574,7 +624,7 @@ private:
         blank();
         line(kReviewIntroduction);
         blank();
-        const auto issues = PageReview::issues(snapshot_);
+        const auto issues = original_ ? PageReview::issues(snapshot_, *original_) : PageReview::issues(snapshot_);
         if (issues.empty()) {
             line(kNoReviewIssue);
             blank();
@@ -598,13 +648,14 @@ private:
                 blank();
             }
             for (const auto& reference : issue.evidence) {
-                line(kEvidenceLabel + escapeLine(SnapshotExporter::evidenceText(reference, snapshot_)));
+                line(kEvidenceLabel + escapeLine(SnapshotExporter::evidenceText(reference, snapshot_, original_)));
             }
             blank();
         }
     }
 
     const PageSnapshot& snapshot_;
+    const OriginalResponse* original_;  // a capture's only
     std::vector<std::string> lines_;
 };
 
@@ -628,15 +679,17 @@ std::string_view classificationLabel(LinkOccurrence::Classification classificati
     return "Invalid destination";
 }
 
-Bytes json(const PageSnapshot& snapshot, bool includeSource) {
-    HeaderIndexMap headerIndexMap;
-    return encodeJSONBytes(exportDocument(snapshot, includeSource, headerIndexMap), true);
+Bytes json(const PageSnapshot& snapshot, bool includeSource, const OriginalResponse* original) {
+    HeaderIndexMap headerIndexMap, originalHeaderIndexMap;
+    return encodeJSONBytes(exportDocument(snapshot, includeSource, OriginalResponse::carriedBy(snapshot, original),
+                                          headerIndexMap, originalHeaderIndexMap),
+                           true);
 }
 
 std::vector<HTTPHeader> filteredHeaders(const std::vector<HTTPHeader>& headers) { return exportedHeaders(headers); }
 
-std::string markdown(const PageSnapshot& snapshot, bool mainContentOnly) {
-    return ReportWriter(snapshot).write(mainContentOnly);
+std::string markdown(const PageSnapshot& snapshot, bool mainContentOnly, const OriginalResponse* original) {
+    return ReportWriter(snapshot, OriginalResponse::carriedBy(snapshot, original)).write(mainContentOnly);
 }
 
 std::string linkLine(const LinkOccurrence& link) {

@@ -16,14 +16,18 @@ namespace quiverbed::SnapshotExporter {
 // The snapshot as pretty-printed UTF-8 JSON with sorted keys and no final line feed. The captured source
 // and inline SVG markup are written only with includeSource, and then with a warning to review it. Evidence that
 // points into the response headers is renumbered to the kept headers, or becomes document evidence.
-Bytes json(const PageSnapshot& snapshot, bool includeSource);
+// A rendered-DOM capture given the response of its original writes it as "originalResponse": its provenance,
+// policy records and findings, their header evidence renumbered to its own kept headers.
+Bytes json(const PageSnapshot& snapshot, bool includeSource, const OriginalResponse* original = nullptr);
 
 // The headers on the export allow-list, in their order, exactly as recorded.
 std::vector<HTTPHeader> filteredHeaders(const std::vector<HTTPHeader>& headers);
 
 // The Markdown report, ending with two line feeds. Parses the source again to find line breaks and runs
 // the review; never fails. mainContentOnly restricts the extracted content to the main-content selection.
-std::string markdown(const PageSnapshot& snapshot, bool mainContentOnly);
+// A rendered-DOM capture given the response of its original is reported with it: a section on that response,
+// its policy records and findings beside the capture's own, and the review the screen shows for the capture.
+std::string markdown(const PageSnapshot& snapshot, bool mainContentOnly, const OriginalResponse* original = nullptr);
 
 // What a link's classification is called wherever a link is shown.
 std::string_view classificationLabel(LinkOccurrence::Classification classification);

@@ -158,6 +158,8 @@ bool isInterpretedToken(std::string_view tokenKey) {
 
 }  // namespace
 
+bool IndexingDirectives::isRobotsHeaderName(std::string_view name) { return toLowercase(name) == kRobotsHeaderName; }
+
 IndexingDirectives::Result IndexingDirectives::interpret(const std::vector<MetadataOccurrence>& metadata,
                                                          const std::vector<HTTPHeader>& headers,
                                                          std::string_view token) {
@@ -182,7 +184,7 @@ IndexingDirectives::Result IndexingDirectives::interpret(const std::vector<Metad
     bool scopeUnresolved = false;
     for (std::size_t index = 0; index < headers.size(); ++index) {
         const auto& header = headers[index];
-        if (toLowercase(header.name) != kRobotsHeaderName) continue;
+        if (!isRobotsHeaderName(header.name)) continue;
         std::string line;
         line.reserve(header.name.size() + kLineSeparator.size() + header.value.size());
         line.append(header.name).append(kLineSeparator).append(header.value);

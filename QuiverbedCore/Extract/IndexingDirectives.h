@@ -31,6 +31,9 @@ struct IndexingDirectives {
     static Result interpret(const std::vector<MetadataOccurrence>& metadata, const std::vector<HTTPHeader>& headers,
                             std::string_view token);
 
+    // Whether interpret() reads a header of this name: "X-Robots-Tag" in any case.
+    static bool isRobotsHeaderName(std::string_view name);
+
     IndexingDirectives() = delete;
 };
 

@@ -1,5 +1,6 @@
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <string_view>
@@ -144,14 +145,15 @@ void markCut(Coverage& row, std::string_view limitation) {
     row.limitations.emplace_back(limitation);
 }
 
-PolicyEvidence indexingRow(const PageSnapshot& snapshot, std::string_view token) {
-    auto result = IndexingDirectives::interpret(snapshot.metadata, snapshot.provenance.headers, token);
+PolicyEvidence indexingRow(const std::vector<MetadataOccurrence>& metadata, const ResponseProvenance& provenance,
+                           std::string_view token) {
+    auto result = IndexingDirectives::interpret(metadata, provenance.headers, token);
     return PolicyEvidence{PolicyEvidence::Dimension::indexingDirective,
                           result.prohibitsIndexing.value_or(false) ? PolicyEvidence::Conclusion::disallowed
                                                                    : PolicyEvidence::Conclusion::unknown,
                           std::string(token),
-                          snapshot.provenance.finalURL,
-                          snapshot.provenance.fetchedAt,
+                          provenance.finalURL,
+                          provenance.fetchedAt,
                           std::move(result.rawValues),
                           std::nullopt,
                           std::move(result.explanation),
@@ -196,11 +198,8 @@ void appendPageFindings(PageSnapshot& snapshot, bool imageTextsWereCut) {
                                             std::move(canonicalEvidence)});
     }
 
-    if (auto status = snapshot.provenance.status; status && (*status < 200 || *status > 299)) {
-        snapshot.findings.push_back(Finding{std::string(kNonSuccessCode), Finding::Severity::warning,
-                                            "The server returned HTTP " + std::to_string(*status) + ".",
-                                            {std::string(kNonSuccessLimitation)},
-                                            {EvidenceReference::document()}});
+    for (auto& finding : SnapshotAnalyzer::responseFindings(snapshot.provenance)) {
+        snapshot.findings.push_back(std::move(finding));
     }
 }
 
@@ -221,7 +220,31 @@ void adjustForRenderedDOM(PageSnapshot& snapshot) {
     }
 }
 
+bool hasRobotsHeader(const std::vector<HTTPHeader>& headers) {
+    return std::any_of(headers.begin(), headers.end(), [](const HTTPHeader& header) {
+        return IndexingDirectives::isRobotsHeaderName(header.name);
+    });
+}
+
 }  // namespace
+
+std::vector<PolicyEvidence> SnapshotAnalyzer::responseIndexingDirectives(const ResponseProvenance& provenance) {
+    std::vector<PolicyEvidence> rows;
+    if (!hasRobotsHeader(provenance.headers)) return rows;
+    for (auto token : kCrawlerTokens) rows.push_back(indexingRow({}, provenance, token));
+    return rows;
+}
+
+std::vector<Finding> SnapshotAnalyzer::responseFindings(const ResponseProvenance& provenance) {
+    std::vector<Finding> findings;
+    if (auto status = provenance.status; status && (*status < 200 || *status > 299)) {
+        findings.push_back(Finding{std::string(kNonSuccessCode), Finding::Severity::warning,
+                                   "The server returned HTTP " + std::to_string(*status) + ".",
+                                   {std::string(kNonSuccessLimitation)},
+                                   {EvidenceReference::document()}});
+    }
+    return findings;
+}
 
 PageSnapshot SnapshotAnalyzer::analyze(const Shared<SourceCapture>& source, const ResponseProvenance& provenance,
                                        const std::stop_token& stop) const {
@@ -278,7 +301,7 @@ SnapshotAnalysis SnapshotAnalyzer::analyzeKeepingDocument(const Shared<SourceCap
 
     appendSchemaIssueFindings(snapshot);
     throwIfStopRequested(stop);
-    for (auto token : kCrawlerTokens) snapshot.policy.push_back(indexingRow(snapshot, token));
+    for (auto token : kCrawlerTokens) snapshot.policy.push_back(indexingRow(snapshot.metadata, provenance, token));
     throwIfStopRequested(stop);
     appendPageFindings(snapshot, images.copyBudgetReached);
     throwIfStopRequested(stop);

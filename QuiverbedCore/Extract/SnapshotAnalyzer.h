@@ -26,6 +26,12 @@ struct SnapshotAnalyzer {
     // The same analysis, keeping the parsed document whole (its diagnostics too).
     SnapshotAnalysis analyzeKeepingDocument(const Shared<SourceCapture>& source, const ResponseProvenance& provenance,
                                             const std::stop_token& stop = {}) const;
+
+    // What the analysis reads from the HTTP response rather than from the markup: the indexing directives of its
+    // X-Robots-Tag headers, one record per crawler token (none when it has no such header), and the finding about
+    // a status outside 200 to 299. A rendered-DOM capture has no response and carries its original's.
+    static std::vector<PolicyEvidence> responseIndexingDirectives(const ResponseProvenance& provenance);
+    static std::vector<Finding> responseFindings(const ResponseProvenance& provenance);
 };
 
 }  // namespace quiverbed

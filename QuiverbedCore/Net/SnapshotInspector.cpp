@@ -103,11 +103,16 @@ SnapshotAnalysis SnapshotInspector::inspectKeepingDocument(const AbsoluteURL& ur
     PageSnapshot& snapshot = analysis.snapshot;
     if (stopToken.stop_requested()) throw CancellationError();
 
-    const auto robots = robotsURL(pageURL);
     // A stop during the probe ends the call with CancellationError from the fetch itself.
-    const RobotsRetrievalObservation observation = probe(robots, stopToken);
+    const RobotsRetrievalObservation observation = probe(robotsURL(pageURL), stopToken);
     if (stopToken.stop_requested()) throw CancellationError();
+    addCrawlPermissions(snapshot, observation);
+    return analysis;
+}
 
+void SnapshotInspector::addCrawlPermissions(PageSnapshot& snapshot, const RobotsRetrievalObservation& observation) {
+    const AbsoluteURL pageURL = snapshot.provenance.finalURL;
+    const auto robots = robotsURL(pageURL);
     const AbsoluteURL& origin = robots ? *robots : pageURL;
     const auto results = observation.retrieval.results(pageURL, kCrawlerTokens);
     for (std::size_t i = 0; i < kCrawlerTokens.size(); ++i) {
@@ -120,7 +125,6 @@ SnapshotAnalysis SnapshotInspector::inspectKeepingDocument(const AbsoluteURL& ur
             break;
         }
     }
-    return analysis;
 }
 
 }  // namespace quiverbed

@@ -7,6 +7,7 @@
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
 #include "QuiverbedCore/Net/HTTPFetcher.h"
 #include "QuiverbedCore/Model/PageSnapshot.h"
+#include "QuiverbedCore/Robots/RobotsRetrieval.h"
 
 namespace quiverbed {
 
@@ -28,6 +29,10 @@ struct SnapshotInspector {
     PageSnapshot inspect(const AbsoluteURL& url, std::stop_token stopToken = {}) const;
     // The same inspection, keeping the document the analysis parsed.
     SnapshotAnalysis inspectKeepingDocument(const AbsoluteURL& url, std::stop_token stopToken = {}) const;
+
+    // The last step of an inspection: one crawl-permission record per crawler token from the robots.txt of the
+    // snapshot's final URL as the probe observed it, and the robots coverage row that says it was probed.
+    static void addCrawlPermissions(PageSnapshot& snapshot, const RobotsRetrievalObservation& observation);
 };
 
 }  // namespace quiverbed

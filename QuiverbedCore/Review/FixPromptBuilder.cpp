@@ -249,28 +249,46 @@ std::string domSuffix(const PageSnapshot& snapshot, const DOMEvidenceIndex::Matc
     return suffix;
 }
 
-std::string matchedRules(const PageSnapshot& snapshot, const EvidenceReference& reference) {
+// What an example reads besides the snapshot: the response its header and redirect evidence points into, and the
+// policy records a capture carries from its original.
+struct EvidenceSources {
+    const PageSnapshot& snapshot;
+    const ResponseProvenance& response;
+    const std::vector<PolicyEvidence>* carriedPolicy;
+
+    EvidenceSources(const PageSnapshot& snapshot, const OriginalResponse* original)
+        : snapshot(snapshot),
+          response(OriginalResponse::responseOf(snapshot, original)),
+          carriedPolicy(OriginalResponse::carriedBy(snapshot, original) ? &original->policy : nullptr) {}
+};
+
+std::string matchedRules(const EvidenceSources& sources, const EvidenceReference& reference) {
     std::string joined;
     std::size_t taken = 0;
-    for (const auto& record : snapshot.policy) {
-        if (taken == FixPromptBuilder::kMaximumMatchedRules) break;
-        if (!record.matchedRule) continue;
-        if (std::find(record.evidence.begin(), record.evidence.end(), reference) == record.evidence.end()) continue;
-        if (taken > 0) joined += kSeparator;
-        joined += *record.matchedRule;
-        ++taken;
-    }
+    auto take = [&](const std::vector<PolicyEvidence>& records) {
+        for (const auto& record : records) {
+            if (taken == FixPromptBuilder::kMaximumMatchedRules) break;
+            if (!record.matchedRule) continue;
+            if (std::find(record.evidence.begin(), record.evidence.end(), reference) == record.evidence.end()) continue;
+            if (taken > 0) joined += kSeparator;
+            joined += *record.matchedRule;
+            ++taken;
+        }
+    };
+    take(sources.snapshot.policy);
+    if (sources.carriedPolicy) take(*sources.carriedPolicy);
     return cut(joined, FixPromptBuilder::kMaximumMatchedRulesCharacters);
 }
 
-std::string example(const EvidenceReference& reference, const PageSnapshot& snapshot,
+std::string example(const EvidenceReference& reference, const EvidenceSources& sources,
                     const DOMEvidenceIndex& index) {
-    const auto& provenance = snapshot.provenance;
+    const auto& snapshot = sources.snapshot;
+    const auto& provenance = sources.response;
     return std::visit(
         [&](const auto& payload) -> std::string {
             using Case = std::decay_t<decltype(payload)>;
             if constexpr (std::is_same_v<Case, EvidenceReference::Document>) {
-                return std::string(kDocumentExample) + provenance.finalURL;
+                return std::string(kDocumentExample) + snapshot.provenance.finalURL;
             } else if constexpr (std::is_same_v<Case, EvidenceReference::DOM>) {
                 std::string text = "DOM " + payload.nodeID + ", child path ";
                 const auto steps = payload.childPath.indexes();
@@ -295,7 +313,7 @@ std::string example(const EvidenceReference& reference, const PageSnapshot& snap
                 return "HTTP " + std::to_string(hop.status) + ": " + hop.from + std::string(kArrow) + hop.to;
             } else {
                 std::string text = "Policy " + payload.url + ", fetched " + formatISO8601Seconds(payload.fetchedAt);
-                const std::string rules = matchedRules(snapshot, reference);
+                const std::string rules = matchedRules(sources, reference);
                 if (!rules.empty()) text += std::string(kSeparator) + rules;
                 return text;
             }
@@ -303,11 +321,11 @@ std::string example(const EvidenceReference& reference, const PageSnapshot& snap
         reference.value);
 }
 
-std::vector<std::string> examples(const std::vector<EvidenceReference>& evidence, const PageSnapshot& snapshot,
+std::vector<std::string> examples(const std::vector<EvidenceReference>& evidence, const EvidenceSources& sources,
                                   const DOMEvidenceIndex& index) {
     std::vector<std::string> texts;
     const std::size_t count = std::min(evidence.size(), FixPromptBuilder::kMaximumExamplesPerIssue);
-    for (std::size_t i = 0; i < count; ++i) texts.push_back(example(evidence[i], snapshot, index));
+    for (std::size_t i = 0; i < count; ++i) texts.push_back(example(evidence[i], sources, index));
     return texts;
 }
 
@@ -326,21 +344,25 @@ std::string FixPromptBuilder::coverageLine(const Coverage& row) {
 }
 
 std::vector<std::string> FixPromptBuilder::evidenceExamples(const std::vector<EvidenceReference>& evidence,
-                                                            const PageSnapshot& snapshot) {
+                                                            const PageSnapshot& snapshot,
+                                                            const OriginalResponse* original) {
     std::vector<const EvidenceReference*> wanted;
     collectExampleReferences(evidence, wanted);
-    return examples(evidence, snapshot, DOMEvidenceIndex(snapshot, wanted));
+    return examples(evidence, EvidenceSources(snapshot, original), DOMEvidenceIndex(snapshot, wanted));
 }
 
 FixPromptBuilder::EvidencePacket FixPromptBuilder::makePacket(const PageSnapshot& snapshot,
-                                                              const std::vector<ReviewIssue>& issues) {
+                                                              const std::vector<ReviewIssue>& issues,
+                                                              const OriginalResponse* original) {
     const auto& provenance = snapshot.provenance;
+    const EvidenceSources sources(snapshot, original);
     EvidencePacket packet;
     packet.requestedURL = provenance.requestedURL;
     packet.finalURL = provenance.finalURL;
     packet.inspectedAt = formatISO8601Seconds(provenance.fetchedAt);
     packet.requestProfile = provenance.profile.name;
-    packet.httpStatus = provenance.status;
+    // A capture has no status of its own; the one its review judges is its original's.
+    packet.httpStatus = sources.response.status;
     packet.scope = std::string(packetScope(provenance));
     packet.sourceCompleteness = std::string(toString(snapshot.source->completeness));
 
@@ -378,7 +400,7 @@ FixPromptBuilder::EvidencePacket FixPromptBuilder::makePacket(const PageSnapshot
             .suggestedChange = issue.recommendation,
             .validation = issue.validation,
             .requiresIntentConfirmation = issue.requiresIntentConfirmation,
-            .examples = examples(issue.evidence, snapshot, index),
+            .examples = examples(issue.evidence, sources, index),
         });
     }
 
@@ -407,8 +429,9 @@ std::string FixPromptBuilder::fence(std::string_view text) {
     return std::string(std::max<std::size_t>(3, longest + 1), '`');
 }
 
-std::string FixPromptBuilder::prompt(const PageSnapshot& snapshot, const std::vector<ReviewIssue>& issues) {
-    const std::string packet = packetText(makePacket(snapshot, issues));
+std::string FixPromptBuilder::prompt(const PageSnapshot& snapshot, const std::vector<ReviewIssue>& issues,
+                                     const OriginalResponse* original) {
+    const std::string packet = packetText(makePacket(snapshot, issues, original));
     const std::string marks = fence(packet);
 
     std::string text(issues.empty() ? kHeaderWithoutIssues : kHeaderWithIssues);

@@ -11,6 +11,7 @@
 
 #include "QuiverbedCore/Model/PageSnapshot.h"
 #include "QuiverbedCore/Model/Record.h"
+#include "QuiverbedCore/Review/OriginalResponse.h"
 #include "QuiverbedCore/Review/ReviewIssue.h"
 
 namespace quiverbed {
@@ -78,10 +79,13 @@ struct FixPromptBuilder {
     };
 
     // The whole prompt; never empty, never ends with a line feed. Packs exactly the issues given, in their
-    // order: the review is never run here.
-    static std::string prompt(const PageSnapshot& snapshot, const std::vector<ReviewIssue>& issues);
+    // order: the review is never run here. A rendered-DOM capture given the response of its original has that
+    // response's status, and its issues' header evidence reads that response's headers.
+    static std::string prompt(const PageSnapshot& snapshot, const std::vector<ReviewIssue>& issues,
+                              const OriginalResponse* original = nullptr);
 
-    static EvidencePacket makePacket(const PageSnapshot& snapshot, const std::vector<ReviewIssue>& issues);
+    static EvidencePacket makePacket(const PageSnapshot& snapshot, const std::vector<ReviewIssue>& issues,
+                                     const OriginalResponse* original = nullptr);
 
     // Pretty-printed JSON with sorted keys; "{}" should the writer fail.
     static std::string packetText(const EvidencePacket& packet);
@@ -91,7 +95,8 @@ struct FixPromptBuilder {
 
     // One text for each of the first references of an issue's evidence, in order.
     static std::vector<std::string> evidenceExamples(const std::vector<EvidenceReference>& evidence,
-                                                     const PageSnapshot& snapshot);
+                                                     const PageSnapshot& snapshot,
+                                                     const OriginalResponse* original = nullptr);
 
     // Backticks long enough that no run inside the text can close the block early: at least three, and
     // one more than the longest run of backtick characters (whole grapheme clusters) in the text.

@@ -37,7 +37,7 @@ struct IssueTexts {
 using Priority = ReviewIssue::Priority;
 
 constexpr IssueTexts kHTTPNonSuccess{
-    "http.non-success", Priority::high, "Access", false,
+    PageReview::kHTTPNonSuccessID, Priority::high, "Access", false,
     "Review the observed HTTP response",
     "",
     "The response may be an error or access challenge. This observation describes this request only; it does not "
@@ -268,18 +268,38 @@ void reviewHTTPStatus(const ResponseProvenance& response, std::vector<ReviewIssu
                                    std::string(kHTTPObservationSuffix)));
 }
 
-void reviewPolicy(const PageSnapshot& snapshot, PolicyEvidence::Dimension dimension, std::string_view token,
+// The policy records a review reads: the snapshot's own, then those carried from an original's response.
+struct PolicyRecords {
+    const std::vector<PolicyEvidence>& own;
+    const std::vector<PolicyEvidence>* carried = nullptr;
+};
+
+void reviewPolicy(const PolicyRecords& records, PolicyEvidence::Dimension dimension, std::string_view token,
                   const IssueTexts& texts, std::vector<ReviewIssue>& issues) {
     bool selected = false;
     std::vector<EvidenceReference> evidence;
-    for (const auto& record : snapshot.policy) {
-        if (record.dimension != dimension || record.conclusion != PolicyEvidence::Conclusion::disallowed) continue;
-        if (!equalsASCIICaseInsensitive(record.profile, token)) continue;
-        selected = true;
-        evidence.insert(evidence.end(), record.evidence.begin(), record.evidence.end());
-    }
+    auto select = [&](const std::vector<PolicyEvidence>& list) {
+        for (const auto& record : list) {
+            if (record.dimension != dimension || record.conclusion != PolicyEvidence::Conclusion::disallowed) continue;
+            if (!equalsASCIICaseInsensitive(record.profile, token)) continue;
+            selected = true;
+            evidence.insert(evidence.end(), record.evidence.begin(), record.evidence.end());
+        }
+    };
+    select(records.own);
+    if (records.carried) select(*records.carried);
     if (!selected) return;
     issues.push_back(makeIssue(texts, ReviewIssue::deduplicatedEvidence(evidence)));
+}
+
+// Rules 1 to 4, on a response and the policy records that go with it.
+void reviewResponseAndPolicy(const ResponseProvenance& response, const PolicyRecords& records,
+                             std::vector<ReviewIssue>& issues) {
+    using Dimension = PolicyEvidence::Dimension;
+    reviewHTTPStatus(response, issues);
+    reviewPolicy(records, Dimension::indexingDirective, kGooglebot, kGooglebotIndexingDisallowed, issues);
+    reviewPolicy(records, Dimension::robotsCrawlPermission, kGooglebot, kGooglebotCrawlDisallowed, issues);
+    reviewPolicy(records, Dimension::robotsCrawlPermission, kOAISearchBot, kOAISearchBotCrawlDisallowed, issues);
 }
 
 // --- Rules 5 to 10: title, description and canonical --------------------------------------------------
@@ -525,19 +545,24 @@ bool PageReview::isNonSuccess(const ResponseProvenance& response) {
     return response.status && (*response.status < 200 || *response.status > 299);
 }
 
-std::vector<ReviewIssue> PageReview::issues(const PageSnapshot& snapshot) {
-    return issues(snapshot, snapshot.provenance);
+std::vector<ReviewIssue> PageReview::issues(const PageSnapshot& snapshot) { return review(snapshot, nullptr); }
+
+std::vector<ReviewIssue> PageReview::issues(const PageSnapshot& snapshot, const OriginalResponse& original) {
+    return review(snapshot, OriginalResponse::carriedBy(snapshot, &original));
 }
 
-std::vector<ReviewIssue> PageReview::issues(const PageSnapshot& snapshot, const ResponseProvenance& originalResponse) {
-    using Dimension = PolicyEvidence::Dimension;
+std::vector<ReviewIssue> PageReview::responseIssues(const OriginalResponse& original) {
+    std::vector<ReviewIssue> issues;
+    reviewResponseAndPolicy(original.provenance, {original.policy}, issues);
+    ReviewIssue::sort(issues);
+    return issues;
+}
+
+std::vector<ReviewIssue> PageReview::review(const PageSnapshot& snapshot, const OriginalResponse* carried) {
     using Kind = MetadataOccurrence::Kind;
     std::vector<ReviewIssue> issues;
-    const bool capture = snapshot.provenance.origin == ResponseProvenance::Origin::webKitDOM;
-    reviewHTTPStatus(capture ? originalResponse : snapshot.provenance, issues);
-    reviewPolicy(snapshot, Dimension::indexingDirective, kGooglebot, kGooglebotIndexingDisallowed, issues);
-    reviewPolicy(snapshot, Dimension::robotsCrawlPermission, kGooglebot, kGooglebotCrawlDisallowed, issues);
-    reviewPolicy(snapshot, Dimension::robotsCrawlPermission, kOAISearchBot, kOAISearchBotCrawlDisallowed, issues);
+    reviewResponseAndPolicy(carried ? carried->provenance : snapshot.provenance,
+                            {snapshot.policy, carried ? &carried->policy : nullptr}, issues);
     // Each of these runs the missing rule before its conflict rule, keeping the evaluation order.
     reviewTextMetadata(snapshot, Kind::title, kTitleMissing, kTitleConflict, issues);
     reviewTextMetadata(snapshot, Kind::description, kDescriptionMissing, kDescriptionConflict, issues);

@@ -114,7 +114,7 @@ static const PageSnapshot& unlessStopped(const std::stop_token& stop, const Read
 }
 
 ReaderRenderCache::ReaderRenderCache(Snapshot snapshot, std::optional<ParsedDocument> document,
-                                     const quiverbed::ResponseProvenance* originalResponse, std::stop_token stop)
+                                     const quiverbed::OriginalResponse* originalResponse, std::stop_token stop)
     : id_(UUID::random()),
       snapshot_(std::move(snapshot)),
       document_(std::move(document)),
@@ -123,8 +123,11 @@ ReaderRenderCache::ReaderRenderCache(Snapshot snapshot, std::optional<ParsedDocu
       imageMetadata_(quiverbed::ImagePresentationMetadata::metadataByImageID(unlessStopped(stop, snapshot_).images,
                                                                              document_ ? &*document_ : nullptr)),
       schemaPresentation_(schemaPresentationOf(unlessStopped(stop, snapshot_), document_)),
-      reviewIssues_(originalResponse ? quiverbed::PageReview::issues(unlessStopped(stop, snapshot_), *originalResponse)
-                                     : quiverbed::PageReview::issues(unlessStopped(stop, snapshot_))),
+      originalResponse_(originalResponse && quiverbed::OriginalResponse::carriedBy(*snapshot_, originalResponse)
+                            ? std::optional(*originalResponse)
+                            : std::nullopt),
+      reviewIssues_(originalResponse_ ? quiverbed::PageReview::issues(unlessStopped(stop, snapshot_), *originalResponse_)
+                                      : quiverbed::PageReview::issues(unlessStopped(stop, snapshot_))),
       siblingAnchorBlockIDs_(siblingAnchorBlocks(unlessStopped(stop, snapshot_), document_)),
       contentOrder_((quiverbed::throwIfStopRequested(stop), snapshot_), document_ ? &*document_ : nullptr) {
     quiverbed::throwIfStopRequested(stop);

@@ -17,6 +17,7 @@
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 #include "QuiverbedCore/Model/PageSnapshot.h"
 #include "QuiverbedCore/Review/ImagePresentationMetadata.h"
+#include "QuiverbedCore/Review/OriginalResponse.h"
 #include "QuiverbedCore/Review/PagePresentationMetadata.h"
 #include "QuiverbedCore/Review/ReviewIssue.h"
 #include "QuiverbedCore/Schema/SchemaPresentation.h"
@@ -41,11 +42,12 @@ public:
     using Snapshot = std::shared_ptr<const PageSnapshot>;
 
     // Shares the snapshot with whoever else holds it (the window's history) rather than keeping a copy of its own.
-    // The snapshot must not be null. A rendered-DOM capture names the response of the original it is shown in
-    // place of, whose failure its review keeps; the pointer is read only here. Once the stop is requested the
-    // build ends between two of its parts with quiverbed::CancellationError, so a superseded load lets go early.
+    // The snapshot must not be null. A rendered-DOM capture is given the response of the original it is shown in
+    // place of, which its review, and every export and prompt of it, reads with it; it is copied here. Once the stop
+    // is requested the build ends between two of its parts with quiverbed::CancellationError, so a superseded load
+    // lets go early.
     ReaderRenderCache(Snapshot snapshot, std::optional<ParsedDocument> document,
-                      const quiverbed::ResponseProvenance* originalResponse = nullptr, std::stop_token stop = {});
+                      const quiverbed::OriginalResponse* originalResponse = nullptr, std::stop_token stop = {});
     ReaderRenderCache(const ReaderRenderCache&) = delete;
     ReaderRenderCache& operator=(const ReaderRenderCache&) = delete;
 
@@ -60,6 +62,10 @@ public:
     }
     const quiverbed::SchemaPresentation& schemaPresentation() const { return schemaPresentation_; }
     const std::vector<quiverbed::ReviewIssue>& reviewIssues() const { return reviewIssues_; }
+    // What a rendered-DOM capture carries from its original's response; none for any other page.
+    const quiverbed::OriginalResponse* originalResponse() const {
+        return originalResponse_ ? &*originalResponse_ : nullptr;
+    }
     const std::unordered_set<std::string>& siblingAnchorBlockIDs() const { return siblingAnchorBlockIDs_; }
 
     // The content items of the report for the filter, in report order; with topLevel only the top-level ones.
@@ -91,6 +97,7 @@ private:
     const std::optional<quiverbed::PagePresentationMetadata> pageMetadata_;
     const std::unordered_map<std::string, quiverbed::ImagePresentationMetadata> imageMetadata_;
     const quiverbed::SchemaPresentation schemaPresentation_;
+    const std::optional<quiverbed::OriginalResponse> originalResponse_;
     const std::vector<quiverbed::ReviewIssue> reviewIssues_;
     const std::unordered_set<std::string> siblingAnchorBlockIDs_;
     // Lets a new filter's item list be built without looking anything up in the document again.

@@ -85,6 +85,10 @@ const std::vector<quiverbed::ReviewIssue>& ReaderModel::reviewIssues() const {
     return renderCache_ ? renderCache_->reviewIssues() : none;
 }
 
+const quiverbed::OriginalResponse* ReaderModel::originalResponse() const {
+    return renderCache_ ? renderCache_->originalResponse() : nullptr;
+}
+
 const quiverbed::SchemaPresentation* ReaderModel::schemaPresentation() const {
     return renderCache_ ? &renderCache_->schemaPresentation() : nullptr;
 }

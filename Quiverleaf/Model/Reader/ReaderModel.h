@@ -33,6 +33,7 @@
 
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
 #include "QuiverbedCore/Model/PageSnapshot.h"
+#include "QuiverbedCore/Review/OriginalResponse.h"
 #include "QuiverbedCore/Review/ReviewIssue.h"
 #include "Quiverleaf/Model/Foundation/BackgroundWorker.h"
 #include "Quiverleaf/Model/Browser/BrowserMode.h"
@@ -148,6 +149,9 @@ public:
     bool javaScriptEnabled() const { return javaScriptEnabled_; }
     ReaderBrowser& browser() const { return *browser_; }
     const std::vector<quiverbed::ReviewIssue>& reviewIssues() const;
+    // What the shown page, a rendered-DOM capture, carries from its original's response, with which it is reviewed,
+    // exported and prompted; none for any other page.
+    const quiverbed::OriginalResponse* originalResponse() const;
     // How the page shown came to be shown, which tells the report where to stand.
     const ReportArrival& reportArrival() const { return reportArrival_; }
     const quiverbed::SchemaPresentation* schemaPresentation() const;

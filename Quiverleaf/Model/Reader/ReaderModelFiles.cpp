@@ -49,11 +49,12 @@ ReaderModel::Task ReaderModel::inspectLocalHTMLFile(const std::filesystem::path&
     return task;
 }
 
+// A capture is exported and prompted with the original response its shown review was made with.
 std::optional<std::string> ReaderModel::exportData(bool markdown) const {
     if (browserMode_ != BrowserMode::reader || !snapshot_) return std::nullopt;
-    if (markdown) return quiverbed::SnapshotExporter::markdown(*snapshot_, mainOnly_);
+    if (markdown) return quiverbed::SnapshotExporter::markdown(*snapshot_, mainOnly_, originalResponse());
     // The page source never leaves in a JSON export.
-    const auto bytes = quiverbed::SnapshotExporter::json(*snapshot_, false);
+    const auto bytes = quiverbed::SnapshotExporter::json(*snapshot_, false, originalResponse());
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -92,7 +93,7 @@ void ReaderModel::exportReport(bool markdown) {
 std::optional<std::string> ReaderModel::fixPrompt(
     const std::optional<std::vector<quiverbed::ReviewIssue>>& issues) const {
     if (browserMode_ != BrowserMode::reader || !snapshot_) return std::nullopt;
-    return quiverbed::FixPromptBuilder::prompt(*snapshot_, issues ? *issues : reviewIssues());
+    return quiverbed::FixPromptBuilder::prompt(*snapshot_, issues ? *issues : reviewIssues(), originalResponse());
 }
 
 void ReaderModel::copyFixPrompt(const std::optional<std::vector<quiverbed::ReviewIssue>>& issues) {

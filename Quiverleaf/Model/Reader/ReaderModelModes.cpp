@@ -74,16 +74,17 @@ ReaderModel::Task ReaderModel::prepareCapture(quiverbed::PageSnapshot snapshot, 
     const UUID expectedOriginal = originalID.value_or(originalID_);
     publish(preparingCapture_, true, Group::loading);
     // The capture's review judges the server's answer to the original, which the capture itself has none of.
-    std::optional<quiverbed::ResponseProvenance> originalResponse;
-    if (originalSnapshot_) originalResponse = originalSnapshot_->provenance;
     Task task;
     capturePreparation_ = task;
     runInBackground([snapshot = std::move(snapshot), document = std::move(document), stop = task.get_token(),
-                     originalResponse = std::move(originalResponse), expectedGeneration,
+                     original = originalSnapshot_, expectedGeneration,
                      expectedOriginal]() mutable -> std::function<void(ReaderModel&)> {
         if (stop.stop_requested()) return {};
         auto shared = keptSnapshot(snapshot);
         snapshot = {};  // the job itself lives on; only the kept copy should
+        std::optional<quiverbed::OriginalResponse> originalResponse;
+        if (original) originalResponse = quiverbed::OriginalResponse::of(*original);
+        original = {};
         ReaderModel::RenderCache cache;
         try {
             cache = std::make_shared<ReaderRenderCache>(shared, std::move(document),

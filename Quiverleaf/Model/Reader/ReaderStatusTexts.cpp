@@ -46,11 +46,15 @@ std::optional<ReaderStatusTexts> readerStatusTexts(const ReaderModel& model) {
         case Origin::localFixture: texts.provenance = L10n::string("Local HTML · no HTTP observation"); break;
         case Origin::webKitDOM:
             texts.provenance = L10n::string("WebKit DOM · original HTTP capture retained");
-            // The capture has no response of its own: a page whose server answered with a failure must not read
-            // as a healthy one.
-            if (const auto& original = model.originalSnapshot();
-                original && quiverbed::PageReview::isNonSuccess(original->provenance)) {
-                texts.provenance += kStatusSeparator + httpStatusText(original->provenance);
+            // The capture has no response of its own: a page whose server answered with a failure, or forbade
+            // indexing or crawling, must not read as a healthy one. What to improve holds the same issues.
+            if (const auto* original = model.originalResponse()) {
+                for (const auto& issue : quiverbed::PageReview::responseIssues(*original)) {
+                    texts.provenance += kStatusSeparator;
+                    texts.provenance += issue.id == quiverbed::PageReview::kHTTPNonSuccessID
+                                            ? httpStatusText(original->provenance)
+                                            : issue.title;
+                }
             }
             break;
     }

@@ -100,9 +100,10 @@ std::string childPathText(const quiverbed::ChildPath& path) {
 
 std::vector<EvidenceRow> evidenceRows(const EvidenceReference& reference, const PageSnapshot& snapshot,
                                       const ParsedDocument* document,
-                                      const std::optional<ReaderSelection>& selection) {
+                                      const std::optional<ReaderSelection>& selection,
+                                      const quiverbed::OriginalResponse* original) {
     std::vector<EvidenceRow> rows;
-    const auto& provenance = snapshot.provenance;
+    const auto& provenance = quiverbed::OriginalResponse::responseOf(snapshot, original);
     std::visit(
         [&](const auto& evidence) {
             using Case = std::decay_t<decltype(evidence)>;
@@ -139,7 +140,7 @@ std::vector<EvidenceRow> evidenceRows(const EvidenceReference& reference, const 
                 }
             } else {
                 rows.push_back(text(L10n::string(kDocumentEvidence), Style::headline));
-                rows.push_back(text(provenance.finalURL, Style::caption, true));
+                rows.push_back(text(snapshot.provenance.finalURL, Style::caption, true));
                 rows.push_back(text(L10n::string(kDocumentHint), Style::secondaryCaption));
             }
         },

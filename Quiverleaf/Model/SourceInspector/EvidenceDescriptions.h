@@ -9,6 +9,7 @@
 
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 #include "QuiverbedCore/Model/PageSnapshot.h"
+#include "QuiverbedCore/Review/OriginalResponse.h"
 #include "Quiverleaf/Model/Report/ReaderSelection.h"
 
 namespace quiverleaf {
@@ -48,12 +49,14 @@ struct EvidenceRow {
     bool operator==(const EvidenceRow&) const = default;
 };
 
-// The rows for one reference. Header, redirect and document rows read the snapshot; node rows the parsed
-// document (none: the locator rows alone); the raw policy text appears only while a policy record is selected.
+// The rows for one reference. Header, redirect and document rows read the snapshot (a capture's headers and
+// redirects are the original response's it carries); node rows the parsed document (none: the locator rows
+// alone); the raw policy text appears only while a policy record is selected.
 std::vector<EvidenceRow> evidenceRows(const quiverbed::EvidenceReference& reference,
                                       const quiverbed::PageSnapshot& snapshot,
                                       const quiverbed::ParsedDocument* document,
-                                      const std::optional<ReaderSelection>& selection);
+                                      const std::optional<ReaderSelection>& selection,
+                                      const quiverbed::OriginalResponse* original = nullptr);
 
 // "0.1.3"; empty for an empty path.
 std::string childPathText(const quiverbed::ChildPath& path);

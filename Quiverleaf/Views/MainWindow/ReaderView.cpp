@@ -416,6 +416,10 @@ void ReaderView::buildStatusLine() {
         ViewStyle::apply(*label, {.size = ViewStyle::pointSize(ViewStyle::TextRole::caption), .secondary = true,
                                   .singleLine = true});
     }
+    // Under a capture the provenance names what the original's server answered: it takes the line's width, and
+    // a window too narrow for it still has it whole in the tooltip.
+    statusProvenance_.set_max_width_chars(-1);
+    statusProvenance_.set_hexpand(true);
     auto* spacer = Gtk::make_managed<Gtk::Box>();
     spacer->set_hexpand(true);
     statusLine_.append(statusProvenance_);
@@ -660,6 +664,7 @@ void ReaderView::updateStatusLine() {
     setVisibleIfChanged(statusLine_, texts.has_value());
     if (!texts) return;
     statusProvenance_.set_text(texts->provenance);
+    statusProvenance_.set_tooltip_text(texts->provenance);
     statusJavaScript_.set_text(texts->javaScript);
     statusTime_.set_text(texts->fetchTime.value_or(""));
     setVisibleIfChanged(statusTime_, texts->fetchTime.has_value());

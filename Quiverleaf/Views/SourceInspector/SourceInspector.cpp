@@ -229,7 +229,8 @@ void SourceInspector::rebuildRows() {
         return;
     }
     for (const auto& reference : evidence) {
-        for (const auto& row : evidenceRows(reference, *snapshot_, model_->parsedDocument(), model_->selection())) {
+        for (const auto& row : evidenceRows(reference, *snapshot_, model_->parsedDocument(), model_->selection(),
+                                            model_->originalResponse())) {
             rows_.append(*makeRow(row));
         }
     }

@@ -74,7 +74,7 @@ TEST(MarkdownEscape, Table) {
         {"- item", "\\- item"},
         {"&<>", "&amp;&lt;&gt;"},
         {"\\`*_{}[]()#+-!|", "\\\\\\`\\*\\_\\{\\}\\[\\]\\(\\)\\#\\+\\-\\!\\|"},
-        {"1. a=b~$\"' :", "1. a=b~$\"' :"},
+        {"a=b~$\"' : 1.", "a=b~$\"' : 1."},
         {"a\r\nb", "a\r\nb"},  // one character, neither a lone CR nor a lone LF
         {"a\rb", "ab"},
         {"a\nb", "a\nb"},
@@ -89,6 +89,38 @@ TEST(MarkdownEscape, Table) {
         {"a ~~~", "a ~~~"},
         {"    ~~~", "    ~~~"},
         {"~~ ~", "~~ ~"},
+    };
+    for (const auto& [input, expected] : cases) EXPECT_EQ(escapeMarkdown(input), expected) << input;
+}
+
+// A line that begins with one to nine digits and a full stop, then a blank, a tab, a line ending or the end of the
+// text, would open an ordered list item: the full stop is escaped there and nowhere else.
+TEST(MarkdownEscape, ANumberOpeningALineKeepsItFromBecomingAListItem) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"1.", "1\\."},
+        {"12.", "12\\."},
+        {"1. Step one", "1\\. Step one"},
+        {"3.\tTabbed", "3\\.\tTabbed"},
+        {"123456789. nine digits", "123456789\\. nine digits"},
+        {"0.", "0\\."},
+        {"007.", "007\\."},
+        {"   4. three blanks", "   4\\. three blanks"},
+        {"a\n5. after a line feed", "a\n5\\. after a line feed"},
+        {"a\r\n6.", "a\r\n6\\."},
+        {"7.\nnext", "7\\.\nnext"},
+        {"1) parenthesis", "1\\) parenthesis"},  // a parenthesis is always escaped
+        // Nothing else changes.
+        {"1234567890. ten digits", "1234567890. ten digits"},
+        {"    8. four blanks", "    8. four blanks"},
+        {"1.5 million", "1.5 million"},
+        {"1.. two", "1.. two"},
+        {"2024.Next", "2024.Next"},
+        {"Step 1. and 2.", "Step 1. and 2."},
+        {"a 1.", "a 1."},
+        {"-1. sign", "\\-1. sign"},
+        {"\u0661. Arabic digit", "\u0661. Arabic digit"},
+        {"1\u0301. accented digit", "1\u0301. accented digit"},
+        {"1.\u0301 accented stop", "1.\u0301 accented stop"},
     };
     for (const auto& [input, expected] : cases) EXPECT_EQ(escapeMarkdown(input), expected) << input;
 }
@@ -267,14 +299,64 @@ TEST(MarkdownBlocks, OrderedListNumbering) {
         {"<ol><li>a</li><li>b</li><li>c</li></ol>", "1. a\n2. b\n3. c"},
         {"<ol reversed><li>a</li><li>b</li><li>c</li></ol>", "3. a\n2. b\n1. c"},
         {"<ol start=5 reversed><li>a</li><li>b</li><li>c</li></ol>", "5. a\n4. b\n3. c"},
-        {"<ol start=-2><li>a</li><li>b</li></ol>", "-2. a\n-1. b"},
+        {"<ol start=0><li>a</li><li>b</li></ol>", "0. a\n1. b"},
+        {"<ol start=999999998><li>a</li><li>b</li></ol>", "999999998. a\n999999999. b"},
         {"<ol start=x><li>a</li></ol>", "1. a"},
         {"<ol><li value=10>a</li><li>b</li><li value='1 0'>c</li><li value=1.5>d</li><li value=''>e</li></ol>",
          "10. a\n11. b\n12. c\n13. d\n14. e"},
         {"<ol><li value=+7>a</li><li value=9223372036854775807>b</li><li>c</li></ol>",
-         "7. a\n9223372036854775807. b\n- c"},
+         "- 7\\. a\n- 9223372036854775807. b\n- c"},
         {"<ol><li value=9223372036854775808>a</li></ol>", "1. a"},
         {"<ul><li>a</li><li>b</li></ul>", "- a\n- b"},
+    };
+    for (const auto& [body, expected] : cases) EXPECT_EQ(renderedBody(body), expected) << body;
+}
+
+// A reader takes no list number of more than nine digits or with a sign: such a line, and whatever is indented
+// under it, would be text or code. A list with one is bulleted, each item opening with its number as text.
+TEST(MarkdownBlocks, ListNumbersNoMarkerCarriesAreWrittenAsText) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"<ol start=1234567890><li>a</li><li>b</li></ol>", "- 1234567890. a\n- 1234567891. b"},
+        // One number past nine digits bullets the whole list; one of nine digits is escaped as text.
+        {"<ol start=999999999><li>a</li><li>b</li></ol>", "- 999999999\\. a\n- 1000000000. b"},
+        {"<ol start=-2><li>a</li><li>b</li><li>c</li></ol>", "- \\-2. a\n- \\-1. b\n- 0\\. c"},
+        {"<ol><li value=12345678901>a</li><li>b</li></ol>", "- 12345678901. a\n- 12345678902. b"},
+        {"<ol reversed start=1><li>a</li><li>b</li><li>c</li></ol>", "- 1\\. a\n- 0\\. b\n- \\-1. c"},
+        // What the item holds is indented under the bullet, so it stays in the item.
+        {"<ol start=1234567890><li>a<ul><li>b</li></ul></li><li>c</li></ol><p>after</p>",
+         "- 1234567890. a\n\n  - b\n- 1234567891. c\n\nafter\n"},
+        {"<ol start=999999999><li>a<ol><li>inner</li></ol></li><li>b</li></ol>",
+         "- 999999999\\. a\n\n  1. inner\n- 1000000000. b"},
+        {"<ol start=999999999><li>a<ol><li>inner</li></ol></li></ol>", "999999999. a\n\n           1. inner"},
+        // An item whose text is in paragraphs opens the first with its number; before any other block, its
+        // number stands on a line of its own.
+        {"<ol start=-1><li><p>para</p><p>more</p></li></ol>", "- \\-1. para\n\n  more\n"},
+        {"<ol start=-1><li><ul><li>x</li></ul></li></ol>", "- \\-1.\n\n  - x"},
+        {"<ol start=-1><li><ol start=3><li>x</li></ol></li></ol>", "- \\-1.\n\n  3. x"},
+        {"<ol start=-1><li><h2>Title</h2></li></ol>", "- \\-1.\n\n  ## Title\n"},
+        {"<ol start=-1><li><pre>code</pre></li></ol>", "- \\-1.\n\n  ```text\n  code\n  ```\n"},
+        {"<blockquote><ol start=-1><li><ul><li>x</li></ul></li></ol></blockquote>", "> - \\-1.\n>\n>   - x"},
+    };
+    for (const auto& [body, expected] : cases) EXPECT_EQ(renderedBody(body), expected) << body;
+}
+
+// Page text that begins a line with a number and a full stop is escaped, so a paragraph "1." is not read as an
+// empty list item and a line "2. text" does not turn its paragraph into a list; after a heading's or a row's
+// markup the number opens nothing and stays as it is.
+TEST(MarkdownBlocks, NumberedTextStaysText) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"<p>1.</p><p>12.</p>", "1\\.\n\n12\\.\n"},
+        {"<p>Name<br>2. Second line</p>", "Name  \n2\\. Second line\n"},
+        {"<p>First<br>1) other</p>", "First  \n1\\) other\n"},
+        {"<p><b>3.</b> Bold number</p>", "**3\\.** Bold number\n"},
+        {"<ul><li>1. inside</li></ul>", "- 1\\. inside"},
+        {"<blockquote>4. quoted</blockquote>", "> 4\\. quoted\n"},
+        {"<p><a href='/x'>5. linked</a></p>", "[5. linked](<https://example.com/x>)\n"},
+        {"<p>1.5 million in 2024. Fine</p>", "1.5 million in 2024. Fine\n"},
+        {"<h2>1. Introduction</h2>", "## 1. Introduction\n"},
+        {"<nav>2. Menu</nav>", "**Nav:** 2. Menu\n"},
+        {"<table><caption>3. Prices</caption><tr><td>4.</td><td>5. x</td></tr></table>",
+         "Table caption: 3. Prices\n\n- Row 1: 4.; 5. x\n"},
     };
     for (const auto& [body, expected] : cases) EXPECT_EQ(renderedBody(body), expected) << body;
 }

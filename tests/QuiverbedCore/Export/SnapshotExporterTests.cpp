@@ -15,6 +15,7 @@
 #include "QuiverbedCore/JSON/JSONCoding.h"
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
 #include "QuiverbedCore/Export/SnapshotExporter.h"
+#include "QuiverbedCore/Review/PageReview.h"
 
 namespace quiverbed::SnapshotExporter {
 namespace SnapshotExporterTests {
@@ -433,6 +434,106 @@ TEST(SnapshotMarkdownReport, ReviewIssuesWithTheirEvidence) {
     EXPECT_NE(review.find("\n**Suggested change:** "), std::string::npos);
     EXPECT_NE(review.find("\n**Verify:** "), std::string::npos);
     EXPECT_NE(review.find("- Evidence: Document: https://example.com/page\n"), std::string::npos);
+}
+
+// --- A capture and the response of its original ----------------------------------------------------------
+
+ResponseProvenance captureProvenance() {
+    return ResponseProvenance(ResponseProvenance::Origin::webKitDOM, kURL, kURL, kFetchedAt,
+                              RequestProfile{"WebKit DOM sample", "WebKit", {}}, std::nullopt, {}, {}, std::nullopt);
+}
+
+// A 404 answer with a noindex header, and a robots.txt that disallows Googlebot.
+OriginalResponse originalResponse() {
+    auto response = provenance({{"Server", "nginx"}, {"X-Robots-Tag", "noindex"}},
+                               {{"http://example.com/page", kURL, 301, {{"Set-Cookie", "a"}}}}, 404);
+    OriginalResponse original{response, SnapshotAnalyzer::responseIndexingDirectives(response),
+                              SnapshotAnalyzer::responseFindings(response)};
+    PolicyEvidence robots;
+    robots.dimension = PolicyEvidence::Dimension::robotsCrawlPermission;
+    robots.conclusion = PolicyEvidence::Conclusion::disallowed;
+    robots.profile = "Googlebot";
+    robots.explanation = "Googlebot: disallowed by robots.txt";
+    robots.evidence = {EvidenceReference::policyDocument("https://example.com/robots.txt", kFetchedAt)};
+    original.policy.push_back(robots);
+    return original;
+}
+
+TEST(SnapshotMarkdownReport, ACaptureIsReportedWithTheResponseOfItsOriginal) {
+    const auto capture = analyzed("<title>T</title><meta name=description content=D><h1>T</h1>", captureProvenance());
+    const auto original = originalResponse();
+    const auto report = markdown(capture, false, &original);
+    EXPECT_EQ(between(report, "## Original HTTP response", "## Website technology"),
+              "## Original HTTP response\n\n"
+              "This capture has no HTTP response of its own. The original inspection received this response; its "
+              "status, its headers and the site's robots.txt are reviewed with the capture under What to improve.\n\n"
+              "- Requested URL: https://example.com/page\n"
+              "- Final URL: https://example.com/page\n"
+              "- Fetched at: 2025-01-31T09:15:00.123Z\n"
+              "- HTTP status: 404\n"
+              "- Content type: text/html\n"
+              "- Response header X\\-Robots\\-Tag: noindex\n"
+              "- Redirect 1: http://example.com/page \u2192 https://example.com/page (301)\n\n"
+              "### Access evidence of the original response\n\n"
+              "- [indexingDirective: disallowed] Applicable noindex or none prohibits Google indexing; the restrictive "
+              "instruction wins conflicts.\n"
+              "- [indexingDirective: unknown] Raw indexing directives were collected; interpretation for "
+              "OAI\\-SearchBot is unknown.\n"
+              "- [indexingDirective: unknown] Raw indexing directives were collected; interpretation for GPTBot is "
+              "unknown.\n"
+              "- [robotsCrawlPermission: disallowed] Googlebot: disallowed by robots.txt\n\n"
+              "### Findings of the original response\n\n"
+              "- [warning] The server returned HTTP 404.\n\n");
+    // The capture's own provenance, access evidence and findings stay its own.
+    EXPECT_EQ(between(report, "- Request profile: ", "\n\n"), "- Request profile: WebKit DOM sample");
+    EXPECT_EQ(report.find("\n## Findings\n"), std::string::npos);
+
+    // The review is the one the screen shows: the original's answer with the capture's markup.
+    const auto review = report.substr(report.find("## What to improve"));
+    std::vector<std::string> titles;
+    for (const auto& issue : PageReview::issues(capture, original)) titles.push_back("\n### " + issue.title + "\n");
+    EXPECT_EQ(titles, (std::vector<std::string>{"\n### Review the observed HTTP response\n",
+                                                "\n### Googlebot crawling is disallowed\n",
+                                                "\n### Confirm indexing intent\n"}));
+    for (const auto& title : titles) EXPECT_NE(review.find(title), std::string::npos) << title;
+    EXPECT_NE(review.find("- Evidence: X\\-Robots\\-Tag: noindex\n"), std::string::npos) << review;
+    EXPECT_NE(review.find("- Evidence: Policy: https://example.com/robots.txt, fetched 2025\\-01\\-31T09:15:00.123Z\n"),
+              std::string::npos)
+        << review;
+
+    // Alone, a capture knows nothing of its server; a page with a response of its own ignores an original's.
+    EXPECT_NE(markdown(capture, false).find("No issue was flagged by these limited checks."), std::string::npos);
+    const auto page = analyzed("<title>T</title><h1>T</h1>");
+    EXPECT_EQ(markdown(page, false, &original), markdown(page, false));
+}
+
+TEST(SnapshotJSONExport, ACaptureCarriesTheResponseOfItsOriginal) {
+    const auto capture = analyzed("<title>T</title><h1>T</h1>", captureProvenance());
+    const auto original = originalResponse();
+    const auto bytes = json(capture, false, &original);
+    const auto document = JSON::parse(std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(keys(document),
+              (std::vector<std::string>{"blocks", "coverage", "diagnostics", "findings", "headings", "images", "links",
+                                        "metadata", "originalResponse", "policy", "provenance", "schemaFormats",
+                                        "schemaValidation", "siteTechnology", "structuredData", "version"}));
+    EXPECT_FALSE(document["provenance"].contains("status"));
+    const auto& carried = document["originalResponse"];
+    EXPECT_EQ(keys(carried), (std::vector<std::string>{"findings", "policy", "provenance"}));
+    EXPECT_EQ(carried["provenance"]["status"], 404);
+    EXPECT_EQ(carried["provenance"]["headers"], JSON::parse(R"([{"name": "X-Robots-Tag", "value": "noindex"}])"));
+    EXPECT_EQ(carried["provenance"]["redirects"][0]["headers"], JSON::parse("[]"));
+    EXPECT_FALSE(carried["provenance"]["profile"].contains("userAgent"));
+    // Header evidence follows the header into the original's kept list.
+    ASSERT_EQ(carried["policy"].size(), 4u);
+    EXPECT_EQ(carried["policy"][0]["conclusion"], "disallowed");
+    EXPECT_EQ(carried["policy"][0]["evidence"], evidenceJSON({EvidenceReference::responseHeader(0)}));
+    EXPECT_EQ(carried["policy"][3]["dimension"], "robotsCrawlPermission");
+    EXPECT_EQ(carried["findings"][0]["code"], "http.non-success");
+
+    const auto alone = exported(capture);
+    EXPECT_FALSE(alone.contains("originalResponse"));
+    const auto page = analyzed("<title>T</title>");
+    EXPECT_EQ(json(page, false, &original), json(page, false));
 }
 
 // --- Read back by a CommonMark reader -----------------------------------------------------------------

@@ -192,6 +192,48 @@ TEST(SnapshotAnalyzer, IndexingProhibitionDisallowsOnlyWhereItApplies) {
     EXPECT_EQ(snapshot.policy[2].conclusion, PolicyEvidence::Conclusion::unknown);
 }
 
+// What the analysis reads from the response alone: the same records and finding it gives the page, without the
+// page's markup.
+TEST(SnapshotAnalyzer, WhatTheResponseAloneSays) {
+    using Conclusion = PolicyEvidence::Conclusion;
+    const struct {
+        std::string name;
+        ResponseProvenance provenance;
+        std::vector<Conclusion> indexing;  // Googlebot, OAI-SearchBot, GPTBot; none without an X-Robots-Tag header
+        std::vector<std::string> findings;
+    } cases[] = {
+        {"no header, success", httpProvenance(200, {{"Server", "x"}}), {}, {}},
+        {"a failed status", httpProvenance(404), {}, {"http.non-success"}},
+        {"a local file", localProvenance(), {}, {}},
+        {"noindex", httpProvenance(200, {{"Server", "x"}, {"x-robots-tag", "noindex"}}),
+         {Conclusion::disallowed, Conclusion::unknown, Conclusion::unknown}, {}},
+        {"a header that allows", httpProvenance(500, {{"X-Robots-Tag", "nofollow"}}),
+         {Conclusion::unknown, Conclusion::unknown, Conclusion::unknown}, {"http.non-success"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto rows = SnapshotAnalyzer::responseIndexingDirectives(c.provenance);
+        std::vector<Conclusion> conclusions;
+        for (const auto& row : rows) conclusions.push_back(row.conclusion);
+        EXPECT_EQ(conclusions, c.indexing);
+        std::vector<std::string> codes;
+        for (const auto& finding : SnapshotAnalyzer::responseFindings(c.provenance)) codes.push_back(finding.code);
+        EXPECT_EQ(codes, c.findings);
+    }
+
+    // The page's own records read its markup too; the response's read the headers only.
+    const auto provenance = httpProvenance(404, {{"Server", "x"}, {"X-Robots-Tag", "noindex"}});
+    const auto page = analyze(R"(<title>t</title><meta name="robots" content="nofollow">)", provenance);
+    const auto rows = SnapshotAnalyzer::responseIndexingDirectives(provenance);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].profile, "Googlebot");
+    EXPECT_EQ(rows[0].rawValues, (std::vector<std::string>{"X-Robots-Tag: noindex"}));
+    EXPECT_EQ(rows[0].evidence, (std::vector<EvidenceReference>{EvidenceReference::responseHeader(1)}));
+    EXPECT_EQ(page.policy[0].rawValues.size(), 2u);
+    EXPECT_EQ(page.policy[0].explanation, rows[0].explanation);
+    EXPECT_EQ(page.findings.back(), SnapshotAnalyzer::responseFindings(provenance).front());
+}
+
 TEST(SnapshotAnalyzer, SchemaIssuesBecomeFindingsExceptInvalidJSON) {
     auto snapshot = analyze(R"(<title>t</title>
 <script type="application/ld+json">{"@context":"https://schema.org","@type":"Persn"}</script>

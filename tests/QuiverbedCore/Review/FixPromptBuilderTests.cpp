@@ -728,6 +728,43 @@ TEST(EvidencePacket, IllFormedPageTextStillGivesValidUTF8) {
     EXPECT_NE(text.find("\"title: bad \uFFFD\uFFFD bytes\""), std::string::npos);
 }
 
+// A capture has no response of its own: its packet has its original's status, and header and redirect evidence
+// read the original's lists.
+TEST(EvidencePacket, ACaptureTakesTheResponseOfItsOriginal) {
+    auto capture = baseSnapshot();
+    capture.provenance = ResponseProvenance(Origin::webKitDOM, "https://example.com/page", "https://example.com/page",
+                                            kInspectedAt, RequestProfile{"WebKit DOM sample", "", {}}, std::nullopt,
+                                            {}, {}, std::nullopt);
+    auto response = httpProvenance();
+    response.status = 404;
+    response.headers.push_back({"X-Robots-Tag", "noindex"});
+    const OriginalResponse original{response, {baseSnapshot().policy}, {}};
+    capture.policy.clear();
+    const auto evidence = std::vector<EvidenceReference>{
+        EvidenceReference::responseHeader(2), EvidenceReference::redirect(0),
+        EvidenceReference::policyDocument(kRobotsURL, kRobotsFetchedAt)};
+
+    const auto packet = FixPromptBuilder::makePacket(capture, {issue("x", evidence)}, &original);
+    EXPECT_EQ(packet.httpStatus, 404);
+    EXPECT_EQ(packet.finalURL, "https://example.com/page");
+    EXPECT_EQ(packet.issues[0].examples,
+              (std::vector<std::string>{"X-Robots-Tag: noindex",
+                                        "HTTP 301: http://example.com/start \u2192 https://example.com/page",
+                                        "Policy https://example.com/robots.txt, fetched 2025-01-31T09:15:01Z" + kDot +
+                                            "Disallow: /page"}));
+    EXPECT_EQ(FixPromptBuilder::prompt(capture, {issue("x", evidence)}, &original).find("id=secret"),
+              std::string::npos);
+
+    // Alone, the capture has none of it.
+    const auto alone = FixPromptBuilder::makePacket(capture, {issue("x", evidence)});
+    EXPECT_EQ(alone.httpStatus, std::nullopt);
+    EXPECT_EQ(alone.issues[0].examples,
+              (std::vector<std::string>{"Response header evidence unavailable", "Redirect evidence unavailable",
+                                        "Policy https://example.com/robots.txt, fetched 2025-01-31T09:15:01Z"}));
+    // A page with a response of its own keeps it.
+    EXPECT_EQ(FixPromptBuilder::makePacket(baseSnapshot(), {}, &original).httpStatus, 200);
+}
+
 // A page as the analyzer sees it: the examples point at the parsed nodes.
 TEST(EvidencePacket, AnalysedPageExamplesNameTheirElements) {
     const auto provenance = httpProvenance();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -353,11 +354,85 @@ TEST(PageReview, ACaptureIsJudgedByTheResponseOfItsOriginal) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto issues = PageReview::issues(c.snapshot, httpProvenance(c.originalStatus));
+        const auto issues = PageReview::issues(c.snapshot, OriginalResponse{httpProvenance(c.originalStatus), {}, {}});
         const auto* issue = find(issues, "http.non-success");
         EXPECT_EQ(issue ? std::optional(issue->observation) : std::nullopt, c.observation);
     }
     EXPECT_EQ(find(PageReview::issues(capture), "http.non-success"), nullptr) << "alone, a capture has no response";
+}
+
+// What the original's headers and robots.txt say reaches a capture's review, beside its own markup.
+TEST(PageReview, ACaptureIsJudgedByThePolicyOfItsOriginalsResponse) {
+    const auto capture = [](const std::string& head) {
+        return SnapshotAnalyzer().analyze(
+            SourceCapture::fromHTML(page(head, kBody)),
+            ResponseProvenance(ResponseProvenance::Origin::webKitDOM, kURL, kURL, Timestamp{},
+                               RequestProfile{"WebKit DOM sample", "", {}}, std::nullopt, {}, {}, std::nullopt));
+    };
+    const auto robots = EvidenceReference::policyDocument("https://example.com/robots.txt", Timestamp{});
+    auto original = httpProvenance(200);
+    original.headers = {{"Server", "x"}, {"X-Robots-Tag", "noindex"}};
+    const OriginalResponse noindex{original, SnapshotAnalyzer::responseIndexingDirectives(original), {}};
+    const OriginalResponse disallowing{httpProvenance(200),
+                                       {crawlRow("Googlebot", Conclusion::disallowed, {robots}),
+                                        crawlRow("OAI-SearchBot", Conclusion::disallowed, {robots}),
+                                        crawlRow("GPTBot", Conclusion::disallowed, {robots})},
+                                       {}};
+    const OriginalResponse allowing{httpProvenance(200), {crawlRow("Googlebot", Conclusion::allowed, {robots})}, {}};
+    const auto ownNoindex = std::string(kHead) + R"(<meta name="robots" content="noindex">)";
+    const struct {
+        std::string name;
+        PageSnapshot snapshot;
+        OriginalResponse original;
+        std::vector<Summary> expected;
+    } cases[] = {
+        {"noindex header of the original", capture(kHead), noindex, {kIndexing}},
+        {"robots.txt of the original", capture(kHead), disallowing, {kGoogleCrawl, kSearchBotCrawl}},
+        {"an allowing robots.txt", capture(kHead), allowing, {}},
+        {"the capture's own noindex", capture(ownNoindex), allowing, {kIndexing}},
+        // A page with a response of its own is judged by it alone.
+        {"HTTP page", snapshotOf(page(kHead, kBody)), disallowing, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(summaries(PageReview::issues(c.snapshot, c.original)), c.expected);
+    }
+
+    // One issue gathers the capture's own evidence and the original's header.
+    const auto both = PageReview::issues(capture(ownNoindex), noindex);
+    const auto* indexing = find(both, "policy.googlebot.indexing-disallowed");
+    ASSERT_NE(indexing, nullptr);
+    ASSERT_EQ(indexing->evidence.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<EvidenceReference::DOM>(indexing->evidence[0].value));
+    EXPECT_EQ(indexing->evidence[1], EvidenceReference::responseHeader(1));
+}
+
+TEST(PageReview, TheIssuesAnOriginalsResponseGivesACapture) {
+    const auto robots = EvidenceReference::policyDocument("https://example.com/robots.txt", Timestamp{});
+    auto original = httpProvenance(404);
+    original.headers = {{"X-Robots-Tag", "noindex"}};
+    const struct {
+        std::string name;
+        OriginalResponse original;
+        std::vector<Summary> expected;
+    } cases[] = {
+        {"nothing", OriginalResponse{httpProvenance(200), {}, {}}, {}},
+        {"a failed status", OriginalResponse{httpProvenance(404), {}, {}}, {kNonSuccess}},
+        {"everything",
+         OriginalResponse{original,
+                          [&] {
+                              auto policy = SnapshotAnalyzer::responseIndexingDirectives(original);
+                              policy.push_back(crawlRow("Googlebot", Conclusion::disallowed, {robots}));
+                              policy.push_back(crawlRow("OAI-SearchBot", Conclusion::disallowed, {robots}));
+                              return policy;
+                          }(),
+                          {}},
+         {kNonSuccess, kGoogleCrawl, kIndexing, kSearchBotCrawl}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(summaries(PageReview::responseIssues(c.original)), c.expected);
+    }
 }
 
 TEST(PageReview, GooglebotCrawlTextsAndSharedEvidence) {

@@ -12,6 +12,7 @@
 
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
+#include "QuiverbedCore/Net/SnapshotInspector.h"
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Quiverleaf/Support/FakeClipboard.h"
 #include "Quiverleaf/Support/FakeFileDialogs.h"
@@ -37,11 +38,11 @@ inline std::string tooDeepPage() {
 
 inline PageSnapshot analysedSnapshot(const std::string& html, const AbsoluteURL& url,
                                      ResponseProvenance::Origin origin = ResponseProvenance::Origin::http,
-                                     std::int64_t httpStatus = 200) {
+                                     std::int64_t httpStatus = 200, std::vector<HTTPHeader> headers = {}) {
     ResponseProvenance provenance(origin, url, url, Timestamp{}, RequestProfile{"Test", "", {}},
                                   origin == ResponseProvenance::Origin::http ? std::optional<std::int64_t>(httpStatus)
                                                                              : std::nullopt,
-                                  {}, {}, std::nullopt);
+                                  std::move(headers), {}, std::nullopt);
     return SnapshotAnalyzer().analyze(SourceCapture::fromHTML(html), provenance);
 }
 
@@ -89,6 +90,8 @@ public:
     std::map<AbsoluteURL, std::string> pages;     // HTML by URL; others get a simple page titled by their URL
     std::map<AbsoluteURL, std::string> failures;  // URLs whose inspection throws this message
     std::map<AbsoluteURL, std::int64_t> statuses; // URLs whose server answers with this status instead of 200
+    std::map<AbsoluteURL, std::vector<HTTPHeader>> headers;  // the response headers of these URLs; none otherwise
+    std::map<AbsoluteURL, std::string> robotsTexts;  // the robots.txt of these URLs' origins; not probed otherwise
     // URLs whose snapshot carries this source instead of the analysed one, as if it changed after the analysis.
     std::map<AbsoluteURL, std::string> replacedSources;
     std::vector<AbsoluteURL> inspected;
@@ -106,9 +109,16 @@ private:
         if (auto failure = failures.find(url); failure != failures.end()) throw std::runtime_error(failure->second);
         const auto page = pages.find(url);
         const auto status = statuses.find(url);
+        const auto header = headers.find(url);
         auto snapshot = analysedSnapshot(page == pages.end() ? simplePage(url) : page->second, url,
                                          ResponseProvenance::Origin::http,
-                                         status == statuses.end() ? 200 : status->second);
+                                         status == statuses.end() ? 200 : status->second,
+                                         header == headers.end() ? std::vector<HTTPHeader>{} : header->second);
+        // As the inspector reads the robots.txt of the page's origin, when the test gives one.
+        if (auto robots = robotsTexts.find(url); robots != robotsTexts.end()) {
+            SnapshotInspector::addCrawlPermissions(
+                snapshot, RobotsRetrievalObservation{RobotsRetrieval::http(200, robots->second, 0), Timestamp{}});
+        }
         if (auto source = replacedSources.find(url); source != replacedSources.end()) {
             snapshot.source = SourceCapture::fromHTML(source->second);
         }

@@ -122,6 +122,31 @@ INSTANTIATE_TEST_SUITE_P(
                        policyDocumentRows()}),
     [](const ::testing::TestParamInfo<ProvenanceCase>& info) { return std::string(info.param.name); });
 
+// A capture has no response of its own: its header and redirect evidence is its original's.
+TEST(CaptureEvidence, ReadsTheResponseOfItsOriginal) {
+    const InspectedPage inspected;
+    PageSnapshot capture = inspected.snapshot;
+    capture.provenance.origin = quiverbed::ResponseProvenance::Origin::webKitDOM;
+    capture.provenance.headers.clear();
+    capture.provenance.redirects.clear();
+    capture.provenance.finalURL = "https://example.com/rendered";
+    const quiverbed::OriginalResponse original{inspected.snapshot.provenance, {}, {}};
+    EXPECT_EQ(evidenceRows(EvidenceReference::responseHeader(1), capture, nullptr, std::nullopt, &original),
+              (std::vector<EvidenceRow>{text("Response header", Style::headline),
+                                        text("x-robots-tag: noindex", Style::monospacedCaption, true)}));
+    EXPECT_EQ(evidenceRows(EvidenceReference::redirect(1), capture, nullptr, std::nullopt, &original)[1],
+              text("302 · https://example.com/start → https://example.com/page", Style::caption, true));
+    EXPECT_EQ(evidenceRows(EvidenceReference::document(), capture, nullptr, std::nullopt, &original)[1],
+              text("https://example.com/rendered", Style::caption, true))
+        << "the document is the capture's own";
+    EXPECT_EQ(evidenceRows(EvidenceReference::responseHeader(1), capture, nullptr, std::nullopt)[1],
+              text("Header evidence unavailable", Style::secondaryBody));
+    // An HTTP page reads its own response whatever it is given.
+    EXPECT_EQ(evidenceRows(EvidenceReference::responseHeader(0), inspected.snapshot, nullptr, std::nullopt,
+                           &original)[1],
+              text("content-type: text/html; charset=utf-8", Style::monospacedCaption, true));
+}
+
 TEST(DOMEvidence, ElementShowsItsAttributesInOrderAndItsMarkup) {
     const InspectedPage inspected;
     const auto& link = inspected.node(inspected.page.nodeID("go"));

@@ -169,6 +169,33 @@ TEST_F(ReaderViewTest, ACaptureOfAPageThatAnsweredWithAFailureKeepsTheFailureInV
     saveScreenshot(*window, "main-window-capture-of-404");
 }
 
+TEST_F(ReaderViewTest, ACaptureKeepsWhatTheServerAnsweredAboutIndexingAndCrawlingInView) {
+    LocalHTTPServer server;
+    server.route("/", Script::response(200, {"Content-Type: text/html; charset=utf-8", "X-Robots-Tag: noindex"},
+                                       kPage));
+    server.route("/robots.txt", Script::response(200, {"Content-Type: text/plain"}, "User-agent: *\nDisallow: /\n"));
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    submit(server.url("/"));
+    ASSERT_TRUE(waitForTheCapture()) << window->errorText().get_text();
+    const std::string expected =
+        "WebKit DOM · original HTTP capture retained · Googlebot crawling is disallowed · Confirm indexing intent · "
+        "OAI-SearchBot crawling is disallowed";
+    EXPECT_EQ(window->statusProvenance().get_text().raw(), expected);
+    EXPECT_EQ(window->statusProvenance().get_tooltip_text().raw(), expected);
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    EXPECT_FALSE(pango_layout_is_ellipsized(gtk_label_get_layout(window->statusProvenance().gobj())))
+        << "the line shows whole at the window's default width";
+    window->model().selectPane(ReaderPane::improvements);
+    runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }, 10s);
+    const std::string report = labelTexts(window->report());
+    for (const char* title :
+         {"Googlebot crawling is disallowed", "Confirm indexing intent", "OAI-SearchBot crawling is disallowed"}) {
+        EXPECT_NE(report.find(title), std::string::npos) << title;
+    }
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    saveScreenshot(*window, "main-window-capture-of-noindex");
+}
+
 TEST_F(ReaderViewTest, TheAddressBarInvitesAWebsiteURLAndStaysAtMost640Wide) {
     window->hide();
     window->set_default_size(1900, 900);
