@@ -469,9 +469,17 @@ void ReaderView::updateSourceInspector() {
 
 void ReaderView::updateAddress() {
     if (address_.get_text().raw() == model_->address()) return;
+    // An address selected whole (Ctrl+L) stays selected whole when a report brings its final address, so the
+    // next key still replaces it.
+    int start = 0, end = 0;
+    auto* focus = get_focus();
+    const bool wholeSelected = focus && (focus == &address_ || focus->is_ancestor(address_)) &&
+                               address_.get_selection_bounds(start, end) && start == 0 &&
+                               end == static_cast<int>(address_.get_text().length());
     updating_ = true;
     address_.set_text(model_->address());
     updating_ = false;
+    if (wholeSelected) address_.select_region(0, -1);
 }
 
 void ReaderView::updateToolbar() {
@@ -557,24 +565,32 @@ void ReaderView::updateFindBar() {
         findField_.set_text(model_->search());
         updating_ = false;
     }
-    // The field takes the focus on the next turn, once it is shown.
-    if (model_->finding() && !wasShown) focusFindFieldSoon();
+    if (model_->finding() && !wasShown) focusFindField();
 }
 
+// A shortcut's focus and selection take effect before the next key is handled: the keys typed right after
+// Ctrl+L or Ctrl+F are already queued, and would otherwise land where the focus was.
 void ReaderView::updateFocus() {
     if (model_->addressFocusToken() != addressFocus_) {
         addressFocus_ = model_->addressFocusToken();
+        deferredFocus_.disconnect();
         address_.grab_focus();
+        address_.select_region(0, -1);
     }
     if (model_->findFocusToken() != findFocus_) {
         findFocus_ = model_->findFocusToken();
-        if (model_->finding()) focusFindFieldSoon();
+        if (model_->finding()) focusFindField();
     }
 }
 
-// On the next turn, once the field is shown; a window closed before then takes the request with it.
-void ReaderView::focusFindFieldSoon() {
+void ReaderView::focusFindField() {
     deferredFocus_.disconnect();
+    if (findField_.grab_focus()) {
+        findField_.select_region(0, -1);
+        return;
+    }
+    // Not focusable yet (its window still hidden): on the next turn; a window closed before then takes the
+    // request with it.
     deferredFocus_ = Glib::signal_idle().connect([this] {
         findField_.grab_focus();
         return false;

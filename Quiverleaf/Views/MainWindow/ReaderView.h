@@ -107,7 +107,7 @@ private:
     void updateStatusLine();
     void updateSourceInspector();
     void updateFocus();
-    void focusFindFieldSoon();
+    void focusFindField();
     void placeBrowserView();
     void toggleBookmark();
     void openLighthouse(const std::string& url);

@@ -511,6 +511,9 @@ void ReportListView::performLayout() {
         }
     }
 
+    // The adjustment first: rows that follow the scroll through it ask for their layout now, while the rows are
+    // still to be allocated, not after, when nothing would allocate them before the frame is drawn.
+    syncAdjustment();
     const double y = scrollY();
     for (auto& [row, wrapper] : realised_) {
         const int top = static_cast<int>(std::lround(topOf(row) - y));
@@ -518,7 +521,6 @@ void ReportListView::performLayout() {
                                                static_cast<int>(std::lround(heightOf(row)))),
                                -1);
     }
-    syncAdjustment();
     inLayout_ = false;
     if (layoutPending_) queue_allocate();
     queue_draw();
