@@ -203,7 +203,8 @@ void BM_SchemaPaneOfOneLongListSlowestStep(benchmark::State& state) {
 BENCHMARK(BM_SchemaPaneOfOneLongListSlowestStep)->Arg(12000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ReportWithALongAddressSlowestStep(benchmark::State& state) {
-    const std::string address = "https://example.com/search?q=" + std::string(10000 - 29, 'a');
+    const std::string start = "https://example.com/search?q=";
+    const std::string address = start + std::string(static_cast<std::size_t>(state.range(0)) - start.size(), 'a');
     quiverleaf::testing::ReaderModelHarness harness{false};
     harness.pages[address] = "<!doctype html><title>Search</title><main><h1>Results</h1><p>Nothing found.</p></main>";
     harness.visit(address);
@@ -226,6 +227,7 @@ void BM_ReportWithALongAddressSlowestStep(benchmark::State& state) {
     state.counters["addressCharacters"] = static_cast<double>(address.size());
     state.counters["slowestStepMs"] = *std::max_element(steps.begin(), steps.end());
 }
-BENCHMARK(BM_ReportWithALongAddressSlowestStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// The same report at an ordinary address, for comparison.
+BENCHMARK(BM_ReportWithALongAddressSlowestStep)->Arg(10000)->Arg(40)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace SchemaPaneBench

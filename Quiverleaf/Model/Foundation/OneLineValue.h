@@ -9,9 +9,9 @@
 
 namespace quiverleaf {
 
-inline constexpr std::size_t kMaximumOneLineBytes = 2048;
+inline constexpr std::size_t kMaximumOneLineBytes = 512;
 // A tooltip wraps its text: it gets less.
-inline constexpr std::size_t kMaximumTooltipBytes = 1024;
+inline constexpr std::size_t kMaximumTooltipBytes = 256;
 
 // The value when it has at most maximumBytes bytes; otherwise its start and end, cut at character boundaries,
 // with "…" between, in at most maximumBytes bytes.

@@ -5,6 +5,7 @@
 #include <giomm/menu.h>
 #include <giomm/simpleaction.h>
 #include <glibmm/main.h>
+#include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/headerbar.h>
 #include <gtkmm/image.h>
@@ -195,9 +196,17 @@ void ReaderView::buildToolbar() {
     setAccessibleName(address_, tr("Website URL"));
     address_.set_input_purpose(Gtk::InputPurpose::URL);
     address_.signal_changed().connect([this] {
-        if (!updating_) model_->setAddress(address_.get_text());
+        if (updating_) return;
+        addressSelectedByShortcut_ = false;
+        model_->setAddress(address_.get_text());
     });
     address_.signal_activate().connect([this] { model_->load(); });
+    auto addressFocus = Gtk::EventControllerFocus::create();
+    addressFocus->signal_leave().connect([this] {
+        addressSelectedByShortcut_ = false;
+        updateAddress();
+    });
+    address_.add_controller(addressFocus);
     inspect_.set_has_frame(false);
     inspect_.signal_clicked().connect([this] {
         if (model_->isBusy()) model_->stopLoading();
@@ -469,17 +478,13 @@ void ReaderView::updateSourceInspector() {
 
 void ReaderView::updateAddress() {
     if (address_.get_text().raw() == model_->address()) return;
-    // An address selected whole (Ctrl+L) stays selected whole when a report brings its final address, so the
-    // next key still replaces it.
-    int start = 0, end = 0;
+    // The reader is about to type a new address (Ctrl+L selected the whole one): a report that lands now leaves
+    // the field alone, so the next key still replaces it; the field shows the report's address once left.
     auto* focus = get_focus();
-    const bool wholeSelected = focus && (focus == &address_ || focus->is_ancestor(address_)) &&
-                               address_.get_selection_bounds(start, end) && start == 0 &&
-                               end == static_cast<int>(address_.get_text().length());
+    if (addressSelectedByShortcut_ && focus && (focus == &address_ || focus->is_ancestor(address_))) return;
     updating_ = true;
     address_.set_text(model_->address());
     updating_ = false;
-    if (wholeSelected) address_.select_region(0, -1);
 }
 
 void ReaderView::updateToolbar() {
@@ -576,6 +581,7 @@ void ReaderView::updateFocus() {
         deferredFocus_.disconnect();
         address_.grab_focus();
         address_.select_region(0, -1);
+        addressSelectedByShortcut_ = true;
     }
     if (model_->findFocusToken() != findFocus_) {
         findFocus_ = model_->findFocusToken();

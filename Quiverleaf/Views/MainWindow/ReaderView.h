@@ -141,6 +141,8 @@ private:
     Gtk::ProgressBar progress_;
     sigc::connection pulse_;
     sigc::connection deferredFocus_;
+    // Ctrl+L selected the whole address and nothing was typed since: a report's address waits until it is left.
+    bool addressSelectedByShortcut_ = false;
     Gtk::Box errorBanner_{Gtk::Orientation::HORIZONTAL, 8};
     Gtk::Label errorText_;
     Gtk::Box findBar_{Gtk::Orientation::HORIZONTAL, 10};

@@ -271,9 +271,10 @@ TEST_F(ReaderMenuBarTest, CtrlLThenTypingReplacesTheAddressWhileAReportIsApplied
     pressKeys({GDK_KEY_Control_L, GDK_KEY_l});
     ASSERT_TRUE(runMainLoopUntil([&] { return hasFocusIn(window, window.addressField()); }));
     released = true;
-    ASSERT_TRUE(runMainLoopUntil([&] { return window.addressField().get_text() == kSecond; }, 10s));
+    ASSERT_TRUE(runMainLoopUntil([&] { return window.model().address() == kSecond && !window.model().isBusy(); }, 10s));
+    runMainLoopUntil([] { return false; }, 50ms);
     pressKeys({GDK_KEY_q});
-    runMainLoopUntil([] { return false; }, 100ms);
+    runMainLoopUntil([&] { return window.addressField().get_text() == "q"; }, 2s);
     EXPECT_EQ(window.addressField().get_text(), "q");
 }
 

@@ -122,7 +122,7 @@ protected:
             if (shown)
                 for (const auto& [entity, card] : shown->entityCards().builtCards())
                     seen += " " + std::to_string(entity) + "@" + std::to_string(drawnAt(*card).value_or(-1));
-            saveScreenshot(window, "schema-debug");
+            saveScreenshot(window, "schema-pane-no-card-in-view");
             FAIL() << "no card in view: " << seen;
         }
         auto* card = reference->first;
