@@ -1,6 +1,8 @@
 // The Schema pane of pages with many JSON-LD entities, drawn into a display: from making the pane to its first
 // frame, and from one keystroke in the find text to the next frame; and a page whose one value is an 11 KB base64
-// image. Goals: 12,000 entities to the first frame under 200 ms, a keystroke under 50 ms.
+// image. Goals: 12,000 entities to the first frame under 200 ms, a keystroke under 50 ms. Also the slowest single
+// step of the main loop from showing a pane of one 12,000-item list, and a whole report whose address has 10,000
+// characters, until they are drawn and settled: goal under 50 ms each.
 // Run under a display: xvfb-run -a build/bench/QuiverleafSchemaPaneBench
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -10,11 +12,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Quiverleaf/Support/ReaderModelHarness.h"
+#include "Quiverleaf/Model/Settings/ReaderPreferences.h"
+#include "Quiverleaf/Platform/MainLoopScheduler.h"
+#include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Views/Report/Panes/SchemaPane.h"
+#include "Quiverleaf/Views/Report/WebsiteReport.h"
 
 namespace SchemaPaneBench {
 
@@ -137,5 +144,90 @@ void BM_SchemaPaneKeystrokeToNextFrame(benchmark::State& state) {
     state.counters["medianMs"] = times[times.size() / 2];
 }
 BENCHMARK(BM_SchemaPaneKeystrokeToNextFrame)->Arg(500)->Arg(12000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(36);
+
+// One ItemList of `count` list items, as product lists and breadcrumbs are written.
+std::string itemList(std::size_t count) {
+    std::string items;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto n = std::to_string(i);
+        if (i > 0) items += ",";
+        items += R"({"@type": "ListItem", "position": )" + std::to_string(i + 1) + R"(, "url": "https://example.com/p/)" +
+                 n + R"(", "name": "Item )" + n + "\"}";
+    }
+    return "<!doctype html><title>List</title><script type=\"application/ld+json\">"
+           R"({"@context": "https://schema.org", "@type": "ItemList", "itemListElement": [)" + items +
+           "]}</script><main><p>List</p></main>";
+}
+
+// Shows what `show` makes, then turns the main loop until it is drawn and a while after, so that whatever is built
+// as it comes into view is counted too; returns the slowest step, making and showing included.
+template <typename Show>
+double slowestStep(Shown& shown, Show show) {
+    auto start = Clock::now();
+    show();
+    double slowest = milliseconds(Clock::now() - start);
+    bool painted = false;
+    auto handler = shown.window.get_frame_clock()->signal_paint().connect([&] { painted = true; }, true);
+    shown.window.queue_draw();
+    const auto deadline = Clock::now() + kPatience;
+    std::optional<Clock::time_point> settledBy;
+    while (Clock::now() < deadline && (!settledBy || Clock::now() < *settledBy)) {
+        if (!g_main_context_pending(nullptr)) {
+            g_usleep(500);
+            continue;
+        }
+        start = Clock::now();
+        g_main_context_iteration(nullptr, FALSE);
+        slowest = std::max(slowest, milliseconds(Clock::now() - start));
+        if (painted && !settledBy) settledBy = Clock::now() + std::chrono::milliseconds(500);
+    }
+    handler.disconnect();
+    return slowest;
+}
+
+void BM_SchemaPaneOfOneLongListSlowestStep(benchmark::State& state) {
+    Page page(itemList(static_cast<std::size_t>(state.range(0))));
+    Shown shown;
+    std::vector<double> steps;
+    for (auto _ : state) {
+        const double slowest = slowestStep(shown, [&] {
+            shown.scroller.set_child(*Gtk::make_managed<SchemaPane>(*page.harness.model, page.harness.model->snapshot()));
+        });
+        state.SetIterationTime(slowest / 1000);
+        steps.push_back(slowest);
+        shown.scroller.unset_child();
+        shown.untilPainted();
+    }
+    state.counters["slowestStepMs"] = *std::max_element(steps.begin(), steps.end());
+}
+BENCHMARK(BM_SchemaPaneOfOneLongListSlowestStep)->Arg(12000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ReportWithALongAddressSlowestStep(benchmark::State& state) {
+    const std::string start = "https://example.com/search?q=";
+    const std::string address = start + std::string(static_cast<std::size_t>(state.range(0)) - start.size(), 'a');
+    quiverleaf::testing::ReaderModelHarness harness{false};
+    harness.pages[address] = "<!doctype html><title>Search</title><main><h1>Results</h1><p>Nothing found.</p></main>";
+    harness.visit(address);
+    MainLoopScheduler scheduler;
+    quiverleaf::testing::MemorySettingsStore settings;
+    ReaderPreferences preferences{settings};
+    Shown shown;
+    std::vector<double> steps;
+    for (auto _ : state) {
+        // The report scrolls itself: it fills the window.
+        const double slowest = slowestStep(shown, [&] {
+            shown.window.set_child(
+                *Gtk::make_managed<WebsiteReport>(harness.model, scheduler, *harness.dialogs, preferences));
+        });
+        state.SetIterationTime(slowest / 1000);
+        steps.push_back(slowest);
+        shown.window.set_child(shown.scroller);
+        shown.untilPainted();
+    }
+    state.counters["addressCharacters"] = static_cast<double>(address.size());
+    state.counters["slowestStepMs"] = *std::max_element(steps.begin(), steps.end());
+}
+// The same report at an ordinary address, for comparison.
+BENCHMARK(BM_ReportWithALongAddressSlowestStep)->Arg(10000)->Arg(40)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace SchemaPaneBench

@@ -1,6 +1,8 @@
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 
+#include "Quiverleaf/Model/Foundation/OneLineValue.h"
+
 #include <gdkmm/display.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/settings.h>
@@ -166,6 +168,35 @@ Gtk::Label* makeLabel(const std::string& text, const LabelStyle& style) {
     auto* label = Gtk::make_managed<Gtk::Label>();
     label->set_text(text);
     apply(*label, style);
+    return label;
+}
+
+namespace {
+// A copy of the whole label is a copy of the whole value, though the label holds only its ends.
+void copyWholeValue(GtkLabel* label, gpointer value) {
+    int start = 0, end = 0;
+    if (!gtk_label_get_selection_bounds(label, &start, &end) || start != 0 ||
+        end != g_utf8_strlen(gtk_label_get_text(label), -1))
+        return;
+    gdk_clipboard_set_text(gtk_widget_get_clipboard(GTK_WIDGET(label)), static_cast<std::string*>(value)->c_str());
+    g_signal_stop_emission_by_name(label, "copy-clipboard");
+}
+
+void forgetWholeValue(gpointer value, GClosure*) { delete static_cast<std::string*>(value); }
+}  // namespace
+
+Gtk::Label* makeValueLabel(const std::string& value, LabelStyle style) {
+    style.singleLine = true;
+    style.lines = std::nullopt;
+    style.ellipsize = Pango::EllipsizeMode::MIDDLE;
+    style.selectable = true;
+    const auto shown = shortenedInTheMiddle(value);
+    auto* label = makeLabel(shown, style);
+    label->set_tooltip_text(shortenedInTheMiddle(value, kMaximumTooltipBytes));
+    if (shown.size() != value.size()) {
+        g_signal_connect_data(label->gobj(), "copy-clipboard", G_CALLBACK(copyWholeValue), new std::string(value),
+                              forgetWholeValue, GConnectFlags{});
+    }
     return label;
 }
 

@@ -39,6 +39,9 @@ struct LabelStyle {
 // A leading-aligned label with the text as plain text.
 void apply(Gtk::Label& label, const LabelStyle& style);
 Gtk::Label* makeLabel(const std::string& text, const LabelStyle& style);
+// A value a page controls that may run to any length, such as an address: on one line, shortened in the middle,
+// selectable. The tooltip shows it, and a copy of the whole label copies it, whole.
+Gtk::Label* makeValueLabel(const std::string& value, LabelStyle style);
 
 // The application's style sheet, installed once for the default display.
 void installStyles();

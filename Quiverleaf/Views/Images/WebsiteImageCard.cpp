@@ -26,12 +26,13 @@ constexpr int kPaneColumnSpacing = 6;
 using ViewStyle::LabelStyle;
 using ViewStyle::TextRole;
 
-// A caption-2 label over a selectable monospaced caption value.
-Gtk::Widget* labelledValue(const std::string& label, const std::string& value, int spacing) {
+// A caption-2 label over a selectable monospaced caption value; an address or other page value on one line.
+Gtk::Widget* labelledValue(const std::string& label, const std::string& value, int spacing, bool oneLine = false) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, spacing);
     box->append(*ViewStyle::makeLabel(label, {.size = ViewStyle::pointSize(TextRole::caption2), .secondary = true}));
-    box->append(*ViewStyle::makeLabel(
-        value, {.size = ViewStyle::pointSize(TextRole::caption), .monospace = true, .selectable = true}));
+    const ViewStyle::LabelStyle style{.size = ViewStyle::pointSize(TextRole::caption), .monospace = true,
+                                      .selectable = true};
+    box->append(oneLine ? *ViewStyle::makeValueLabel(value, style) : *ViewStyle::makeLabel(value, style));
     return box;
 }
 
@@ -120,7 +121,7 @@ void WebsiteImageCard::rebuild() {
     details_.append(*header);
 
     details_.append(*labelledValue(content_.altLabel, content_.descriptionText, 2));
-    for (const auto& row : content_.rows) details_.append(*labelledValue(row.label, row.value, 1));
+    for (const auto& row : content_.rows) details_.append(*labelledValue(row.label, row.value, 1, true));
     for (const auto& line : content_.sourceLines) {
         details_.append(*ViewStyle::makeLabel(line, {.size = ViewStyle::pointSize(TextRole::caption2),
                                                      .monospace = true, .secondary = true, .selectable = true}));

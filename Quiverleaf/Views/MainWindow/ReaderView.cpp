@@ -5,6 +5,7 @@
 #include <giomm/menu.h>
 #include <giomm/simpleaction.h>
 #include <glibmm/main.h>
+#include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/headerbar.h>
 #include <gtkmm/image.h>
@@ -207,9 +208,17 @@ void ReaderView::buildToolbar() {
     Accessibility::setName(address_, tr("Website URL"));
     address_.set_input_purpose(Gtk::InputPurpose::URL);
     address_.signal_changed().connect([this] {
-        if (!updating_) model_->setAddress(address_.get_text());
+        if (updating_) return;
+        addressSelectedByShortcut_ = false;
+        model_->setAddress(address_.get_text());
     });
     address_.signal_activate().connect([this] { model_->load(); });
+    auto addressFocus = Gtk::EventControllerFocus::create();
+    addressFocus->signal_leave().connect([this] {
+        addressSelectedByShortcut_ = false;
+        updateAddress();
+    });
+    address_.add_controller(addressFocus);
     inspect_.set_has_frame(false);
     inspect_.signal_clicked().connect([this] {
         if (model_->isBusy()) model_->stopLoading();
@@ -517,6 +526,10 @@ void ReaderView::updateSourceInspector() {
 
 void ReaderView::updateAddress() {
     if (address_.get_text().raw() == model_->address()) return;
+    // The reader is about to type a new address (Ctrl+L selected the whole one): a report that lands now leaves
+    // the field alone, so the next key still replaces it; the field shows the report's address once left.
+    auto* focus = get_focus();
+    if (addressSelectedByShortcut_ && focus && (focus == &address_ || focus->is_ancestor(address_))) return;
     updating_ = true;
     address_.set_text(model_->address());
     updating_ = false;
@@ -606,24 +619,33 @@ void ReaderView::updateFindBar() {
         findField_.set_text(model_->search());
         updating_ = false;
     }
-    // The field takes the focus on the next turn, once it is shown.
-    if (model_->finding() && !wasShown) focusFindFieldSoon();
+    if (model_->finding() && !wasShown) focusFindField();
 }
 
+// A shortcut's focus and selection take effect before the next key is handled: the keys typed right after
+// Ctrl+L or Ctrl+F are already queued, and would otherwise land where the focus was.
 void ReaderView::updateFocus() {
     if (model_->addressFocusToken() != addressFocus_) {
         addressFocus_ = model_->addressFocusToken();
+        deferredFocus_.disconnect();
         address_.grab_focus();
+        address_.select_region(0, -1);
+        addressSelectedByShortcut_ = true;
     }
     if (model_->findFocusToken() != findFocus_) {
         findFocus_ = model_->findFocusToken();
-        if (model_->finding()) focusFindFieldSoon();
+        if (model_->finding()) focusFindField();
     }
 }
 
-// On the next turn, once the field is shown; a window closed before then takes the request with it.
-void ReaderView::focusFindFieldSoon() {
+void ReaderView::focusFindField() {
     deferredFocus_.disconnect();
+    if (findField_.grab_focus()) {
+        findField_.select_region(0, -1);
+        return;
+    }
+    // Not focusable yet (its window still hidden): on the next turn; a window closed before then takes the
+    // request with it.
     deferredFocus_ = Glib::signal_idle().connect([this] {
         findField_.grab_focus();
         return false;

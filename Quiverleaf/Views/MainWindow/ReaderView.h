@@ -107,7 +107,7 @@ private:
     void updateStatusLine();
     void updateSourceInspector();
     void updateFocus();
-    void focusFindFieldSoon();
+    void focusFindField();
     void placeBrowserView();
     void toggleBookmark();
     void openLighthouse(const std::string& url);
@@ -144,6 +144,8 @@ private:
     Gtk::ProgressBar progress_;
     sigc::connection pulse_;
     sigc::connection deferredFocus_;
+    // Ctrl+L selected the whole address and nothing was typed since: a report's address waits until it is left.
+    bool addressSelectedByShortcut_ = false;
     Gtk::Box errorBanner_{Gtk::Orientation::HORIZONTAL, 8};
     Gtk::Label errorText_;
     Gtk::Box findBar_{Gtk::Orientation::HORIZONTAL, 10};

@@ -197,9 +197,7 @@ Gtk::Widget* WebsitePreviews::searchResultCard(const SearchResultContent& result
     siteTexts->set_hexpand(true);
     siteTexts->set_valign(Gtk::Align::CENTER);
     siteTexts->append(*ViewStyle::makeLabel(result.siteLabel, {.size = 14, .singleLine = true}));
-    siteTexts->append(*ViewStyle::makeLabel(
-        result.displayURL,
-        {.size = 12, .secondary = true, .singleLine = true, .ellipsize = Pango::EllipsizeMode::MIDDLE}));
+    siteTexts->append(*ViewStyle::makeValueLabel(result.displayURL, {.size = 12, .secondary = true}));
     siteRow->append(*siteTexts);
     auto* more = ViewStyle::makeIcon(Symbol::verticalEllipsis, 12);
     more->add_css_class("dim-label");
@@ -289,8 +287,8 @@ Gtk::Widget* WebsitePreviews::messagePreview(const MessagePreviewContent& previe
     card->append(*texts);
     column->append(*card);
 
-    column->append(*ViewStyle::makeLabel(preview.inspectedURL, {.size = ViewStyle::pointSize(TextRole::caption),
-                                                                .secondary = true, .selectable = true, .lines = 2}));
+    column->append(*ViewStyle::makeValueLabel(preview.inspectedURL, {.size = ViewStyle::pointSize(TextRole::caption),
+                                                                     .secondary = true}));
     shownNotes_.clear();
     for (const auto& note : preview.notes) {
         shownNotes_.push_back(L10n::string(note));

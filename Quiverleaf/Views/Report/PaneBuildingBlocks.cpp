@@ -1,5 +1,6 @@
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
 
+#include "Quiverleaf/Model/Foundation/OneLineValue.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/WidthClamp.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
@@ -61,8 +62,10 @@ LabelValueRow::LabelValueRow(const std::string& label, const std::string& value)
     column->set_size_request(kLabelColumnWidth, -1);
     column->set_valign(Gtk::Align::START);
     append(*column);
-    auto* valueView = ViewStyle::makeLabel(value, {.size = ViewStyle::pointSize(ViewStyle::TextRole::subheadline),
-                                                   .selectable = true});
+    // A value from the page may be an address of any length: past what a label lays out at once, on one line.
+    const ViewStyle::LabelStyle style{.size = ViewStyle::pointSize(ViewStyle::TextRole::subheadline), .selectable = true};
+    auto* valueView = value.size() > kMaximumOneLineBytes ? ViewStyle::makeValueLabel(value, style)
+                                                          : ViewStyle::makeLabel(value, style);
     valueView->set_hexpand(true);
     valueView->set_valign(Gtk::Align::START);
     append(*valueView);

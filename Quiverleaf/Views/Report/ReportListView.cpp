@@ -592,6 +592,9 @@ void ReportListView::performLayout() {
         }
     }
 
+    // The adjustment first: rows that follow the scroll through it ask for their layout now, while the rows are
+    // still to be allocated, not after, when nothing would allocate them before the frame is drawn.
+    syncAdjustment();
     const double y = scrollY();
     for (auto& [row, wrapper] : realised_) {
         const int top = static_cast<int>(std::lround(topOf(row) - y));
@@ -606,7 +609,6 @@ void ReportListView::performLayout() {
         if (!controls.empty()) controls[std::min(pendingFocus_->control, controls.size() - 1)]->grab_focus();
         pendingFocus_.reset();
     }
-    syncAdjustment();
     inLayout_ = false;
     if (layoutPending_) queue_allocate();
     queue_draw();

@@ -23,6 +23,7 @@
 
 #include "Quiverleaf/Model/Report/ReportListGeometry.h"
 #include "Quiverleaf/Model/Report/ReportReadingPosition.h"
+#include "Quiverleaf/Views/Foundation/VerticalScroller.h"
 #include "Quiverleaf/Views/Report/ReportListRows.h"
 
 namespace quiverleaf {
@@ -31,7 +32,10 @@ namespace quiverleaf {
 ReportNavigationKey reportNavigationKey(unsigned keyval);
 
 // A type of its own, so that it can take over how the focus moves through it.
-class ReportListView final : public Glib::ExtraClassInit, public Gtk::Widget, public ReportListGeometry {
+class ReportListView final : public Glib::ExtraClassInit,
+                             public Gtk::Widget,
+                             public ReportListGeometry,
+                             public VerticalScroller {
 public:
     // Rows realised beyond each edge of the visible area.
     static constexpr std::size_t kMarginRows = 2;
@@ -77,6 +81,7 @@ public:
     // Row widgets alive, realised or kept for reuse.
     std::size_t rowWidgetCount() const;
     const Glib::RefPtr<Gtk::Adjustment>& adjustment() const { return adjustment_; }
+    Glib::RefPtr<Gtk::Adjustment> verticalAdjustment() const override { return adjustment_; }
 
     // ReportListGeometry
     std::size_t rowCount() const override;

@@ -5,6 +5,7 @@
 #include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace quiverleaf::testing {
@@ -13,7 +14,11 @@ namespace {
 // The client library is loaded at run time: only its run-time package is installed, not its headers.
 struct XTest {
     using FakeKeyEvent = int (*)(Display*, unsigned int, int, unsigned long);
+    using FakeButtonEvent = int (*)(Display*, unsigned int, int, unsigned long);
+    using FakeMotionEvent = int (*)(Display*, int, int, int, unsigned long);
     FakeKeyEvent fakeKeyEvent = nullptr;
+    FakeButtonEvent fakeButtonEvent = nullptr;
+    FakeMotionEvent fakeMotionEvent = nullptr;
     std::string problem;
 
     XTest() {
@@ -23,7 +28,9 @@ struct XTest {
             return;
         }
         fakeKeyEvent = reinterpret_cast<FakeKeyEvent>(dlsym(library, "XTestFakeKeyEvent"));
-        if (!fakeKeyEvent) problem = "libXtst.so.6 has no XTestFakeKeyEvent";
+        fakeButtonEvent = reinterpret_cast<FakeButtonEvent>(dlsym(library, "XTestFakeButtonEvent"));
+        fakeMotionEvent = reinterpret_cast<FakeMotionEvent>(dlsym(library, "XTestFakeMotionEvent"));
+        if (!fakeKeyEvent || !fakeButtonEvent || !fakeMotionEvent) problem = "libXtst.so.6 lacks the XTest calls";
     }
 };
 
@@ -63,6 +70,24 @@ void focusWindowSurface(void* gtkWindow) {
     if (!display || !surface) return;
     XRaiseWindow(display, gdk_x11_surface_get_xid(surface));
     XSetInputFocus(display, gdk_x11_surface_get_xid(surface), RevertToParent, CurrentTime);
+    XFlush(display);
+}
+
+void turnWheelAt(void* gtkWindow, int x, int y, int notches) {
+    Display* display = xDisplay();
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(gtkWindow));
+    if (!display || !surface || !xtest().fakeButtonEvent) throw std::runtime_error("cannot turn the wheel");
+    int rootX = 0, rootY = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(display, gdk_x11_surface_get_xid(surface), DefaultRootWindow(display), x, y, &rootX, &rootY,
+                          &child);
+    xtest().fakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+    // Buttons 4 and 5 are the wheel's notches up and down.
+    const unsigned button = notches < 0 ? 4 : 5;
+    for (int notch = 0; notch < std::abs(notches); ++notch) {
+        xtest().fakeButtonEvent(display, button, True, CurrentTime);
+        xtest().fakeButtonEvent(display, button, False, CurrentTime);
+    }
     XFlush(display);
 }
 

@@ -16,4 +16,8 @@ void pressKeys(const std::vector<unsigned>& keys);
 // Gives the window's surface the X input focus, as a window manager would on a click.
 void focusWindowSurface(void* gtkWindow);
 
+// Moves the pointer over the point of the window (in its surface's coordinates) and turns the wheel by the notches,
+// down when positive, one notch per button press as a mouse sends them.
+void turnWheelAt(void* gtkWindow, int x, int y, int notches);
+
 } // namespace quiverleaf::testing

@@ -30,8 +30,8 @@ DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
     const double caption = ViewStyle::pointSize(TextRole::caption);
 
     auto* top = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
-    auto* label = ViewStyle::makeLabel(content_.markdownLabel, {.size = ViewStyle::pointSize(TextRole::subheadline),
-                                                                .monospace = true, .selectable = true});
+    auto* label = ViewStyle::makeValueLabel(content_.markdownLabel,
+                                            {.size = ViewStyle::pointSize(TextRole::subheadline), .monospace = true});
     label->set_hexpand(true);
     label->set_valign(Gtk::Align::START);
     Accessibility::setName(*label, content_.spokenLabel);
@@ -72,8 +72,7 @@ DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
             auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kDestinationOccurrenceSpacing);
             texts->set_hexpand(true);
             texts->set_valign(Gtk::Align::CENTER);
-            texts->append(*ViewStyle::makeLabel(line.markdownLabel,
-                                                {.size = caption, .monospace = true, .selectable = true}));
+            texts->append(*ViewStyle::makeValueLabel(line.markdownLabel, {.size = caption, .monospace = true}));
             texts->append(*ViewStyle::makeLabel(line.annotation, {.size = ViewStyle::pointSize(TextRole::caption2),
                                                                   .secondary = true}));
             row->append(*texts);

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <optional>
+#include <utility>
 
+#include <gdkmm/frameclock.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/root.h>
-#include <gtkmm/scrollable.h>
 
-#include "Quiverleaf/Views/Report/ReportListView.h"
+#include "Quiverleaf/Views/Foundation/VerticalScroller.h"
 
 namespace quiverleaf {
 
@@ -22,10 +25,17 @@ LazyCardColumn::~LazyCardColumn() { destroyAll(); }
 void LazyCardColumn::destroyAll() {
     if (destroyed_) return;
     destroyed_ = true;
+    disconnectClock();
     for (auto& connection : scrolled_) connection.disconnect();
     scrolled_.clear();
     for (auto& [item, card] : built_) card->unparent();
     built_.clear();
+}
+
+void LazyCardColumn::disconnectClock() {
+    if (clock_ && layoutHandler_) g_signal_handler_disconnect(clock_->gobj(), layoutHandler_);
+    layoutHandler_ = 0;
+    clock_.reset();
 }
 
 void LazyCardColumn::setItems(std::vector<std::size_t> items) {
@@ -43,6 +53,8 @@ void LazyCardColumn::reset() {
     while (!built_.empty()) letGo(built_.begin()->first);
     items_.clear();
     measured_.clear();
+    shift_ = 0;
+    anchor_.reset();
     queue_resize();
 }
 
@@ -86,6 +98,7 @@ void LazyCardColumn::measure_vfunc(Gtk::Orientation orientation, int forSize, in
     for (const auto item : items_) total += heightOf(item, width);
     if (!items_.empty()) total += static_cast<double>(spacing_) * static_cast<double>(items_.size() - 1);
     minimum = natural = static_cast<int>(std::ceil(total));
+    if (forSize < 0 || forSize == measuredWidth_) reportedHeight_ = natural;
 }
 
 std::pair<double, double> LazyCardColumn::shownRange(double height) const {
@@ -108,55 +121,126 @@ void LazyCardColumn::size_allocate_vfunc(int width, int height, int baseline) {
     }
     auto [shownTop, shownBottom] = shownRange(height);
     const bool anythingShown = shownBottom > shownTop;
-    shownTop -= kBuildMargin;
-    shownBottom += kBuildMargin;
+
+    // Where each card is, by the heights known now; the card at the top of the view last time stays where it was
+    // drawn, however the heights above it changed.
+    std::vector<double> tops(items_.size());
+    double y = 0;
+    std::optional<std::size_t> anchorIndex;
+    for (std::size_t index = 0; index < items_.size(); ++index) {
+        tops[index] = y;
+        if (anchor_ && items_[index] == anchor_->item) anchorIndex = index;
+        y += heightOf(items_[index], width) + spacing_;
+    }
+    const double total = items_.empty() ? 0 : y - spacing_;
+    shift_ = anchorIndex ? tops[*anchorIndex] - anchor_->top : 0;
 
     // The focus stays where the reader put it, even when that card scrolls away.
     Gtk::Widget* focus = nullptr;
     if (auto* root = get_root()) focus = root->get_focus();
+    const auto holdsFocus = [focus](Gtk::Widget& card) { return focus && (focus == &card || focus->is_ancestor(card)); };
 
-    std::map<std::size_t, Gtk::Widget*> kept;
-    double y = 0;
-    for (const auto item : items_) {
-        double cardHeight = heightOf(item, width);
-        const bool inView = anythingShown && y + cardHeight >= shownTop && y <= shownBottom;
-        auto found = built_.find(item);
-        const bool holdsFocus =
-            found != built_.end() && focus && (focus == found->second || focus->is_ancestor(*found->second));
-        if (inView && found == built_.end()) {
-            auto* card = create_(item);
-            card->set_parent(*this);
-            found = built_.emplace(item, card).first;
-            cardHeight = heightOf(item, width);
+    toBuild_.clear();
+    toLetGo_.clear();
+    anchor_.reset();
+    for (std::size_t index = 0; index < items_.size(); ++index) {
+        const auto item = items_[index];
+        const double top = tops[index] - shift_;
+        const double cardHeight = heightOf(item, width);
+        if (!anchor_ && anythingShown && top + cardHeight > shownTop) anchor_ = Anchor{item, top};
+        const bool wanted =
+            anythingShown && top + cardHeight >= shownTop - kBuildMargin && top <= shownBottom + kBuildMargin;
+        const auto card = built_.find(item);
+        if (card == built_.end()) {
+            if (wanted) toBuild_.push_back(item);
+            continue;
         }
-        if (found != built_.end() && (inView || holdsFocus)) {
-            found->second->size_allocate(Gtk::Allocation(0, static_cast<int>(y), width, static_cast<int>(cardHeight)),
-                                         baseline);
-            kept.insert(*found);
-            built_.erase(found);
-        }
-        y += cardHeight + spacing_;
+        // Every card stays allocated while it is a child, the ones leaving too: a child drawn unallocated would
+        // leave the frame blank.
+        card->second->size_allocate(
+            Gtk::Allocation(0, static_cast<int>(std::lround(top)), width, static_cast<int>(cardHeight)), baseline);
+        if (!wanted && !holdsFocus(*card->second)) toLetGo_.push_back(item);
     }
-    // What is left was not in view.
-    for (auto& [item, card] : built_) card->unparent();
-    built_ = std::move(kept);
-    const double total = items_.empty() ? 0 : y - spacing_;
-    // Cards measured now for the first time may differ from their estimates; the column then takes its new height.
-    if (static_cast<int>(std::ceil(total)) != height) queue_resize();
+    settleHeight_ = static_cast<int>(std::ceil(total)) != reportedHeight_ || shift_ != 0;
+    if (!toBuild_.empty() || !toLetGo_.empty() || settleHeight_) requestLayoutPass();
+}
+
+void LazyCardColumn::requestLayoutPass() {
+    // Widgets made or let go within a container's allocation leave it marked unallocated, and the frame would be
+    // drawn blank: the cards change between the layout passes of the same frame instead.
+    if (auto clock = get_frame_clock()) clock->request_phase(Gdk::FrameClock::Phase::LAYOUT);
+}
+
+void LazyCardColumn::afterLayout() {
+    if (destroyed_) return;
+    const std::unordered_set<std::size_t> shown(items_.begin(), items_.end());
+    bool changed = std::exchange(settleHeight_, false);
+    for (const auto item : std::exchange(toLetGo_, {})) letGo(item);
+    for (const auto item : std::exchange(toBuild_, {})) {
+        if (built_.contains(item) || !shown.contains(item)) continue;
+        auto* card = create_(item);
+        card->set_parent(*this);
+        built_.emplace(item, card);
+        changed = true;
+    }
+    if (!changed) return;
+    queue_resize();
+    // The new cards measure now: the scroll moves at once by as much as the cards above the top one grew, so the
+    // next pass draws that card where the reader saw it.
+    shift_ = 0;
+    if (!anchor_ || measuredWidth_ < 0) return;
+    double top = 0;
+    for (const auto item : items_) {
+        if (item == anchor_->item) break;
+        top += heightOf(item, measuredWidth_) + spacing_;
+    }
+    const double shift = top - anchor_->top;
+    if (shift == 0) return;
+    anchor_->top = top;
+    for (auto* ancestor = get_parent(); ancestor; ancestor = ancestor->get_parent()) {
+        const auto adjustment = verticalAdjustmentOf(*ancestor);
+        if (!adjustment) continue;
+        const double value = adjustment->get_value() + shift;
+        // The scroll takes its new extent only with the next layout.
+        if (value + adjustment->get_page_size() > adjustment->get_upper())
+            adjustment->set_upper(value + adjustment->get_page_size());
+        adjustment->set_value(value);
+        return;
+    }
 }
 
 void LazyCardColumn::on_map() {
     Gtk::Widget::on_map();
+    // A column shown for the first time starts with its first cards, which is where a reader meets it; the
+    // layout passes of a frame then suffice for columns inside cards of columns.
+    if (built_.empty()) {
+        double height = 0;
+        for (const auto item : items_) {
+            if (height > 2 * kBuildMargin) break;
+            auto* card = create_(item);
+            card->set_parent(*this);
+            built_.emplace(item, card);
+            height += estimate_(item) + spacing_;
+        }
+    }
+    if (auto clock = get_frame_clock()) {
+        clock_ = clock;
+        // After the window's own layout of the frame.
+        layoutHandler_ = g_signal_connect_after(
+            clock->gobj(), "layout",
+            G_CALLBACK(+[](GdkFrameClock*, gpointer column) { static_cast<LazyCardColumn*>(column)->afterLayout(); }),
+            this);
+    }
     // Scrolling moves the column without giving it a new size, which alone would not lay it out again.
     for (auto* ancestor = get_parent(); ancestor; ancestor = ancestor->get_parent()) {
-        Glib::RefPtr<Gtk::Adjustment> adjustment;
-        if (auto* scrollable = dynamic_cast<Gtk::Scrollable*>(ancestor)) adjustment = scrollable->get_vadjustment();
-        if (auto* list = dynamic_cast<ReportListView*>(ancestor)) adjustment = list->adjustment();
-        if (adjustment) scrolled_.push_back(adjustment->signal_value_changed().connect([this] { queue_allocate(); }));
+        if (const auto adjustment = verticalAdjustmentOf(*ancestor)) scrolled_.push_back(adjustment->signal_value_changed().connect([this] { queue_allocate(); }));
     }
 }
 
 void LazyCardColumn::on_unmap() {
+    disconnectClock();
+    shift_ = 0;
+    anchor_.reset();
     for (auto& connection : scrolled_) connection.disconnect();
     scrolled_.clear();
     Gtk::Widget::on_unmap();

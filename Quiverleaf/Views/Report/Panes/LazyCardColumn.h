@@ -2,14 +2,20 @@
 // can number thousands, and building and measuring each would hold the window for seconds. Cards not built count
 // with their last measured height, or an estimate; a card whose item stays shown keeps its widget when the items
 // change, and a card that leaves the view is let go.
+// Cards built above the view rarely measure what was estimated for them. The card at the top of the view keeps
+// its place on screen all the same: the column draws its cards shifted by the difference, then takes its new
+// height and moves the scroll of its nearest scrolling ancestor by as much. Cards are made and let go between
+// the layout passes of a frame, never within one, so every frame is drawn with every widget allocated.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
+#include <gdkmm/frameclock.h>
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
@@ -52,6 +58,11 @@ private:
     std::pair<double, double> shownRange(double height) const;
     void letGo(std::size_t item);
     void destroyAll();
+    // Another layout pass in this frame, after which the cards asked for are made and let go, and the column takes
+    // its new height and the scroll that keeps the top card in place.
+    void requestLayoutPass();
+    void afterLayout();
+    void disconnectClock();
 
     int spacing_;
     Create create_;
@@ -60,7 +71,20 @@ private:
     std::map<std::size_t, Gtk::Widget*> built_;
     mutable std::unordered_map<std::size_t, double> measured_;  // heights at measuredWidth_
     mutable int measuredWidth_ = -1;
+    mutable int reportedHeight_ = -1;  // the height last given to the container
+    // The card at the top of the view and where it was drawn.
+    struct Anchor {
+        std::size_t item;
+        double top;
+    };
+    std::optional<Anchor> anchor_;
+    double shift_ = 0;  // how far the cards are drawn above where the column's height puts them
+    std::vector<std::size_t> toBuild_;
+    std::vector<std::size_t> toLetGo_;
+    bool settleHeight_ = false;
     std::vector<sigc::connection> scrolled_;
+    Glib::RefPtr<Gdk::FrameClock> clock_;
+    gulong layoutHandler_ = 0;
     bool destroyed_ = false;
 };
 

@@ -33,8 +33,8 @@ OverviewHeader::OverviewHeader(const quiverbed::PageSnapshot& snapshot, std::sha
                                                                  .monospace = true, .secondary = true}));
     heading->append(*ViewStyle::makeLabel(content.title, {.size = kTitleSize, .weight = kSemibold,
                                                           .selectable = true}));
-    heading->append(*ViewStyle::makeLabel(content.url, {.size = ViewStyle::pointSize(TextRole::subheadline),
-                                                        .secondary = true, .selectable = true}));
+    heading->append(*ViewStyle::makeValueLabel(content.url, {.size = ViewStyle::pointSize(TextRole::subheadline),
+                                                             .secondary = true}));
     heading->set_hexpand(true);
     append(*heading);
 

@@ -1,5 +1,7 @@
 #include "Quiverleaf/Views/Report/Panes/SchemaPane.h"
 
+#include <numeric>
+
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
 #include "Quiverleaf/Views/Report/Panes/ExternalToolLinks.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
@@ -52,13 +54,40 @@ Tint tint(StatusTint tint) {
 }
 
 
-Gtk::Widget* propertyRow(const SchemaPropertyRow& row, const std::function<void(const std::string&)>& copyText) {
+// Past this many rows, a card builds its properties, and a property its values, as they come into view, as the
+// pane does its cards: one list of 12,000 items would otherwise hold the window for seconds.
+constexpr std::size_t kRowsBuiltAtOnce = 40;
+
+// The rows in a column: all at once when they are few, otherwise as they come into view.
+void appendRows(Gtk::Box& box, std::size_t count, int spacing, LazyCardColumn::Estimate estimate,
+                LazyCardColumn::Create create) {
+    if (count <= kRowsBuiltAtOnce) {
+        for (std::size_t row = 0; row < count; ++row) box.append(*create(row));
+        return;
+    }
+    auto* rows = Gtk::make_managed<LazyCardColumn>(spacing, std::move(create), std::move(estimate));
+    std::vector<std::size_t> items(count);
+    std::iota(items.begin(), items.end(), std::size_t{0});
+    rows->setItems(std::move(items));
+    box.append(*rows);
+}
+
+double estimatedRowHeight(const SchemaPropertyRow& row) {
+    return kEstimatedLabelLine + static_cast<double>(row.values.size()) * kEstimatedValueLine;
+}
+
+// The card it belongs to is shared by its rows built later.
+Gtk::Widget* propertyRow(std::shared_ptr<const SchemaEntityCard> card, const SchemaPropertyRow& row,
+                         const std::function<void(const std::string&)>& copyText) {
     auto* box = vertical(kPropertySpacing);
     box->append(*caption(row.label, false));
-    for (const auto& value : row.values) {
-        box->append(*longText(value, {.size = ViewStyle::pointSize(ViewStyle::TextRole::subheadline),
-                                      .selectable = true}, copyText));
-    }
+    appendRows(*box, row.values.size(), kPropertySpacing,
+               [](std::size_t) { return kEstimatedValueLine - kPropertySpacing; },
+               [card, &row, copyText](std::size_t value) -> Gtk::Widget* {
+                   return longText(row.values[value], {.size = ViewStyle::pointSize(ViewStyle::TextRole::subheadline),
+                                                       .selectable = true},
+                                   copyText);
+               });
     return box;
 }
 
@@ -137,30 +166,35 @@ Gtk::Widget* SchemaPane::summaryCard(const SchemaVocabularySummary& summary) {
 }
 
 Gtk::Widget* SchemaPane::entityCard(std::size_t entityIndex) {
-    const auto entity = quiverleaf::entityCard(presentation_->entities.at(entityIndex));
+    const auto entity = std::make_shared<const SchemaEntityCard>(
+        quiverleaf::entityCard(presentation_->entities.at(entityIndex)));
     auto* card = Gtk::make_managed<EntityCardView>(kEntitySpacing);
     const auto copyText = [this](const std::string& text) { model_.copyText(text); };
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
     auto* titles = vertical(kEntityHeaderSpacing);
-    titles->append(*longText(entity.title, {.size = ViewStyle::pointSize(ViewStyle::TextRole::body),
+    titles->append(*longText(entity->title, {.size = ViewStyle::pointSize(ViewStyle::TextRole::body),
                                             .weight = ViewStyle::kSemibold,
-                                            .selectable = true}, copyText));
-    titles->append(*longText(entity.typesLine, {.size = ViewStyle::pointSize(ViewStyle::TextRole::subheadline),
+                                             .selectable = true}, copyText));
+    titles->append(*longText(entity->typesLine, {.size = ViewStyle::pointSize(ViewStyle::TextRole::subheadline),
                                                 .secondary = true,
                                                 .selectable = true}, copyText));
     titles->set_hexpand(true);
     header->append(*titles);
-    auto* markup = textButton(entity.markupTitle, [this, selection = entity.markupAction] {
+    auto* markup = textButton(entity->markupTitle, [this, selection = entity->markupAction] {
         model_.inspectMarkup(selection);
     });
     markup->set_valign(Gtk::Align::START);
     // Every card has one: named after its entity, a list of them still tells them apart.
-    Accessibility::setName(*markup, entity.markupTitle + ": " + entity.title);
+    Accessibility::setName(*markup, entity->markupTitle + ": " + entity->title);
     card->markup = markup;
     header->append(*markup);
     card->append(*header);
-    if (entity.identifier) card->append(*propertyRow(*entity.identifier, copyText));
-    for (const auto& property : entity.properties) card->append(*propertyRow(property, copyText));
+    if (entity->identifier) card->append(*propertyRow(entity, *entity->identifier, copyText));
+    appendRows(*card, entity->properties.size(), kEntitySpacing,
+               [entity](std::size_t property) { return estimatedRowHeight(entity->properties[property]); },
+               [entity, copyText](std::size_t property) {
+                   return propertyRow(entity, entity->properties[property], copyText);
+               });
     return card;
 }
 

@@ -252,6 +252,51 @@ TEST_F(ReaderMenuBarTest, CommandsFollowTheWindowInFront) {
     EXPECT_EQ(menuBar->focusedWindow(), nullptr);
 }
 
+// Keys typed right after a shortcut go where the shortcut put the focus, also when a report lands in between.
+TEST_F(ReaderMenuBarTest, CtrlLThenTypingReplacesTheAddressWhileAReportIsApplied) {
+    constexpr const char* kRedirecting = "https://example.com/redirecting";
+    std::atomic<bool> released = false;
+    auto& window = openMainWindow([&](const quiverbed::AbsoluteURL& url, std::stop_token stop) {
+        while (url == kRedirecting && !released && !stop.stop_requested()) std::this_thread::sleep_for(2ms);
+        if (stop.stop_requested()) throw std::runtime_error("stopped");
+        // The page ends at another address, which the report brings to the address field.
+        const std::string final = url == kRedirecting ? std::string(kSecond) : std::string(url);
+        return analysedSnapshot(simplePage(final), final);
+    });
+    window.model().setJavaScriptEnabled(false);
+    bringToFront(window);
+    visit(window, kFirst);
+    window.model().load(kRedirecting);
+    ASSERT_TRUE(window.model().isBusy());
+
+    pressKeys({GDK_KEY_Control_L, GDK_KEY_l});
+    ASSERT_TRUE(runMainLoopUntil([&] { return hasFocusIn(window, window.addressField()); }));
+    released = true;
+    ASSERT_TRUE(runMainLoopUntil([&] { return window.model().address() == kSecond && !window.model().isBusy(); }, 10s));
+    runMainLoopUntil([] { return false; }, 50ms);
+    pressKeys({GDK_KEY_q});
+    runMainLoopUntil([&] { return window.addressField().get_text() == "q"; }, 2s);
+    EXPECT_EQ(window.addressField().get_text(), "q");
+}
+
+TEST_F(ReaderMenuBarTest, CtrlFDuringALoadTakesTheNextKeyToTheFindField) {
+    auto& window = openMainWindow();
+    window.model().setJavaScriptEnabled(false);
+    bringToFront(window);
+    visit(window, kFirst);
+    window.model().load(kSlow);
+    window.addressField().grab_focus();
+    const auto address = window.addressField().get_text();
+    // Both presses reach the window before it turns its main loop once more.
+    pressKeys({GDK_KEY_Control_L, GDK_KEY_f});
+    pressKeys({GDK_KEY_z});
+    runMainLoopUntil([] { return false; }, 200ms);
+    EXPECT_TRUE(hasFocusIn(window, window.findField()));
+    EXPECT_EQ(window.findField().get_text(), "z");
+    EXPECT_EQ(window.addressField().get_text(), address);
+    window.model().stopLoading();
+}
+
 // The application adds a new window before it shows it, and drops a closed one while it hides.
 TEST_F(ReaderMenuBarTest, ANewWindowTakesTheCommandsAndAClosedOneHandsThemOn) {
     auto& first = openMainWindow();

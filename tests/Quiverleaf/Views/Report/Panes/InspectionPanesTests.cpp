@@ -213,6 +213,47 @@ TEST(SchemaPaneTest, BuildsTheEntityCardsInViewAndKeepsThoseTheFindTextKeeps) {
     EXPECT_EQ(pane.visibleEntities().size(), kEntities);
 }
 
+// One ItemList of thousands of items: its card builds the value lines in view, not all of them, and the last
+// ones are built when the reader scrolls to them.
+TEST(SchemaPaneTest, ALongListInOneCardBuildsItsValuesAsTheyComeIntoView) {
+    constexpr std::size_t kItems = 3000;
+    std::string items;
+    for (std::size_t i = 0; i < kItems; ++i) {
+        if (i > 0) items += ",";
+        items += R"({"@type": "ListItem", "position": )" + std::to_string(i + 1) + R"(, "name": "Item )" +
+                 std::to_string(i) + "\"}";
+    }
+    ReaderModelHarness harness;
+    harness.pages[kPage] = "<!doctype html><title>List</title><script type=\"application/ld+json\">"
+                           R"({"@context": "https://schema.org", "@type": "ItemList", "itemListElement": [)" +
+                           items + "]}</script><main><p>List</p></main>";
+    harness.visit(kPage);
+    ScrolledPane shown(*harness.model);
+    ASSERT_TRUE(waitUntilDrawn(shown.window));
+    // The pane's column of cards, and the list's own column of values inside the first card; found anew each
+    // time, as a card that leaves the view is let go.
+    const auto values = [&]() -> LazyCardColumn* {
+        const auto columns = descendants<LazyCardColumn>(*shown.pane);
+        return columns.size() >= 2 ? columns[1] : nullptr;
+    };
+    ASSERT_TRUE(values());
+    ASSERT_EQ(values()->items().size(), kItems);
+    EXPECT_LT(values()->builtCards().size(), 100u);
+    EXPECT_LT(descendants<Gtk::Label>(*shown.pane).size(), 300u);
+
+    // To the end of the list: its last values are built, its first ones gone.
+    auto scroll = shown.scroller.get_vadjustment();
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        auto* column = values();
+        graphene_rect_t bounds;
+        if (!column || !gtk_widget_compute_bounds(column->gobj(), GTK_WIDGET(shown.pane->gobj()), &bounds)) return false;
+        scroll->set_value(bounds.origin.y + bounds.size.height - scroll->get_page_size());
+        return column->builtCards().contains(kItems - 1);
+    }));
+    EXPECT_FALSE(values()->builtCards().contains(0));
+    EXPECT_LT(values()->builtCards().size(), 100u);
+}
+
 // An 11 KB base64 value is drawn by its start; the whole can be shown in a text view and copied.
 TEST(SchemaPaneTest, ALongValueIsShortenedAndCanBeShownAndCopiedWhole) {
     std::string image = "data:image/png;base64,";

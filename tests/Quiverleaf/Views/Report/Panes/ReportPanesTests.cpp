@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include <gtkmm/image.h>
 
+#include "Quiverleaf/Model/Foundation/OneLineValue.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Report/Panes/CrawlingSummary.h"
 #include "Quiverleaf/Views/Report/Panes/DestinationGroupCard.h"
@@ -48,6 +50,38 @@ Gtk::Button* findButton(Gtk::Widget& root, const std::string& text) {
         if (auto* found = findButton(*child, text)) return found;
     }
     return nullptr;
+}
+
+// An address of 10,000 characters: one line, shortened in the middle, the whole in its tooltip and its copy.
+TEST_F(ReportPanes, ALongAddressIsOneLineAndKeepsTheWholeValueForACopy) {
+    const std::string address = "https://example.com/search?q=" + std::string(10000, 'a') + "&page=2";
+    harness.pages[address] = kRichPage;
+    harness.visit(address);
+    OverviewHeader header(snapshot(), std::make_shared<FakeClipboard>(), recordOpen);
+    PaneWindow window(header);
+    ASSERT_TRUE(waitUntilDrawn(window.window()));
+    Gtk::Label* shown = nullptr;
+    for (auto* label : descendants<Gtk::Label>(header)) {
+        if (label->get_text().raw().starts_with("https://example.com/search?q=")) shown = label;
+    }
+    ASSERT_TRUE(shown);
+    EXPECT_LE(shown->get_text().bytes(), kMaximumOneLineBytes);
+    EXPECT_TRUE(shown->get_text().raw().ends_with("aaa&page=2"));
+    EXPECT_FALSE(shown->get_wrap());
+    EXPECT_EQ(shown->get_ellipsize(), Pango::EllipsizeMode::MIDDLE);
+    EXPECT_TRUE(shown->get_selectable());
+    EXPECT_LE(shown->get_tooltip_text().bytes(), kMaximumTooltipBytes);
+    EXPECT_LT(shown->get_height(), 40);
+
+    shown->select_region(0, -1);
+    g_signal_emit_by_name(shown->gobj(), "copy-clipboard");
+    std::optional<std::string> copied;
+    auto clipboard = shown->get_clipboard();
+    clipboard->read_text_async([&](Glib::RefPtr<Gio::AsyncResult>& result) {
+        copied = std::string(clipboard->read_text_finish(result));
+    });
+    ASSERT_TRUE(runMainLoopUntil([&] { return copied.has_value(); }));
+    EXPECT_EQ(*copied, address);
 }
 
 TEST_F(ReportPanes, OverviewShowsTitleCountsTechnologyAndOpensToolsInTheBrowser) {

@@ -1,0 +1,24 @@
+#include "Quiverleaf/Model/Foundation/OneLineValue.h"
+
+namespace quiverleaf {
+namespace {
+constexpr std::string_view kElision = "…";
+
+bool continuesCharacter(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+}  // namespace
+
+std::string shortenedInTheMiddle(std::string_view value, std::size_t maximumBytes) {
+    if (value.size() <= maximumBytes) return std::string(value);
+    if (maximumBytes <= kElision.size()) return std::string(kElision);
+    const std::size_t kept = maximumBytes - kElision.size();
+    std::size_t headEnd = kept - kept / 2;
+    while (headEnd > 0 && continuesCharacter(value[headEnd])) --headEnd;
+    std::size_t tailStart = value.size() - kept / 2;
+    while (tailStart < value.size() && continuesCharacter(value[tailStart])) ++tailStart;
+    std::string shortened;
+    shortened.reserve(maximumBytes);
+    shortened.append(value.substr(0, headEnd)).append(kElision).append(value.substr(tailStart));
+    return shortened;
+}
+
+}  // namespace quiverleaf

@@ -1,0 +1,45 @@
+#include "Quiverleaf/Model/Foundation/OneLineValue.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace quiverleaf {
+namespace {
+
+TEST(OneLineValueTest, KeepsShortValuesAndShortensLongOnesInTheMiddle) {
+    struct Case {
+        const char* name;
+        std::string value;
+        std::size_t maximum;
+        std::string expected;
+    };
+    const std::string euro = "\u20AC";  // three bytes
+    const Case cases[] = {
+        {"empty", "", 10, ""},
+        {"exactly at the bound", "abcdefghij", 10, "abcdefghij"},
+        {"one past the bound", "abcdefghijk", 10, "abcd…ijk"},
+        {"start and end kept", "https://example.com/" + std::string(100, 'x') + "/end", 30,
+         "https://exampl…xxxxxxxxx/end"},
+        {"never cuts a character at the start", euro + euro + euro + euro + "abcdefgh", 13, euro + "…defgh"},
+        {"never cuts a character at the end", "abcdefgh" + euro + euro + euro + euro, 13, "abcde…" + euro},
+        {"a bound too small for anything but the mark", "abcdef", 2, "…"},
+    };
+    for (const auto& test : cases) {
+        const auto shortened = shortenedInTheMiddle(test.value, test.maximum);
+        EXPECT_EQ(shortened, test.expected) << test.name;
+        EXPECT_LE(shortened.size(), std::max<std::size_t>(test.maximum, 3)) << test.name;
+    }
+}
+
+TEST(OneLineValueTest, ATenThousandCharacterAddressIsBoundedForALabel) {
+    const std::string address = "https://example.com/?q=" + std::string(10000, 'a') + "&end=1";
+    const auto shown = shortenedInTheMiddle(address);
+    EXPECT_EQ(shown.size(), kMaximumOneLineBytes);
+    EXPECT_TRUE(shown.starts_with("https://example.com/?q=aaa"));
+    EXPECT_TRUE(shown.ends_with("aaa&end=1"));
+}
+
+}  // namespace
+}  // namespace quiverleaf
