@@ -6,7 +6,6 @@
 #include <functional>
 #include <iostream>
 #include <map>
-#include <mutex>
 #include <string_view>
 #include <optional>
 #include <set>
@@ -15,6 +14,7 @@
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Quiverleaf/Model/Settings/ReaderPreferences.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
+#include "Quiverleaf/Support/LogWatch.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
@@ -60,45 +60,6 @@ constexpr const char* kPreviewsRowID = "sharing-previews";
 std::size_t indexOf(const std::vector<std::string>& ids, const std::string& id) {
     return static_cast<std::size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
 }
-
-// GTK's complaints about layout, as they are written, while a capture is active.
-class LayoutComplaints {
-public:
-    LayoutComplaints() {
-        static std::once_flag installed;
-        std::call_once(installed, [] {
-            g_log_set_writer_func(
-                [](GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
-                    if (active()) {
-                        for (gsize index = 0; index < count; ++index) {
-                            if (std::string_view(fields[index].key) != "MESSAGE") continue;
-                            const auto* message = static_cast<const char*>(fields[index].value);
-                            if (message && std::string_view(message).find("Expect overlapping widgets") !=
-                                               std::string_view::npos) {
-                                messages().push_back(message);
-                            }
-                        }
-                    }
-                    return g_log_writer_default(level, fields, count, nullptr);
-                },
-                nullptr, nullptr);
-        });
-        messages().clear();
-        active() = true;
-    }
-    ~LayoutComplaints() { active() = false; }
-    const std::vector<std::string>& written() const { return messages(); }
-
-private:
-    static bool& active() {
-        static bool value = false;
-        return value;
-    }
-    static std::vector<std::string>& messages() {
-        static std::vector<std::string> value;
-        return value;
-    }
-};
 
 class WebsiteReportTest : public ::testing::Test {
 protected:
@@ -500,7 +461,7 @@ TEST_F(WebsiteReportTest, AReviewWithoutIssuesLaysOutWithoutComplaintsAtAnyWidth
         "</head><body><main><h1>Calm</h1><p>Nothing to say.</p></main></body></html>";
     harness.visit("https://calm.example.com/");
     if (!harness.model->reviewIssues().empty()) GTEST_SKIP() << "the calm page has review issues";
-    LayoutComplaints complaints;
+    testing::LogWatch complaints("Expect overlapping widgets");
     for (int width = 360; width <= 1400; width += 20) {
         SCOPED_TRACE(width);
         window.set_default_size(width, 800);

@@ -16,6 +16,7 @@
 #include "Quiverleaf/Model/Settings/ReaderPreferences.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Support/KeyPresses.h"
+#include "Quiverleaf/Support/LogWatch.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
@@ -30,21 +31,6 @@ constexpr const char* kPage = "https://example.com/shop";
 constexpr int kBlocks = 49;
 // 27 blocks of 14 products and 22 of 13: 664 entities.
 int productsIn(int block) { return block < 27 ? 14 : 13; }
-
-// Warnings that GTK logs while these tests run, counted by their text.
-int unallocatedSnapshots = 0;
-
-GLogWriterOutput countingWriter(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
-    if (level & G_LOG_LEVEL_WARNING) {
-        for (gsize field = 0; field < count; ++field) {
-            if (std::string_view(fields[field].key) != "MESSAGE" || fields[field].length != -1) continue;
-            if (std::string_view(static_cast<const char*>(fields[field].value)).find("without a current allocation") !=
-                std::string_view::npos)
-                ++unallocatedSnapshots;
-        }
-    }
-    return g_log_writer_default(level, fields, count, data);
-}
 
 // Blocks of products whose descriptions run from one word to several wrapped lines, so that no estimate fits.
 std::string shopPage() {
@@ -72,14 +58,6 @@ std::string shopPage() {
 
 class SchemaPaneScrollingTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static const bool installed = [] {
-            g_log_set_writer_func(countingWriter, nullptr, nullptr);
-            return true;
-        }();
-        (void)installed;
-    }
-
     SchemaPaneScrollingTest() {
         harness.pages[kPage] = shopPage();
         harness.visit(kPage);
@@ -144,7 +122,7 @@ protected:
         const auto painted = g_signal_connect_swapped(
             window.get_frame_clock()->gobj(), "after-paint",
             G_CALLBACK(+[](std::function<void()>* frame) { (*frame)(); }), &onFrame);
-        const int warningsBefore = unallocatedSnapshots;
+        const LogWatch unallocatedSnapshots("without a current allocation");
         turnWheelAt(window.gobj(), 500, 400, direction);
         runMainLoopUntil([&] { return std::abs(list.visibleRect().y - scrollBefore) > 0.5 && frames > 0; }, 2s);
         // Cards built by the scroll settle in the frames that follow.
@@ -152,7 +130,7 @@ protected:
         g_signal_handler_disconnect(window.get_frame_clock()->gobj(), painted);
         const bool clamped = list.visibleRect().y <= 0 ||
                              list.visibleRect().y + list.visibleRect().height >= list.contentHeight() - 1;
-        EXPECT_EQ(unallocatedSnapshots, warningsBefore) << "a frame drawn without its layout";
+        EXPECT_EQ(unallocatedSnapshots.count(), 0u) << "a frame drawn without its layout";
         EXPECT_GT(frames, 0);
         if (clamped) return;
         EXPECT_FALSE(wrongly) << "a frame showed the card at " << *wrongly << ", not at " << before << " or "
