@@ -10,6 +10,8 @@
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Support/FakeClipboard.h"
+#include "Quiverleaf/Support/FakeFileDialogs.h"
 #include "SyntheticPages.h"
 
 namespace ReaderModelBench {
@@ -49,21 +51,13 @@ public:
     std::vector<std::function<void()>> jobs;
 };
 
-class NoClipboard final : public quiverleaf::Clipboard {
-public:
-    void setText(const std::string&) override {}
-};
-
-class NoDialogs final : public quiverleaf::FileDialogs {
-public:
-    void chooseSaveLocation(quiverleaf::SaveDialogRequest, Chosen) override {}
-    void chooseFileToOpen(quiverleaf::OpenDialogRequest, Chosen) override {}
-};
-
 std::shared_ptr<ReaderModel> windowModel(std::shared_ptr<HeldWorker> worker = std::make_shared<HeldWorker>()) {
-    ReaderModel::Services services{std::make_shared<QuietBrowser>(), std::make_shared<QuietScheduler>(),
-                                   std::move(worker),                std::make_shared<NoClipboard>(),
-                                   std::make_shared<NoDialogs>(),    nullptr,
+    ReaderModel::Services services{std::make_shared<QuietBrowser>(),
+                                   std::make_shared<QuietScheduler>(),
+                                   std::move(worker),
+                                   std::make_shared<quiverleaf::testing::FakeClipboard>(),
+                                   std::make_shared<quiverleaf::testing::FakeFileDialogs>(),
+                                   nullptr,
                                    nullptr};
     return ReaderModel::create(std::move(services));
 }

@@ -28,6 +28,8 @@
 #include "Quiverleaf/Model/Foundation/ApplicationWorkers.h"
 #include "Quiverleaf/Model/Presentation/ReaderRenderCache.h"
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Support/FakeClipboard.h"
+#include "Quiverleaf/Support/FakeFileDialogs.h"
 #include "Support/LocalHTTPServer.h"
 #include "SyntheticPages.h"
 
@@ -53,17 +55,6 @@ public:
     void clearError() override {}
     void goBack() override {}
     void goForward() override {}
-};
-
-class NoClipboard final : public quiverleaf::Clipboard {
-public:
-    void setText(const std::string&) override {}
-};
-
-class NoDialogs final : public quiverleaf::FileDialogs {
-public:
-    void chooseSaveLocation(quiverleaf::SaveDialogRequest, Chosen) override {}
-    void chooseFileToOpen(quiverleaf::OpenDialogRequest, Chosen) override {}
 };
 
 // The main loop of this bench: posted tasks and due tasks run on the bench's own thread while it waits.
@@ -217,8 +208,8 @@ void BM_RapidLoadsOfALargePage(benchmark::State& state) {
         services.browser = std::make_shared<QuietBrowser>();
         services.scheduler = loop;
         services.worker = workers.compute;
-        services.clipboard = std::make_shared<NoClipboard>();
-        services.fileDialogs = std::make_shared<NoDialogs>();
+        services.clipboard = std::make_shared<quiverleaf::testing::FakeClipboard>();
+        services.fileDialogs = std::make_shared<quiverleaf::testing::FakeFileDialogs>();
         services.inspectionWorker = workers.inspections->lane();
         auto model = quiverleaf::ReaderModel::create(std::move(services));
 
