@@ -1,6 +1,7 @@
 #include "Quiverleaf/Views/Report/Content/ContentRowViews.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include <giomm/menu.h>
@@ -36,6 +37,8 @@ constexpr int kTableSpacing = 10;
 constexpr int kCellWidth = 300;
 constexpr int kCellSpacing = 8;
 constexpr int kCellMargin = 12;
+// Cells of a table built in one frame; a longer table builds its other rows over the following frames.
+constexpr std::size_t kTableCellsPerFrame = 4;
 
 using ViewStyle::TextRole;
 
@@ -243,6 +246,44 @@ Gtk::Widget* imageRow(const ContentImageRow& row, const ContentRowEnvironment& e
     return box;
 }
 
+// A table cell: its items stacked at the cell's width. The clamp draws the cell's frame itself and the stack keeps
+// its margin inside it: a table has hundreds of cells, and each widget less is time saved when it comes into view.
+Gtk::Widget* tableCell(const ContentTableCell& cell, const ContentRowEnvironment& environment) {
+    auto* stack = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kCellSpacing);
+    for (const auto& nested : cell.items) stack->append(*item(nested, environment));
+    stack->set_size_request(kCellWidth, -1);
+    stack->set_valign(Gtk::Align::START);
+    stack->set_margin(kCellMargin);
+    auto* clamp = Gtk::make_managed<WidthClamp>(*stack, kCellWidth + 2 * kCellMargin, Gtk::Align::START);
+    clamp->add_css_class("quiverleaf-content-cell");
+    return clamp;
+}
+
+// A long table's rows, of which those from next on are still to be built.
+struct PendingTableRows {
+    std::vector<ContentTableRow> rows;
+    std::size_t next;
+    ContentRowEnvironment environment;
+    bool ticking = false;
+};
+
+// Attaches whole rows from the given one on until about kTableCellsPerFrame cells are built; the index of the first
+// row left.
+std::size_t attachTableRows(Gtk::Grid& grid, const std::vector<ContentTableRow>& rows, std::size_t from,
+                            const ContentRowEnvironment& environment) {
+    std::size_t cells = 0;
+    std::size_t rowIndex = from;
+    for (; rowIndex < rows.size() && cells < kTableCellsPerFrame; ++rowIndex) {
+        const auto& row = rows[rowIndex].cells;
+        for (std::size_t cellIndex = 0; cellIndex < row.size(); ++cellIndex) {
+            grid.attach(*tableCell(row[cellIndex], environment), static_cast<int>(cellIndex),
+                        static_cast<int>(rowIndex));
+        }
+        cells += std::max<std::size_t>(row.size(), 1);
+    }
+    return rowIndex;
+}
+
 Gtk::Widget* table(const ContentTable& table, const ContentRowEnvironment& environment) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kTableSpacing);
     box->set_hexpand(true);
@@ -263,20 +304,28 @@ Gtk::Widget* table(const ContentTable& table, const ContentRowEnvironment& envir
     auto* grid = Gtk::make_managed<Gtk::Grid>();
     grid->set_halign(Gtk::Align::START);
     grid->set_valign(Gtk::Align::START);
-    for (std::size_t rowIndex = 0; rowIndex < table.rows.size(); ++rowIndex) {
-        const auto& cells = table.rows[rowIndex].cells;
-        for (std::size_t cellIndex = 0; cellIndex < cells.size(); ++cellIndex) {
-            auto* stack = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kCellSpacing);
-            for (const auto& nested : cells[cellIndex].items) stack->append(*item(nested, environment));
-            auto* clamp = Gtk::make_managed<WidthClamp>(*stack, kCellWidth);
-            clamp->set_size_request(kCellWidth, -1);
-            clamp->set_valign(Gtk::Align::START);
-            clamp->set_margin(kCellMargin);
-            auto* cell = Gtk::make_managed<Gtk::Box>();
-            cell->add_css_class("quiverleaf-content-cell");
-            cell->append(*clamp);
-            grid->attach(*cell, static_cast<int>(cellIndex), static_cast<int>(rowIndex));
-        }
+    const std::size_t builtRows = attachTableRows(*grid, table.rows, 0, environment);
+    if (builtRows < table.rows.size()) {
+        // The rest of a long table comes a few rows a frame: building and measuring all its cells at once held
+        // the window for longer than a frame. Report navigation looks again each turn until its cell is there.
+        // A table off screen (a spare row kept for reuse) waits until it is shown again.
+        auto pending = std::make_shared<PendingTableRows>(PendingTableRows{table.rows, builtRows, environment});
+        const auto tick = [grid, pending](const Glib::RefPtr<Gdk::FrameClock>&) {
+            if (!grid->get_mapped()) {
+                pending->ticking = false;
+                return false;
+            }
+            pending->next = attachTableRows(*grid, pending->rows, pending->next, pending->environment);
+            pending->ticking = pending->next < pending->rows.size();
+            return pending->ticking;
+        };
+        grid->signal_map().connect([grid, pending, tick] {
+            if (pending->ticking || pending->next >= pending->rows.size()) return;
+            pending->ticking = true;
+            grid->add_tick_callback(tick);
+        });
+        pending->ticking = true;
+        grid->add_tick_callback(tick);
     }
     // The grid scrolls sideways inside its row; the report keeps its width.
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();

@@ -17,10 +17,10 @@ namespace {
 
 constexpr guint16 kStyledSecondaryAlpha = 0xA000;
 constexpr double kLineHeightFactor = 1.2;
-// From this length on, a text's widths are estimated rather than laid out: asked for its widths, a wrapping label
-// lays its whole text out on one line and again one character wide, which for a long paragraph costs more than
-// drawing it. Such a text fills whatever width it gets, so the estimate never shows.
-constexpr std::size_t kEstimatedWidthBytes = 256;
+// A wrapping text's widths are estimated rather than laid out: asked for its widths, a wrapping label lays its
+// whole text out on one line, which for a long paragraph costs more than drawing it, and for the hundreds of short
+// texts of a table's cells costs a shaping each. Such a text fills whatever width its row or cell gives it, so the
+// estimate never shows.
 // What the label's natural width is capped at, in characters, as for every wrapping label.
 constexpr int kNaturalWidthCharacters = 40;
 constexpr double kCharacterWidthPerPoint = 0.5;
@@ -116,7 +116,7 @@ StyledTextLabel::StyledTextLabel(StyledText text, StyledTextFont font, OpenLink 
 
 void StyledTextLabel::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
                                     int& minimumBaseline, int& naturalBaseline) const {
-    if (orientation == Gtk::Orientation::VERTICAL || text_.text.size() < kEstimatedWidthBytes || !get_wrap()) {
+    if (orientation == Gtk::Orientation::VERTICAL || !get_wrap()) {
         Gtk::Label::measure_vfunc(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
         return;
     }

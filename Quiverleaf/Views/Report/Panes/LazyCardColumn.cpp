@@ -74,9 +74,9 @@ double LazyCardColumn::heightOf(std::size_t item, int width) const {
         if (width == measuredWidth_) measured_[item] = natural;
         return natural;
     }
-    if (width == measuredWidth_) {
-        if (const auto height = measured_.find(item); height != measured_.end()) return height->second;
-    }
+    // A card not built counts with the height it last measured, whatever width is asked: were a trial width to
+    // count it at its estimate instead, the column could ask more height at a huge width than at its own one.
+    if (const auto height = measured_.find(item); height != measured_.end()) return height->second;
     return estimate_(item);
 }
 

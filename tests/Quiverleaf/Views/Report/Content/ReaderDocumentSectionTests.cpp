@@ -320,6 +320,48 @@ TEST_F(ReaderDocumentSectionTest, TablesScrollSidewaysAndMarkEveryNestedItem) {
     EXPECT_EQ(ids, expected);
 }
 
+// A long table shows its first rows at once and the others over the next frames, each cell in its place, the
+// cells of a table kept off screen waiting until it is shown.
+TEST_F(ReaderDocumentSectionTest, ALongTableBuildsItsRowsOverFramesUntilEveryCellIsThere) {
+    const std::string url = "https://example.com/long-table";
+    constexpr int kRows = 40;
+    std::string html = "<main><table id=long>";
+    for (int row = 0; row < kRows; ++row) {
+        html += "<tr><td>Date " + std::to_string(row) + "</td><td>Team <a href=\"/team/" + std::to_string(row) +
+                "\">number " + std::to_string(row) + "</a> played well and the crowd stayed late</td></tr>";
+    }
+    harness.pages[url] = html + "</table></main>";
+    show(url);
+    const auto items = section()->items();
+    ASSERT_TRUE(!items.empty() && items.back().id() == blockID("long"));
+    const auto cellCount = [](Gtk::Widget& root) {
+        std::size_t count = 0;
+        for (auto* widget : descendants<Gtk::Widget>(root)) count += widget->has_css_class("quiverleaf-content-cell");
+        return count;
+    };
+
+    auto* content = section(items.back());
+    const auto atOnce = cellCount(*content);
+    EXPECT_GT(atOnce, 0u);
+    EXPECT_LT(atOnce, 2u * kRows);
+    // Not shown, it builds nothing more.
+    for (int turn = 0; turn < 20; ++turn) g_main_context_iteration(nullptr, FALSE);
+    EXPECT_EQ(cellCount(*content), atOnce);
+
+    present(*content, 900);
+    ASSERT_TRUE(testing::runMainLoopUntil([&] { return cellCount(*content) == 2u * kRows; }));
+    // Every cell in its line of the grid, in order.
+    auto* last = labelContaining(*content, "Date " + std::to_string(kRows - 1));
+    auto* first = labelContaining(*content, "Date 0");
+    ASSERT_TRUE(last && first);
+    ASSERT_TRUE(waitUntilDrawn(window));
+    graphene_rect_t lastBounds, firstBounds;
+    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(last->gobj()), GTK_WIDGET(content->gobj()), &lastBounds));
+    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(first->gobj()), GTK_WIDGET(content->gobj()), &firstBounds));
+    EXPECT_GT(lastBounds.origin.y, firstBounds.origin.y + (kRows - 2) * firstBounds.size.height);
+    EXPECT_DOUBLE_EQ(lastBounds.origin.x, firstBounds.origin.x);
+}
+
 // Paints a stretch of the stack below the caller with a pattern, runs the work, and tells how far down the work
 // wrote into it.
 constexpr std::size_t kPaintedStack = 6 * 1024 * 1024;

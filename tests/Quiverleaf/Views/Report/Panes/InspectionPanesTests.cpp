@@ -7,6 +7,7 @@
 #include <gtkmm/window.h>
 
 #include "Quiverleaf/Model/Report/Panes/InspectionFixtures.h"
+#include "Quiverleaf/Support/LogWatch.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Report/Panes/AccessPane.h"
@@ -46,6 +47,8 @@ void show(Gtk::Window& window, Gtk::Widget& pane) {
 }
 
 TEST(SchemaPaneTest, ShowsEveryKindOfStructuredDataAndInspectsTheEntitysBlock) {
+    // Cards let go by the find text and shown again count with their measured heights at every trial width.
+    LogWatch complaints("Expect overlapping widgets");
     ReaderModelHarness harness;
     harness.pages[kPage] = kRichStructuredDataPage;
     harness.visit(kPage);
@@ -81,6 +84,7 @@ TEST(SchemaPaneTest, ShowsEveryKindOfStructuredDataAndInspectsTheEntitysBlock) {
     const auto expanders = findExpanders(*pane);
     ASSERT_EQ(expanders.size(), 3u);
     for (auto* expander : expanders) EXPECT_TRUE(expander->get_expanded());
+    EXPECT_EQ(complaints.count(), 0u) << complaints.written().front();
 }
 
 // The texts of the labels under a widget that are drawn, depth first.
