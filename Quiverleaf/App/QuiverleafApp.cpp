@@ -97,6 +97,11 @@ ReaderView& QuiverleafApp::newMainWindow() {
                                                          inspectionWorker_->lane()},
                                       WindowServices::forNewWindow());
     window.present();
+    // Fonts, glyphs and shaders stay loaded for the whole process: the first window's warm-up serves them all.
+    if (!warmedUp_) {
+        warmedUp_ = true;
+        window.warmUpReport();
+    }
     return window;
 }
 

@@ -61,6 +61,8 @@ private:
     std::map<std::string, WindowFactory> factories_;
     std::map<std::string, std::unique_ptr<Gtk::Window>> singleWindows_;
     std::unique_ptr<MainWindows> mainWindows_;
+    // Whether a window has drawn the sample report that loads the report's fonts and shaders for the process.
+    bool warmedUp_ = false;
     std::unique_ptr<ReaderMenuBar> menuBar_;
 };
 

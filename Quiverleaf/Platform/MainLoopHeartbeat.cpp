@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace quiverleaf::MainLoopHeartbeat {
 
@@ -17,7 +18,15 @@ constexpr unsigned kBeatMilliseconds = 5;
 struct Beat {
     gint64 threshold = 0;  // microseconds
     gint64 last = 0;
+    gint64 lastProcessor = 0;
 };
+
+// The main thread's own processor time: on a busy machine it tells our work from time spent waiting for a core.
+gint64 processorMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<gint64>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
 
 } // namespace
 
@@ -27,19 +36,22 @@ void startFromEnvironment() {
     int milliseconds = 0;
     const auto [end, error] = std::from_chars(value, value + std::strlen(value), milliseconds);
     if (error != std::errc() || milliseconds <= 0) return;
-    auto* beat = new Beat{static_cast<gint64>(milliseconds) * 1000, g_get_monotonic_time()};
+    auto* beat = new Beat{static_cast<gint64>(milliseconds) * 1000, g_get_monotonic_time(), processorMicroseconds()};
     // Above the default priority, so that a beat runs as soon as the loop is free again.
     g_timeout_add_full(
         G_PRIORITY_HIGH, kBeatMilliseconds,
         [](gpointer data) -> gboolean {
             auto* beat = static_cast<Beat*>(data);
             const gint64 now = g_get_monotonic_time();
+            const gint64 processor = processorMicroseconds();
             const gint64 gap = now - beat->last - kBeatMilliseconds * 1000;
             if (gap > beat->threshold) {
-                std::fprintf(stderr, "main-loop-gap %.1f ms ending at %.6f s\n", static_cast<double>(gap) / 1000.0,
-                             static_cast<double>(now) / 1e6);
+                std::fprintf(stderr, "main-loop-gap %.1f ms ending at %.6f s, %.1f ms on the processor\n",
+                             static_cast<double>(gap) / 1000.0, static_cast<double>(now) / 1e6,
+                             static_cast<double>(processor - beat->lastProcessor) / 1000.0);
             }
             beat->last = now;
+            beat->lastProcessor = processor;
             return G_SOURCE_CONTINUE;
         },
         beat, [](gpointer data) { delete static_cast<Beat*>(data); });

@@ -286,6 +286,13 @@ std::shared_ptr<WebPage> WebKitEngine::createPage(bool javaScript, const std::st
     return std::make_shared<WebKitPage>(javaScript, defaultEncoding, delegate);
 }
 
+void WebKitEngine::warmUp() {
+    WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
+    auto* view = g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr));
+    g_object_unref(view);
+    g_object_unref(session);
+}
+
 Gtk::Widget* WebKitEngine::widgetOf(const WebPage& page) {
     const auto* hosted = dynamic_cast<const WebKitHostedPage*>(&page);
     return hosted ? hosted->widget() : nullptr;

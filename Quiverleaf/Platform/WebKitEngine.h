@@ -25,6 +25,10 @@ public:
 
     // The widget that shows the page, for the view that hosts it; null for a page no WebKit widget shows.
     static Gtk::Widget* widgetOf(const WebPage& page);
+
+    // Makes and drops one web view that loads nothing: WebKit sets itself up for the process (its display
+    // connection, its threads) on the first view, which would otherwise stall the main loop during the first load.
+    static void warmUp();
 };
 
 } // namespace quiverleaf

@@ -18,6 +18,7 @@
 #include "Quiverleaf/Model/Browser/BrowserController.h"
 #include "Quiverleaf/Model/Reader/ReaderCommands.h"
 #include "Quiverleaf/Model/Reader/ReaderModelSupport.h"
+#include "Quiverleaf/Platform/Images/ImageServices.h"
 #include "Quiverleaf/Views/MainWindow/ReaderModeBarLayout.h"
 #include "Quiverleaf/Views/Foundation/StyleSheet.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
@@ -120,6 +121,7 @@ ReaderView::ReaderView(Shared shared, WindowServices desktop)
     captureHost_.set_valign(Gtk::Align::START);
     root_.set_child(captureHost_);
     root_.add_overlay(content_);
+    root_.add_overlay(warmUpSlot_);
     root_.set_measure_overlay(content_, true);
 
     // The sidebar column beside the detail column, 155 to 250 wide, 185 at first.
@@ -163,6 +165,7 @@ ReaderView::ReaderView(Shared shared, WindowServices desktop)
 }
 
 ReaderView::~ReaderView() {
+    warmUp_.reset();
     lighthouseSheet_.reset();
     for (auto& connection : connections_) connection.disconnect();
     pulse_.disconnect();
@@ -175,6 +178,7 @@ ReaderView::~ReaderView() {
     // The parts are members: take them apart top down, so none is destroyed while still inside another.
     while (auto* child = content_.get_first_child()) content_.remove(*child);
     root_.remove_overlay(content_);
+    root_.remove_overlay(warmUpSlot_);
     root_.unset_child();
     gtk_paned_set_start_child(split_.gobj(), nullptr);
     gtk_paned_set_end_child(split_.gobj(), nullptr);
@@ -679,6 +683,32 @@ void ReaderView::updateMainArea() {
         page = "report";
     }
     if (mainStack_.get_visible_child_name().raw() != page) mainStack_.set_visible_child(page);
+    // The reader's own page pays what is left; the warm-up would only compete with it.
+    if (page != "start") warmUp_.reset();
+}
+
+void ReaderView::warmUpReport() {
+    // At low priority, so that the window's first frames and anything the reader does come first.
+    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &ReaderView::startWarmUp), Glib::PRIORITY_LOW);
+}
+
+void ReaderView::startWarmUp() {
+    if (warmUp_ || shownContent() != "start") return;
+    warmUp_ = std::make_unique<ReportWarmUp>(
+        warmUpSlot_,
+        ReportWarmUp::Services{scheduler_, shared_.worker, clipboard_, fileDialogs_, *preferences_}, [this] {
+            warmUp_.reset();
+            // The web engine's and the images' own set-up next, in a step of its own, unless a page came first.
+            Glib::signal_idle().connect_once(sigc::mem_fun(*this, &ReaderView::warmUpServices), Glib::PRIORITY_LOW);
+        });
+}
+
+void ReaderView::warmUpServices() {
+    if (shownContent() != "start") return;
+    WebKitEngine::warmUp();
+    // Their fixed threads start now rather than with the first image of the first page.
+    sharedImageResourceClient();
+    sharedImagePreparationQueue();
 }
 
 void ReaderView::updateStatusLine() {

@@ -35,6 +35,7 @@
 #include "Quiverleaf/Views/Lighthouse/LighthouseView.h"
 #include "Quiverleaf/Views/MainWindow/LiveBrowserView.h"
 #include "Quiverleaf/Views/MainWindow/ReaderSidebar.h"
+#include "Quiverleaf/Views/MainWindow/ReportWarmUp.h"
 #include "Quiverleaf/Views/SourceInspector/SourceInspector.h"
 #include "Quiverleaf/Views/Report/WebsiteReport.h"
 
@@ -64,6 +65,10 @@ public:
     ~ReaderView() override;
 
     ReaderModel& model() { return *model_; }
+    // Once the start screen is drawn and the loop is idle, draws a sample report out of sight, so that the first
+    // page of the process does not pay the report's one-time costs. Nothing happens once a page is shown.
+    void warmUpReport();
+    bool warmingUp() const { return warmUp_ != nullptr; }
 
     // The parts tests drive and look at.
     Gtk::Entry& addressField() { return address_; }
@@ -116,6 +121,8 @@ private:
     void focusRegion(bool forward);
     void focusReport();
     void rebuildExportMenu();
+    void startWarmUp();
+    void warmUpServices();
 
     Shared shared_;
     std::shared_ptr<WebKitEngine> engine_;
@@ -153,6 +160,9 @@ private:
     // Main area
     Gtk::Overlay root_;
     Gtk::ScrolledWindow captureHost_;
+    // Above the content, all but transparent: where the warm-up draws.
+    Gtk::Box warmUpSlot_{Gtk::Orientation::VERTICAL, 0};
+    std::unique_ptr<ReportWarmUp> warmUp_;
     Gtk::Box content_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Stack mainStack_;
     Gtk::Box reportArea_{Gtk::Orientation::HORIZONTAL, 0};

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
+#include "QuiverbedCore/Review/PageReview.h"
 #include "Quiverleaf/Model/Browser/BrowserController.h"
 #include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
@@ -273,6 +277,81 @@ TEST_F(ReaderViewTest, FindBarTakesTheFocusAndKeepsItWhenAskedAgain) {
 }
 
 // The keys that move between the window's regions, typed as a user types them.
+// The warm-up draws a sample report over the start screen, all but transparent. Its widgets must never take a
+// click, and nothing of it may stay in the reader's window.
+TEST_F(ReaderViewTest, TheWarmUpIsOutOfReachAndLeavesTheWindowAsItWas) {
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    window->addressField().grab_focus();
+    window->warmUpReport();
+    // Its report lies over the window from the start.
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->warmingUp(); }, 10s));
+    Gtk::Widget& modeBar = window->modeBar();
+    double x = 0;
+    double y = 0;
+    ASSERT_TRUE(modeBar.translate_coordinates(*window, modeBar.get_width() / 2.0, modeBar.get_height() / 2.0, x, y));
+    Gtk::Widget* picked = window->pick(x, y);
+    ASSERT_NE(picked, nullptr);
+    EXPECT_TRUE(picked == &modeBar || picked->is_ancestor(modeBar)) << G_OBJECT_TYPE_NAME(picked->gobj());
+    ASSERT_TRUE(runMainLoopUntil([&] { return !window->warmingUp(); }, kLoadTimeout));
+    EXPECT_EQ(window->shownContent(), "start");
+    EXPECT_FALSE(window->model().snapshot());
+    EXPECT_TRUE(window->model().history().empty());
+    EXPECT_EQ(window->model().address(), "");
+    EXPECT_EQ(window->addressField().get_text(), "");
+    Gtk::Widget* focus = window->get_focus();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus == &window->addressField() || focus->is_ancestor(window->addressField()));
+}
+
+TEST_F(ReaderViewTest, APageAskedForDuringTheWarmUpEndsItAndIsShown) {
+    LocalHTTPServer server;
+    server.route("/", Script::response(200, {"Content-Type: text/html; charset=utf-8"}, kPage));
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    window->warmUpReport();
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->warmingUp(); }, 10s));
+    submit(server.url("/"));
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->shownContent() == "report"; }, kLoadTimeout))
+        << window->errorText().get_text();
+    EXPECT_FALSE(window->warmingUp());
+    EXPECT_EQ(window->model().snapshot()->provenance.finalURL, server.url("/"));
+    EXPECT_EQ(window->model().history().size(), 1u);
+}
+
+// The sample stands for real pages only if it has their shapes, and it must never reach the network.
+TEST(ReportWarmUpSample, HasTheShapesOfRealPagesAndNothingToFetch) {
+    const auto analysis = quiverbed::SnapshotAnalyzer().analyzeKeepingDocument(
+        quiverbed::SourceCapture::fromHTML(ReportWarmUp::samplePage()),
+        quiverbed::ResponseProvenance(quiverbed::ResponseProvenance::Origin::http, "https://warm-up.invalid/article",
+                                      "https://warm-up.invalid/article", quiverbed::Timestamp{},
+                                      quiverbed::RequestProfile{"Test", "", {}}, 200, {}, {}, std::nullopt));
+    const auto& page = analysis.snapshot;
+    std::set<quiverbed::ReviewIssue::Priority> priorities;
+    for (const auto& issue : quiverbed::PageReview::issues(page)) priorities.insert(issue.priority);
+    EXPECT_EQ(priorities.size(), 3u) << "a card of each priority";
+    std::set<std::int64_t> levels;
+    for (const auto& heading : page.headings) levels.insert(heading.level);
+    EXPECT_EQ(levels, (std::set<std::int64_t>{1, 2, 3, 4, 5, 6}));
+    const auto has = [&](auto kind) {
+        return std::any_of(page.blocks.begin(), page.blocks.end(), [&](const quiverbed::ContentBlock& block) {
+            return std::holds_alternative<decltype(kind)>(block.kind.value);
+        });
+    };
+    EXPECT_TRUE(has(quiverbed::ContentBlock::Kind::Table{}));
+    EXPECT_TRUE(has(quiverbed::ContentBlock::Kind::List{}));
+    EXPECT_TRUE(has(quiverbed::ContentBlock::Kind::Quotation{}));
+    EXPECT_TRUE(has(quiverbed::ContentBlock::Kind::Preformatted{}));
+    EXPECT_GE(page.links.size(), 20u);
+    EXPECT_FALSE(page.structuredData.empty());
+    ASSERT_FALSE(page.images.empty());
+    for (const auto& image : page.images) {
+        EXPECT_FALSE(image.source.has_value());
+        EXPECT_TRUE(image.candidates.empty());
+    }
+    for (const auto& metadata : page.metadata) {
+        EXPECT_FALSE(metadata.name == "og:image" || metadata.name == "icon") << metadata.name;
+    }
+}
+
 TEST(ReaderViewKeyboardTest, ANewWindowStartsInTheAddressFieldAndF6GoesRoundItsRegions) {
     std::string why;
     if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
