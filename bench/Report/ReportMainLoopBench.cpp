@@ -1,11 +1,16 @@
 // The longest step of the main loop while the website report takes a page in the real widgets: the fetched report
 // applied, its first frame, and the page's rendered capture replacing it (and that frame). The pages have the
 // shapes real pages have: a long story of long paragraphs full of inline links, a page of many tables, a long list
-// of links, and an article of inline formula runs and lazy images.
+// of links, an article of inline formula runs and lazy images, one structured-data list of 12,000 items (read in
+// the Schema pane) and a page at an address of 10,000 characters.
+// As in the application, the window first draws its warm-up sample; QUIVERLEAF_BENCH_COLD=1 leaves it out, for
+// the one-time costs of a process's first report.
 // Each phase's slowest step is reported by the wall clock (xxxMs) and by the main thread's processor time (xxxCpuMs).
 // Draws into a display: run under xvfb-run -a build/bench/QuiverleafReportMainLoopBench
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
+#include <gtkmm/box.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
@@ -21,6 +26,7 @@
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
+#include "Quiverleaf/Views/MainWindow/ReportWarmUp.h"
 #include "Quiverleaf/Views/Report/WebsiteReport.h"
 
 namespace ReportMainLoopBench {
@@ -151,6 +157,34 @@ std::string formulasAndLazyImages() {
     return html + "</main>";
 }
 
+// One JSON-LD ItemList of 12,000 items, as product lists and long breadcrumbs have.
+std::string largeItemList() {
+    std::string items;
+    for (int i = 0; i < 12000; ++i) {
+        if (i) items += ",";
+        items += "{\"@type\":\"ListItem\",\"position\":" + std::to_string(i + 1) +
+                 ",\"name\":\"Product " + std::to_string(i + 1) + "\",\"url\":\"https://example.com/p/" +
+                 std::to_string(i + 1) + "\"}";
+    }
+    return "<title>All products</title><script type=\"application/ld+json\">{\"@context\":\"https://schema.org\","
+           "\"@type\":\"ItemList\",\"itemListElement\":[" + items + "]}</script><main><h1>All products</h1><p>" +
+           Prose(19).sentence(40) + "</p></main>";
+}
+
+// A short article whose address is 10,000 characters long: a tracking query string gone wild.
+std::string shortArticle() {
+    Prose prose(23);
+    std::string html = "<title>A short article</title><main><h1>A short article</h1>";
+    for (int i = 0; i < 12; ++i) html += "<p>" + prose.sentence(60) + "</p>";
+    return html + "</main>";
+}
+
+std::string longAddressSuffix() {
+    std::string query = "?utm=";
+    while (query.size() < 10000) query += "abcdefghij";
+    return query;
+}
+
 // Runs the frame clock until the next frame is drawn: the time from the start of its cycle to its end.
 Step untilNextFrame(Gtk::Window& window) {
     struct Marks {
@@ -182,17 +216,45 @@ struct Slowest {
     Step apply, firstFrame, contentFrame, capture, captureFrame;
 };
 
-void measure(benchmark::State& state, const std::string& html) {
+// What the application does before its first page: draws the warm-up sample, a screenful a frame, and lets it go.
+void warmUp(Gtk::Box& slot, ReaderPreferences& preferences, const fixtures::ReaderModelHarness& harness) {
+    bool finished = false;
+    auto warmUp = std::make_unique<ReportWarmUp>(
+        slot,
+        ReportWarmUp::Services{std::make_shared<MainLoopScheduler>(), std::make_shared<PooledBackgroundWorker>(1),
+                               harness.clipboard, harness.dialogs, preferences},
+        [&] { finished = true; });
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (!finished && Clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+    warmUp.reset();
+}
+
+struct Shape {
+    std::string html;
+    // Added to each page's address.
+    std::string addressSuffix;
+    // Where the reader goes after the first frame; the capture replaces the report there.
+    ReaderPane pane = ReaderPane::content;
+};
+
+void measure(benchmark::State& state, const Shape& shape) {
+    const std::string& html = shape.html;
     fixtures::ReaderModelHarness harness;  // scripts on, so that a capture may replace the page
     MainLoopScheduler scheduler;
     fixtures::MemorySettingsStore settings;
     ReaderPreferences preferences{settings};
     Gtk::Window window;
     auto report = std::make_unique<WebsiteReport>(harness.model, scheduler, *harness.dialogs, preferences);
+    Gtk::Overlay overlay;
+    Gtk::Box warmUpSlot;
+    overlay.set_child(*report);
+    overlay.add_overlay(warmUpSlot);
     window.set_default_size(1200, 800);
-    window.set_child(*report);
+    window.set_child(overlay);
     window.present();
     untilNextFrame(window);
+    const char* cold = std::getenv("QUIVERLEAF_BENCH_COLD");
+    if (!cold || std::string(cold) != "1") warmUp(warmUpSlot, preferences, harness);
 
     // Each pending result the model takes up is one step of the main loop; the worker's jobs run off it.
     const auto slowestStep = [&] {
@@ -209,14 +271,14 @@ void measure(benchmark::State& state, const std::string& html) {
     Slowest slowest;
     int page = 0;
     for (auto _ : state) {
-        const std::string url = "https://example.com/page-" + std::to_string(++page);
+        const std::string url = "https://example.com/page-" + std::to_string(++page) + shape.addressSuffix;
         harness.pages[url] = html;
         harness.model->load(url);
         const Step apply = slowestStep();
         const Step firstFrame = untilNextFrame(window);
         // The reader goes on to the page's text, where the capture finds them.
         const auto ids = report->rowIDs();
-        const auto content = std::find(ids.begin(), ids.end(), std::string(rawValue(ReaderPane::content)));
+        const auto content = std::find(ids.begin(), ids.end(), std::string(rawValue(shape.pane)));
         if (content != ids.end() && content + 1 != ids.end()) {
             report->list().scrollToY(report->list().rectOfRow(static_cast<std::size_t>(content - ids.begin()) + 1).y);
         }
@@ -254,19 +316,26 @@ void measure(benchmark::State& state, const std::string& html) {
         state.counters[std::string(name) + "CpuMs"] = step->processor;
     }
     window.close();
+    overlay.unset_child();
     report.reset();
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
 }
 
-void BM_LongStory(benchmark::State& state) { measure(state, longStory()); }
-void BM_ManyTables(benchmark::State& state) { measure(state, manyTables()); }
-void BM_LongLinkList(benchmark::State& state) { measure(state, longLinkList()); }
-void BM_FormulasAndLazyImages(benchmark::State& state) { measure(state, formulasAndLazyImages()); }
+void BM_LongStory(benchmark::State& state) { measure(state, {longStory()}); }
+void BM_ManyTables(benchmark::State& state) { measure(state, {manyTables()}); }
+void BM_LongLinkList(benchmark::State& state) { measure(state, {longLinkList()}); }
+void BM_FormulasAndLazyImages(benchmark::State& state) { measure(state, {formulasAndLazyImages()}); }
+void BM_LargeItemListInTheSchemaPane(benchmark::State& state) {
+    measure(state, {largeItemList(), "", ReaderPane::schema});
+}
+void BM_LongAddress(benchmark::State& state) { measure(state, {shortArticle(), longAddressSuffix()}); }
 
 BENCHMARK(BM_LongStory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_ManyTables)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_LongLinkList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_FormulasAndLazyImages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_LargeItemListInTheSchemaPane)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_LongAddress)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace ReportMainLoopBench
