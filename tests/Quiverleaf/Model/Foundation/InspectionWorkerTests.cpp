@@ -89,11 +89,12 @@ TEST(InspectionWorker, TheProcessRunsAtMostItsBoundAtOnce) {
 // Jobs handed in faster than a new thread starts count on that thread: a window's quick loads start no more
 // threads than its lane runs at once.
 TEST(InspectionWorker, JobsHandedInBeforeAThreadStartsCountOnIt) {
-    InspectionWorker worker;
-    auto lane = worker.lane();
+    // Declared before the worker, which waits for the jobs that use them.
     std::mutex mutex;
     std::condition_variable done;
     int ran = 0;
+    InspectionWorker worker;
+    auto lane = worker.lane();
     for (int load = 0; load < 5; ++load) {
         lane->run([&] {
             std::lock_guard lock(mutex);
@@ -111,6 +112,7 @@ TEST(InspectionWorker, JobsHandedInBeforeAThreadStartsCountOnIt) {
 // An idle thread takes one window's job; another window's job handed in before it wakes gets a thread too,
 // rather than waiting for the first job to end.
 TEST(InspectionWorker, AnIdleThreadTakesOneJobAndAnotherStartsForTheNext) {
+    Gate gate;  // outlives the worker, which waits for the jobs that use it
     InspectionWorker worker;
     std::vector<std::shared_ptr<BackgroundWorker>> lanes = {worker.lane(), worker.lane(), worker.lane()};
     std::atomic<bool> warmedUp = false;
@@ -118,7 +120,6 @@ TEST(InspectionWorker, AnIdleThreadTakesOneJobAndAnotherStartsForTheNext) {
     while (!warmedUp) std::this_thread::yield();
     std::this_thread::sleep_for(50ms);  // the thread is back at its wait
     ASSERT_EQ(worker.threadCount(), 1);
-    Gate gate;
     lanes[1]->run(gate.job("window 1"));
     lanes[2]->run(gate.job("window 2"));
     EXPECT_TRUE(gate.waitForStarted(2));
