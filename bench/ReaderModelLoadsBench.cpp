@@ -3,9 +3,10 @@
 // comes over HTTP from a server in a child process (so its threads are not counted), the inspection runs on the
 // application's inspection worker, the rest on its shared pool. Prints the most threads and the most resident
 // memory the process held above where it started, and when the last page was shown. A second benchmark times how
-// soon a stopped analysis and render cache end.
+// soon a stopped analysis and render cache give up, and how soon they end.
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <map>
@@ -22,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <typeinfo>
 
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
 #include "QuiverbedCore/System/CancellationError.h"
@@ -243,10 +246,33 @@ void BM_RapidLoadsOfALargePage(benchmark::State& state) {
 }
 BENCHMARK(BM_RapidLoadsOfALargePage)->Arg(1)->Arg(100)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
-// How soon a superseded load's work ends: the analysis (with its parse) and the render cache of the same page are
-// built on a thread and stopped at points spread over the whole build; prints the longest and the mean time from
-// the stop request to the end of the work.
+// When this process last raised a CancellationError: the moment a stopped build gave up, before it unwound and
+// freed what it had built. Every throw goes through this function of the C++ runtime's ABI; the benchmark's own
+// definition notes the time of that one kind and hands over to the runtime's.
+std::atomic<SteadyClock::rep> cancellationRaisedAt{0};
+
+}  // namespace ReaderModelLoadsBench
+
+// The compiler declares it itself, with the thrown type as an untyped pointer.
+extern "C" [[noreturn]] void __cxa_throw(void* thrown, void* type, void (*destroy)(void*)) {
+    using Throw = void (*)(void*, void*, void (*)(void*));
+    static const auto runtimeThrow = reinterpret_cast<Throw>(::dlsym(RTLD_NEXT, "__cxa_throw"));
+    if (*static_cast<const std::type_info*>(type) == typeid(quiverbed::CancellationError)) {
+        ReaderModelLoadsBench::cancellationRaisedAt =
+            ReaderModelLoadsBench::SteadyClock::now().time_since_epoch().count();
+    }
+    runtimeThrow(thrown, type, destroy);
+    std::abort();
+}
+
+namespace ReaderModelLoadsBench {
+
+// How soon a superseded load's work ends: the analysis (with its parse), the kept copy of its snapshot and the
+// render cache of the same page are built on a thread and stopped at points spread over the whole build. Prints
+// the longest and the mean time from the stop request to the work giving up (its CancellationError), and to its
+// end, once it has also freed what it had built.
 void BM_StopLatencyOfAnalysisAndRenderCache(benchmark::State& state) {
+    constexpr int kStopPoints = 80;
     const auto source = quiverbed::SourceCapture::fromHTML(pageHTML());
     const std::string url = "https://example.com/articles/large";
     const quiverbed::ResponseProvenance provenance(quiverbed::ResponseProvenance::Origin::http, url, url,
@@ -254,40 +280,54 @@ void BM_StopLatencyOfAnalysisAndRenderCache(benchmark::State& state) {
                                                    200, {}, {}, std::nullopt);
     const auto whole = [&](const std::stop_token& stop) {
         auto [snapshot, document] = quiverbed::SnapshotAnalyzer().analyzeKeepingDocument(source, provenance, stop);
-        quiverleaf::ReaderRenderCache cache(quiverleaf::keptSnapshot(snapshot), std::move(document), nullptr, stop);
+        quiverleaf::ReaderRenderCache cache(quiverleaf::keptSnapshot(snapshot, stop), std::move(document), nullptr,
+                                            stop);
         benchmark::DoNotOptimize(cache.id());
     };
     const auto started = SteadyClock::now();
     whole({});
     const auto buildTime = SteadyClock::now() - started;
-    double longest = 0;
-    double total = 0;
+    const auto milliseconds = [](SteadyClock::duration duration) {
+        return std::chrono::duration<double, std::milli>(duration).count();
+    };
+    double longestGivingUp = 0;
+    double totalGivingUp = 0;
+    double longestEnd = 0;
+    double totalEnd = 0;
     int stops = 0;
     for (auto _ : state) {
-        for (int step = 1; step < 40; ++step) {
+        for (int step = 1; step < kStopPoints; ++step) {
             std::stop_source stop;
             SteadyClock::time_point ended;
+            bool stopped = false;
             std::jthread worker([&] {
                 try {
                     whole(stop.get_token());
                 } catch (const quiverbed::CancellationError&) {
+                    stopped = true;
                 }
                 ended = SteadyClock::now();
             });
-            std::this_thread::sleep_for(buildTime * step / 40);
+            std::this_thread::sleep_for(buildTime * step / kStopPoints);
             const auto requested = SteadyClock::now();
             stop.request_stop();
             worker.join();
-            if (ended < requested) continue;  // the work was done before the stop came
-            const double latency = std::chrono::duration<double, std::milli>(ended - requested).count();
-            longest = std::max(longest, latency);
-            total += latency;
+            if (!stopped) continue;  // the work was done before the stop came
+            const SteadyClock::time_point raised{SteadyClock::duration{cancellationRaisedAt.load()}};
+            const double givingUp = milliseconds(std::max(raised, requested) - requested);
+            const double end = milliseconds(ended - requested);
+            longestGivingUp = std::max(longestGivingUp, givingUp);
+            totalGivingUp += givingUp;
+            longestEnd = std::max(longestEnd, end);
+            totalEnd += end;
             ++stops;
         }
     }
-    state.counters["buildMs"] = std::chrono::duration<double, std::milli>(buildTime).count();
-    state.counters["longestStopMs"] = longest;
-    state.counters["meanStopMs"] = total / stops;
+    state.counters["buildMs"] = milliseconds(buildTime);
+    state.counters["longestStopMs"] = longestGivingUp;
+    state.counters["meanStopMs"] = totalGivingUp / stops;
+    state.counters["longestEndMs"] = longestEnd;
+    state.counters["meanEndMs"] = totalEnd / stops;
 }
 BENCHMARK(BM_StopLatencyOfAnalysisAndRenderCache)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

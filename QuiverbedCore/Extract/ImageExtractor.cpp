@@ -12,6 +12,7 @@
 
 #include "QuiverbedCore/Extract/CopyBudget.h"
 #include "QuiverbedCore/Extract/TextLookup.h"
+#include "QuiverbedCore/System/CancellationError.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
 namespace quiverbed {
@@ -152,11 +153,12 @@ struct Image {
 // once each and only through the elements that matter to them, whatever number of images share them.
 class ImageExtraction {
 public:
-    ImageExtraction(const ParsedDocument& document, const ElementNames& names)
+    ImageExtraction(const ParsedDocument& document, const ElementNames& names, std::stop_token stop = {})
         : document_(document),
           names_(names),
           nodes_(document.nodes),
           positions_(document.positions),
+          stop_(std::move(stop)),
           texts_(document, names),
           budget_(ImageExtractor::kMaximumCopiedBytes, ImageExtractor::kCopiedTextOverheadBytes) {
         // The picture, figure and svg elements that hold the current node, innermost last. Parents precede
@@ -170,6 +172,7 @@ public:
             return open.empty() ? ParsedNodePositions::kNone : open.back();
         };
         for (Position position : positions_.outsideTemplates()) {
+            stop_.step();
             const Role role = roleOf(names.element(position));
             if (role == Role::none) continue;
             const Position picture = nearest(pictures, position);
@@ -189,6 +192,7 @@ public:
         auto& images = extraction.images;
         images.reserve(images_.size());
         for (const Image& place : images_) {
+            stop_.step();
             images.push_back(roleAt(place.position) == Role::img ? image(place) : inlineSVG(place));
         }
         extraction.copyBudgetReached = budget_.spent();
@@ -383,6 +387,7 @@ private:
     const ElementNames& names_;
     const std::vector<ParsedNode>& nodes_;
     const ParsedNodePositions& positions_;
+    PeriodicStopCheck stop_;
     TextLookup texts_;
     CopyBudget budget_;
     std::vector<Position> pictureItems_;   // img and source elements
@@ -413,8 +418,9 @@ ImageExtractor::Extraction ImageExtractor::extractWithBudget(const ParsedDocumen
 }
 
 ImageExtractor::Extraction ImageExtractor::extractWithBudget(const ParsedDocument& document,
-                                                             const ElementNames& names) const {
-    return ImageExtraction(document, names).run();
+                                                             const ElementNames& names,
+                                                             const std::stop_token& stop) const {
+    return ImageExtraction(document, names, stop).run();
 }
 
 bool ImageExtractor::labelMayHaveBeenCut(const ImageOccurrence& image, bool textsWereCut) {

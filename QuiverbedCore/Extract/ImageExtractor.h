@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -36,7 +37,9 @@ struct ImageExtractor {
     std::vector<ImageOccurrence> extract(const ParsedDocument& document, const ElementNames& names) const;
     // The same, saying whether the copy budget cut any text.
     Extraction extractWithBudget(const ParsedDocument& document) const;
-    Extraction extractWithBudget(const ParsedDocument& document, const ElementNames& names) const;
+    // Once the stop is requested it ends with CancellationError within a few hundred nodes or images.
+    Extraction extractWithBudget(const ParsedDocument& document, const ElementNames& names,
+                                 const std::stop_token& stop = {}) const;
 
     // Whether an inline drawing without a label may only have lost it to the copy budget: once texts were cut,
     // a drawing labelled by other elements alone (no aria-label) cannot be told apart from an unlabelled one.

@@ -9,6 +9,7 @@
 
 #include "QuiverbedCore/Extract/CopyBudget.h"
 #include "QuiverbedCore/Extract/TextLookup.h"
+#include "QuiverbedCore/System/CancellationError.h"
 #include "QuiverbedCore/URL/URLComponents.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
@@ -142,10 +143,11 @@ struct Link {
 // their own output.
 class LinkExtraction {
 public:
-    LinkExtraction(const ParsedDocument& document, const ElementNames& names)
+    LinkExtraction(const ParsedDocument& document, const ElementNames& names, std::stop_token stop = {})
         : document_(document),
           nodes_(document.nodes),
           positions_(document.positions),
+          stop_(std::move(stop)),
           texts_(document, names),
           budget_(LinkExtractor::kMaximumCopiedBytes, LinkExtractor::kCopiedTextOverheadBytes),
           page_(urlParts(document.finalURL)) {
@@ -154,6 +156,7 @@ public:
         // a link or landmark is reached.
         std::vector<Position> landmarks;
         for (Position position : positions_.outsideTemplates()) {
+            stop_.step();
             const ElementName name = names.element(position);
             if (name == ElementName::img) imagePositions_.push_back(position);
             const bool isLink = name == ElementName::a || name == ElementName::area;
@@ -168,7 +171,10 @@ public:
     LinkExtractor::Extraction run() {
         LinkExtractor::Extraction extraction;
         extraction.links.reserve(links_.size());
-        for (const Link& place : links_) extraction.links.push_back(link(place));
+        for (const Link& place : links_) {
+            stop_.step();
+            extraction.links.push_back(link(place));
+        }
         extraction.copyBudgetReached = budget_.spent();
         return extraction;
     }
@@ -286,6 +292,7 @@ private:
     const ParsedDocument& document_;
     const std::vector<ParsedNode>& nodes_;
     const ParsedNodePositions& positions_;
+    PeriodicStopCheck stop_;
     TextLookup texts_;
     CopyBudget budget_;
     std::optional<URLParts> page_;
@@ -310,9 +317,9 @@ LinkExtractor::Extraction LinkExtractor::extractWithBudget(const ParsedDocument&
     return LinkExtraction(document, ElementNames(document)).run();
 }
 
-LinkExtractor::Extraction LinkExtractor::extractWithBudget(const ParsedDocument& document,
-                                                           const ElementNames& names) {
-    return LinkExtraction(document, names).run();
+LinkExtractor::Extraction LinkExtractor::extractWithBudget(const ParsedDocument& document, const ElementNames& names,
+                                                           const std::stop_token& stop) {
+    return LinkExtraction(document, names, stop).run();
 }
 
 std::string LinkExtractor::textContent(const ParsedDocument& document, ParsedNodePositions::Position position) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,9 +36,11 @@ struct LinkExtractor {
     static std::vector<LinkOccurrence> extract(const ParsedDocument& document);
     // The same with the document's names already read.
     static std::vector<LinkOccurrence> extract(const ParsedDocument& document, const ElementNames& names);
-    // The same, saying whether the copy budget cut any text.
+    // The same, saying whether the copy budget cut any text. Once the stop is requested it ends with
+    // CancellationError within a few hundred nodes or links.
     static Extraction extractWithBudget(const ParsedDocument& document);
-    static Extraction extractWithBudget(const ParsedDocument& document, const ElementNames& names);
+    static Extraction extractWithBudget(const ParsedDocument& document, const ElementNames& names,
+                                        const std::stop_token& stop = {});
 
     // The text of the text descendants of the node at a position of the document, concatenated in document order
     // without separator, template content left out. A text node gives its value; data nodes (script and style

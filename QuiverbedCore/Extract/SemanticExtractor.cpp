@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "QuiverbedCore/Extract/ElementNames.h"
+#include "QuiverbedCore/System/CancellationError.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
 namespace quiverbed {
@@ -144,9 +145,10 @@ ContentBlock::Kind blockKind(Name name, bool mainRole) {
 
 // Nearly every block is an element's, so their number is room for the blocks without moving them as the list
 // grows; an eighth more leaves room for the loose text between them.
-std::size_t expectedBlockCount(const ParsedDocument& document, const ElementNames& names) {
+std::size_t expectedBlockCount(const ParsedDocument& document, const ElementNames& names, PeriodicStopCheck& stop) {
     std::size_t count = 0;
     for (const Position position : document.positions.outsideTemplates()) {
+        stop.step();
         count += opensBlockByName(names.element(position));
     }
     return count + count / 8;
@@ -208,9 +210,13 @@ std::optional<InlineRun::Style> ownStyle(const ParsedNode& node, Name name) {
 // of each: a frame's own is the list's first entries, as many as it counts.
 class Walk {
 public:
-    Walk(const ParsedDocument& document, const ElementNames& names)
-        : document_(document), names_(names), positions_(document.positions), visited_(document.nodes.size(), 0) {
-        blocks_.reserve(expectedBlockCount(document, names));
+    Walk(const ParsedDocument& document, const ElementNames& names, const std::stop_token& stop)
+        : document_(document),
+          names_(names),
+          positions_(document.positions),
+          stop_(stop),
+          visited_(document.nodes.size(), 0) {
+        blocks_.reserve(expectedBlockCount(document, names, stop_));
         blocksInLandmark_.reserve(blocks_.capacity());
     }
 
@@ -223,6 +229,7 @@ public:
         styles_.clear();
         openElement(root, name, elementFacts(document_.nodes[root], name), Frame{}, kNoBlock, rootInLandmark);
         while (!stack_.empty()) {
+            stop_.step();
             const std::size_t top = stack_.size() - 1;
             Frame& frame = stack_[top];
             if (frame.nextChild < frame.children.size()) {
@@ -407,6 +414,7 @@ private:
     const ParsedDocument& document_;
     const ElementNames& names_;
     const ParsedNodePositions& positions_;
+    PeriodicStopCheck stop_;
     std::vector<std::uint8_t> visited_;  // a byte per node: cheaper to test and set than a bit
     std::vector<Frame> stack_;
     Hints hints_;  // shared by the frames on the stack
@@ -481,8 +489,9 @@ SemanticExtraction SemanticExtractor::extract(const ParsedDocument& document) co
     return extract(document, ElementNames(document));
 }
 
-SemanticExtraction SemanticExtractor::extract(const ParsedDocument& document, const ElementNames& names) const {
-    Walk walk(document, names);
+SemanticExtraction SemanticExtractor::extract(const ParsedDocument& document, const ElementNames& names,
+                                              const std::stop_token& stop) const {
+    Walk walk(document, names, stop);
     LandmarkAncestry ancestry(document, names);
     for (const Position position : document.positions.outsideTemplates()) {
         if (document.nodes[position].kind != ParsedNode::Kind::document) continue;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include "QuiverbedCore/Extract/ElementNames.h"
@@ -25,8 +26,10 @@ struct SemanticExtraction {
 struct SemanticExtractor {
     // Reads only the nodes outside template content. Never fails; the same document gives an equal result.
     SemanticExtraction extract(const ParsedDocument& document) const;
-    // The same with the document's names already read.
-    SemanticExtraction extract(const ParsedDocument& document, const ElementNames& names) const;
+    // The same with the document's names already read. Once the stop is requested it ends with CancellationError
+    // within a few hundred nodes.
+    SemanticExtraction extract(const ParsedDocument& document, const ElementNames& names,
+                               const std::stop_token& stop = {}) const;
 };
 
 }  // namespace quiverbed

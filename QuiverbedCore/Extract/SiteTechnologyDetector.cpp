@@ -14,6 +14,7 @@
 
 #include <unicode/uchar.h>
 
+#include "QuiverbedCore/System/CancellationError.h"
 #include "QuiverbedCore/URL/DocumentURLResolver.h"
 #include "QuiverbedCore/URL/URLComponents.h"
 #include "QuiverbedCore/Text/Unicode.h"
@@ -582,11 +583,14 @@ SiteTechnologyReport SiteTechnologyDetector::detect(const ParsedDocument& docume
 }
 
 SiteTechnologyReport SiteTechnologyDetector::detect(const ParsedDocument& document, const ElementNames& names,
-                                                    const ResponseProvenance& provenance) {
+                                                    const ResponseProvenance& provenance,
+                                                    const std::stop_token& stop) {
     Detections detections;
 
     NodePass nodes(document, detections);
+    PeriodicStopCheck stopCheck(stop);
     for (const auto position : document.positions.outsideTemplates()) {
+        stopCheck.step();
         if (names.kind(position) == ParsedNode::Kind::element) nodes.visit(document.nodes[position], names.name(position));
     }
     nodes.finish();

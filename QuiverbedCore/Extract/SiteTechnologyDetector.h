@@ -2,6 +2,8 @@
 // its markup, its response headers and its final address. Nothing is fetched, looked up or run.
 #pragma once
 
+#include <stop_token>
+
 #include "QuiverbedCore/Extract/ElementNames.h"
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 #include "QuiverbedCore/Model/SiteTechnologyRecords.h"
@@ -14,9 +16,10 @@ struct SiteTechnologyDetector {
     // responses only) and one over the hosting providers (not for local files). Detections come sorted by
     // category and then by name.
     static SiteTechnologyReport detect(const ParsedDocument& document, const ResponseProvenance& provenance);
-    // The same with the document's names already read.
+    // The same with the document's names already read. Once the stop is requested it ends with CancellationError
+    // within a few hundred nodes.
     static SiteTechnologyReport detect(const ParsedDocument& document, const ElementNames& names,
-                                       const ResponseProvenance& provenance);
+                                       const ResponseProvenance& provenance, const std::stop_token& stop = {});
 
     SiteTechnologyDetector() = delete;
 };

@@ -257,25 +257,21 @@ SnapshotAnalysis SnapshotAnalyzer::analyzeKeepingDocument(const Shared<SourceCap
     auto document = StandardHTMLParser().parse(source, provenance.finalURL, stop);
     PageSnapshot snapshot(provenance, source);
 
-    // Each extraction is a few milliseconds on a large page: a stop is looked at between them.
+    // The extractions that walk every node look at the stop as they go; the short steps only between them.
     const ElementNames names(document);
     throwIfStopRequested(stop);
-    auto semantic = SemanticExtractor().extract(document, names);
-    throwIfStopRequested(stop);
-    auto structured = StructuredDataExtractor::extract(document, names);
-    throwIfStopRequested(stop);
+    auto semantic = SemanticExtractor().extract(document, names, stop);
+    auto structured = StructuredDataExtractor::extract(document, names, stop);
     snapshot.blocks = std::move(semantic.blocks);
     snapshot.headings = std::move(semantic.headings);
     snapshot.mainContent = std::move(semantic.mainContent);
 
-    auto links = LinkExtractor::extractWithBudget(document, names);
-    throwIfStopRequested(stop);
-    auto images = ImageExtractor().extractWithBudget(document, names);
-    throwIfStopRequested(stop);
+    auto links = LinkExtractor::extractWithBudget(document, names, stop);
+    auto images = ImageExtractor().extractWithBudget(document, names, stop);
     snapshot.links = std::move(links.links);
     snapshot.images = std::move(images.images);
     snapshot.metadata = MetadataExtractor().extract(document, names);
-    snapshot.siteTechnology = SiteTechnologyDetector::detect(document, names, provenance);
+    snapshot.siteTechnology = SiteTechnologyDetector::detect(document, names, provenance, stop);
     snapshot.structuredData = std::move(structured.blocks);
     snapshot.schemaFormats = std::move(structured.formats);
     throwIfStopRequested(stop);

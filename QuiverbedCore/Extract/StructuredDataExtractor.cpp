@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "QuiverbedCore/JSON/JSONReader.h"
+#include "QuiverbedCore/System/CancellationError.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
 namespace quiverbed {
@@ -84,9 +85,12 @@ StructuredDataExtraction StructuredDataExtractor::extract(const ParsedDocument& 
     return extract(document, ElementNames(document));
 }
 
-StructuredDataExtraction StructuredDataExtractor::extract(const ParsedDocument& document, const ElementNames& names) {
+StructuredDataExtraction StructuredDataExtractor::extract(const ParsedDocument& document, const ElementNames& names,
+                                                          const std::stop_token& stop) {
     StructuredDataExtraction extraction;
+    PeriodicStopCheck stopCheck(stop);
     for (const auto position : document.positions.outsideTemplates()) {
+        stopCheck.step();
         if (names.kind(position) != ParsedNode::Kind::element) continue;
         const ParsedNode* node = &document.nodes[position];
 

@@ -2,6 +2,7 @@
 // element that carries microdata or RDFa attributes (located, not interpreted).
 #pragma once
 
+#include <stop_token>
 #include <vector>
 
 #include "QuiverbedCore/Extract/ElementNames.h"
@@ -25,8 +26,10 @@ struct StructuredDataExtractor {
     // Reads only the nodes outside template content. Never fails: unreadable JSON becomes an invalid block
     // and a warning. The same document gives an equal result.
     static StructuredDataExtraction extract(const ParsedDocument& document);
-    // The same with the document's names already read.
-    static StructuredDataExtraction extract(const ParsedDocument& document, const ElementNames& names);
+    // The same with the document's names already read. Once the stop is requested it ends with CancellationError
+    // within a few hundred nodes.
+    static StructuredDataExtraction extract(const ParsedDocument& document, const ElementNames& names,
+                                            const std::stop_token& stop = {});
 };
 
 }  // namespace quiverbed

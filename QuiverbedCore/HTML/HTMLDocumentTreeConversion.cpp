@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "QuiverbedCore/HTML/SVGSerializer.h"
+#include "QuiverbedCore/System/CancellationError.h"
 
 namespace quiverbed {
 
@@ -208,7 +209,8 @@ ParsedNodeList emptyList(std::shared_ptr<ParsedNodeStorage> storage) {
 }
 
 ParsedNodeList listNodes(const Source& source, std::int64_t maximumNodes, std::int64_t maximumDepth,
-                         std::size_t attributeBudget) {
+                         std::size_t attributeBudget, const std::stop_token& stop = {}) {
+    PeriodicStopCheck stopCheck(stop);
     using Position = ParsedNodePositions::Position;
     const HTMLDocumentTree& tree = source.tree;
     ParsedNodeList list;
@@ -258,6 +260,7 @@ ParsedNodeList listNodes(const Source& source, std::int64_t maximumNodes, std::i
     add(HTMLDocumentTree::kDocumentNode, ParsedNodePositions::kNone, false, std::nullopt, ChildPath());
     parents.push_back({tree.node(HTMLDocumentTree::kDocumentNode).firstChild, 0, 0, false, false});
     while (!parents.empty()) {
+        stopCheck.step();
         Parent& parent = parents.back();
         if (parent.next == HTMLDocumentTree::kNoNode) {
             parents.pop_back();
@@ -282,6 +285,7 @@ ParsedNodeList listNodes(const Source& source, std::int64_t maximumNodes, std::i
     source.storage.keepPaths(paths.keeper());
     // Only a walk within both limits reaches here, so the markup is written for bounded subtrees only.
     for (const auto& [index, svg] : outermostSVGs) {
+        stopCheck.step();
         nodes[index].serializedSVG = source.storage.keep(serializeSVG(tree, svg));
     }
     list.positions = ParsedNodePositions::ofParserList(std::move(parentPositions), templates);
@@ -298,10 +302,11 @@ ParsedNodeList listNodes(const Source& source, std::int64_t maximumNodes, std::i
 }  // namespace
 
 ParsedNodeList parsedNodes(HTMLDocumentTree&& tree, std::int64_t maximumNodes, std::int64_t maximumDepth,
-                           std::size_t attributeBudget) {
+                           std::size_t attributeBudget, const std::stop_token& stop) {
     auto storage = std::make_shared<ParsedNodeStorage>();
     if (tree.nodes().empty()) return emptyList(std::move(storage));
-    ParsedNodeList list = listNodes(Source{tree, tree.text(), *storage}, maximumNodes, maximumDepth, attributeBudget);
+    ParsedNodeList list =
+        listNodes(Source{tree, tree.text(), *storage}, maximumNodes, maximumDepth, attributeBudget, stop);
     storage->keep(tree.takeText());
     list.storage = std::move(storage);
     return list;

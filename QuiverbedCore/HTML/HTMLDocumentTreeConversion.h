@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,9 @@ struct ParsedNodeList {
 // node count first; the attribute copies are counted against attributeBudget bytes. A breach throws
 // HTMLParserFailure with its case. Every outermost svg element carries its XML markup.
 // The nodes view the tree's text: a tree handed over gives its text to the list's storage, a lent one is copied.
+// Once the stop is requested the listing ends with CancellationError within a few hundred nodes.
 ParsedNodeList parsedNodes(HTMLDocumentTree&& tree, std::int64_t maximumNodes, std::int64_t maximumDepth,
-                           std::size_t attributeBudget);
+                           std::size_t attributeBudget, const std::stop_token& stop = {});
 ParsedNodeList parsedNodes(const HTMLDocumentTree& tree, std::int64_t maximumNodes, std::int64_t maximumDepth,
                            std::size_t attributeBudget);
 

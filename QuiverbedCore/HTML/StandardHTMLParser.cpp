@@ -87,7 +87,8 @@ ParsedDocument StandardHTMLParser::parse(const Shared<SourceCapture>& source, co
     ParsedNodeList list = [&] {
         auto tree = HTMLParser::parse(source->decodedHTML, maximumNodes, maximumDepth, stop);
         throwIfStopRequested(stop);
-        return parsedNodes(std::move(tree), maximumNodes, maximumDepth, attributeCopyBudget(source->decodedHTML.size()));
+        return parsedNodes(std::move(tree), maximumNodes, maximumDepth, attributeCopyBudget(source->decodedHTML.size()),
+                           stop);
     }();
     throwIfStopRequested(stop);
 

@@ -8,6 +8,7 @@
 #include "QuiverbedCore/Extract/CopyBudget.h"
 #include "QuiverbedCore/Extract/LinkExtractor.h"
 #include "QuiverbedCore/Extract/TextLookup.h"
+#include "QuiverbedCore/System/CancellationError.h"
 #include "QuiverbedCore/URL/URLComponents.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
@@ -43,13 +44,14 @@ using Position = ParsedNodePositions::Position;
 // The document read once for all images of a call, on the document's positions.
 class DocumentIndex {
 public:
-    explicit DocumentIndex(const ParsedDocument& document)
+    explicit DocumentIndex(const ParsedDocument& document, PeriodicStopCheck* stop = nullptr)
         : document_(document),
           names_(document),
           texts_(document, names_),
           hiddenBy_(document.nodes.size(), ParsedNodePositions::kNone) {
         // Parents precede their children, so a parent's hider is known when its children are reached.
         for (Position position : document.positions.outsideTemplates()) {
+            if (stop) stop->step();
             if (const Position parent = document.positions.parent(position); parent != ParsedNodePositions::kNone) {
                 hiddenBy_[position] = hiddenBy_[parent];
             }
@@ -87,8 +89,8 @@ private:
 
 class MetadataBuilder {
 public:
-    explicit MetadataBuilder(const ParsedDocument* document) {
-        if (document) index_ = std::make_unique<DocumentIndex>(*document);
+    explicit MetadataBuilder(const ParsedDocument* document, PeriodicStopCheck* stop = nullptr) {
+        if (document) index_ = std::make_unique<DocumentIndex>(*document, stop);
     }
 
     ImagePresentationMetadata metadata(const ImageOccurrence& image) {
@@ -178,11 +180,15 @@ ImagePresentationMetadata::ImagePresentationMetadata(const ImageOccurrence& imag
     : ImagePresentationMetadata(MetadataBuilder(document).metadata(image)) {}
 
 std::unordered_map<std::string, ImagePresentationMetadata> ImagePresentationMetadata::metadataByImageID(
-    const std::vector<ImageOccurrence>& images, const ParsedDocument* document) {
-    MetadataBuilder builder(document);
+    const std::vector<ImageOccurrence>& images, const ParsedDocument* document, const std::stop_token& stop) {
+    PeriodicStopCheck stopCheck(stop);
+    MetadataBuilder builder(document, &stopCheck);
     std::unordered_map<std::string, ImagePresentationMetadata> metadata;
     metadata.reserve(images.size());
-    for (const auto& image : images) metadata.insert_or_assign(image.id, builder.metadata(image));
+    for (const auto& image : images) {
+        stopCheck.step();
+        metadata.insert_or_assign(image.id, builder.metadata(image));
+    }
     return metadata;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -39,9 +40,10 @@ struct ImagePresentationMetadata {
     // that aria-describedby names.
     ImagePresentationMetadata(const ImageOccurrence& image, const ParsedDocument* document);
 
-    // One entry per image id; of images sharing an id, the later one's metadata is kept. Never fails.
+    // One entry per image id; of images sharing an id, the later one's metadata is kept. Never fails, but ends
+    // with CancellationError within a few hundred nodes or images once the stop is requested.
     static std::unordered_map<std::string, ImagePresentationMetadata> metadataByImageID(
-        const std::vector<ImageOccurrence>& images, const ParsedDocument* document);
+        const std::vector<ImageOccurrence>& images, const ParsedDocument* document, const std::stop_token& stop = {});
 
     bool operator==(const ImagePresentationMetadata&) const = default;
 };

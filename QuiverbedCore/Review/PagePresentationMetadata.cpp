@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "QuiverbedCore/Model/LinkImageMetadataRecords.h"
+#include "QuiverbedCore/System/CancellationError.h"
 #include "QuiverbedCore/URL/URLComponents.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
@@ -76,10 +77,12 @@ bool isRasterIcon(std::string_view url) {
            kRasterIconExtensions.end();
 }
 
-std::optional<AbsoluteURL> chosenFavicon(const std::vector<const ParsedNode*>& nodes, const ParsedDocument& document) {
+std::optional<AbsoluteURL> chosenFavicon(const std::vector<const ParsedNode*>& nodes, const ParsedDocument& document,
+                                         PeriodicStopCheck& stop) {
     std::vector<std::string_view> icons;
     std::vector<std::string_view> touchIcons;
     for (const ParsedNode* node : nodes) {
+        stop.step();
         if (node->kind != ParsedNode::Kind::element || !node->isElement("link")) continue;
         auto href = node->attributeValue("href");
         if (!href) continue;
@@ -118,11 +121,12 @@ struct ImageGroup {
 };
 
 std::optional<OpenGraphPreview> openGraphPreview(const std::vector<const ParsedNode*>& nodes,
-                                                 const DocumentURLResolver& resolver) {
+                                                 const DocumentURLResolver& resolver, PeriodicStopCheck& stop) {
     bool declared = false;
     std::vector<ImageGroup> images;
     std::map<std::string, std::string, std::less<>> table;  // the first value of each other key
     for (const ParsedNode* node : nodes) {
+        stop.step();
         if (node->kind != ParsedNode::Kind::element || !node->isElement("meta")) continue;
         auto property = node->attributeValue("property");
         auto content = node->attributeValue("content");
@@ -184,10 +188,12 @@ std::optional<OpenGraphPreview> openGraphPreview(const std::vector<const ParsedN
 
 }  // namespace
 
-PagePresentationMetadata::PagePresentationMetadata(const ParsedDocument& document) {
+PagePresentationMetadata::PagePresentationMetadata(const ParsedDocument& document, const std::stop_token& stop) {
+    PeriodicStopCheck stopCheck(stop);
+    stopCheck.step();
     const auto nodes = document.nodesOutsideTemplates();
-    faviconURL = chosenFavicon(nodes, document);
-    openGraph = openGraphPreview(nodes, document.urlResolver);
+    faviconURL = chosenFavicon(nodes, document, stopCheck);
+    openGraph = openGraphPreview(nodes, document.urlResolver, stopCheck);
 }
 
 }  // namespace quiverbed

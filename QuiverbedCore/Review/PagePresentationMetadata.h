@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,9 @@ struct PagePresentationMetadata {
         : faviconURL(std::move(faviconURL)), openGraph(std::move(openGraph)) {}
 
     // Read from the link and meta elements anywhere outside template content. Never fails: whatever is
-    // unusable leaves its field absent.
-    explicit PagePresentationMetadata(const ParsedDocument& document);
+    // unusable leaves its field absent. Once the stop is requested it ends with CancellationError within a few
+    // hundred nodes.
+    explicit PagePresentationMetadata(const ParsedDocument& document, const std::stop_token& stop = {});
 
     bool operator==(const PagePresentationMetadata&) const = default;
 };

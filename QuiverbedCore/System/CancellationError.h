@@ -3,6 +3,7 @@
 
 #include <exception>
 #include <stop_token>
+#include <utility>
 
 namespace quiverbed {
 
@@ -16,5 +17,26 @@ public:
 inline void throwIfStopRequested(const std::stop_token& stop) {
     if (stop.stop_requested()) throw CancellationError();
 }
+
+// For a walk over every node of a page: looks at the stop token once every kStepsBetweenChecks steps, so that a
+// stop ends the walk within a fraction of a millisecond and the check costs nothing measurable.
+class PeriodicStopCheck {
+public:
+    static constexpr int kStepsBetweenChecks = 256;
+
+    explicit PeriodicStopCheck(std::stop_token stop) : stop_(std::move(stop)), stoppable_(stop_.stop_possible()) {}
+
+    // Throws CancellationError once the stop is requested; the first step already looks.
+    void step() {
+        if (!stoppable_ || --untilCheck_ > 0) return;
+        untilCheck_ = kStepsBetweenChecks;
+        throwIfStopRequested(stop_);
+    }
+
+private:
+    std::stop_token stop_;
+    bool stoppable_;
+    int untilCheck_ = 1;
+};
 
 }  // namespace quiverbed

@@ -6,6 +6,7 @@
 
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
+#include "QuiverbedCore/System/CancellationError.h"
 #include "QuiverbedCore/URL/DocumentURLResolver.h"
 #include "QuiverbedCore/URL/URLComponents.h"
 #include "Quiverleaf/Model/Foundation/WorkerPool.h"
@@ -100,6 +101,7 @@ BrowserController::~BrowserController() {
     self_.reset();
     if (deadline_) deadline_->cancel();
     if (captureTask_) captureTask_->cancel();
+    if (analysisStop_) analysisStop_->request_stop();
     if (webView_) webView_->tearDown();
 }
 
@@ -179,6 +181,8 @@ void BrowserController::invalidate(bool includingLoad) {
     }
     if (captureTask_) captureTask_->cancel();
     captureTask_.reset();
+    if (analysisStop_) analysisStop_->request_stop();
+    analysisStop_.reset();
 }
 
 void BrowserController::scheduleDeadline() {
@@ -342,18 +346,21 @@ void BrowserController::acceptCapture(const WebScriptValue& value, UUID generati
 
     auto waitingCancelled = std::make_shared<bool>(false);
     captureTask_ = ScheduledTask(waitingCancelled);
+    analysisStop_.emplace();
     // The job may outlive its window, so it holds the scheduler weakly, like the controller, and drops a result
     // that has nowhere left to go.
     analysisExecutor_([capture, weak = std::weak_ptr(self_), waitingCancelled, generation,
-                       weakScheduler = std::weak_ptr(scheduler_)] {
+                       weakScheduler = std::weak_ptr(scheduler_), stop = analysisStop_->get_token()] {
         std::variant<AnalysedCapture, std::string> outcome = std::string();
         try {
             // The capture runs once: its markup becomes the source without another copy of the page.
             quiverbed::Shared<quiverbed::SourceCapture> source(
                 quiverbed::SourceCapture::fromHTML(std::move(capture->html)));
             auto [snapshot, document] =
-                quiverbed::SnapshotAnalyzer().analyzeKeepingDocument(source, capture->provenance);
+                quiverbed::SnapshotAnalyzer().analyzeKeepingDocument(source, capture->provenance, stop);
             outcome = AnalysedCapture{std::move(snapshot), std::move(document)};
+        } catch (const quiverbed::CancellationError&) {
+            return;  // superseded: what it built goes here, on its own thread
         } catch (const quiverbed::HTMLParserFailure& failure) {
             const auto description = quiverbed::StandardHTMLParser::failureDescription(failure.error);
             outcome = std::string(description.empty() ? kAnalysisFailureDescription : description);
@@ -361,7 +368,7 @@ void BrowserController::acceptCapture(const WebScriptValue& value, UUID generati
             outcome = std::string(failure.what());
         }
         const auto scheduler = weakScheduler.lock();
-        if (!scheduler) return;
+        if (!scheduler || stop.stop_requested()) return;
         scheduler->post([weak, waitingCancelled, generation, outcome = std::move(outcome)]() mutable {
             auto self = weak.lock();
             if (!self || *waitingCancelled || (*self)->generation_ != generation) return;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 
 #include "Quiverleaf/Model/Browser/ReaderBrowser.h"
@@ -40,8 +41,9 @@ public:
     static constexpr std::size_t kMaximumCaptureBytes = 8 * 1024 * 1024;
     static const char* const kCaptureScript;
 
-    // An analysis still running when the scheduler is gone (its window closed) drops its result. The deadline is
-    // a parameter so that real-engine tests can reach it in reasonable time.
+    // An analysis still running when the scheduler is gone (its window closed) drops its result; one that a new
+    // load, a stop, a reset or the controller's end supersedes stops at its stop token and sends nothing back. The
+    // deadline is a parameter so that real-engine tests can reach it in reasonable time.
     BrowserController(WebEngine& engine, std::shared_ptr<Scheduler> scheduler,
                       Executor analysisExecutor = singleThreadExecutor(), Duration deadline = kLoadDeadline);
     ~BrowserController() override;
@@ -118,6 +120,8 @@ private:
     std::optional<WebNavigation> navigation_;
     std::optional<ScheduledTask> deadline_;
     std::optional<ScheduledTask> captureTask_;
+    // The running analysis's, stopped where its result would be dropped.
+    std::optional<std::stop_source> analysisStop_;
     bool transient_ = false;
     bool javaScript_ = false;
     std::optional<quiverbed::AbsoluteURL> requestedURL_;

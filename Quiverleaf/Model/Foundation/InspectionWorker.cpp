@@ -29,11 +29,12 @@ struct InspectionWorker::State {
         return nullptr;
     }
 
+    // The thread is counted idle from its start and again after each job, so that jobs handed in before it takes
+    // one count on it rather than start more threads.
     void work(std::stop_token stop) {
         std::unique_lock lock(mutex);
         while (true) {
             std::shared_ptr<LaneState> lane;
-            ++idle;
             const bool woken = wake.wait(lock, stop, [&] { return (lane = takeStartable()) != nullptr; });
             --idle;
             if (!woken) return;
@@ -48,6 +49,7 @@ struct InspectionWorker::State {
             lock.lock();
             --lane->running;
             --running;
+            ++idle;
             // A lane held back by its running jobs may start its waiting one now.
             if (lane->waiting) wake.notify_all();
         }
@@ -64,10 +66,14 @@ struct InspectionWorker::State {
                 lane->waiting = std::move(job);
                 ready.push_back(lane);
             }
-            // A lane held back by its own running jobs needs no new thread: one of them takes its job next.
-            const bool startable = lane->running < kRunningPerLane;
-            if (startable && idle == 0 && static_cast<int>(threads.size()) < maximumThreads) {
+            // A lane held back by its own running jobs needs no new thread: one of them takes its job next. The
+            // others' jobs each need a thread, idle or new.
+            const auto startable = std::count_if(ready.begin(), ready.end(), [](const auto& waiting) {
+                return waiting->running < kRunningPerLane;
+            });
+            if (startable > idle && static_cast<int>(threads.size()) < maximumThreads) {
                 threads.emplace_back([this](std::stop_token stop) { work(stop); });
+                ++idle;
             }
         }
         wake.notify_all();

@@ -89,6 +89,9 @@ bool ServiceTransfer::configure(CURL* easy, curl_slist* headers, curl_slist* con
     set(CURLOPT_HEADERDATA, static_cast<void*>(this));
     set(CURLOPT_WRITEFUNCTION, &ServiceTransfer::writeCallback);
     set(CURLOPT_WRITEDATA, static_cast<void*>(this));
+    // A stopped audit leaves a name lookup that hangs to the resolver's own detached thread instead of joining it,
+    // so that neither closing the sheet nor quitting waits on it.
+    set(CURLOPT_QUICK_EXIT, 1L);
     if (settings_.certificateAuthorityFile) set(CURLOPT_CAINFO, settings_.certificateAuthorityFile->c_str());
     if (connectTo) {
         set(CURLOPT_CONNECT_TO, connectTo);

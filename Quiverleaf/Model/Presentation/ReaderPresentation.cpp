@@ -7,6 +7,7 @@
 #include <limits>
 #include <string_view>
 
+#include "QuiverbedCore/System/CancellationError.h"
 #include "QuiverbedCore/Text/Unicode.h"
 #include "Quiverleaf/Model/Presentation/AlternativeTextDescription.h"
 #include "Quiverleaf/Model/Presentation/DocumentNodes.h"
@@ -125,7 +126,9 @@ std::vector<std::string> orderedListMarkers(const ContentBlock& list, std::size_
 
 // --- Presentation index -----------------------------------------------------------------------------------------
 
-ReaderPresentationIndex::ReaderPresentationIndex(const PageSnapshot& snapshot, const ParsedDocument* document) {
+ReaderPresentationIndex::ReaderPresentationIndex(const PageSnapshot& snapshot, const ParsedDocument* document,
+                                                 const std::stop_token& stop) {
+    quiverbed::PeriodicStopCheck stopCheck(stop);
     std::unordered_set<std::string_view> navigationNodes;
     if (document) {
         // Parents precede their children, so each node inherits its item from its parent's entry.
@@ -134,6 +137,7 @@ ReaderPresentationIndex::ReaderPresentationIndex(const PageSnapshot& snapshot, c
         std::vector<std::size_t> formControl(document->nodes.size(), kNone);
         std::vector<bool> insideNavigation(document->nodes.size(), false);
         for (std::size_t i = 0; i < document->nodes.size(); ++i) {
+            stopCheck.step();
             const ParsedNode& node = document->nodes[i];
             if (node.name == "br") lineBreakNodeIDs.emplace(node.id);
 
@@ -159,6 +163,7 @@ ReaderPresentationIndex::ReaderPresentationIndex(const PageSnapshot& snapshot, c
     }
 
     for (const auto& block : snapshot.blocks) {
+        stopCheck.step();
         blocksByID.try_emplace(block.id, &block);
         if (block.parentID) childrenByParent[*block.parentID].push_back(&block);
         if (isNavLandmark(block)) {
@@ -172,6 +177,7 @@ ReaderPresentationIndex::ReaderPresentationIndex(const PageSnapshot& snapshot, c
     }
 
     for (const auto& list : snapshot.blocks) {
+        stopCheck.step();
         if (!isOrderedList(list)) continue;
         std::vector<const ContentBlock*> items;
         if (auto children = childrenByParent.find(list.id); children != childrenByParent.end()) {
@@ -183,7 +189,11 @@ ReaderPresentationIndex::ReaderPresentationIndex(const PageSnapshot& snapshot, c
         for (std::size_t i = 0; i < items.size(); ++i) listMarkers[items[i]->id] = markers[i];
     }
 
-    for (const auto& link : snapshot.links) linksByID.emplace(link.id, &link);
+    for (const auto& link : snapshot.links) {
+        stopCheck.step();
+        linksByID.emplace(link.id, &link);
+    }
+    quiverbed::throwIfStopRequested(stop);
     pairListItemsWithTheirText(snapshot);
 }
 
@@ -449,13 +459,15 @@ std::shared_ptr<const ContentBlock> sharedPiece(const ReaderContentOrder::BlockE
 
 template <typename ShareBlock, typename ShareImage>
 void ReaderContentOrder::gather(const PageSnapshot& snapshot, const ParsedDocument* document, ShareBlock shareBlock,
-                                ShareImage shareImage) {
+                                ShareImage shareImage, const std::stop_token& stop) {
+    quiverbed::PeriodicStopCheck stopCheck(stop);
     IDSet mainBlockIDs;
     if (snapshot.mainContent) {
         mainBlockIDs.insert(snapshot.mainContent->blockIDs.begin(), snapshot.mainContent->blockIDs.end());
     }
     IDSet mainNodeIDs;
     for (const auto& block : snapshot.blocks) {
+        stopCheck.step();
         if (!mainBlockIDs.contains(block.id)) continue;
         if (auto dom = domReference(block.evidence)) mainNodeIDs.insert(dom->nodeID);
     }
@@ -464,6 +476,7 @@ void ReaderContentOrder::gather(const PageSnapshot& snapshot, const ParsedDocume
     if (document) {
         nodes.emplace(*document);
         for (const auto& node : document->nodes) {
+            stopCheck.step();
             if (node.name == "br") lineBreakNodeIDs.emplace(node.id);
         }
     }
@@ -486,6 +499,7 @@ void ReaderContentOrder::gather(const PageSnapshot& snapshot, const ParsedDocume
 
     blocks.reserve(snapshot.blocks.size());
     for (const auto& block : snapshot.blocks) {
+        stopCheck.step();
         const std::int64_t at = position(block.evidence);
         BlockEntry entry{
             .block = shareBlock(block),
@@ -535,22 +549,24 @@ void ReaderContentOrder::gather(const PageSnapshot& snapshot, const ParsedDocume
     };
     images.reserve(snapshot.images.size());
     for (const auto& image : snapshot.images) {
+        stopCheck.step();
         const std::int64_t at = position(image.evidence);
         images.push_back({shareImage(image), at, subtreeEnd(at), insideMainContent(image)});
     }
 }
 
-ReaderContentOrder::ReaderContentOrder(std::shared_ptr<const PageSnapshot> snapshot, const ParsedDocument* document) {
+ReaderContentOrder::ReaderContentOrder(std::shared_ptr<const PageSnapshot> snapshot, const ParsedDocument* document,
+                                       const std::stop_token& stop) {
     gather(
         *snapshot, document,
         [&](const ContentBlock& block) { return std::shared_ptr<const ContentBlock>(snapshot, &block); },
-        [&](const ImageOccurrence& image) { return std::shared_ptr<const ImageOccurrence>(snapshot, &image); });
+        [&](const ImageOccurrence& image) { return std::shared_ptr<const ImageOccurrence>(snapshot, &image); }, stop);
 }
 
 ReaderContentOrder::ReaderContentOrder(const PageSnapshot& snapshot, const ParsedDocument* document) {
     gather(
         snapshot, document, [](const ContentBlock& block) { return std::make_shared<const ContentBlock>(block); },
-        [](const ImageOccurrence& image) { return std::make_shared<const ImageOccurrence>(image); });
+        [](const ImageOccurrence& image) { return std::make_shared<const ImageOccurrence>(image); }, {});
 }
 
 ContentBlock ReaderPresentation::withRuns(const ContentBlock& block, std::vector<InlineRun> runs) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -48,8 +49,10 @@ struct ReaderPresentationIndex {
     IDMap textBlockListItems;
 
     ReaderPresentationIndex() = default;
-    // Without a document the document-derived sets and maps stay empty.
-    ReaderPresentationIndex(const PageSnapshot& snapshot, const ParsedDocument* document);
+    // Without a document the document-derived sets and maps stay empty. Once the stop is requested it ends with
+    // quiverbed::CancellationError within a few hundred nodes or blocks.
+    ReaderPresentationIndex(const PageSnapshot& snapshot, const ParsedDocument* document,
+                            const std::stop_token& stop = {});
 
 private:
     void pairListItemsWithTheirText(const PageSnapshot& snapshot);
@@ -139,14 +142,16 @@ struct ReaderContentOrder {
     std::vector<ImageEntry> images;  // in snapshot order
 
     // The items share the snapshot's own blocks and images, which keeps the snapshot alive as long as any item.
-    ReaderContentOrder(std::shared_ptr<const PageSnapshot> snapshot, const ParsedDocument* document);
+    // Once the stop is requested it ends with quiverbed::CancellationError within a few hundred nodes or blocks.
+    ReaderContentOrder(std::shared_ptr<const PageSnapshot> snapshot, const ParsedDocument* document,
+                       const std::stop_token& stop = {});
     // The items share copies of the blocks and images, for a snapshot that may go before them.
     ReaderContentOrder(const PageSnapshot& snapshot, const ParsedDocument* document);
 
 private:
     template <typename ShareBlock, typename ShareImage>
     void gather(const PageSnapshot& snapshot, const ParsedDocument* document, ShareBlock shareBlock,
-                ShareImage shareImage);
+                ShareImage shareImage, const std::stop_token& stop);
 };
 
 // The report's find text, used as typed (not trimmed): it matches a text when it is empty or the text contains it,

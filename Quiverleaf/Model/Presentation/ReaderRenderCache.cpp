@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
 
 #include "QuiverbedCore/Review/PageReview.h"
 #include "QuiverbedCore/System/CancellationError.h"
@@ -22,9 +23,10 @@ namespace {
 constexpr double kMinimumAnnotationSize = 12;
 constexpr double kAnnotationSizeReduction = 3;
 
-std::optional<quiverbed::PagePresentationMetadata> pageMetadataOf(const std::optional<ParsedDocument>& document) {
+std::optional<quiverbed::PagePresentationMetadata> pageMetadataOf(const std::optional<ParsedDocument>& document,
+                                                                  const std::stop_token& stop) {
     if (!document) return std::nullopt;
-    return quiverbed::PagePresentationMetadata(*document);
+    return quiverbed::PagePresentationMetadata(*document, stop);
 }
 
 quiverbed::SchemaPresentation schemaPresentationOf(const PageSnapshot& snapshot,
@@ -38,12 +40,15 @@ quiverbed::SchemaPresentation schemaPresentationOf(const PageSnapshot& snapshot,
 // Blocks whose text is a row of links to at least two different `a` elements that are direct children of the
 // block's own element, with nothing but white space between them.
 std::unordered_set<std::string> siblingAnchorBlocks(const PageSnapshot& snapshot,
-                                                    const std::optional<ParsedDocument>& document) {
+                                                    const std::optional<ParsedDocument>& document,
+                                                    const std::stop_token& stop) {
     std::unordered_set<std::string> result;
     if (!document) return result;
     const DocumentNodes nodes(*document);
 
+    quiverbed::PeriodicStopCheck stopCheck(stop);
     for (const auto& block : snapshot.blocks) {
+        stopCheck.step();
         auto dom = std::get_if<EvidenceReference::DOM>(&block.evidence.value);
         if (!std::holds_alternative<ContentBlock::Kind::Other>(block.kind.value) || block.runs.empty() || !dom) {
             continue;
@@ -102,12 +107,38 @@ std::vector<ReaderPlacedItem> splitSiblingAnchors(std::vector<ReaderPlacedItem> 
 
 }  // namespace
 
-std::shared_ptr<const PageSnapshot> keptSnapshot(const PageSnapshot& analysed) {
-    return std::make_shared<const PageSnapshot>(analysed);
+namespace {
+
+template <typename Value>
+void copyLooking(Value& to, const Value& from, quiverbed::PeriodicStopCheck&) {
+    to = from;
+}
+
+// A list of a large page (its blocks, links or images) takes milliseconds to copy, so the stop is looked at
+// between its items. Reserved to its exact length, like a copy.
+template <typename Item>
+void copyLooking(std::vector<Item>& to, const std::vector<Item>& from, quiverbed::PeriodicStopCheck& stop) {
+    to.reserve(from.size());
+    for (const Item& item : from) {
+        stop.step();
+        to.push_back(item);
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<const PageSnapshot> keptSnapshot(const PageSnapshot& analysed, const std::stop_token& stop) {
+    quiverbed::PeriodicStopCheck stopCheck(stop);
+    auto kept = std::make_shared<PageSnapshot>();
+    std::apply(
+        [&](const auto&... field) { (copyLooking((*kept).*(field.member), analysed.*(field.member), stopCheck), ...); },
+        PageSnapshot::fields());
+    return kept;
 }
 
 // The snapshot, once the stop has been looked at: each part of the build below reads it first, so a stop
-// requested during one part ends the build before the next begins.
+// requested during one part ends the build before the next begins. The parts that walk every node or block look
+// at it as they go too.
 static const PageSnapshot& unlessStopped(const std::stop_token& stop, const ReaderRenderCache::Snapshot& snapshot) {
     quiverbed::throwIfStopRequested(stop);
     return *snapshot;
@@ -118,18 +149,18 @@ ReaderRenderCache::ReaderRenderCache(Snapshot snapshot, std::optional<ParsedDocu
     : id_(UUID::random()),
       snapshot_(std::move(snapshot)),
       document_(std::move(document)),
-      index_(unlessStopped(stop, snapshot_), document_ ? &*document_ : nullptr),
-      pageMetadata_((quiverbed::throwIfStopRequested(stop), pageMetadataOf(document_))),
+      index_(unlessStopped(stop, snapshot_), document_ ? &*document_ : nullptr, stop),
+      pageMetadata_(pageMetadataOf(document_, stop)),
       imageMetadata_(quiverbed::ImagePresentationMetadata::metadataByImageID(unlessStopped(stop, snapshot_).images,
-                                                                             document_ ? &*document_ : nullptr)),
+                                                                             document_ ? &*document_ : nullptr, stop)),
       schemaPresentation_(schemaPresentationOf(unlessStopped(stop, snapshot_), document_)),
       originalResponse_(originalResponse && quiverbed::OriginalResponse::carriedBy(*snapshot_, originalResponse)
                             ? std::optional(*originalResponse)
                             : std::nullopt),
       reviewIssues_(originalResponse_ ? quiverbed::PageReview::issues(unlessStopped(stop, snapshot_), *originalResponse_)
                                       : quiverbed::PageReview::issues(unlessStopped(stop, snapshot_))),
-      siblingAnchorBlockIDs_(siblingAnchorBlocks(unlessStopped(stop, snapshot_), document_)),
-      contentOrder_((quiverbed::throwIfStopRequested(stop), snapshot_), document_ ? &*document_ : nullptr) {
+      siblingAnchorBlockIDs_(siblingAnchorBlocks(unlessStopped(stop, snapshot_), document_, stop)),
+      contentOrder_((quiverbed::throwIfStopRequested(stop), snapshot_), document_ ? &*document_ : nullptr, stop) {
     quiverbed::throwIfStopRequested(stop);
 }
 

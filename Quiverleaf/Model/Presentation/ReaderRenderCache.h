@@ -29,8 +29,9 @@ namespace quiverleaf {
 
 // A freshly analysed snapshot as a window keeps it, shared by its history and its render cache: a copy, which
 // holds none of the spare capacity the analysis leaves in its growing lists and strings (about a tenth of a large
-// page). Let the analysed one go afterwards.
-std::shared_ptr<const PageSnapshot> keptSnapshot(const PageSnapshot& analysed);
+// page). Let the analysed one go afterwards. Once the stop is requested the copy ends with
+// quiverbed::CancellationError within a few hundred items.
+std::shared_ptr<const PageSnapshot> keptSnapshot(const PageSnapshot& analysed, const std::stop_token& stop = {});
 
 // The styled text of one block part at the text size, from a presentation index: what renderedText() memoises,
 // and what a view without a render cache builds from an index of its own.

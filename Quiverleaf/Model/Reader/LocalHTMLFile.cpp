@@ -177,7 +177,8 @@ std::shared_ptr<ReaderRenderCache> analyzeLocalHTML(const std::filesystem::path&
                                         std::nullopt);
     auto [snapshot, document] = quiverbed::SnapshotAnalyzer().analyzeKeepingDocument(
         quiverbed::SourceCapture::fromHTML(std::move(html)), provenance, stop);
-    return std::make_shared<ReaderRenderCache>(keptSnapshot(snapshot), std::move(document), nullptr, stop);
+    return std::make_shared<ReaderRenderCache>(keptSnapshot(snapshot, stop), std::move(document), nullptr,
+                                               stop);
 }
 
 } // namespace quiverleaf

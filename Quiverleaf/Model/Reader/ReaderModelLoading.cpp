@@ -67,7 +67,7 @@ std::optional<ReaderModel::Task> ReaderModel::load(std::optional<AbsoluteURL> ur
                 document = quiverbed::StandardHTMLParser().parse(inspected.source, inspected.provenance.finalURL,
                                                                  stop);
             }
-            snapshot = keptSnapshot(inspected);
+            snapshot = keptSnapshot(inspected, stop);
             cache = std::make_shared<ReaderRenderCache>(snapshot, std::move(document), nullptr, stop);
         } catch (...) {
             failure = std::current_exception();

@@ -80,13 +80,14 @@ ReaderModel::Task ReaderModel::prepareCapture(quiverbed::PageSnapshot snapshot, 
                      original = originalSnapshot_, expectedGeneration,
                      expectedOriginal]() mutable -> std::function<void(ReaderModel&)> {
         if (stop.stop_requested()) return {};
-        auto shared = keptSnapshot(snapshot);
-        snapshot = {};  // the job itself lives on; only the kept copy should
-        std::optional<quiverbed::OriginalResponse> originalResponse;
-        if (original) originalResponse = quiverbed::OriginalResponse::of(*original);
-        original = {};
+        ReaderModel::Snapshot shared;
         ReaderModel::RenderCache cache;
         try {
+            shared = keptSnapshot(snapshot, stop);
+            snapshot = {};  // the job itself lives on; only the kept copy should
+            std::optional<quiverbed::OriginalResponse> originalResponse;
+            if (original) originalResponse = quiverbed::OriginalResponse::of(*original);
+            original = {};
             cache = std::make_shared<ReaderRenderCache>(shared, std::move(document),
                                                         originalResponse ? &*originalResponse : nullptr, stop);
         } catch (const quiverbed::CancellationError&) {

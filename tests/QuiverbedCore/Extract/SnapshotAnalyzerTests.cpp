@@ -1,16 +1,28 @@
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <stop_token>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "QuiverbedCore/Extract/ImageExtractor.h"
 #include "QuiverbedCore/Extract/LinkExtractor.h"
+#include "QuiverbedCore/Extract/SemanticExtractor.h"
+#include "QuiverbedCore/Extract/SiteTechnologyDetector.h"
+#include "QuiverbedCore/Extract/StructuredDataExtractor.h"
+#include "QuiverbedCore/HTML/HTMLDocumentTreeConversion.h"
+#include "QuiverbedCore/HTML/HTMLParser.h"
 #include "QuiverbedCore/JSON/JSONCoding.h"
+#include "QuiverbedCore/Review/ImagePresentationMetadata.h"
+#include "QuiverbedCore/Review/PagePresentationMetadata.h"
 #include "QuiverbedCore/Review/PageReview.h"
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
+#include "QuiverbedCore/System/CancellationError.h"
 
 namespace quiverbed {
 namespace SnapshotAnalyzerTests {
@@ -379,6 +391,105 @@ TEST(SnapshotAnalyzer, InlineSVGLabelsCutByTheCopyBudgetRaiseNoMissingLabelFindi
         EXPECT_TRUE(contains(wholeFindings, whole.images[i].evidence)) << i;
         EXPECT_TRUE(contains(wholeReview, whole.images[i].evidence)) << i;
     }
+}
+
+// Every step of the analysis that walks the whole page looks at the stop token as it goes, not only between the
+// steps: once the stop is requested each gives nothing but CancellationError, and while it is not each gives what
+// it gives without a token.
+TEST(SnapshotAnalyzer, EveryStepThatWalksThePageEndsAtItsStop) {
+    const std::string html =
+        "<title>T</title><meta property=og:title content=T><link rel=icon href=/i.png>"
+        "<script type=application/ld+json>{\"@type\":\"Thing\"}</script>"
+        "<main><h1>H</h1><p>One <a href=/x>link</a> <img src=/a.png alt=A></p><div itemscope>x</div></main>";
+    const auto source = SourceCapture::fromHTML(html);
+    const auto provenance = httpProvenance(200);
+    const auto document = StandardHTMLParser().parse(source, kURL);
+    const ElementNames names(document);
+    const auto images = ImageExtractor().extract(document, names);
+    using Run = std::function<std::string(const std::stop_token&)>;
+    const struct {
+        const char* step;
+        Run run;  // what the step gave, as JSON or a count
+    } cases[] = {
+        {"listing the parsed nodes",
+         [&](const std::stop_token& stop) {
+             return std::to_string(parsedNodes(HTMLParser::parse(html, 1000, 100), 1000, 100, 1 << 20, stop)
+                                       .nodes.size());
+         }},
+        {"semantic content",
+         [&](const std::stop_token& stop) {
+             return encodeJSONText(SemanticExtractor().extract(document, names, stop), false);
+         }},
+        {"structured data",
+         [&](const std::stop_token& stop) {
+             return encodeJSONText(StructuredDataExtractor::extract(document, names, stop), false);
+         }},
+        {"links",
+         [&](const std::stop_token& stop) {
+             return encodeJSONText(LinkExtractor::extractWithBudget(document, names, stop).links, false);
+         }},
+        {"images",
+         [&](const std::stop_token& stop) {
+             return encodeJSONText(ImageExtractor().extractWithBudget(document, names, stop).images, false);
+         }},
+        {"site technology",
+         [&](const std::stop_token& stop) {
+             return encodeJSONText(SiteTechnologyDetector::detect(document, names, provenance, stop), false);
+         }},
+        {"page presentation metadata",
+         [&](const std::stop_token& stop) {
+             const PagePresentationMetadata metadata(document, stop);
+             return std::string(metadata.faviconURL.value_or("")) + "|" +
+                    (metadata.openGraph ? metadata.openGraph->title.value_or("") : "");
+         }},
+        {"image presentation metadata",
+         [&](const std::stop_token& stop) {
+             return std::to_string(ImagePresentationMetadata::metadataByImageID(images, &document, stop).size());
+         }},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.step);
+        std::stop_source running;
+        EXPECT_EQ(row.run(running.get_token()), row.run({}));
+        std::stop_source stopped;
+        stopped.request_stop();
+        EXPECT_THROW(row.run(stopped.get_token()), CancellationError);
+    }
+}
+
+// Long paragraphs full of inline links, as articles have them: about 90,000 nodes, whose semantic extraction takes
+// milliseconds.
+std::string longLinkedArticle() {
+    std::string html = "<!doctype html><title>Article</title><main>";
+    for (int i = 0; i < 6000; ++i) {
+        html += "<p>Paragraph " + std::to_string(i) + " reads <a href=\"/a/" + std::to_string(i) +
+                "\">a link</a>, then <em>more</em> text and <a href=\"/b\">another</a> with <b>bold</b> words.</p>\n";
+    }
+    return html + "</main>";
+}
+
+// A stop requested while the semantic content of a large page is read ends that walk: it throws rather than hand
+// back the blocks read so far.
+TEST(SnapshotAnalyzer, StopDuringTheSemanticExtractionGivesNoBlocks) {
+    const auto document = StandardHTMLParser().parse(SourceCapture::fromHTML(longLinkedArticle()), kURL);
+    const ElementNames names(document);
+    std::stop_source stop;
+    std::atomic<bool> started = false;
+    std::optional<std::size_t> blocks;
+    bool cancelled = false;
+    std::thread extraction([&] {
+        try {
+            started = true;
+            blocks = SemanticExtractor().extract(document, names, stop.get_token()).blocks.size();
+        } catch (const CancellationError&) {
+            cancelled = true;
+        }
+    });
+    while (!started) std::this_thread::yield();
+    stop.request_stop();
+    extraction.join();
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(blocks, std::nullopt);
 }
 
 }  // namespace SnapshotAnalyzerTests

@@ -1,14 +1,18 @@
 // The whole application as a user runs it: a page loaded with JavaScript on until its capture is shown, a second
-// window opened and closed, a copy, and every way of quitting, each of which must end the process with status 0;
-// the secondary windows opened again, Ctrl+W, and a Lighthouse sheet beside another main window.
+// window opened and closed, a copy, and every way of quitting, each of which must end the process with status 0,
+// during a name lookup that hangs too; the secondary windows opened again, Ctrl+W, and a Lighthouse sheet beside
+// another main window.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Quiverleaf/App/RunningApplication.h"
 #include "Quiverleaf/Support/TemporaryDirectory.h"
@@ -48,6 +52,8 @@ std::string largePage() {
 
 // Starting the program, WebKit's processes and a capture take seconds, more under the sanitizers.
 constexpr RunningApplication::Seconds kPatience{40};
+// Quitting waits on nothing that hangs: the program ends within this, under the sanitizers too.
+constexpr RunningApplication::Seconds kQuitting{5};
 // WebKit tears parts of a capture down long after it (its JavaScript engine about 25 s on): the run lives this
 // long after its capture, so that those teardowns happen inside it.
 constexpr RunningApplication::Seconds kLifeAfterCapture{30};
@@ -72,8 +78,8 @@ protected:
         server.route("/silent", Script{{}, true});
     }
 
-    RunningApplication& start() {
-        application.emplace(QUIVERLEAF_APP_PROGRAM, home.path());
+    RunningApplication& start(const std::vector<std::string>& environment = {}) {
+        application.emplace(QUIVERLEAF_APP_PROGRAM, home.path(), environment);
         const auto windows = application->waitForWindows(1, kPatience);
         if (windows.size() != 1) throw std::runtime_error("the application showed no window");
         mainWindow = windows.front();
@@ -260,6 +266,38 @@ TEST_F(QuiverleafAppTest, ALighthouseSheetLeavesTheOtherWindowUsable) {
     application->focus(second);
     application->press({XK_Control_L, XK_q});
     EXPECT_EQ(application->waitForExit(kPatience), 0);
+}
+
+// A name lookup that never returns: a test library preloaded into the program makes every lookup of hang.invalid
+// hang, and notes each in a file. Quitting while the load waits on one ends the program at once, with status 0.
+TEST_F(QuiverleafAppTest, QuitsAtOnceWhileANameLookupHangs) {
+    const auto noted = home.path() / "hanging-lookups";
+    const std::vector<std::string> environment = {"LD_PRELOAD=" QUIVERLEAF_HANGING_LOOKUP_PRELOAD,
+                                                  "QUIVERLEAF_HANGING_LOOKUP_LOG=" + noted.string()};
+    const struct {
+        const char* name;
+        Quit how;
+    } cases[] = {
+        {"Ctrl+Q", Quit::byKeyboard},
+        {"closing the last window", Quit::byClosingTheLastWindow},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        std::filesystem::remove(noted);
+        start(environment);
+        load("http://hang.invalid/");
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (!std::filesystem::exists(noted) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(100ms);
+        }
+        ASSERT_TRUE(std::filesystem::exists(noted)) << "no lookup of hang.invalid began";
+        const auto quitting = std::chrono::steady_clock::now();
+        quit(entry.how);
+        EXPECT_EQ(application->waitForExit(kQuitting), 0);
+        std::printf("%s during a hanging name lookup: the program ended after %.2f s\n", entry.name,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - quitting).count());
+        application.reset();
+    }
 }
 
 } // namespace

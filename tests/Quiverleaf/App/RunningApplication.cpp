@@ -86,7 +86,8 @@ struct RunningApplication::X {
     }
 };
 
-RunningApplication::RunningApplication(const std::filesystem::path& program, const std::filesystem::path& home) {
+RunningApplication::RunningApplication(const std::filesystem::path& program, const std::filesystem::path& home,
+                                       const std::vector<std::string>& environment) {
     x_ = new X();
     std::filesystem::create_directories(home / "config");
     std::filesystem::create_directories(home / "data");
@@ -98,6 +99,10 @@ RunningApplication::RunningApplication(const std::filesystem::path& program, con
         setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
         setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
         setenv("GSK_RENDERER", "cairo", 0);
+        for (const std::string& entry : environment) {
+            const auto equals = entry.find('=');
+            if (equals != std::string::npos) setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
+        }
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -17,8 +17,10 @@ class RunningApplication {
 public:
     using Seconds = std::chrono::seconds;
 
-    // Starts the program with a home of its own (so no settings of the user's are read or written).
-    RunningApplication(const std::filesystem::path& program, const std::filesystem::path& home);
+    // Starts the program with a home of its own (so no settings of the user's are read or written), and the
+    // environment variables given ("NAME=value") set besides.
+    RunningApplication(const std::filesystem::path& program, const std::filesystem::path& home,
+                       const std::vector<std::string>& environment = {});
     ~RunningApplication();
     RunningApplication(const RunningApplication&) = delete;
     RunningApplication& operator=(const RunningApplication&) = delete;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -547,6 +549,45 @@ TEST_F(BrowserControllerTest, ResetAtAnyStageOfACaptureDeliversNothing) {
             EXPECT_TRUE(delivered.empty());
             EXPECT_EQ(controller.error(), std::nullopt);
         }
+    }
+}
+
+// A capture's analysis that a new load, a stop, a reset or the controller's end supersedes stops at its stop
+// token: its job ends without a result and sends nothing back to the main loop, where the result would only be
+// dropped.
+TEST_F(BrowserControllerTest, SupersededCaptureAnalysisStopsAndSendsNothingBack) {
+    const struct {
+        const char* by;
+        std::function<void(std::unique_ptr<BrowserController>&)> supersede;
+    } cases[] = {
+        {"a new load", [](auto& pending) { pending->load("https://example.com/next", true, true); }},
+        {"a stop", [](auto& pending) { pending->stop(); }},
+        {"a reset", [](auto& pending) { pending->reset(); }},
+        {"the controller's end", [](auto& pending) { pending.reset(); }},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.by);
+        auto pending = std::make_unique<BrowserController>(
+            engine, schedulerHandle, [this](std::function<void()> job) { jobs.push_back(std::move(job)); });
+        bool reached = false;
+        pending->onCapture = [&](quiverbed::PageSnapshot, quiverbed::ParsedDocument) { reached = true; };
+        pending->load(kPage, true, true);
+        auto& page = engine.last();
+        page.arrive(100, kPage);
+        scheduler.advance(1s);
+        page.answerScript(captureValue("<title>T</title><p>A page <a href=/x>with a link</a></p>"));
+        ASSERT_EQ(jobs.size(), 1u);
+        row.supersede(pending);
+        scheduler.runPending();
+        const std::size_t waiting = scheduler.pendingCount();
+        auto job = std::move(jobs.front());
+        jobs.clear();
+        job();
+        EXPECT_EQ(scheduler.pendingCount(), waiting);
+        scheduler.advance(30s);
+        EXPECT_FALSE(reached);
+        pending.reset();
+        scheduler.advance(30s);
     }
 }
 

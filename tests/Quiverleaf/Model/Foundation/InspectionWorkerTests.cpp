@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Quiverleaf/Model/Foundation/InspectionWorker.h"
@@ -82,6 +84,47 @@ TEST(InspectionWorker, TheProcessRunsAtMostItsBoundAtOnce) {
     EXPECT_TRUE(gate.waitForStarted(5));
     EXPECT_EQ(worker.mostRunningAtOnce(), kThreads);
     EXPECT_EQ(worker.threadCount(), kThreads);
+}
+
+// Jobs handed in faster than a new thread starts count on that thread: a window's quick loads start no more
+// threads than its lane runs at once.
+TEST(InspectionWorker, JobsHandedInBeforeAThreadStartsCountOnIt) {
+    // Declared before the worker, which waits for the jobs that use them.
+    std::mutex mutex;
+    std::condition_variable done;
+    int ran = 0;
+    InspectionWorker worker;
+    auto lane = worker.lane();
+    for (int load = 0; load < 5; ++load) {
+        lane->run([&] {
+            std::lock_guard lock(mutex);
+            ++ran;
+            done.notify_all();
+        });
+    }
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(done.wait_for(lock, kPatience, [&] { return ran > 0; }));
+    }
+    EXPECT_LE(worker.threadCount(), InspectionWorker::kRunningPerLane);
+}
+
+// An idle thread takes one window's job; another window's job handed in before it wakes gets a thread too,
+// rather than waiting for the first job to end.
+TEST(InspectionWorker, AnIdleThreadTakesOneJobAndAnotherStartsForTheNext) {
+    Gate gate;  // outlives the worker, which waits for the jobs that use it
+    InspectionWorker worker;
+    std::vector<std::shared_ptr<BackgroundWorker>> lanes = {worker.lane(), worker.lane(), worker.lane()};
+    std::atomic<bool> warmedUp = false;
+    lanes[0]->run([&] { warmedUp = true; });
+    while (!warmedUp) std::this_thread::yield();
+    std::this_thread::sleep_for(50ms);  // the thread is back at its wait
+    ASSERT_EQ(worker.threadCount(), 1);
+    lanes[1]->run(gate.job("window 1"));
+    lanes[2]->run(gate.job("window 2"));
+    EXPECT_TRUE(gate.waitForStarted(2));
+    gate.open();
+    EXPECT_EQ(worker.threadCount(), 2);
 }
 
 // A lane kept by a window that outlives the worker drops what it is given.

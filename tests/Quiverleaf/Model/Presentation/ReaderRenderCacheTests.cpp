@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stop_token>
 #include <thread>
 
 #include "QuiverbedCore/System/CancellationError.h"
@@ -290,6 +292,47 @@ TEST(ReaderRenderCache, StoppedBuildGivesNoCache) {
                                                              stopped.get_token()),
                  quiverbed::CancellationError);
     EXPECT_EQ(cache, nullptr);
+}
+
+// The parts of the build that walk every node, block or item of a page look at the stop as they go, each on its
+// own: once it is requested each gives nothing but CancellationError, and while it is not each gives what it gives
+// without a token.
+TEST(ReaderRenderCache, EveryPartThatWalksThePageEndsAtItsStop) {
+    const AnalysedPage page("<title>T</title><nav><a href=/a>A</a> <a href=/b>B</a></nav>"
+                            "<main><ol><li id=i>One <a href=/x>link</a><br>two</li></ol><img src=/i.png alt=I></main>");
+    const auto shared = page.sharedSnapshot();
+    const struct {
+        const char* part;
+        std::function<std::size_t(const std::stop_token&)> run;  // how much the part gave
+    } cases[] = {
+        {"the kept snapshot",
+         [&](const std::stop_token& stop) {
+             const auto kept = keptSnapshot(page.snapshot, stop);
+             EXPECT_EQ(*kept, page.snapshot);
+             return kept->blocks.size();
+         }},
+        {"the presentation index",
+         [&](const std::stop_token& stop) {
+             const ReaderPresentationIndex index(page.snapshot, &page.document, stop);
+             return index.lineBreakNodeIDs.size() + index.navigationItemIDs.size() + index.listMarkers.size() +
+                    index.linksByID.size();
+         }},
+        {"the content order",
+         [&](const std::stop_token& stop) {
+             const ReaderContentOrder order(shared, &page.document, stop);
+             return order.blocks.size() + order.images.size();
+         }},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.part);
+        std::stop_source running;
+        const std::size_t given = row.run(running.get_token());
+        EXPECT_GT(given, 0u);
+        EXPECT_EQ(given, row.run({}));
+        std::stop_source stopped;
+        stopped.request_stop();
+        EXPECT_THROW(row.run(stopped.get_token()), quiverbed::CancellationError);
+    }
 }
 
 TEST(ReaderRenderCacheDeathTest, MemoFromAnotherThreadStops) {
