@@ -322,10 +322,10 @@ void measure(benchmark::State& state, const Shape& shape) {
     }
 }
 
-void BM_LongStory(benchmark::State& state) { measure(state, {longStory()}); }
-void BM_ManyTables(benchmark::State& state) { measure(state, {manyTables()}); }
-void BM_LongLinkList(benchmark::State& state) { measure(state, {longLinkList()}); }
-void BM_FormulasAndLazyImages(benchmark::State& state) { measure(state, {formulasAndLazyImages()}); }
+void BM_LongStory(benchmark::State& state) { measure(state, {longStory(), "", ReaderPane::content}); }
+void BM_ManyTables(benchmark::State& state) { measure(state, {manyTables(), "", ReaderPane::content}); }
+void BM_LongLinkList(benchmark::State& state) { measure(state, {longLinkList(), "", ReaderPane::content}); }
+void BM_FormulasAndLazyImages(benchmark::State& state) { measure(state, {formulasAndLazyImages(), "", ReaderPane::content}); }
 void BM_LargeItemListInTheSchemaPane(benchmark::State& state) {
     measure(state, {largeItemList(), "", ReaderPane::schema});
 }
