@@ -329,7 +329,7 @@ void BM_FormulasAndLazyImages(benchmark::State& state) { measure(state, {formula
 void BM_LargeItemListInTheSchemaPane(benchmark::State& state) {
     measure(state, {largeItemList(), "", ReaderPane::schema});
 }
-void BM_LongAddress(benchmark::State& state) { measure(state, {shortArticle(), longAddressSuffix()}); }
+void BM_LongAddress(benchmark::State& state) { measure(state, {shortArticle(), longAddressSuffix(), ReaderPane::content}); }
 
 BENCHMARK(BM_LongStory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_ManyTables)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
