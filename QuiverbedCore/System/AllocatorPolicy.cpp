@@ -5,6 +5,7 @@
 namespace quiverbed {
 
 void keepFreedMemoryForReuse() {
+    mallopt(M_ARENA_MAX, kMaximumHeaps);
     // Setting one threshold stops the allocator adjusting the other, so both are set.
     mallopt(M_MMAP_THRESHOLD, static_cast<int>(kRetainedFreeHeapBytes / 2));
     mallopt(M_TRIM_THRESHOLD, static_cast<int>(kRetainedFreeHeapBytes));

@@ -10,9 +10,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "Quiverleaf/Model/Foundation/ApplicationWorkers.h"
 #include "Quiverleaf/Model/Reader/Bookmarks.h"
@@ -30,22 +32,45 @@ constexpr auto kPatience = std::chrono::seconds(60);
 constexpr int kRounds = 6;
 constexpr int kPagesPerRound = 5;
 
-double residentMiB() {
+// Set before GTK starts its threads, as the program's main does: the allocator fixes its number of heaps when a
+// second thread first allocates.
+const bool allocatorPolicySet = (quiverbed::keepFreedMemoryForReuse(), true);
+
+long statusField(const std::string& name) {
     std::ifstream status("/proc/self/status");
     std::string key;
-    long kib = 0;
+    long value = 0;
     while (status >> key) {
-        if (key == "VmRSS:") status >> kib;
+        if (key == name) status >> value;
         status.ignore(4096, '\n');
     }
-    return static_cast<double>(kib) / 1024.0;
+    return value;
 }
+
+double residentMiB() { return static_cast<double>(statusField("VmRSS:")) / 1024.0; }
+long threadCount() { return statusField("Threads:"); }
 
 double heapInUseMiB() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
 // What the allocator holds from the system, in use or not: tells its share of the resident memory from the rest.
 double heapHeldMiB() {
     const auto info = mallinfo2();
     return static_cast<double>(info.arena + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// The allocator's heaps (arenas): each keeps the free end of its memory after a trim.
+int heapCount() {
+    char* text = nullptr;
+    std::size_t size = 0;
+    FILE* stream = open_memstream(&text, &size);
+    if (stream == nullptr) return 0;
+    malloc_info(0, stream);
+    std::fclose(stream);
+    int count = 0;
+    for (std::string_view rest(text, size); rest.find("<heap nr=") != std::string_view::npos; ++count) {
+        rest.remove_prefix(rest.find("<heap nr=") + 1);
+    }
+    std::free(text);
+    return count;
 }
 
 template <typename Condition>
@@ -61,7 +86,6 @@ void turnFor(std::chrono::milliseconds duration) {
 }
 
 void BM_WindowRounds(benchmark::State& state) {
-    quiverbed::keepFreedMemoryForReuse();  // as the program's start does
     quiverbed::testing::LocalHTTPServer server;
     const auto page = quiverbed::bench::syntheticPage(1536 * 1024);
     server.fallback([&](const quiverbed::testing::RecordedRequest& request)
@@ -78,8 +102,8 @@ void BM_WindowRounds(benchmark::State& state) {
 
     for (auto _ : state) {
         auto windows = std::make_unique<MainWindows>(*application);
-        std::printf("before      heap %7.1f MiB  held %7.1f MiB  resident %7.1f MiB\n", heapInUseMiB(), heapHeldMiB(),
-                    residentMiB());
+        std::printf("before      heap %7.1f MiB  held %7.1f MiB  resident %7.1f MiB  threads %3ld  heaps %2d\n",
+                    heapInUseMiB(), heapHeldMiB(), residentMiB(), threadCount(), heapCount());
         double firstResident = 0;
         double previousResident = 0;
         for (int round = 1; round <= kRounds; ++round) {
@@ -98,8 +122,10 @@ void BM_WindowRounds(benchmark::State& state) {
             turnUntil([&] { return windows->size() == 0; });
             turnFor(std::chrono::milliseconds(1500));  // past the window's late release
             const double resident = residentMiB();
-            std::printf("round %d     heap %7.1f MiB  held %7.1f MiB  resident %7.1f MiB  added %+6.1f MiB\n", round,
-                        heapInUseMiB(), heapHeldMiB(), resident, round == 1 ? 0.0 : resident - previousResident);
+            std::printf("round %d     heap %7.1f MiB  held %7.1f MiB  resident %7.1f MiB  threads %3ld  heaps %2d  "
+                        "added %+6.1f MiB\n",
+                        round, heapInUseMiB(), heapHeldMiB(), resident, threadCount(), heapCount(),
+                        round == 1 ? 0.0 : resident - previousResident);
             std::fflush(stdout);
             if (round == 1) firstResident = resident;
             previousResident = resident;
