@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 namespace quiverbed {
 
@@ -28,5 +29,9 @@ void keepFreedMemoryForReuse();
 // Hands the freed heap of every arena back to the kernel at once, kept bytes included. For the moment a large
 // owner went (a closed window with its pages and renders), when nothing is about to reuse what it held.
 void returnFreedMemory();
+// Frees a large owner with release() and then hands the freed heap back as above, the free end of every heap
+// included: a trim cannot shorten a heap other than the main one, but a large block freed next to its end can,
+// so while release() runs, kept bytes are not kept.
+void returnFreedMemory(const std::function<void()>& release);
 
 }  // namespace quiverbed

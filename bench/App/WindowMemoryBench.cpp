@@ -85,6 +85,24 @@ void turnFor(std::chrono::milliseconds duration) {
     while (Clock::now() < until) g_main_context_iteration(nullptr, FALSE);
 }
 
+// The web engine collects the capture's script values (the page's text among them, a few megabytes each) on a
+// timer of its own, so one reading catches anywhere from none to several of them: what a round keeps shows once
+// the resident memory stops moving.
+double settledResidentMiB() {
+    constexpr auto kLongest = std::chrono::seconds(10);
+    constexpr double kStillMiB = 0.5;
+    const auto deadline = Clock::now() + kLongest;
+    double resident = residentMiB();
+    while (Clock::now() < deadline) {
+        turnFor(std::chrono::milliseconds(1000));
+        const double next = residentMiB();
+        const bool still = next - resident < kStillMiB && resident - next < kStillMiB;
+        resident = next;
+        if (still) break;
+    }
+    return resident;
+}
+
 void BM_WindowRounds(benchmark::State& state) {
     quiverbed::testing::LocalHTTPServer server;
     const auto page = quiverbed::bench::syntheticPage(1536 * 1024);
@@ -121,7 +139,7 @@ void BM_WindowRounds(benchmark::State& state) {
             window.close();
             turnUntil([&] { return windows->size() == 0; });
             turnFor(std::chrono::milliseconds(1500));  // past the window's late release
-            const double resident = residentMiB();
+            const double resident = settledResidentMiB();
             std::printf("round %d     heap %7.1f MiB  held %7.1f MiB  resident %7.1f MiB  threads %3ld  heaps %2d  "
                         "added %+6.1f MiB\n",
                         round, heapInUseMiB(), heapHeldMiB(), resident, threadCount(), heapCount(),
