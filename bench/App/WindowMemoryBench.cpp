@@ -8,6 +8,7 @@
 #include <gtkmm/application.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -85,9 +86,10 @@ void turnFor(std::chrono::milliseconds duration) {
     while (Clock::now() < until) g_main_context_iteration(nullptr, FALSE);
 }
 
-// The web engine collects the capture's script values (the page's text among them, a few megabytes each) on a
-// timer of its own, so one reading catches anywhere from none to several of them: what a round keeps shows once
-// the resident memory stops moving.
+// Read once the resident memory stops moving, past what the workers and web views let go of late. The web engine
+// still holds the capture's script values (the page's text, about 3 MB each) until its own script heap next
+// collects, which waiting does not bring about: a reading finds none to four of them, so a round can read up to
+// 12 MB above the one before without keeping anything more. The figure over the first round tells them apart.
 double settledResidentMiB() {
     constexpr auto kLongest = std::chrono::seconds(10);
     constexpr double kStillMiB = 0.5;
@@ -124,6 +126,7 @@ void BM_WindowRounds(benchmark::State& state) {
                     heapInUseMiB(), heapHeldMiB(), residentMiB(), threadCount(), heapCount());
         double firstResident = 0;
         double previousResident = 0;
+        double mostOverFirst = 0;
         for (int round = 1; round <= kRounds; ++round) {
             auto& window = windows->open(ReaderView::Shared{bookmarks, settings, workers.compute, {}, {},
                                                             workers.inspections->lane()});
@@ -140,14 +143,16 @@ void BM_WindowRounds(benchmark::State& state) {
             turnUntil([&] { return windows->size() == 0; });
             turnFor(std::chrono::milliseconds(1500));  // past the window's late release
             const double resident = settledResidentMiB();
-            std::printf("round %d     heap %7.1f MiB  held %7.1f MiB  resident %7.1f MiB  threads %3ld  heaps %2d  "
-                        "added %+6.1f MiB\n",
-                        round, heapInUseMiB(), heapHeldMiB(), resident, threadCount(), heapCount(),
-                        round == 1 ? 0.0 : resident - previousResident);
-            std::fflush(stdout);
             if (round == 1) firstResident = resident;
+            std::printf("round %d     heap %7.1f MiB  held %7.1f MiB  resident %7.1f MiB  threads %3ld  heaps %2d  "
+                        "added %+6.1f MiB  over first %+6.1f MiB\n",
+                        round, heapInUseMiB(), heapHeldMiB(), resident, threadCount(), heapCount(),
+                        round == 1 ? 0.0 : resident - previousResident, resident - firstResident);
+            std::fflush(stdout);
             previousResident = resident;
+            mostOverFirst = std::max(mostOverFirst, resident - firstResident);
         }
+        state.counters["mostOverFirstMiB"] = mostOverFirst;
         state.counters["residentAfterFirstMiB"] = firstResident;
         state.counters["addedPerLaterRoundMiB"] = (previousResident - firstResident) / (kRounds - 1);
         windows.reset();
