@@ -100,6 +100,16 @@ void BM_AnalyzePageWith200JSONLDBlocks(benchmark::State& state) {
 }
 BENCHMARK(BM_AnalyzePageWith200JSONLDBlocks)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
+// Several analyses of a large page at once, as windows loading together run them: what the threads' shared heap
+// costs them. Wall time per analysis; one thread is the base.
+void BM_ConcurrentAnalysesOfSyntheticPage(benchmark::State& state) {
+    const Shared<SourceCapture> source = SourceCapture::fromHTML(bench::syntheticPage(1536 * 1024));
+    const auto origin = provenance();
+    SnapshotAnalyzer().analyze(source, origin);
+    for (auto _ : state) benchmark::DoNotOptimize(SnapshotAnalyzer().analyze(source, origin));
+}
+BENCHMARK(BM_ConcurrentAnalysesOfSyntheticPage)->ThreadRange(1, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 double peakResidentMiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

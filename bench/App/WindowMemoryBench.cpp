@@ -8,11 +8,14 @@
 #include <gtkmm/application.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "Quiverleaf/Model/Foundation/ApplicationWorkers.h"
 #include "Quiverleaf/Model/Reader/Bookmarks.h"
@@ -30,22 +33,45 @@ constexpr auto kPatience = std::chrono::seconds(60);
 constexpr int kRounds = 6;
 constexpr int kPagesPerRound = 5;
 
-double residentMiB() {
+// Set before GTK starts its threads, as the program's main does: the allocator fixes its number of heaps when a
+// second thread first allocates.
+const bool allocatorPolicySet = (quiverbed::keepFreedMemoryForReuse(), true);
+
+long statusField(const std::string& name) {
     std::ifstream status("/proc/self/status");
     std::string key;
-    long kib = 0;
+    long value = 0;
     while (status >> key) {
-        if (key == "VmRSS:") status >> kib;
+        if (key == name) status >> value;
         status.ignore(4096, '\n');
     }
-    return static_cast<double>(kib) / 1024.0;
+    return value;
 }
+
+double residentMiB() { return static_cast<double>(statusField("VmRSS:")) / 1024.0; }
+long threadCount() { return statusField("Threads:"); }
 
 double heapInUseMiB() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
 // What the allocator holds from the system, in use or not: tells its share of the resident memory from the rest.
 double heapHeldMiB() {
     const auto info = mallinfo2();
     return static_cast<double>(info.arena + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// The allocator's heaps (arenas): each keeps the free end of its memory after a trim.
+int heapCount() {
+    char* text = nullptr;
+    std::size_t size = 0;
+    FILE* stream = open_memstream(&text, &size);
+    if (stream == nullptr) return 0;
+    malloc_info(0, stream);
+    std::fclose(stream);
+    int count = 0;
+    for (std::string_view rest(text, size); rest.find("<heap nr=") != std::string_view::npos; ++count) {
+        rest.remove_prefix(rest.find("<heap nr=") + 1);
+    }
+    std::free(text);
+    return count;
 }
 
 template <typename Condition>
@@ -60,8 +86,26 @@ void turnFor(std::chrono::milliseconds duration) {
     while (Clock::now() < until) g_main_context_iteration(nullptr, FALSE);
 }
 
+// Read once the resident memory stops moving, past what the workers and web views let go of late. The web engine
+// still holds the capture's script values (the page's text, about 3 MB each) until its own script heap next
+// collects, which waiting does not bring about: a reading finds none to four of them, so a round can read up to
+// 12 MB above the one before without keeping anything more. The figure over the first round tells them apart.
+double settledResidentMiB() {
+    constexpr auto kLongest = std::chrono::seconds(10);
+    constexpr double kStillMiB = 0.5;
+    const auto deadline = Clock::now() + kLongest;
+    double resident = residentMiB();
+    while (Clock::now() < deadline) {
+        turnFor(std::chrono::milliseconds(1000));
+        const double next = residentMiB();
+        const bool still = next - resident < kStillMiB && resident - next < kStillMiB;
+        resident = next;
+        if (still) break;
+    }
+    return resident;
+}
+
 void BM_WindowRounds(benchmark::State& state) {
-    quiverbed::keepFreedMemoryForReuse();  // as the program's start does
     quiverbed::testing::LocalHTTPServer server;
     const auto page = quiverbed::bench::syntheticPage(1536 * 1024);
     server.fallback([&](const quiverbed::testing::RecordedRequest& request)
@@ -78,10 +122,11 @@ void BM_WindowRounds(benchmark::State& state) {
 
     for (auto _ : state) {
         auto windows = std::make_unique<MainWindows>(*application);
-        std::printf("before      heap %7.1f MiB  held %7.1f MiB  resident %7.1f MiB\n", heapInUseMiB(), heapHeldMiB(),
-                    residentMiB());
+        std::printf("before      heap %7.1f MiB  held %7.1f MiB  resident %7.1f MiB  threads %3ld  heaps %2d\n",
+                    heapInUseMiB(), heapHeldMiB(), residentMiB(), threadCount(), heapCount());
         double firstResident = 0;
         double previousResident = 0;
+        double mostOverFirst = 0;
         for (int round = 1; round <= kRounds; ++round) {
             auto& window = windows->open(ReaderView::Shared{bookmarks, settings, workers.compute, {}, {},
                                                             workers.inspections->lane()});
@@ -97,13 +142,17 @@ void BM_WindowRounds(benchmark::State& state) {
             window.close();
             turnUntil([&] { return windows->size() == 0; });
             turnFor(std::chrono::milliseconds(1500));  // past the window's late release
-            const double resident = residentMiB();
-            std::printf("round %d     heap %7.1f MiB  held %7.1f MiB  resident %7.1f MiB  added %+6.1f MiB\n", round,
-                        heapInUseMiB(), heapHeldMiB(), resident, round == 1 ? 0.0 : resident - previousResident);
-            std::fflush(stdout);
+            const double resident = settledResidentMiB();
             if (round == 1) firstResident = resident;
+            std::printf("round %d     heap %7.1f MiB  held %7.1f MiB  resident %7.1f MiB  threads %3ld  heaps %2d  "
+                        "added %+6.1f MiB  over first %+6.1f MiB\n",
+                        round, heapInUseMiB(), heapHeldMiB(), resident, threadCount(), heapCount(),
+                        round == 1 ? 0.0 : resident - previousResident, resident - firstResident);
+            std::fflush(stdout);
             previousResident = resident;
+            mostOverFirst = std::max(mostOverFirst, resident - firstResident);
         }
+        state.counters["mostOverFirstMiB"] = mostOverFirst;
         state.counters["residentAfterFirstMiB"] = firstResident;
         state.counters["addedPerLaterRoundMiB"] = (previousResident - firstResident) / (kRounds - 1);
         windows.reset();

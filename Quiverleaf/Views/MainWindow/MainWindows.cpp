@@ -1,5 +1,7 @@
 #include "Quiverleaf/Views/MainWindow/MainWindows.h"
 
+#include <algorithm>
+
 #include <glibmm/main.h>
 #include <gtkmm/windowgroup.h>
 
@@ -39,12 +41,12 @@ void MainWindows::closeAll() {
 
 void MainWindows::release(Gtk::Window* window) {
     // Only compared, never followed: another kind of window, or one already gone, matches none.
-    const auto released =
-        std::erase_if(windows_, [window](const auto& open) { return static_cast<Gtk::Window*>(open.get()) == window; });
+    const auto held = std::find_if(windows_.begin(), windows_.end(),
+                                   [window](const auto& open) { return static_cast<Gtk::Window*>(open.get()) == window; });
+    if (held == windows_.end()) return;
     // The allocator would keep most of what a window held for reuse that may never come. What the workers and
     // the web views still let go of afterwards goes back a moment later.
-    if (released == 0) return;
-    quiverbed::returnFreedMemory();
+    quiverbed::returnFreedMemory([&] { windows_.erase(held); });
     Glib::signal_timeout().connect_once([] { quiverbed::returnFreedMemory(); }, kLateReleaseMilliseconds);
 }
 

@@ -1,0 +1,71 @@
+#include "QuiverbedCore/System/AllocatorPolicy.h"
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <barrier>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+int heapCount() {
+    char* text = nullptr;
+    std::size_t size = 0;
+    FILE* stream = open_memstream(&text, &size);
+    if (stream == nullptr) return -1;
+    malloc_info(0, stream);
+    std::fclose(stream);
+    int count = 0;
+    for (std::string_view rest(text, size); rest.find("<heap nr=") != std::string_view::npos; ++count) {
+        rest.remove_prefix(rest.find("<heap nr=") + 1);
+    }
+    std::free(text);
+    return count;
+}
+
+// Threads that each hold a block until all hold one, as a window's and the web engine's threads do at once.
+void allocateOnThreadsAtOnce(int count) {
+    std::barrier allHold(count);
+    std::vector<std::jthread> threads;
+    for (int n = 0; n < count; ++n) {
+        threads.emplace_back([&allHold] {
+            void* block = std::malloc(std::size_t{1} << 20);
+            allHold.arrive_and_wait();
+            std::free(block);
+        });
+    }
+}
+
+TEST(AllocatorPolicy, ThreadsShareTheBoundedHeaps) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers bring an allocator of their own";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // In a fresh process: the allocator fixes its number of heaps when a second thread first allocates, which
+    // the tests before this one may have done.
+    EXPECT_EXIT(
+        {
+            quiverbed::keepFreedMemoryForReuse();
+            allocateOnThreadsAtOnce(8);
+            const int heaps = heapCount();
+            std::fprintf(stderr, "heaps: %d\n", heaps);
+            std::_Exit(heaps >= 1 && heaps <= quiverbed::kMaximumHeaps ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "heaps: ");
+}
+
+}  // namespace
