@@ -21,4 +21,15 @@ std::string shortenedInTheMiddle(std::string_view value, std::size_t maximumByte
     return shortened;
 }
 
+std::string shortenedAtTheEnd(std::string_view value, std::size_t maximumBytes) {
+    if (value.size() <= maximumBytes) return std::string(value);
+    if (maximumBytes <= kElision.size()) return std::string(kElision);
+    std::size_t end = maximumBytes - kElision.size();
+    while (end > 0 && continuesCharacter(value[end])) --end;
+    std::string shortened;
+    shortened.reserve(maximumBytes);
+    shortened.append(value.substr(0, end)).append(kElision);
+    return shortened;
+}
+
 }  // namespace quiverleaf

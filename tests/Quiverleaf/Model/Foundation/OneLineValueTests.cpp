@@ -41,5 +41,29 @@ TEST(OneLineValueTest, ATenThousandCharacterAddressIsBoundedForALabel) {
     EXPECT_TRUE(shown.ends_with("aaa&end=1"));
 }
 
+TEST(OneLineValueTest, KeepsShortTextsAndEndsLongOnesWithAnEllipsis) {
+    struct Case {
+        const char* name;
+        std::string value;
+        std::size_t maximum;
+        std::string expected;
+    };
+    const std::string euro = "\u20AC";  // three bytes
+    const Case cases[] = {
+        {"empty", "", 10, ""},
+        {"exactly at the bound", "abcdefghij", 10, "abcdefghij"},
+        {"one past the bound", "abcdefghijk", 10, "abcdefg…"},
+        {"never cuts a character", "abcde" + euro + euro + "xyz", 10, "abcde…"},
+        {"a bound too small for anything but the mark", "abcdef", 2, "…"},
+    };
+    for (const auto& test : cases) {
+        const auto shortened = shortenedAtTheEnd(test.value, test.maximum);
+        EXPECT_EQ(shortened, test.expected) << test.name;
+        EXPECT_LE(shortened.size(), std::max<std::size_t>(test.maximum, 3)) << test.name;
+    }
+    const auto title = shortenedAtTheEnd(std::string(100000, 'x'));
+    EXPECT_EQ(title.size(), kMaximumWrappedBytes);
+}
+
 }  // namespace
 }  // namespace quiverleaf
