@@ -166,6 +166,10 @@ void measure(benchmark::State& state, Shape shape) {
             report->list().scrollToY(report->list().rectOfRow(static_cast<std::size_t>(row - ids.begin())).y);
             Step scrolled{milliseconds(Clock::now() - start), threadMilliseconds() - startProcessor};
             scrolled.atLeast(untilNextFrame(window));
+            if (std::getenv("QUIVERLEAF_BENCH_STEPS")) {
+                std::fprintf(stderr, "  %s %.1f/%.1f\n", std::string(rawValue(pane)).c_str(), scrolled.wall,
+                             scrolled.processor);
+            }
             section.atLeast(scrolled);
         }
         state.SetIterationTime((applied.wall + first.wall + section.wall) / 1000.0);

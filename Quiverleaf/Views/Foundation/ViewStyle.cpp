@@ -192,7 +192,7 @@ void copyWholeText(GtkLabel* label, gpointer) {
 void forgetWholeText(gpointer text) { delete static_cast<std::string*>(text); }
 
 std::string boundedText(const Gtk::Label& label, const std::string& text) {
-    if (label.get_wrap()) return shortenedAtTheEnd(text, kMaximumWrappedBytes);
+    if (label.get_wrap()) return shortenedForWrapping(text);
     if (label.get_ellipsize() == Pango::EllipsizeMode::MIDDLE) return shortenedInTheMiddle(text, kMaximumOneLineBytes);
     return shortenedAtTheEnd(text, kMaximumOneLineBytes);
 }

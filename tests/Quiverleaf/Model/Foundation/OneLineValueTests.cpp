@@ -65,5 +65,29 @@ TEST(OneLineValueTest, KeepsShortTextsAndEndsLongOnesWithAnEllipsis) {
     EXPECT_EQ(title.size(), kMaximumWrappedBytes);
 }
 
+TEST(OneLineValueTest, AWrappedTextKeepsItsWordsAndTheEndsOfLongRuns) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
+    const std::string run = std::string(kMaximumUnbrokenBytes, 'x');
+    const std::string longRun = "https://example.com/" + std::string(1000, 'a') + "/end";
+    const Case cases[] = {
+        {"words", "a title of some words", "a title of some words"},
+        {"a run at the bound", "see " + run + " here", "see " + run + " here"},
+        {"a run one past the bound", "see " + run + "y here", "see " + shortenedInTheMiddle(run + "y", kMaximumUnbrokenBytes) + " here"},
+        {"an address inside a message", "Could not load " + longRun + ".\nTry again.",
+         "Could not load " + shortenedInTheMiddle(longRun + ".", kMaximumUnbrokenBytes) + "\nTry again."},
+    };
+    for (const auto& test : cases) EXPECT_EQ(shortenedForWrapping(test.text), test.expected) << test.name;
+
+    std::string description;
+    while (description.size() < 100000) description += "lorem ipsum dolor sit amet ";
+    const auto shown = shortenedForWrapping(description);
+    EXPECT_LE(shown.size(), kMaximumWrappedBytes);
+    EXPECT_TRUE(shown.starts_with("lorem ipsum dolor sit amet lorem"));
+}
+
 }  // namespace
 }  // namespace quiverleaf

@@ -99,7 +99,11 @@ TEST(BoundedLabelText, EachKindOfLabelHoldsAtMostItsBound) {
     window.set_child(*column);
     window.present();
     for (const auto& test : cases) {
-        const std::string atBound = std::string(test.bound - 1, 'a') + "z";
+        // Words for wrapping labels, which also shorten a long run without a space.
+        std::string atBound;
+        while (atBound.size() < test.bound - 1) atBound += test.style.singleLine ? "a" : "abcd ";
+        atBound.resize(test.bound - 1);
+        atBound += "z";
         auto* exact = ViewStyle::makeLabel(atBound, test.style);
         EXPECT_EQ(exact->get_text().raw(), atBound) << test.kind;
 
@@ -109,8 +113,8 @@ TEST(BoundedLabelText, EachKindOfLabelHoldsAtMostItsBound) {
         ASSERT_TRUE(waitUntilDrawn(window));
         const auto shown = past->get_text().raw();
         EXPECT_LE(shown.size(), test.bound) << test.kind;
-        EXPECT_TRUE(shown.ends_with(test.keepsTheEnd ? "aazy" : "aa…")) << test.kind;
-        EXPECT_NE(shown.find("…"), std::string::npos) << test.kind;
+        EXPECT_TRUE(shown.starts_with(atBound.substr(0, 40))) << test.kind;
+        EXPECT_TRUE(shown.ends_with(test.keepsTheEnd ? "zy" : "…")) << test.kind;
         const auto copied = copyWhole(*past);
         ASSERT_TRUE(copied) << test.kind;
         EXPECT_EQ(*copied, onePast) << test.kind;
@@ -122,6 +126,16 @@ TEST(BoundedLabelText, EachKindOfLabelHoldsAtMostItsBound) {
         g_object_ref_sink(exact->gobj());
         g_object_unref(exact->gobj());
     }
+    // A long run without a space keeps its ends inside a wrapping text, which stays whole around it.
+    const std::string address = "https://example.com/?q=" + std::string(10000, 'a') + "&end=1";
+    auto* message = ViewStyle::makeLabel("Could not load " + address + " in time.", {.selectable = true});
+    const auto shown = message->get_text().raw();
+    EXPECT_TRUE(shown.starts_with("Could not load https://example.com/?q=aaa"));
+    EXPECT_TRUE(shown.ends_with("aaa&end=1 in time."));
+    EXPECT_LE(shown.size(), std::string("Could not load ").size() + kMaximumUnbrokenBytes + std::string(" in time.").size());
+    g_object_ref_sink(message->gobj());
+    g_object_unref(message->gobj());
+
     Gtk::Button button;
     ViewStyle::setTooltip(button, std::string(100000, 'a'));
     EXPECT_LE(button.get_tooltip_text().bytes(), kMaximumTooltipBytes);
