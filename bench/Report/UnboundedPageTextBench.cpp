@@ -62,7 +62,7 @@ std::string page(const std::string& head, const std::string& body) {
            "<p>End of the page with <a href=/about>a short link</a>.</p></body></html>";
 }
 
-enum class Shape { title, description, addresses, openGraph, headings, linkTexts, alternativeTexts, jsonLD, all };
+enum class Shape { none, title, description, addresses, openGraph, headings, linkTexts, alternativeTexts, jsonLD, all };
 
 std::string hostile(Shape shape) {
     const std::string title = "<title>" + words(100000) + "</title>";
@@ -79,6 +79,7 @@ std::string hostile(Shape shape) {
                                std::string(20000, 'X') + "\",\"@id\":\"" + kLongURL + "\",\"name\":\"" + words(50000) +
                                "\",\"description\":\"" + words(100000) + "\"}</script>";
     switch (shape) {
+        case Shape::none: return page("<title>Page</title>", "<h1>Heading</h1><p>See <a href=/next>the next page</a>.</p>");
         case Shape::title: return page(title, "<h1>Heading</h1>");
         case Shape::description: return page("<title>Page</title>" + description, "<h1>Heading</h1>");
         case Shape::addresses: return page("<title>Page</title>" + addresses, "<h1>Heading</h1>");
@@ -195,6 +196,7 @@ void measure(benchmark::State& state, Shape shape) {
     }
 }
 
+void BM_ShortValues(benchmark::State& state) { measure(state, Shape::none); }
 void BM_Title(benchmark::State& state) { measure(state, Shape::title); }
 void BM_Description(benchmark::State& state) { measure(state, Shape::description); }
 void BM_CanonicalAndOpenGraphAddresses(benchmark::State& state) { measure(state, Shape::addresses); }
@@ -205,6 +207,8 @@ void BM_AlternativeText(benchmark::State& state) { measure(state, Shape::alterna
 void BM_JSONLDNamesAndTypes(benchmark::State& state) { measure(state, Shape::jsonLD); }
 void BM_Everything(benchmark::State& state) { measure(state, Shape::all); }
 
+// The same report with short values, for comparison.
+BENCHMARK(BM_ShortValues)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Title)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Description)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_CanonicalAndOpenGraphAddresses)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
