@@ -32,7 +32,7 @@ std::string shortenedForWrapping(std::string_view text) {
         while (end < text.size() && isSpace(text[end]) == space) ++end;
         const auto run = text.substr(at, end - at);
         if (space || run.size() <= kMaximumUnbrokenBytes) shown.append(run);
-        else shown.append(shortenedInTheMiddle(run, kMaximumUnbrokenBytes));
+        else shown.append(shortenedAtTheEnd(run, kMaximumUnbrokenBytes));
         at = end;
     }
     if (at < text.size()) shown.append(text.substr(at, 1));  // so that the cut below marks the rest as left out

@@ -17,8 +17,8 @@ inline constexpr std::size_t kMaximumTooltipBytes = 256;
 // A wrapped text a reader reads at a glance (a title, a description, an alt text, an evidence quote): some
 // lines of it, never 100 KB.
 inline constexpr std::size_t kMaximumWrappedBytes = 1024;
-// A run without a space wraps at characters, and laying it out costs many times what words cost: a long address
-// or identifier inside a wrapped text keeps its ends.
+// A run without a space wraps at characters, and laying it out costs many times what words cost: a long address,
+// identifier or encoded value inside a wrapped text shows its start.
 inline constexpr std::size_t kMaximumUnbrokenBytes = 160;
 
 // The value when it has at most maximumBytes bytes; otherwise its start and end, cut at character boundaries,
@@ -28,7 +28,7 @@ std::string shortenedInTheMiddle(std::string_view value, std::size_t maximumByte
 // in at most maximumBytes bytes.
 std::string shortenedAtTheEnd(std::string_view value, std::size_t maximumBytes = kMaximumWrappedBytes);
 // A text for a wrapping label: shortened at the end to kMaximumWrappedBytes, and each run without a space longer
-// than kMaximumUnbrokenBytes shortened in the middle to that.
+// than kMaximumUnbrokenBytes shortened at its end to that.
 std::string shortenedForWrapping(std::string_view text);
 
 }  // namespace quiverleaf

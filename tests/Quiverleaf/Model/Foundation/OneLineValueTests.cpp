@@ -76,9 +76,9 @@ TEST(OneLineValueTest, AWrappedTextKeepsItsWordsAndTheEndsOfLongRuns) {
     const Case cases[] = {
         {"words", "a title of some words", "a title of some words"},
         {"a run at the bound", "see " + run + " here", "see " + run + " here"},
-        {"a run one past the bound", "see " + run + "y here", "see " + shortenedInTheMiddle(run + "y", kMaximumUnbrokenBytes) + " here"},
+        {"a run one past the bound", "see " + run + "y here", "see " + shortenedAtTheEnd(run + "y", kMaximumUnbrokenBytes) + " here"},
         {"an address inside a message", "Could not load " + longRun + ".\nTry again.",
-         "Could not load " + shortenedInTheMiddle(longRun + ".", kMaximumUnbrokenBytes) + "\nTry again."},
+         "Could not load " + shortenedAtTheEnd(longRun + ".", kMaximumUnbrokenBytes) + "\nTry again."},
     };
     for (const auto& test : cases) EXPECT_EQ(shortenedForWrapping(test.text), test.expected) << test.name;
 

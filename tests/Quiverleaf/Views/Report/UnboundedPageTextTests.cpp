@@ -126,12 +126,12 @@ TEST(BoundedLabelText, EachKindOfLabelHoldsAtMostItsBound) {
         g_object_ref_sink(exact->gobj());
         g_object_unref(exact->gobj());
     }
-    // A long run without a space keeps its ends inside a wrapping text, which stays whole around it.
+    // A long run without a space shows its start inside a wrapping text, which stays whole around it.
     const std::string address = "https://example.com/?q=" + std::string(10000, 'a') + "&end=1";
     auto* message = ViewStyle::makeLabel("Could not load " + address + " in time.", {.selectable = true});
     const auto shown = message->get_text().raw();
     EXPECT_TRUE(shown.starts_with("Could not load https://example.com/?q=aaa"));
-    EXPECT_TRUE(shown.ends_with("aaa&end=1 in time."));
+    EXPECT_TRUE(shown.ends_with("aaa… in time."));
     EXPECT_LE(shown.size(), std::string("Could not load ").size() + kMaximumUnbrokenBytes + std::string(" in time.").size());
     g_object_ref_sink(message->gobj());
     g_object_unref(message->gobj());
