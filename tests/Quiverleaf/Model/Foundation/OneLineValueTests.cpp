@@ -65,7 +65,7 @@ TEST(OneLineValueTest, KeepsShortTextsAndEndsLongOnesWithAnEllipsis) {
     EXPECT_EQ(title.size(), kMaximumWrappedBytes);
 }
 
-TEST(OneLineValueTest, AWrappedTextKeepsItsWordsAndTheEndsOfLongRuns) {
+TEST(OneLineValueTest, AWrappedTextKeepsItsWordsAndTheStartOfLongRuns) {
     struct Case {
         const char* name;
         std::string text;
