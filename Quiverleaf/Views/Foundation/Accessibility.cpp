@@ -2,19 +2,23 @@
 
 #include <gtk/gtk.h>
 
+#include "Quiverleaf/Model/Foundation/OneLineValue.h"
+
 namespace quiverleaf::Accessibility {
 
 namespace {
 constexpr const char* kSecondaryKey = "quiverleaf-secondary-action";
 }
 
+// A name may quote a page's heading or link text of any length; a screen reader reads it in one breath.
 void setName(Gtk::Widget& widget, const std::string& name) {
-    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, name.c_str(), -1);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   shortenedInTheMiddle(name).c_str(), -1);
 }
 
 void setDescription(Gtk::Widget& widget, const std::string& description) {
     gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
-                                   description.c_str(), -1);
+                                   shortenedAtTheEnd(description).c_str(), -1);
 }
 
 void setHidden(Gtk::Widget& widget, bool hidden) {

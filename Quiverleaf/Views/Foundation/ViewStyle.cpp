@@ -166,38 +166,69 @@ void apply(Gtk::Label& label, const LabelStyle& style) {
 
 Gtk::Label* makeLabel(const std::string& text, const LabelStyle& style) {
     auto* label = Gtk::make_managed<Gtk::Label>();
-    label->set_text(text);
     apply(*label, style);
+    setText(*label, text);
     return label;
 }
 
 namespace {
-// A copy of the whole label is a copy of the whole value, though the label holds only its ends.
-void copyWholeValue(GtkLabel* label, gpointer value) {
+// The whole text of a label that shows only part of it, kept on the label itself so that a later setText replaces
+// it and the label's end frees it.
+constexpr const char* kWholeTextKey = "quiverleaf-whole-text";
+constexpr const char* kCopiesWholeTextKey = "quiverleaf-copies-whole-text";
+
+// A copy of the whole label is a copy of the whole value, though the label holds only part of it. GTK keeps the
+// selection of a label ellipsized at its end within what it shows, so there a selection from the start counts.
+void copyWholeText(GtkLabel* label, gpointer) {
+    const auto* whole = static_cast<const std::string*>(g_object_get_data(G_OBJECT(label), kWholeTextKey));
     int start = 0, end = 0;
-    if (!gtk_label_get_selection_bounds(label, &start, &end) || start != 0 ||
-        end != g_utf8_strlen(gtk_label_get_text(label), -1))
-        return;
-    gdk_clipboard_set_text(gtk_widget_get_clipboard(GTK_WIDGET(label)), static_cast<std::string*>(value)->c_str());
+    if (!whole || !gtk_label_get_selection_bounds(label, &start, &end) || start != 0) return;
+    const bool cutAtTheEnd = gtk_label_get_ellipsize(label) == PANGO_ELLIPSIZE_END;
+    if (end != g_utf8_strlen(gtk_label_get_text(label), -1) && !cutAtTheEnd) return;
+    gdk_clipboard_set_text(gtk_widget_get_clipboard(GTK_WIDGET(label)), whole->c_str());
     g_signal_stop_emission_by_name(label, "copy-clipboard");
 }
 
-void forgetWholeValue(gpointer value, GClosure*) { delete static_cast<std::string*>(value); }
+void forgetWholeText(gpointer text) { delete static_cast<std::string*>(text); }
+
+std::string boundedText(const Gtk::Label& label, const std::string& text) {
+    if (label.get_wrap()) return shortenedForWrapping(text);
+    if (label.get_ellipsize() == Pango::EllipsizeMode::MIDDLE) return shortenedInTheMiddle(text, kMaximumOneLineBytes);
+    return shortenedAtTheEnd(text, kMaximumOneLineBytes);
+}
 }  // namespace
+
+void setText(Gtk::Label& label, const std::string& text) {
+    auto shown = boundedText(label, text);
+    auto* object = G_OBJECT(label.gobj());
+    if (shown.size() == text.size()) {
+        g_object_set_data(object, kWholeTextKey, nullptr);
+    } else {
+        g_object_set_data_full(object, kWholeTextKey, new std::string(text), forgetWholeText);
+        if (!g_object_get_data(object, kCopiesWholeTextKey)) {
+            g_signal_connect(object, "copy-clipboard", G_CALLBACK(copyWholeText), nullptr);
+            g_object_set_data(object, kCopiesWholeTextKey, GINT_TO_POINTER(1));
+        }
+    }
+    if (label.get_text().raw() != shown) label.set_text(shown);
+}
+
+void setTooltip(Gtk::Widget& widget, const std::string& text) {
+    widget.set_tooltip_text(shortenedInTheMiddle(text, kMaximumTooltipBytes));
+}
 
 Gtk::Label* makeValueLabel(const std::string& value, LabelStyle style) {
     style.singleLine = true;
     style.lines = std::nullopt;
     style.ellipsize = Pango::EllipsizeMode::MIDDLE;
     style.selectable = true;
-    const auto shown = shortenedInTheMiddle(value);
-    auto* label = makeLabel(shown, style);
-    label->set_tooltip_text(shortenedInTheMiddle(value, kMaximumTooltipBytes));
-    if (shown.size() != value.size()) {
-        g_signal_connect_data(label->gobj(), "copy-clipboard", G_CALLBACK(copyWholeValue), new std::string(value),
-                              forgetWholeValue, GConnectFlags{});
-    }
+    auto* label = makeLabel(value, style);
+    setTooltip(*label, value);
     return label;
+}
+
+Gtk::Label* makePageValueLabel(const std::string& value, const LabelStyle& style) {
+    return value.size() > kMaximumOneLineBytes ? makeValueLabel(value, style) : makeLabel(value, style);
 }
 
 void installStyles() {

@@ -39,9 +39,20 @@ struct LabelStyle {
 // A leading-aligned label with the text as plain text.
 void apply(Gtk::Label& label, const LabelStyle& style);
 Gtk::Label* makeLabel(const std::string& text, const LabelStyle& style);
+// Every text a label shows goes in here: a text from a page or an address may run to any length, and a label lays
+// out all it holds. A label on one line holds at most kMaximumOneLineBytes of it (its ends when it is ellipsized
+// in the middle, its start otherwise), a wrapping one at most kMaximumWrappedBytes. A copy of the whole label
+// copies the whole text. Set the label's style first: it decides the bound.
+void setText(Gtk::Label& label, const std::string& text);
+// A tooltip wraps and is laid out whole too: at most kMaximumTooltipBytes, shortened in the middle.
+void setTooltip(Gtk::Widget& widget, const std::string& text);
 // A value a page controls that may run to any length, such as an address: on one line, shortened in the middle,
 // selectable. The tooltip shows it, and a copy of the whole label copies it, whole.
 Gtk::Label* makeValueLabel(const std::string& value, LabelStyle style);
+// A value a page gave that is usually short (a title, a description, an address in a table): wrapped in the
+// style while it is, on one line as makeValueLabel past kMaximumOneLineBytes, since a wrapping label lays its
+// text out again at every width it is measured at.
+Gtk::Label* makePageValueLabel(const std::string& value, const LabelStyle& style);
 
 // The application's style sheet, installed once for the default display.
 void installStyles();

@@ -153,12 +153,12 @@ void ImageViewerContent::update() {
     picture_.set_visible(image_ != nullptr);
     if (image_) picture_.set_paintable(textureOf(image_));
     errorLabel_.set_visible(!image_ && error_);
-    errorLabel_.set_text(error_.value_or(""));
+    ViewStyle::setText(errorLabel_, error_.value_or(""));
     progress_.set_visible(!image_ && !error_);
     spinner_.set_spinning(!image_ && !error_);
     download_.set_sensitive(resource_.has_value());
     saveErrorLabel_.set_visible(saveError_.has_value());
-    saveErrorLabel_.set_text(saveError_.value_or(""));
+    ViewStyle::setText(saveErrorLabel_, saveError_.value_or(""));
     stateChanged_.emit();
 }
 

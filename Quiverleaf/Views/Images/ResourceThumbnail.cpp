@@ -98,7 +98,7 @@ void ResourceThumbnail::setState(ResourceThumbnailState state) {
     symbol_.set_from_icon_name(ViewStyle::iconName(state_.symbol(configuration_.placeholderSymbol)));
     spinner_.set_visible(layer == ResourceThumbnailState::Layer::progress);
     spinner_.set_spinning(layer == ResourceThumbnailState::Layer::progress);
-    set_tooltip_text(state_.helpText(configuration_.inlineSVG.has_value()));
+    ViewStyle::setTooltip(*this, state_.helpText(configuration_.inlineSVG.has_value()));
     const auto label = state_.accessibilityLabel();
     Accessibility::setName(*this, label);
     canvas_.queue_draw();

@@ -32,7 +32,7 @@ Gtk::Widget* labelledValue(const std::string& label, const std::string& value, i
     box->append(*ViewStyle::makeLabel(label, {.size = ViewStyle::pointSize(TextRole::caption2), .secondary = true}));
     const ViewStyle::LabelStyle style{.size = ViewStyle::pointSize(TextRole::caption), .monospace = true,
                                       .selectable = true};
-    box->append(oneLine ? *ViewStyle::makeValueLabel(value, style) : *ViewStyle::makeLabel(value, style));
+    box->append(oneLine ? *ViewStyle::makeValueLabel(value, style) : *ViewStyle::makePageValueLabel(value, style));
     return box;
 }
 

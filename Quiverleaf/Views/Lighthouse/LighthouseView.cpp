@@ -10,6 +10,7 @@
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Foundation/AtomicFileWriter.h"
 #include "Quiverleaf/Model/Lighthouse/LighthouseSheetPresentation.h"
+#include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
 namespace quiverleaf {
 namespace {
@@ -54,8 +55,9 @@ void styleWrapping(Gtk::Label& label, std::initializer_list<const char*> classes
 }
 
 Gtk::Label* wrappingLabel(const std::string& value, std::initializer_list<const char*> classes) {
-    auto* label = Gtk::make_managed<Gtk::Label>(value);
+    auto* label = Gtk::make_managed<Gtk::Label>();
     styleWrapping(*label, classes);
+    ViewStyle::setText(*label, value);
     return label;
 }
 
@@ -79,10 +81,13 @@ LighthouseView::LighthouseView(Gtk::Window& parent, std::unique_ptr<LighthouseAu
     content_.set_margin(24);
     set_child(content_);
 
-    url_.set_text(model_->url());
+    // The audited address, on one line like every address the window shows.
     url_.set_selectable(true);
-    url_.set_wrap(true);
-    url_.set_wrap_mode(Pango::WrapMode::CHAR);
+    url_.set_wrap(false);
+    url_.set_single_line_mode(true);
+    url_.set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+    ViewStyle::setText(url_, model_->url());
+    ViewStyle::setTooltip(url_, model_->url());
     url_.set_xalign(0);
     url_.add_css_class("monospace");
     content_.append(url_);
@@ -260,7 +265,7 @@ void LighthouseView::update() {
         spinner_.stop();
     }
     errorBox_.set_visible(shown.error.has_value());
-    error_.set_text(shown.error.value_or(""));
+    ViewStyle::setText(error_, shown.error.value_or(""));
     note_.set_visible(shown.showsNote);
 
     if (model_->report() != shownReport_) {
@@ -300,7 +305,8 @@ void LighthouseView::showReport(const LighthouseReport& report) {
         name->set_hexpand(true);
         name->set_width_chars(20);
         row->append(*name);
-        auto* value = Gtk::make_managed<Gtk::Label>(metric.value);
+        auto* value = Gtk::make_managed<Gtk::Label>();
+        ViewStyle::setText(*value, metric.value);
         value->add_css_class("numeric");
         row->append(*value);
         rows->append(*row);

@@ -168,7 +168,7 @@ void ReaderSidebar::rebuildBookmarks() {
     for (const auto& bookmark : content.bookmarks) {
         auto* row = Gtk::make_managed<Gtk::ListBoxRow>();
         row->set_child(*labelRow("user-bookmarks-symbolic", bookmark.title));
-        row->set_tooltip_text(bookmark.url);
+        ViewStyle::setTooltip(*row, bookmark.url);
 
         // The context menu: one item that removes this bookmark by its id, whatever its title.
         auto* menu = Gtk::make_managed<Gtk::Popover>();

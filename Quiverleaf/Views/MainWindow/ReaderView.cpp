@@ -611,7 +611,8 @@ void ReaderView::updateProgress() {
 void ReaderView::updateErrorBanner() {
     // The reader model's message wins over the live browser's.
     const auto message = model_->error() ? model_->error() : browser_->error();
-    if (message && errorText_.get_text().raw() != *message) errorText_.set_text(*message);
+    // A message may quote the address it failed at, of any length.
+    if (message) ViewStyle::setText(errorText_, *message);
     setVisibleIfChanged(errorBanner_, message.has_value());
 }
 
@@ -715,8 +716,8 @@ void ReaderView::updateStatusLine() {
     const auto texts = readerStatusTexts(*model_);
     setVisibleIfChanged(statusLine_, texts.has_value());
     if (!texts) return;
-    statusProvenance_.set_text(texts->provenance);
-    statusProvenance_.set_tooltip_text(texts->provenance);
+    ViewStyle::setText(statusProvenance_, texts->provenance);
+    ViewStyle::setTooltip(statusProvenance_, texts->provenance);
     statusJavaScript_.set_text(texts->javaScript);
     statusTime_.set_text(texts->fetchTime.value_or(""));
     setVisibleIfChanged(statusTime_, texts->fetchTime.has_value());

@@ -312,7 +312,7 @@ Gtk::Widget* WebsitePreviews::metadataTable() {
         label->set_size_request(kTableLabelWidth, -1);
         label->set_valign(Gtk::Align::START);
         line->append(*label);
-        auto* value = ViewStyle::makeLabel(
+        auto* value = ViewStyle::makePageValueLabel(
             row.value, {.size = ViewStyle::pointSize(TextRole::caption), .monospace = true, .selectable = true});
         value->set_hexpand(true);
         value->set_valign(Gtk::Align::START);

@@ -1,6 +1,5 @@
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
 
-#include "Quiverleaf/Model/Foundation/OneLineValue.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/WidthClamp.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
@@ -33,9 +32,9 @@ PaneHeader::PaneHeader(const std::string& title, const std::string& detail)
 }
 
 MarkupBadge::MarkupBadge(const std::string& text) {
-    set_text(text);
     ViewStyle::apply(*this, {.size = kBadgeSize, .weight = kMedium, .monospace = true, .secondary = true,
                              .singleLine = true});
+    ViewStyle::setText(*this, text);
     add_css_class("quiverleaf-markup-badge");
     // A capsule hugs its text rather than filling the row it sits in.
     set_halign(Gtk::Align::START);
@@ -62,10 +61,9 @@ LabelValueRow::LabelValueRow(const std::string& label, const std::string& value)
     column->set_size_request(kLabelColumnWidth, -1);
     column->set_valign(Gtk::Align::START);
     append(*column);
-    // A value from the page may be an address of any length: past what a label lays out at once, on one line.
-    const ViewStyle::LabelStyle style{.size = ViewStyle::pointSize(ViewStyle::TextRole::subheadline), .selectable = true};
-    auto* valueView = value.size() > kMaximumOneLineBytes ? ViewStyle::makeValueLabel(value, style)
-                                                          : ViewStyle::makeLabel(value, style);
+    // A value from the page may be an address of any length.
+    auto* valueView = ViewStyle::makePageValueLabel(
+        value, {.size = ViewStyle::pointSize(ViewStyle::TextRole::subheadline), .selectable = true});
     valueView->set_hexpand(true);
     valueView->set_valign(Gtk::Align::START);
     append(*valueView);

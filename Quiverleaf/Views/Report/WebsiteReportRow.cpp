@@ -195,8 +195,8 @@ ReportHeadingButton::ReportHeadingButton(ReaderModel& model, const HeadingEntry&
 void ReportHeadingButton::bind(const HeadingEntry& heading) {
     blockID_ = heading.blockID;
     content_ = reportHeadingRowContent(heading);
-    badge_->set_text(content_.badge);
-    text_->set_text(content_.text);
+    ViewStyle::setText(*badge_, content_.badge);
+    ViewStyle::setText(*text_, content_.text);
     label_.set_margin_start(content_.indent);
     // A button with a composed child has no name of its own for assistive technologies.
     const auto name = content_.badge + " " + content_.text;

@@ -50,7 +50,7 @@ Gtk::Widget* markupLabelButton(const MarkupLabelButton& label, ReaderModel& mode
     button->set_child(*text);
     button->add_css_class("flat");
     button->add_css_class("quiverleaf-plain");
-    button->set_tooltip_text(label.help);
+    ViewStyle::setTooltip(*button, label.help);
     Accessibility::setName(*button, label.accessibilityLabel);
     button->set_halign(Gtk::Align::END);
     button->set_valign(Gtk::Align::START);

@@ -15,6 +15,7 @@ constexpr int kOverviewRowSpacing = 20;
 constexpr int kHeadingSpacing = 8;
 constexpr double kKickerSize = 10;
 constexpr double kTitleSize = 27;
+constexpr int kTitleLines = 4;
 using ViewStyle::kSemibold;
 
 using ViewStyle::TextRole;
@@ -31,8 +32,9 @@ OverviewHeader::OverviewHeader(const quiverbed::PageSnapshot& snapshot, std::sha
     auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kHeadingSpacing);
     heading->append(*ViewStyle::makeLabel(L10n::string(kKicker), {.size = kKickerSize, .weight = kSemibold,
                                                                  .monospace = true, .secondary = true}));
+    // A page's title is read at a glance: a title of any length keeps to a few lines, and copies whole.
     heading->append(*ViewStyle::makeLabel(content.title, {.size = kTitleSize, .weight = kSemibold,
-                                                          .selectable = true}));
+                                                          .selectable = true, .lines = kTitleLines}));
     heading->append(*ViewStyle::makeValueLabel(content.url, {.size = ViewStyle::pointSize(TextRole::subheadline),
                                                              .secondary = true}));
     heading->set_hexpand(true);

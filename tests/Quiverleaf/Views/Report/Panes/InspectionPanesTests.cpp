@@ -6,6 +6,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
+#include "Quiverleaf/Model/Foundation/OneLineValue.h"
 #include "Quiverleaf/Model/Report/Panes/InspectionFixtures.h"
 #include "Quiverleaf/Support/LogWatch.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
@@ -271,7 +272,7 @@ TEST(SchemaPaneTest, ALongValueIsShortenedAndCanBeShownAndCopiedWhole) {
     ASSERT_TRUE(waitUntilDrawn(window));
     const auto texts = shownTexts(*pane);
     for (const auto& text : texts) EXPECT_LE(text.size(), kMaximumLabelLineBytes + 3);
-    EXPECT_TRUE(contains(texts, *shortenedForLabel(image)));
+    EXPECT_TRUE(contains(texts, shortenedForWrapping(*shortenedForLabel(image))));
 
     auto* showWhole = findButton(*pane, "Show whole text");
     ASSERT_TRUE(showWhole);

@@ -1,0 +1,231 @@
+// A page whose every text a label could take runs to tens of kilobytes, at an address of 10,000 characters: no
+// label, tooltip or accessible name of the report holds more than its bound, and a copy still gives the whole.
+#include <gtest/gtest.h>
+#include <gtkmm/window.h>
+
+#include <chrono>
+#include <optional>
+#include <sstream>
+#include <algorithm>
+#include <string>
+
+#include "Quiverleaf/Model/Foundation/OneLineValue.h"
+#include "Quiverleaf/Model/Settings/ReaderPreferences.h"
+#include "Quiverleaf/Platform/MainLoopScheduler.h"
+#include "Quiverleaf/Support/MemorySettingsStore.h"
+#include "Quiverleaf/Support/ReaderModelHarness.h"
+#include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Foundation/ViewStyle.h"
+#include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
+#include "Quiverleaf/Views/Report/WebsiteReport.h"
+
+namespace quiverleaf {
+namespace UnboundedPageTextTests {
+
+using namespace std::chrono_literals;
+using testing::descendants;
+using testing::MemorySettingsStore;
+using testing::ReaderModelHarness;
+using testing::runMainLoopUntil;
+using testing::waitUntilDrawn;
+
+// Words with room to wrap, as a real title or description has, of the given length.
+std::string words(std::size_t bytes) {
+    static const std::string kWords = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod ";
+    std::string text;
+    while (text.size() < bytes) text += kWords;
+    text.resize(bytes);
+    return text;
+}
+
+const std::string kLongURL = "https://example.com/next?" + std::string(20000, 'z');
+const std::string kAddress = "https://example.com/page?q=" + std::string(10000, 'a') + "&end=1";
+
+std::string hostilePage() {
+    return "<html lang=en><head><title>" + words(100000) + "</title>"
+           "<meta name=description content='" + words(100000) + "'>"
+           "<link rel=canonical href='" + kLongURL + "'>"
+           "<meta name=robots content='index, follow, " + std::string(20000, 'x') + "'>"
+           "<meta property=og:title content='" + words(100000) + "'>"
+           "<meta property=og:description content='" + words(100000) + "'>"
+           "<meta property=og:url content='" + kLongURL + "'>"
+           "<meta property=og:image content='" + kLongURL + "'>"
+           "<meta property=og:image:alt content='" + words(50000) + "'>"
+           "<script type=application/ld+json>{\"@context\":\"https://schema.org\",\"@type\":\"Product" +
+           std::string(20000, 'X') + "\",\"@id\":\"" + kLongURL + "\",\"name\":\"" + words(50000) +
+           "\",\"description\":\"" + words(100000) + "\"}</script></head>"
+           "<body><h1>" + words(50000) + "</h1><h2>" + words(50000) + "</h2>"
+           "<p>See <a href='" + kLongURL + "'>" + words(50000) + "</a> and <a href=/short>" + words(50000) + "</a>.</p>"
+           "<img src='" + kLongURL + "' alt='" + words(50000) + "' title='" + words(50000) + "'>"
+           "<p>End.</p></body></html>";
+}
+
+std::string ancestry(Gtk::Widget& widget) {
+    std::ostringstream path;
+    for (auto* at = &widget; at; at = at->get_parent()) path << G_OBJECT_TYPE_NAME(at->gobj()) << " < ";
+    return path.str();
+}
+
+std::optional<std::string> copyWhole(Gtk::Label& label) {
+    label.select_region(0, -1);
+    g_signal_emit_by_name(label.gobj(), "copy-clipboard");
+    std::optional<std::string> copied;
+    auto clipboard = label.get_clipboard();
+    clipboard->read_text_async([&](Glib::RefPtr<Gio::AsyncResult>& result) {
+        copied = std::string(clipboard->read_text_finish(result));
+    });
+    runMainLoopUntil([&] { return copied.has_value(); });
+    return copied;
+}
+
+// Each kind of label at its bound and one past it: what it shows, and what a copy of the whole label gives.
+TEST(BoundedLabelText, EachKindOfLabelHoldsAtMostItsBound) {
+    struct Case {
+        const char* kind;
+        ViewStyle::LabelStyle style;
+        std::size_t bound;
+        bool keepsTheEnd;
+    };
+    const Case cases[] = {
+        {"wrapped", {.selectable = true}, kMaximumWrappedBytes, false},
+        {"wrapped to two lines", {.selectable = true, .lines = 2}, kMaximumWrappedBytes, false},
+        {"one line", {.selectable = true, .singleLine = true}, kMaximumOneLineBytes, false},
+        {"one line shortened in the middle",
+         {.selectable = true, .singleLine = true, .ellipsize = Pango::EllipsizeMode::MIDDLE},
+         kMaximumOneLineBytes, true},
+    };
+    Gtk::Window window;
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    window.set_child(*column);
+    window.present();
+    for (const auto& test : cases) {
+        // Words for wrapping labels, which also shorten a long run without a space.
+        std::string atBound;
+        while (atBound.size() < test.bound - 1) atBound += test.style.singleLine ? "a" : "abcd ";
+        atBound.resize(test.bound - 1);
+        atBound += "z";
+        auto* exact = ViewStyle::makeLabel(atBound, test.style);
+        EXPECT_EQ(exact->get_text().raw(), atBound) << test.kind;
+
+        const std::string onePast = atBound + "y";
+        auto* past = ViewStyle::makeLabel(onePast, test.style);
+        column->append(*past);
+        ASSERT_TRUE(waitUntilDrawn(window));
+        const auto shown = past->get_text().raw();
+        EXPECT_LE(shown.size(), test.bound) << test.kind;
+        EXPECT_TRUE(shown.starts_with(atBound.substr(0, 40))) << test.kind;
+        EXPECT_TRUE(shown.ends_with(test.keepsTheEnd ? "zy" : "…")) << test.kind;
+        const auto copied = copyWhole(*past);
+        ASSERT_TRUE(copied) << test.kind;
+        EXPECT_EQ(*copied, onePast) << test.kind;
+
+        // A later text that fits is shown and copied as it is.
+        ViewStyle::setText(*past, "short");
+        EXPECT_EQ(past->get_text().raw(), "short") << test.kind;
+        EXPECT_EQ(copyWhole(*past), "short") << test.kind;
+        g_object_ref_sink(exact->gobj());
+        g_object_unref(exact->gobj());
+    }
+    // A long run without a space shows its start inside a wrapping text, which stays whole around it.
+    const std::string address = "https://example.com/?q=" + std::string(10000, 'a') + "&end=1";
+    auto* message = ViewStyle::makeLabel("Could not load " + address + " in time.", {.selectable = true});
+    const auto shown = message->get_text().raw();
+    EXPECT_TRUE(shown.starts_with("Could not load https://example.com/?q=aaa"));
+    EXPECT_TRUE(shown.ends_with("aaa… in time."));
+    EXPECT_LE(shown.size(), std::string("Could not load ").size() + kMaximumUnbrokenBytes + std::string(" in time.").size());
+    g_object_ref_sink(message->gobj());
+    g_object_unref(message->gobj());
+
+    Gtk::Button button;
+    ViewStyle::setTooltip(button, std::string(100000, 'a'));
+    EXPECT_LE(button.get_tooltip_text().bytes(), kMaximumTooltipBytes);
+    window.close();
+}
+
+class UnboundedPageText : public ::testing::Test {
+protected:
+    UnboundedPageText() {
+        harness.pages[kAddress] = hostilePage();
+        harness.visit(kAddress);
+        report = std::make_unique<WebsiteReport>(harness.model, scheduler, *harness.dialogs, preferences);
+        window.set_default_size(1200, 800);
+        window.set_child(*report);
+        window.present();
+    }
+    ~UnboundedPageText() override { window.close(); }
+
+    ReaderModelHarness harness;
+    MainLoopScheduler scheduler;
+    MemorySettingsStore settings;
+    ReaderPreferences preferences{settings};
+    Gtk::Window window;
+    std::unique_ptr<WebsiteReport> report;
+};
+
+// Every row of every section, brought into view in turn: each label holds at most its bound. Paragraph and
+// heading texts of the page's content are read in full and laid out by the report list's own rows, not here.
+TEST_F(UnboundedPageText, NoLabelOfAnySectionHoldsMoreThanItsBound) {
+    ASSERT_TRUE(harness.model->snapshot());
+    ASSERT_TRUE(waitUntilDrawn(window));
+    auto& list = report->list();
+    const auto ids = report->rowIDs();
+    std::size_t checked = 0;
+    for (std::size_t row = 0; row < list.rowCount(); ++row) {
+        list.scrollRowToVisible(row);
+        list.layoutIfNeeded();
+        auto* widget = list.rowWidget(row);
+        ASSERT_NE(widget, nullptr) << ids[row];
+        for (auto* label : descendants<Gtk::Label>(*widget)) {
+            if (dynamic_cast<StyledTextLabel*>(label)) continue;
+            const auto bound = label->get_wrap() ? kMaximumWrappedBytes : kMaximumOneLineBytes;
+            EXPECT_LE(label->get_text().bytes(), bound) << ids[row] << ": " << ancestry(*label);
+            ++checked;
+        }
+        for (auto* view : descendants<Gtk::Widget>(*widget)) {
+            EXPECT_LE(view->get_tooltip_text().bytes(), kMaximumTooltipBytes) << ids[row] << ": " << ancestry(*view);
+        }
+    }
+    EXPECT_GT(checked, 0u);
+}
+
+// Where the page's own values are shown, shortened: selecting the whole label and copying it gives the whole value.
+TEST_F(UnboundedPageText, AShortenedValueCopiesWhole) {
+    ASSERT_TRUE(waitUntilDrawn(window));
+    struct Case {
+        const char* place;
+        const char* rowID;
+        std::string shownStart;
+        std::size_t wholeBytes;
+    };
+    const Case cases[] = {
+        {"overview title", "Overview", words(40), 100000},
+        {"overview address", "Overview", "https://example.com/page?q=aaa", kAddress.size()},
+        {"canonical in the previews' table", "sharing-previews", "https://example.com/next?zzz", kLongURL.size()},
+    };
+    auto& list = report->list();
+    const auto ids = report->rowIDs();
+    for (const auto& test : cases) {
+        const auto row = static_cast<std::size_t>(std::find(ids.begin(), ids.end(), test.rowID) - ids.begin());
+        ASSERT_LT(row, ids.size()) << test.place;
+        list.scrollRowToVisible(row);
+        runMainLoopUntil([&] {
+            list.layoutIfNeeded();
+            return list.rowWidget(row) != nullptr;
+        });
+        auto* widget = list.rowWidget(row);
+        ASSERT_NE(widget, nullptr) << test.place;
+        Gtk::Label* shown = nullptr;
+        for (auto* label : descendants<Gtk::Label>(*widget)) {
+            if (label->get_text().raw().starts_with(test.shownStart)) shown = label;
+        }
+        ASSERT_NE(shown, nullptr) << test.place;
+        EXPECT_LT(shown->get_text().bytes(), test.wholeBytes) << test.place;
+        if (!shown->get_selectable()) continue;
+        const auto copied = copyWhole(*shown);
+        ASSERT_TRUE(copied) << test.place;
+        EXPECT_EQ(copied->size(), test.wholeBytes) << test.place;
+    }
+}
+
+}  // namespace UnboundedPageTextTests
+}  // namespace quiverleaf
