@@ -99,7 +99,7 @@ SchemaPane::SchemaPane(ReaderModel& model, std::shared_ptr<const PageSnapshot> s
       entityCards_(
           kSchemaPaneSpacing, [this](std::size_t entity) { return entityCard(entity); },
           [this](std::size_t entity) {
-              return presentation_ ? estimatedCardHeight(presentation_->entities.at(entity)) : 0.0;
+              return entity < estimatedHeights_.size() ? estimatedHeights_[entity] : 0.0;
           }) {
     ViewStyle::installStyles();
     if (disclosures) expansions_.rememberIn(*disclosures, "schema");
@@ -135,7 +135,12 @@ void SchemaPane::rebuild() {
     // A new report may hold a new presentation, even at the same address: the cards start again.
     presentation_ = model_.schemaPresentation();
     entityCards_.reset();
-    filter_ = presentation_ ? SchemaEntityFilter(presentation_->entities) : SchemaEntityFilter();
+    filter_ = model_.schemaEntityFilter();
+    estimatedHeights_.clear();
+    if (presentation_) {
+        estimatedHeights_.reserve(presentation_->entities.size());
+        for (const auto& entity : presentation_->entities) estimatedHeights_.push_back(estimatedCardHeight(entity));
+    }
     append(*Gtk::make_managed<PaneHeader>(content_.title, content_.detail));
     append(*Gtk::make_managed<ExternalToolLinks>(*snapshot_, content_.tools, content_.toolsTitle));
     if (content_.summary) append(*summaryCard(*content_.summary));
@@ -149,7 +154,9 @@ void SchemaPane::rebuild() {
     }
 }
 
-void SchemaPane::filterEntities() { entityCards_.setItems(filter_.visible(model_.search())); }
+void SchemaPane::filterEntities() {
+    entityCards_.setItems(filter_ ? filter_->visible(model_.search()) : std::vector<std::size_t>{});
+}
 
 Gtk::Widget* SchemaPane::summaryCard(const SchemaVocabularySummary& summary) {
     auto* card = Gtk::make_managed<PaneCard>(kSummarySpacing);

@@ -49,9 +49,12 @@ private:
     ReaderModel& model_;
     const std::shared_ptr<const PageSnapshot> snapshot_;
     SchemaPaneContent content_;
-    // The model's presentation as of the last report, which the entity cards and the filter were made for.
+    // The model's presentation as of the last report, which the entity cards and the filter were made for; the
+    // filter is the model's, made with the presentation off the main loop.
     const SchemaPresentation* presentation_ = nullptr;
-    SchemaEntityFilter filter_;
+    const SchemaEntityFilter* filter_ = nullptr;
+    // Each entity card's estimated height, by entity, taken once per presentation.
+    std::vector<double> estimatedHeights_;
     LazyCardColumn entityCards_;
     InspectionWidgets::Expansions expansions_;
     std::vector<Gtk::Expander*> expanders_;
