@@ -127,7 +127,33 @@ std::vector<Gtk::Button*> SchemaPane::markupButtons() const {
     return buttons;
 }
 
+bool SchemaPane::showsSameAs(const PageSnapshot& snapshot) const {
+    const auto* presentation = model_.schemaPresentation();
+    if (!presentation_ || !presentation || !model_.schemaEntityFilter()) return false;
+    if (snapshot.provenance.finalURL != snapshot_->provenance.finalURL) return false;
+    if (presentation != presentation_ && !(*presentation == *presentation_)) return false;
+    return SchemaPaneContent::make(snapshot, presentation) == content_;
+}
+
+bool SchemaPane::adopt(std::shared_ptr<const PageSnapshot> snapshot) {
+    if (!snapshot || !showsSameAs(*snapshot)) return false;
+    snapshot_ = std::move(snapshot);
+    // The cards hold their own texts; only what makes new ones moves to the new report.
+    presentation_ = model_.schemaPresentation();
+    filter_ = model_.schemaEntityFilter();
+    filterEntities();
+    return true;
+}
+
 void SchemaPane::rebuild() {
+    // A report that shows the same, such as the capture this pane adopted, keeps the cards as they are.
+    if (const auto& shown = model_.snapshot(); shown && showsSameAs(*shown)) {
+        presentation_ = model_.schemaPresentation();
+        filter_ = model_.schemaEntityFilter();
+        filterEntities();
+        return;
+    }
+    ++rebuildCount_;
     content_ = SchemaPaneContent::make(*snapshot_, model_.schemaPresentation());
     expanders_.clear();
     while (auto* child = get_first_child()) remove(*child);
