@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 #include <optional>
 #include <utility>
 
@@ -40,7 +39,8 @@ void LazyCardColumn::disconnectClock() {
 
 void LazyCardColumn::setItems(std::vector<std::size_t> items) {
     items_ = std::move(items);
-    shown_ = std::unordered_set<std::size_t>(items_.begin(), items_.end());
+    shown_.assign(items_.empty() ? 0 : *std::max_element(items_.begin(), items_.end()) + 1, false);
+    for (const auto item : items_) shown_[item] = true;
     // Each item is estimated once here; the many measures of a frame then only add up.
     estimates_.clear();
     estimates_.reserve(items_.size());
@@ -51,7 +51,7 @@ void LazyCardColumn::setItems(std::vector<std::size_t> items) {
     }
     std::vector<std::size_t> gone;
     for (const auto& [item, card] : built_) {
-        if (!shown_.contains(item)) gone.push_back(item);
+        if (!isShown(item)) gone.push_back(item);
     }
     for (const auto item : gone) letGo(item);
     queue_resize();
@@ -101,7 +101,7 @@ double LazyCardColumn::totalHeight(int width) const {
     double total = estimatedTotal_;
     for (const auto& [item, card] : built_) total += heightOf(item, width) - estimate_(item);
     for (const auto& [item, height] : measured_) {
-        if (!built_.contains(item) && shown_.contains(item)) total += height - estimate_(item);
+        if (!built_.contains(item) && isShown(item)) total += height - estimate_(item);
     }
     if (!items_.empty()) total += static_cast<double>(spacing_) * static_cast<double>(items_.size() - 1);
     return total;
@@ -201,7 +201,7 @@ void LazyCardColumn::afterLayout() {
     bool changed = std::exchange(settleHeight_, false);
     for (const auto item : std::exchange(toLetGo_, {})) letGo(item);
     for (const auto item : std::exchange(toBuild_, {})) {
-        if (built_.contains(item) || !shown_.contains(item)) continue;
+        if (built_.contains(item) || !isShown(item)) continue;
         auto* card = create_(item);
         card->set_parent(*this);
         built_.emplace(item, card);

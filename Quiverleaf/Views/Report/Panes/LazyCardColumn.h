@@ -13,7 +13,6 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <gdkmm/frameclock.h>
@@ -55,6 +54,7 @@ protected:
 
 private:
     double heightOf(std::size_t item, int width) const;
+    bool isShown(std::size_t item) const { return item < shown_.size() && shown_[item]; }
     // heightOf the item at a position, with the estimate taken when the items were set.
     double heightAt(std::size_t index, int width) const;
     // The column's height at a width without a pass over every item: the sum of the estimates, corrected by the
@@ -74,7 +74,9 @@ private:
     Create create_;
     Estimate estimate_;
     std::vector<std::size_t> items_;
-    std::unordered_set<std::size_t> shown_;  // items_ as a set
+    // Whether each item is in items_, by item: the keys are positions in a list, and a set of thousands would
+    // cost more to make than the frame it serves.
+    std::vector<bool> shown_;
     std::vector<double> estimates_;          // by position in items_
     double estimatedTotal_ = 0;
     std::map<std::size_t, Gtk::Widget*> built_;
