@@ -23,7 +23,7 @@
 #include "QuiverbedCore/Schema/SchemaPresentation.h"
 #include "Quiverleaf/Model/Presentation/ReaderPresentation.h"
 #include "Quiverleaf/Model/Presentation/StyledText.h"
-#include "Quiverleaf/Model/Report/Panes/SchemaEntityFilter.h"
+#include "Quiverleaf/Model/Presentation/SchemaEntityFilter.h"
 #include "Quiverleaf/Model/Foundation/UUID.h"
 
 namespace quiverleaf {

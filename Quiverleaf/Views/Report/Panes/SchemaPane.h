@@ -12,7 +12,7 @@
 #include <gtkmm/button.h>
 #include <sigc++/connection.h>
 
-#include "Quiverleaf/Model/Report/Panes/SchemaEntityFilter.h"
+#include "Quiverleaf/Model/Presentation/SchemaEntityFilter.h"
 #include "Quiverleaf/Model/Report/Panes/SchemaPaneContent.h"
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Quiverleaf/Views/Report/Panes/InspectionWidgets.h"
