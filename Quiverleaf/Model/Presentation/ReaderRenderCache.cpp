@@ -154,6 +154,7 @@ ReaderRenderCache::ReaderRenderCache(Snapshot snapshot, std::optional<ParsedDocu
       imageMetadata_(quiverbed::ImagePresentationMetadata::metadataByImageID(unlessStopped(stop, snapshot_).images,
                                                                              document_ ? &*document_ : nullptr, stop)),
       schemaPresentation_(schemaPresentationOf(unlessStopped(stop, snapshot_), document_)),
+      schemaEntityFilter_((quiverbed::throwIfStopRequested(stop), schemaPresentation_.entities)),
       originalResponse_(originalResponse && quiverbed::OriginalResponse::carriedBy(*snapshot_, originalResponse)
                             ? std::optional(*originalResponse)
                             : std::nullopt),

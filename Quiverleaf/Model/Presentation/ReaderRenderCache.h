@@ -23,6 +23,7 @@
 #include "QuiverbedCore/Schema/SchemaPresentation.h"
 #include "Quiverleaf/Model/Presentation/ReaderPresentation.h"
 #include "Quiverleaf/Model/Presentation/StyledText.h"
+#include "Quiverleaf/Model/Presentation/SchemaEntityFilter.h"
 #include "Quiverleaf/Model/Foundation/UUID.h"
 
 namespace quiverleaf {
@@ -62,6 +63,9 @@ public:
         return imageMetadata_;
     }
     const quiverbed::SchemaPresentation& schemaPresentation() const { return schemaPresentation_; }
+    // The search texts of the presentation's entities, made with it off the main loop: a list of thousands of
+    // entities would otherwise hold the window each time a Schema pane is built.
+    const SchemaEntityFilter& schemaEntityFilter() const { return schemaEntityFilter_; }
     const std::vector<quiverbed::ReviewIssue>& reviewIssues() const { return reviewIssues_; }
     // What a rendered-DOM capture carries from its original's response; none for any other page.
     const quiverbed::OriginalResponse* originalResponse() const {
@@ -98,6 +102,7 @@ private:
     const std::optional<quiverbed::PagePresentationMetadata> pageMetadata_;
     const std::unordered_map<std::string, quiverbed::ImagePresentationMetadata> imageMetadata_;
     const quiverbed::SchemaPresentation schemaPresentation_;
+    const SchemaEntityFilter schemaEntityFilter_;
     const std::optional<quiverbed::OriginalResponse> originalResponse_;
     const std::vector<quiverbed::ReviewIssue> reviewIssues_;
     const std::unordered_set<std::string> siblingAnchorBlockIDs_;

@@ -93,6 +93,10 @@ const quiverbed::SchemaPresentation* ReaderModel::schemaPresentation() const {
     return renderCache_ ? &renderCache_->schemaPresentation() : nullptr;
 }
 
+const SchemaEntityFilter* ReaderModel::schemaEntityFilter() const {
+    return renderCache_ ? &renderCache_->schemaEntityFilter() : nullptr;
+}
+
 ReaderModel::RenderCache ReaderModel::historyCache(int position) const {
     const auto found = historyCaches_.find(position);
     return found == historyCaches_.end() ? nullptr : found->second;

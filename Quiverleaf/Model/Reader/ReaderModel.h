@@ -155,6 +155,8 @@ public:
     // How the page shown came to be shown, which tells the report where to stand.
     const ReportArrival& reportArrival() const { return reportArrival_; }
     const quiverbed::SchemaPresentation* schemaPresentation() const;
+    // Made with the presentation; null without a report.
+    const SchemaEntityFilter* schemaEntityFilter() const;
     bool promptCopied() const { return promptCopied_; }
     const UUID& sectionFocusToken() const { return sectionFocusToken_; }
     const std::optional<ReaderReportNavigationRequest>& reportNavigation() const override { return reportNavigation_; }

@@ -331,7 +331,16 @@ bool WebsiteReportRow::update(const ReaderReportRow& row, const ReportRowContext
         // measured for them. Their old snapshot stays alive as long as they refer to it.
         if (std::holds_alternative<ReaderReportRow::Section>(row.value) ||
             std::holds_alternative<ReaderReportRow::Preview>(row.value)) {
-            return rebind(row, context);
+            // The Schema pane of a long list keeps its cards when the capture holds the same structured data.
+            auto* schema = dynamic_cast<SchemaPane*>(content_);
+            if (!schema || !(row == *row_) || !schema->adopt(context.snapshot)) return rebind(row, context);
+            if (const auto* section = std::get_if<ReaderReportRow::Section>(&row.value)) {
+                sectionContent_ = reportSectionRowContent(section->pane, *context.snapshot,
+                                                          context.linkGroups.size(), endsPaneGroup);
+            }
+            snapshot_ = context.snapshot;
+            applyChrome(row, context);
+            return true;
         }
         if (const auto* content = std::get_if<ReaderReportRow::Content>(&row.value); content && documentSection_) {
             documentSection_->update(ReaderDocumentSectionInput::capture(context.model, context.snapshot,

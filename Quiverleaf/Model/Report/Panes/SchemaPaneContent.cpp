@@ -79,15 +79,6 @@ std::string propertyLabel(const std::string& label) {
     return fullUppercase(characters.front()) + spaced.substr(characters.front().size());
 }
 
-std::string entitySearchText(const SchemaEntityPresentation& entity) {
-    std::vector<std::string> properties;
-    for (const auto& property : entity.properties) {
-        properties.push_back(property.label);
-        properties.insert(properties.end(), property.values.begin(), property.values.end());
-    }
-    return entity.title + " " + joined(entity.types, " ") + " " + joined(properties, " ");
-}
-
 SchemaVocabularySummary vocabularySummary(const SchemaValidationReport& report) {
     using Status = SchemaValidationReport::Status;
     SchemaVocabularySummary summary;

@@ -118,9 +118,6 @@ struct SchemaPaneContent {
     bool operator==(const SchemaPaneContent&) const = default;
 };
 
-// The title, the types and each property's stored label and values, joined with single spaces.
-std::string entitySearchText(const SchemaEntityPresentation& entity);
-
 // A stored property label as a card shows it: "url" is "URL", "@id" is "Identifier", otherwise words split
 // before an upper-case letter that follows a lower-case one or precedes one, and the first letter upper-cased.
 std::string propertyLabel(const std::string& label);

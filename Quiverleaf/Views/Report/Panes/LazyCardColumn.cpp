@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 #include <optional>
 #include <utility>
 
@@ -40,10 +39,19 @@ void LazyCardColumn::disconnectClock() {
 
 void LazyCardColumn::setItems(std::vector<std::size_t> items) {
     items_ = std::move(items);
-    const std::unordered_set<std::size_t> shown(items_.begin(), items_.end());
+    shown_.assign(items_.empty() ? 0 : *std::max_element(items_.begin(), items_.end()) + 1, false);
+    for (const auto item : items_) shown_[item] = true;
+    // Each item is estimated once here; the many measures of a frame then only add up.
+    estimates_.clear();
+    estimates_.reserve(items_.size());
+    estimatedTotal_ = 0;
+    for (const auto item : items_) {
+        estimates_.push_back(estimate_(item));
+        estimatedTotal_ += estimates_.back();
+    }
     std::vector<std::size_t> gone;
     for (const auto& [item, card] : built_) {
-        if (!shown.contains(item)) gone.push_back(item);
+        if (!isShown(item)) gone.push_back(item);
     }
     for (const auto item : gone) letGo(item);
     queue_resize();
@@ -52,6 +60,9 @@ void LazyCardColumn::setItems(std::vector<std::size_t> items) {
 void LazyCardColumn::reset() {
     while (!built_.empty()) letGo(built_.begin()->first);
     items_.clear();
+    shown_.clear();
+    estimates_.clear();
+    estimatedTotal_ = 0;
     measured_.clear();
     shift_ = 0;
     anchor_.reset();
@@ -80,6 +91,22 @@ double LazyCardColumn::heightOf(std::size_t item, int width) const {
     return estimate_(item);
 }
 
+double LazyCardColumn::heightAt(std::size_t index, int width) const {
+    const auto item = items_[index];
+    if (built_.contains(item) || measured_.contains(item)) return heightOf(item, width);
+    return estimates_[index];
+}
+
+double LazyCardColumn::totalHeight(int width) const {
+    double total = estimatedTotal_;
+    for (const auto& [item, card] : built_) total += heightOf(item, width) - estimate_(item);
+    for (const auto& [item, height] : measured_) {
+        if (!built_.contains(item) && isShown(item)) total += height - estimate_(item);
+    }
+    if (!items_.empty()) total += static_cast<double>(spacing_) * static_cast<double>(items_.size() - 1);
+    return total;
+}
+
 void LazyCardColumn::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
                                    int& minimumBaseline, int& naturalBaseline) const {
     minimumBaseline = naturalBaseline = -1;
@@ -94,10 +121,7 @@ void LazyCardColumn::measure_vfunc(Gtk::Orientation orientation, int forSize, in
         return;
     }
     const int width = forSize >= 0 ? forSize : std::max(measuredWidth_, 0);
-    double total = 0;
-    for (const auto item : items_) total += heightOf(item, width);
-    if (!items_.empty()) total += static_cast<double>(spacing_) * static_cast<double>(items_.size() - 1);
-    minimum = natural = static_cast<int>(std::ceil(total));
+    minimum = natural = static_cast<int>(std::ceil(totalHeight(width)));
     if (forSize < 0 || forSize == measuredWidth_) reportedHeight_ = natural;
 }
 
@@ -130,9 +154,10 @@ void LazyCardColumn::size_allocate_vfunc(int width, int height, int baseline) {
     for (std::size_t index = 0; index < items_.size(); ++index) {
         tops[index] = y;
         if (anchor_ && items_[index] == anchor_->item) anchorIndex = index;
-        y += heightOf(items_[index], width) + spacing_;
+        y += heightAt(index, width) + spacing_;
     }
-    const double total = items_.empty() ? 0 : y - spacing_;
+    // As measured, so that the height settles.
+    const double total = totalHeight(width);
     shift_ = anchorIndex ? tops[*anchorIndex] - anchor_->top : 0;
 
     // The focus stays where the reader put it, even when that card scrolls away.
@@ -146,7 +171,7 @@ void LazyCardColumn::size_allocate_vfunc(int width, int height, int baseline) {
     for (std::size_t index = 0; index < items_.size(); ++index) {
         const auto item = items_[index];
         const double top = tops[index] - shift_;
-        const double cardHeight = heightOf(item, width);
+        const double cardHeight = heightAt(index, width);
         if (!anchor_ && anythingShown && top + cardHeight > shownTop) anchor_ = Anchor{item, top};
         const bool wanted =
             anythingShown && top + cardHeight >= shownTop - kBuildMargin && top <= shownBottom + kBuildMargin;
@@ -173,11 +198,10 @@ void LazyCardColumn::requestLayoutPass() {
 
 void LazyCardColumn::afterLayout() {
     if (destroyed_) return;
-    const std::unordered_set<std::size_t> shown(items_.begin(), items_.end());
     bool changed = std::exchange(settleHeight_, false);
     for (const auto item : std::exchange(toLetGo_, {})) letGo(item);
     for (const auto item : std::exchange(toBuild_, {})) {
-        if (built_.contains(item) || !shown.contains(item)) continue;
+        if (built_.contains(item) || !isShown(item)) continue;
         auto* card = create_(item);
         card->set_parent(*this);
         built_.emplace(item, card);
@@ -190,9 +214,8 @@ void LazyCardColumn::afterLayout() {
     shift_ = 0;
     if (!anchor_ || measuredWidth_ < 0) return;
     double top = 0;
-    for (const auto item : items_) {
-        if (item == anchor_->item) break;
-        top += heightOf(item, measuredWidth_) + spacing_;
+    for (std::size_t index = 0; index < items_.size() && items_[index] != anchor_->item; ++index) {
+        top += heightAt(index, measuredWidth_) + spacing_;
     }
     const double shift = top - anchor_->top;
     if (shift == 0) return;

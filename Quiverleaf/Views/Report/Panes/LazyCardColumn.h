@@ -54,6 +54,12 @@ protected:
 
 private:
     double heightOf(std::size_t item, int width) const;
+    bool isShown(std::size_t item) const { return item < shown_.size() && shown_[item]; }
+    // heightOf the item at a position, with the estimate taken when the items were set.
+    double heightAt(std::size_t index, int width) const;
+    // The column's height at a width without a pass over every item: the sum of the estimates, corrected by the
+    // cards built or measured, which are the few the reader has seen.
+    double totalHeight(int width) const;
     // The part of the column that its ancestors show, in its own coordinates; empty when nothing is.
     std::pair<double, double> shownRange(double height) const;
     void letGo(std::size_t item);
@@ -68,6 +74,11 @@ private:
     Create create_;
     Estimate estimate_;
     std::vector<std::size_t> items_;
+    // Whether each item is in items_, by item: the keys are positions in a list, and a set of thousands would
+    // cost more to make than the frame it serves.
+    std::vector<bool> shown_;
+    std::vector<double> estimates_;          // by position in items_
+    double estimatedTotal_ = 0;
     std::map<std::size_t, Gtk::Widget*> built_;
     mutable std::unordered_map<std::size_t, double> measured_;  // heights at measuredWidth_
     mutable int measuredWidth_ = -1;

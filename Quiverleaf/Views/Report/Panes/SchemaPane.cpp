@@ -99,7 +99,7 @@ SchemaPane::SchemaPane(ReaderModel& model, std::shared_ptr<const PageSnapshot> s
       entityCards_(
           kSchemaPaneSpacing, [this](std::size_t entity) { return entityCard(entity); },
           [this](std::size_t entity) {
-              return presentation_ ? estimatedCardHeight(presentation_->entities.at(entity)) : 0.0;
+              return entity < estimatedHeights_.size() ? estimatedHeights_[entity] : 0.0;
           }) {
     ViewStyle::installStyles();
     if (disclosures) expansions_.rememberIn(*disclosures, "schema");
@@ -127,7 +127,33 @@ std::vector<Gtk::Button*> SchemaPane::markupButtons() const {
     return buttons;
 }
 
+bool SchemaPane::showsSameAs(const PageSnapshot& snapshot) const {
+    const auto* presentation = model_.schemaPresentation();
+    if (!presentation_ || !presentation || !model_.schemaEntityFilter()) return false;
+    if (snapshot.provenance.finalURL != snapshot_->provenance.finalURL) return false;
+    if (presentation != presentation_ && !(*presentation == *presentation_)) return false;
+    return SchemaPaneContent::make(snapshot, presentation) == content_;
+}
+
+bool SchemaPane::adopt(std::shared_ptr<const PageSnapshot> snapshot) {
+    if (!snapshot || !showsSameAs(*snapshot)) return false;
+    snapshot_ = std::move(snapshot);
+    // The cards hold their own texts; only what makes new ones moves to the new report.
+    presentation_ = model_.schemaPresentation();
+    filter_ = model_.schemaEntityFilter();
+    filterEntities();
+    return true;
+}
+
 void SchemaPane::rebuild() {
+    // A report that shows the same, such as the capture this pane adopted, keeps the cards as they are.
+    if (const auto& shown = model_.snapshot(); shown && showsSameAs(*shown)) {
+        presentation_ = model_.schemaPresentation();
+        filter_ = model_.schemaEntityFilter();
+        filterEntities();
+        return;
+    }
+    ++rebuildCount_;
     content_ = SchemaPaneContent::make(*snapshot_, model_.schemaPresentation());
     expanders_.clear();
     while (auto* child = get_first_child()) remove(*child);
@@ -135,7 +161,12 @@ void SchemaPane::rebuild() {
     // A new report may hold a new presentation, even at the same address: the cards start again.
     presentation_ = model_.schemaPresentation();
     entityCards_.reset();
-    filter_ = presentation_ ? SchemaEntityFilter(presentation_->entities) : SchemaEntityFilter();
+    filter_ = model_.schemaEntityFilter();
+    estimatedHeights_.clear();
+    if (presentation_) {
+        estimatedHeights_.reserve(presentation_->entities.size());
+        for (const auto& entity : presentation_->entities) estimatedHeights_.push_back(estimatedCardHeight(entity));
+    }
     append(*Gtk::make_managed<PaneHeader>(content_.title, content_.detail));
     append(*Gtk::make_managed<ExternalToolLinks>(*snapshot_, content_.tools, content_.toolsTitle));
     if (content_.summary) append(*summaryCard(*content_.summary));
@@ -149,7 +180,9 @@ void SchemaPane::rebuild() {
     }
 }
 
-void SchemaPane::filterEntities() { entityCards_.setItems(filter_.visible(model_.search())); }
+void SchemaPane::filterEntities() {
+    entityCards_.setItems(filter_ ? filter_->visible(model_.search()) : std::vector<std::size_t>{});
+}
 
 Gtk::Widget* SchemaPane::summaryCard(const SchemaVocabularySummary& summary) {
     auto* card = Gtk::make_managed<PaneCard>(kSummarySpacing);

@@ -12,7 +12,7 @@
 #include <gtkmm/button.h>
 #include <sigc++/connection.h>
 
-#include "Quiverleaf/Model/Report/Panes/SchemaEntityFilter.h"
+#include "Quiverleaf/Model/Presentation/SchemaEntityFilter.h"
 #include "Quiverleaf/Model/Report/Panes/SchemaPaneContent.h"
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Quiverleaf/Views/Report/Panes/InspectionWidgets.h"
@@ -37,6 +37,12 @@ public:
     std::vector<Gtk::Button*> markupButtons() const;
     // Opens every block's raw source, as a user reading everything would.
     void expandAll();
+    // Takes another snapshot of the same page, usually its rendered capture, when the model's report of it shows
+    // the same structured data: the built cards and their measured heights stay. False, and nothing changes, when
+    // the pane would show something else; it is then made anew.
+    bool adopt(std::shared_ptr<const PageSnapshot> snapshot);
+    // How many times the pane was laid out from a report; lets tests see what was kept.
+    std::size_t rebuildCount() const { return rebuildCount_; }
 
 private:
     void rebuild();
@@ -47,16 +53,23 @@ private:
     Gtk::Widget* otherMarkup(const StructuredMarkupSection& section);
 
     ReaderModel& model_;
-    const std::shared_ptr<const PageSnapshot> snapshot_;
+    // Whether the model's report shows what this pane shows now, for the snapshot given.
+    bool showsSameAs(const PageSnapshot& snapshot) const;
+
+    std::shared_ptr<const PageSnapshot> snapshot_;
     SchemaPaneContent content_;
-    // The model's presentation as of the last report, which the entity cards and the filter were made for.
+    // The model's presentation as of the last report, which the entity cards and the filter were made for; the
+    // filter is the model's, made with the presentation off the main loop.
     const SchemaPresentation* presentation_ = nullptr;
-    SchemaEntityFilter filter_;
+    const SchemaEntityFilter* filter_ = nullptr;
+    // Each entity card's estimated height, by entity, taken once per presentation.
+    std::vector<double> estimatedHeights_;
     LazyCardColumn entityCards_;
     InspectionWidgets::Expansions expansions_;
     std::vector<Gtk::Expander*> expanders_;
     sigc::connection reportChanged_;
     sigc::connection searchChanged_;
+    std::size_t rebuildCount_ = 0;
 };
 
 }  // namespace quiverleaf

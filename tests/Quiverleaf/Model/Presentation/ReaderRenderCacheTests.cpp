@@ -77,6 +77,30 @@ TEST(ReaderRenderCache, WithoutDocument) {
     EXPECT_NE(with.id(), without.id());
 }
 
+// The Schema pane filters with the search texts made here, with the presentation, rather than on the main loop.
+TEST(ReaderRenderCache, SchemaEntityFilterIsMadeWithThePresentation) {
+    const AnalysedPage page(R"(<script type="application/ld+json">{"@context":"https://schema.org","@type":"ItemList",
+"itemListElement":[{"@type":"ListItem","position":1,"name":"Alpha lamp"},{"@type":"ListItem","position":2,
+"name":"Beta chair"}]}</script><p>Shop</p>)");
+    const ReaderRenderCache cache(page.sharedSnapshot(), page.document);
+    ASSERT_EQ(cache.schemaPresentation().entities.size(), 3u);
+    const struct {
+        const char* findText;
+        std::vector<std::size_t> visible;
+    } cases[] = {
+        {"", {0, 1, 2}},
+        {"BETA", {0, 2}},  // the list shows its items' names among its values
+        {"lamp", {0, 1}},
+        {"gamma", {}},
+    };
+    for (const auto& [findText, visible] : cases) {
+        EXPECT_EQ(cache.schemaEntityFilter().visible(findText), visible) << findText;
+        EXPECT_EQ(cache.schemaEntityFilter().visible(findText),
+                  SchemaEntityFilter(cache.schemaPresentation().entities).visible(findText))
+            << findText;
+    }
+}
+
 TEST(ReaderRenderCache, ItemMemoRebuildsOnlyForANewFilter) {
     const AnalysedPage page("<main><p>Hello world</p><p>Other</p></main><p>Outside</p>");
     ReaderRenderCache cache(page.sharedSnapshot(), page.document);

@@ -370,6 +370,67 @@ TEST_F(WebsiteReportTest, ACaptureKeepsTheWidgetsAndHeightsOfRowsThatDrawTheSame
     EXPECT_GE(kept, 4u);
 }
 
+// A page of one JSON-LD list of products, as a shop's category page has.
+std::string productListOf(int products) {
+    std::string items;
+    for (int i = 0; i < products; ++i) {
+        items += std::string(i ? "," : "") + R"({"@type":"ListItem","position":)" + std::to_string(i + 1) +
+                 R"(,"name":"Product )" + std::to_string(i + 1) + "\"}";
+    }
+    return R"(<title>All products</title><script type="application/ld+json">{"@context":"https://schema.org",)"
+           R"("@type":"ItemList","itemListElement":[)" + items + "]}</script><main><p>All products</p></main>";
+}
+
+// A capture that holds the same structured data keeps the Schema pane as drawn, its cards and their heights; one
+// whose structured data differs draws the pane anew.
+TEST_F(WebsiteReportTest, ACaptureWithTheSameStructuredDataKeepsTheSchemaPane) {
+    const std::string url = "https://example.com/products";
+    harness.pages[url] = productListOf(600);
+    harness.visit(url);
+    ASSERT_TRUE(waitUntilDrawn(window));
+    ASSERT_TRUE(navigate(paneID(ReaderPane::schema), ReaderPane::schema));
+    turnMainLoop();
+    const auto shownPane = [&]() -> SchemaPane* {
+        const auto panes = descendants<SchemaPane>(report->list());
+        return panes.empty() ? nullptr : panes.front();
+    };
+    auto* pane = shownPane();
+    ASSERT_TRUE(pane);
+    pane->set_name("drawn-before-the-capture");
+    const auto cards = pane->entityCards().builtCards();
+    ASSERT_FALSE(cards.empty());
+    const auto rebuilds = pane->rebuildCount();
+
+    const struct {
+        const char* name;
+        int products;  // in the capture
+        bool kept;
+    } cases[] = {
+        {"the same list", 600, true},
+        {"a list the scripts made longer", 601, false},
+    };
+    for (const auto& [name, products, kept] : cases) {
+        harness.deliverCapture(url, productListOf(products));
+        harness.settle();
+        ASSERT_EQ(harness.model->snapshot()->provenance.origin, quiverbed::ResponseProvenance::Origin::webKitDOM);
+        turnMainLoop();
+        auto* now = shownPane();
+        ASSERT_TRUE(now) << name;
+        EXPECT_EQ(now->visibleEntities().size(), static_cast<std::size_t>(products + 1)) << name;
+        if (!kept) {
+            EXPECT_NE(std::string(now->get_name()), "drawn-before-the-capture") << name;
+            continue;
+        }
+        EXPECT_EQ(std::string(now->get_name()), "drawn-before-the-capture") << name;
+        EXPECT_EQ(now->rebuildCount(), rebuilds) << name;
+        for (const auto& [entity, card] : cards) {
+            const auto still = now->entityCards().builtCards().find(entity);
+            ASSERT_NE(still, now->entityCards().builtCards().end()) << name << " " << entity;
+            EXPECT_EQ(still->second, card) << name << " " << entity;
+        }
+    }
+}
+
 TEST_F(WebsiteReportTest, ANewPageOpensAtTheTopAndACaptureOfTheSamePageKeepsThePlace) {
     ASSERT_TRUE(waitUntilDrawn(window));
     ASSERT_TRUE(navigate(paneID(ReaderPane::outline), ReaderPane::outline));

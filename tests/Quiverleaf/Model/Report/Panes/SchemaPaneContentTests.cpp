@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Quiverleaf/Model/Report/Panes/SchemaPaneContent.h"
-#include "Quiverleaf/Model/Report/Panes/SchemaEntityFilter.h"
+#include "Quiverleaf/Model/Presentation/SchemaEntityFilter.h"
 #include "Quiverleaf/Model/Report/Panes/InspectionFixtures.h"
 #include "Quiverleaf/Support/AnalysedPage.h"
 

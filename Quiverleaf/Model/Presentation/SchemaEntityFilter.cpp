@@ -1,10 +1,26 @@
-#include "Quiverleaf/Model/Report/Panes/SchemaEntityFilter.h"
+#include "Quiverleaf/Model/Presentation/SchemaEntityFilter.h"
 
 #include "QuiverbedCore/Text/Unicode.h"
-#include "Quiverleaf/Model/Report/Panes/SchemaPaneContent.h"
 #include "Quiverleaf/Model/Presentation/ReaderPresentation.h"
 
 namespace quiverleaf {
+
+std::string entitySearchText(const quiverbed::SchemaEntityPresentation& entity) {
+    std::string text = entity.title + " ";
+    const auto append = [&text](const std::string& part, bool first) {
+        if (!first) text += ' ';
+        text += part;
+    };
+    for (std::size_t type = 0; type < entity.types.size(); ++type) append(entity.types[type], type == 0);
+    text += ' ';
+    bool first = true;
+    for (const auto& property : entity.properties) {
+        append(property.label, first);
+        first = false;
+        for (const auto& value : property.values) append(value, false);
+    }
+    return text;
+}
 
 SchemaEntityFilter::SchemaEntityFilter(const std::vector<quiverbed::SchemaEntityPresentation>& entities) {
     loweredSearchTexts_.reserve(entities.size());

@@ -10,6 +10,9 @@
 
 namespace quiverleaf {
 
+// The title, the types and each property's stored label and values, joined with single spaces.
+std::string entitySearchText(const quiverbed::SchemaEntityPresentation& entity);
+
 class SchemaEntityFilter {
 public:
     SchemaEntityFilter() = default;

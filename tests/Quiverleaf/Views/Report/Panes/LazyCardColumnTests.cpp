@@ -1,0 +1,83 @@
+// A lazy card column of a long list: what a measure or a frame costs follows the cards near the view, not the
+// number of items.
+#include <gtest/gtest.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/window.h>
+
+#include <cstddef>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Report/Panes/LazyCardColumn.h"
+
+namespace quiverleaf::testing {
+namespace LazyCardColumnTests {
+
+constexpr std::size_t kItems = 12000;
+constexpr double kEstimate = 40;
+constexpr int kSpacing = 4;
+
+class LazyCardColumnTest : public ::testing::Test {
+protected:
+    LazyCardColumnTest() {
+        column = Gtk::make_managed<LazyCardColumn>(
+            kSpacing,
+            [](std::size_t item) -> Gtk::Widget* {
+                // As tall as estimated, so that each frame settles in one pass.
+                auto* card = Gtk::make_managed<Gtk::Label>("Card " + std::to_string(item));
+                card->set_size_request(-1, static_cast<int>(kEstimate));
+                return card;
+            },
+            [this](std::size_t) {
+                ++estimates;
+                return kEstimate;
+            });
+        std::vector<std::size_t> items(kItems);
+        std::iota(items.begin(), items.end(), std::size_t{0});
+        column->setItems(std::move(items));
+        auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+        scroller->set_child(*column);
+        window.set_default_size(600, 400);
+        window.set_child(*scroller);
+        window.present();
+    }
+    ~LazyCardColumnTest() override { window.close(); }
+
+    int heightAt(int width) const {
+        int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
+        column->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, minimumBaseline, naturalBaseline);
+        return natural;
+    }
+
+    std::size_t estimates = 0;
+    Gtk::Window window;
+    LazyCardColumn* column = nullptr;
+};
+
+TEST_F(LazyCardColumnTest, EachItemIsEstimatedOnceWhenSetNotOnEveryMeasure) {
+    ASSERT_TRUE(waitUntilDrawn(*column));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !column->builtCards().empty(); }));
+    // The report measures its rows at several widths in one frame.
+    for (const int width : {300, 450, 600}) heightAt(width);
+    ASSERT_TRUE(waitUntilDrawn(*column));
+    // The few cards built are asked again; a pass over every item would ask each of them once more.
+    EXPECT_LT(estimates - kItems, kItems);
+
+    // The height still counts every item: the built cards as measured, the rest at their estimates.
+    const int width = column->get_width();
+    double expected = static_cast<double>(kSpacing) * (kItems - 1);
+    for (const auto& [item, card] : column->builtCards()) {
+        int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
+        card->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, minimumBaseline, naturalBaseline);
+        expected += natural;
+    }
+    expected += kEstimate * static_cast<double>(kItems - column->builtCards().size());
+    EXPECT_EQ(heightAt(width), static_cast<int>(expected));
+
+}
+
+}  // namespace LazyCardColumnTests
+}  // namespace quiverleaf::testing
