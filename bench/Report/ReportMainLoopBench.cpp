@@ -26,6 +26,7 @@
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
+#include "Support/MainLoopSteps.h"
 #include "Quiverleaf/Views/MainWindow/ReportWarmUp.h"
 #include "Quiverleaf/Views/Report/WebsiteReport.h"
 
@@ -33,26 +34,14 @@ namespace ReportMainLoopBench {
 
 using namespace quiverleaf;
 namespace fixtures = quiverleaf::testing;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::milliseconds;
+using bench::Step;
+using bench::threadMilliseconds;
+using bench::untilNextFrame;
 
-double milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
 
-// The main thread's own processor time: on a shared machine the wall clock also counts the time other processes
-// held the processor, so each step is reported both ways.
-double threadMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
 
-struct Step {
-    double wall = 0;
-    double processor = 0;
-    void atLeast(const Step& other) {
-        wall = std::max(wall, other.wall);
-        processor = std::max(processor, other.processor);
-    }
-};
 
 // Words of uneven length from a fixed seed, so that lines break the way prose does.
 class Prose {
@@ -185,32 +174,6 @@ std::string longAddressSuffix() {
     return query;
 }
 
-// Runs the frame clock until the next frame is drawn: the time from the start of its cycle to its end.
-Step untilNextFrame(Gtk::Window& window) {
-    struct Marks {
-        bool drawn = false;
-        Clock::time_point started{}, ended{};
-        double startedProcessor = -1, endedProcessor = 0;
-    } marks;
-    auto* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
-    const auto before = g_signal_connect_swapped(clock, "before-paint", G_CALLBACK(+[](Marks* m) {
-        if (m->startedProcessor < 0) {
-            m->started = Clock::now();
-            m->startedProcessor = threadMilliseconds();
-        }
-    }), &marks);
-    const auto after = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Marks* m) {
-        m->ended = Clock::now();
-        m->endedProcessor = threadMilliseconds();
-        m->drawn = true;
-    }), &marks);
-    window.queue_draw();
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (!marks.drawn && Clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
-    g_signal_handler_disconnect(clock, before);
-    g_signal_handler_disconnect(clock, after);
-    return {milliseconds(marks.ended - marks.started), marks.endedProcessor - marks.startedProcessor};
-}
 
 struct Slowest {
     Step apply, firstFrame, contentFrame, capture, captureFrame;
@@ -256,18 +219,7 @@ void measure(benchmark::State& state, const Shape& shape) {
     const char* cold = std::getenv("QUIVERLEAF_BENCH_COLD");
     if (!cold || std::string(cold) != "1") warmUp(warmUpSlot, preferences, harness);
 
-    // Each pending result the model takes up is one step of the main loop; the worker's jobs run off it.
-    const auto slowestStep = [&] {
-        Step slowest;
-        while (harness.worker->pendingCount() > 0 || harness.scheduler->pendingCount() > 0) {
-            harness.worker->runAll();
-            const auto start = Clock::now();
-            const double startProcessor = threadMilliseconds();
-            harness.scheduler->runPending();
-            slowest.atLeast({milliseconds(Clock::now() - start), threadMilliseconds() - startProcessor});
-        }
-        return slowest;
-    };
+    const auto slowestStep = [&] { return bench::slowestStepTakingUpResults(harness); };
     Slowest slowest;
     int page = 0;
     for (auto _ : state) {

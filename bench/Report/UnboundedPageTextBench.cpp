@@ -21,30 +21,21 @@
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
+#include "Support/MainLoopSteps.h"
 #include "Quiverleaf/Views/Report/WebsiteReport.h"
 
 namespace UnboundedPageTextBench {
 
 using namespace quiverleaf;
 namespace fixtures = quiverleaf::testing;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::milliseconds;
+using bench::Step;
+using bench::threadMilliseconds;
+using bench::untilNextFrame;
 
-double milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
 
-double threadMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
 
-struct Step {
-    double wall = 0;
-    double processor = 0;
-    void atLeast(const Step& other) {
-        wall = std::max(wall, other.wall);
-        processor = std::max(processor, other.processor);
-    }
-};
 
 // Words with room to wrap, as real titles and descriptions have.
 std::string words(std::size_t bytes) {
@@ -94,32 +85,6 @@ std::string hostile(Shape shape) {
     return {};
 }
 
-// Runs the frame clock until the next frame is drawn: the time from the start of its cycle to its end.
-Step untilNextFrame(Gtk::Window& window) {
-    struct Marks {
-        bool drawn = false;
-        Clock::time_point started{}, ended{};
-        double startedProcessor = -1, endedProcessor = 0;
-    } marks;
-    auto* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
-    const auto before = g_signal_connect_swapped(clock, "before-paint", G_CALLBACK(+[](Marks* m) {
-        if (m->startedProcessor < 0) {
-            m->started = Clock::now();
-            m->startedProcessor = threadMilliseconds();
-        }
-    }), &marks);
-    const auto after = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Marks* m) {
-        m->ended = Clock::now();
-        m->endedProcessor = threadMilliseconds();
-        m->drawn = true;
-    }), &marks);
-    window.queue_draw();
-    const auto deadline = Clock::now() + std::chrono::seconds(120);
-    while (!marks.drawn && Clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
-    g_signal_handler_disconnect(clock, before);
-    g_signal_handler_disconnect(clock, after);
-    return {milliseconds(marks.ended - marks.started), marks.endedProcessor - marks.startedProcessor};
-}
 
 void measure(benchmark::State& state, Shape shape) {
     const std::string html = hostile(shape);
@@ -134,17 +99,7 @@ void measure(benchmark::State& state, Shape shape) {
     window.present();
     untilNextFrame(window);
 
-    const auto slowestStep = [&] {
-        Step slowest;
-        while (harness.worker->pendingCount() > 0 || harness.scheduler->pendingCount() > 0) {
-            harness.worker->runAll();
-            const auto start = Clock::now();
-            const double startProcessor = threadMilliseconds();
-            harness.scheduler->runPending();
-            slowest.atLeast({milliseconds(Clock::now() - start), threadMilliseconds() - startProcessor});
-        }
-        return slowest;
-    };
+    const auto slowestStep = [&] { return bench::slowestStepTakingUpResults(harness); };
     Step apply, firstFrame, sections;
     int visit = 0;
     for (auto _ : state) {
