@@ -19,6 +19,7 @@
 
 #include "Quiverleaf/Model/Settings/ReaderPreferences.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
+#include "Quiverleaf/Support/HostilePages.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Support/MainLoopSteps.h"
@@ -34,60 +35,10 @@ using bench::Step;
 using bench::threadMilliseconds;
 using bench::untilNextFrame;
 
-
-
-
-// Words with room to wrap, as real titles and descriptions have.
-std::string words(std::size_t bytes) {
-    static const std::string kWords = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod ";
-    std::string text;
-    while (text.size() < bytes) text += kWords;
-    text.resize(bytes);
-    return text;
-}
-
-const std::string kLongURL = "https://example.com/next?" + std::string(20000, 'z');
-
-std::string page(const std::string& head, const std::string& body) {
-    return "<!doctype html><html lang=en><head><meta charset=utf-8>" + head + "</head><body>" + body +
-           "<p>End of the page with <a href=/about>a short link</a>.</p></body></html>";
-}
-
-enum class Shape { none, title, description, addresses, openGraph, headings, linkTexts, alternativeTexts, jsonLD, all };
-
-std::string hostile(Shape shape) {
-    const std::string title = "<title>" + words(100000) + "</title>";
-    const std::string description = "<meta name=description content='" + words(100000) + "'>";
-    const std::string addresses = "<link rel=canonical href='" + kLongURL + "'><meta property=og:url content='" +
-                                  kLongURL + "'><meta property=og:image content='" + kLongURL + "'>";
-    const std::string openGraph = "<meta property=og:title content='" + words(100000) +
-                                  "'><meta property=og:description content='" + words(100000) +
-                                  "'><meta property=og:image:alt content='" + words(50000) + "'>";
-    const std::string headings = "<h1>" + words(50000) + "</h1><h2>" + words(50000) + "</h2>";
-    const std::string linkTexts = "<p>See <a href='" + kLongURL + "'>" + words(50000) + "</a>.</p>";
-    const std::string images = "<img src='" + kLongURL + "' alt='" + words(50000) + "' title='" + words(50000) + "'>";
-    const std::string jsonLD = "<script type=application/ld+json>{\"@context\":\"https://schema.org\",\"@type\":\"Product" +
-                               std::string(20000, 'X') + "\",\"@id\":\"" + kLongURL + "\",\"name\":\"" + words(50000) +
-                               "\",\"description\":\"" + words(100000) + "\"}</script>";
-    switch (shape) {
-        case Shape::none: return page("<title>Page</title>", "<h1>Heading</h1><p>See <a href=/next>the next page</a>.</p>");
-        case Shape::title: return page(title, "<h1>Heading</h1>");
-        case Shape::description: return page("<title>Page</title>" + description, "<h1>Heading</h1>");
-        case Shape::addresses: return page("<title>Page</title>" + addresses, "<h1>Heading</h1>");
-        case Shape::openGraph: return page("<title>Page</title>" + openGraph, "<h1>Heading</h1>");
-        case Shape::headings: return page("<title>Page</title>", headings);
-        case Shape::linkTexts: return page("<title>Page</title>", linkTexts);
-        case Shape::alternativeTexts: return page("<title>Page</title>", images);
-        case Shape::jsonLD: return page("<title>Page</title>" + jsonLD, "<h1>Heading</h1>");
-        case Shape::all:
-            return page(title + description + addresses + openGraph + jsonLD, headings + linkTexts + images);
-    }
-    return {};
-}
-
+using Shape = fixtures::HostileText;
 
 void measure(benchmark::State& state, Shape shape) {
-    const std::string html = hostile(shape);
+    const std::string html = fixtures::hostilePage(shape);
     fixtures::ReaderModelHarness harness{false};
     MainLoopScheduler scheduler;
     fixtures::MemorySettingsStore settings;

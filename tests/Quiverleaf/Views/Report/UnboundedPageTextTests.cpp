@@ -12,6 +12,7 @@
 #include "Quiverleaf/Model/Foundation/OneLineValue.h"
 #include "Quiverleaf/Model/Settings/ReaderPreferences.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
+#include "Quiverleaf/Support/HostilePages.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
@@ -24,41 +25,14 @@ namespace UnboundedPageTextTests {
 
 using namespace std::chrono_literals;
 using testing::descendants;
+using testing::kLongURL;
+using testing::words;
 using testing::MemorySettingsStore;
 using testing::ReaderModelHarness;
 using testing::runMainLoopUntil;
 using testing::waitUntilDrawn;
 
-// Words with room to wrap, as a real title or description has, of the given length.
-std::string words(std::size_t bytes) {
-    static const std::string kWords = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod ";
-    std::string text;
-    while (text.size() < bytes) text += kWords;
-    text.resize(bytes);
-    return text;
-}
-
-const std::string kLongURL = "https://example.com/next?" + std::string(20000, 'z');
 const std::string kAddress = "https://example.com/page?q=" + std::string(10000, 'a') + "&end=1";
-
-std::string hostilePage() {
-    return "<html lang=en><head><title>" + words(100000) + "</title>"
-           "<meta name=description content='" + words(100000) + "'>"
-           "<link rel=canonical href='" + kLongURL + "'>"
-           "<meta name=robots content='index, follow, " + std::string(20000, 'x') + "'>"
-           "<meta property=og:title content='" + words(100000) + "'>"
-           "<meta property=og:description content='" + words(100000) + "'>"
-           "<meta property=og:url content='" + kLongURL + "'>"
-           "<meta property=og:image content='" + kLongURL + "'>"
-           "<meta property=og:image:alt content='" + words(50000) + "'>"
-           "<script type=application/ld+json>{\"@context\":\"https://schema.org\",\"@type\":\"Product" +
-           std::string(20000, 'X') + "\",\"@id\":\"" + kLongURL + "\",\"name\":\"" + words(50000) +
-           "\",\"description\":\"" + words(100000) + "\"}</script></head>"
-           "<body><h1>" + words(50000) + "</h1><h2>" + words(50000) + "</h2>"
-           "<p>See <a href='" + kLongURL + "'>" + words(50000) + "</a> and <a href=/short>" + words(50000) + "</a>.</p>"
-           "<img src='" + kLongURL + "' alt='" + words(50000) + "' title='" + words(50000) + "'>"
-           "<p>End.</p></body></html>";
-}
 
 std::string ancestry(Gtk::Widget& widget) {
     std::ostringstream path;
@@ -145,7 +119,7 @@ TEST(BoundedLabelText, EachKindOfLabelHoldsAtMostItsBound) {
 class UnboundedPageText : public ::testing::Test {
 protected:
     UnboundedPageText() {
-        harness.pages[kAddress] = hostilePage();
+        harness.pages[kAddress] = testing::hostilePage(testing::HostileText::all);
         harness.visit(kAddress);
         report = std::make_unique<WebsiteReport>(harness.model, scheduler, *harness.dialogs, preferences);
         window.set_default_size(1200, 800);
