@@ -2,6 +2,8 @@
 
 #include <webkit/webkit.h>
 
+#include "Quiverleaf/Platform/RefusedChallenges.h"
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,6 +16,16 @@ namespace {
 constexpr const char* kScriptWorld = "quiverleaf-capture";
 
 std::string text(const char* value) { return value ? value : ""; }
+
+// Takes the origin over; an opaque one reads as empty.
+std::string textOf(WebKitSecurityOrigin* origin) {
+    if (!origin) return {};
+    gchar* value = webkit_security_origin_to_string(origin);
+    std::string result = text(value);
+    g_free(value);
+    webkit_security_origin_unref(origin);
+    return result;
+}
 
 WebScriptValue::Member memberOf(JSCValue* value) {
     if (jsc_value_is_string(value)) {
@@ -182,12 +194,12 @@ private:
         const bool failed = std::exchange(page->failed_, false);
         switch (event) {
             case WEBKIT_LOAD_STARTED:
-                page->authenticationCancelled_ = false;
                 page->current_ = page->expected_.value_or(++page->lastNavigation_);
                 page->expected_.reset();
                 page->delegate_->didStartProvisionalNavigation(*page, page->current_);
                 break;
             case WEBKIT_LOAD_COMMITTED:
+                page->refusedChallenges_.committed();
                 page->delegate_->didCommitNavigation(*page, page->current_);
                 break;
             case WEBKIT_LOAD_FINISHED:
@@ -199,13 +211,14 @@ private:
         }
     }
 
-    static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
+    static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingURI, GError* error, gpointer data) {
         auto* page = static_cast<WebKitPage*>(data);
         page->failed_ = true;
         // Refusing a server's demand for credentials cancels the load too, but that load will not be followed by
         // another one: it failed.
-        const bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) &&
-                               !std::exchange(page->authenticationCancelled_, false);
+        const bool cancelled =
+            g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) &&
+            !page->refusedChallenges_.endedLoadAt(textOf(failingURI ? webkit_security_origin_new_for_uri(failingURI) : nullptr));
         page->delegate_->didFailNavigation(*page, page->current_, WebLoadError{text(error->message), cancelled});
         // Handled: WebKit's own error page would start a navigation of its own.
         return TRUE;
@@ -217,7 +230,8 @@ private:
     }
 
     static gboolean onAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer data) {
-        static_cast<WebKitPage*>(data)->authenticationCancelled_ = true;
+        static_cast<WebKitPage*>(data)->refusedChallenges_.refused(
+            textOf(webkit_authentication_request_get_security_origin(request)));
         webkit_authentication_request_cancel(request);
         return TRUE;
     }
@@ -276,7 +290,7 @@ private:
     WebNavigation current_ = 0;
     std::optional<WebNavigation> expected_;
     bool failed_ = false;
-    bool authenticationCancelled_ = false;
+    RefusedChallenges refusedChallenges_;
 };
 
 } // namespace

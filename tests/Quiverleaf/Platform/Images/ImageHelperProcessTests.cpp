@@ -176,7 +176,9 @@ TEST(ImageHelperProcessTest, LimitsScaleWithTheOutputSize) {
     EXPECT_LT(thumbnail.deadline, viewer.deadline);
     EXPECT_LE(thumbnail.processorSeconds, viewer.processorSeconds);
     EXPECT_LE(viewer.deadline, std::chrono::seconds(10));
-    if (thumbnail.addressSpaceBytes != 0) EXPECT_LT(thumbnail.addressSpaceBytes, viewer.addressSpaceBytes);
+    if (thumbnail.addressSpaceBytes != 0) {
+        EXPECT_LT(thumbnail.addressSpaceBytes, viewer.addressSpaceBytes);
+    }
     // The bound is clamped as the decoder clamps it.
     EXPECT_EQ(ImageHelperLimits::forBound(0), ImageHelperLimits::forBound(1));
     EXPECT_EQ(ImageHelperLimits::forBound(10'000), viewer);

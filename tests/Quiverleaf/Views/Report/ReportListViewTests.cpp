@@ -752,7 +752,9 @@ TEST_F(ReportListViewTest, AFocusedControlKeepsTheFocusWhenItsRowIsBuiltAnew) {
         SCOPED_TRACE(testCase.name);
         show(std::make_shared<ActionRows>(400), 640, 300);
         ASSERT_TRUE(list->focusRow(testCase.focusedRow));
-        if (testCase.focusedAfter.starts_with("secondary")) ASSERT_TRUE(pressKey(*list, GDK_KEY_Right));
+        if (testCase.focusedAfter.starts_with("secondary")) {
+            ASSERT_TRUE(pressKey(*list, GDK_KEY_Right));
+        }
         if (testCase.rowsAfter == 400) {
             list->scrollToY(list->rectOfRow(200).y);
             settle();
