@@ -258,7 +258,14 @@ TEST_F(QuiverleafAppTest, ALighthouseSheetLeavesTheOtherWindowUsable) {
     const unsigned long second = otherThan(windows, mainWindow);
 
     application->activateWindowAction(1, "lighthouse");
-    ASSERT_EQ(application->waitForWindows(3, kPatience).size(), 3u) << "the sheet did not open";
+    windows = application->waitForWindows(3, kPatience);
+    ASSERT_EQ(windows.size(), 3u) << "the sheet did not open";
+    // The sheet takes the focus as it opens; the user then clicks into the other window.
+    unsigned long sheet = 0;
+    for (unsigned long window : windows) {
+        if (window != mainWindow && window != second) sheet = window;
+    }
+    EXPECT_TRUE(application->waitForFocus(sheet, kPatience));
     application->focus(second);
     load(server.url("/second"));
     EXPECT_TRUE(copyUntilItHolds(server.url("/second")));

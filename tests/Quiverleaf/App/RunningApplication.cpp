@@ -152,11 +152,33 @@ std::vector<unsigned long> RunningApplication::waitForWindows(std::size_t count,
 }
 
 void RunningApplication::focus(unsigned long window) {
-    XRaiseWindow(x_->display, window);
-    XSetInputFocus(x_->display, window, RevertToParent, CurrentTime);
-    XSync(x_->display, False);
-    // The toolkit learns of the focus from the server's event; give it a moment to arrive.
-    std::this_thread::sleep_for(300ms);
+    // A window the program has just shown takes the focus as it maps, which on a busy machine can come after
+    // ours: give it again until it holds across two looks.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int holding = 0;
+    while (holding < 2 && std::chrono::steady_clock::now() < deadline) {
+        if (focusedWindow() != window) {
+            holding = 0;
+            XRaiseWindow(x_->display, window);
+            XSetInputFocus(x_->display, window, RevertToParent, CurrentTime);
+            XSync(x_->display, False);
+        } else {
+            ++holding;
+        }
+        // The toolkit learns of the focus from the server's event; give it a moment to arrive.
+        std::this_thread::sleep_for(300ms);
+    }
+}
+
+bool RunningApplication::waitForFocus(unsigned long window, Seconds patience) {
+    return waitUntil([&] { return focusedWindow() == window; }, patience);
+}
+
+unsigned long RunningApplication::focusedWindow() {
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(x_->display, &focused, &revert);
+    return focused;
 }
 
 void RunningApplication::press(const std::vector<unsigned>& keys) {

@@ -34,6 +34,9 @@ public:
     std::vector<unsigned long> waitForWindows(std::size_t count, Seconds patience);
     // Gives the window the input focus, as a window manager would on a click.
     void focus(unsigned long window);
+    // Whether the window has the input focus within the patience.
+    bool waitForFocus(unsigned long window, Seconds patience);
+    unsigned long focusedWindow();
     // Presses the keys (X key symbols, modifiers first) and releases them in reverse.
     void press(const std::vector<unsigned>& keys);
     // Types ASCII text, with Shift where the keyboard map needs it.
