@@ -87,9 +87,10 @@ void turnFor(std::chrono::milliseconds duration) {
 }
 
 // Read once the resident memory stops moving, past what the workers and web views let go of late. The web engine
-// still holds the capture's script values (the page's text, about 3 MB each) until its own script heap next
-// collects, which waiting does not bring about: a reading finds none to four of them, so a round can read up to
-// 12 MB above the one before without keeping anything more. The figure over the first round tells them apart.
+// still holds the text of the last captures (one byte per byte of the page, 1.5 MB here) in this process's script
+// heap: only the next capture's allocation starts a collection there, once about four captures' worth came in
+// since the last one, and waiting brings none about. A reading finds none to four of them, so a round can read up
+// to 6 MB above the one before without keeping anything more. The figure over the first round tells them apart.
 double settledResidentMiB() {
     constexpr auto kLongest = std::chrono::seconds(10);
     constexpr double kStillMiB = 0.5;

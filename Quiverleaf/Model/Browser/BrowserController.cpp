@@ -62,6 +62,29 @@ std::optional<std::int64_t> integerMember(const std::map<std::string, WebScriptV
     return static_cast<std::int64_t>(*number);
 }
 
+// The capture script hands over the page's UTF-8 bytes as one character each, all below 256, which the script
+// engine stores at a byte a character; the markup itself would take two bytes a character as soon as the page
+// holds one character past 255. The engine's script heap in this process keeps each capture's text until a
+// later capture makes it collect, so that width is what closed windows leave behind. Read out as UTF-8, each
+// character becomes one byte again; a character past 255, or text that is not UTF-8, is no capture of ours.
+std::optional<std::string> bytesOfCharacters(const std::string& text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        if (lead < 0x80) {
+            bytes.push_back(static_cast<char>(lead));
+            continue;
+        }
+        // Below 256, a character past ASCII is two bytes in UTF-8: 110000xx 10xxxxxx.
+        if ((lead & 0xFE) != 0xC2 || at + 1 == text.size()) return std::nullopt;
+        const auto trail = static_cast<unsigned char>(text[++at]);
+        if ((trail & 0xC0) != 0x80) return std::nullopt;
+        bytes.push_back(static_cast<char>(((lead & 0x03) << 6) | (trail & 0x3F)));
+    }
+    return bytes;
+}
+
 struct AcceptedCapture {
     std::string html;
     AbsoluteURL url;
@@ -76,9 +99,12 @@ struct AnalysedCapture {
 } // namespace
 
 const char* const BrowserController::kCaptureScript =
-    "const html = document.documentElement.outerHTML;\n"
-    "if (new TextEncoder().encode(html).length > 8388608) throw new Error('DOM exceeds the 8 MiB capture limit');\n"
-    "return {html:html, url:location.href, width:innerWidth, height:innerHeight, agent:navigator.userAgent, "
+    "const bytes = new TextEncoder().encode(document.documentElement.outerHTML);\n"
+    "if (bytes.length > 8388608) throw new Error('DOM exceeds the 8 MiB capture limit');\n"
+    "const parts = [];\n"
+    "for (let at = 0; at < bytes.length; at += 32768) "
+    "parts.push(String.fromCharCode.apply(null, bytes.subarray(at, at + 32768)));\n"
+    "return {html:parts.join(''), url:location.href, width:innerWidth, height:innerHeight, agent:navigator.userAgent, "
     "time:Date.now()};";
 
 bool BrowserNavigationPolicy::allows(const std::optional<AbsoluteURL>& url) {
@@ -314,7 +340,8 @@ void BrowserController::finishCapture(WebScriptResult result, const std::weak_pt
 void BrowserController::acceptCapture(const WebScriptValue& value, UUID generation) {
     if (!value.dictionary) throw BrowserCaptureError();
     const auto& dictionary = *value.dictionary;
-    const auto* html = member<std::string>(dictionary, "html");
+    const auto* characters = member<std::string>(dictionary, "html");
+    auto html = characters ? bytesOfCharacters(*characters) : std::nullopt;
     if (!html || html->size() > kMaximumCaptureBytes) throw BrowserCaptureError();
     const auto* url = member<std::string>(dictionary, "url");
     if (!url || !BrowserNavigationPolicy::allows(*url)) throw BrowserCaptureError();
@@ -339,7 +366,7 @@ void BrowserController::acceptCapture(const WebScriptValue& value, UUID generati
                                              quiverbed::RequestProfile{kProfileName, agent ? *agent : "", {}},
                                              std::nullopt, {}, {}, std::nullopt);
     provenance.rendering = std::move(rendering);
-    auto capture = std::make_shared<AcceptedCapture>(AcceptedCapture{*html, *url, std::move(provenance)});
+    auto capture = std::make_shared<AcceptedCapture>(AcceptedCapture{std::move(*html), *url, std::move(provenance)});
 
     // Nothing of the page keeps running while the core works.
     tearDownWebView();

@@ -236,6 +236,18 @@ TEST_F(WebKitBrowserTest, CaptureReadsAnUndeclaredEncodingAsTheInspectionDidAndA
     }
 }
 
+TEST_F(WebKitBrowserTest, CaptureKeepsCharactersOfEveryRange) {
+    // ASCII, Latin-1, punctuation and ideographs of the basic plane, and one past it.
+    const std::string text = "caf\u00E9 \u00FF \u2019quoted\u2019 \u6F22\u5B57 \U0001F600";
+    server.route("/text", html("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><p>" + text +
+                               "</p></body></html>"));
+    makeController();
+    hostHidden();
+    ASSERT_TRUE(captureOf(server.url("/text"))) << controller->error().value_or("no error");
+    const auto& captured = capture->snapshot.source->decodedHTML;
+    EXPECT_NE(captured.find("<p>" + text + "</p>"), std::string::npos) << captured;
+}
+
 TEST_F(WebKitBrowserTest, ALivePageThatAsksToBeKeptIsLeftWhenTheUserFollowsALink) {
     server.route("/form", html("<html><body><form><input id=field></form><a id=onward href=\"/next\">Next</a>"
                                "<script>addEventListener('beforeunload', (event) => {"

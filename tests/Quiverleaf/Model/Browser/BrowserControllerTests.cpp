@@ -24,12 +24,28 @@ constexpr const char* kDeadline = "WebKit did not finish loading and capturing t
 constexpr const char* kInvalidCapture =
     "Could not capture the WebKit DOM: WebKit returned an invalid or oversized DOM capture.";
 
+// The page's UTF-8 bytes as the capture script hands them over, one character per byte, and as the engine then
+// reads that text out in UTF-8: a byte past ASCII takes two.
+std::string characterPerByte(const std::string& bytes) {
+    std::string text;
+    for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        if (value < 0x80) {
+            text.push_back(byte);
+        } else {
+            text.push_back(static_cast<char>(0xC0 | (value >> 6)));
+            text.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+        }
+    }
+    return text;
+}
+
 // A capture's script value as a page of 1280 x 800 returns it.
-WebScriptValue captureValue(std::string html, std::string url = kPage) {
+WebScriptValue captureValue(const std::string& html, std::string url = kPage) {
     WebScriptValue value;
     value.dictionary.emplace();
     auto& members = *value.dictionary;
-    members["html"] = std::move(html);
+    members["html"] = characterPerByte(html);
     members["url"] = std::move(url);
     members["width"] = 1280.0;
     members["height"] = 800.0;
@@ -464,6 +480,12 @@ TEST_F(BrowserControllerTest, CaptureWithoutAgentSaysTheVersionIsUnavailable) {
 
 TEST_F(BrowserControllerTest, CaptureValuesThatFailAcceptance) {
     const std::string limit(BrowserController::kMaximumCaptureBytes, 'a');
+    // Two bytes each in the page, four in the text the engine hands over: the limit counts the page's bytes.
+    std::string wideLimit;
+    for (std::size_t n = 0; n < BrowserController::kMaximumCaptureBytes / 2; ++n) wideLimit += "\u00E9";
+    const auto setHTML = [](std::string text) {
+        return [text = std::move(text)](WebScriptValue& value) { (*value.dictionary)["html"] = text; };
+    };
     const struct {
         const char* name;
         std::function<void(WebScriptValue&)> change;
@@ -474,6 +496,11 @@ TEST_F(BrowserControllerTest, CaptureValuesThatFailAcceptance) {
         {"html a number", [](WebScriptValue& value) { (*value.dictionary)["html"] = 1.0; }, false},
         {"html exactly 8 MiB", [&](WebScriptValue& value) { (*value.dictionary)["html"] = limit; }, true},
         {"html one byte more", [&](WebScriptValue& value) { (*value.dictionary)["html"] = limit + "a"; }, false},
+        {"html of bytes past ASCII, exactly 8 MiB", setHTML(characterPerByte(wideLimit)), true},
+        {"html of bytes past ASCII, one byte more", setHTML(characterPerByte(wideLimit + "a")), false},
+        {"html with a character past 255", setHTML("<p>\u0100</p>"), false},
+        {"html with a byte that is no UTF-8", setHTML("<p>\xE9</p>"), false},
+        {"html ending within a character", setHTML("<p>\xC3"), false},
         {"url missing", [](WebScriptValue& value) { value.dictionary->erase("url"); }, false},
         {"url not HTTP", [](WebScriptValue& value) { (*value.dictionary)["url"] = std::string("about:blank"); },
          false},
@@ -500,6 +527,15 @@ TEST_F(BrowserControllerTest, CaptureValuesThatFailAcceptance) {
         EXPECT_EQ(controller.isLoading(), c.accepted);
         jobs.clear();
     }
+}
+
+TEST_F(BrowserControllerTest, CaptureKeepsTheTextOfThePage) {
+    const std::string text = "caf\u00E9 \u2019quoted\u2019 \u6F22\u5B57 \U0001F600 \u00FF\u0080";
+    auto& page = captureUntilScript();
+    page.answerScript(captureValue("<html><body><p>" + text + "</p></body></html>"));
+    runJobs();
+    ASSERT_EQ(delivered.size(), 1u) << controller.error().value_or("");
+    EXPECT_NE(delivered[0].snapshot.source->decodedHTML.find(text), std::string::npos);
 }
 
 TEST_F(BrowserControllerTest, ScriptFailureIsReportedWithItsDescription) {
