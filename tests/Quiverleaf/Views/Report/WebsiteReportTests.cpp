@@ -92,7 +92,11 @@ protected:
         report->list().layoutIfNeeded();
         return shownRow(id);
     }
-    void turnMainLoop() { runMainLoopUntil([] { return false; }, 50ms); }
+    // Until the list has built the rows around the view, which it does a frame at a time.
+    void turnMainLoop() {
+        runMainLoopUntil([] { return false; }, 50ms);
+        runMainLoopUntil([&] { return !report->list().buildsMarginRows(); }, 2s);
+    }
 
     ReaderModelHarness harness;
     MainLoopScheduler scheduler;
