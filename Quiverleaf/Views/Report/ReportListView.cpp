@@ -404,6 +404,8 @@ ReportListView::RowWrapper& ReportListView::realise(std::size_t row, std::map<st
         wrapper = found->second;
         previous.erase(found);
     } else {
+        const double top = topOf(row);
+        beingBuilt_ = ShownPart{scrollY() - top, scrollY() + viewportHeight_ - top, heightOf(row)};
         const auto kind = rows_->kind(row);
         auto& spare = spare_[kind];
         while (!wrapper && !spare.empty()) {
@@ -421,6 +423,7 @@ ReportListView::RowWrapper& ReportListView::realise(std::size_t row, std::map<st
             wrapper->insert_before(*this, scrollbar_);
         }
         wrapper->setSpare(false);
+        beingBuilt_.reset();
         ReaderNestedAnchor::mark(*wrapper, rows_->id(row));
     }
     realised_.emplace(row, wrapper);

@@ -150,6 +150,25 @@ TEST_F(WebsiteReportTest, ANewFindTextRebuildsTheRowsButKeepsTheSections) {
 }
 
 
+TEST_F(WebsiteReportTest, TheAccessEvidenceIsBuiltWhenTheDeveloperDetailsFirstOpen) {
+    ASSERT_TRUE(waitUntilDrawn(window));
+    auto* row = bringIn(paneID(ReaderPane::access), ReaderPane::access);
+    ASSERT_TRUE(row);
+    const auto summaries = descendants<CrawlingSummary>(*row);
+    ASSERT_EQ(summaries.size(), 1u);
+    auto& details = summaries.front()->developerDetails();
+    ASSERT_FALSE(details.get_expanded());
+    EXPECT_EQ(dynamic_cast<AccessPane*>(details.get_child()), nullptr) << "closed, the details hold no evidence";
+
+    details.set_expanded(true);
+    auto* access = dynamic_cast<AccessPane*>(details.get_child());
+    ASSERT_TRUE(access);
+    EXPECT_FALSE(access->inspectButtons().empty());
+    details.set_expanded(false);
+    details.set_expanded(true);
+    EXPECT_EQ(details.get_child(), access) << "opened again, the same evidence";
+}
+
 TEST_F(WebsiteReportTest, WhatTheReaderOpenedStaysOpenAcrossFiltersAndScrolling) {
     ASSERT_TRUE(waitUntilDrawn(window));
     ASSERT_FALSE(harness.model->reviewIssues().empty()) << "the page needs a finding to open";
