@@ -267,10 +267,11 @@ bool LazyCardColumn::firstCardsMayShow() {
         if (!scroller) continue;
         const auto part = scroller->shownPartOfItemBeingBuilt();
         if (!part) return true;
-        // The column starts somewhere in the item, no lower than its own height leaves room for.
+        // The column starts somewhere in the item, no lower than its own height leaves room for; the first cards
+        // reach twice the margin below its start, and are wanted when they come within the margin of the view.
         const double height = estimatedTotal_ + static_cast<double>(spacing_) * static_cast<double>(items_.size());
         const double lowestStart = std::max(0.0, part->itemHeight - height);
-        return part->top <= lowestStart + 2 * kBuildMargin + kBuildMargin && part->bottom >= -kBuildMargin;
+        return part->top <= lowestStart + 3 * kBuildMargin && part->bottom >= -kBuildMargin;
     }
     return true;
 }
