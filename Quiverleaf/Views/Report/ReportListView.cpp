@@ -8,6 +8,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/popovermenu.h>
 #include <giomm/menu.h>
+#include <glibmm/main.h>
 #include <giomm/simpleactiongroup.h>
 #include <gtkmm/root.h>
 #include <gtkmm/stylecontext.h>
@@ -247,6 +248,8 @@ ReportListView::~ReportListView() { destroyAll(); }
 void ReportListView::destroyAll() {
     if (destroyed_) return;
     destroyed_ = true;
+    buildMargins_.disconnect();
+    disconnectMarginLayout();
     if (rowActions_) rowActions_->unparent();
     rowActions_.reset();
     for (auto& [row, wrapper] : realised_) wrapper->unparent();
@@ -401,6 +404,8 @@ ReportListView::RowWrapper& ReportListView::realise(std::size_t row, std::map<st
         wrapper = found->second;
         previous.erase(found);
     } else {
+        const double top = topOf(row);
+        beingBuilt_ = ShownPart{scrollY() - top, scrollY() + viewportHeight_ - top, heightOf(row)};
         const auto kind = rows_->kind(row);
         auto& spare = spare_[kind];
         while (!wrapper && !spare.empty()) {
@@ -418,11 +423,57 @@ ReportListView::RowWrapper& ReportListView::realise(std::size_t row, std::map<st
             wrapper->insert_before(*this, scrollbar_);
         }
         wrapper->setSpare(false);
+        beingBuilt_.reset();
         ReaderNestedAnchor::mark(*wrapper, rows_->id(row));
     }
     realised_.emplace(row, wrapper);
     measureRow(row, *wrapper);
     return *wrapper;
+}
+
+void ReportListView::realiseMargin(std::size_t row, std::map<std::size_t, RowWrapper*>& previous) {
+    if (realised_.contains(row) || previous.contains(row) || newMarginRows_ > 0) {
+        if (!realised_.contains(row) && !previous.contains(row)) --newMarginRows_;
+        realise(row, previous);
+        return;
+    }
+    marginRowsWanted_ = true;
+}
+
+void ReportListView::buildMarginsLater() {
+    if (buildMargins_.connected() || marginLayoutHandler_) return;
+    // At idle priority, after the frame is drawn, a frame is asked for whose layout builds one margin row. The
+    // list asks for its layout from within that frame's, never between frames: a widget waiting for its
+    // allocation draws nothing.
+    buildMargins_ = Glib::signal_idle().connect(
+        [this] {
+            auto clock = get_frame_clock();
+            if (!clock || destroyed_) return false;
+            marginClock_ = clock;
+            marginLayoutHandler_ = g_signal_connect_after(
+                clock->gobj(), "layout", G_CALLBACK(+[](GdkFrameClock*, gpointer list) {
+                    static_cast<ReportListView*>(list)->layOutWithAMarginRow();
+                }),
+                this);
+            clock->request_phase(Gdk::FrameClock::Phase::LAYOUT);
+            return false;
+        },
+        Glib::PRIORITY_DEFAULT_IDLE);
+}
+
+void ReportListView::layOutWithAMarginRow() {
+    disconnectMarginLayout();
+    newMarginRows_ = 1;
+    layoutPending_ = true;
+    queue_allocate();
+}
+
+void ReportListView::disconnectMarginLayout() {
+    // A clock whose window went has dropped its handlers already.
+    if (marginClock_ && marginLayoutHandler_ && g_signal_handler_is_connected(marginClock_->gobj(), marginLayoutHandler_))
+        g_signal_handler_disconnect(marginClock_->gobj(), marginLayoutHandler_);
+    marginLayoutHandler_ = 0;
+    marginClock_.reset();
 }
 
 void ReportListView::measureRow(std::size_t row, RowWrapper& wrapper) {
@@ -553,10 +604,12 @@ void ReportListView::performLayout() {
     }
 
     std::size_t first = 0, end = 0;
+    marginRowsWanted_ = false;
     for (int pass = 1; count > 0; ++pass) {
         topRow_ = std::min(topRow_, count - 1);
         first = topRow_ > kMarginRows ? topRow_ - kMarginRows : 0;
-        for (std::size_t row = first; row <= topRow_; ++row) realise(row, previous);
+        for (std::size_t row = first; row < topRow_; ++row) realiseMargin(row, previous);
+        realise(topRow_, previous);
         if (topOffset_ >= heightOf(topRow_) && topRow_ + 1 < count) {
             // The top row shrank below the offset into it: the next row is the top row now.
             setAnchorFromY(scrollY());
@@ -568,7 +621,7 @@ void ReportListView::performLayout() {
             realise(end, previous);
             bottom += heightOf(end++);
         }
-        for (std::size_t extra = 0; extra < kMarginRows && end < count; ++extra) realise(end++, previous);
+        for (std::size_t extra = 0; extra < kMarginRows && end < count; ++extra) realiseMargin(end++, previous);
 
         const double y = scrollY();
         const double clamped = std::min(y, maximumScrollY());
@@ -609,6 +662,8 @@ void ReportListView::performLayout() {
         if (!controls.empty()) controls[std::min(pendingFocus_->control, controls.size() - 1)]->grab_focus();
         pendingFocus_.reset();
     }
+    newMarginRows_ = 0;
+    if (marginRowsWanted_) buildMarginsLater();
     inLayout_ = false;
     if (layoutPending_) queue_allocate();
     queue_draw();

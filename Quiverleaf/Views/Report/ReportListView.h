@@ -15,10 +15,12 @@
 
 #include <glibmm/extraclassinit.h>
 #include <glibmm/refptr.h>
+#include <gdkmm/frameclock.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/scrollbar.h>
 #include <gtkmm/widget.h>
+#include <sigc++/connection.h>
 #include <sigc++/signal.h>
 
 #include "Quiverleaf/Model/Report/ReportListGeometry.h"
@@ -37,7 +39,8 @@ class ReportListView final : public Glib::ExtraClassInit,
                              public ReportListGeometry,
                              public VerticalScroller {
 public:
-    // Rows realised beyond each edge of the visible area.
+    // Rows realised beyond each edge of the visible area. A margin row not built yet is built after the frame
+    // that needed it is drawn, one a main-loop step: a jump then builds and measures only the rows it shows.
     static constexpr std::size_t kMarginRows = 2;
     // Widgets of one kind kept for reuse beyond those on screen; more are let go.
     static constexpr std::size_t kMaximumSparePerKind = 12;
@@ -64,6 +67,8 @@ public:
     // A key press while the focus is inside the list.
     sigc::signal<void(ReportNavigationKey)>& signalUserKey() { return userKey_; }
 
+    // Whether margin rows are still to be built in coming frames.
+    bool buildsMarginRows() const { return marginRowsWanted_; }
     // The realised row holding the focus, if any.
     std::optional<std::size_t> focusedRow() const;
     // Brings the row into view and puts the focus on its first control, or on the list when it has none; false
@@ -82,6 +87,7 @@ public:
     std::size_t rowWidgetCount() const;
     const Glib::RefPtr<Gtk::Adjustment>& adjustment() const { return adjustment_; }
     Glib::RefPtr<Gtk::Adjustment> verticalAdjustment() const override { return adjustment_; }
+    std::optional<ShownPart> shownPartOfItemBeingBuilt() const override { return beingBuilt_; }
 
     // ReportListGeometry
     std::size_t rowCount() const override;
@@ -129,6 +135,11 @@ private:
 
     // Realised rows.
     RowWrapper& realise(std::size_t row, std::map<std::size_t, RowWrapper*>& previous);
+    // A margin row keeps its widget; one without is built only when a later step allows it.
+    void realiseMargin(std::size_t row, std::map<std::size_t, RowWrapper*>& previous);
+    void buildMarginsLater();
+    void layOutWithAMarginRow();
+    void disconnectMarginLayout();
     void measureRow(std::size_t row, RowWrapper& wrapper);
     void release(RowWrapper& wrapper);
     void destroyAll();
@@ -158,6 +169,14 @@ private:
     bool syncingAdjustment_ = false;
 
     std::map<std::size_t, RowWrapper*> realised_;
+    // The part of the row being realised that the view shows, while its widget is made and mapped.
+    std::optional<ShownPart> beingBuilt_;
+    // Margin rows that the current layout may still build, and the step that lets the next one be built.
+    std::size_t newMarginRows_ = 0;
+    bool marginRowsWanted_ = false;
+    sigc::connection buildMargins_;
+    Glib::RefPtr<Gdk::FrameClock> marginClock_;
+    unsigned long marginLayoutHandler_ = 0;
     std::unordered_map<std::string, std::vector<RowWrapper*>> spare_;
 
     // The focused control by its row's id and its place among the row's controls, while its widget is rebuilt.

@@ -81,15 +81,24 @@ Gtk::Widget* schemaPane(const ReportRowContext& context) {
     return Gtk::make_managed<SchemaPane>(context.model, context.snapshot, &context.disclosures);
 }
 
-// The crawl summary, with the access evidence behind its "Developer details" disclosure.
+// The crawl summary, with the access evidence behind its "Developer details" disclosure. The evidence is built
+// when the details are first open: closed, they show none of it, and a jump to the report's end would build it
+// for nothing.
 Gtk::Widget* crawlingSection(const ReportRowContext& context) {
     auto* summary = Gtk::make_managed<CrawlingSummary>(context.model, *context.snapshot);
-    auto* access = Gtk::make_managed<AccessPane>(context.model, context.snapshot, &context.disclosures);
-    // Open, the details keep clear of the disclosure's title above the pane's own heading.
-    access->set_margin_top(kDeveloperDetailsGap);
-    summary->developerDetails().set_child(*access);
-    followDisclosure(summary->developerDetails(), context.disclosures,
+    auto& details = summary->developerDetails();
+    const auto placeAccess = [&details, &model = context.model, snapshot = context.snapshot,
+                              &disclosures = context.disclosures] {
+        if (!details.get_expanded() || dynamic_cast<AccessPane*>(details.get_child())) return;
+        auto* access = Gtk::make_managed<AccessPane>(model, snapshot, &disclosures);
+        // Open, the details keep clear of the disclosure's title above the pane's own heading.
+        access->set_margin_top(kDeveloperDetailsGap);
+        details.set_child(*access);
+    };
+    details.property_expanded().signal_changed().connect(placeAccess);
+    followDisclosure(details, context.disclosures,
                      ReportDisclosures::key(std::string(rawValue(ReaderPane::access)), kDeveloperDetailsPart));
+    placeAccess();
     return summary;
 }
 

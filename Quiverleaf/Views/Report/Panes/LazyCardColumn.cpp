@@ -235,8 +235,9 @@ void LazyCardColumn::afterLayout() {
 void LazyCardColumn::on_map() {
     Gtk::Widget::on_map();
     // A column shown for the first time starts with its first cards, which is where a reader meets it; the
-    // layout passes of a frame then suffice for columns inside cards of columns.
-    if (built_.empty()) {
+    // layout passes of a frame then suffice for columns inside cards of columns. Not when the reader jumped far
+    // past them: the layout builds the cards in view instead.
+    if (built_.empty() && firstCardsMayShow()) {
         double height = 0;
         for (const auto item : items_) {
             if (height > 2 * kBuildMargin) break;
@@ -258,6 +259,21 @@ void LazyCardColumn::on_map() {
     for (auto* ancestor = get_parent(); ancestor; ancestor = ancestor->get_parent()) {
         if (const auto adjustment = verticalAdjustmentOf(*ancestor)) scrolled_.push_back(adjustment->signal_value_changed().connect([this] { queue_allocate(); }));
     }
+}
+
+bool LazyCardColumn::firstCardsMayShow() {
+    for (auto* ancestor = get_parent(); ancestor; ancestor = ancestor->get_parent()) {
+        const auto* scroller = dynamic_cast<const VerticalScroller*>(ancestor);
+        if (!scroller) continue;
+        const auto part = scroller->shownPartOfItemBeingBuilt();
+        if (!part) return true;
+        // The column starts somewhere in the item, no lower than its own height leaves room for; the first cards
+        // reach twice the margin below its start, and are wanted when they come within the margin of the view.
+        const double height = estimatedTotal_ + static_cast<double>(spacing_) * static_cast<double>(items_.size());
+        const double lowestStart = std::max(0.0, part->itemHeight - height);
+        return part->top <= lowestStart + 3 * kBuildMargin && part->bottom >= -kBuildMargin;
+    }
+    return true;
 }
 
 void LazyCardColumn::on_unmap() {

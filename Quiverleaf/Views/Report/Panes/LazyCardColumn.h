@@ -68,6 +68,8 @@ private:
     // its new height and the scroll that keeps the top card in place.
     void requestLayoutPass();
     void afterLayout();
+    // Whether the first cards may come into view, as far as the scroller building the column knows.
+    bool firstCardsMayShow();
     void disconnectClock();
 
     int spacing_;

@@ -148,7 +148,8 @@ TEST_F(ReportListViewTest, RowsAboveThatChangeHeightLeaveTheVisibleRowInPlace) {
     show(rows);
     list->scrollToY(list->rectOfRow(50).y + 10);
     settle();
-    ASSERT_NE(list->rowWidget(49), nullptr) << "the row above the top one is realised as a margin";
+    ASSERT_TRUE(runMainLoopUntil([&] { return list->rowWidget(49) != nullptr; }, std::chrono::seconds(2)))
+        << "the row above the top one is realised as a margin";
     ASSERT_NE(list->rowWidget(50), nullptr);
     EXPECT_NEAR(drawnTop(50), -10, 1.0);
 
@@ -170,6 +171,55 @@ TEST_F(ReportListViewTest, RowsAboveThatChangeHeightLeaveTheVisibleRowInPlace) {
     ASSERT_NE(list->rowWidget(50), nullptr);
     EXPECT_NEAR(drawnTop(50), -10, 1.0);
     EXPECT_NEAR(list->visibleRect().y, list->rectOfRow(50).y + 10, 1.0);
+}
+
+TEST_F(ReportListViewTest, AJumpBuildsTheRowsInViewAndTheMarginRowsInLaterFrames) {
+    // Estimated far from their real heights, so that measuring the margin rows moves everything below them.
+    auto rows = std::make_shared<LabelRows>(1'000, 400);
+    show(rows);
+    list->scrollToY(list->rectOfRow(500).y + 10);
+    settle();
+    const auto visible = list->visibleRect();
+    const auto [firstShown, endShown] = list->rowsInRect(visible);
+    ASSERT_EQ(firstShown, 500u);
+    for (std::size_t row = firstShown; row < endShown; ++row) ASSERT_NE(list->rowWidget(row), nullptr) << row;
+    const std::size_t above = firstShown - 1, below = endShown;
+    EXPECT_EQ(list->rowWidget(above), nullptr) << "no margin row in the jump's own frame";
+    EXPECT_EQ(list->rowWidget(below), nullptr);
+    EXPECT_NEAR(drawnTop(500), -10, 1.0);
+
+    // Each later frame builds one; the row at the top never moves while those above it take their heights.
+    const auto marginsBuilt = [&] {
+        for (std::size_t row = firstShown - ReportListView::kMarginRows; row < below + ReportListView::kMarginRows;
+             ++row) {
+            if (!list->rowWidget(row)) return false;
+        }
+        return true;
+    };
+    int frames = 0;
+    while (!marginsBuilt() && frames < 20) {
+        settle();
+        ++frames;
+        EXPECT_NEAR(drawnTop(500), -10, 1.0) << "frame " << frames;
+    }
+    ASSERT_TRUE(runMainLoopUntil(marginsBuilt, std::chrono::seconds(2)));
+    EXPECT_GE(frames, 2) << "the margin rows came all in one frame";
+    EXPECT_NEAR(list->visibleRect().y, list->rectOfRow(500).y + 10, 1.0);
+
+    // Scrolled to, a margin row is drawn where its measured height puts it, right after the row above.
+    for (const std::size_t row : {above, below}) {
+        SCOPED_TRACE(row);
+        int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
+        list->rowWidget(row)->get_parent()->measure(Gtk::Orientation::VERTICAL, list->rowWidget(row)->get_width(),
+                                                    minimum, natural, minimumBaseline, naturalBaseline);
+        EXPECT_NEAR(list->rectOfRow(row).height, natural, 1.0);
+        EXPECT_LT(natural, 400) << "measured, not estimated";
+        list->scrollToY(list->rectOfRow(row).y - 20);
+        settle();
+        ASSERT_NE(list->rowWidget(row), nullptr);
+        EXPECT_NEAR(drawnTop(row), 20, 1.0);
+        EXPECT_NEAR(drawnTop(row + 1) - drawnTop(row), list->rectOfRow(row).height, 1.0);
+    }
 }
 
 TEST_F(ReportListViewTest, ReplacedRowsKeepTheMeasuredHeightsOfTheirIDs) {

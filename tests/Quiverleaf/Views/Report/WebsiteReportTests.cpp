@@ -92,7 +92,11 @@ protected:
         report->list().layoutIfNeeded();
         return shownRow(id);
     }
-    void turnMainLoop() { runMainLoopUntil([] { return false; }, 50ms); }
+    // Until the list has built the rows around the view, which it does a frame at a time.
+    void turnMainLoop() {
+        runMainLoopUntil([] { return false; }, 50ms);
+        runMainLoopUntil([&] { return !report->list().buildsMarginRows(); }, 2s);
+    }
 
     ReaderModelHarness harness;
     MainLoopScheduler scheduler;
@@ -145,6 +149,25 @@ TEST_F(WebsiteReportTest, ANewFindTextRebuildsTheRowsButKeepsTheSections) {
     EXPECT_EQ(ids.size(), 10u);
 }
 
+
+TEST_F(WebsiteReportTest, TheAccessEvidenceIsBuiltWhenTheDeveloperDetailsFirstOpen) {
+    ASSERT_TRUE(waitUntilDrawn(window));
+    auto* row = bringIn(paneID(ReaderPane::access), ReaderPane::access);
+    ASSERT_TRUE(row);
+    const auto summaries = descendants<CrawlingSummary>(*row);
+    ASSERT_EQ(summaries.size(), 1u);
+    auto& details = summaries.front()->developerDetails();
+    ASSERT_FALSE(details.get_expanded());
+    EXPECT_EQ(dynamic_cast<AccessPane*>(details.get_child()), nullptr) << "closed, the details hold no evidence";
+
+    details.set_expanded(true);
+    auto* access = dynamic_cast<AccessPane*>(details.get_child());
+    ASSERT_TRUE(access);
+    EXPECT_FALSE(access->inspectButtons().empty());
+    details.set_expanded(false);
+    details.set_expanded(true);
+    EXPECT_EQ(details.get_child(), access) << "opened again, the same evidence";
+}
 
 TEST_F(WebsiteReportTest, WhatTheReaderOpenedStaysOpenAcrossFiltersAndScrolling) {
     ASSERT_TRUE(waitUntilDrawn(window));

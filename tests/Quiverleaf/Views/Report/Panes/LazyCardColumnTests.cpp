@@ -6,12 +6,15 @@
 #include <gtkmm/window.h>
 
 #include <cstddef>
+#include <memory>
 #include <numeric>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Report/Panes/LazyCardColumn.h"
+#include "Quiverleaf/Views/Report/ReportListView.h"
 
 namespace quiverleaf::testing {
 namespace LazyCardColumnTests {
@@ -77,6 +80,62 @@ TEST_F(LazyCardColumnTest, EachItemIsEstimatedOnceWhenSetNotOnEveryMeasure) {
     expected += kEstimate * static_cast<double>(kItems - column->builtCards().size());
     EXPECT_EQ(heightAt(width), static_cast<int>(expected));
 
+}
+
+// A report whose one long row is a column of cards, as the Schema pane of a long list is, between two short rows.
+class ColumnRows final : public ReportListRows {
+public:
+    std::size_t count() const override { return 3; }
+    std::string id(std::size_t row) const override { return "row-" + std::to_string(row); }
+    std::string kind(std::size_t row) const override { return row == 1 ? "column" : "text"; }
+    Gtk::Widget* create(std::size_t row) override {
+        if (row != 1) return Gtk::make_managed<Gtk::Label>("Row " + std::to_string(row));
+        auto* column = Gtk::make_managed<LazyCardColumn>(
+            kSpacing,
+            [this](std::size_t item) -> Gtk::Widget* {
+                created.insert(item);
+                auto* card = Gtk::make_managed<Gtk::Label>("Card " + std::to_string(item));
+                card->set_size_request(-1, static_cast<int>(kEstimate));
+                return card;
+            },
+            [](std::size_t) { return kEstimate; });
+        std::vector<std::size_t> items(kItems);
+        std::iota(items.begin(), items.end(), std::size_t{0});
+        column->setItems(std::move(items));
+        return column;
+    }
+    std::set<std::size_t> created;
+};
+
+TEST(LazyCardColumnInAReportTest, AJumpDeepIntoTheColumnBuildsTheCardsThereAndNotItsFirstOnes) {
+    auto rows = std::make_shared<ColumnRows>();
+    auto* list = Gtk::make_managed<ReportListView>();
+    list->setRows(rows);
+    Gtk::Window window;
+    window.set_default_size(600, 400);
+    window.set_child(*list);
+    window.present();
+    ASSERT_TRUE(waitUntilDrawn(*list));
+    // The first frame shows the column's first cards.
+    ASSERT_TRUE(runMainLoopUntil([&] { return rows->created.contains(0); }));
+
+    // Measured once, the row is known tall; its widget goes while the reader is elsewhere, and the reader then
+    // jumps to its end.
+    list->scrollToY(list->contentHeight());
+    ASSERT_TRUE(waitUntilDrawn(*list));
+    runMainLoopUntil([] { return false; }, std::chrono::milliseconds(100));
+    list->scrollToY(0);
+    ASSERT_TRUE(waitUntilDrawn(*list));
+    runMainLoopUntil([] { return false; }, std::chrono::milliseconds(100));
+    list->setRows(std::make_shared<ColumnRows>(), ReportListView::Placement::keep);
+    auto fresh = std::static_pointer_cast<ColumnRows>(list->rows());
+    const auto deep = list->rectOfRow(1).maxY() - 300;
+    list->scrollToY(deep);
+    ASSERT_TRUE(waitUntilDrawn(*list));
+    ASSERT_TRUE(runMainLoopUntil([&] { return fresh->created.contains(kItems - 1); }));
+    EXPECT_FALSE(fresh->created.contains(0)) << "the column built its first cards for a view far below them";
+    EXPECT_LT(fresh->created.size(), 100u);
+    window.close();
 }
 
 }  // namespace LazyCardColumnTests
