@@ -176,7 +176,7 @@ std::string longAddressSuffix() {
 
 
 struct Slowest {
-    Step apply, firstFrame, contentFrame, capture, captureFrame;
+    Step apply, firstFrame, contentFrame, capture, captureFrame, marginFrame;
 };
 
 // What the application does before its first page: draws the warm-up sample, a screenful a frame, and lets it go.
@@ -220,6 +220,23 @@ void measure(benchmark::State& state, const Shape& shape) {
     if (!cold || std::string(cold) != "1") warmUp(warmUpSlot, preferences, harness);
 
     const auto slowestStep = [&] { return bench::slowestStepTakingUpResults(harness); };
+    // A call made as the main loop would, with the steps it leaves behind.
+    const auto timedStep = [&](const auto& call) {
+        const auto start = Clock::now();
+        const double startProcessor = threadMilliseconds();
+        call();
+        Step step{milliseconds(Clock::now() - start), threadMilliseconds() - startProcessor};
+        step.atLeast(slowestStep());
+        return step;
+    };
+    // The list builds the rows beyond the view's edges in the frames after the one that needed them.
+    const auto marginFrames = [&] {
+        Step slowestFrame;
+        for (int frame = 0; frame < 30 && report->list().buildsMarginRows(); ++frame) {
+            slowestFrame.atLeast(untilNextFrame(window));
+        }
+        return slowestFrame;
+    };
     Slowest slowest;
     int page = 0;
     for (auto _ : state) {
@@ -228,43 +245,41 @@ void measure(benchmark::State& state, const Shape& shape) {
         harness.model->load(url);
         const Step apply = slowestStep();
         const Step firstFrame = untilNextFrame(window);
-        // The reader goes on to the page's text, where the capture finds them.
-        const auto ids = report->rowIDs();
-        const auto content = std::find(ids.begin(), ids.end(), std::string(rawValue(shape.pane)));
-        if (content != ids.end() && content + 1 != ids.end()) {
-            report->list().scrollToY(report->list().rectOfRow(static_cast<std::size_t>(content - ids.begin()) + 1).y);
-        }
-        const Step contentFrame = untilNextFrame(window);
+        Step marginFrame = marginFrames();
+        // The reader picks the pane in the sidebar, where the capture finds it. The report may scroll and lay out
+        // as the model announces the choice, before the frame.
+        const Step select = timedStep([&] { harness.model->selectPane(shape.pane); });
+        Step contentFrame = untilNextFrame(window);
+        contentFrame.atLeast(select);
+        marginFrame.atLeast(marginFrames());
         // The browser analyses its capture off the main loop; only handing the result over is timed.
         auto captured = fixtures::analysedSnapshot(html, url, quiverbed::ResponseProvenance::Origin::webKitDOM);
         auto document = quiverbed::StandardHTMLParser().parse(captured.source, url);
-        const auto start = Clock::now();
-        const double startProcessor = threadMilliseconds();
-        harness.browser->deliverCapture(std::move(captured), std::move(document));
-        Step capture{milliseconds(Clock::now() - start), threadMilliseconds() - startProcessor};
-        capture.atLeast(slowestStep());
+        Step capture = timedStep([&] { harness.browser->deliverCapture(std::move(captured), std::move(document)); });
         const Step captureFrame = untilNextFrame(window);
+        marginFrame.atLeast(marginFrames());
         state.SetIterationTime(
             (apply.wall + firstFrame.wall + contentFrame.wall + capture.wall + captureFrame.wall) / 1000.0);
         if (std::getenv("QUIVERLEAF_BENCH_STEPS")) {
             std::fprintf(stderr, "apply %.1f/%.1f first %.1f/%.1f content %.1f/%.1f capture %.1f/%.1f "
-                                 "captureFrame %.1f/%.1f (wall/processor ms)\n",
+                                 "captureFrame %.1f/%.1f margin %.1f/%.1f (wall/processor ms)\n",
                          apply.wall, apply.processor, firstFrame.wall, firstFrame.processor, contentFrame.wall,
                          contentFrame.processor, capture.wall, capture.processor, captureFrame.wall,
-                         captureFrame.processor);
+                         captureFrame.processor, marginFrame.wall, marginFrame.processor);
         }
         slowest.apply.atLeast(apply);
         slowest.firstFrame.atLeast(firstFrame);
         slowest.contentFrame.atLeast(contentFrame);
         slowest.capture.atLeast(capture);
         slowest.captureFrame.atLeast(captureFrame);
+        slowest.marginFrame.atLeast(marginFrame);
     }
     state.counters["pageKB"] = static_cast<double>(html.size()) / 1024;
     state.counters["rows"] = static_cast<double>(report->rowIDs().size());
     const std::pair<const char*, const Step*> phases[] = {
         {"apply", &slowest.apply},         {"firstFrame", &slowest.firstFrame},
         {"contentFrame", &slowest.contentFrame}, {"capture", &slowest.capture},
-        {"captureFrame", &slowest.captureFrame},
+        {"captureFrame", &slowest.captureFrame}, {"marginFrame", &slowest.marginFrame},
     };
     for (const auto& [name, step] : phases) {
         state.counters[std::string(name) + "Ms"] = step->wall;
@@ -284,6 +299,10 @@ void BM_FormulasAndLazyImages(benchmark::State& state) { measure(state, {formula
 void BM_LargeItemListInTheSchemaPane(benchmark::State& state) {
     measure(state, {largeItemList(), "", ReaderPane::schema});
 }
+// The pane below the list: the jump passes a Schema row millions of pixels high.
+void BM_LargeItemListThenTheAccessPane(benchmark::State& state) {
+    measure(state, {largeItemList(), "", ReaderPane::access});
+}
 void BM_LongAddress(benchmark::State& state) { measure(state, {shortArticle(), longAddressSuffix(), ReaderPane::content}); }
 
 BENCHMARK(BM_LongStory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
@@ -291,6 +310,7 @@ BENCHMARK(BM_ManyTables)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(BM_LongLinkList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_FormulasAndLazyImages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_LargeItemListInTheSchemaPane)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_LargeItemListThenTheAccessPane)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_LongAddress)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace ReportMainLoopBench

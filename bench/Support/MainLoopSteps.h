@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <thread>
 
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 
@@ -34,7 +35,8 @@ struct Step {
     }
 };
 
-// Runs the frame clock until the next frame is drawn: the time from the start of its cycle to its end.
+// Runs the main loop until the next frame is drawn: the time from the start of the frame's cycle to its end, or
+// the longest step the main loop took on the way if that was longer (idle work before the frame counts too).
 inline Step untilNextFrame(Gtk::Window& window, std::chrono::seconds patience = std::chrono::seconds(120)) {
     struct Marks {
         bool drawn = false;
@@ -55,10 +57,22 @@ inline Step untilNextFrame(Gtk::Window& window, std::chrono::seconds patience = 
     }), &marks);
     window.queue_draw();
     const auto deadline = Clock::now() + patience;
-    while (!marks.drawn && Clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
+    Step slowestStep;
+    while (!marks.drawn && Clock::now() < deadline) {
+        const auto start = Clock::now();
+        const double startProcessor = threadMilliseconds();
+        // Never waits, so that only work is timed.
+        if (g_main_context_iteration(nullptr, FALSE)) {
+            slowestStep.atLeast({milliseconds(Clock::now() - start), threadMilliseconds() - startProcessor});
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
     g_signal_handler_disconnect(clock, before);
     g_signal_handler_disconnect(clock, after);
-    return {milliseconds(marks.ended - marks.started), marks.endedProcessor - marks.startedProcessor};
+    Step frame{milliseconds(marks.ended - marks.started), marks.endedProcessor - marks.startedProcessor};
+    frame.atLeast(slowestStep);
+    return frame;
 }
 
 // Each pending result the model takes up is one step of the main loop; the worker's jobs run off it.
