@@ -251,6 +251,7 @@ void measure(benchmark::State& state, const Shape& shape) {
         const Step select = timedStep([&] { harness.model->selectPane(shape.pane); });
         Step contentFrame = untilNextFrame(window);
         contentFrame.atLeast(select);
+        if (std::getenv("QUIVERLEAF_BENCH_DEBUG")) std::fprintf(stderr, "DEBUG select %.1f/%.1f\n", select.wall, select.processor);
         marginFrame.atLeast(marginFrames());
         // The browser analyses its capture off the main loop; only handing the result over is timed.
         auto captured = fixtures::analysedSnapshot(html, url, quiverbed::ResponseProvenance::Origin::webKitDOM);

@@ -249,6 +249,7 @@ void ReportListView::destroyAll() {
     if (destroyed_) return;
     destroyed_ = true;
     buildMargins_.disconnect();
+    unbindLater_.disconnect();
     disconnectMarginLayout();
     if (rowActions_) rowActions_->unparent();
     rowActions_.reset();
@@ -258,6 +259,8 @@ void ReportListView::destroyAll() {
         for (auto* wrapper : wrappers) wrapper->unparent();
     }
     spare_.clear();
+    for (auto& leaving : leaving_) leaving.wrapper->unparent();
+    leaving_.clear();
     scrollbar_.unparent();
 }
 
@@ -408,6 +411,7 @@ ReportListView::RowWrapper& ReportListView::realise(std::size_t row, std::map<st
         beingBuilt_ = ShownPart{scrollY() - top, scrollY() + viewportHeight_ - top, heightOf(row)};
         const auto kind = rows_->kind(row);
         auto& spare = spare_[kind];
+        if (spare.empty()) finishLeaving(kind);
         while (!wrapper && !spare.empty()) {
             auto* candidate = spare.back();
             spare.pop_back();
@@ -488,13 +492,36 @@ void ReportListView::measureRow(std::size_t row, RowWrapper& wrapper) {
 void ReportListView::release(RowWrapper& wrapper) {
     // The focus must not stay in a widget that leaves the screen or is about to show another row.
     if (focusIsInside(wrapper)) grab_focus();
-    if (rows_) rows_->unbind(wrapper.content());
     wrapper.setSpare(true);
-    auto& spare = spare_[wrapper.kind()];
-    if (spare.size() < kMaximumSparePerKind) {
-        spare.push_back(&wrapper);
-    } else {
-        wrapper.unparent();
+    // Taking a row's content down costs as much as building it: after a jump, that happens in a main-loop step
+    // of its own, unless a new row of the kind wants the widget first. Ahead of the next frame, so that rows
+    // scrolled through never pile up while frames follow each other.
+    leaving_.push_back({&wrapper, rows_});
+    if (!unbindLater_.connected()) {
+        unbindLater_ = Glib::signal_idle().connect(
+            [this] {
+                finishLeaving(std::nullopt);
+                return false;
+            },
+            Glib::PRIORITY_HIGH_IDLE);
+    }
+}
+
+void ReportListView::finishLeaving(const std::optional<std::string>& kind) {
+    auto leaving = std::move(leaving_);
+    leaving_.clear();
+    for (auto& entry : leaving) {
+        if (kind && entry.wrapper->kind() != *kind) {
+            leaving_.push_back(std::move(entry));
+            continue;
+        }
+        if (entry.rows) entry.rows->unbind(entry.wrapper->content());
+        auto& spare = spare_[entry.wrapper->kind()];
+        if (spare.size() < kMaximumSparePerKind) {
+            spare.push_back(entry.wrapper);
+        } else {
+            entry.wrapper->unparent();
+        }
     }
 }
 
@@ -513,6 +540,7 @@ Gtk::Widget* ReportListView::rowWidget(std::size_t row) const {
 std::size_t ReportListView::rowWidgetCount() const {
     std::size_t count = realised_.size();
     for (const auto& [kind, wrappers] : spare_) count += wrappers.size();
+    count += leaving_.size();
     return count;
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -142,6 +143,8 @@ private:
     void disconnectMarginLayout();
     void measureRow(std::size_t row, RowWrapper& wrapper);
     void release(RowWrapper& wrapper);
+    // Takes down the content of the rows that left, of one kind or all, and keeps their widgets as spares.
+    void finishLeaving(const std::optional<std::string>& kind);
     void destroyAll();
 
     void performLayout();
@@ -169,6 +172,13 @@ private:
     bool syncingAdjustment_ = false;
 
     std::map<std::size_t, RowWrapper*> realised_;
+    // Widgets of rows that left, hidden, whose content is taken down at idle; with the rows they showed.
+    struct Leaving {
+        RowWrapper* wrapper;
+        std::shared_ptr<ReportListRows> rows;
+    };
+    std::vector<Leaving> leaving_;
+    sigc::connection unbindLater_;
     // The part of the row being realised that the view shows, while its widget is made and mapped.
     std::optional<ShownPart> beingBuilt_;
     // Margin rows that the current layout may still build, and the step that lets the next one be built.

@@ -598,13 +598,56 @@ TEST_F(ReportListViewTest, RowsScrolledAwayLetGoOfTheirRowsAndFewAreKept) {
         list->scrollToY(list->visibleRect().y + list->visibleRect().height * 0.7);
         list->layoutIfNeeded();
         mostAlive = std::max(mostAlive, list->rowWidgetCount());
-        // Only rows on screen, or in the margins around it, are bound to their rows.
+        // Only rows on screen, or in the margins around it, are bound to their rows, once the rows that left
+        // have been taken down in a step of their own.
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
         const auto [first, end] = list->rowsInRect(list->visibleRect());
         EXPECT_LE(rows->bound.size(), end - first + 2 * ReportListView::kMarginRows);
     }
     const auto [first, end] = list->rowsInRect(list->visibleRect());
     EXPECT_LE(mostAlive, end - first + 2 * ReportListView::kMarginRows + 8 + ReportListView::kMaximumSparePerKind);
     EXPECT_LE(list->rowWidgetCount(), end - first + 2 * ReportListView::kMarginRows + ReportListView::kMaximumSparePerKind);
+}
+
+// A jump takes the content of the rows it leaves down in a main-loop step of its own; until then they are hidden,
+// and rows coming in take their widgets up first.
+TEST_F(ReportListViewTest, RowsLeftByAJumpAreHiddenAtOnceAndTheirWidgetsServeTheRowsComingIn) {
+    auto rows = std::make_shared<ButtonRows>(2'000);
+    show(rows);
+    const auto shownRows = [&] {
+        std::set<std::string> shown;
+        for (auto* child = list->get_first_child(); child; child = child->get_next_sibling()) {
+            auto* content = child->get_first_child();
+            auto* button = content ? dynamic_cast<Gtk::Button*>(content->get_last_child()) : nullptr;
+            if (child->get_child_visible() && button) shown.insert(button->get_label());
+        }
+        return shown;
+    };
+    const auto expectedRows = [&] {
+        const auto [first, end] = list->rowsInRect(list->visibleRect());
+        std::set<std::string> expected;
+        for (std::size_t row = first > ReportListView::kMarginRows ? first - ReportListView::kMarginRows : 0;
+             row < std::min<std::size_t>(end + ReportListView::kMarginRows, 2'000); ++row) {
+            expected.insert("row-" + std::to_string(row));
+        }
+        return expected;
+    };
+    const std::size_t widgets = rows->created.size();
+    for (const std::size_t target : {1'000, 0, 1'500}) {
+        SCOPED_TRACE(target);
+        list->scrollToY(list->rectOfRow(target).y);
+        list->layoutIfNeeded();
+        const auto shown = shownRows();
+        const auto expected = expectedRows();
+        EXPECT_TRUE(std::includes(expected.begin(), expected.end(), shown.begin(), shown.end()))
+            << "a widget of a row that left is still shown";
+        EXPECT_TRUE(shown.contains("row-" + std::to_string(target)));
+    }
+    EXPECT_EQ(rows->created.size(), widgets) << "the rows coming in made widgets of their own";
+    settle();
+    const auto [first, end] = list->rowsInRect(list->visibleRect());
+    EXPECT_LE(rows->bound.size(), end - first + 2 * ReportListView::kMarginRows);
 }
 
 TEST_F(ReportListViewTest, TabReachesEveryControlOfEveryRowAndKeepsItInView) {
