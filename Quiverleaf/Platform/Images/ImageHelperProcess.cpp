@@ -21,6 +21,7 @@
 #include <glib.h>
 
 #include "QuiverbedCore/Net/HTTPFetcher.h"
+#include "QuiverbedCore/System/InstallationLayout.h"
 #include "Quiverleaf/Platform/Images/ImageHelperProtocol.h"
 
 namespace quiverleaf {
@@ -289,10 +290,9 @@ ImageHelperLimits ImageHelperLimits::forBound(int maxPixelSize) {
 
 std::string ImageHelperProcess::programPath() {
     if (const char* named = std::getenv(std::string(kProgramVariable).c_str()); named && *named) return named;
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return std::string(kProgramName);
-    return (self.parent_path() / kProgramName).string();
+    using namespace quiverbed;
+    const auto found = InstallationLayout::find(InstallationLayout::helperFolder() / kProgramFolder / kProgramName);
+    return found ? found->string() : std::string();
 }
 
 namespace image_helper_process {
