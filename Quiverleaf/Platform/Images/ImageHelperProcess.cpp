@@ -291,8 +291,11 @@ ImageHelperLimits ImageHelperLimits::forBound(int maxPixelSize) {
 std::string ImageHelperProcess::programPath() {
     if (const char* named = std::getenv(std::string(kProgramVariable).c_str()); named && *named) return named;
     using namespace quiverbed;
-    const auto found = InstallationLayout::find(InstallationLayout::helperFolder() / kProgramFolder / kProgramName);
-    return found ? found->string() : std::string();
+    const auto relative = InstallationLayout::helperFolder() / kProgramFolder / kProgramName;
+    if (const auto found = InstallationLayout::find(relative)) return found->string();
+    // Missing: where an installation keeps it, so that the failure to start it names the place.
+    const auto self = InstallationLayout::runningProgram();
+    return self ? (self->parent_path().parent_path() / relative).string() : std::string();
 }
 
 namespace image_helper_process {

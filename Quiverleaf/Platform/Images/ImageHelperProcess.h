@@ -38,7 +38,7 @@ inline constexpr std::size_t kMaximumIdleHelpers = 4;
 inline constexpr int kImagesPerHelper = 256;
 
 // The environment variable when set and not empty, else libexec/quiverleaf/quiverleaf-image-helper of the running
-// program's installation or build tree; empty when there is none.
+// program's installation or build tree; when it is in neither, where the installation would have it.
 std::string programPath();
 
 // On any thread. The bitmap the helper drew, or its error (tooLarge, unsupportedImage, unsafeSVG); tooCostly
