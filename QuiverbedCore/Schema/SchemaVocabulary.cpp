@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "QuiverbedCore/JSON/JSONReader.h"
+#include "QuiverbedCore/System/InstallationLayout.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
 namespace quiverbed {
@@ -165,16 +166,8 @@ std::optional<std::filesystem::path> SchemaVocabulary::resourcePath() {
         if (fs::is_regular_file(candidate, error)) return candidate;
         return std::nullopt;
     }
-    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        fs::path installed =
-            (executable.parent_path() / ".." / "share" / "quiverbed" / kResourceName).lexically_normal();
-        if (fs::is_regular_file(installed, error)) return installed;
-    }
-#ifdef QUIVERBED_BUILD_RESOURCES_DIR
-    fs::path built = fs::path(QUIVERBED_BUILD_RESOURCES_DIR) / kResourceName;
-    if (fs::is_regular_file(built, error)) return built;
-#endif
+    auto found = InstallationLayout::find(InstallationLayout::dataFolder() / kResourceFolder / kResourceName);
+    if (found && fs::is_regular_file(*found, error)) return found;
     return std::nullopt;
 }
 

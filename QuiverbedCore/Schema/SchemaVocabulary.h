@@ -26,9 +26,10 @@ struct SchemaVocabulary {
         bool attic = false;                     // part of Schema.org's retired section
     };
 
-    // The file shipped with the library, and the environment variable naming a directory that holds it
-    // instead (for tests).
+    // The file shipped with the library, its folder under the data folder, and the environment variable naming a
+    // directory that holds it instead (for tests).
     static constexpr std::string_view kResourceName = "schemaorg-30.0.jsonld";
+    static constexpr std::string_view kResourceFolder = "quiverbed";
     static constexpr const char* kResourcesDirectoryVariable = "QUIVERBED_RESOURCES_DIR";
     // Schema.org publishes its retired terms under this host.
     static constexpr std::string_view kAtticHost = "attic.schema.org";
@@ -51,8 +52,8 @@ struct SchemaVocabulary {
     static std::optional<SchemaVocabulary> fromJSON(const JSONValue& document);
 
     // Where the shipped file is looked for, first match wins: the directory the environment variable names
-    // (and only there, when it is set); "../share/quiverbed" beside the running executable, as installed; the
-    // build tree. Nothing when no candidate exists.
+    // (and only there, when it is set); else share/quiverbed of the running program's installation or build tree
+    // (InstallationLayout). Nothing when no candidate exists.
     static std::optional<std::filesystem::path> resourcePath();
 
     // The process-wide vocabulary, loaded on the first call by exactly one caller while concurrent first

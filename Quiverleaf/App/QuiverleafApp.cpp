@@ -6,6 +6,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/window.h>
 
+#include "QuiverbedCore/System/InstallationLayout.h"
 #include "Quiverleaf/Model/Foundation/ApplicationWorkers.h"
 #include "Quiverleaf/Platform/KeyFileSettingsStore.h"
 #include "Quiverleaf/Platform/SecretServicePageSpeedKeyStore.h"
@@ -21,11 +22,12 @@
 namespace quiverleaf {
 namespace {
 
-// The translations lie beside the program, in locale/<identifier>/LC_MESSAGES/quiverleaf.mo.
+// The translations lie in share/quiverleaf/locale/<identifier>/LC_MESSAGES/quiverleaf.mo of the installation,
+// a folder of the application's own, so that the system's other catalogs are not taken for its localizations.
 LocalizationBundle applicationBundle() {
-    std::error_code error;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return LocalizationBundle{error ? std::filesystem::path("locale") : program.parent_path() / "locale"};
+    using namespace quiverbed;
+    const auto folder = InstallationLayout::find(InstallationLayout::dataFolder() / "quiverleaf" / "locale");
+    return LocalizationBundle{folder.value_or(std::filesystem::path())};
 }
 
 } // namespace

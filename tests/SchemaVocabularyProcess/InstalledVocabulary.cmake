@@ -1,5 +1,6 @@
 # Proves each place the library looks for the vocabulary: an install prefix, the build tree, and the
-# resources variable. Arguments: BUILD_DIR, PROBE (the probe program), WORK_DIR, BUILD_RESOURCES_DIR.
+# resources variable; and that a program outside both finds none, though the build tree is still there.
+# Arguments: BUILD_DIR, PROBE (the probe program), WORK_DIR, BUILD_RESOURCES_DIR.
 set(vocabulary schemaorg-30.0.jsonld)
 
 function(expect_probe_loads probe expected_path)
@@ -28,6 +29,16 @@ expect_probe_loads(${prefix}/bin/${probe_name} ${prefix}/share/quiverbed/${vocab
 file(COPY ${PROBE} DESTINATION ${WORK_DIR}/elsewhere/bin)
 expect_probe_loads(${WORK_DIR}/elsewhere/bin/${probe_name} ${BUILD_RESOURCES_DIR}/${vocabulary}
                    --unset=QUIVERBED_RESOURCES_DIR)
+
+# Outside any installation and build tree: nothing, not even the build tree this probe was built in.
+execute_process(COMMAND mktemp -d OUTPUT_VARIABLE outside OUTPUT_STRIP_TRAILING_WHITESPACE)
+file(COPY ${PROBE} DESTINATION ${outside}/bin)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=QUIVERBED_RESOURCES_DIR ${outside}/bin/${probe_name}
+                RESULT_VARIABLE result OUTPUT_VARIABLE output OUTPUT_STRIP_TRAILING_WHITESPACE)
+file(REMOVE_RECURSE ${outside})
+if(NOT output STREQUAL "unavailable")
+  message(FATAL_ERROR "a probe outside the build tree loaded '${output}' (exit ${result}); expected none")
+endif()
 
 # The resources variable wins over both.
 file(COPY ${BUILD_RESOURCES_DIR}/${vocabulary} DESTINATION ${WORK_DIR}/resources)

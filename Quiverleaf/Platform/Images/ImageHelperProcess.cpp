@@ -21,6 +21,7 @@
 #include <glib.h>
 
 #include "QuiverbedCore/Net/HTTPFetcher.h"
+#include "QuiverbedCore/System/InstallationLayout.h"
 #include "Quiverleaf/Platform/Images/ImageHelperProtocol.h"
 
 namespace quiverleaf {
@@ -289,10 +290,12 @@ ImageHelperLimits ImageHelperLimits::forBound(int maxPixelSize) {
 
 std::string ImageHelperProcess::programPath() {
     if (const char* named = std::getenv(std::string(kProgramVariable).c_str()); named && *named) return named;
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return std::string(kProgramName);
-    return (self.parent_path() / kProgramName).string();
+    using namespace quiverbed;
+    const auto relative = InstallationLayout::helperFolder() / kProgramFolder / kProgramName;
+    if (const auto found = InstallationLayout::find(relative)) return found->string();
+    // Missing: where an installation keeps it, so that the failure to start it names the place.
+    const auto self = InstallationLayout::runningProgram();
+    return self ? (self->parent_path().parent_path() / relative).string() : std::string();
 }
 
 namespace image_helper_process {

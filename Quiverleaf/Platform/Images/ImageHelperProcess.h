@@ -29,13 +29,16 @@ struct ImageHelperLimits {
 namespace ImageHelperProcess {
 
 inline constexpr std::string_view kProgramName = "quiverleaf-image-helper";
+// Its folder under the installation's libexec folder (and the build tree's).
+inline constexpr std::string_view kProgramFolder = "quiverleaf";
 // Names the helper program for tests, benchmarks and tools that do not run beside it.
 inline constexpr std::string_view kProgramVariable = "QUIVERLEAF_IMAGE_HELPER";
 // Helpers kept waiting for the next image, and the images one helper draws before a fresh one takes over.
 inline constexpr std::size_t kMaximumIdleHelpers = 4;
 inline constexpr int kImagesPerHelper = 256;
 
-// The environment variable when set and not empty, else the helper beside the running program.
+// The environment variable when set and not empty, else libexec/quiverleaf/quiverleaf-image-helper of the running
+// program's installation or build tree; when it is in neither, where the installation would have it.
 std::string programPath();
 
 // On any thread. The bitmap the helper drew, or its error (tooLarge, unsupportedImage, unsafeSVG); tooCostly

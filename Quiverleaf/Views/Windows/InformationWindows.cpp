@@ -1,5 +1,6 @@
 #include "Quiverleaf/Views/Windows/InformationWindows.h"
 
+#include "QuiverbedCore/System/InstallationLayout.h"
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Views/Windows/ClosingShortcuts.h"
 #include "Quiverleaf/Views/Windows/PrivacyAndCreditsView.h"
@@ -75,10 +76,13 @@ std::unique_ptr<Gtk::Window> makePrivacyAndCreditsWindow() {
 
 void installApplicationIcon(const std::filesystem::path& iconThemeFolder) {
     auto theme = Gtk::IconTheme::get_for_display(Gdk::Display::get_default());
-    theme->add_search_path(iconThemeFolder.string());
+    if (!iconThemeFolder.empty()) theme->add_search_path(iconThemeFolder.string());
     Gtk::Window::set_default_icon_name(std::string(kApplicationID));
 }
 
-std::filesystem::path bundledIconFolder() { return QUIVERLEAF_ICON_FOLDER; }
+std::filesystem::path bundledIconFolder() {
+    using namespace quiverbed;
+    return InstallationLayout::find(InstallationLayout::dataFolder() / "icons").value_or(std::filesystem::path());
+}
 
 } // namespace quiverleaf

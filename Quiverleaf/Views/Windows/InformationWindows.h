@@ -16,10 +16,11 @@ std::unique_ptr<Gtk::Window> makeAboutWindow(const ApplicationInfo& info = Appli
 std::unique_ptr<Gtk::Window> makePrivacyAndCreditsWindow();
 
 // Lets the display's icon theme find the application icon in a folder laid out as an icon theme (hicolor/...),
-// for running from the build tree, and makes it every window's icon.
+// for an installation under a prefix the desktop does not search and for the build tree, and makes it every
+// window's icon. An empty folder adds nothing to the theme.
 void installApplicationIcon(const std::filesystem::path& iconThemeFolder);
 
-// The icon folder in the source tree.
+// The icon folder (share/icons) of the running program's installation or build tree; empty when there is none.
 std::filesystem::path bundledIconFolder();
 
 } // namespace quiverleaf

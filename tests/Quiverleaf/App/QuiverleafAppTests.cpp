@@ -1,7 +1,7 @@
 // The whole application as a user runs it: a page loaded with JavaScript on until its capture is shown, a second
 // window opened and closed, a copy, and every way of quitting, each of which must end the process with status 0,
 // during a name lookup that hangs too; the secondary windows opened again, Ctrl+W, and a Lighthouse sheet beside
-// another main window.
+// another main window; and, when a script names one, the program as installed.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -78,8 +79,9 @@ protected:
         server.route("/silent", Script{{}, true});
     }
 
-    RunningApplication& start(const std::vector<std::string>& environment = {}) {
-        application.emplace(QUIVERLEAF_APP_PROGRAM, home.path(), environment);
+    RunningApplication& start(const std::vector<std::string>& environment = {},
+                              const std::filesystem::path& program = QUIVERLEAF_APP_PROGRAM) {
+        application.emplace(program, home.path(), environment);
         const auto windows = application->waitForWindows(1, kPatience);
         if (windows.size() != 1) throw std::runtime_error("the application showed no window");
         mainWindow = windows.front();
@@ -305,6 +307,47 @@ TEST_F(QuiverleafAppTest, QuitsAtOnceWhileANameLookupHangs) {
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - quitting).count());
         application.reset();
     }
+}
+
+// The program installed under a prefix, with its build tree moved away (tools/check-installed sets this up and
+// names the program): it finds its image helper, its vocabulary and its icons where the install put them.
+constexpr const char* kInstalledProgramVariable = "QUIVERLEAF_INSTALLED_PROGRAM";
+constexpr const char* kInstalledPage =
+    "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>An installed run</title>"
+    "<meta property=\"og:image\" content=\"/square.svg\">"
+    "<script type=\"application/ld+json\">{\"@context\":\"https://schema.org\",\"@type\":\"Person\","
+    "\"name\":\"Ada\",\"favouriteColour\":\"green\"}</script></head>"
+    "<body><h1>An installed run</h1><p><img src=\"/square.svg\" alt=\"A magenta square\"></p>"
+    "<p>Served on this computer for a run of the installed application.</p></body></html>";
+// Only the image helper draws images, and nothing else in the window is this colour.
+constexpr unsigned long kSquareColour = 0xFF00FF;
+constexpr const char* kSquare = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\">"
+                                "<rect width=\"64\" height=\"64\" fill=\"#ff00ff\"/></svg>";
+// Only the vocabulary knows that this property is not Schema.org's.
+constexpr const char* kVocabularyFinding = "favouriteColour is not a known Schema.org property";
+
+TEST_F(QuiverleafAppTest, TheInstalledProgramRunsFromItsPrefix) {
+    const char* program = std::getenv(kInstalledProgramVariable);
+    if (!program || !*program) GTEST_SKIP() << kInstalledProgramVariable << " names no installed program";
+    server.route("/installed", Script::response(200, {"Content-Type: text/html; charset=utf-8"}, kInstalledPage));
+    server.route("/square.svg", Script::response(200, {"Content-Type: image/svg+xml"}, kSquare));
+    // An empty name is no name: the program looks for its helper itself.
+    start({"QUIVERLEAF_IMAGE_HELPER="}, program);
+    load(server.url("/installed"));
+    ASSERT_TRUE(copyUntilItHolds(kVocabularyFinding));
+
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    std::size_t drawn = 0;
+    while ((drawn = application->pixelsOfColour(mainWindow, kSquareColour)) < 1000 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(200ms);
+    }
+    EXPECT_GE(drawn, 1000u) << "the image's thumbnail was not drawn";
+
+    application->activateAction("help");
+    EXPECT_EQ(application->waitForWindows(2, kPatience).size(), 2u) << "the Help window did not open";
+    quit(Quit::byKeyboard);
+    EXPECT_EQ(application->waitForExit(kPatience), 0);
 }
 
 } // namespace

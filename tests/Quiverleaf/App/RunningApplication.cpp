@@ -4,6 +4,7 @@
 #include <X11/keysym.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <dlfcn.h>
 #include <gio/gio.h>
 #include <poll.h>
@@ -240,6 +241,21 @@ void RunningApplication::activate(const std::string& objectPath, const std::stri
         throw std::runtime_error("activating " + name + ": " + message);
     }
     g_variant_unref(reply);
+}
+
+std::size_t RunningApplication::pixelsOfColour(unsigned long window, unsigned long rgb) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(x_->display, window, &attributes)) return 0;
+    XImage* image = XGetImage(x_->display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (!image) return 0;
+    std::size_t count = 0;
+    for (int y = 0; y < attributes.height; ++y) {
+        for (int x = 0; x < attributes.width; ++x) {
+            if ((XGetPixel(image, x, y) & 0xFFFFFF) == rgb) ++count;
+        }
+    }
+    XDestroyImage(image);
+    return count;
 }
 
 std::optional<std::string> RunningApplication::clipboardText(Seconds patience) {

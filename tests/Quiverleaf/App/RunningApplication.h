@@ -48,6 +48,9 @@ public:
     void activateAction(const std::string& name);
     // Activates an action of a main window ("lighthouse"); windows are numbered from 1 in the order they opened.
     void activateWindowAction(int window, const std::string& name);
+    // How many of the window's pixels show the colour (0xRRGGBB) now, as a screenshot would.
+    std::size_t pixelsOfColour(unsigned long window, unsigned long rgb);
+
     // The clipboard's text as another client reads it; none when no one offers any.
     std::optional<std::string> clipboardText(Seconds patience);
 

@@ -5,7 +5,13 @@
 # Usage: RunInPrivateSession.sh COMMAND [ARGUMENTS...]
 set -eu
 runtime=$(mktemp -d)
-trap 'rm -rf "$runtime"' EXIT
+# The desktop portal, when the session starts it, mounts its document file system in the runtime folder, and the
+# mount can outlast the session by a moment: detach it first, or the folder cannot be removed.
+cleanup() {
+    fusermount3 -uz "$runtime/doc" 2>/dev/null || fusermount -uz "$runtime/doc" 2>/dev/null || true
+    rm -rf "$runtime"
+}
+trap cleanup EXIT
 chmod 700 "$runtime"
 export XDG_RUNTIME_DIR="$runtime"
 status=0

@@ -253,7 +253,8 @@ TEST(ImageHelperProcessTest, AHelperServesTheNextImageAfterASuccess) {
     EXPECT_LE(ImageHelperProcess::idleHelpers(), ImageHelperProcess::kMaximumIdleHelpers);
 }
 
-TEST(ImageHelperProcessTest, TheProgramIsNamedOrBesideTheApplication) {
+// Unnamed, it is the build tree's, in libexec/quiverleaf where an installation keeps it too.
+TEST(ImageHelperProcessTest, TheProgramIsNamedOrInTheLibexecFolder) {
     {
         HelperProgram named("/opt/helper");
         EXPECT_EQ(ImageHelperProcess::programPath(), "/opt/helper");
@@ -261,11 +262,7 @@ TEST(ImageHelperProcessTest, TheProgramIsNamedOrBesideTheApplication) {
     const char* old = std::getenv("QUIVERLEAF_IMAGE_HELPER");
     const std::string kept = old ? old : "";
     unsetenv("QUIVERLEAF_IMAGE_HELPER");
-    gchar* self = g_file_read_link("/proc/self/exe", nullptr);
-    gchar* folder = g_path_get_dirname(self);
-    EXPECT_EQ(ImageHelperProcess::programPath(), std::string(folder) + "/quiverleaf-image-helper");
-    g_free(folder);
-    g_free(self);
+    EXPECT_EQ(ImageHelperProcess::programPath(), QUIVERLEAF_IMAGE_HELPER_PROGRAM);
     if (old) setenv("QUIVERLEAF_IMAGE_HELPER", kept.c_str(), 1);
 }
 
