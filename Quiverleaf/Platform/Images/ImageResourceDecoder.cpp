@@ -174,12 +174,17 @@ Bitmap decodeRaster(std::string_view bytes, int bound) {
     RasterLoad load{bound};
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onSizePrepared), &load);
 
+    GError* error = nullptr;
     bool written = true;
     for (std::size_t at = 0; at < bytes.size() && written && !load.refused; at += kWriteChunk) {
         auto length = std::min(kWriteChunk, bytes.size() - at);
-        written = gdk_pixbuf_loader_write(loader.get(), data + at, length, nullptr);
+        written = gdk_pixbuf_loader_write(loader.get(), data + at, length, &error);
     }
-    bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
+    bool closed = gdk_pixbuf_loader_close(loader.get(), error ? nullptr : &error);
+    const bool outOfMemory = error && g_error_matches(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY);
+    g_clear_error(&error);
+    // The helper's memory limit ends a picture too large for it: too costly, not a format it cannot read.
+    if (outOfMemory) throw ImageResourceError::tooCostly();
     if (load.refused || !written || !closed) throw ImageResourceError::unsupportedImage();
     GdkPixbuf* first = gdk_pixbuf_loader_get_pixbuf(loader.get());  // the first frame of an animation
     if (!first) throw ImageResourceError::unsupportedImage();
@@ -192,14 +197,14 @@ Bitmap decodeRaster(std::string_view bytes, int bound) {
     // A loader that could not scale while decoding is scaled here, so the bound always holds.
     auto [scaledWidth, scaledHeight] = scaledSize(width, height, bound);
     GdkPixbuf* scaled = gdk_pixbuf_scale_simple(oriented.get(), scaledWidth, scaledHeight, GDK_INTERP_BILINEAR);
-    if (!scaled) throw ImageResourceError::unsupportedImage();
+    if (!scaled) throw ImageResourceError::tooCostly();
     return adopt(scaled);
 }
 
 // Cairo's premultiplied native-endian ARGB to a non-premultiplied RGBA bitmap.
 Bitmap bitmapFromSurface(cairo_surface_t* surface, int width, int height) {
     GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
-    if (!pixbuf) throw ImageResourceError::unsupportedImage();
+    if (!pixbuf) throw ImageResourceError::tooCostly();
     Bitmap bitmap = adopt(pixbuf);
     cairo_surface_flush(surface);
     const unsigned char* source = cairo_image_surface_get_data(surface);
@@ -247,7 +252,7 @@ Bitmap renderSVG(const Bytes& data, int bound) {
 
     std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight), &cairo_surface_destroy);
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw ImageResourceError::unsupportedImage();
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw ImageResourceError::tooCostly();
     std::unique_ptr<cairo_t, decltype(&cairo_destroy)> context(cairo_create(surface.get()), &cairo_destroy);
     if (cairo_status(context.get()) != CAIRO_STATUS_SUCCESS) throw ImageResourceError::unsupportedImage();
     RsvgRectangle viewport{0, 0, static_cast<double>(pixelWidth), static_cast<double>(pixelHeight)};
@@ -305,11 +310,12 @@ std::optional<std::pair<std::int64_t, std::int64_t>> ImageResourceDecoder::decla
     return std::pair(width, height);
 }
 
-std::int64_t ImageResourceDecoder::preparationBytes(const Bytes& data, std::string_view mimeType, int maxPixelSize) {
+std::int64_t ImageResourceDecoder::preparationBytes(const Bytes& data, std::string_view mimeType, int maxPixelSize,
+                                                    std::stop_token stop) {
     ImageResourcePolicy::validateSize(static_cast<std::int64_t>(data.size()));
     const std::int64_t bound = std::clamp(maxPixelSize, 1, kLargestPixelBound);
     if (mimeType == kSVGType) return kSVGBitmaps * bound * bound * kBytesPerPixel;
-    return ImageHelperProcess::measure(data, mimeType, static_cast<int>(bound));
+    return ImageHelperProcess::measure(data, mimeType, static_cast<int>(bound), std::move(stop));
 }
 
 std::int64_t ImageResourceDecoder::preparationBytesInProcess(const Bytes& data, std::string_view mimeType,
@@ -345,12 +351,14 @@ bool ImageResourceDecoder::isAllowedRasterFormat(std::string_view formatName) {
 }
 
 Bitmap ImageResourceDecoder::prepare(const Bytes& data, std::string_view mimeType, int maxPixelSize) {
-    return ImageHelperProcess::prepare(data, mimeType, maxPixelSize);
+    return prepare(data, mimeType, maxPixelSize, std::stop_token());
 }
 
+// Measured first, so that the helper's limits fit what the image needs.
 Bitmap ImageResourceDecoder::prepare(const Bytes& data, std::string_view mimeType, int maxPixelSize,
                                      std::stop_token stop) {
-    return ImageHelperProcess::prepare(data, mimeType, maxPixelSize, std::move(stop));
+    const auto bytes = preparationBytes(data, mimeType, maxPixelSize, stop);
+    return ImageHelperProcess::prepare(data, mimeType, maxPixelSize, bytes, std::move(stop));
 }
 
 Bitmap ImageResourceDecoder::prepareInProcess(const Bytes& data, std::string_view mimeType, int maxPixelSize) {
@@ -364,11 +372,16 @@ ImagePreparationQueue::Ticket ImageResourceDecoder::image(
     ImagePreparationQueue& queue, std::shared_ptr<const Bytes> data, std::string mimeType, int maxPixelSize,
     std::function<void(ImagePreparationQueue::Outcome<Bitmap>)> done) {
     const int bound = std::clamp(maxPixelSize, 1, kLargestPixelBound);
-    return queue.run<Bitmap>([data, mimeType, bound] { return preparationBytes(*data, mimeType, bound); },
-                             [data, mimeType, bound](std::stop_token stop) {
-                                 return prepare(*data, mimeType, bound, std::move(stop));
-                             },
-                             std::move(done));
+    // The queue measures before it prepares, on its own thread, and prepares only after a measurement.
+    auto measured = std::make_shared<std::int64_t>(0);
+    return queue.run<Bitmap>(
+        [data, mimeType, bound, measured](std::stop_token stop) {
+            return *measured = preparationBytes(*data, mimeType, bound, std::move(stop));
+        },
+        [data, mimeType, bound, measured](std::stop_token stop) {
+            return ImageHelperProcess::prepare(*data, mimeType, bound, *measured, std::move(stop));
+        },
+        std::move(done));
 }
 
 }  // namespace quiverleaf

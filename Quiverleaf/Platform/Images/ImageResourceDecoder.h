@@ -26,6 +26,9 @@ namespace ImageResourceDecoder {
 inline constexpr int kMaximumSourceSide = 32'768;
 inline constexpr std::int64_t kMaximumSourceArea = 100'000'000;
 inline constexpr int kLargestPixelBound = 4096;
+// The most preparationBytes() says of any image it accepts.
+inline constexpr std::int64_t kLargestPreparationBytes =
+    (2 * kMaximumSourceArea + std::int64_t{kLargestPixelBound} * kLargestPixelBound) * 4;
 
 // The raster formats that may be decoded, by gdk-pixbuf's format name.
 bool isAllowedRasterFormat(std::string_view formatName);
@@ -48,9 +51,10 @@ Bitmap prepare(const Bytes& data, std::string_view mimeType, int maxPixelSize, s
 Bitmap prepareInProcess(const Bytes& data, std::string_view mimeType, int maxPixelSize);
 
 // On any thread: the bytes prepare() will allocate at most for its pixels, read from the declared size
-// without decoding (a raster image's header is read by the helper). Throws what prepare() throws for a size
-// or format it refuses.
-std::int64_t preparationBytes(const Bytes& data, std::string_view mimeType, int maxPixelSize);
+// without decoding (a raster image's header is read by a helper, which a stop request kills). Throws what
+// prepare() throws for a size or format it refuses.
+std::int64_t preparationBytes(const Bytes& data, std::string_view mimeType, int maxPixelSize,
+                              std::stop_token stop = {});
 // The helper's own reading of the declared size; never call it on untrusted bytes outside the helper.
 std::int64_t preparationBytesInProcess(const Bytes& data, std::string_view mimeType, int maxPixelSize);
 

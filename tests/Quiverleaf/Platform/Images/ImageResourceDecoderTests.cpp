@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Quiverleaf/Model/Images/PassiveSVGValidator.h"
+#include "Quiverleaf/Platform/Images/ImageHelperProcess.h"
 #include "Quiverleaf/Support/ManualScheduler.h"
 
 namespace quiverleaf {
@@ -223,6 +224,21 @@ TEST(ImageResourceDecoderTest, SourceSizeIsCheckedBeforeDecoding) {
     auto bomb = blackPNG(32'768, 3'052);
     EXPECT_LT(bomb.size(), 64u * 1024);
     EXPECT_EQ(decode(bomb, "image/png").failure, Case::unsupportedImage);
+}
+
+TEST(ImageResourceDecoderTest, TheHelpersMemoryFollowsWhatTheImageNeeds) {
+    // 64 million pixels, declared and real, in a small file.
+    const auto large = blackPNG(8'000, 8'000);
+    EXPECT_EQ(decode(large, "image/png").width(), 512);
+    if (ImageHelperLimits::forBound(512).addressSpaceBytes == 0) return;  // a sanitizer build has no limit
+    // Under the limit of an image that needs nothing, its allocation fails: too costly, not unsupported.
+    std::optional<Case> failure;
+    try {
+        ImageHelperProcess::prepare(large, "image/png", 512, 0);
+    } catch (const ImageResourceError& error) {
+        failure = error.errorCase();
+    }
+    EXPECT_EQ(failure, Case::tooCostly);
 }
 
 TEST(ImageResourceDecoderTest, BombsOfTheContainerFormatsAreRefused) {
