@@ -29,8 +29,8 @@
 #include <cstring>
 #include <string>
 
+#include "Quiverleaf/ImageHelper/ImageDecoding.h"
 #include "Quiverleaf/Platform/Images/ImageHelperProtocol.h"
-#include "Quiverleaf/Platform/Images/ImageResourceDecoder.h"
 
 namespace {
 
@@ -309,7 +309,7 @@ bool serve(const Protocol::Request& request, const std::string& type, const Byte
     if (request.work == Protocol::Request::Work::measure) {
         auto answer = answerTo(request, Protocol::Answer::Status::measured);
         try {
-            answer.bytes = ImageResourceDecoder::preparationBytesInProcess(data, type, request.maxPixelSize);
+            answer.bytes = ImageDecoding::preparationBytesInProcess(data, type, request.maxPixelSize);
         } catch (const ImageResourceError& error) {
             answer = errorAnswer(request, error.errorCase());
         }
@@ -317,7 +317,7 @@ bool serve(const Protocol::Request& request, const std::string& type, const Byte
     }
     Bitmap bitmap;
     try {
-        bitmap = ImageResourceDecoder::prepareInProcess(data, type, request.maxPixelSize);
+        bitmap = ImageDecoding::prepareInProcess(data, type, request.maxPixelSize);
     } catch (const ImageResourceError& error) {
         const auto answer = errorAnswer(request, error.errorCase());
         return writeAll(&answer, sizeof answer);

@@ -538,7 +538,7 @@ public:
     explicit BusyLoops(int count) {
         for (int index = 0; index < count; ++index) {
             loops_.emplace_back([](std::stop_token stop) {
-                for (volatile std::uint64_t turn = 0; !stop.stop_requested(); turn = turn + 1) {
+                while (!stop.stop_requested()) {
                 }
             });
         }

@@ -8,6 +8,7 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include "Quiverleaf/ImageHelper/ImageDecoding.h"
 #include "Quiverleaf/Model/Images/PassiveSVGValidator.h"
 #include "Quiverleaf/Platform/Images/ImageHelperProcess.h"
 #include "Quiverleaf/Support/ManualScheduler.h"
@@ -256,7 +257,7 @@ TEST(ImageResourceDecoderTest, BombsOfTheContainerFormatsAreRefused) {
     for (const auto& row : rows) EXPECT_EQ(decode(row.data, "image/png").failure, Case::unsupportedImage) << row.name;
     // The size is read from the file's structure, before anything is decoded.
     auto declared = [](const Bytes& data) {
-        return ImageResourceDecoder::declaredHEIFSize(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        return ImageDecoding::declaredHEIFSize(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     };
     using Size = std::pair<std::int64_t, std::int64_t>;
     EXPECT_EQ(declared(fixture("declares-20000x20000.avif")), Size(20'000, 20'000));
@@ -266,7 +267,7 @@ TEST(ImageResourceDecoderTest, BombsOfTheContainerFormatsAreRefused) {
 
 TEST(ImageResourceDecoderTest, TheLargestIconEntryIsShown) {
     auto entryOf = [](const Bytes& data) -> std::optional<std::size_t> {
-        auto entry = ImageResourceDecoder::pngEntryOfIcon(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        auto entry = ImageDecoding::pngEntryOfIcon(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
         if (!entry) return std::nullopt;
         return static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(entry->data()) - data.data());
     };
