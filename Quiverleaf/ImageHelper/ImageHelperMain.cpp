@@ -172,10 +172,12 @@ std::int64_t mappedBytes() {
 
 // The processor time is a hard limit too: the soft one ends the helper with SIGXCPU, the hard one a second
 // later with SIGKILL.
+// False when a limit cannot be set, or the address space's when the start could not be measured.
 bool applyLimits(const Protocol::Request& request, std::int64_t baseline) {
     bool applied = true;
     if (request.addressSpaceBytes > 0) {
-        applied = limit(RLIMIT_AS, static_cast<rlim_t>(baseline + request.dataBytes + request.addressSpaceBytes));
+        applied = baseline > 0 &&
+                  limit(RLIMIT_AS, static_cast<rlim_t>(baseline + request.dataBytes + request.addressSpaceBytes));
     }
     // The limit counts whole seconds from the start, and a fresh helper has used a fraction of one.
     rusage usage{};
@@ -343,7 +345,7 @@ bool serve(const Protocol::Request& request, const std::string& type, const Byte
 }  // namespace
 
 // One image per helper: whatever its drawing did to the process, no other image is drawn by it.
-int main([[maybe_unused]] int argc, char** argv) {
+int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
     // Nothing the application had open reaches the image's code.
     close_range(3, ~0U, 0);
     // One malloc arena: each extra one would reserve 64 MiB of the address space the limit counts.
@@ -356,7 +358,6 @@ int main([[maybe_unused]] int argc, char** argv) {
 #ifdef QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS
     if (std::string_view(argv[0]).ends_with(kUnconfinableName)) confined = false;
 #endif
-    (void)argv;
     Protocol::Request request;
     if (!readAll(&request, sizeof request)) return 0;  // the application no longer needs this helper
     if (request.magic != Protocol::kRequestMagic ||
