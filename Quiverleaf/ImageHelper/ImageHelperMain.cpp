@@ -21,7 +21,6 @@
 
 #include <charconv>
 #include <initializer_list>
-#include <limits>
 
 #include <cerrno>
 #include <cstdint>
@@ -280,9 +279,9 @@ void misbehave(const Protocol::Request& request, const Bytes& data) {
         writeAll(pixels, sizeof pixels);
         std::_Exit(0);
     }
-    if (text == "answer endless measure") {
+    if (text.starts_with("measure as ")) {
         auto answer = answerTo(request, Protocol::Answer::Status::measured);
-        answer.bytes = std::numeric_limits<std::int64_t>::max();
+        std::from_chars(text.data() + 11, text.data() + text.size(), answer.bytes);
         writeAll(&answer, sizeof answer);
         std::_Exit(0);
     }

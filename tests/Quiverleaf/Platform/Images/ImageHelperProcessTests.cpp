@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <future>
+#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
@@ -410,14 +411,23 @@ TEST(ImageHelperProcessTest, AnswersBeyondTheOneAskedForEndInTheMessage) {
         SCOPED_TRACE(input);
         EXPECT_EQ(draw(bytesOf(input), "image/png", 512).failure, Case::tooCostly);
     }
-    // A measurement no image of the allowed sizes could need.
-    std::optional<Case> measured;
-    try {
-        ImageHelperProcess::measure(bytesOf("answer endless measure"), "image/png", 512);
-    } catch (const ImageResourceError& error) {
-        measured = error.errorCase();
+    // A measurement beyond what any image of the allowed sizes needs.
+    constexpr std::int64_t kLargest = ImageResourceDecoder::kLargestPreparationBytes;
+    const std::vector<std::pair<std::int64_t, std::optional<Case>>> measurements = {
+        {kLargest, std::nullopt},
+        {kLargest + 1, Case::tooCostly},
+        {std::numeric_limits<std::int64_t>::max(), Case::tooCostly},
+    };
+    for (const auto& [bytes, failure] : measurements) {
+        SCOPED_TRACE(bytes);
+        std::optional<Case> measured;
+        try {
+            EXPECT_EQ(ImageHelperProcess::measure(bytesOf("measure as " + std::to_string(bytes)), "image/png", 512), bytes);
+        } catch (const ImageResourceError& error) {
+            measured = error.errorCase();
+        }
+        EXPECT_EQ(measured, failure);
     }
-    EXPECT_EQ(measured, Case::tooCostly);
 }
 
 TEST(ImageHelperProcessTest, TheProgramIsNamedOrBesideTheApplication) {
