@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
-#include <vector>
 
 #include <glib.h>
 
