@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include <glib.h>
 
@@ -128,6 +129,48 @@ std::optional<Helper> spawn(const std::string& program) {
     }
     fcntl(sockets[0], F_SETFL, fcntl(sockets[0], F_GETFL) | O_NONBLOCK);
     return Helper{pid, sockets[0]};
+}
+
+// Helpers started ahead, so that an image does not wait for a helper to start; none has seen an image yet. Each
+// waits on its socket: when the application goes, the socket closes and the helper ends by itself. Never
+// destroyed, so that a drawing that ends while the application exits finds it still there.
+class Spares {
+public:
+    // A fresh helper of the program, with others started in its place. Starting one takes a millisecond; its
+    // libraries load while it waits.
+    std::optional<Helper> take(const std::string& program) {
+        std::lock_guard lock(mutex_);
+        std::optional<Helper> taken;
+        auto ready = std::find_if(ready_.begin(), ready_.end(), [&](const Spare& spare) { return spare.program == program; });
+        if (ready != ready_.end()) {
+            taken = ready->helper;
+            ready_.erase(ready);
+        } else {
+            taken = spawn(program);
+        }
+        if (!taken) return std::nullopt;
+        while (static_cast<std::size_t>(std::count_if(ready_.begin(), ready_.end(), [&](const Spare& spare) {
+                   return spare.program == program;
+               })) < ImageHelperProcess::kSpareHelpers) {
+            auto spare = spawn(program);
+            if (!spare) break;
+            ready_.push_back({program, *spare});
+        }
+        return taken;
+    }
+
+private:
+    struct Spare {
+        std::string program;
+        Helper helper;
+    };
+    std::mutex mutex_;
+    std::vector<Spare> ready_;
+};
+
+Spares& spares() {
+    static auto* instance = new Spares;
+    return *instance;
 }
 
 // Waits until the socket is ready or the deadline passes; false then.
@@ -327,7 +370,7 @@ Exchange run(Protocol::Request::Work work, const Bytes& data, std::string_view m
     if (mimeType.size() > Protocol::kMaximumTypeBytes) throw ImageResourceError::unsupportedImage();
     const int bound = std::clamp(maxPixelSize, 1, kLargestBound);
     if (stop.stop_requested()) throw quiverbed::CancellationError();
-    auto spawned = spawn(ImageHelperProcess::programPath());
+    auto spawned = spares().take(ImageHelperProcess::programPath());
     if (!spawned) throw ImageResourceError::unsupportedImage();
     RunningHelper helper(*spawned);
 

@@ -38,6 +38,8 @@ namespace ImageHelperProcess {
 inline constexpr std::string_view kProgramName = "quiverleaf-image-helper";
 // Names the helper program for tests, benchmarks and tools that do not run beside it.
 inline constexpr std::string_view kProgramVariable = "QUIVERLEAF_IMAGE_HELPER";
+// Fresh helpers kept started ahead, one for each image the preparation queue may prepare at once.
+inline constexpr std::size_t kSpareHelpers = 4;
 
 // The environment variable when set and not empty, else the helper beside the running program.
 std::string programPath();

@@ -9,6 +9,7 @@
 #include <future>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -282,8 +283,25 @@ TEST(ImageHelperProcessTest, AStopKillsTheHelperAtOnce) {
     EXPECT_LT(SteadyClock::now() - stopped, std::chrono::milliseconds(500));
 }
 
-// The helpers this process started that still run.
-int runningHelpers() {
+// Whether a helper got a request: only then does it limit its processor time.
+bool servesARequest(const std::string& pid) {
+    gchar* limits = nullptr;
+    if (!g_file_get_contents(("/proc/" + pid + "/limits").c_str(), &limits, nullptr, nullptr)) return false;
+    std::istringstream lines(limits);
+    g_free(limits);
+    constexpr std::string_view kLabel = "Max cpu time";
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with(kLabel)) continue;
+        std::istringstream values(line.substr(kLabel.size()));
+        std::string soft;
+        values >> soft;
+        return soft != "unlimited";
+    }
+    return false;
+}
+
+// The helpers of this process that got a request and still run; those started ahead and waiting are not counted.
+int busyHelpers() {
     int count = 0;
     GDir* tasks = g_dir_open("/proc/self/task", 0, nullptr);
     if (!tasks) return -1;
@@ -294,7 +312,10 @@ int runningHelpers() {
         gchar** pids = g_strsplit(g_strstrip(children), " ", -1);
         for (gchar** pid = pids; *pid && **pid; ++pid) {
             gchar* program = g_file_read_link((std::string("/proc/") + *pid + "/exe").c_str(), nullptr);
-            if (program && std::string_view(program).find("quiverleaf-image-helper") != std::string_view::npos) ++count;
+            if (program && std::string_view(program).find("quiverleaf-image-helper") != std::string_view::npos &&
+                servesARequest(*pid)) {
+                ++count;
+            }
             g_free(program);
         }
         g_strfreev(pids);
@@ -311,7 +332,7 @@ TEST(ImageHelperProcessTest, EachImageIsDrawnByAHelperOfItsOwn) {
         ASSERT_TRUE(drawn.bitmap);
         EXPECT_EQ(gdk_pixbuf_get_width(drawn.bitmap.get()), 100);
         // Nothing of what drawing did to the helper is left for the next image.
-        EXPECT_EQ(runningHelpers(), 0);
+        EXPECT_EQ(busyHelpers(), 0);
     }
 }
 
@@ -642,12 +663,12 @@ TEST(ImageHelperProcessTest, TheQueuesEndEndsItsHelpersAtOnce) {
         tickets.push_back(ImageResourceDecoder::image(*queue, spin, type, 4096, [&](auto) { ++answered; }));
     }
     const auto giveUp = SteadyClock::now() + std::chrono::seconds(5);
-    while (runningHelpers() < 4 && SteadyClock::now() < giveUp) pump();
-    ASSERT_EQ(runningHelpers(), 4);
+    while (busyHelpers() < 4 && SteadyClock::now() < giveUp) pump();
+    ASSERT_EQ(busyHelpers(), 4);
     const auto ending = SteadyClock::now();
     queue.reset();
     EXPECT_LT(SteadyClock::now() - ending, std::chrono::seconds(1));
-    EXPECT_EQ(runningHelpers(), 0);
+    EXPECT_EQ(busyHelpers(), 0);
     for (int turn = 0; turn < 20; ++turn) pump();
     EXPECT_EQ(answered, 0);
 }
