@@ -370,9 +370,9 @@ Exchange run(Protocol::Request::Work work, const Bytes& data, std::string_view m
     if (mimeType.size() > Protocol::kMaximumTypeBytes) throw ImageResourceError::unsupportedImage();
     const int bound = std::clamp(maxPixelSize, 1, kLargestBound);
     if (stop.stop_requested()) throw quiverbed::CancellationError();
-    auto spawned = spares().take(ImageHelperProcess::programPath());
-    if (!spawned) throw ImageResourceError::unsupportedImage();
-    RunningHelper helper(*spawned);
+    auto fresh = spares().take(ImageHelperProcess::programPath());
+    if (!fresh) throw ImageResourceError::unsupportedImage();
+    RunningHelper helper(*fresh);
 
     Exchange result;
     {
