@@ -12,7 +12,8 @@ namespace quiverleaf {
 struct ImagePreparationQueue::Job {
     enum class Phase { waitingForSlot, measuring, waitingForMemory, preparing };
 
-    std::function<std::optional<std::int64_t>(std::stop_token)> measure;  // nothing: it failed, and the error is the answer
+    // Answers nothing when it failed: the error is then the answer.
+    std::function<std::optional<std::int64_t>(std::stop_token)> measure;
     std::function<void(std::stop_token)> work;
     std::function<void(bool cancelled)> finish;
     std::atomic<bool> cancelled = false;  // read by the worker
@@ -136,7 +137,8 @@ ImagePreparationQueue::Executor ImagePreparationQueue::workerPoolExecutor() {
     return [pool](std::function<void()> job) { pool->run(std::move(job)); };
 }
 
-ImagePreparationQueue::Ticket ImagePreparationQueue::start(std::function<std::optional<std::int64_t>(std::stop_token)> measure,
+ImagePreparationQueue::Ticket ImagePreparationQueue::start(
+    std::function<std::optional<std::int64_t>(std::stop_token)> measure,
                                                            std::function<void(std::stop_token)> work,
                                                            std::function<void(bool cancelled)> finish) {
     auto job = std::make_shared<Job>();

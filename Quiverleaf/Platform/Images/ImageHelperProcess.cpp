@@ -141,7 +141,8 @@ public:
     std::optional<Helper> take(const std::string& program) {
         std::lock_guard lock(mutex_);
         std::optional<Helper> taken;
-        auto ready = std::find_if(ready_.begin(), ready_.end(), [&](const Spare& spare) { return spare.program == program; });
+        auto of = [&](const Spare& spare) { return spare.program == program; };
+        auto ready = std::find_if(ready_.begin(), ready_.end(), of);
         if (ready != ready_.end()) {
             taken = ready->helper;
             ready_.erase(ready);
@@ -149,9 +150,8 @@ public:
             taken = spawn(program);
         }
         if (!taken) return std::nullopt;
-        while (static_cast<std::size_t>(std::count_if(ready_.begin(), ready_.end(), [&](const Spare& spare) {
-                   return spare.program == program;
-               })) < ImageHelperProcess::kSpareHelpers) {
+        while (static_cast<std::size_t>(std::count_if(ready_.begin(), ready_.end(), of)) <
+               ImageHelperProcess::kSpareHelpers) {
             auto spare = spawn(program);
             if (!spare) break;
             ready_.push_back({program, *spare});
@@ -326,12 +326,12 @@ Exchange exchange(const Helper& helper, Protocol::Request::Work work, const Byte
 ImageHelperLimits ImageHelperLimits::forImage(int maxPixelSize, std::int64_t preparationBytes) {
     using namespace image_helper_process;
     const std::int64_t bound = std::clamp(maxPixelSize, 1, kLargestBound);
-    const std::int64_t pixels = std::clamp<std::int64_t>(preparationBytes, 0, ImageResourceDecoder::kLargestPreparationBytes);
+    const std::int64_t pixels =
+        std::clamp<std::int64_t>(preparationBytes, 0, ImageResourceDecoder::kLargestPreparationBytes);
     const double share = static_cast<double>(bound * bound) / (static_cast<double>(kLargestBound) * kLargestBound);
     ImageHelperLimits limits;
-    limits.addressSpaceBytes =
-        kSanitized ? 0
-                   : kLoadedAddressSpace + kSurfacesPerImage * bound * bound * kBytesPerPixel + kDecodingCopies * pixels;
+    const std::int64_t surfaces = kSurfacesPerImage * bound * bound * kBytesPerPixel;
+    limits.addressSpaceBytes = kSanitized ? 0 : kLoadedAddressSpace + surfaces + kDecodingCopies * pixels;
     limits.processorSeconds = kBaseProcessorSeconds +
                               static_cast<int>(std::lround(share * kLargestExtraProcessorSeconds)) +
                               static_cast<int>(pixels / kPreparationBytesPerProcessorSecond);

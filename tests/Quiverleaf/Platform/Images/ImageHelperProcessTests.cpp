@@ -443,7 +443,8 @@ TEST(ImageHelperProcessTest, AnswersBeyondTheOneAskedForEndInTheMessage) {
         SCOPED_TRACE(bytes);
         std::optional<Case> measured;
         try {
-            EXPECT_EQ(ImageHelperProcess::measure(bytesOf("measure as " + std::to_string(bytes)), "image/png", 512), bytes);
+            const auto input = bytesOf("measure as " + std::to_string(bytes));
+            EXPECT_EQ(ImageHelperProcess::measure(input, "image/png", 512), bytes);
         } catch (const ImageResourceError& error) {
             measured = error.errorCase();
         }
