@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "Quiverleaf/Platform/Images/ImageResourceDecoder.h"
+#include "Quiverleaf/ImageHelper/ImageDecoding.h"
 #include "Quiverleaf/Platform/Images/ImageServices.h"
 #include "Quiverleaf/Support/SampleImages.h"
 #include "Quiverleaf/Views/Images/ResourceThumbnail.h"
@@ -139,8 +139,8 @@ void BM_HundredSmallImagesToThumbnails(benchmark::State& state) {
                 tickets.push_back(ImageResourceDecoder::image(queue, data, type, 512, done));
             } else {
                 tickets.push_back(queue.run<Bitmap>(
-                    [data, type] { return ImageResourceDecoder::preparationBytesInProcess(*data, type, 512); },
-                    [data, type] { return ImageResourceDecoder::prepareInProcess(*data, type, 512); }, done));
+                    [data, type] { return ImageDecoding::preparationBytesInProcess(*data, type, 512); },
+                    [data, type] { return ImageDecoding::prepareInProcess(*data, type, 512); }, done));
             }
         }
         while (answered < static_cast<int>(page.size())) g_main_context_iteration(nullptr, TRUE);

@@ -1,5 +1,7 @@
 #include "Quiverleaf/Model/Images/ImagePreparationQueue.h"
 
+#include <set>
+
 #include "Quiverleaf/Model/Foundation/ConcurrencySlots.h"
 #include "Quiverleaf/Model/Images/ImageResourcePolicy.h"
 #include "Quiverleaf/Model/Foundation/MemoryBudget.h"
@@ -10,7 +12,8 @@ namespace quiverleaf {
 struct ImagePreparationQueue::Job {
     enum class Phase { waitingForSlot, measuring, waitingForMemory, preparing };
 
-    std::function<std::optional<std::int64_t>()> measure;  // nothing: it failed, and the error is the answer
+    // Answers nothing when it failed: the error is then the answer.
+    std::function<std::optional<std::int64_t>(std::stop_token)> measure;
     std::function<void(std::stop_token)> work;
     std::function<void(bool cancelled)> finish;
     std::atomic<bool> cancelled = false;  // read by the worker
@@ -29,16 +32,26 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
     Executor executor;
     ConcurrencySlots slots{ImageResourcePolicy::kMaximumConcurrentRequests};
     MemoryBudget memory{kMemoryBudgetBytes};
+    // Measuring or preparing on the executor.
+    std::set<std::shared_ptr<Job>> running;
+
+    void stopRunning() {
+        for (const auto& job : running) {
+            job->cancelled = true;
+            job->stop.request_stop();
+        }
+    }
 
     // Holding a slot: measure on the worker, then wait for the memory on the scheduler's thread.
     void dispatch(const std::shared_ptr<Job>& job) {
         if (!job->measure) return measured(job, 0);
         job->phase = Job::Phase::measuring;
+        running.insert(job);
         Scheduler* home = &scheduler;
         executor([job, home, weak = weak_from_this()] {
             // Cancelled after its slot was handed over but before it ran: nothing is measured.
             std::optional<std::int64_t> bytes;
-            if (!job->cancelled) bytes = job->measure();
+            if (!job->cancelled) bytes = job->measure(job->stop.get_token());
             home->post([job, weak, bytes] {
                 if (auto self = weak.lock()) self->measured(job, bytes);
             });
@@ -46,6 +59,7 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
     }
 
     void measured(const std::shared_ptr<Job>& job, std::optional<std::int64_t> bytes) {
+        running.erase(job);
         if (job->cancelled || !bytes) {
             slots.release();
             answer(*job, job->cancelled);
@@ -60,6 +74,7 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
 
     void prepare(const std::shared_ptr<Job>& job) {
         job->phase = Job::Phase::preparing;
+        running.insert(job);
         Scheduler* home = &scheduler;
         executor([job, home, weak = weak_from_this()] {
             if (!job->cancelled) job->work(job->stop.get_token());
@@ -70,6 +85,7 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
     }
 
     void ended(const std::shared_ptr<Job>& job) {
+        running.erase(job);
         memory.release(job->bytes);
         slots.release();
         answer(*job, job->cancelled);
@@ -87,9 +103,9 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
                 slots.release();
                 break;
             case Job::Phase::measuring:
-                return;  // answered when the worker returns
             case Job::Phase::preparing:
-                job.stop.request_stop();  // on this thread: the work may end its helper at once
+                // On this thread: the work may end its helper at once; answered when the worker returns.
+                job.stop.request_stop();
                 return;
         }
         answer(job, true);
@@ -114,14 +130,15 @@ void ImagePreparationQueue::Ticket::cancel() const {
 ImagePreparationQueue::ImagePreparationQueue(Scheduler& scheduler, Executor executor)
     : state_(std::make_shared<State>(scheduler, std::move(executor))) {}
 
-ImagePreparationQueue::~ImagePreparationQueue() = default;
+ImagePreparationQueue::~ImagePreparationQueue() { state_->stopRunning(); }
 
 ImagePreparationQueue::Executor ImagePreparationQueue::workerPoolExecutor() {
     auto pool = std::make_shared<WorkerPool>(ImageResourcePolicy::kMaximumConcurrentRequests);
     return [pool](std::function<void()> job) { pool->run(std::move(job)); };
 }
 
-ImagePreparationQueue::Ticket ImagePreparationQueue::start(std::function<std::optional<std::int64_t>()> measure,
+ImagePreparationQueue::Ticket ImagePreparationQueue::start(
+    std::function<std::optional<std::int64_t>(std::stop_token)> measure,
                                                            std::function<void(std::stop_token)> work,
                                                            std::function<void(bool cancelled)> finish) {
     auto job = std::make_shared<Job>();

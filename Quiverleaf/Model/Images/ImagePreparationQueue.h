@@ -46,6 +46,8 @@ public:
 
     // Answers on the scheduler's thread, which must outlive every preparation.
     explicit ImagePreparationQueue(Scheduler& scheduler, Executor executor = workerPoolExecutor());
+    // On the scheduler's thread. Requests the stop of every running measurement and preparation, so that the
+    // executor's threads are free at once; no caller is answered after this.
     ~ImagePreparationQueue();
 
     ImagePreparationQueue(const ImagePreparationQueue&) = delete;
@@ -69,20 +71,23 @@ public:
     // never runs.
     template <class T>
     Ticket run(std::function<std::int64_t()> measure, std::function<T()> operation, std::function<void(Outcome<T>)> done) {
-        return run<T>(std::move(measure), [operation = std::move(operation)](std::stop_token) { return operation(); },
-                      std::move(done));
+        std::function<std::int64_t(std::stop_token)> measuring;
+        if (measure) measuring = [measure = std::move(measure)](std::stop_token) { return measure(); };
+        return run<T>(std::move(measuring),
+                      [operation = std::move(operation)](std::stop_token) { return operation(); }, std::move(done));
     }
 
-    // As above, with an operation that may end early once cancelling its ticket requests a stop.
+    // As above, with a measurement and an operation that may end early once cancelling the ticket, or the
+    // queue's end, requests a stop.
     template <class T>
-    Ticket run(std::function<std::int64_t()> measure, std::function<T(std::stop_token)> operation,
+    Ticket run(std::function<std::int64_t(std::stop_token)> measure, std::function<T(std::stop_token)> operation,
                std::function<void(Outcome<T>)> done) {
         auto outcome = std::make_shared<std::optional<Outcome<T>>>();
-        std::function<std::optional<std::int64_t>()> measuring;
+        std::function<std::optional<std::int64_t>(std::stop_token)> measuring;
         if (measure) {
-            measuring = [measure = std::move(measure), outcome]() -> std::optional<std::int64_t> {
+            measuring = [measure = std::move(measure), outcome](std::stop_token stop) -> std::optional<std::int64_t> {
                 try {
-                    return measure();
+                    return measure(std::move(stop));
                 } catch (...) {
                     outcome->emplace(std::current_exception());
                     return std::nullopt;
@@ -113,7 +118,8 @@ public:
     std::int64_t memoryHeld() const;
 
 private:
-    Ticket start(std::function<std::optional<std::int64_t>()> measure, std::function<void(std::stop_token)> work,
+    Ticket start(std::function<std::optional<std::int64_t>(std::stop_token)> measure,
+                 std::function<void(std::stop_token)> work,
                  std::function<void(bool cancelled)> finish);
 
     std::shared_ptr<State> state_;

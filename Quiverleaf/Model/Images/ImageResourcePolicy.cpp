@@ -26,6 +26,8 @@ constexpr std::string_view kUnsupportedImageMessage =
 constexpr std::string_view kUnsafeSVGMessage =
     "This SVG uses unsupported active or external content and cannot be previewed.";
 constexpr std::string_view kTooCostlyMessage = "This image is too costly to draw.";
+constexpr std::string_view kSandboxUnavailableMessage =
+    "Images cannot be previewed: this system cannot confine the program that draws them.";
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kExtensions{{
     {"image/jpeg", "jpg"},
@@ -59,6 +61,7 @@ std::string messageFor(ImageResourceError::Case errorCase, std::int64_t status) 
         case Case::unsupportedImage: return std::string(kUnsupportedImageMessage);
         case Case::unsafeSVG: return std::string(kUnsafeSVGMessage);
         case Case::tooCostly: return std::string(kTooCostlyMessage);
+        case Case::sandboxUnavailable: return std::string(kSandboxUnavailableMessage);
     }
     return {};
 }

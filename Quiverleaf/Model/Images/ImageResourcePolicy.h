@@ -28,6 +28,7 @@ public:
         unsupportedImage,
         unsafeSVG,
         tooCostly,  // its drawing crashed or ran out of time or memory
+        sandboxUnavailable,  // the system cannot confine the program that draws images
     };
 
     static ImageResourceError httpStatus(std::int64_t status) { return ImageResourceError(Case::httpStatus, status); }
@@ -40,6 +41,7 @@ public:
     static ImageResourceError unsupportedImage() { return ImageResourceError(Case::unsupportedImage); }
     static ImageResourceError unsafeSVG() { return ImageResourceError(Case::unsafeSVG); }
     static ImageResourceError tooCostly() { return ImageResourceError(Case::tooCostly); }
+    static ImageResourceError sandboxUnavailable() { return ImageResourceError(Case::sandboxUnavailable); }
 
     Case errorCase() const { return case_; }
     // The status of an httpStatus error; 0 for every other case.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -32,14 +33,25 @@ namespace image_helper_process {
 namespace Protocol = ImageHelperProtocol;
 using Clock = std::chrono::steady_clock;
 
-// Libraries, loaders and fonts a helper maps: measured at 110 to 140 MiB of address space.
-constexpr std::int64_t kBaseAddressSpace = std::int64_t{160} << 20;
+// What a helper maps beyond its start while it draws: the loader of the format, the codec libraries and their
+// threads, fonts. Its own start (110 to 140 MiB of libraries) is measured by the helper itself.
+constexpr std::int64_t kLoadedAddressSpace = std::int64_t{96} << 20;
 // Output-sized surfaces a drawing may hold at once: the target, the bitmap and the layers of opacity, masks
 // and filters stacked on each other.
 constexpr std::int64_t kSurfacesPerImage = 16;
 constexpr std::int64_t kBytesPerPixel = 4;
-constexpr std::chrono::milliseconds kBaseDeadline{2000};
-constexpr std::chrono::milliseconds kLargestExtraDeadline{8000};
+// Beside the pixels the decoder says it allocates, its working buffers (colour planes, rows, reference
+// pictures) take as much again.
+constexpr std::int64_t kDecodingCopies = 2;
+// A header is read with no pixel decoded.
+constexpr std::int64_t kMeasuringAddressSpace = std::int64_t{64} << 20;
+constexpr int kBaseProcessorSeconds = 2;
+constexpr int kLargestExtraProcessorSeconds = 8;
+// A second more for each such share of pixels decoded: a 100-megapixel picture takes a few seconds.
+constexpr std::int64_t kPreparationBytesPerProcessorSecond = std::int64_t{256} << 20;
+// The wall clock grants each processor second three, and the start of a helper, before it gives up.
+constexpr int kWallSecondsPerProcessorSecond = 3;
+constexpr std::chrono::milliseconds kStartDeadline{2000};
 constexpr int kLargestBound = ImageResourceDecoder::kLargestPixelBound;
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -57,8 +69,6 @@ constexpr bool kSanitized = false;
 struct Helper {
     pid_t pid = -1;
     int socket = -1;
-    std::string program;
-    int served = 0;
 };
 
 void end(Helper& helper) {
@@ -71,52 +81,19 @@ void end(Helper& helper) {
     helper = {};
 }
 
-// Helpers that answered well and wait for the next image. Each waits on its socket: when the application
-// goes, the socket closes and the helper ends by itself.
-class Pool {
+// Ends its helper whichever way the request ends.
+class RunningHelper {
 public:
-    ~Pool() {
-        for (auto& helper : idle_) end(helper);
-    }
-
-    std::optional<Helper> take(const std::string& program) {
-        std::lock_guard lock(mutex_);
-        for (auto at = idle_.begin(); at != idle_.end(); ++at) {
-            if (at->program == program) {
-                Helper helper = std::move(*at);
-                idle_.erase(at);
-                return helper;
-            }
-        }
-        return std::nullopt;
-    }
-
-    void give(Helper helper) {
-        {
-            std::lock_guard lock(mutex_);
-            if (helper.served < ImageHelperProcess::kImagesPerHelper &&
-                idle_.size() < ImageHelperProcess::kMaximumIdleHelpers) {
-                idle_.push_back(std::move(helper));
-                return;
-            }
-        }
-        end(helper);
-    }
-
-    std::size_t size() {
-        std::lock_guard lock(mutex_);
-        return idle_.size();
-    }
+    explicit RunningHelper(Helper helper) : helper_(helper) {}
+    ~RunningHelper() { end(helper_); }
+    RunningHelper(const RunningHelper&) = delete;
+    RunningHelper& operator=(const RunningHelper&) = delete;
+    const Helper& operator*() const { return helper_; }
+    const Helper* operator->() const { return &helper_; }
 
 private:
-    std::mutex mutex_;
-    std::vector<Helper> idle_;
+    Helper helper_;
 };
-
-Pool& pool() {
-    static Pool instance;
-    return instance;
-}
 
 // The helper gets the socket as its input and output, nothing else open but /dev/null for its errors, an
 // empty environment and an empty signal mask.
@@ -152,7 +129,49 @@ std::optional<Helper> spawn(const std::string& program) {
         return std::nullopt;
     }
     fcntl(sockets[0], F_SETFL, fcntl(sockets[0], F_GETFL) | O_NONBLOCK);
-    return Helper{pid, sockets[0], program, 0};
+    return Helper{pid, sockets[0]};
+}
+
+// Helpers started ahead, so that an image does not wait for a helper to start; none has seen an image yet. Each
+// waits on its socket: when the application goes, the socket closes and the helper ends by itself. Never
+// destroyed, so that a drawing that ends while the application exits finds it still there.
+class Spares {
+public:
+    // A fresh helper of the program, with others started in its place. Starting one takes a millisecond; its
+    // libraries load while it waits.
+    std::optional<Helper> take(const std::string& program) {
+        std::lock_guard lock(mutex_);
+        std::optional<Helper> taken;
+        auto of = [&](const Spare& spare) { return spare.program == program; };
+        auto ready = std::find_if(ready_.begin(), ready_.end(), of);
+        if (ready != ready_.end()) {
+            taken = ready->helper;
+            ready_.erase(ready);
+        } else {
+            taken = spawn(program);
+        }
+        if (!taken) return std::nullopt;
+        while (static_cast<std::size_t>(std::count_if(ready_.begin(), ready_.end(), of)) <
+               ImageHelperProcess::kSpareHelpers) {
+            auto spare = spawn(program);
+            if (!spare) break;
+            ready_.push_back({program, *spare});
+        }
+        return taken;
+    }
+
+private:
+    struct Spare {
+        std::string program;
+        Helper helper;
+    };
+    std::mutex mutex_;
+    std::vector<Spare> ready_;
+};
+
+Spares& spares() {
+    static auto* instance = new Spares;
+    return *instance;
 }
 
 // Waits until the socket is ready or the deadline passes; false then.
@@ -201,12 +220,28 @@ bool receiveAll(int socket, char* bytes, std::size_t length, Clock::time_point d
     return true;
 }
 
+// After its answer the helper ends: anything more it sends is a fault.
+bool receiveEnd(int socket, Clock::time_point deadline) {
+    while (true) {
+        char extra = 0;
+        const ssize_t got = recv(socket, &extra, 1, 0);
+        if (got == 0) return true;
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!await(socket, POLLIN, deadline)) return false;
+            continue;
+        }
+        return false;
+    }
+}
+
 ImageResourceError answeredError(std::int32_t errorCase) {
     using Case = ImageResourceError::Case;
     switch (static_cast<Case>(errorCase)) {
         case Case::tooLarge: return ImageResourceError::tooLarge();
         case Case::unsafeSVG: return ImageResourceError::unsafeSVG();
         case Case::tooCostly: return ImageResourceError::tooCostly();
+        case Case::sandboxUnavailable: return ImageResourceError::sandboxUnavailable();
         default: return ImageResourceError::unsupportedImage();
     }
 }
@@ -221,12 +256,19 @@ struct Exchange {
     std::int64_t bytes = 0;
 };
 
-// One request and its answer; any fault of the helper's (silence, a short or malformed answer) is a failure.
+std::uint64_t nextRequestID() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+// One request and its one answer; any fault of the helper's (silence, a short, malformed or foreign answer,
+// bytes after it) is a failure.
 Exchange exchange(const Helper& helper, Protocol::Request::Work work, const Bytes& data, std::string_view mimeType,
                   int bound, const ImageHelperLimits& limits) {
     const auto deadline = Clock::now() + limits.deadline;
     Protocol::Request request;
     request.work = work;
+    request.id = nextRequestID();
     request.maxPixelSize = bound;
     request.addressSpaceBytes = limits.addressSpaceBytes;
     request.processorSeconds = limits.processorSeconds;
@@ -240,16 +282,20 @@ Exchange exchange(const Helper& helper, Protocol::Request::Work work, const Byte
     }
     Protocol::Answer answer;
     if (!receiveAll(helper.socket, reinterpret_cast<char*>(&answer), sizeof answer, deadline) ||
-        answer.magic != Protocol::kAnswerMagic) {
+        answer.magic != Protocol::kAnswerMagic || answer.id != request.id) {
         return result;
     }
     if (answer.status == Protocol::Answer::Status::error) {
+        if (!receiveEnd(helper.socket, deadline)) return result;
         result.ending = Exchange::Ending::answered;
         result.error = answeredError(answer.errorCase);
         return result;
     }
     if (work == Protocol::Request::Work::measure) {
-        if (answer.status != Protocol::Answer::Status::measured || answer.bytes < 0) return result;
+        if (answer.status != Protocol::Answer::Status::measured || answer.bytes < 0 ||
+            answer.bytes > ImageResourceDecoder::kLargestPreparationBytes || !receiveEnd(helper.socket, deadline)) {
+            return result;
+        }
         result.ending = Exchange::Ending::answered;
         result.bytes = answer.bytes;
         return result;
@@ -270,6 +316,7 @@ Exchange exchange(const Helper& helper, Protocol::Request::Work work, const Byte
             return result;
         }
     }
+    if (!receiveEnd(helper.socket, deadline)) return result;
     result.ending = Exchange::Ending::answered;
     result.bitmap = std::move(bitmap);
     return result;
@@ -277,14 +324,28 @@ Exchange exchange(const Helper& helper, Protocol::Request::Work work, const Byte
 
 }  // namespace image_helper_process
 
-ImageHelperLimits ImageHelperLimits::forBound(int maxPixelSize) {
+ImageHelperLimits ImageHelperLimits::forImage(int maxPixelSize, std::int64_t preparationBytes) {
     using namespace image_helper_process;
     const std::int64_t bound = std::clamp(maxPixelSize, 1, kLargestBound);
+    const std::int64_t pixels =
+        std::clamp<std::int64_t>(preparationBytes, 0, ImageResourceDecoder::kLargestPreparationBytes);
     const double share = static_cast<double>(bound * bound) / (static_cast<double>(kLargestBound) * kLargestBound);
     ImageHelperLimits limits;
-    limits.addressSpaceBytes = kSanitized ? 0 : kBaseAddressSpace + kSurfacesPerImage * bound * bound * kBytesPerPixel;
-    limits.deadline = kBaseDeadline + std::chrono::milliseconds(std::llround(share * kLargestExtraDeadline.count()));
-    limits.processorSeconds = static_cast<int>(std::ceil(limits.deadline.count() / 1000.0));
+    const std::int64_t surfaces = kSurfacesPerImage * bound * bound * kBytesPerPixel;
+    limits.addressSpaceBytes = kSanitized ? 0 : kLoadedAddressSpace + surfaces + kDecodingCopies * pixels;
+    limits.processorSeconds = kBaseProcessorSeconds +
+                              static_cast<int>(std::lround(share * kLargestExtraProcessorSeconds)) +
+                              static_cast<int>(pixels / kPreparationBytesPerProcessorSecond);
+    limits.deadline = kStartDeadline + std::chrono::seconds(kWallSecondsPerProcessorSecond * limits.processorSeconds);
+    return limits;
+}
+
+ImageHelperLimits ImageHelperLimits::forMeasuring() {
+    using namespace image_helper_process;
+    ImageHelperLimits limits;
+    limits.addressSpaceBytes = kSanitized ? 0 : kLoadedAddressSpace + kMeasuringAddressSpace;
+    limits.processorSeconds = kBaseProcessorSeconds;
+    limits.deadline = kStartDeadline + std::chrono::seconds(kWallSecondsPerProcessorSecond * limits.processorSeconds);
     return limits;
 }
 
@@ -300,50 +361,54 @@ std::string ImageHelperProcess::programPath() {
 
 namespace image_helper_process {
 
-// One piece of work on a helper from the pool, or a fresh one; the helper goes back only after a good answer.
+void warnOnce(const char* message) {
+    static std::once_flag warned;
+    std::call_once(warned, [message] { g_warning("%s", message); });
+}
+
+// One piece of work on a fresh helper, which is ended afterwards whatever happened.
 Exchange run(Protocol::Request::Work work, const Bytes& data, std::string_view mimeType, int maxPixelSize,
-             std::stop_token stop) {
+             const ImageHelperLimits& limits, std::stop_token stop) {
     ImageResourcePolicy::validateSize(static_cast<std::int64_t>(data.size()));
     if (mimeType.size() > Protocol::kMaximumTypeBytes) throw ImageResourceError::unsupportedImage();
     const int bound = std::clamp(maxPixelSize, 1, kLargestBound);
     if (stop.stop_requested()) throw quiverbed::CancellationError();
-    const std::string program = ImageHelperProcess::programPath();
-    std::optional<Helper> helper = pool().take(program);
-    if (!helper) helper = spawn(program);
-    if (!helper) throw ImageResourceError::unsupportedImage();
+    auto fresh = spares().take(ImageHelperProcess::programPath());
+    if (!fresh) throw ImageResourceError::unsupportedImage();
+    RunningHelper helper(*fresh);
 
     Exchange result;
     {
-        // A cancelled preview ends its helper at once; it is reaped below, after this callback is gone.
+        // A cancelled preview ends its helper at once; it is reaped when `helper` goes, after this callback.
         const pid_t pid = helper->pid;
         std::stop_callback killer(stop, [pid] { kill(pid, SIGKILL); });
-        result = exchange(*helper, work, data, mimeType, bound, ImageHelperLimits::forBound(bound));
+        result = exchange(*helper, work, data, mimeType, bound, limits);
     }
-    const bool stopped = stop.stop_requested();
-    if (result.ending == Exchange::Ending::answered && !result.error && !stopped) {
-        ++helper->served;
-        pool().give(std::move(*helper));
-        return result;
+    if (stop.stop_requested()) throw quiverbed::CancellationError();
+    if (result.ending != Exchange::Ending::answered) throw ImageResourceError::tooCostly();
+    if (result.error) {
+        if (result.error->errorCase() == ImageResourceError::Case::sandboxUnavailable) {
+            warnOnce("Images are not drawn: the image helper cannot confine itself on this system.");
+        }
+        throw *result.error;
     }
-    end(*helper);  // a helper that failed, refused or was stopped is not trusted with another image
-    if (stopped) throw quiverbed::CancellationError();
-    if (result.error) throw *result.error;
-    throw ImageResourceError::tooCostly();
+    return result;
 }
 
 }  // namespace image_helper_process
 
-Bitmap ImageHelperProcess::prepare(const Bytes& data, std::string_view mimeType, int maxPixelSize, std::stop_token stop) {
+Bitmap ImageHelperProcess::prepare(const Bytes& data, std::string_view mimeType, int maxPixelSize,
+                                   std::int64_t preparationBytes, std::stop_token stop) {
     return image_helper_process::run(ImageHelperProtocol::Request::Work::draw, data, mimeType, maxPixelSize,
-                                     std::move(stop))
+                                     ImageHelperLimits::forImage(maxPixelSize, preparationBytes), std::move(stop))
         .bitmap;
 }
 
-std::int64_t ImageHelperProcess::measure(const Bytes& data, std::string_view mimeType, int maxPixelSize) {
-    return image_helper_process::run(ImageHelperProtocol::Request::Work::measure, data, mimeType, maxPixelSize, {})
+std::int64_t ImageHelperProcess::measure(const Bytes& data, std::string_view mimeType, int maxPixelSize,
+                                         std::stop_token stop) {
+    return image_helper_process::run(ImageHelperProtocol::Request::Work::measure, data, mimeType, maxPixelSize,
+                                     ImageHelperLimits::forMeasuring(), std::move(stop))
         .bytes;
 }
-
-std::size_t ImageHelperProcess::idleHelpers() { return image_helper_process::pool().size(); }
 
 }  // namespace quiverleaf

@@ -1,7 +1,7 @@
 // Untrusted images are decoded and drawn in a helper program of ours, never in the application: a crash, a
-// runaway drawing or a memory bomb ends the helper, not the window. Each image gets limits on the helper's
-// address space and processor time and a wall-clock deadline, all scaled with the output size; a helper that
-// answered well serves the next image, one that failed is killed.
+// runaway drawing or a memory bomb ends the helper, not the window. Each helper serves one request and ends,
+// so nothing one image did to its helper reaches another image. Its limits on address space and processor
+// time scale with what the image needs; a generous wall-clock deadline ends a helper that stalls.
 #pragma once
 
 #include <chrono>
@@ -14,16 +14,23 @@
 
 namespace quiverleaf {
 
-// What one image may cost its helper.
+// What one request may cost its helper.
 struct ImageHelperLimits {
-    std::int64_t addressSpaceBytes = 0;  // 0: not limited (sanitizer builds, whose shadow memory needs terabytes)
+    // Beyond what the helper maps once started and the request's bytes; 0: not limited (sanitizer builds,
+    // whose shadow memory needs terabytes).
+    std::int64_t addressSpaceBytes = 0;
     int processorSeconds = 0;
+    // Wall clock: a loaded machine draws more slowly rather than refusing, a helper that sleeps still ends.
     std::chrono::milliseconds deadline{0};
 
     bool operator==(const ImageHelperLimits&) const = default;
 
-    // A thumbnail of 512 pixels is cheap; the viewer's 4,096 pixels get more.
-    static ImageHelperLimits forBound(int maxPixelSize);
+    // A drawing whose longer side is at most the bound, of an image whose pixels take preparationBytes: a
+    // thumbnail of 512 pixels is cheap, the viewer's 4,096 pixels and large photos get more.
+    static ImageHelperLimits forImage(int maxPixelSize, std::int64_t preparationBytes);
+    static ImageHelperLimits forBound(int maxPixelSize) { return forImage(maxPixelSize, 0); }
+    // Reading a raster image's declared size, nothing decoded.
+    static ImageHelperLimits forMeasuring();
 };
 
 namespace ImageHelperProcess {
@@ -33,25 +40,22 @@ inline constexpr std::string_view kProgramName = "quiverleaf-image-helper";
 inline constexpr std::string_view kProgramFolder = "quiverleaf";
 // Names the helper program for tests, benchmarks and tools that do not run beside it.
 inline constexpr std::string_view kProgramVariable = "QUIVERLEAF_IMAGE_HELPER";
-// Helpers kept waiting for the next image, and the images one helper draws before a fresh one takes over.
-inline constexpr std::size_t kMaximumIdleHelpers = 4;
-inline constexpr int kImagesPerHelper = 256;
+// Fresh helpers kept started ahead, one for each image the preparation queue may prepare at once.
+inline constexpr std::size_t kSpareHelpers = 4;
 
 // The environment variable when set and not empty, else libexec/quiverleaf/quiverleaf-image-helper of the running
 // program's installation or build tree; when it is in neither, where the installation would have it.
 std::string programPath();
 
-// On any thread. The bitmap the helper drew, or its error (tooLarge, unsupportedImage, unsafeSVG); tooCostly
-// when it crashed, hit a limit or missed the deadline; a quiverbed::CancellationError once a stop is
-// requested, which kills the helper at once.
-Bitmap prepare(const Bytes& data, std::string_view mimeType, int maxPixelSize, std::stop_token stop = {});
+// On any thread. The bitmap the helper drew, or its error (tooLarge, unsupportedImage, unsafeSVG,
+// sandboxUnavailable); tooCostly when it crashed, hit a limit, missed the deadline or answered out of turn;
+// a quiverbed::CancellationError once a stop is requested, which kills the helper at once. preparationBytes:
+// what measure() or preparationBytes() said.
+Bitmap prepare(const Bytes& data, std::string_view mimeType, int maxPixelSize, std::int64_t preparationBytes,
+               std::stop_token stop = {});
 
-// On any thread: preparationBytes() of a raster image, its header read by the helper under the same limits.
-// Throws as prepare() does.
-std::int64_t measure(const Bytes& data, std::string_view mimeType, int maxPixelSize);
-
-// Helpers waiting for an image.
-std::size_t idleHelpers();
+// On any thread: preparationBytes() of a raster image, its header read by a helper. Throws as prepare() does.
+std::int64_t measure(const Bytes& data, std::string_view mimeType, int maxPixelSize, std::stop_token stop = {});
 
 }  // namespace ImageHelperProcess
 

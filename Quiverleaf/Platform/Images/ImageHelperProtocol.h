@@ -1,14 +1,14 @@
 // What the application and its image helper say to each other over one local socket: a request (what to do,
-// limits, MIME type, bytes), then one answer (a bitmap, a byte count or an error case). Both sides are built from this tree, so the
-// records go over the socket as they lie in memory.
+// limits, MIME type, bytes), then one answer (a bitmap, a byte count or an error case), after which the helper
+// ends. Both sides are built from this tree, so the records go over the socket as they lie in memory.
 #pragma once
 
 #include <cstdint>
 
 namespace quiverleaf::ImageHelperProtocol {
 
-inline constexpr std::uint32_t kRequestMagic = 0x51494831;  // "QIH1"
-inline constexpr std::uint32_t kAnswerMagic = 0x51494832;
+inline constexpr std::uint32_t kRequestMagic = 0x51494833;  // "QIH3"
+inline constexpr std::uint32_t kAnswerMagic = 0x51494834;
 // What the helper accepts before it stops reading: the download limit, and a short MIME type.
 inline constexpr std::uint32_t kMaximumDataBytes = 8'388'608;
 inline constexpr std::uint32_t kMaximumTypeBytes = 255;
@@ -18,9 +18,11 @@ struct Request {
 
     std::uint32_t magic = kRequestMagic;
     Work work = Work::draw;
+    std::uint64_t id = 0;  // repeated in the answer
     std::int32_t maxPixelSize = 0;
-    std::int64_t addressSpaceBytes = 0;  // 0: no limit of the address space
-    std::int32_t processorSeconds = 0;   // for this image, beyond what the helper used before
+    std::int32_t processorSeconds = 0;
+    // Beyond what the helper maps once started and the request's bytes; 0: no limit of the address space.
+    std::int64_t addressSpaceBytes = 0;
     std::uint32_t typeBytes = 0;
     std::uint32_t dataBytes = 0;
     // followed by the MIME type and the data
@@ -31,6 +33,7 @@ struct Answer {
 
     std::uint32_t magic = kAnswerMagic;
     Status status = Status::error;
+    std::uint64_t id = 0;
     std::int64_t bytes = 0;  // what drawing it will allocate, for a measurement
     std::int32_t errorCase = 0;  // an ImageResourceError::Case, for an error
     std::int32_t width = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -255,6 +256,47 @@ TEST_F(ImagePreparationQueueTest, CancellingACallerWaitingForMemoryFreesItsSlotA
     EXPECT_EQ(ran, (std::vector<int>{2, 0}));
     EXPECT_EQ(queue.active(), 0);
     EXPECT_EQ(queue.memoryHeld(), 0);
+}
+
+TEST_F(ImagePreparationQueueTest, MeasurementsSeeTheStopOfTheirCallerAndTheQueuesEndStopsWhatRuns) {
+    auto own = std::make_unique<ImagePreparationQueue>(scheduler, executor.executor());
+    answers.resize(3);
+    std::vector<std::optional<bool>> stops(3);  // what each saw of its stop, once it ran
+    std::vector<ImagePreparationQueue::Ticket> tickets;
+    std::function<void()> whileMeasuring;
+    auto measuring = [&](int number) {
+        return [&, number](std::stop_token stop) -> std::int64_t {
+            whileMeasuring();
+            stops[number] = stop.stop_requested();
+            return 1;
+        };
+    };
+    auto preparing = [&](int number) {
+        return [&, number](std::stop_token stop) {
+            stops[number] = stop.stop_requested();
+            return number;
+        };
+    };
+    auto done = [this](int number) {
+        return [this, number](Outcome outcome) { answers[number].push_back(std::move(outcome)); };
+    };
+    tickets.push_back(own->run<int>(measuring(0), preparing(0), done(0)));
+    tickets.push_back(own->run<int>(measuring(1), preparing(1), done(1)));
+    tickets.push_back(own->run<int>(nullptr, preparing(2), done(2)));
+    // Its caller cancels while it measures: the measurement sees the stop (and ends its helper).
+    whileMeasuring = [&] { tickets[0].cancel(); };
+    runJob(0);
+    EXPECT_EQ(stops[0], true);
+    EXPECT_TRUE(cancelled(0));
+    // The queue ends while the second measures and the third waits on the executor.
+    whileMeasuring = [&] { own.reset(); };
+    runJob(0);
+    EXPECT_EQ(stops[1], true);
+    runJob(0);
+    EXPECT_EQ(stops[2], std::nullopt);
+    // Nobody is answered after the queue's end.
+    EXPECT_TRUE(answers[1].empty());
+    EXPECT_TRUE(answers[2].empty());
 }
 
 }  // namespace ImagePreparationQueueTests

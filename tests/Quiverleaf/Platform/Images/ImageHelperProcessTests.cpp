@@ -4,16 +4,28 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <future>
+#include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <glib.h>
+#include <glib/gstdio.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <libheif/heif.h>
 
 #include "QuiverbedCore/Net/HTTPFetcher.h"
+#include "Quiverleaf/Platform/Images/ImageHelperProtocol.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Support/SampleImages.h"
 
@@ -32,15 +44,29 @@ struct Drawn {
     std::chrono::milliseconds took{0};
 };
 
+// Drawn by one helper, without a measurement first.
 Drawn draw(const Bytes& data, std::string_view mimeType, int bound, std::stop_token stop = {}) {
     Drawn drawn;
     const auto start = SteadyClock::now();
     try {
-        drawn.bitmap = ImageHelperProcess::prepare(data, mimeType, bound, std::move(stop));
+        drawn.bitmap = ImageHelperProcess::prepare(data, mimeType, bound, 0, std::move(stop));
     } catch (const ImageResourceError& error) {
         drawn.failure = error.errorCase();
     } catch (const quiverbed::CancellationError&) {
         drawn.cancelled = true;
+    }
+    drawn.took = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start);
+    return drawn;
+}
+
+// As the application draws: measured by one helper, drawn by the next within what the measurement asks.
+Drawn drawMeasured(const Bytes& data, std::string_view mimeType, int bound) {
+    Drawn drawn;
+    const auto start = SteadyClock::now();
+    try {
+        drawn.bitmap = ImageResourceDecoder::prepare(data, mimeType, bound);
+    } catch (const ImageResourceError& error) {
+        drawn.failure = error.errorCase();
     }
     drawn.took = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start);
     return drawn;
@@ -152,7 +178,8 @@ TEST(ImageHelperProcessTest, CostlySVGsEndWithinTheirBudgetDrawnOrRefused) {
     };
     std::vector<std::string> documents;
     for (const auto& [name, document] : costly) documents.push_back(document);
-    // The thumbnail's deadline plus a start and the handing over of the pixels, also on a loaded machine.
+    // Each ends within its processor time; the wall clock's cap is what holds on a loaded machine too, plus a
+    // start and the handing over of the pixels.
     const auto slack = std::chrono::milliseconds(800);
     for (int bound : {512, 4096}) {
         const auto limits = ImageHelperLimits::forBound(bound);
@@ -166,7 +193,7 @@ TEST(ImageHelperProcessTest, CostlySVGsEndWithinTheirBudgetDrawnOrRefused) {
                         static_cast<long long>(one.took.count()));
         }
     }
-    EXPECT_LE(ImageHelperLimits::forBound(512).deadline + slack, std::chrono::seconds(3));
+    EXPECT_LE(std::chrono::seconds(ImageHelperLimits::forBound(512).processorSeconds) + slack, std::chrono::seconds(3));
 }
 
 TEST(ImageHelperProcessTest, LimitsScaleWithTheOutputSize) {
@@ -175,9 +202,20 @@ TEST(ImageHelperProcessTest, LimitsScaleWithTheOutputSize) {
     EXPECT_LE(thumbnail.addressSpaceBytes, std::int64_t{300} * 1000 * 1000);
     EXPECT_LT(thumbnail.deadline, viewer.deadline);
     EXPECT_LE(thumbnail.processorSeconds, viewer.processorSeconds);
-    EXPECT_LE(viewer.deadline, std::chrono::seconds(10));
+    EXPECT_LE(viewer.processorSeconds, 10);
+    // The wall clock grants a loaded machine several times the processor time.
+    for (const auto& limits : {thumbnail, viewer, ImageHelperLimits::forMeasuring()}) {
+        EXPECT_GE(limits.deadline, std::chrono::seconds(3 * limits.processorSeconds));
+    }
+    // A large photo's thumbnail gets the memory and time its pixels take, up to those of the largest image.
+    const std::int64_t photo = std::int64_t{4000} * 3000 * 4 * 2;
+    const auto largest = ImageHelperLimits::forImage(512, ImageResourceDecoder::kLargestPreparationBytes);
+    EXPECT_EQ(ImageHelperLimits::forImage(512, ImageResourceDecoder::kLargestPreparationBytes * 2), largest);
+    EXPECT_LE(ImageHelperLimits::forImage(512, photo).processorSeconds, largest.processorSeconds);
     if (thumbnail.addressSpaceBytes != 0) {
         EXPECT_LT(thumbnail.addressSpaceBytes, viewer.addressSpaceBytes);
+        EXPECT_GE(ImageHelperLimits::forImage(512, photo).addressSpaceBytes, thumbnail.addressSpaceBytes + photo);
+        EXPECT_LT(largest.addressSpaceBytes, std::int64_t{3} << 30);
     }
     // The bound is clamped as the decoder clamps it.
     EXPECT_EQ(ImageHelperLimits::forBound(0), ImageHelperLimits::forBound(1));
@@ -210,6 +248,8 @@ TEST(ImageHelperProcessTest, AHelperThatMisbehavesEndsInTheMessage) {
         {"spin", Case::tooCostly},
         // The sandbox refuses sockets, writable files and new processes: it stays an image that is not one.
         {"escape", Case::unsupportedImage},
+        // A helper that sleeps ends at the wall clock's cap.
+        {"sleep", Case::tooCostly},
     };
     if (ImageHelperLimits::forBound(512).addressSpaceBytes != 0) rows.push_back({"hog", Case::tooCostly});
     for (const auto& row : rows) {
@@ -243,14 +283,173 @@ TEST(ImageHelperProcessTest, AStopKillsTheHelperAtOnce) {
     EXPECT_LT(SteadyClock::now() - stopped, std::chrono::milliseconds(500));
 }
 
-TEST(ImageHelperProcessTest, AHelperServesTheNextImageAfterASuccess) {
+// Whether a helper got a request: only then does it limit its processor time.
+bool servesARequest(const std::string& pid) {
+    gchar* limits = nullptr;
+    if (!g_file_get_contents(("/proc/" + pid + "/limits").c_str(), &limits, nullptr, nullptr)) return false;
+    std::istringstream lines(limits);
+    g_free(limits);
+    constexpr std::string_view kLabel = "Max cpu time";
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with(kLabel)) continue;
+        std::istringstream values(line.substr(kLabel.size()));
+        std::string soft;
+        values >> soft;
+        return soft != "unlimited";
+    }
+    return false;
+}
+
+// The helpers of this process that got a request and still run; those started ahead and waiting are not counted.
+int busyHelpers() {
+    int count = 0;
+    GDir* tasks = g_dir_open("/proc/self/task", 0, nullptr);
+    if (!tasks) return -1;
+    while (const char* task = g_dir_read_name(tasks)) {
+        gchar* children = nullptr;
+        const std::string path = std::string("/proc/self/task/") + task + "/children";
+        if (!g_file_get_contents(path.c_str(), &children, nullptr, nullptr)) continue;
+        gchar** pids = g_strsplit(g_strstrip(children), " ", -1);
+        for (gchar** pid = pids; *pid && **pid; ++pid) {
+            gchar* program = g_file_read_link((std::string("/proc/") + *pid + "/exe").c_str(), nullptr);
+            if (program && std::string_view(program).find("quiverleaf-image-helper") != std::string_view::npos &&
+                servesARequest(*pid)) {
+                ++count;
+            }
+            g_free(program);
+        }
+        g_strfreev(pids);
+        g_free(children);
+    }
+    g_dir_close(tasks);
+    return count;
+}
+
+TEST(ImageHelperProcessTest, EachImageIsDrawnByAHelperOfItsOwn) {
     const Bytes picture = bytesOf(testing::samplePicture("png", 300, 200));
-    ASSERT_TRUE(draw(picture, "image/png", 100).bitmap);
-    EXPECT_GE(ImageHelperProcess::idleHelpers(), 1u);
-    auto again = draw(picture, "image/png", 100);
-    ASSERT_TRUE(again.bitmap);
-    EXPECT_EQ(gdk_pixbuf_get_width(again.bitmap.get()), 100);
-    EXPECT_LE(ImageHelperProcess::idleHelpers(), ImageHelperProcess::kMaximumIdleHelpers);
+    for (int image = 0; image < 2; ++image) {
+        auto drawn = drawMeasured(picture, "image/png", 100);
+        ASSERT_TRUE(drawn.bitmap);
+        EXPECT_EQ(gdk_pixbuf_get_width(drawn.bitmap.get()), 100);
+        // Nothing of what drawing did to the helper is left for the next image.
+        EXPECT_EQ(busyHelpers(), 0);
+    }
+}
+
+// A file of the user's that decoding has no business reading.
+class SecretFile {
+public:
+    SecretFile() {
+        gchar* path = nullptr;
+        const int file = g_file_open_tmp("quiverleaf-secret-XXXXXX", &path, nullptr);
+        if (file >= 0) {
+            (void)!write(file, "secret", 6);
+            close(file);
+        }
+        path_ = path ? path : "";
+        g_free(path);
+    }
+    ~SecretFile() { std::remove(path_.c_str()); }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// A process of the user's that a signal could reach.
+class Bystander {
+public:
+    Bystander() {
+        char program[] = "sleep";
+        char seconds[] = "60";
+        char* arguments[] = {program, seconds, nullptr};
+        if (posix_spawnp(&pid_, "sleep", nullptr, nullptr, arguments, environ) != 0) pid_ = -1;
+    }
+    ~Bystander() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+    bool alive() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// The test helper tries each escape at the point where it would hand the image to its decoder, as a decoder
+// taken over by its input could, and crashes when one gets through: the image is then too costly, not
+// unsupported.
+TEST(ImageHelperProcessTest, ADecoderTakenOverCannotReachOutOfTheSandbox) {
+    HelperProgram hooks(QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM);
+    SecretFile secret;
+    Bystander bystander;
+    ASSERT_FALSE(secret.path().empty());
+    ASSERT_TRUE(bystander.alive());
+    const std::string parent = "/proc/" + std::to_string(getpid());
+    const std::vector<std::pair<const char*, std::string>> escapes = {
+        {"read a file of the user's", "read " + secret.path()},
+        {"read the accounts", "read /etc/passwd"},
+        {"read the parent's environment", "read " + parent + "/environ"},
+        {"open the parent's memory", "read " + parent + "/mem"},
+        {"read or trace the parent's memory", "parent memory"},
+        {"lift its limits", "limits"},
+        {"lock, lease or watch a file", "fcntl"},
+        {"arm or send a signal to another process", "signal " + std::to_string(bystander.pid())},
+        {"open a socket, write a file, start a process", "escape"},
+    };
+    for (const auto& [name, input] : escapes) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(draw(bytesOf(input), "image/png", 512).failure, Case::unsupportedImage);
+    }
+    EXPECT_TRUE(bystander.alive());
+}
+
+TEST(ImageHelperProcessTest, AHelperThatCannotConfineItselfDrawsNothing) {
+    // The test helper under this name acts as on a kernel without the confinement.
+    gchar* folder = g_dir_make_tmp("quiverleaf-helper-XXXXXX", nullptr);
+    ASSERT_TRUE(folder);
+    const std::string link = std::string(folder) + "/quiverleaf-image-helper-unconfinable";
+    ASSERT_EQ(symlink(QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM, link.c_str()), 0);
+    {
+        HelperProgram unconfinable(link.c_str());
+        for (const auto& [data, type] : {std::pair(std::string(testing::kSampleSVG), "image/svg+xml"),
+                                         std::pair(testing::samplePicture("png", 30, 20), "image/png")}) {
+            EXPECT_EQ(drawMeasured(bytesOf(data), type, 64).failure, Case::sandboxUnavailable);
+        }
+    }
+    EXPECT_EQ(ImageResourceError::sandboxUnavailable().message(),
+              "Images cannot be previewed: this system cannot confine the program that draws them.");
+    std::remove(link.c_str());
+    g_rmdir(folder);
+    g_free(folder);
+}
+
+TEST(ImageHelperProcessTest, AnswersBeyondTheOneAskedForEndInTheMessage) {
+    HelperProgram hooks(QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM);
+    for (const char* input : {"answer twice", "answer another request", "answer more pixels"}) {
+        SCOPED_TRACE(input);
+        EXPECT_EQ(draw(bytesOf(input), "image/png", 512).failure, Case::tooCostly);
+    }
+    // A measurement beyond what any image of the allowed sizes needs.
+    constexpr std::int64_t kLargest = ImageResourceDecoder::kLargestPreparationBytes;
+    const std::vector<std::pair<std::int64_t, std::optional<Case>>> measurements = {
+        {kLargest, std::nullopt},
+        {kLargest + 1, Case::tooCostly},
+        {std::numeric_limits<std::int64_t>::max(), Case::tooCostly},
+    };
+    for (const auto& [bytes, failure] : measurements) {
+        SCOPED_TRACE(bytes);
+        std::optional<Case> measured;
+        try {
+            const auto input = bytesOf("measure as " + std::to_string(bytes));
+            EXPECT_EQ(ImageHelperProcess::measure(input, "image/png", 512), bytes);
+        } catch (const ImageResourceError& error) {
+            measured = error.errorCase();
+        }
+        EXPECT_EQ(measured, failure);
+    }
 }
 
 // Unnamed, it is the build tree's, in libexec/quiverleaf where an installation keeps it too.
@@ -264,6 +463,148 @@ TEST(ImageHelperProcessTest, TheProgramIsNamedOrInTheLibexecFolder) {
     unsetenv("QUIVERLEAF_IMAGE_HELPER");
     EXPECT_EQ(ImageHelperProcess::programPath(), QUIVERLEAF_IMAGE_HELPER_PROGRAM);
     if (old) setenv("QUIVERLEAF_IMAGE_HELPER", kept.c_str(), 1);
+}
+
+// A photo's worth of detail: smooth gradients, and grain unless the format is lossless (a PNG with grain would
+// pass the download limit).
+std::vector<unsigned char> photoPixels(int width, int height, bool grain) {
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
+    std::uint32_t seed = 1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int noise = grain ? static_cast<int>((seed >> 16) % 24) : 0;
+            unsigned char* pixel = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+            pixel[0] = static_cast<unsigned char>(120 + 100 * std::sin(x * 0.01) + noise / 2);
+            pixel[1] = static_cast<unsigned char>(120 + 100 * std::cos(y * 0.013) + noise / 2);
+            pixel[2] = static_cast<unsigned char>((x + y) % 256 / 2 + noise);
+        }
+    }
+    return rgb;
+}
+
+Bytes heifPhoto(heif_compression_format format, int width, int height) {
+    const auto rgb = photoPixels(width, height, true);
+    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), &heif_context_free);
+    heif_encoder* encoder = nullptr;
+    if (heif_context_get_encoder_for_format(context.get(), format, &encoder).code != heif_error_Ok) {
+        ADD_FAILURE() << "no encoder";
+        return {};
+    }
+    heif_encoder_set_lossy_quality(encoder, 50);
+    if (format == heif_compression_AV1) {
+        heif_encoder_set_parameter(encoder, "speed", "9");
+    } else {
+        heif_encoder_set_parameter(encoder, "preset", "ultrafast");
+    }
+    heif_image* image = nullptr;
+    heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
+    heif_image_add_plane(image, heif_channel_interleaved, width, height, 8);
+    int stride = 0;
+    std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(plane + static_cast<std::ptrdiff_t>(y) * stride, &rgb[static_cast<std::size_t>(y) * width * 3],
+                    static_cast<std::size_t>(width) * 3);
+    }
+    heif_context_encode_image(context.get(), image, encoder, nullptr, nullptr);
+    heif_image_release(image);
+    heif_encoder_release(encoder);
+    Bytes out;
+    heif_writer writer{1, [](heif_context*, const void* data, size_t size, void* into) {
+                           auto* bytes = static_cast<Bytes*>(into);
+                           bytes->insert(bytes->end(), static_cast<const std::uint8_t*>(data),
+                                         static_cast<const std::uint8_t*>(data) + size);
+                           return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+                       }};
+    heif_context_write(context.get(), &writer, &out);
+    return out;
+}
+
+Bytes progressiveJPEG(int width, int height) {
+    auto rgb = photoPixels(width, height, true);
+    jpeg_compress_struct compressor{};
+    jpeg_error_mgr errors{};
+    compressor.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&compressor);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&compressor, &buffer, &size);
+    compressor.image_width = static_cast<JDIMENSION>(width);
+    compressor.image_height = static_cast<JDIMENSION>(height);
+    compressor.input_components = 3;
+    compressor.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&compressor);
+    jpeg_set_quality(&compressor, 85, TRUE);
+    jpeg_simple_progression(&compressor);
+    jpeg_start_compress(&compressor, TRUE);
+    for (int y = 0; y < height; ++y) {
+        JSAMPROW row = &rgb[static_cast<std::size_t>(y) * width * 3];
+        jpeg_write_scanlines(&compressor, &row, 1);
+    }
+    jpeg_finish_compress(&compressor);
+    jpeg_destroy_compress(&compressor);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+Bytes smoothPNG(int width, int height) {
+    auto rgb = photoPixels(width, height, false);
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(rgb.data(), GDK_COLORSPACE_RGB, FALSE, 8, width, height, width * 3,
+                                                 nullptr, nullptr);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
+    g_object_unref(pixbuf);
+    Bytes out(buffer, buffer + size);
+    g_free(buffer);
+    return out;
+}
+
+// Keeps every processor busy for as long as it lives.
+class BusyLoops {
+public:
+    explicit BusyLoops(int count) {
+        for (int index = 0; index < count; ++index) {
+            loops_.emplace_back([](std::stop_token stop) {
+                while (!stop.stop_requested()) {
+                }
+            });
+        }
+    }
+
+private:
+    std::vector<std::jthread> loops_;
+};
+
+TEST(ImageHelperProcessTest, PhotosOfCameraSizesDrawAsThumbnailsAlsoOnABusyMachine) {
+    struct Photo {
+        const char* name;
+        Bytes data;
+        const char* type;
+        int width;
+        int height;
+    };
+    const std::vector<Photo> photos = {
+        {"AVIF 3000 x 2000", heifPhoto(heif_compression_AV1, 3000, 2000), "image/avif", 512, 341},
+        {"AVIF 4000 x 3000", heifPhoto(heif_compression_AV1, 4000, 3000), "image/avif", 512, 384},
+        {"HEIC 4000 x 3000", heifPhoto(heif_compression_HEVC, 4000, 3000), "image/heic", 512, 384},
+        {"PNG 6000 x 4000", smoothPNG(6000, 4000), "image/png", 512, 341},
+        {"progressive JPEG 4000 x 3000", progressiveJPEG(4000, 3000), "image/jpeg", 512, 384},
+    };
+    for (int busy : {0, 8}) {
+        BusyLoops loops(busy);
+        for (const auto& photo : photos) {
+            SCOPED_TRACE(std::string(photo.name) + " beside " + std::to_string(busy) + " busy loops");
+            ASSERT_LE(photo.data.size(), std::size_t{ImageHelperProtocol::kMaximumDataBytes});
+            const auto drawn = drawMeasured(photo.data, photo.type, 512);
+            ASSERT_TRUE(drawn.bitmap) << static_cast<int>(drawn.failure.value_or(Case::tooLarge));
+            EXPECT_EQ(gdk_pixbuf_get_width(drawn.bitmap.get()), photo.width);
+            EXPECT_EQ(gdk_pixbuf_get_height(drawn.bitmap.get()), photo.height);
+            std::printf("%-30s beside %d busy loops: drawn in %lld ms\n", photo.name, busy,
+                        static_cast<long long>(drawn.took.count()));
+        }
+    }
 }
 
 void pump() {
@@ -304,6 +645,30 @@ TEST(ImageHelperProcessTest, FourCostlyImagesDoNotHoldThePreviewsBeyondTheDeadli
             }
         }
     }
+}
+
+// At the application's end the queue goes with drawings and measurements in flight: their helpers are ended,
+// so the end does not wait for them.
+TEST(ImageHelperProcessTest, TheQueuesEndEndsItsHelpersAtOnce) {
+    HelperProgram hooks(QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM);
+    MainLoopScheduler scheduler;
+    auto queue = std::make_unique<ImagePreparationQueue>(scheduler);
+    const auto spin = std::make_shared<const Bytes>(bytesOf("spin"));
+    std::vector<ImagePreparationQueue::Ticket> tickets;
+    int answered = 0;
+    // A raster image spins while it is measured, an SVG while it is drawn.
+    for (const char* type : {"image/png", "image/png", "image/svg+xml", "image/svg+xml"}) {
+        tickets.push_back(ImageResourceDecoder::image(*queue, spin, type, 4096, [&](auto) { ++answered; }));
+    }
+    const auto giveUp = SteadyClock::now() + std::chrono::seconds(5);
+    while (busyHelpers() < 4 && SteadyClock::now() < giveUp) pump();
+    ASSERT_EQ(busyHelpers(), 4);
+    const auto ending = SteadyClock::now();
+    queue.reset();
+    EXPECT_LT(SteadyClock::now() - ending, std::chrono::seconds(1));
+    EXPECT_EQ(busyHelpers(), 0);
+    for (int turn = 0; turn < 20; ++turn) pump();
+    EXPECT_EQ(answered, 0);
 }
 
 }  // namespace ImageHelperProcessTests

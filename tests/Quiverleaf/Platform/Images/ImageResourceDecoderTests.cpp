@@ -8,7 +8,9 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include "Quiverleaf/ImageHelper/ImageDecoding.h"
 #include "Quiverleaf/Model/Images/PassiveSVGValidator.h"
+#include "Quiverleaf/Platform/Images/ImageHelperProcess.h"
 #include "Quiverleaf/Support/ManualScheduler.h"
 
 namespace quiverleaf {
@@ -225,6 +227,21 @@ TEST(ImageResourceDecoderTest, SourceSizeIsCheckedBeforeDecoding) {
     EXPECT_EQ(decode(bomb, "image/png").failure, Case::unsupportedImage);
 }
 
+TEST(ImageResourceDecoderTest, TheHelpersMemoryFollowsWhatTheImageNeeds) {
+    // 64 million pixels, declared and real, in a small file.
+    const auto large = blackPNG(8'000, 8'000);
+    EXPECT_EQ(decode(large, "image/png").width(), 512);
+    if (ImageHelperLimits::forBound(512).addressSpaceBytes == 0) return;  // a sanitizer build has no limit
+    // Under the limit of an image that needs nothing, its allocation fails: too costly, not unsupported.
+    std::optional<Case> failure;
+    try {
+        ImageHelperProcess::prepare(large, "image/png", 512, 0);
+    } catch (const ImageResourceError& error) {
+        failure = error.errorCase();
+    }
+    EXPECT_EQ(failure, Case::tooCostly);
+}
+
 TEST(ImageResourceDecoderTest, BombsOfTheContainerFormatsAreRefused) {
     struct Row {
         const char* name;
@@ -240,7 +257,7 @@ TEST(ImageResourceDecoderTest, BombsOfTheContainerFormatsAreRefused) {
     for (const auto& row : rows) EXPECT_EQ(decode(row.data, "image/png").failure, Case::unsupportedImage) << row.name;
     // The size is read from the file's structure, before anything is decoded.
     auto declared = [](const Bytes& data) {
-        return ImageResourceDecoder::declaredHEIFSize(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        return ImageDecoding::declaredHEIFSize(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     };
     using Size = std::pair<std::int64_t, std::int64_t>;
     EXPECT_EQ(declared(fixture("declares-20000x20000.avif")), Size(20'000, 20'000));
@@ -250,7 +267,7 @@ TEST(ImageResourceDecoderTest, BombsOfTheContainerFormatsAreRefused) {
 
 TEST(ImageResourceDecoderTest, TheLargestIconEntryIsShown) {
     auto entryOf = [](const Bytes& data) -> std::optional<std::size_t> {
-        auto entry = ImageResourceDecoder::pngEntryOfIcon(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        auto entry = ImageDecoding::pngEntryOfIcon(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
         if (!entry) return std::nullopt;
         return static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(entry->data()) - data.data());
     };

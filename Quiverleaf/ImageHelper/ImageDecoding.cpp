@@ -1,0 +1,351 @@
+#include "Quiverleaf/ImageHelper/ImageDecoding.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include <cairo.h>
+#include <libheif/heif.h>
+#include <librsvg/rsvg.h>
+
+#include "Quiverleaf/Model/Images/PassiveSVGValidator.h"
+
+namespace quiverleaf {
+
+namespace {
+
+using ImageResourceDecoder::kLargestPixelBound;
+using ImageResourceDecoder::kSVGType;
+
+constexpr std::string_view kHEIFFormat = "heif/avif";  // one loader reads both
+constexpr std::array<std::string_view, 8> kAllowedRasterFormats = {"png", "jpeg", "gif", "webp", "bmp", "ico", "tiff",
+                                                                   kHEIFFormat};
+// The major brands of an ISO media file that holds a HEIF or AVIF still image or sequence.
+constexpr std::array<std::string_view, 10> kHEIFBrands = {"heic", "heix", "heim", "heis", "hevc",
+                                                          "hevx", "mif1", "msf1", "avif", "avis"};
+constexpr std::string_view kPNGSignature("\x89PNG\r\n\x1a\n", 8);
+constexpr std::size_t kWriteChunk = 64 * 1024;
+constexpr std::int64_t kBytesPerPixel = 4;
+
+// How each allowed format begins. The loader is chosen from these bytes, so no other loader (SVG, XPM, TGA,
+// ...) ever sees the data.
+struct Signature {
+    std::string_view format;
+    std::string_view bytes;
+};
+constexpr std::array<Signature, 8> kSignatures = {{
+    {"png", kPNGSignature},
+    {"jpeg", std::string_view("\xff\xd8\xff", 3)},
+    {"gif", "GIF87a"},
+    {"gif", "GIF89a"},
+    {"bmp", "BM"},
+    {"ico", std::string_view("\0\0\1\0", 4)},
+    {"tiff", std::string_view("II*\0", 4)},
+    {"tiff", std::string_view("MM\0*", 4)},
+}};
+
+struct ObjectUnref {
+    void operator()(void* object) const { g_object_unref(object); }
+};
+template <class T>
+using GObjectPointer = std::unique_ptr<T, ObjectUnref>;
+
+Bitmap adopt(GdkPixbuf* pixbuf) { return Bitmap(pixbuf, [](GdkPixbuf* owned) { g_object_unref(owned); }); }
+
+std::string_view sniffedFormat(std::string_view bytes) {
+    // A RIFF container whose form type is WEBP.
+    if (bytes.size() >= 12 && bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP") return "webp";
+    if (bytes.size() >= 12 && bytes.substr(4, 4) == "ftyp" &&
+        std::find(kHEIFBrands.begin(), kHEIFBrands.end(), bytes.substr(8, 4)) != kHEIFBrands.end()) {
+        return kHEIFFormat;
+    }
+    for (const auto& signature : kSignatures) {
+        if (bytes.starts_with(signature.bytes)) return signature.format;
+    }
+    return {};
+}
+
+bool sourceSizeAllowed(std::int64_t width, std::int64_t height) {
+    using ImageResourceDecoder::kMaximumSourceArea;
+    using ImageResourceDecoder::kMaximumSourceSide;
+    return width > 0 && height > 0 && width <= kMaximumSourceSide && height <= kMaximumSourceSide &&
+           width * height <= kMaximumSourceArea;
+}
+
+std::uint32_t littleEndian(std::string_view bytes, std::size_t at, int length) {
+    std::uint32_t value = 0;
+    for (int i = length - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// The side lengths a picture of that size is reduced to, so that its longer side is at most the bound.
+std::pair<int, int> scaledSize(std::int64_t width, std::int64_t height, int bound) {
+    const std::int64_t longer = std::max(width, height);
+    if (longer <= bound) return {static_cast<int>(width), static_cast<int>(height)};
+    const double scale = static_cast<double>(bound) / static_cast<double>(longer);
+    return {std::max(1, static_cast<int>(std::lround(static_cast<double>(width) * scale))),
+            std::max(1, static_cast<int>(std::lround(static_cast<double>(height) * scale)))};
+}
+
+struct RasterLoad {
+    int bound = 1;
+    bool refused = false;
+};
+
+// The size is known here, before the loader decodes a pixel: a size of 0 × 0 tells it to stop.
+void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+    auto* load = static_cast<RasterLoad*>(data);
+    GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
+    bool allowed = false;
+    if (format) {
+        gchar* name = gdk_pixbuf_format_get_name(format);
+        allowed = name && ImageDecoding::isAllowedRasterFormat(name);
+        g_free(name);
+    }
+    if (!allowed || !sourceSizeAllowed(width, height)) {
+        load->refused = true;
+        gdk_pixbuf_loader_set_size(loader, 0, 0);
+        return;
+    }
+    // Loaders that can (JPEG) decode straight at this size; the others decode in full and are scaled after.
+    if (std::max(width, height) > load->bound) {
+        auto [scaledWidth, scaledHeight] = scaledSize(width, height, load->bound);
+        gdk_pixbuf_loader_set_size(loader, scaledWidth, scaledHeight);
+    }
+}
+
+struct RasterSize {
+    std::string_view format;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+
+void onSizeProbed(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+    auto* size = static_cast<RasterSize*>(data);
+    size->width = width;
+    size->height = height;
+    gdk_pixbuf_loader_set_size(loader, 0, 0);  // known: nothing more is decoded
+}
+
+// The format and declared size of raster bytes, read the way the decode reads them; nothing is decoded.
+RasterSize probedSize(std::string_view bytes) {
+    RasterSize size{sniffedFormat(bytes)};
+    if (size.format.empty()) throw ImageResourceError::unsupportedImage();
+    if (size.format == "ico") {
+        if (auto png = ImageDecoding::pngEntryOfIcon(bytes)) return probedSize(*png);
+    }
+    if (size.format == kHEIFFormat) {
+        auto declared = ImageDecoding::declaredHEIFSize(bytes);
+        if (!declared) throw ImageResourceError::unsupportedImage();
+        size.width = declared->first;
+        size.height = declared->second;
+        return size;
+    }
+    GObjectPointer<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(std::string(size.format).c_str(), nullptr));
+    if (!loader) throw ImageResourceError::unsupportedImage();
+    g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onSizeProbed), &size);
+    const auto* data = reinterpret_cast<const guchar*>(bytes.data());
+    bool written = true;
+    for (std::size_t at = 0; at < bytes.size() && written && size.width == 0; at += kWriteChunk) {
+        written = gdk_pixbuf_loader_write(loader.get(), data + at, std::min(kWriteChunk, bytes.size() - at), nullptr);
+    }
+    gdk_pixbuf_loader_close(loader.get(), nullptr);  // some loaders tell the size only here
+    if (size.width == 0) throw ImageResourceError::unsupportedImage();
+    return size;
+}
+
+Bitmap decodeRaster(std::string_view bytes, int bound) {
+    auto format = sniffedFormat(bytes);
+    if (format.empty()) throw ImageResourceError::unsupportedImage();
+    // The icon loader reads only bitmap entries; a PNG entry is a PNG file of its own, checked as one.
+    if (format == "ico") {
+        if (auto png = ImageDecoding::pngEntryOfIcon(bytes)) return decodeRaster(*png, bound);
+    }
+    // The HEIF loader decodes the whole picture before it tells the size, so the size is read here first.
+    if (format == kHEIFFormat) {
+        auto size = ImageDecoding::declaredHEIFSize(bytes);
+        if (!size || !sourceSizeAllowed(size->first, size->second)) throw ImageResourceError::unsupportedImage();
+    }
+    const auto* data = reinterpret_cast<const guchar*>(bytes.data());
+    GObjectPointer<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(std::string(format).c_str(), nullptr));
+    if (!loader) throw ImageResourceError::unsupportedImage();
+    RasterLoad load{bound};
+    g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onSizePrepared), &load);
+
+    GError* error = nullptr;
+    bool written = true;
+    for (std::size_t at = 0; at < bytes.size() && written && !load.refused; at += kWriteChunk) {
+        auto length = std::min(kWriteChunk, bytes.size() - at);
+        written = gdk_pixbuf_loader_write(loader.get(), data + at, length, &error);
+    }
+    bool closed = gdk_pixbuf_loader_close(loader.get(), error ? nullptr : &error);
+    const bool outOfMemory = error && g_error_matches(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY);
+    g_clear_error(&error);
+    // The helper's memory limit ends a picture too large for it: too costly, not a format it cannot read.
+    if (outOfMemory) throw ImageResourceError::tooCostly();
+    if (load.refused || !written || !closed) throw ImageResourceError::unsupportedImage();
+    GdkPixbuf* first = gdk_pixbuf_loader_get_pixbuf(loader.get());  // the first frame of an animation
+    if (!first) throw ImageResourceError::unsupportedImage();
+    Bitmap oriented = adopt(gdk_pixbuf_apply_embedded_orientation(first));
+    if (!oriented) throw ImageResourceError::unsupportedImage();
+
+    const int width = gdk_pixbuf_get_width(oriented.get());
+    const int height = gdk_pixbuf_get_height(oriented.get());
+    if (std::max(width, height) <= bound) return oriented;
+    // A loader that could not scale while decoding is scaled here, so the bound always holds.
+    auto [scaledWidth, scaledHeight] = scaledSize(width, height, bound);
+    GdkPixbuf* scaled = gdk_pixbuf_scale_simple(oriented.get(), scaledWidth, scaledHeight, GDK_INTERP_BILINEAR);
+    if (!scaled) throw ImageResourceError::tooCostly();
+    return adopt(scaled);
+}
+
+// Cairo's premultiplied native-endian ARGB to a non-premultiplied RGBA bitmap.
+Bitmap bitmapFromSurface(cairo_surface_t* surface, int width, int height) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
+    if (!pixbuf) throw ImageResourceError::tooCostly();
+    Bitmap bitmap = adopt(pixbuf);
+    cairo_surface_flush(surface);
+    const unsigned char* source = cairo_image_surface_get_data(surface);
+    const int sourceStride = cairo_image_surface_get_stride(surface);
+    guchar* target = gdk_pixbuf_get_pixels(pixbuf);
+    const int targetStride = gdk_pixbuf_get_rowstride(pixbuf);
+    for (int y = 0; y < height; ++y) {
+        const auto* in = reinterpret_cast<const std::uint32_t*>(source + static_cast<std::ptrdiff_t>(y) * sourceStride);
+        guchar* out = target + static_cast<std::ptrdiff_t>(y) * targetStride;
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t pixel = in[x];
+            const unsigned alpha = pixel >> 24;
+            auto channel = [&](int shift) -> guchar {
+                const unsigned value = (pixel >> shift) & 0xFF;
+                return alpha == 0 ? 0 : static_cast<guchar>(std::min(255u, (value * 255 + alpha / 2) / alpha));
+            };
+            out[4 * x] = channel(16);
+            out[4 * x + 1] = channel(8);
+            out[4 * x + 2] = channel(0);
+            out[4 * x + 3] = static_cast<guchar>(alpha);
+        }
+    }
+    return bitmap;
+}
+
+Bitmap renderSVG(const Bytes& data, int bound) {
+    auto prepared = PassiveSVGValidator::prepare(
+        std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), bound);
+    GObjectPointer<RsvgHandle> handle(rsvg_handle_new_from_data(
+        reinterpret_cast<const guint8*>(prepared.data.data()), prepared.data.size(), nullptr));
+    if (!handle) throw ImageResourceError::unsupportedImage();
+    double width = 0;
+    double height = 0;
+    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle.get(), &width, &height)) {
+        throw ImageResourceError::unsupportedImage();
+    }
+    auto sideOK = [](double side) {
+        return std::isfinite(side) && side > 0 && side <= ImageResourceDecoder::kMaximumSourceSide;
+    };
+    if (!sideOK(width) || !sideOK(height)) throw ImageResourceError::unsupportedImage();
+    // The validator sized the document to the bound already, so the scale is normally 1.
+    const double scale = std::min(1.0, bound / std::max(width, height));
+    const int pixelWidth = std::max(1, static_cast<int>(std::ceil(width * scale)));
+    const int pixelHeight = std::max(1, static_cast<int>(std::ceil(height * scale)));
+
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight), &cairo_surface_destroy);
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw ImageResourceError::tooCostly();
+    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> context(cairo_create(surface.get()), &cairo_destroy);
+    if (cairo_status(context.get()) != CAIRO_STATUS_SUCCESS) throw ImageResourceError::unsupportedImage();
+    RsvgRectangle viewport{0, 0, static_cast<double>(pixelWidth), static_cast<double>(pixelHeight)};
+    if (!rsvg_handle_render_document(handle.get(), context.get(), &viewport, nullptr)) {
+        throw ImageResourceError::unsupportedImage();
+    }
+    context.reset();
+    return bitmapFromSurface(surface.get(), pixelWidth, pixelHeight);
+}
+
+}  // namespace
+
+std::optional<std::string_view> ImageDecoding::pngEntryOfIcon(std::string_view bytes) {
+    constexpr std::size_t kHeader = 6;
+    constexpr std::size_t kEntry = 16;
+    if (bytes.size() < kHeader) return std::nullopt;
+    const std::size_t count = littleEndian(bytes, 4, 2);
+    if (count == 0 || bytes.size() < kHeader + count * kEntry) return std::nullopt;
+    // The largest entry is the one shown; a side of 0 in the directory stands for 256.
+    std::size_t best = 0;
+    std::uint32_t bestArea = 0;
+    for (std::size_t index = 0; index < count; ++index) {
+        const std::size_t at = kHeader + index * kEntry;
+        auto side = [](unsigned char value) { return value == 0 ? 256u : static_cast<std::uint32_t>(value); };
+        const std::uint32_t area = side(bytes[at]) * side(bytes[at + 1]);
+        if (area > bestArea) {
+            best = at;
+            bestArea = area;
+        }
+    }
+    const std::uint64_t length = littleEndian(bytes, best + 8, 4);
+    const std::uint64_t offset = littleEndian(bytes, best + 12, 4);
+    if (offset > bytes.size() || length > bytes.size() - offset) return std::nullopt;
+    auto entry = bytes.substr(offset, length);
+    if (!entry.starts_with(kPNGSignature)) return std::nullopt;
+    return entry;
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> ImageDecoding::declaredHEIFSize(std::string_view bytes) {
+    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), &heif_context_free);
+    if (!context) return std::nullopt;
+    // Reads the boxes only: the size comes from the file's image properties, no picture is decoded.
+    if (heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr).code !=
+        heif_error_Ok) {
+        return std::nullopt;
+    }
+    heif_image_handle* primary = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &primary).code != heif_error_Ok || !primary) {
+        return std::nullopt;
+    }
+    std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(primary, &heif_image_handle_release);
+    // The coded size is what the decoder allocates, before any crop or rotation makes it smaller.
+    const std::int64_t width = std::max(heif_image_handle_get_width(primary), heif_image_handle_get_ispe_width(primary));
+    const std::int64_t height = std::max(heif_image_handle_get_height(primary), heif_image_handle_get_ispe_height(primary));
+    return std::pair(width, height);
+}
+
+std::int64_t ImageDecoding::preparationBytesInProcess(const Bytes& data, std::string_view mimeType,
+                                                             int maxPixelSize) {
+    ImageResourcePolicy::validateSize(static_cast<std::int64_t>(data.size()));
+    const std::int64_t bound = std::clamp(maxPixelSize, 1, kLargestPixelBound);
+    if (mimeType == kSVGType) return ImageResourceDecoder::svgPreparationBytes(static_cast<int>(bound));
+    auto size = probedSize(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    if (!sourceSizeAllowed(size.width, size.height)) throw ImageResourceError::unsupportedImage();
+    auto [width, height] = scaledSize(size.width, size.height, static_cast<int>(bound));
+    std::int64_t decodedWidth = size.width;
+    std::int64_t decodedHeight = size.height;
+    if (size.format == "jpeg") {
+        // The loader picks the coarsest of 1/2, 1/4 and 1/8 that still gives at least the size asked for.
+        int denominator = 1;
+        auto side = [&](std::int64_t full, int by) { return (full + by - 1) / by; };
+        while (denominator < 8 && side(size.width, 2 * denominator) >= width &&
+               side(size.height, 2 * denominator) >= height) {
+            denominator *= 2;
+        }
+        decodedWidth = side(size.width, denominator);
+        decodedHeight = side(size.height, denominator);
+    }
+    // Beside the decoded picture, GIF keeps a composed frame, JPEG, TIFF and WebP may turn a copy by their
+    // orientation, and HEIF holds its colour planes.
+    const std::int64_t copies = (size.format == "png" || size.format == "bmp" || size.format == "ico") ? 1 : 2;
+    return (copies * decodedWidth * decodedHeight + std::int64_t{width} * height) * kBytesPerPixel;
+}
+
+bool ImageDecoding::isAllowedRasterFormat(std::string_view formatName) {
+    return std::find(kAllowedRasterFormats.begin(), kAllowedRasterFormats.end(), formatName) !=
+           kAllowedRasterFormats.end();
+}
+
+Bitmap ImageDecoding::prepareInProcess(const Bytes& data, std::string_view mimeType, int maxPixelSize) {
+    ImageResourcePolicy::validateSize(static_cast<std::int64_t>(data.size()));
+    const int bound = std::clamp(maxPixelSize, 1, kLargestPixelBound);
+    if (mimeType == kSVGType) return renderSVG(data, bound);
+    return decodeRaster(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), bound);
+}
+
+}  // namespace quiverleaf

@@ -1,0 +1,29 @@
+// The image helper's own work: untrusted bytes to a bitmap of bounded size, raster formats of the allow-list
+// through gdk-pixbuf with their size checked before any pixel is decoded, SVG only after the passive
+// validator, drawn by librsvg. Only the helper runs it, inside its sandbox; the application never links it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "Quiverleaf/Platform/Images/ImageResourceDecoder.h"
+
+namespace quiverleaf::ImageDecoding {
+
+// The raster formats that may be decoded, by gdk-pixbuf's format name.
+bool isAllowedRasterFormat(std::string_view formatName);
+// The PNG file stored as the largest entry of an icon, when that entry is one.
+std::optional<std::string_view> pngEntryOfIcon(std::string_view bytes);
+// Width and height of the primary picture of a HEIF or AVIF file as it will be decoded; nothing when the
+// file's structure cannot be read.
+std::optional<std::pair<std::int64_t, std::int64_t>> declaredHEIFSize(std::string_view bytes);
+
+// What ImageResourceDecoder::prepare() asks of the helper: the bitmap, or ImageResourceError tooLarge,
+// unsupportedImage, unsafeSVG, or tooCostly when an allocation fails under the helper's limit.
+Bitmap prepareInProcess(const Bytes& data, std::string_view mimeType, int maxPixelSize);
+// What ImageResourceDecoder::preparationBytes() asks of the helper: read from the declared size.
+std::int64_t preparationBytesInProcess(const Bytes& data, std::string_view mimeType, int maxPixelSize);
+
+}  // namespace quiverleaf::ImageDecoding
