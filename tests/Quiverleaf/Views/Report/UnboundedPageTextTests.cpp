@@ -100,13 +100,14 @@ TEST(BoundedLabelText, EachKindOfLabelHoldsAtMostItsBound) {
         g_object_ref_sink(exact->gobj());
         g_object_unref(exact->gobj());
     }
-    // A long run without a space shows its start inside a wrapping text, which stays whole around it.
+    // A long run where no line may break shows its start inside a wrapping text; the text is read no further
+    // than the bound, so a run that goes on past it ends what is shown.
     const std::string address = "https://example.com/?q=" + std::string(10000, 'a') + "&end=1";
     auto* message = ViewStyle::makeLabel("Could not load " + address + " in time.", {.selectable = true});
     const auto shown = message->get_text().raw();
     EXPECT_TRUE(shown.starts_with("Could not load https://example.com/?q=aaa"));
-    EXPECT_TRUE(shown.ends_with("aaa… in time."));
-    EXPECT_LE(shown.size(), std::string("Could not load ").size() + kMaximumUnbrokenBytes + std::string(" in time.").size());
+    EXPECT_TRUE(shown.ends_with("aaa…"));
+    EXPECT_EQ(shown.size(), std::string("Could not load https://example.com/?").size() + kMaximumUnbrokenBytes);
     g_object_ref_sink(message->gobj());
     g_object_unref(message->gobj());
 
