@@ -86,8 +86,9 @@ void ReaderReportNavigator::update(std::weak_ptr<ReportNavigationHost> model, co
         d.stable.reset();
         d.lastAttempt.reset();
     }
-    // A request restamped for another report keeps its deadline; another request gets a new one.
+    // Another report, or another place to go, and where the last navigation left the list no longer counts.
     if (d.reportID != reportID || (request && idOf(d.request) != idOf(request))) d.reached.reset();
+    // A request restamped for another report keeps its deadline; another request gets a new one.
     if (idOf(d.request) != idOf(request)) {
         d.cancelDeadline();
         if (request) startDeadline(*request);
