@@ -105,4 +105,46 @@ void BM_AddressToReportFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_AddressToReportFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The first report a process draws, from submitting the address to its first frame, after the window's start-up
+// warm-up has run or without it. The one-time costs are the process's: run each alone, in a fresh process, e.g.
+// --benchmark_filter=BM_FirstReport/warm, several times.
+void BM_FirstReport(benchmark::State& state, bool warm) {
+    quiverbed::testing::LocalHTTPServer server;
+    const auto page = quiverbed::bench::syntheticPage(300 * 1024);
+    server.route("/", quiverbed::testing::Script::response(200, {"Content-Type: text/html; charset=utf-8"}, page));
+    for (auto _ : state) {
+        Window window;
+        window.view->model().setJavaScriptEnabled(false);
+        window.view->present();
+        paintedAfter(*window.view, [] { return true; });
+        if (warm) {
+            window.view->warmUpReport();
+            bool began = false;
+            paintedAfter(*window.view, [&] {
+                began = began || window.view->warmingUp();
+                return began && !window.view->warmingUp();
+            });
+        }
+        // The reader takes a moment to type: whatever else start-up does is over.
+        const auto typed = Clock::now() + std::chrono::seconds(2);
+        while (Clock::now() < typed) {
+            g_main_context_iteration(nullptr, FALSE);
+            g_usleep(1000);
+        }
+        const auto start = Clock::now();
+        window.view->addressField().set_text(server.url("/"));
+        g_signal_emit_by_name(window.view->addressField().gobj(), "activate");
+        Clock::time_point analysed;
+        const auto painted = paintedAfter(*window.view, [&] {
+            const bool shown = window.view->shownContent() == "report" && !window.view->model().isBusy();
+            if (shown && analysed == Clock::time_point{}) analysed = Clock::now();
+            return shown;
+        });
+        state.SetIterationTime(std::chrono::duration<double>(painted - start).count());
+        state.counters["afterAnalysisMs"] = milliseconds(painted - analysed);
+    }
+}
+BENCHMARK_CAPTURE(BM_FirstReport, warm, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_FirstReport, cold, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace MainWindowBench

@@ -3,14 +3,13 @@
 // shapes real pages have: a long story of long paragraphs full of inline links, a page of many tables, a long list
 // of links, an article of inline formula runs and lazy images, one structured-data list of 12,000 items (read in
 // the Schema pane) and a page at an address of 10,000 characters.
-// As in the application, the window first draws its warm-up sample; QUIVERLEAF_BENCH_COLD=1 leaves it out, for
-// the one-time costs of a process's first report.
+// As in the application, the window first warms up; QUIVERLEAF_BENCH_COLD=1 leaves that out, for the one-time
+// costs of a process's first report.
 // Each phase's slowest step is reported by the wall clock (xxxMs) and by the main thread's processor time (xxxCpuMs).
 // Draws into a display: run under xvfb-run -a build/bench/QuiverleafReportMainLoopBench
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 #include <gtkmm/box.h>
-#include <gtkmm/overlay.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
@@ -179,13 +178,13 @@ struct Slowest {
     Step apply, firstFrame, contentFrame, capture, captureFrame, marginFrame;
 };
 
-// What the application does before its first page: draws the warm-up sample, a screenful a frame, and lets it go.
-void warmUp(Gtk::Box& slot, ReaderPreferences& preferences, const fixtures::ReaderModelHarness& harness) {
+// What the application does before its first page: analyses the warm-up sample and draws its texts off the screen.
+void warmUp(Gtk::Window& window, ReaderPreferences& preferences) {
     bool finished = false;
     auto warmUp = std::make_unique<ReportWarmUp>(
-        slot,
+        window,
         ReportWarmUp::Services{std::make_shared<MainLoopScheduler>(), std::make_shared<PooledBackgroundWorker>(1),
-                               harness.clipboard, harness.dialogs, preferences},
+                               preferences},
         [&] { finished = true; });
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     while (!finished && Clock::now() < deadline) g_main_context_iteration(nullptr, TRUE);
@@ -208,16 +207,12 @@ void measure(benchmark::State& state, const Shape& shape) {
     ReaderPreferences preferences{settings};
     Gtk::Window window;
     auto report = std::make_unique<WebsiteReport>(harness.model, scheduler, *harness.dialogs, preferences);
-    Gtk::Overlay overlay;
-    Gtk::Box warmUpSlot;
-    overlay.set_child(*report);
-    overlay.add_overlay(warmUpSlot);
     window.set_default_size(1200, 800);
-    window.set_child(overlay);
+    window.set_child(*report);
     window.present();
     untilNextFrame(window);
     const char* cold = std::getenv("QUIVERLEAF_BENCH_COLD");
-    if (!cold || std::string(cold) != "1") warmUp(warmUpSlot, preferences, harness);
+    if (!cold || std::string(cold) != "1") warmUp(window, preferences);
 
     const auto slowestStep = [&] { return bench::slowestStepTakingUpResults(harness); };
     // A call made as the main loop would, with the steps it leaves behind.
@@ -287,7 +282,7 @@ void measure(benchmark::State& state, const Shape& shape) {
         state.counters[std::string(name) + "CpuMs"] = step->processor;
     }
     window.close();
-    overlay.unset_child();
+    window.unset_child();
     report.reset();
     while (g_main_context_iteration(nullptr, FALSE)) {
     }

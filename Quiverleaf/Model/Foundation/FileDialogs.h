@@ -27,7 +27,10 @@ struct SaveDialogRequest {
 
 struct OpenDialogRequest {
     std::vector<FileTypeFilter> filters;
-    std::string message;
+    std::string message; // shown as the dialog's title: it names the action
+    // A sentence about the file asked for, for a dialog with room for one below its title. GTK's native chooser has
+    // no such place, so there it is not shown; Help says it.
+    std::string note = {};
 };
 
 class FileDialogs {

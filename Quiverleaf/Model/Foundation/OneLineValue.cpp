@@ -1,10 +1,46 @@
 #include "Quiverleaf/Model/Foundation/OneLineValue.h"
 
+#include <cstdint>
+#include <memory>
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/utext.h>
+
 namespace quiverleaf {
 namespace {
 constexpr std::string_view kElision = "…";
 
 bool continuesCharacter(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+bool isSpace(char byte) { return byte == ' ' || byte == '\n' || byte == '\t' || byte == '\r' || byte == '\f'; }
+
+// At most the first `bytes` bytes of a text, cut at a character boundary.
+std::string_view startOf(std::string_view text, std::size_t bytes) {
+    if (bytes >= text.size()) return text;
+    while (bytes > 0 && continuesCharacter(text[bytes])) --bytes;
+    return text.substr(0, bytes);
+}
+
+// Where a line of the text may break, by the Unicode line-breaking rules the layout also follows: between words,
+// between CJK characters, between Thai words found by dictionary, after a hyphen or a slash. Its boundaries are
+// byte offsets. None when ICU cannot work.
+icu::BreakIterator* lineBreaks(std::string_view text) {
+    thread_local const std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> created(
+            icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status)) created.reset();
+        return created;
+    }();
+    if (!iterator) return nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    UText utext = UTEXT_INITIALIZER;
+    utext_openUTF8(&utext, text.data(), static_cast<std::int64_t>(text.size()), &status);
+    iterator->setText(&utext, status);  // keeps its own shallow clone
+    utext_close(&utext);
+    return U_FAILURE(status) ? nullptr : iterator.get();
+}
 }  // namespace
 
 std::string shortenedInTheMiddle(std::string_view value, std::size_t maximumBytes) {
@@ -22,20 +58,22 @@ std::string shortenedInTheMiddle(std::string_view value, std::size_t maximumByte
 }
 
 std::string shortenedForWrapping(std::string_view text) {
-    const auto isSpace = [](char byte) { return byte == ' ' || byte == '\n' || byte == '\t' || byte == '\r'; };
+    if (text.size() <= kMaximumUnbrokenBytes) return std::string(text);
+    // Past the bound nothing more is shown; a stretch that begins before it is read as far as its own bound.
+    const auto read = startOf(text, kMaximumWrappedBytes + kMaximumUnbrokenBytes + 1);
+    auto* breaks = lineBreaks(read);
+    if (!breaks) return shortenedAtTheEnd(text, kMaximumUnbrokenBytes);
     std::string shown;
-    std::size_t at = 0;
-    // Past the bound nothing more is shown: a text of any length is read only that far.
-    while (at < text.size() && shown.size() <= kMaximumWrappedBytes) {
-        std::size_t end = at;
-        const bool space = isSpace(text[at]);
-        while (end < text.size() && isSpace(text[end]) == space) ++end;
-        const auto run = text.substr(at, end - at);
-        if (space || run.size() <= kMaximumUnbrokenBytes) shown.append(run);
-        else shown.append(shortenedAtTheEnd(run, kMaximumUnbrokenBytes));
-        at = end;
+    std::int32_t start = breaks->first();
+    for (std::int32_t end = breaks->next(); end != icu::BreakIterator::DONE && shown.size() <= kMaximumWrappedBytes;
+         start = end, end = breaks->next()) {
+        const auto stretch = read.substr(start, end - start);
+        auto word = stretch;
+        while (!word.empty() && isSpace(word.back())) word.remove_suffix(1);
+        if (word.size() <= kMaximumUnbrokenBytes) shown.append(stretch);
+        else shown.append(shortenedAtTheEnd(word, kMaximumUnbrokenBytes)).append(stretch.substr(word.size()));
     }
-    if (at < text.size()) shown.append(text.substr(at, 1));  // so that the cut below marks the rest as left out
+    if (read.size() < text.size() && !shown.ends_with(kElision)) shown.append(kElision);
     return shortenedAtTheEnd(shown, kMaximumWrappedBytes);
 }
 

@@ -17,8 +17,9 @@ inline constexpr std::size_t kMaximumTooltipBytes = 256;
 // A wrapped text a reader reads at a glance (a title, a description, an alt text, an evidence quote): some
 // lines of it, never 100 KB.
 inline constexpr std::size_t kMaximumWrappedBytes = 1024;
-// A run without a space wraps at characters, and laying it out costs many times what words cost: a long address,
-// identifier or encoded value inside a wrapped text shows its start.
+// A run where no line may break wraps at characters, and laying it out costs many times what words cost: a long
+// address, identifier or encoded value inside a wrapped text shows its start. Words of scripts written without
+// spaces (Chinese, Japanese, Thai) are such places to break, and stay whole.
 inline constexpr std::size_t kMaximumUnbrokenBytes = 160;
 
 // The value when it has at most maximumBytes bytes; otherwise its start and end, cut at character boundaries,
@@ -27,8 +28,8 @@ std::string shortenedInTheMiddle(std::string_view value, std::size_t maximumByte
 // The value when it has at most maximumBytes bytes; otherwise its start, cut at a character boundary, and "…",
 // in at most maximumBytes bytes.
 std::string shortenedAtTheEnd(std::string_view value, std::size_t maximumBytes = kMaximumWrappedBytes);
-// A text for a wrapping label: shortened at the end to kMaximumWrappedBytes, and each run without a space longer
-// than kMaximumUnbrokenBytes shortened at its end to that.
+// A text for a wrapping label: shortened at the end to kMaximumWrappedBytes, and each run without a line-break
+// opportunity longer than kMaximumUnbrokenBytes shortened at its end to that. Read only about as far as the bound.
 std::string shortenedForWrapping(std::string_view text);
 
 }  // namespace quiverleaf

@@ -26,6 +26,8 @@ constexpr const char* kFileTooLargeMessage = "HTML files must be smaller than 5 
 // GLib's wording for text that is not in the encoding it was read as.
 constexpr const char* kNotUTF8Message = "Invalid byte sequence in conversion input";
 constexpr const char* kPlaceholderHost = "local-file.quiverleaf.invalid";
+constexpr std::string_view kLocalFileNotePrefix =
+    "Open a UTF-8 HTML file. Relative links use the current website URL, or ";
 constexpr const char* kLocalProfileName = "Local HTML file";
 
 constexpr std::size_t kReadChunkBytes = 64 * 1024;
@@ -104,6 +106,8 @@ LocalHTMLFailure::LocalHTMLFailure() : std::runtime_error(kFileTooLargeMessage) 
 quiverbed::AbsoluteURL placeholderDocumentURL() { return std::string("https://") + kPlaceholderHost + "/"; }
 
 std::string placeholderDocumentHost() { return kPlaceholderHost; }
+
+std::string localHTMLFileNote() { return std::string(kLocalFileNotePrefix) + kPlaceholderHost + "."; }
 
 std::string readLocalHTMLFile(const std::filesystem::path& file, std::stop_token stop,
                               std::chrono::seconds waitForDataBound) {

@@ -24,8 +24,10 @@ struct LocalHTMLFailure : std::runtime_error {
 // The document URL of a file when the address field names no inspectable page: an HTTPS URL whose host can never
 // resolve, path "/".
 quiverbed::AbsoluteURL placeholderDocumentURL();
-// The host of that URL, named in the open dialog's message.
+// The host of that URL, named in the note on local files.
 std::string placeholderDocumentHost();
+// What a local file must be and how its links resolve, said with the open dialog and in Help.
+std::string localHTMLFileNote();
 
 // How long a FIFO or device whose writer is there may stay silent before the read gives up.
 inline constexpr std::chrono::seconds kMaximumLocalFileSilence{20};

@@ -11,7 +11,8 @@ namespace quiverleaf {
 void ReaderModel::openLocalHTMLFile() {
     OpenDialogRequest request;
     request.filters = {{"HTML", {"text/html"}, {"*.html", "*.htm"}}, {"Plain text", {"text/plain"}, {"*.txt"}}};
-    request.message = std::string(kOpenMessagePrefix) + placeholderDocumentHost() + ".";
+    request.message = std::string(kOpenHTMLFileTitle);
+    request.note = localHTMLFileNote();
     std::weak_ptr<ReaderModel> weak = weak_from_this();
     fileDialogs_->chooseFileToOpen(std::move(request), [weak](std::optional<std::filesystem::path> file) {
         auto self = weak.lock();

@@ -18,8 +18,7 @@ inline constexpr std::string_view kExportJSONTitle = "Export JSON";
 inline constexpr std::string_view kExportMessage =
     "Exports include extracted page content and URLs. Review them before sharing. Raw HTML and sensitive headers "
     "are excluded.";
-inline constexpr std::string_view kOpenMessagePrefix =
-    "Open a UTF-8 HTML file. Relative links use the current website URL, or ";
+inline constexpr std::string_view kOpenHTMLFileTitle = "Open HTML File";
 // Errors without a text of their own read like this.
 inline constexpr std::string_view kGenericErrorDescription = "The operation could not be completed.";
 

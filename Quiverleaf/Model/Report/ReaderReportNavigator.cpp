@@ -48,6 +48,14 @@ struct ReaderReportNavigator::Private {
     // The geometry at the last scroll: a scroll that changed nothing is not repeated.
     std::optional<NavigationGeometry> lastAttempt;
     std::optional<ScheduledTask> deadline;
+    // The pane of the last target reached, and the top of the visible area it was reached at. Near the end of a
+    // report the reading line may lie on a neighbouring pane's rows: the pane the user went to stays the pane in
+    // view until the list is scrolled away from there.
+    struct Reached {
+        ReaderPane pane;
+        double top = 0;
+    };
+    std::optional<Reached> reached;
 
     void cancelDeadline() {
         if (deadline) deadline->cancel();
@@ -78,6 +86,8 @@ void ReaderReportNavigator::update(std::weak_ptr<ReportNavigationHost> model, co
         d.stable.reset();
         d.lastAttempt.reset();
     }
+    // Another report, or another place to go, and where the last navigation left the list no longer counts.
+    if (d.reportID != reportID || (request && idOf(d.request) != idOf(request))) d.reached.reset();
     // A request restamped for another report keeps its deadline; another request gets a new one.
     if (idOf(d.request) != idOf(request)) {
         d.cancelDeadline();
@@ -177,6 +187,7 @@ void ReaderReportNavigator::settle(const ListRect& target, ReportNavigationHost&
     const bool settled = ReaderScrollTracking::isSettled(inViewport, viewport.height,
                                                          isAtEnd(viewport, geometry.contentHeight));
     if (settled && d.stable == geometry) {
+        d.reached = Private::Reached{d.request->pane, viewport.minY()};
         finish(std::nullopt);
         reportVisiblePane(model);
         return;
@@ -221,15 +232,20 @@ void ReaderReportNavigator::detach() {
 }
 
 // The pane of the row under a reading line near the top of the visible area; at the very end of the list, the
-// pane of the last row, which may never reach that line.
+// pane of the last row, which may never reach that line; and where a navigation left the list, its pane.
 void ReaderReportNavigator::reportVisiblePane(ReportNavigationHost& model) {
-    const auto& d = *d_;
+    auto& d = *d_;
     // The model may have detached the list or dropped the report while hearing of a finish.
     if (!d.list || !d.anchors || !d.reportID) return;
     const auto& list = *d.list;
     const auto& panes = d.anchors->panes;
     const ListRect visible = list.visibleRect();
     if (!(visible.height > 0) || panes.empty()) return;
+    if (d.reached && d.reached->top == visible.minY()) {
+        model.noteVisiblePane(d.reached->pane, *d.reportID);
+        return;
+    }
+    d.reached.reset();
     auto [first, end] = list.rowsInRect(visible);
     end = std::min(end, panes.size());
     if (first >= end) return;

@@ -126,8 +126,15 @@ double pointSize(TextRole style) {
     return 13;
 }
 
-void apply(Gtk::Label& label, const LabelStyle& style) {
+Pango::AttrList labelAttributes() {
     Pango::AttrList attributes;
+    auto noHyphens = Pango::Attribute::create_attr_insert_hyphens(false);
+    attributes.insert(noHyphens);
+    return attributes;
+}
+
+void apply(Gtk::Label& label, const LabelStyle& style) {
+    auto attributes = labelAttributes();
     // Absolute sizes: a point of the layout is one logical pixel.
     auto size = Pango::Attribute::create_attr_size_absolute(static_cast<int>(style.size * PANGO_SCALE));
     attributes.insert(size);

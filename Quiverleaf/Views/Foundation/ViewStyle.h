@@ -36,6 +36,9 @@ struct LabelStyle {
     Pango::EllipsizeMode ellipsize = Pango::EllipsizeMode::END;
 };
 
+// Pango marks a line it breaks inside a word with a hyphen, a character the text does not hold. A label shows its
+// text's characters only: every list of a label's attributes starts here.
+Pango::AttrList labelAttributes();
 // A leading-aligned label with the text as plain text.
 void apply(Gtk::Label& label, const LabelStyle& style);
 Gtk::Label* makeLabel(const std::string& text, const LabelStyle& style);

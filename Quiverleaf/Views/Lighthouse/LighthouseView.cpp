@@ -47,6 +47,8 @@ std::string text(const char* key) { return L10n::string(key); }
 
 // A wrapping label that keeps its whole height and measures quickly.
 void styleWrapping(Gtk::Label& label, std::initializer_list<const char*> classes) {
+    auto attributes = ViewStyle::labelAttributes();
+    label.set_attributes(attributes);
     label.set_wrap(true);
     label.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
     label.set_width_chars(40);
@@ -109,7 +111,7 @@ LighthouseView::LighthouseView(Gtk::Window& parent, std::unique_ptr<LighthouseAu
 
     styleWrapping(error_, {});
     // Orange whatever the theme calls its warning colour.
-    auto orange = Pango::AttrList();
+    auto orange = ViewStyle::labelAttributes();
     auto colour = Pango::Attribute::create_attr_foreground(0xD0D0, 0x6060, 0x0000);
     orange.insert(colour);
     error_.set_attributes(orange);

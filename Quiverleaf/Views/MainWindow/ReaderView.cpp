@@ -121,7 +121,6 @@ ReaderView::ReaderView(Shared shared, WindowServices desktop)
     captureHost_.set_valign(Gtk::Align::START);
     root_.set_child(captureHost_);
     root_.add_overlay(content_);
-    root_.add_overlay(warmUpSlot_);
     root_.set_measure_overlay(content_, true);
 
     // The sidebar column beside the detail column, 155 to 250 wide, 185 at first.
@@ -178,7 +177,6 @@ ReaderView::~ReaderView() {
     // The parts are members: take them apart top down, so none is destroyed while still inside another.
     while (auto* child = content_.get_first_child()) content_.remove(*child);
     root_.remove_overlay(content_);
-    root_.remove_overlay(warmUpSlot_);
     root_.unset_child();
     gtk_paned_set_start_child(split_.gobj(), nullptr);
     gtk_paned_set_end_child(split_.gobj(), nullptr);
@@ -696,8 +694,7 @@ void ReaderView::warmUpReport() {
 void ReaderView::startWarmUp() {
     if (warmUp_ || shownContent() != "start") return;
     warmUp_ = std::make_unique<ReportWarmUp>(
-        warmUpSlot_,
-        ReportWarmUp::Services{scheduler_, shared_.worker, clipboard_, fileDialogs_, *preferences_}, [this] {
+        *this, ReportWarmUp::Services{scheduler_, shared_.worker, *preferences_}, [this] {
             warmUp_.reset();
             // The web engine's and the images' own set-up next, in a step of its own, unless a page came first.
             Glib::signal_idle().connect_once(sigc::mem_fun(*this, &ReaderView::warmUpServices), Glib::PRIORITY_LOW);

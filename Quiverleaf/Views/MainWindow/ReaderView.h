@@ -65,8 +65,9 @@ public:
     ~ReaderView() override;
 
     ReaderModel& model() { return *model_; }
-    // Once the start screen is drawn and the loop is idle, draws a sample report out of sight, so that the first
-    // page of the process does not pay the report's one-time costs. Nothing happens once a page is shown.
+    // Once the start screen is drawn and the loop is idle, analyses a sample page and draws the report's texts off
+    // the screen, so that the first page of the process does not pay the one-time costs. Nothing happens once a
+    // page is shown.
     void warmUpReport();
     bool warmingUp() const { return warmUp_ != nullptr; }
 
@@ -160,8 +161,6 @@ private:
     // Main area
     Gtk::Overlay root_;
     Gtk::ScrolledWindow captureHost_;
-    // Above the content, all but transparent: where the warm-up draws.
-    Gtk::Box warmUpSlot_{Gtk::Orientation::VERTICAL, 0};
     std::unique_ptr<ReportWarmUp> warmUp_;
     Gtk::Box content_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Stack mainStack_;

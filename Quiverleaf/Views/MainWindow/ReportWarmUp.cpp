@@ -2,11 +2,13 @@
 
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
+#include <gtkmm/icontheme.h>
+
+#include <algorithm>
 
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
-#include "Quiverleaf/Model/Browser/ReaderBrowser.h"
-#include "Quiverleaf/Model/Reader/ReaderModel.h"
-#include "Quiverleaf/Views/Report/WebsiteReport.h"
+#include "Quiverleaf/Model/Settings/ReaderPreferences.h"
+#include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
 namespace quiverleaf {
 
@@ -14,36 +16,40 @@ namespace {
 
 // Never on the network: a name that cannot resolve, and the page below stands in for the fetch.
 constexpr const char* kSampleURL = "https://warm-up.invalid/article";
-// A sample never drawn within this long (a window hidden at once, a busy machine) is given up.
-constexpr unsigned kDeadlineSeconds = 20;
-// Faint enough that no reader can tell it from the start screen for the half second it lasts.
-constexpr double kOpacity = 0.01;
-// The sample is a few screens long; a window only a few rows high would take many more.
-constexpr int kMostFrames = 40;
+// How wide the texts are laid out: a report column's width.
+constexpr int kTextWidth = 640;
+constexpr int kSymbolSize = 16;
 
-// The sample's report needs no live view.
-class NoBrowser final : public ReaderBrowser {
-public:
-    bool isLoading() const override { return false; }
-    bool canGoBack() const override { return false; }
-    bool canGoForward() const override { return false; }
-    std::optional<quiverbed::AbsoluteURL> currentURL() const override { return std::nullopt; }
-    std::optional<std::string> error() const override { return std::nullopt; }
-    using ReaderBrowser::load;
-    void load(const quiverbed::AbsoluteURL&, bool, bool, const std::string&) override {}
-    void stop() override {}
-    void reset() override {}
-    void clearError() override {}
-    void goBack() override {}
-    void goForward() override {}
-};
+// The characters report texts are mostly made of: letters with and without accents, digits, punctuation, Greek
+// and Cyrillic, as the sample page's own paragraphs hold them.
+constexpr const char* kSampleText =
+    "Most pages are read by programs long before a person sees them, and what those programs read is not what a "
+    "browser paints: the TEXT IN THE ORDER OF THE MARKUP, headings, links and images. 0123456789 “quotes” "
+    "‘single’ (brackets) [square] {braces} #hash @at % & * + = / \\ | ~ ^ _ ; : ! ? … – — · © "
+    "ÀÉÎÕÜ àéîõü ßæøå çñ ÆØÅ — Ελληνικά, Русский, Čeština, Polski. https://warm-up.invalid/article?page=1";
 
-ReaderModel::InspectedPage analyseSample(const quiverbed::AbsoluteURL& url) {
+// The sizes and weights of the report's labels, and of page text at the reader's size: its paragraphs, its
+// headings (semibold, a few points larger) and its code (monospaced, a point smaller).
+std::vector<ReportWarmUp::TextStyle> reportTextStyles(double textSize) {
+    std::vector<ReportWarmUp::TextStyle> styles;
+    for (const double size : {10.0, 11.0, 12.0, 13.0, 14.0, 16.0, 17.0, 20.0}) {
+        for (const int weight : {400, 500, 600}) styles.push_back({size, weight, false});
+    }
+    styles.push_back({11, 500, true});
+    styles.push_back({13, 400, true});
+    styles.push_back({textSize, 400, false});
+    for (const double increase : {1.0, 3.0, 6.0, 11.0, 19.0}) styles.push_back({textSize + increase, 600, false});
+    styles.push_back({textSize - 1, 400, true});
+    return styles;
+}
+
+void analyseSample() {
+    const quiverbed::AbsoluteURL url(kSampleURL);
     quiverbed::ResponseProvenance provenance(
         quiverbed::ResponseProvenance::Origin::http, url, url, quiverbed::Timestamp{},
         quiverbed::RequestProfile{"Warm-up", "", {}}, 200, {{"Content-Type", "text/html; charset=utf-8"}}, {},
         "text/html; charset=utf-8");
-    return quiverbed::SnapshotAnalyzer().analyzeKeepingDocument(
+    quiverbed::SnapshotAnalyzer().analyzeKeepingDocument(
         quiverbed::SourceCapture::fromHTML(ReportWarmUp::samplePage()), provenance);
 }
 
@@ -103,70 +109,90 @@ const char* ReportWarmUp::samplePage() {
 </body></html>)html";
 }
 
-ReportWarmUp::ReportWarmUp(Gtk::Box& slot, Services services, std::function<void()> finished)
-    : slot_(slot), finished_(std::move(finished)) {
-    ReaderModel::Services modelServices;
-    modelServices.browser = std::make_shared<NoBrowser>();
-    modelServices.scheduler = services.scheduler;
-    modelServices.worker = services.worker;
-    modelServices.clipboard = services.clipboard;
-    modelServices.fileDialogs = services.fileDialogs;
-    modelServices.inspect = [](const quiverbed::AbsoluteURL& url, std::stop_token) { return analyseSample(url); };
-    model_ = ReaderModel::create(std::move(modelServices), false);
-    report_ = std::make_unique<WebsiteReport>(model_, *services.scheduler, *services.fileDialogs,
-                                              services.preferences);
-    report_->set_hexpand(true);
-    report_->set_vexpand(true);
-    // Out of reach of pointer, keyboard and screen reader: only its drawing is wanted.
-    slot_.set_can_target(false);
-    // Drawn, but a hundredth of it: GTK leaves out a widget that is fully transparent or covered.
-    slot_.set_opacity(kOpacity);
-    slot_.set_can_focus(false);
-    gtk_accessible_update_state(GTK_ACCESSIBLE(slot_.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
-    slot_.append(*report_);
-    tick_ = report_->add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-        onFrame();
-        return true;
+ReportWarmUp::ReportWarmUp(Gtk::Widget& window, Services services, std::function<void()> finished)
+    : window_(window), styles_(reportTextStyles(services.preferences.textSize())), finished_(std::move(finished)),
+      alive_(std::make_shared<bool>(true)) {
+    // The analyser's one-time set-up, off the main loop as a page's analysis is; then the texts, a style a step.
+    services.worker->run([scheduler = services.scheduler, alive = std::weak_ptr<bool>(alive_), self = this] {
+        try {
+            analyseSample();
+        } catch (...) {
+            // Only a warm-up: the first page's own analysis reports what went wrong.
+        }
+        scheduler->post([alive, self] {
+            if (!alive.lock()) return;
+            self->step_ = Glib::signal_idle().connect(sigc::mem_fun(*self, &ReportWarmUp::drawNextStyle),
+                                                      Glib::PRIORITY_LOW);
+        });
     });
-    deadline_ = Glib::signal_timeout().connect_seconds(
-        [this] {
-            finish();
-            return false;
-        },
-        kDeadlineSeconds);
-    model_->load(std::string(kSampleURL));
 }
 
-ReportWarmUp::~ReportWarmUp() {
-    deadline_.disconnect();
-    idle_.disconnect();
-    if (report_) {
-        if (tick_) report_->remove_tick_callback(tick_);
-        slot_.remove(*report_);
-    }
-    report_.reset();
-    model_.reset();
-}
+ReportWarmUp::~ReportWarmUp() { step_.disconnect(); }
 
-// A tick comes before each frame's layout and drawing. Once the report has rows, each frame draws the next
-// screenful, down to the end: every kind of row of the sample is built and drawn once, a screenful at a time,
-// so that no single step of the main loop pays for all of them.
-void ReportWarmUp::onFrame() {
-    if (done_ || idle_.connected() || !model_->snapshot()) return;
-    auto& list = report_->list();
-    if (list.rowCount() == 0) return;
-    ++frames_;
-    if (frames_ == 1) return;  // this frame draws the top
-    const ListRect view = list.visibleRect();
-    if (view.y + view.height < list.contentHeight() && frames_ < kMostFrames) {
-        list.scrollToY(view.y + view.height);
-        return;
-    }
-    // Not from within the report's own tick: the owner lets the warm-up go from the main loop.
-    idle_ = Glib::signal_idle().connect([this] {
+// Lays the sample text out in the next style, as a label would, and draws it with the window's own renderer into
+// a texture that is dropped at once: fonts are loaded, the text shaped and its glyphs rasterised where the first
+// report will find them, and nothing appears on the screen.
+bool ReportWarmUp::drawNextStyle() {
+    auto* native = gtk_widget_get_native(window_.gobj());
+    GskRenderer* renderer = native ? gtk_native_get_renderer(native) : nullptr;
+    if (!renderer || next_ > styles_.size()) {
         finish();
         return false;
-    });
+    }
+    if (next_++ == styles_.size()) {
+        drawSymbols(renderer);
+        return true;
+    }
+    const auto& style = styles_[next_ - 1];
+    auto attributes = ViewStyle::labelAttributes();
+    auto size = Pango::Attribute::create_attr_size_absolute(static_cast<int>(style.size * PANGO_SCALE));
+    attributes.insert(size);
+    auto weight = Pango::Attribute::create_attr_weight(Pango::Weight(style.weight));
+    attributes.insert(weight);
+    if (style.monospace) {
+        auto family = Pango::Attribute::create_attr_family("monospace");
+        attributes.insert(family);
+    }
+    auto layout = window_.create_pango_layout(kSampleText);
+    layout->set_attributes(attributes);
+    layout->set_width(kTextWidth * PANGO_SCALE);
+    layout->set_wrap(Pango::WrapMode::WORD_CHAR);
+    int width = 0;
+    int height = 0;
+    layout->get_pixel_size(width, height);
+
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    const GdkRGBA colour{0, 0, 0, 1};
+    gtk_snapshot_append_layout(snapshot, layout->gobj(), &colour);
+    renderAndDrop(renderer, snapshot, width, height);
+    return true;
+}
+
+// The symbols rows show, from the icon theme: read, rendered from their SVG and drawn.
+void ReportWarmUp::drawSymbols(GskRenderer* renderer) {
+    auto theme = Gtk::IconTheme::get_for_display(window_.get_display());
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    int x = 0;
+    for (int symbol = 0; symbol <= static_cast<int>(Symbol::warningTriangle); ++symbol) {
+        auto icon = theme->lookup_icon(ViewStyle::iconName(static_cast<Symbol>(symbol)), kSymbolSize);
+        if (!icon) continue;
+        gtk_snapshot_save(snapshot);
+        const graphene_point_t at = GRAPHENE_POINT_INIT(static_cast<float>(x), 0);
+        gtk_snapshot_translate(snapshot, &at);
+        gdk_paintable_snapshot(GDK_PAINTABLE(icon->gobj()), GDK_SNAPSHOT(snapshot), kSymbolSize, kSymbolSize);
+        gtk_snapshot_restore(snapshot);
+        x += kSymbolSize;
+    }
+    renderAndDrop(renderer, snapshot, x, kSymbolSize);
+}
+
+void ReportWarmUp::renderAndDrop(GskRenderer* renderer, GtkSnapshot* snapshot, int width, int height) {
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    if (!node) return;
+    const graphene_rect_t viewport =
+        GRAPHENE_RECT_INIT(0, 0, static_cast<float>(std::max(width, 1)), static_cast<float>(std::max(height, 1)));
+    if (GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &viewport)) g_object_unref(texture);
+    gsk_render_node_unref(node);
 }
 
 // The owner may let the warm-up go from within `finished`: nothing here is touched after it.

@@ -1,39 +1,35 @@
-// The first report a process draws pays once for loading fonts, shaping and drawing their glyphs, compiling the
-// renderer's shaders and styling each kind of row: on a long page that is over 100 ms in one step of the main
-// loop. While the start screen waits for an address, this draws a small built-in page of the common shapes once,
-// out of sight beneath the start screen, so that the reader's first page does not pay for it.
+// The first report a process draws pays once for the analyser's set-up and for loading fonts, shaping text and
+// rasterising its glyphs: on a common page that is most of the time from the address to the report's first frame.
+// While the start screen waits for an address, this analyses a small built-in page on the worker and lays out and
+// draws the report's kinds of text off the screen, with the window's own renderer, so that the reader's first
+// page does not pay for them. Nothing of it is ever shown.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <vector>
 
-#include <gtkmm/box.h>
+#include <gtk/gtk.h>
+#include <gtkmm/widget.h>
 
 #include "Quiverleaf/Model/Foundation/BackgroundWorker.h"
-#include "Quiverleaf/Model/Foundation/Clipboard.h"
-#include "Quiverleaf/Model/Foundation/FileDialogs.h"
 #include "Quiverleaf/Model/Foundation/Scheduler.h"
 
 namespace quiverleaf {
 
-class ReaderModel;
 class ReaderPreferences;
-class WebsiteReport;
 
 class ReportWarmUp {
 public:
     struct Services {
         std::shared_ptr<Scheduler> scheduler;
         std::shared_ptr<BackgroundWorker> worker;  // where the sample page is analysed
-        std::shared_ptr<Clipboard> clipboard;
-        std::shared_ptr<FileDialogs> fileDialogs;
-        ReaderPreferences& preferences;  // the window's, so that text is drawn at the reader's size
+        ReaderPreferences& preferences;  // the window's, so that page text is drawn at the reader's size
     };
 
-    // Draws into `slot`, which must lie beneath something opaque; `finished` runs on the main loop once the
-    // sample has been drawn (or given up on), and the owner then lets the warm-up go.
-    ReportWarmUp(Gtk::Box& slot, Services services, std::function<void()> finished);
-    // Takes the sample out of the slot, whether or not it was drawn.
+    // Warms up for `window`, which must outlive the warm-up; `finished` runs on the main loop once all is drawn
+    // (or the window has no renderer), and the owner then lets the warm-up go.
+    ReportWarmUp(Gtk::Widget& window, Services services, std::function<void()> finished);
     ~ReportWarmUp();
     ReportWarmUp(const ReportWarmUp&) = delete;
     ReportWarmUp& operator=(const ReportWarmUp&) = delete;
@@ -41,19 +37,26 @@ public:
     // The built-in page, for tests.
     static const char* samplePage();
 
+    struct TextStyle {
+        double size;
+        int weight;
+        bool monospace;
+    };
+
 private:
-    void onFrame();
+    bool drawNextStyle();
+    void drawSymbols(GskRenderer* renderer);
+    static void renderAndDrop(GskRenderer* renderer, GtkSnapshot* snapshot, int width, int height);
     void finish();
 
-    Gtk::Box& slot_;
-    std::shared_ptr<ReaderModel> model_;
-    std::unique_ptr<WebsiteReport> report_;
+    Gtk::Widget& window_;
+    std::vector<TextStyle> styles_;
+    std::size_t next_ = 0;
     std::function<void()> finished_;
-    guint tick_ = 0;
-    int frames_ = 0;
+    // Lets the analysis's hand-back find out whether the warm-up is still there.
+    std::shared_ptr<bool> alive_;
+    sigc::connection step_;
     bool done_ = false;
-    sigc::connection deadline_;
-    sigc::connection idle_;
 };
 
 }  // namespace quiverleaf

@@ -1,6 +1,7 @@
 #include "Quiverleaf/Views/Windows/QuiverleafHelpView.h"
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Model/Reader/LocalHTMLFile.h"
 #include "Quiverleaf/Views/Windows/InformationText.h"
 #include "Quiverleaf/Views/Foundation/WidthClamp.h"
 
@@ -118,7 +119,10 @@ QuiverleafHelpView::QuiverleafHelpView(double contentWidth) : contentWidth_(cont
     header->append(*makeText(L10n::string(kSubtitle), {InformationTextStyle::title3, true}));
     column->append(*header);
 
-    column->append(*makeSection(kGetStarted));
+    auto* getStarted = makeSection(kGetStarted);
+    // GTK's open dialog has no place for its note on local files: it is said here.
+    getStarted->append(*makeText(localHTMLFileNote(), {InformationTextStyle::body, true}));
+    column->append(*getStarted);
     column->append(*makeSection(kChooseWhatToRead));
 
     auto* lookFor = makeStack(16);

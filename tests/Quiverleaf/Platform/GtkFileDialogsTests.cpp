@@ -74,10 +74,11 @@ TEST_F(GtkFileDialogsTest, OpenDialogAnswersWithTheChosenFile) {
     std::ofstream(file) << "<p>page</p>";
     Answer answer;
     dialogs_.chooseFileToOpen({{{"HTML", {"text/html"}, {"*.html"}}, {"Text", {"text/plain"}, {"*.txt"}}},
-                               "Open a UTF-8 HTML file."},
+                               "Open HTML File", "Open a UTF-8 HTML file."},
                               record(answer));
     auto* chooser = waitForChooser();
     ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->get_title(), "Open HTML File");
     EXPECT_EQ(filterNames(*chooser), (std::vector<std::string>{"HTML", "Text"}));
     EXPECT_FALSE(chooser->get_select_multiple());
     chooser->set_file(Gio::File::create_for_path(file.string()));

@@ -37,7 +37,7 @@ guint16 channel(float value) { return static_cast<guint16>(value * 65535.0f); }
 
 Pango::AttrList StyledTextLabel::attributes(const StyledText& text, const StyledTextFont& font,
                                             const Gdk::RGBA& accent) {
-    Pango::AttrList list;
+    auto list = ViewStyle::labelAttributes();
     const std::size_t all = text.text.size();
     // A point of the layout is one logical pixel: sizes are absolute.
     insert(list, pango_attr_size_new_absolute(static_cast<int>(font.size * PANGO_SCALE)), 0, all);

@@ -56,9 +56,10 @@ TEST(ReaderModelLocalFile, AChosenFileIsShownAsTheOriginalInReadingModeWithJavaS
 
     model.openLocalHTMLFile();
     ASSERT_TRUE(harness.dialogs->openRequest);
-    EXPECT_TRUE(harness.dialogs->openRequest->message.starts_with(
-        "Open a UTF-8 HTML file. Relative links use the current website URL, or "));
-    EXPECT_TRUE(harness.dialogs->openRequest->message.ends_with(".invalid."));
+    // A dialog's title is a short name; the sentence goes where a dialog has room for it.
+    EXPECT_EQ(harness.dialogs->openRequest->message, "Open HTML File");
+    EXPECT_EQ(harness.dialogs->openRequest->note,
+              "Open a UTF-8 HTML file. Relative links use the current website URL, or local-file.quiverleaf.invalid.");
     harness.dialogs->answer(file);
     EXPECT_TRUE(model.loading());
     harness.settle();

@@ -157,7 +157,45 @@ TEST_F(ReaderReportNavigatorTest, TargetNearTheEndSettlesWhollyVisibleAtTheEnd) 
     expectOneFinish(request, std::nullopt);
     EXPECT_EQ(list.top(), lowestTop());
     EXPECT_LT(lowestTop(), rowTop("Access")) << "the row cannot reach the top";
-    EXPECT_EQ(host->visiblePanes.back().pane, ReaderPane::improvements) << "the list ends in view";
+    EXPECT_EQ(host->visiblePanes.back().pane, ReaderPane::access) << "the pane gone to, though the list ends in view";
+}
+
+// Schema 2,900, Access 3,000 and What to improve 3,100 to the end at 3,200: at the end of the list the reading line
+// lies on Schema's row and the end names What to improve, yet the pane gone to is the pane in view until the list
+// scrolls away from where the navigation left it.
+TEST_F(ReaderReportNavigatorTest, ThePaneGoneToStaysInViewUntilTheListScrolls) {
+    const auto paneInView = [&] {
+        host->visiblePanes.clear();
+        navigator->scheduleAttempt();
+        loop.runUntilIdle();
+        return host->visiblePanes.empty() ? std::nullopt : std::optional(host->visiblePanes.back().pane);
+    };
+    for (const auto pane : {ReaderPane::schema, ReaderPane::access, ReaderPane::improvements}) {
+        SCOPED_TRACE(rawValue(pane));
+        list.setTop(0);
+        host->request(std::string(rawValue(pane)), pane);
+        update();
+        ASSERT_TRUE(loop.runUntilIdle());
+        EXPECT_EQ(list.top(), lowestTop());
+        EXPECT_EQ(host->visiblePanes.back().pane, pane);
+        EXPECT_EQ(paneInView(), pane) << "a later layout keeps it";
+
+        navigator->userPointerOrScroll();
+        EXPECT_EQ(paneInView(), pane) << "a click that scrolls nothing keeps it";
+
+        list.setTop(lowestTop() - 50);
+        EXPECT_EQ(paneInView(), ReaderPane::schema) << "scrolled up: the row under the reading line";
+        list.setTop(lowestTop());
+        EXPECT_EQ(paneInView(), ReaderPane::improvements) << "scrolled back to the end: the last pane";
+    }
+
+    host->request("Access", ReaderPane::access);
+    update();
+    ASSERT_TRUE(loop.runUntilIdle());
+    reportID = UUID::random();
+    host->report = reportID;
+    update();
+    EXPECT_EQ(paneInView(), ReaderPane::improvements) << "another report at the same place";
 }
 
 TEST_F(ReaderReportNavigatorTest, NestedAnchorInATableRowComesToTheTop) {

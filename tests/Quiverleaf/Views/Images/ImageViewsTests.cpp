@@ -212,6 +212,33 @@ TEST_F(ImageViewsTest, ImageCardsWithAThumbnailAFailureAndAnInlineSVG) {
     window.close();
 }
 
+// Alternative texts in scripts written without spaces are words all the way, and are shown whole.
+TEST_F(ImageViewsTest, JapaneseAndThaiAlternativeTextsShowWhole) {
+    // 79 and 120 characters.
+    const std::string japanese = "東京の老舗和菓子店が手作りする季節の生菓子と焼き菓子を通信販売でお届けします。"
+                                 "贈り物やお茶会に最適な詰め合わせも豊富にご用意しており、全国へ無料で発送します。";
+    const std::string thai = "ร้านกาแฟเล็กในเชียงใหม่ที่คั่วเมล็ดกาแฟเองทุกวันพร้อมขนมอบสดใหม่จากเตาและบรรยากาศสบาย"
+                             "สำหรับนั่งทำงานหรือพักผ่อนกับเพื่อน";
+    AnalysedPage page("<img alt=\"" + japanese + "\"><img alt=\"" + thai + "\">");
+    RecordingReaderModel model;
+    ImageViewer viewer(dialogs);
+    Gtk::Window window;
+    window.set_default_size(640, -1);
+    Gtk::Box column(Gtk::Orientation::VERTICAL, 10);
+    for (const auto& image : page.snapshot.images) {
+        column.append(*Gtk::make_managed<WebsiteImageCard>(model, viewer, page.snapshot, image));
+    }
+    window.set_child(column);
+    window.present();
+    ASSERT_TRUE(waitUntilDrawn(window));
+    saveScreenshot(window, "image-cards-japanese-and-thai");
+    std::vector<std::string> texts;
+    for (auto* label : descendants<Gtk::Label>(column)) texts.push_back(label->get_text());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), japanese), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), thai), texts.end());
+    window.close();
+}
+
 TEST_F(ImageViewsTest, LocalFileCardRequestsNothingYetOpensTheURL) {
     server.route("/local.png", imageResponse("image/png", picture));
     AnalysedPage page("<img src=\"" + url("/local.png") + "\" alt=\"Local\">");

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
+
+#include <gtkmm/settings.h>
 
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
 #include "QuiverbedCore/Review/PageReview.h"
@@ -277,22 +280,38 @@ TEST_F(ReaderViewTest, FindBarTakesTheFocusAndKeepsItWhenAskedAgain) {
 }
 
 // The keys that move between the window's regions, typed as a user types them.
-// The warm-up draws a sample report over the start screen, all but transparent. Its widgets must never take a
-// click, and nothing of it may stay in the reader's window.
-TEST_F(ReaderViewTest, TheWarmUpIsOutOfReachAndLeavesTheWindowAsItWas) {
+// The window's pixels as drawn now.
+std::vector<guchar> drawnPixels(Gtk::Widget& window, const std::string& name) {
+    const auto file = saveScreenshot(window, name);
+    GdkTexture* texture = gdk_texture_new_from_filename(file.c_str(), nullptr);
+    if (!texture) return {};
+    const int width = gdk_texture_get_width(texture);
+    std::vector<guchar> pixels(static_cast<std::size_t>(width) * gdk_texture_get_height(texture) * 4);
+    gdk_texture_download(texture, pixels.data(), static_cast<gsize>(width) * 4);
+    g_object_unref(texture);
+    return pixels;
+}
+
+// The warm-up is never seen: the start screen is drawn pixel for pixel the same while it runs and after it, and
+// nothing of the reader's window changes.
+TEST_F(ReaderViewTest, TheWarmUpIsNeverSeenAndLeavesTheWindowAsItWas) {
+    Gtk::Settings::get_default()->property_gtk_cursor_blink() = false;
     ASSERT_TRUE(waitUntilDrawn(*window));
     window->addressField().grab_focus();
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    const auto before = drawnPixels(*window, "start-screen-before-warm-up");
+    ASSERT_FALSE(before.empty());
     window->warmUpReport();
-    // Its report lies over the window from the start.
     ASSERT_TRUE(runMainLoopUntil([&] { return window->warmingUp(); }, 10s));
-    Gtk::Widget& modeBar = window->modeBar();
-    double x = 0;
-    double y = 0;
-    ASSERT_TRUE(modeBar.translate_coordinates(*window, modeBar.get_width() / 2.0, modeBar.get_height() / 2.0, x, y));
-    Gtk::Widget* picked = window->pick(x, y);
-    ASSERT_NE(picked, nullptr);
-    EXPECT_TRUE(picked == &modeBar || picked->is_ancestor(modeBar)) << G_OBJECT_TYPE_NAME(picked->gobj());
+    int looks = 0;
+    while (window->warmingUp() && looks < 50) {
+        ASSERT_TRUE(waitUntilDrawn(*window));
+        EXPECT_EQ(drawnPixels(*window, "start-screen-during-warm-up"), before) << "look " << looks;
+        ++looks;
+    }
     ASSERT_TRUE(runMainLoopUntil([&] { return !window->warmingUp(); }, kLoadTimeout));
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    EXPECT_EQ(drawnPixels(*window, "start-screen-after-warm-up"), before);
     EXPECT_EQ(window->shownContent(), "start");
     EXPECT_FALSE(window->model().snapshot());
     EXPECT_TRUE(window->model().history().empty());
@@ -301,6 +320,7 @@ TEST_F(ReaderViewTest, TheWarmUpIsOutOfReachAndLeavesTheWindowAsItWas) {
     Gtk::Widget* focus = window->get_focus();
     ASSERT_NE(focus, nullptr);
     EXPECT_TRUE(focus == &window->addressField() || focus->is_ancestor(window->addressField()));
+    Gtk::Settings::get_default()->property_gtk_cursor_blink() = true;
 }
 
 TEST_F(ReaderViewTest, APageAskedForDuringTheWarmUpEndsItAndIsShown) {

@@ -177,6 +177,30 @@ TEST_F(WebsitePreviewsTest, LocalFileRequestsNoImageYetTheSharingImageOpens) {
     window.close();
 }
 
+// Texts in scripts written without spaces are words all the way: shown whole, up to the previews' own line limits.
+TEST_F(WebsitePreviewsTest, JapaneseAndThaiDescriptionsShowWhole) {
+    // 79 and 120 characters.
+    const std::string japanese = "東京の老舗和菓子店が手作りする季節の生菓子と焼き菓子を通信販売でお届けします。"
+                                 "贈り物やお茶会に最適な詰め合わせも豊富にご用意しており、全国へ無料で発送します。";
+    const std::string thai = "ร้านกาแฟเล็กในเชียงใหม่ที่คั่วเมล็ดกาแฟเองทุกวันพร้อมขนมอบสดใหม่จากเตาและบรรยากาศสบาย"
+                             "สำหรับนั่งทำงานหรือพักผ่อนกับเพื่อน";
+    auto analysed = page("<title>和菓子</title><meta name=\"description\" content=\"" + japanese + "\">"
+                         "<meta property=\"og:description\" content=\"" + thai + "\">",
+                         Origin::localFixture);
+    ImageViewer viewer(dialogs);
+    auto* previews = Gtk::make_managed<WebsitePreviews>(viewer, analysed.snapshot, analysed.document);
+    Gtk::Window window;
+    showAndSettle(window, *previews, 1040);
+    previews->setShowFullSearchText(true);
+    ASSERT_TRUE(waitUntilDrawn(window));
+    saveScreenshot(window, "previews-japanese-and-thai");
+    EXPECT_EQ(previews->searchDescription().get_text().raw(), japanese);
+    bool thaiShown = false;
+    for (auto* label : descendants<Gtk::Label>(*previews)) thaiShown |= label->get_text().raw() == thai;
+    EXPECT_TRUE(thaiShown);
+    window.close();
+}
+
 TEST_F(WebsitePreviewsTest, CardsStandSideBySideFromTheirIdealWidth) {
     EXPECT_FALSE(PreviewCardArea::sideBySide(787));
     EXPECT_TRUE(PreviewCardArea::sideBySide(788));

@@ -100,19 +100,58 @@ TEST(BoundedLabelText, EachKindOfLabelHoldsAtMostItsBound) {
         g_object_ref_sink(exact->gobj());
         g_object_unref(exact->gobj());
     }
-    // A long run without a space shows its start inside a wrapping text, which stays whole around it.
+    // A long run where no line may break shows its start inside a wrapping text; the text is read no further
+    // than the bound, so a run that goes on past it ends what is shown.
     const std::string address = "https://example.com/?q=" + std::string(10000, 'a') + "&end=1";
     auto* message = ViewStyle::makeLabel("Could not load " + address + " in time.", {.selectable = true});
     const auto shown = message->get_text().raw();
     EXPECT_TRUE(shown.starts_with("Could not load https://example.com/?q=aaa"));
-    EXPECT_TRUE(shown.ends_with("aaa… in time."));
-    EXPECT_LE(shown.size(), std::string("Could not load ").size() + kMaximumUnbrokenBytes + std::string(" in time.").size());
+    EXPECT_TRUE(shown.ends_with("aaa…"));
+    EXPECT_EQ(shown.size(), std::string("Could not load https://example.com/?").size() + kMaximumUnbrokenBytes);
     g_object_ref_sink(message->gobj());
     g_object_unref(message->gobj());
 
     Gtk::Button button;
     ViewStyle::setTooltip(button, std::string(100000, 'a'));
     EXPECT_LE(button.get_tooltip_text().bytes(), kMaximumTooltipBytes);
+    window.close();
+}
+
+// The glyphs of a laid-out label, over all its lines.
+int glyphCount(Gtk::Label& label) {
+    int glyphs = 0;
+    PangoLayoutIter* iterator = pango_layout_get_iter(label.get_layout()->gobj());
+    do {
+        if (auto* run = pango_layout_iter_get_run_readonly(iterator)) glyphs += run->glyphs->num_glyphs;
+    } while (pango_layout_iter_next_run(iterator));
+    pango_layout_iter_free(iterator);
+    return glyphs;
+}
+
+// A word wider than its line is broken inside, and no line ends in a hyphen the text does not hold: the glyphs
+// laid out are the text's own characters, one each.
+TEST(BoundedLabelText, AWordBrokenAcrossLinesGetsNoHyphen) {
+    std::string word;
+    for (int i = 0; i < 12; ++i) word += "abcdefghij";
+    StyledText styled;
+    styled.append(word, {});
+    Gtk::Window window;
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    column->set_size_request(120, -1);
+    window.set_child(*column);
+    window.set_default_size(120, -1);
+    window.set_resizable(false);
+    Gtk::Label* labels[] = {ViewStyle::makeLabel(word, {.selectable = true}),
+                            Gtk::make_managed<StyledTextLabel>(styled, StyledTextFont{}, nullptr)};
+    for (auto* label : labels) column->append(*label);
+    window.present();
+    ASSERT_TRUE(waitUntilDrawn(window));
+    for (auto* label : labels) {
+        SCOPED_TRACE(G_OBJECT_TYPE_NAME(label->gobj()));
+        ASSERT_EQ(label->get_text().raw(), word);
+        EXPECT_GT(label->get_layout()->get_line_count(), 2);
+        EXPECT_EQ(glyphCount(*label), static_cast<int>(word.size()));
+    }
     window.close();
 }
 

@@ -134,6 +134,34 @@ TEST_F(WebsiteReportTest, FarRowsLandAtTheTopAndTheScrollSpyFollows) {
         [&] { return harness.model->viewportSelection().pane() == ReaderPane::content; }, 5s));
 }
 
+// At the end of a report whose last panes are short, the reading line lies on an earlier pane's rows and the end
+// names the last pane; the pane the reader goes to stays the pane in view, also while the rows around it are
+// built, until the reader scrolls.
+TEST_F(WebsiteReportTest, ThePaneGoneToNearTheEndStaysInViewUntilTheReaderScrolls) {
+    harness.pages["https://example.com/short"] = pageOf(60, "Short page");
+    harness.visit("https://example.com/short");
+    ASSERT_TRUE(waitUntilDrawn(window));
+    turnMainLoop();
+    auto& list = report->list();
+    const auto ids = report->rowIDs();
+    for (const auto pane : {ReaderPane::access, ReaderPane::improvements}) {
+        SCOPED_TRACE(paneID(pane));
+        harness.model->selectPane(pane);
+        ASSERT_TRUE(runMainLoopUntil([&] { return !harness.model->reportNavigation().has_value(); }, 10s));
+        turnMainLoop();
+        runMainLoopUntil([] { return false; }, 300ms);
+        EXPECT_GT(list.rectOfRow(indexOf(ids, paneID(pane))).y, list.visibleRect().y + 2) << "not at the top";
+        EXPECT_EQ(harness.model->viewportSelection().pane(), pane);
+    }
+    list.scrollToY(list.visibleRect().y - 400);
+    EXPECT_TRUE(runMainLoopUntil(
+        [&] { return harness.model->viewportSelection().pane() != ReaderPane::improvements; }, 5s));
+    list.scrollToY(list.contentHeight());
+    EXPECT_TRUE(runMainLoopUntil(
+        [&] { return harness.model->viewportSelection().pane() == ReaderPane::improvements; }, 5s))
+        << "scrolled back to the end: the last pane";
+}
+
 TEST_F(WebsiteReportTest, AMissingTargetFailsWithTheReportsOwnText) {
     ASSERT_TRUE(waitUntilDrawn(window));
     ASSERT_TRUE(navigate("no-such-row", ReaderPane::content));

@@ -100,6 +100,9 @@ TEST_F(InformationWindowsTest, HelpShowsItsSectionsAndTheWebsiteLink) {
         EXPECT_THAT(shown, Contains(text));
     EXPECT_THAT(shown, Contains(HasSubstr("Press Ctrl-L, enter a public website address, then press Enter.")));
     EXPECT_THAT(shown, Contains(HasSubstr("Temporary WebKit sessions do not use your browser cookies.")));
+    EXPECT_THAT(shown, Contains("Open a UTF-8 HTML file. Relative links use the current website URL, or "
+                                "local-file.quiverleaf.invalid."))
+        << "the open dialog cannot show it";
     EXPECT_THAT(shown, Contains(HasSubstr("store your own API key in keyring.")));
     EXPECT_THAT(shown, Not(Contains(HasSubstr("Mac"))));
     EXPECT_TRUE(everyTextSelectable(*window->get_child()));

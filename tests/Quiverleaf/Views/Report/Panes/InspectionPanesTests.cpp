@@ -260,6 +260,30 @@ TEST(SchemaPaneTest, ALongListInOneCardBuildsItsValuesAsTheyComeIntoView) {
 }
 
 // An 11 KB base64 value is drawn by its start; the whole can be shown in a text view and copied.
+// Descriptions in scripts written without spaces are words all the way, and are shown whole.
+TEST(SchemaPaneTest, JapaneseAndThaiDescriptionsShowWhole) {
+    // 79 and 120 characters.
+    const std::string japanese = "東京の老舗和菓子店が手作りする季節の生菓子と焼き菓子を通信販売でお届けします。"
+                                 "贈り物やお茶会に最適な詰め合わせも豊富にご用意しており、全国へ無料で発送します。";
+    const std::string thai = "ร้านกาแฟเล็กในเชียงใหม่ที่คั่วเมล็ดกาแฟเองทุกวันพร้อมขนมอบสดใหม่จากเตาและบรรยากาศสบาย"
+                             "สำหรับนั่งทำงานหรือพักผ่อนกับเพื่อน";
+    ReaderModelHarness harness;
+    harness.pages[kPage] =
+        "<!doctype html><title>Shops</title><script type=\"application/ld+json\">"
+        R"({"@context": "https://schema.org", "@graph": [{"@type": "Store", "name": "和菓子", "description": ")" +
+        japanese + R"("}, {"@type": "CafeOrCoffeeShop", "name": "กาแฟ", "description": ")" + thai +
+        R"("}]}</script><main><p>Shops</p></main>)";
+    harness.visit(kPage);
+    auto* pane = Gtk::make_managed<SchemaPane>(*harness.model, harness.model->snapshot());
+    Gtk::Window window;
+    show(window, *pane);
+    ASSERT_TRUE(waitUntilDrawn(window));
+    saveScreenshot(window, "schema-pane-japanese-and-thai");
+    const auto texts = shownTexts(*pane);
+    EXPECT_TRUE(contains(texts, japanese));
+    EXPECT_TRUE(contains(texts, thai));
+}
+
 TEST(SchemaPaneTest, ALongValueIsShortenedAndCanBeShownAndCopiedWhole) {
     std::string image = "data:image/png;base64,";
     while (image.size() < 11000) image += "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk";
