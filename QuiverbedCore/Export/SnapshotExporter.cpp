@@ -614,7 +614,10 @@ private:
         blank();
         line(kCoverageHeading);
         blank();
-        for (const auto& row : snapshot_.coverage) line(SnapshotExporter::coverageLine(row));
+        // A capture's robots.txt and HTTP coverage is its original's.
+        for (const auto& row : OriginalResponse::coverageOf(snapshot_, original_)) {
+            line(SnapshotExporter::coverageLine(row));
+        }
         if (snapshot_.coverage.empty()) line(kNoCoverage);
     }
 

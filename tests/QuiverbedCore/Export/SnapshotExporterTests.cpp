@@ -456,6 +456,7 @@ OriginalResponse originalResponse() {
     robots.explanation = "Googlebot: disallowed by robots.txt";
     robots.evidence = {EvidenceReference::policyDocument("https://example.com/robots.txt", kFetchedAt)};
     original.policy.push_back(robots);
+    original.coverage = {{Capability::robotsPolicy, Coverage::State::partial, {"Probed robots.txt."}}};
     return original;
 }
 
@@ -484,6 +485,10 @@ TEST(SnapshotMarkdownReport, ACaptureIsReportedWithTheResponseOfItsOriginal) {
               "- [robotsCrawlPermission: disallowed] Googlebot: disallowed by robots.txt\n\n"
               "### Findings of the original response\n\n"
               "- [warning] The server returned HTTP 404.\n\n");
+    // Its coverage tells of the original's robots.txt.
+    EXPECT_NE(between(report, "## Coverage", "\n\n##").find("\n- robotsPolicy: partial: Probed robots.txt.\n"),
+              std::string::npos)
+        << report;
     // The capture's own provenance, access evidence and findings stay its own.
     EXPECT_EQ(between(report, "- Request profile: ", "\n\n"), "- Request profile: WebKit DOM sample");
     EXPECT_EQ(report.find("\n## Findings\n"), std::string::npos);
