@@ -173,7 +173,8 @@ std::size_t trimmedAddressEnd(const std::vector<std::string_view>& characters, s
 bool isInertInLine(std::string_view character) {
     const auto first = static_cast<unsigned char>(character.front());
     if (first >= 0x80) return true;
-    return character.size() == 1 && (std::isalnum(first) != 0 || kInertPunctuation.find(character[0]) != std::string_view::npos);
+    return character.size() == 1 &&
+           (std::isalnum(first) != 0 || kInertPunctuation.find(character[0]) != std::string_view::npos);
 }
 
 // Writes the address that begins at i, if one does, and returns where the text goes on; i when none begins there.

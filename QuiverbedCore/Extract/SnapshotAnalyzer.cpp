@@ -210,7 +210,9 @@ void adjustForRenderedDOM(PageSnapshot& snapshot) {
     for (auto& row : snapshot.coverage) {
         for (auto& limitation : row.limitations) limitation = replaceAll(limitation, kOriginalInspection, kWebKitSample);
         // The page was rendered from an address, not read from a local document.
-        if (row.capability == Capability::robotsPolicy) row.limitations = {std::string(kRenderedRobotsPolicyLimitation)};
+        if (row.capability == Capability::robotsPolicy) {
+            row.limitations = {std::string(kRenderedRobotsPolicyLimitation)};
+        }
     }
     std::erase_if(snapshot.coverage,
                   [](const Coverage& row) { return row.capability == Capability::javascriptRendering; });

@@ -221,9 +221,9 @@ void SourceInspector::showMode() {
 
 void SourceInspector::rebuildRows() {
     while (auto* child = rows_.get_first_child()) rows_.remove(*child);
-    const auto evidence =
-        snapshot_ ? selectedEvidence(model_->selection(), *snapshot_, model_->reviewIssues(), model_->originalResponse())
-                  : std::vector<quiverbed::EvidenceReference>{};
+    const auto evidence = snapshot_ ? selectedEvidence(model_->selection(), *snapshot_, model_->reviewIssues(),
+                                                       model_->originalResponse())
+                                    : std::vector<quiverbed::EvidenceReference>{};
     if (evidence.empty()) {
         rows_.append(*ViewStyle::makeLabel(inspectorText(kNothingSelected),
                                            labelStyle(EvidenceTextStyle::secondaryBody, false)));

@@ -502,7 +502,8 @@ TEST(SnapshotMarkdownReport, ACaptureIsReportedWithTheResponseOfItsOriginal) {
                                                 "\n### Confirm indexing intent\n"}));
     for (const auto& title : titles) EXPECT_NE(review.find(title), std::string::npos) << title;
     EXPECT_NE(review.find("- Evidence: X\\-Robots\\-Tag: noindex\n"), std::string::npos) << review;
-    EXPECT_NE(review.find("- Evidence: Policy: <https://example.com/robots.txt>, fetched 2025\\-01\\-31T09:15:00.123Z\n"),
+    EXPECT_NE(
+        review.find("- Evidence: Policy: <https://example.com/robots.txt>, fetched 2025\\-01\\-31T09:15:00.123Z\n"),
               std::string::npos)
         << review;
 
@@ -754,9 +755,8 @@ TEST(SnapshotMarkdownReport, LineStartsAndAddressesReadAsOnThePageInBothReadings
             EXPECT_EQ(content.find('\\'), std::string::npos) << html;
             for (const auto& href : hrefs(html)) EXPECT_EQ(href.find("%5C"), std::string::npos) << href;
             // The page's own address, in the provenance lines.
-            EXPECT_NE(visibleText(between(html, "<h2>Provenance</h2>", "</ul>")).find("Final URL: " + std::string(kPageURL)),
-                      std::string::npos)
-                << html;
+            const auto provenance = visibleText(between(html, "<h2>Provenance</h2>", "</ul>"));
+            EXPECT_NE(provenance.find("Final URL: " + std::string(kPageURL)), std::string::npos) << html;
         }
     }
 }

@@ -770,7 +770,8 @@ TEST(EvidencePacket, ACaptureTakesTheResponseOfItsOriginal) {
 // A capture of a page fetched over HTTP: its coverage tells of the original's robots.txt and response, never of a
 // local document, with or without the original at hand.
 TEST(EvidencePacket, ACaptureOfAnHTTPPageTellsOfItsOriginalsRobotsTxt) {
-    auto inspected = SnapshotAnalyzer().analyze(SourceCapture::fromHTML("<title>t</title><h1>t</h1>"), httpProvenance());
+    auto inspected =
+        SnapshotAnalyzer().analyze(SourceCapture::fromHTML("<title>t</title><h1>t</h1>"), httpProvenance());
     SnapshotInspector::addCrawlPermissions(
         inspected, RobotsRetrievalObservation{RobotsRetrieval::http(200, "User-agent: GPTBot\nDisallow: /", 0),
                                               kRobotsFetchedAt});

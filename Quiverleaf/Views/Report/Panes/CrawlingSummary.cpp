@@ -50,7 +50,8 @@ Gtk::Widget* permissionCard(ReaderModel& model, const CrawlPermissionCard& card)
 
 CrawlingSummary::CrawlingSummary(ReaderModel& model, const quiverbed::PageSnapshot& snapshot,
                                  std::shared_ptr<Clipboard> clipboard, OpenExternally open)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, kPaneSpacing), content_(CrawlingSummaryContent::make(snapshot, model.originalResponse())) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL, kPaneSpacing),
+      content_(CrawlingSummaryContent::make(snapshot, model.originalResponse())) {
     ViewStyle::installStyles();
     set_halign(Gtk::Align::FILL);
     set_hexpand(true);
