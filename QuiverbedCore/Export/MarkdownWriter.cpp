@@ -60,33 +60,44 @@ bool isASCIIDigitByte(char c) { return c >= '0' && c <= '9'; }
 // What a written line would open at its start, after at most three blanks, though it is text: a fence of three
 // tildes that runs to the end of the document, or an ordered list item ("1." or "1)" with at most nine digits,
 // then a blank, a tab, a line ending or nothing), which takes a paragraph's text into a list and an item's text
-// into a list of its own. The first tilde or the marker's delimiter gets a backslash. The test reads the written
-// Markdown, so it sees a line as a reader does, whatever runs, list markers or quote prefixes put it together;
-// a delimiter that already has its backslash is left alone.
-void guardLineStart(std::string& text, std::size_t lineStart) {
+// into a list of its own. Where a backslash goes, before the first tilde or the marker's delimiter, or npos. The
+// test reads the written Markdown, so it sees a line as a reader does, whatever runs, list markers or quote
+// prefixes put it together; a delimiter that already has its backslash is left alone.
+std::size_t guardedPosition(const std::string& text, std::size_t lineStart) {
     std::size_t i = lineStart;
     while (i < text.size() && i - lineStart < 3 && text[i] == ' ') ++i;
-    if (text.compare(i, 3, "~~~") == 0) {
-        text.insert(i, 1, '\\');
-        return;
-    }
+    if (text.compare(i, 3, "~~~") == 0) return i;
     std::size_t digits = 0;
     while (i + digits < text.size() && isASCIIDigitByte(text[i + digits])) ++digits;
-    if (digits == 0 || digits > kMaximumListMarkerDigits) return;
+    if (digits == 0 || digits > kMaximumListMarkerDigits) return std::string::npos;
     const std::size_t delimiter = i + digits;
-    if (delimiter >= text.size() || (text[delimiter] != '.' && text[delimiter] != ')')) return;
+    if (delimiter >= text.size() || (text[delimiter] != '.' && text[delimiter] != ')')) return std::string::npos;
     const std::size_t next = delimiter + 1;
-    if (next == text.size() || text[next] == ' ' || text[next] == '\t' || text[next] == '\r' || text[next] == '\n') {
-        text.insert(delimiter, 1, '\\');
-    }
+    const bool ends = next == text.size() || text[next] == ' ' || text[next] == '\t' || text[next] == '\r' ||
+                      text[next] == '\n';
+    return ends ? delimiter : std::string::npos;
 }
 
-// Every line of the text; its first only when atLineStart, as other text may stand before it on its line.
+// Every line of the text; its first only when atLineStart, as other text may stand before it on its line. The
+// backslashes go in as the text is copied once, however many lines need one.
 void guardLineStarts(std::string& text, bool atLineStart) {
-    if (atLineStart) guardLineStart(text, 0);
-    for (std::size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1)) {
-        guardLineStart(text, i + 1);
-    }
+    std::string guarded;
+    std::size_t copied = 0;
+    bool changed = false;
+    const auto guard = [&](std::size_t lineStart) {
+        const std::size_t at = guardedPosition(text, lineStart);
+        if (at == std::string::npos) return;
+        if (!changed) guarded.reserve(text.size() + 8);
+        changed = true;
+        guarded.append(text, copied, at - copied);
+        guarded += '\\';
+        copied = at;
+    };
+    if (atLineStart) guard(0);
+    for (std::size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1)) guard(i + 1);
+    if (!changed) return;
+    guarded.append(text, copied);
+    text = std::move(guarded);
 }
 
 // --- Addresses -------------------------------------------------------------------------------------
