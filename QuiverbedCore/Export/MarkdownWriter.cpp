@@ -190,6 +190,9 @@ bool isInertInLine(std::string_view character) {
 
 // Writes the address that begins at i, if one does, and returns where the text goes on; i when none begins there.
 std::size_t writeAddress(const std::vector<std::string_view>& characters, std::size_t i, std::string& out) {
+    // Most characters begin none: only h, f and w do.
+    const char first = static_cast<char>(std::tolower(static_cast<unsigned char>(characters[i].front())));
+    if (characters[i].size() != 1 || (first != 'h' && first != 'f' && first != 'w')) return i;
     if (const std::size_t scheme = schemeLength(characters, i)) {
         std::size_t end = i + scheme;
         while (end < characters.size() && !endsAddress(characters[end], true)) ++end;
