@@ -158,21 +158,22 @@ bool opensWebWord(const std::vector<std::string_view>& characters, std::size_t i
 // The end of a scheme address as GitHub's reading takes it: without trailing punctuation, an entity-like ending,
 // or closing parentheses that no opening one inside matches.
 std::size_t trimmedAddressEnd(const std::vector<std::string_view>& characters, std::size_t begin, std::size_t end) {
+    const auto first = characters.begin() + static_cast<std::ptrdiff_t>(begin);
+    const auto last = characters.begin() + static_cast<std::ptrdiff_t>(end);
+    const auto opening = std::count(first, last, "(");
+    auto closing = std::count(first, last, ")");
     while (end > begin) {
-        const std::string_view last = characters[end - 1];
-        if (last.size() != 1) break;
-        if (kAddressTrailingPunctuation.find(last[0]) != std::string_view::npos) {
+        const std::string_view trailing = characters[end - 1];
+        if (trailing.size() != 1) break;
+        if (kAddressTrailingPunctuation.find(trailing[0]) != std::string_view::npos) {
             --end;
-        } else if (last[0] == ';') {
+        } else if (trailing[0] == ';') {
             std::size_t k = end - 1;
             while (k > begin && characters[k - 1].size() == 1 && isASCIILetterByte(characters[k - 1][0])) --k;
             end = k > begin && k < end - 1 && characters[k - 1] == "&" ? k - 1 : end - 1;
-        } else if (last[0] == ')') {
-            const auto count = [&](std::string_view c) {
-                return std::count(characters.begin() + static_cast<std::ptrdiff_t>(begin),
-                                  characters.begin() + static_cast<std::ptrdiff_t>(end), c);
-            };
-            if (count(")") <= count("(")) break;
+        } else if (trailing[0] == ')') {
+            if (closing <= opening) break;
+            --closing;
             --end;
         } else {
             break;

@@ -136,6 +136,8 @@ TEST(MarkdownEscape, AddressesReadAsWrittenInEveryReading) {
         {"ftp://x.example/a-b", "<ftp://x.example/a-b>"},
         {"(https://x.example/a-b).", "\\(<https://x.example/a-b>\\)."},
         {"https://x.example/(a)-b", "<https://x.example/(a)-b>"},
+        {"https://x.example/(a)))", "<https://x.example/(a)>\\)\\)"},
+        {"https://x.example/a;b;", "<https://x.example/a;b>;"},
         {"https://x.example/?a=1&b=2", "<https://x.example/?a=1&b=2>"},
         {"https://x.example/a&amp;", "<https://x.example/a>&amp;amp;"},
         {"http://127.0.0.1:8000/my page.html", "<http://127.0.0.1:8000/my> page.html"},
