@@ -39,7 +39,8 @@ constexpr const char* kNoFindings = "No findings from the implemented checks.";
 constexpr const char* kEvidence = "Evidence";
 constexpr const char* kParserDiagnostics = "Parser diagnostics (%lld)";
 // Where a capture's record comes from: the page as rendered, or the original response it carries.
-constexpr const char* kRenderedPageSource = "The page as rendered (meta robots and markup)";
+constexpr const char* kRenderedMetaRobotsSource = "The page as rendered (meta robots)";
+constexpr const char* kRenderedPageSource = "The page as rendered";
 constexpr const char* kOriginalHeaderSource = "The original HTTP response (X-Robots-Tag header)";
 constexpr const char* kOriginalRobotsSource = "robots.txt, read with the original HTTP response";
 constexpr const char* kOriginalResponseSource = "The original HTTP response";
@@ -90,12 +91,13 @@ std::string statusText(const std::optional<std::int64_t>& status) {
 
 // A capture's own records come from the page as rendered, the rest from its original's response: each says which.
 // Any other snapshot has one source for all, and no row names it.
-std::optional<LabelValue> recordSource(bool carries, bool carried, const char* carriedSource) {
+std::optional<LabelValue> recordSource(bool carries, const char* source) {
     if (!carries) return std::nullopt;
-    return LabelValue{kSource, L10n::string(carried ? carriedSource : kRenderedPageSource)};
+    return LabelValue{kSource, L10n::string(source)};
 }
 
-const char* policySource(const PolicyEvidence& record) {
+const char* policySource(const PolicyEvidence& record, bool carried) {
+    if (!carried) return kRenderedMetaRobotsSource;
     return record.dimension == PolicyEvidence::Dimension::robotsCrawlPermission ? kOriginalRobotsSource
                                                                                 : kOriginalHeaderSource;
 }
@@ -179,7 +181,7 @@ AccessPolicyCard policyCard(const PageSnapshot& snapshot, const std::string& fin
                                   capitalized(quiverbed::toString(record.conclusion)),
                                   record.explanation,
                                   record.profile,
-                                  recordSource(carries, i >= snapshot.policy.size(), policySource(record)),
+                                  recordSource(carries, policySource(record, i >= snapshot.policy.size())),
                                   std::nullopt,
                                   std::nullopt,
                                   help,
@@ -210,7 +212,8 @@ AccessFindingsCard findingsCard(const PageSnapshot& snapshot, const std::string&
                                     capitalized(quiverbed::toString(finding.severity)),
                                     finding.code,
                                     finding.explanation,
-                                    recordSource(carries, i >= snapshot.findings.size(), kOriginalResponseSource),
+                                    recordSource(carries, i >= snapshot.findings.size() ? kOriginalResponseSource
+                                                                                     : kRenderedPageSource),
                                     std::nullopt,
                                     evidence,
                                     {ReaderSelection::Finding{static_cast<std::int64_t>(i)}}};

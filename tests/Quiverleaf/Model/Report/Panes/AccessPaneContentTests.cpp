@@ -111,7 +111,7 @@ TEST(AccessPaneContentTest, ACaptureShowsTheCrawlerVerdictsOfItsOriginalResponse
     ASSERT_EQ(capture.policy.size(), 3u);
 
     const auto content = AccessPaneContent::make(capture, &original, &carried, "", kLocale);
-    const std::string rendered = "The page as rendered (meta robots and markup)";
+    const std::string rendered = "The page as rendered (meta robots)";
     const std::string header = "The original HTTP response (X-Robots-Tag header)";
     const std::string robots = "robots.txt, read with the original HTTP response";
     std::vector<std::string> rows;
@@ -166,7 +166,7 @@ TEST(AccessPaneContentTest, ACaptureListsTheFindingsOfItsOriginalResponse) {
 
     const auto findings = findingsCard(capture, "", &carried);
     ASSERT_EQ(findings.rows.size(), 2u);
-    EXPECT_EQ(findings.rows[0].source, (LabelValue{"Source", "The page as rendered (meta robots and markup)"}));
+    EXPECT_EQ(findings.rows[0].source, (LabelValue{"Source", "The page as rendered"}));
     EXPECT_EQ(findings.rows[1].code, "http.non-success");
     EXPECT_EQ(findings.rows[1].source, (LabelValue{"Source", "The original HTTP response"}));
     EXPECT_EQ(findings.rows[1].evidenceAction, ReaderSelection{ReaderSelection::Finding{1}});
