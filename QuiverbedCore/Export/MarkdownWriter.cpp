@@ -53,59 +53,188 @@ constexpr std::int64_t kMaximumListMarkerNumber = 999'999'999;
 // The line breaks of the trimming rule: U+000A to U+000D, U+0085, U+2028 and U+2029.
 bool isLineBreak(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
 
-bool isLineEnding(std::string_view character) { return character == "\n" || character == "\r\n"; }
+// --- Line starts -----------------------------------------------------------------------------------
 
-bool isASCIIDigit(std::string_view character) {
-    return character.size() == 1 && character[0] >= '0' && character[0] <= '9';
-}
+bool isASCIIDigitByte(char c) { return c >= '0' && c <= '9'; }
 
-// The number of digits of an ordered-list marker with a full stop that begins at position i ("1." to
-// "123456789.", then a blank, a tab, a line ending or the end of the text), or 0. The end of the text counts: a
-// blank may follow it in the next run. A marker with a ")" needs nothing here, as a parenthesis is always escaped.
-std::size_t orderedMarkerDigits(const std::vector<std::string_view>& characters, std::size_t i) {
+// What a written line would open at its start, after at most three blanks, though it is text: a fence of three
+// tildes that runs to the end of the document, or an ordered list item ("1." or "1)" with at most nine digits,
+// then a blank, a tab, a line ending or nothing), which takes a paragraph's text into a list and an item's text
+// into a list of its own. Where a backslash goes, before the first tilde or the marker's delimiter, or npos. The
+// test reads the written Markdown, so it sees a line as a reader does, whatever runs, list markers or quote
+// prefixes put it together; a delimiter that already has its backslash is left alone.
+std::size_t guardedPosition(const std::string& text, std::size_t lineStart) {
+    std::size_t i = lineStart;
+    while (i < text.size() && i - lineStart < 3 && text[i] == ' ') ++i;
+    if (text.compare(i, 3, "~~~") == 0) return i;
     std::size_t digits = 0;
-    while (i + digits < characters.size() && digits <= kMaximumListMarkerDigits && isASCIIDigit(characters[i + digits]))
-        ++digits;
-    if (digits == 0 || digits > kMaximumListMarkerDigits) return 0;
-    const std::size_t stop = i + digits;
-    if (stop >= characters.size() || characters[stop] != ".") return 0;
-    if (stop + 1 == characters.size()) return digits;
-    const std::string_view next = characters[stop + 1];
-    return next == " " || next == "\t" || next == "\r" || isLineEnding(next) ? digits : 0;
+    while (i + digits < text.size() && isASCIIDigitByte(text[i + digits])) ++digits;
+    if (digits == 0 || digits > kMaximumListMarkerDigits) return std::string::npos;
+    const std::size_t delimiter = i + digits;
+    if (delimiter >= text.size() || (text[delimiter] != '.' && text[delimiter] != ')')) return std::string::npos;
+    const std::size_t next = delimiter + 1;
+    const bool ends = next == text.size() || text[next] == ' ' || text[next] == '\t' || text[next] == '\r' ||
+                      text[next] == '\n';
+    return ends ? delimiter : std::string::npos;
 }
 
-// The inline escape. A line that begins, after at most three blanks, with three tildes would open a code
-// fence that runs to the end of the document, so its first tilde is escaped; one that begins with a number and
-// a full stop would open an ordered list item (a paragraph "1." an empty one), so that full stop is escaped.
-// atLineStart says whether the text's own start is the start of a line.
-std::string escapeText(std::string_view text, bool atLineStart) {
+// Every line of the text; its first only when atLineStart, as other text may stand before it on its line. The
+// backslashes go in as the text is copied once, however many lines need one.
+void guardLineStarts(std::string& text, bool atLineStart) {
+    std::string guarded;
+    std::size_t copied = 0;
+    bool changed = false;
+    const auto guard = [&](std::size_t lineStart) {
+        const std::size_t at = guardedPosition(text, lineStart);
+        if (at == std::string::npos) return;
+        if (!changed) guarded.reserve(text.size() + 8);
+        changed = true;
+        guarded.append(text, copied, at - copied);
+        guarded += '\\';
+        copied = at;
+    };
+    if (atLineStart) guard(0);
+    for (std::size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1)) guard(i + 1);
+    if (!changed) return;
+    guarded.append(text, copied);
+    text = std::move(guarded);
+}
+
+// --- Addresses -------------------------------------------------------------------------------------
+
+// A GitHub reading links an address in text by itself: a word that begins with http://, https:// or ftp:// (in any
+// case, after anything but a letter), or with www. (after a blank or punctuation), up to the next white space.
+// It takes the word's characters as written, backslashes and entities included, so the escape that keeps the rest
+// of the text inert would show in the address and its link. A scheme address is written as an autolink instead,
+// which a plain reader links alike and which takes no escape; a www. word, which no autolink can hold, is written
+// as it is when all its characters are inert in a line's middle, or else as a code span, which both readings show
+// as written and neither links.
+constexpr std::string_view kAddressSchemes[] = {"http://", "https://", "ftp://"};
+constexpr std::string_view kWebPrefix = "www.";
+// The characters that GitHub's reading leaves out at an address's end, as a sentence's punctuation.
+constexpr std::string_view kAddressTrailingPunctuation = "?!.,:*_~'\"";
+// ASCII that no reader takes for markup in the middle of a line.
+constexpr std::string_view kInertPunctuation = "-./:?=%,;@+#'\"()!";
+
+bool isASCIILetterByte(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Where an address word ends: white space and control characters end it, and an autolink holds no "<" or ">";
+// a "|" would get a second backslash in a table row.
+bool endsAddress(std::string_view character, bool autolink) {
+    const auto first = static_cast<unsigned char>(character.front());
+    if (first <= 0x20 || first == 0x7F) return true;
+    return autolink && (first == '<' || first == '>' || first == '|');
+}
+
+bool startsWith(const std::vector<std::string_view>& characters, std::size_t i, std::string_view prefix,
+                bool anyCase) {
+    if (i + prefix.size() > characters.size()) return false;
+    for (std::size_t k = 0; k < prefix.size(); ++k) {
+        const std::string_view character = characters[i + k];
+        if (character.size() != 1) return false;
+        const char c = anyCase ? static_cast<char>(std::tolower(static_cast<unsigned char>(character[0])))
+                               : character[0];
+        if (c != prefix[k]) return false;
+    }
+    return true;
+}
+
+std::size_t schemeLength(const std::vector<std::string_view>& characters, std::size_t i) {
+    if (i > 0 && characters[i - 1].size() == 1 && isASCIILetterByte(characters[i - 1][0])) return 0;
+    for (auto scheme : kAddressSchemes) {
+        if (startsWith(characters, i, scheme, true)) return scheme.size();
+    }
+    return 0;
+}
+
+bool opensWebWord(const std::vector<std::string_view>& characters, std::size_t i) {
+    if (!startsWith(characters, i, kWebPrefix, false)) return false;
+    if (i == 0) return true;
+    const std::string_view before = characters[i - 1];
+    return before.size() == 1 && (std::isspace(static_cast<unsigned char>(before[0])) != 0 ||
+                                  std::ispunct(static_cast<unsigned char>(before[0])) != 0);
+}
+
+// The end of a scheme address as GitHub's reading takes it: without trailing punctuation, an entity-like ending,
+// or closing parentheses that no opening one inside matches.
+std::size_t trimmedAddressEnd(const std::vector<std::string_view>& characters, std::size_t begin, std::size_t end) {
+    const auto first = characters.begin() + static_cast<std::ptrdiff_t>(begin);
+    const auto last = characters.begin() + static_cast<std::ptrdiff_t>(end);
+    const auto opening = std::count(first, last, "(");
+    auto closing = std::count(first, last, ")");
+    while (end > begin) {
+        const std::string_view trailing = characters[end - 1];
+        if (trailing.size() != 1) break;
+        if (kAddressTrailingPunctuation.find(trailing[0]) != std::string_view::npos) {
+            --end;
+        } else if (trailing[0] == ';') {
+            std::size_t k = end - 1;
+            while (k > begin && characters[k - 1].size() == 1 && isASCIILetterByte(characters[k - 1][0])) --k;
+            end = k > begin && k < end - 1 && characters[k - 1] == "&" ? k - 1 : end - 1;
+        } else if (trailing[0] == ')') {
+            if (closing <= opening) break;
+            --closing;
+            --end;
+        } else {
+            break;
+        }
+    }
+    return end;
+}
+
+bool isInertInLine(std::string_view character) {
+    const auto first = static_cast<unsigned char>(character.front());
+    if (first >= 0x80) return true;
+    return character.size() == 1 &&
+           (std::isalnum(first) != 0 || kInertPunctuation.find(character[0]) != std::string_view::npos);
+}
+
+// Writes the address that begins at i, if one does, and returns where the text goes on; i when none begins there.
+std::size_t writeAddress(const std::vector<std::string_view>& characters, std::size_t i, std::string& out) {
+    // Most characters begin none: only h, f and w do.
+    const char first = static_cast<char>(std::tolower(static_cast<unsigned char>(characters[i].front())));
+    if (characters[i].size() != 1 || (first != 'h' && first != 'f' && first != 'w')) return i;
+    if (const std::size_t scheme = schemeLength(characters, i)) {
+        std::size_t end = i + scheme;
+        while (end < characters.size() && !endsAddress(characters[end], true)) ++end;
+        end = trimmedAddressEnd(characters, i + scheme, end);
+        if (end == i + scheme) return i;
+        out += '<';
+        for (std::size_t k = i; k < end; ++k) out += characters[k];
+        out += '>';
+        return end;
+    }
+    if (!opensWebWord(characters, i)) return i;
+    std::size_t end = i + kWebPrefix.size();
+    while (end < characters.size() && !endsAddress(characters[end], false)) ++end;
+    if (end == i + kWebPrefix.size()) return i;
+    std::string word;
+    bool inert = true;
+    for (std::size_t k = i; k < end; ++k) {
+        word += characters[k];
+        inert = inert && isInertInLine(characters[k]);
+    }
+    out += inert ? word : inlineCode(word);
+    return end;
+}
+
+// --- Escape ----------------------------------------------------------------------------------------
+
+// Page text made inert, character by character, without regard to where its lines start. Addresses are written so
+// that every reading shows them as the page does, except in a link's text, which holds no other link and in which
+// GitHub's reading links nothing.
+std::string escapeCharacters(std::string_view text, bool writeAddresses) {
     const auto characters = graphemeClusters(text);
     std::string escaped;
     escaped.reserve(text.size() + text.size() / 8);
-    bool lineStart = atLineStart;
-    std::size_t blanks = 0;
     for (std::size_t i = 0; i < characters.size(); ++i) {
+        if (writeAddresses) {
+            if (const std::size_t next = writeAddress(characters, i, escaped); next != i) {
+                i = next - 1;
+                continue;
+            }
+        }
         const std::string_view character = characters[i];
-        if (lineStart && character == " " && blanks < 3) {
-            ++blanks;
-            escaped += ' ';
-            continue;
-        }
-        const bool opensFence = lineStart && character == "~" && i + 2 < characters.size() &&
-                                characters[i + 1] == "~" && characters[i + 2] == "~";
-        const std::size_t markerDigits = lineStart ? orderedMarkerDigits(characters, i) : 0;
-        lineStart = isLineEnding(character);
-        blanks = 0;
-        if (opensFence) {
-            escaped += "\\~";
-            continue;
-        }
-        if (markerDigits > 0) {
-            for (std::size_t k = 0; k < markerDigits; ++k) escaped += characters[i + k];
-            escaped += "\\.";
-            i += markerDigits;
-            continue;
-        }
         if (character.size() != 1) {
             escaped += character;
             continue;
@@ -136,6 +265,13 @@ std::string escapeText(std::string_view text, bool atLineStart) {
             default: escaped += character[0];
         }
     }
+    return escaped;
+}
+
+// The inline escape; atLineStart says whether the text's own start is the start of a line.
+std::string escapeText(std::string_view text, bool atLineStart, bool writeAddresses = true) {
+    std::string escaped = escapeCharacters(text, writeAddresses);
+    guardLineStarts(escaped, atLineStart);
     return escaped;
 }
 
@@ -375,16 +511,15 @@ struct InlinePiece {
     bool lineBreak = false;  // a hard break: no span runs across it
 };
 
-// Each run becomes its leading white space, its escaped text or code span, and its trailing white space.
+// Each run becomes its leading white space, its escaped text or code span, and its trailing white space. Line
+// starts are guarded once the runs are written together, as a line may begin in one run and go on in the next.
 std::vector<InlinePiece> inlinePieces(const std::vector<InlineRun>& runs, const NodeIDSet& lineBreakNodeIDs,
-                                      bool atLineStart) {
+                                      bool writeAddresses) {
     using Style = InlineRun::Style;
     std::vector<InlinePiece> pieces;
-    bool lineStart = atLineStart;
     for (const auto& run : runs) {
         if (run.text == "\n" && isLineBreakRun(run, lineBreakNodeIDs)) {
             pieces.push_back({std::string(kHardBreak), false, false, true, true});
-            lineStart = true;
             continue;
         }
         auto has = [&](auto style) {
@@ -401,8 +536,7 @@ std::vector<InlinePiece> inlinePieces(const std::vector<InlineRun>& runs, const 
         }
         const std::size_t trailing = trailingBlanks(text);
         const std::string_view core = text.substr(leading, text.size() - leading - trailing);
-        const std::string inner = code ? inlineCode(core) : escapeText(core, lineStart);
-        lineStart = false;
+        const std::string inner = code ? inlineCode(core) : escapeCharacters(core, writeAddresses);
         // White space that a span must not begin or end with, no-break spaces included, stays outside it.
         const std::string_view visible = code ? std::string_view(inner) : trimUnicodeWhiteSpace(inner);
         const std::size_t visibleStart =
@@ -880,6 +1014,8 @@ private:
 
 std::string escapeMarkdown(std::string_view text) { return escapeText(text, true); }
 
+std::string escapeLinkText(std::string_view text) { return escapeText(text, true, false); }
+
 std::string singleLine(std::string_view text) {
     // Most texts hold no line break at all.
     const bool mayBreak = text.find_first_of("\n\v\f\r") != std::string_view::npos ||
@@ -1027,8 +1163,8 @@ std::vector<InlineRun> normalizedRuns(const std::vector<InlineRun>& runs, const 
 }
 
 std::string renderRuns(const std::vector<InlineRun>& runs, const NodeIDSet& lineBreakNodeIDs, std::string_view before,
-                       std::string_view after) {
-    const auto pieces = inlinePieces(runs, lineBreakNodeIDs, before.empty());
+                       std::string_view after, bool linkText) {
+    const auto pieces = inlinePieces(runs, lineBreakNodeIDs, !linkText);
     const auto spans = emphasisSpans(pieces, before, after);
 
     // Spans nest, so at each place the spans that end close innermost first and those that begin open
@@ -1044,6 +1180,7 @@ std::string renderRuns(const std::vector<InlineRun>& runs, const NodeIDSet& line
         for (const auto* span : opening[i]) rendered += span->strong ? kStrongDelimiter : kEmphasisDelimiter;
         if (i < pieces.size()) rendered += pieces[i].text;
     }
+    guardLineStarts(rendered, before.empty());
     return rendered;
 }
 
@@ -1110,7 +1247,7 @@ std::string renderInline(const std::vector<InlineRun>& runs, bool raw, const Lin
         group.front().text.erase(0, leading);
         const std::size_t trailing = trailingBlanks(group.back().text);
         group.back().text.erase(group.back().text.size() - trailing);
-        const std::string inner = renderRuns(group, lineBreakNodeIDs, "[", "]");
+        const std::string inner = renderRuns(group, lineBreakNodeIDs, "[", "]", true);
         // Two links written back to back would read as one: a blank keeps them apart.
         if (leading == 0 && lastLinkEnd == rendered.size()) rendered += ' ';
         rendered.append(leading, ' ').append(linkMarkup(inner, *groups[g].destination));

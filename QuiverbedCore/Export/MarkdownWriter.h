@@ -25,9 +25,14 @@ using NodeIDSet = std::unordered_set<std::string>;
 // --- Text primitives -----------------------------------------------------------------------------------
 
 // Page text made inert for Markdown: "&", "<", ">" as entities, punctuation that starts markup behind a
-// backslash, a "~~~" that begins a line behind one too, and so the full stop of a number that begins a line as
-// a list marker would ("1." alone, or followed by a blank); a lone carriage return dropped.
+// backslash, a "~~~" that begins a line behind one too, and so the full stop or parenthesis of a number that begins
+// a line as a list marker would ("1." alone, or followed by a blank); a lone carriage return dropped. A web address
+// that GitHub's reading would link by itself is written so that it reads as on the page there as well as in a plain
+// reader: an autolink for one with a scheme, else as it is or as a code span (never with backslashes).
 std::string escapeMarkdown(std::string_view text);
+
+// The same for the text of a link, which holds no other link: addresses are escaped as any other text.
+std::string escapeLinkText(std::string_view text);
 
 // The text with every white-space stretch that holds a line break turned into one blank, for texts that
 // must stay on one Markdown line.
@@ -60,9 +65,11 @@ std::vector<InlineRun> normalizedRuns(const std::vector<InlineRun>& runs, const 
 
 // Normalised runs without link styles, written with emphasis, strong and code markup and hard breaks.
 // Runs of one style share one span; a span that a Markdown reader could not open or close between the
-// characters around it, before and after (empty: the edge of a line), is written as plain text.
+// characters around it, before and after (empty: the edge of a line), is written as plain text. Every line the
+// text begins is guarded as escapeMarkdown guards it, the first only when nothing stands before it. linkText is
+// true for the text of a link, whose addresses are escaped as any other text.
 std::string renderRuns(const std::vector<InlineRun>& runs, const NodeIDSet& lineBreakNodeIDs,
-                       std::string_view before = {}, std::string_view after = {});
+                       std::string_view before = {}, std::string_view after = {}, bool linkText = false);
 
 // The Markdown text of one block's runs. Raw (preformatted) runs are joined untouched. atLineStart is false for
 // text that follows other text on its line (a heading's number signs, a table row's label), whose start opens no

@@ -614,7 +614,10 @@ private:
         blank();
         line(kCoverageHeading);
         blank();
-        for (const auto& row : snapshot_.coverage) line(SnapshotExporter::coverageLine(row));
+        // A capture's robots.txt and HTTP coverage is its original's.
+        for (const auto& row : OriginalResponse::coverageOf(snapshot_, original_)) {
+            line(SnapshotExporter::coverageLine(row));
+        }
         if (snapshot_.coverage.empty()) line(kNoCoverage);
     }
 
@@ -695,8 +698,10 @@ std::string markdown(const PageSnapshot& snapshot, bool mainContentOnly, const O
 std::string linkLine(const LinkOccurrence& link) {
     std::string destination;
     if (link.destination) destination = link.destination->url ? *link.destination->url : link.destination->original;
-    std::string label = link.text.empty() ? std::string(kEmptyLinkText) : escapeLine(link.text);
     const bool linkable = isLinkableDestination(destination);
+    std::string label = link.text.empty() ? std::string(kEmptyLinkText)
+                        : linkable        ? escapeLinkText(singleLine(link.text))
+                                          : escapeLine(link.text);
     if (linkable) label = linkMarkup(label, destination);
     std::string text =
         "- " + label + std::string(kEmDash) + std::string(classificationLabel(link.classification)) + "; " +

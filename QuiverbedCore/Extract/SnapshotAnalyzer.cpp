@@ -36,6 +36,9 @@ constexpr std::string_view kJSONLDLimitation =
 constexpr std::string_view kMicrodataRDFaLimitation =
     "Attribute presence detected; full semantic expansion is unavailable.";
 constexpr std::string_view kRobotsPolicyLimitation = "No robots.txt retrieval accompanies local document analysis.";
+constexpr std::string_view kRenderedRobotsPolicyLimitation =
+    "No robots.txt retrieval accompanies a serialized WebKit DOM sample; robots.txt is read with the original HTTP "
+    "response.";
 constexpr std::string_view kIndexingDirectivesLimitation =
     "Google indexing prohibitions interpreted; other provider semantics remain unknown.";
 constexpr std::string_view kObservedHTTPLimitation = "Response observed from this machine only.";
@@ -206,6 +209,10 @@ void appendPageFindings(PageSnapshot& snapshot, bool imageTextsWereCut) {
 void adjustForRenderedDOM(PageSnapshot& snapshot) {
     for (auto& row : snapshot.coverage) {
         for (auto& limitation : row.limitations) limitation = replaceAll(limitation, kOriginalInspection, kWebKitSample);
+        // The page was rendered from an address, not read from a local document.
+        if (row.capability == Capability::robotsPolicy) {
+            row.limitations = {std::string(kRenderedRobotsPolicyLimitation)};
+        }
     }
     std::erase_if(snapshot.coverage,
                   [](const Coverage& row) { return row.capability == Capability::javascriptRendering; });

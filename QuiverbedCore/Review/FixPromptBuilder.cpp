@@ -374,7 +374,8 @@ FixPromptBuilder::EvidencePacket FixPromptBuilder::makePacket(const PageSnapshot
                                                cut(diagnostic.message, kMaximumMessageCharacters));
     }
 
-    for (const auto& row : snapshot.coverage) {
+    // A capture's robots.txt and HTTP coverage is its original's, as its status is.
+    for (const auto& row : OriginalResponse::coverageOf(snapshot, original)) {
         if (packet.coverageLimits.size() == kMaximumCoverageLines) break;
         if (row.state == Coverage::State::complete) continue;
         packet.coverageLimits.push_back(coverageLine(row));

@@ -22,8 +22,10 @@ struct OriginalResponse {
     std::vector<PolicyEvidence> policy;
     // The original's findings about its response (a status outside 200 to 299).
     std::vector<Finding> findings;
+    // The original's coverage of what its response and its robots.txt tell, which a capture cannot observe.
+    std::vector<Coverage> coverage = {};
 
-    QUIVERBED_FIELDS(OriginalResponse, provenance, policy, findings)
+    QUIVERBED_FIELDS(OriginalResponse, provenance, policy, findings, coverage)
     bool operator==(const OriginalResponse&) const = default;
 
     // Taken from the HTTP snapshot a capture is shown in place of.
@@ -36,6 +38,14 @@ struct OriginalResponse {
     // The response that a snapshot's response-header and redirect evidence points into: for a capture carrying
     // an original response, which has none of its own, the original's.
     static const ResponseProvenance& responseOf(const PageSnapshot& snapshot, const OriginalResponse* original);
+
+    // The policy records and findings a snapshot is shown and inspected with: its own, then those of the original
+    // response it carries. An index past the snapshot's own records names a carried one.
+    static std::vector<PolicyEvidence> policyOf(const PageSnapshot& snapshot, const OriginalResponse* original);
+    static std::vector<Finding> findingsOf(const PageSnapshot& snapshot, const OriginalResponse* original);
+
+    // The snapshot's coverage, with the rows of the original response it carries in place of its own.
+    static std::vector<Coverage> coverageOf(const PageSnapshot& snapshot, const OriginalResponse* original);
 };
 
 }  // namespace quiverbed

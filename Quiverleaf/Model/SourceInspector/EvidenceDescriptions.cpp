@@ -132,9 +132,11 @@ std::vector<EvidenceRow> evidenceRows(const EvidenceReference& reference, const 
                 // The raw text belongs to the selected record, not to the reference: a review issue that cites
                 // the same file has no record to show.
                 if (selection) {
-                    if (const auto* policy = std::get_if<ReaderSelection::Policy>(&selection->value);
-                        policy && within(policy->row, snapshot.policy)) {
-                        rows.push_back(text(joinedLines(snapshot.policy[static_cast<std::size_t>(policy->row)].rawValues),
+                    const auto* policy = std::get_if<ReaderSelection::Policy>(&selection->value);
+                    const auto records = policy ? quiverbed::OriginalResponse::policyOf(snapshot, original)
+                                                : std::vector<quiverbed::PolicyEvidence>{};
+                    if (policy && within(policy->row, records)) {
+                        rows.push_back(text(joinedLines(records[static_cast<std::size_t>(policy->row)].rawValues),
                                             Style::monospacedCaption, true));
                     }
                 }

@@ -52,7 +52,8 @@ std::vector<EvidenceReference> all(const auto* item) {
 
 std::vector<EvidenceReference> selectedEvidence(const std::optional<ReaderSelection>& selection,
                                                 const quiverbed::PageSnapshot& snapshot,
-                                                const std::vector<quiverbed::ReviewIssue>& reviewIssues) {
+                                                const std::vector<quiverbed::ReviewIssue>& reviewIssues,
+                                                const quiverbed::OriginalResponse* original) {
     if (!selection) return {};
     return std::visit(
         [&](const auto& selected) -> std::vector<EvidenceReference> {
@@ -70,10 +71,12 @@ std::vector<EvidenceReference> selectedEvidence(const std::optional<ReaderSelect
             } else if constexpr (std::is_same_v<Case, ReaderSelection::Metadata>) {
                 return one(atIndex(snapshot.metadata, selected.row));
             } else if constexpr (std::is_same_v<Case, ReaderSelection::Policy>) {
-                return all(atIndex(snapshot.policy, selected.row));
+                const auto records = quiverbed::OriginalResponse::policyOf(snapshot, original);
+                return all(atIndex(records, selected.row));
             } else {
                 static_assert(std::is_same_v<Case, ReaderSelection::Finding>);
-                return all(atIndex(snapshot.findings, selected.row));
+                const auto findings = quiverbed::OriginalResponse::findingsOf(snapshot, original);
+                return all(atIndex(findings, selected.row));
             }
         },
         selection->value);

@@ -8,16 +8,19 @@
 #include <vector>
 
 #include "QuiverbedCore/Model/PageSnapshot.h"
+#include "QuiverbedCore/Review/OriginalResponse.h"
 #include "QuiverbedCore/Review/ReviewIssue.h"
 #include "Quiverleaf/Model/Report/ReaderSelection.h"
 
 namespace quiverleaf {
 
 // The references behind the selection, in their item's order (repeated ones kept). Review issues are looked up
-// in `reviewIssues`, everything else in the snapshot; an unknown id or an index out of range gives nothing.
+// in `reviewIssues`, everything else in the snapshot, whose policy records and findings a capture follows with those
+// of the original response it carries; an unknown id or an index out of range gives nothing.
 std::vector<quiverbed::EvidenceReference> selectedEvidence(const std::optional<ReaderSelection>& selection,
                                                            const quiverbed::PageSnapshot& snapshot,
-                                                           const std::vector<quiverbed::ReviewIssue>& reviewIssues);
+                                                           const std::vector<quiverbed::ReviewIssue>& reviewIssues,
+                                                           const quiverbed::OriginalResponse* original = nullptr);
 
 // Where the source came from, in English (looked up when drawn).
 std::string sourceCaption(quiverbed::ResponseProvenance::Origin origin);

@@ -221,7 +221,8 @@ void SourceInspector::showMode() {
 
 void SourceInspector::rebuildRows() {
     while (auto* child = rows_.get_first_child()) rows_.remove(*child);
-    const auto evidence = snapshot_ ? selectedEvidence(model_->selection(), *snapshot_, model_->reviewIssues())
+    const auto evidence = snapshot_ ? selectedEvidence(model_->selection(), *snapshot_, model_->reviewIssues(),
+                                                       model_->originalResponse())
                                     : std::vector<quiverbed::EvidenceReference>{};
     if (evidence.empty()) {
         rows_.append(*ViewStyle::makeLabel(inspectorText(kNothingSelected),

@@ -125,6 +125,54 @@ TEST(MarkdownEscape, ANumberOpeningALineKeepsItFromBecomingAListItem) {
     for (const auto& [input, expected] : cases) EXPECT_EQ(escapeMarkdown(input), expected) << input;
 }
 
+// An address that GitHub's reading links by itself takes no backslash: one with a scheme becomes an autolink,
+// which a plain reader links alike, ending where that reading ends it; a www. word stays as it is when nothing in
+// it is markup, else it is a code span. A link's text holds no autolink.
+TEST(MarkdownEscape, AddressesReadAsWrittenInEveryReading) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"see https://x.example/lemonde-1.html", "see <https://x.example/lemonde-1.html>"},
+        {"http://x.example/a_b*c*(d) end", "<http://x.example/a_b*c*(d)> end"},
+        {"HTTPS://X.example/a-b.", "<HTTPS://X.example/a-b>."},
+        {"ftp://x.example/a-b", "<ftp://x.example/a-b>"},
+        {"(https://x.example/a-b).", "\\(<https://x.example/a-b>\\)."},
+        {"https://x.example/(a)-b", "<https://x.example/(a)-b>"},
+        {"https://x.example/(a)))", "<https://x.example/(a)>\\)\\)"},
+        {"https://x.example/a;b;", "<https://x.example/a;b>;"},
+        {"https://x.example/?a=1&b=2", "<https://x.example/?a=1&b=2>"},
+        {"https://x.example/a&amp;", "<https://x.example/a>&amp;amp;"},
+        {"http://127.0.0.1:8000/my page.html", "<http://127.0.0.1:8000/my> page.html"},
+        {"https://x.example/a<b>-c", "<https://x.example/a>&lt;b&gt;\\-c"},
+        {"https://x.example/a|b", "<https://x.example/a>\\|b"},
+        {"xhttps://x.example/a-b", "xhttps://x.example/a\\-b"},
+        {"https://", "https://"},
+        {"www.example.com/a-b(c)", "www.example.com/a-b(c)"},
+        {"(www.example.com/a_b)", "\\(`www.example.com/a_b)`"},
+        {"go www.example.com/*x*", "go `www.example.com/*x*`"},
+        {"awww.example.com/a-b", "awww.example.com/a\\-b"},
+        {"www.", "www."},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(escapeMarkdown(text), expected) << text;
+    EXPECT_EQ(escapeLinkText("https://x.example/a-b"), "https://x.example/a\\-b");
+    EXPECT_EQ(escapeLinkText("1. www.example.com/a_b"), "1\\. www.example.com/a\\_b");
+}
+
+// A line starts where the written Markdown starts one, whatever run, marker or prefix put it together: the
+// number and its full stop or parenthesis, or three tildes, can come from different runs.
+TEST(MarkdownRenderRuns, ALineStartMadeOfSeveralRunsIsGuarded) {
+    const std::vector<std::pair<std::vector<InlineRun>, std::string>> cases = {
+        {{run("1"), run(". Topic")}, "1\\. Topic"},
+        {{run("12"), run(") Topic")}, "12\\) Topic"},
+        {{run("4"), run(".")}, "4\\."},
+        {{run("~"), run("~~ fence")}, "\\~~~ fence"},
+        {{run("Name"), lineBreak("\n"), run("2"), run(". Next")}, "Name  \n2\\. Next"},
+        {{run("1234567890"), run(". Long")}, "1234567890. Long"},
+        {{run("1"), run(".5 million")}, "1.5 million"},
+    };
+    for (const auto& [runs, expected] : cases) EXPECT_EQ(renderRuns(runs, kLineBreaks), expected) << expected;
+    // After other text on its line, the first line opens nothing.
+    EXPECT_EQ(renderRuns({run("1"), run(". Topic")}, kLineBreaks, " "), "1. Topic");
+}
+
 TEST(MarkdownSingleLine, WhiteSpaceWithALineBreakBecomesOneBlank) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"Support us.\n\n" + std::string(48, ' ') + "Donate Now", "Support us. Donate Now"},
@@ -348,7 +396,7 @@ TEST(MarkdownBlocks, NumberedTextStaysText) {
         {"<p>1.</p><p>12.</p>", "1\\.\n\n12\\.\n"},
         {"<p>Name<br>2. Second line</p>", "Name  \n2\\. Second line\n"},
         {"<p>First<br>1) other</p>", "First  \n1\\) other\n"},
-        {"<p><b>3.</b> Bold number</p>", "**3\\.** Bold number\n"},
+        {"<p><b>3.</b> Bold number</p>", "**3.** Bold number\n"},
         {"<ul><li>1. inside</li></ul>", "- 1\\. inside"},
         {"<blockquote>4. quoted</blockquote>", "> 4\\. quoted\n"},
         {"<p><a href='/x'>5. linked</a></p>", "[5. linked](<https://example.com/x>)\n"},

@@ -223,7 +223,7 @@ TEST(SnapshotMarkdownReport, OpeningAndClosing) {
     const auto snapshot = analyzed("<title>T</title><p>x</p>");
     const auto report = markdown(snapshot, false);
     EXPECT_TRUE(
-        report.starts_with("# Quiverleaf snapshot\n\n## Provenance\n\n- Requested URL: https://example.com/page\n"));
+        report.starts_with("# Quiverleaf snapshot\n\n## Provenance\n\n- Requested URL: <https://example.com/page>\n"));
     EXPECT_TRUE(report.ends_with("\n\n"));
     EXPECT_FALSE(report.ends_with("\n\n\n"));
     EXPECT_NE(report.find("- Fetched at: 2025-01-31T09:15:00.123Z\n"), std::string::npos);
@@ -273,9 +273,9 @@ TEST(SnapshotMarkdownReport, ProvenanceWritesOnlyAllowedHeaders) {
               "- Rendering limitation: No cookies\n"
               "- Rendering limitation: Lazy images\n"
               "- Response header Content\\-Type: text/html\n"
-              "- Redirect 1: http://example.com/a \u2192 https://example.com/a (301)\n"
+              "- Redirect 1: <http://example.com/a> \u2192 <https://example.com/a> (301)\n"
               "  - Header X\\-Robots\\-Tag: noarchive\n"
-              "- Redirect 2: https://example.com/a \u2192 https://example.com/page (302)\n"
+              "- Redirect 2: <https://example.com/a> \u2192 <https://example.com/page> (302)\n"
               "  - Header content\\-language: en");
     EXPECT_EQ(report.find("secret"), std::string::npos);
     EXPECT_EQ(report.find(kUserAgent), std::string::npos);
@@ -363,7 +363,7 @@ TEST(SnapshotMarkdownReport, LineRenderers) {
     };
     const ResolvedReference relative{"pic (1).png", std::nullopt, ResolvedReference::Kind::invalid};
     const std::vector<std::pair<ImageOccurrence, std::string>> images = {
-        {image(https, {Alternative::Text{"A *b*"}}), "- Source: https://example.com/a\\_b; alt: A \\*b\\*"},
+        {image(https, {Alternative::Text{"A *b*"}}), "- Source: <https://example.com/a_b>; alt: A \\*b\\*"},
         {image(relative, {Alternative::Missing{}}), "- Source: pic \\(1\\).png; alt: missing"},
         {image(std::nullopt, {Alternative::Empty{}}), "- Source: ; alt: empty"},
         {image(std::nullopt, {Alternative::Missing{}}, true),
@@ -378,7 +378,7 @@ TEST(SnapshotMarkdownReport, LineRenderers) {
 
     EXPECT_EQ(metadataLine(
                   {MetadataOccurrence::Kind::canonical, "canonical", "/a_b", https, {}, EvidenceReference::document()}),
-              "- [canonical] canonical: /a\\_b \u2192 https://example.com/a\\_b");
+              "- [canonical] canonical: /a\\_b \u2192 <https://example.com/a_b>");
     EXPECT_EQ(
         metadataLine({MetadataOccurrence::Kind::title, "title", "T", std::nullopt, {}, EvidenceReference::document()}),
         "- [title] title: T");
@@ -433,7 +433,7 @@ TEST(SnapshotMarkdownReport, ReviewIssuesWithTheirEvidence) {
     EXPECT_NE(review.find("\n**Why it matters:** "), std::string::npos);
     EXPECT_NE(review.find("\n**Suggested change:** "), std::string::npos);
     EXPECT_NE(review.find("\n**Verify:** "), std::string::npos);
-    EXPECT_NE(review.find("- Evidence: Document: https://example.com/page\n"), std::string::npos);
+    EXPECT_NE(review.find("- Evidence: Document: <https://example.com/page>\n"), std::string::npos);
 }
 
 // --- A capture and the response of its original ----------------------------------------------------------
@@ -456,6 +456,7 @@ OriginalResponse originalResponse() {
     robots.explanation = "Googlebot: disallowed by robots.txt";
     robots.evidence = {EvidenceReference::policyDocument("https://example.com/robots.txt", kFetchedAt)};
     original.policy.push_back(robots);
+    original.coverage = {{Capability::robotsPolicy, Coverage::State::partial, {"Probed robots.txt."}}};
     return original;
 }
 
@@ -467,13 +468,13 @@ TEST(SnapshotMarkdownReport, ACaptureIsReportedWithTheResponseOfItsOriginal) {
               "## Original HTTP response\n\n"
               "This capture has no HTTP response of its own. The original inspection received this response; its "
               "status, its headers and the site's robots.txt are reviewed with the capture under What to improve.\n\n"
-              "- Requested URL: https://example.com/page\n"
-              "- Final URL: https://example.com/page\n"
+              "- Requested URL: <https://example.com/page>\n"
+              "- Final URL: <https://example.com/page>\n"
               "- Fetched at: 2025-01-31T09:15:00.123Z\n"
               "- HTTP status: 404\n"
               "- Content type: text/html\n"
               "- Response header X\\-Robots\\-Tag: noindex\n"
-              "- Redirect 1: http://example.com/page \u2192 https://example.com/page (301)\n\n"
+              "- Redirect 1: <http://example.com/page> \u2192 <https://example.com/page> (301)\n\n"
               "### Access evidence of the original response\n\n"
               "- [indexingDirective: disallowed] Applicable noindex or none prohibits Google indexing; the restrictive "
               "instruction wins conflicts.\n"
@@ -484,6 +485,10 @@ TEST(SnapshotMarkdownReport, ACaptureIsReportedWithTheResponseOfItsOriginal) {
               "- [robotsCrawlPermission: disallowed] Googlebot: disallowed by robots.txt\n\n"
               "### Findings of the original response\n\n"
               "- [warning] The server returned HTTP 404.\n\n");
+    // Its coverage tells of the original's robots.txt.
+    EXPECT_NE(between(report, "## Coverage", "\n\n##").find("\n- robotsPolicy: partial: Probed robots.txt.\n"),
+              std::string::npos)
+        << report;
     // The capture's own provenance, access evidence and findings stay its own.
     EXPECT_EQ(between(report, "- Request profile: ", "\n\n"), "- Request profile: WebKit DOM sample");
     EXPECT_EQ(report.find("\n## Findings\n"), std::string::npos);
@@ -497,7 +502,8 @@ TEST(SnapshotMarkdownReport, ACaptureIsReportedWithTheResponseOfItsOriginal) {
                                                 "\n### Confirm indexing intent\n"}));
     for (const auto& title : titles) EXPECT_NE(review.find(title), std::string::npos) << title;
     EXPECT_NE(review.find("- Evidence: X\\-Robots\\-Tag: noindex\n"), std::string::npos) << review;
-    EXPECT_NE(review.find("- Evidence: Policy: https://example.com/robots.txt, fetched 2025\\-01\\-31T09:15:00.123Z\n"),
+    EXPECT_NE(
+        review.find("- Evidence: Policy: <https://example.com/robots.txt>, fetched 2025\\-01\\-31T09:15:00.123Z\n"),
               std::string::npos)
         << review;
 
@@ -538,14 +544,17 @@ TEST(SnapshotJSONExport, ACaptureCarriesTheResponseOfItsOriginal) {
 
 // --- Read back by a CommonMark reader -----------------------------------------------------------------
 
-// The report as cmark-gfm with its table extension renders it (tools/debian-packages.txt installs it).
-std::string renderedByReader(const std::string& report) {
+// The report as cmark-gfm with its table extension renders it (tools/debian-packages.txt installs it), and with
+// the autolink extension too when githubLinks is set, as GitHub reads it.
+std::string renderedByReader(const std::string& report, bool githubLinks = false) {
     const auto path = std::filesystem::temp_directory_path() /
                       ("quiverbed-report-" + std::to_string(::getpid()) + "-" +
                        std::to_string(std::hash<std::string>{}(report)) + ".md");
     std::ofstream(path, std::ios::binary) << report;
     std::string html;
-    if (FILE* reader = ::popen(("cmark-gfm --extension table '" + path.string() + "' 2>/dev/null").c_str(), "r")) {
+    const std::string extensions = githubLinks ? "--extension table --extension autolink" : "--extension table";
+    if (FILE* reader =
+            ::popen(("cmark-gfm " + extensions + " '" + path.string() + "' 2>/dev/null").c_str(), "r")) {
         char buffer[4096];
         for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, reader)) > 0;) html.append(buffer, n);
         const int status = ::pclose(reader);
@@ -657,6 +666,98 @@ TEST(SnapshotMarkdownReport, ReadsAsThePageReads) {
         }
         EXPECT_EQ(occurrences(contentOnly, "<li>"), page.listItems) << report;
         for (const auto& fragment : page.fragments) EXPECT_NE(content.find(fragment), std::string::npos) << html;
+    }
+}
+
+// The text a reader shows for rendered HTML: the tags dropped, the entities the renderer writes decoded.
+std::string visibleText(const std::string& html) {
+    std::string text;
+    bool inTag = false;
+    for (char c : html) {
+        if (c == '<') inTag = true;
+        if (!inTag) text += c;
+        if (c == '>') inTag = false;
+    }
+    for (const auto& [entity, character] : std::vector<std::pair<std::string, std::string>>{
+             {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}}) {
+        for (auto at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1)) {
+            text.replace(at, entity.size(), character);
+        }
+    }
+    return text;
+}
+
+// Text that a reader would take for block markup once a line is put together from its runs, list marker, quote
+// prefix or indentation, and addresses, which GitHub's reading links by themselves: read by a plain CommonMark
+// reader and by GitHub's, every list item stays, no list, heading, quotation or code block appears that the page
+// does not have, and the text reads as on the page, addresses and their links without a backslash.
+TEST(SnapshotMarkdownReport, LineStartsAndAddressesReadAsOnThePageInBothReadings) {
+    constexpr const char* kPageURL = "http://127.0.0.1:8000/lemonde-1.html";
+    struct Page {
+        std::string name;
+        std::string body;
+        std::size_t listItems;              // in the content
+        std::vector<std::string> texts;     // as shown, in the content
+        std::vector<std::string> tags = {};  // block tags the page has: none other may appear in the content
+    };
+    const std::vector<Page> pages = {
+        {"numbers split from their full stop or parenthesis after a list marker",
+         "<ul><li><span>1</span>. Topic one</li><li><span>12</span>) Topic twelve</li>"
+         "<li><b>3</b>. Bold</li><li>4<span>.</span></li></ul>",
+         4, {"1. Topic one", "12) Topic twelve", "3. Bold", "4."}, {"<ul>"}},
+        {"marker characters after a list marker",
+         "<ul><li>- dash</li><li>+ plus</li><li># hash</li><li>&gt; greater</li><li>~<span>~~</span> tildes</li>"
+         "<li>1. plain</li></ul>",
+         6, {"- dash", "+ plus", "# hash", "> greater", "~~~ tildes", "1. plain"}, {"<ul>"}},
+        {"a number after a list marker that an item's paragraph takes", "<ul><li><p><span>2</span>. Para</p></li></ul>",
+         1, {"2. Para"}, {"<ul>", "<p>"}},
+        {"a number in a nested item's indentation and after a line break",
+         "<ul><li>Outer<ul><li><span>5</span>. Inner<br><span>6</span>. Next line</li></ul></li></ul>", 2,
+         {"5. Inner", "6. Next line"}, {"<ul>", "<p>"}},
+        {"a number after a quote prefix", "<blockquote><p><span>7</span>. Quoted</p></blockquote>", 0,
+         {"7. Quoted"}, {"<blockquote>", "<p>"}},
+        {"tildes split across runs", "<p><span>~</span>~~ fence</p><p>After</p>", 0, {"~~~ fence", "After"},
+         {"<p>"}},
+        {"addresses in text",
+         "<p>See https://x.example/lemonde-1.html now, or http://x.example/a_b*c*(d) and HTTPS://X.example/a-b.</p>"
+         "<p>(see www.example.com/a-b_c) and www.example.org/plain-path, "
+         "at http://127.0.0.1:8000/my page.html &amp; https://x.example/?q=a&amp;b=c</p>",
+         0,
+         {"See https://x.example/lemonde-1.html now, or http://x.example/a_b*c*(d) and HTTPS://X.example/a-b.",
+          "(see www.example.com/a-b_c) and www.example.org/plain-path, at http://127.0.0.1:8000/my page.html & "
+          "https://x.example/?q=a&b=c"},
+         {"<p>"}},
+        {"an address as a link's text and as an item's text",
+         "<ul><li><a href='https://z.example/'>https://x.example/a-b</a></li><li>www.example.com/x-y</li></ul>", 2,
+         {"https://x.example/a-b", "www.example.com/x-y"}, {"<ul>"}},
+    };
+    const std::vector<std::string> blockTags = {"<ol", "<ul>", "<h1>", "<h2>", "<blockquote>", "<pre>", "<p>"};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        const ResponseProvenance origin(ResponseProvenance::Origin::localFixture, kPageURL, kPageURL, kFetchedAt,
+                                        RequestProfile{"Local HTML file", "", {}}, std::nullopt, {}, {}, std::nullopt);
+        const auto report = markdown(SnapshotAnalyzer().analyze(SourceCapture::fromHTML(page.body), origin), false);
+        for (const bool githubLinks : {false, true}) {
+            SCOPED_TRACE(githubLinks ? "GitHub's reading" : "CommonMark");
+            const auto html = renderedByReader(report, githubLinks);
+            ASSERT_NE(html.find("<h2>Extracted content</h2>"), std::string::npos)
+                << "cmark-gfm must be installed (tools/debian-packages.txt)";
+            const auto sections = between(html, "<h2>Extracted content</h2>", "<h2>Schema.org vocabulary checks</h2>");
+            const auto content = sections.substr(
+                0, std::min(sections.find("<h2>Heading outline</h2>"), sections.find("<h2>Links</h2>")));
+            const auto shown = visibleText(content);
+            EXPECT_EQ(occurrences(content, "<li>"), page.listItems) << report;
+            for (const auto& text : page.texts) EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << html;
+            for (const auto& tag : blockTags) {
+                if (std::find(page.tags.begin(), page.tags.end(), tag) != page.tags.end()) continue;
+                EXPECT_EQ(content.substr(content.find("</h2>")).find(tag), std::string::npos) << tag << "\n" << html;
+            }
+            EXPECT_EQ(content.find('\\'), std::string::npos) << html;
+            for (const auto& href : hrefs(html)) EXPECT_EQ(href.find("%5C"), std::string::npos) << href;
+            // The page's own address, in the provenance lines.
+            const auto provenance = visibleText(between(html, "<h2>Provenance</h2>", "</ul>"));
+            EXPECT_NE(provenance.find("Final URL: " + std::string(kPageURL)), std::string::npos) << html;
+        }
     }
 }
 

@@ -149,6 +149,11 @@ TEST(SnapshotAnalyzer, RenderedDOMSample) {
         EXPECT_EQ(snapshot.coverageRow(capability).limitations,
                   (std::vector<std::string>{"Not established by a serialized WebKit DOM sample."}));
     }
+    // The sample was rendered from an address: no local document.
+    EXPECT_EQ(snapshot.coverageRow(Capability::robotsPolicy).state, State::unavailable);
+    EXPECT_EQ(snapshot.coverageRow(Capability::robotsPolicy).limitations,
+              (std::vector<std::string>{"No robots.txt retrieval accompanies a serialized WebKit DOM sample; "
+                                        "robots.txt is read with the original HTTP response."}));
     const auto& rendering = snapshot.coverage.back();
     EXPECT_EQ(rendering.capability, Capability::javascriptRendering);
     EXPECT_EQ(rendering.state, State::partial);

@@ -10,6 +10,8 @@
 #include "QuiverbedCore/Export/ExportedHeaders.h"
 #include "QuiverbedCore/JSON/JSONCoding.h"
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
+#include "QuiverbedCore/Net/SnapshotInspector.h"
+#include "QuiverbedCore/Review/PageReview.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
 namespace quiverbed {
@@ -763,6 +765,32 @@ TEST(EvidencePacket, ACaptureTakesTheResponseOfItsOriginal) {
                                         "Policy https://example.com/robots.txt, fetched 2025-01-31T09:15:01Z"}));
     // A page with a response of its own keeps it.
     EXPECT_EQ(FixPromptBuilder::makePacket(baseSnapshot(), {}, &original).httpStatus, 200);
+}
+
+// A capture of a page fetched over HTTP: its coverage tells of the original's robots.txt and response, never of a
+// local document, with or without the original at hand.
+TEST(EvidencePacket, ACaptureOfAnHTTPPageTellsOfItsOriginalsRobotsTxt) {
+    auto inspected =
+        SnapshotAnalyzer().analyze(SourceCapture::fromHTML("<title>t</title><h1>t</h1>"), httpProvenance());
+    SnapshotInspector::addCrawlPermissions(
+        inspected, RobotsRetrievalObservation{RobotsRetrieval::http(200, "User-agent: GPTBot\nDisallow: /", 0),
+                                              kRobotsFetchedAt});
+    const auto original = OriginalResponse::of(inspected);
+    const auto capture = SnapshotAnalyzer().analyze(
+        SourceCapture::fromHTML("<title>t</title><h1>t</h1>"),
+        ResponseProvenance(Origin::webKitDOM, "https://example.com/page", "https://example.com/page", kInspectedAt,
+                           RequestProfile{"WebKit DOM sample", "", {}}, std::nullopt, {}, {}, std::nullopt));
+
+    const auto issues = PageReview::issues(capture, original);
+    const auto packet = FixPromptBuilder::makePacket(capture, issues, &original);
+    EXPECT_NE(std::find(packet.coverageLimits.begin(), packet.coverageLimits.end(),
+                        FixPromptBuilder::coverageLine(inspected.coverageRow(Capability::robotsPolicy))),
+              packet.coverageLimits.end());
+    for (const auto& text : {FixPromptBuilder::prompt(capture, issues, &original),
+                             FixPromptBuilder::prompt(capture, PageReview::issues(capture))}) {
+        EXPECT_EQ(text.find("local document"), std::string::npos) << text;
+        EXPECT_NE(text.find("robotsPolicy: "), std::string::npos) << text;
+    }
 }
 
 // A page as the analyzer sees it: the examples point at the parsed nodes.

@@ -74,5 +74,50 @@ TEST(OriginalResponse, OnlyACaptureCarriesOneAndReadsItsHeaders) {
     EXPECT_EQ(&OriginalResponse::responseOf(original, &carried), &original.provenance);
 }
 
+// A capture is shown with its own records first and its original's after them, and with the original's robots.txt
+// and HTTP coverage: the capture observed neither.
+TEST(OriginalResponse, ACaptureIsShownWithItsOriginalsRecordsAndCoverage) {
+    const auto original = inspected(200, {{"X-Robots-Tag", "noindex"}}, "User-agent: GPTBot\nDisallow: /");
+    const auto carried = OriginalResponse::of(original);
+    ASSERT_EQ(carried.coverage.size(), 2u);
+    EXPECT_EQ(carried.coverage[0], original.coverageRow(Capability::robotsPolicy));
+    EXPECT_EQ(carried.coverage[1], original.coverageRow(Capability::observedHTTP));
+
+    auto shown = SnapshotAnalyzer().analyze(
+        SourceCapture::fromHTML("<title>t</title><meta name=robots content=nofollow><h1>t</h1>"),
+        provenance(Origin::webKitDOM, std::nullopt, {}));
+    const auto policy = OriginalResponse::policyOf(shown, &carried);
+    ASSERT_EQ(policy.size(), shown.policy.size() + carried.policy.size());
+    ASSERT_FALSE(shown.policy.empty()) << "the rendered page's own meta robots";
+    const auto own = static_cast<std::ptrdiff_t>(shown.policy.size());
+    EXPECT_EQ(std::vector(policy.begin(), policy.begin() + own), shown.policy);
+    EXPECT_EQ(std::vector(policy.begin() + own, policy.end()), carried.policy);
+    EXPECT_EQ(policy.back().profile, "GPTBot");
+    EXPECT_EQ(policy.back().conclusion, Conclusion::disallowed);
+
+    const auto coverage = OriginalResponse::coverageOf(shown, &carried);
+    ASSERT_EQ(coverage.size(), shown.coverage.size());
+    for (std::size_t i = 0; i < coverage.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto capability = shown.coverage[i].capability;
+        EXPECT_EQ(coverage[i].capability, capability);
+        const bool fromOriginal = capability == Capability::robotsPolicy || capability == Capability::observedHTTP;
+        EXPECT_EQ(coverage[i], fromOriginal ? original.coverageRow(capability) : shown.coverage[i]);
+    }
+    EXPECT_EQ(coverage[static_cast<std::size_t>(Capability::robotsPolicy)].state, Coverage::State::partial);
+
+    // Without an original, or for the original itself, the snapshot's own.
+    EXPECT_EQ(OriginalResponse::policyOf(shown, nullptr), shown.policy);
+    EXPECT_EQ(OriginalResponse::coverageOf(shown, nullptr), shown.coverage);
+    EXPECT_EQ(OriginalResponse::policyOf(original, &carried), original.policy);
+    EXPECT_EQ(OriginalResponse::coverageOf(original, &carried), original.coverage);
+    EXPECT_EQ(OriginalResponse::findingsOf(original, &carried), original.findings);
+
+    const auto failed = OriginalResponse::of(inspected(503, {}, ""));
+    const auto findings = OriginalResponse::findingsOf(shown, &failed);
+    ASSERT_EQ(findings.size(), shown.findings.size() + 1);
+    EXPECT_EQ(findings.back().code, "http.non-success");
+}
+
 }  // namespace OriginalResponseTests
 }  // namespace quiverbed

@@ -38,6 +38,12 @@ constexpr const char* kLimitations = "Limitations";
 constexpr const char* kNoFindings = "No findings from the implemented checks.";
 constexpr const char* kEvidence = "Evidence";
 constexpr const char* kParserDiagnostics = "Parser diagnostics (%lld)";
+// Where a capture's record comes from: the page as rendered, or the original response it carries.
+constexpr const char* kRenderedMetaRobotsSource = "The page as rendered (meta robots)";
+constexpr const char* kRenderedPageSource = "The page as rendered";
+constexpr const char* kOriginalHeaderSource = "The original HTTP response (X-Robots-Tag header)";
+constexpr const char* kOriginalRobotsSource = "robots.txt, read with the original HTTP response";
+constexpr const char* kOriginalResponseSource = "The original HTTP response";
 
 // Shown verbatim.
 constexpr const char* kResponse = "Response";
@@ -47,6 +53,7 @@ constexpr const char* kReviewFindings = "Review findings";
 constexpr const char* kInspectionCoverage = "Inspection coverage";
 constexpr const char* kNotObserved = "Not observed";
 constexpr const char* kMatchedRule = "Matched rule";
+constexpr const char* kSource = "Source";
 constexpr const char* kNoAdditionalLimitations = "No additional limitations recorded.";
 
 // In Capability's declaration order.
@@ -80,6 +87,19 @@ std::string originDescription(ResponseProvenance::Origin origin) {
 
 std::string statusText(const std::optional<std::int64_t>& status) {
     return status ? std::to_string(*status) : kNotObserved;
+}
+
+// A capture's own records come from the page as rendered, the rest from its original's response: each says which.
+// Any other snapshot has one source for all, and no row names it.
+std::optional<LabelValue> recordSource(bool carries, const char* source) {
+    if (!carries) return std::nullopt;
+    return LabelValue{kSource, L10n::string(source)};
+}
+
+const char* policySource(const PolicyEvidence& record, bool carried) {
+    if (!carried) return kRenderedMetaRobotsSource;
+    return record.dimension == PolicyEvidence::Dimension::robotsCrawlPermission ? kOriginalRobotsSource
+                                                                                : kOriginalHeaderSource;
 }
 
 }  // namespace
@@ -145,19 +165,23 @@ AccessMetadataCard metadataCard(const PageSnapshot& snapshot, const std::string&
     return card;
 }
 
-AccessPolicyCard policyCard(const PageSnapshot& snapshot, const std::string& findText) {
+AccessPolicyCard policyCard(const PageSnapshot& snapshot, const std::string& findText,
+                            const quiverbed::OriginalResponse* originalResponse) {
     AccessPolicyCard card;
     card.title = kCrawlAndIndexing;
     const FindText filter(findText);
     const std::string help = L10n::string(kInspectPolicy);
-    for (std::size_t i = 0; i < snapshot.policy.size(); ++i) {
-        const PolicyEvidence& record = snapshot.policy[i];
+    const bool carries = quiverbed::OriginalResponse::carriedBy(snapshot, originalResponse) != nullptr;
+    const auto records = quiverbed::OriginalResponse::policyOf(snapshot, originalResponse);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const PolicyEvidence& record = records[i];
         if (!filter.matches(record.explanation + " " + record.profile)) continue;
         AccessPolicyCard::Row row{i,
                                   policyDimensionTitle(record.dimension),
                                   capitalized(quiverbed::toString(record.conclusion)),
                                   record.explanation,
                                   record.profile,
+                                  recordSource(carries, policySource(record, i >= snapshot.policy.size())),
                                   std::nullopt,
                                   std::nullopt,
                                   help,
@@ -168,23 +192,28 @@ AccessPolicyCard policyCard(const PageSnapshot& snapshot, const std::string& fin
         }
         card.rows.push_back(std::move(row));
     }
-    if (snapshot.policy.empty()) card.emptyState = L10n::string(kNoPolicy);
+    if (records.empty()) card.emptyState = L10n::string(kNoPolicy);
     return card;
 }
 
-AccessFindingsCard findingsCard(const PageSnapshot& snapshot, const std::string& findText) {
+AccessFindingsCard findingsCard(const PageSnapshot& snapshot, const std::string& findText,
+                                const quiverbed::OriginalResponse* originalResponse) {
     AccessFindingsCard card;
     card.title = kReviewFindings;
-    if (snapshot.findings.empty()) card.emptyState = L10n::string(kNoFindings);
+    const bool carries = quiverbed::OriginalResponse::carriedBy(snapshot, originalResponse) != nullptr;
+    const auto findings = quiverbed::OriginalResponse::findingsOf(snapshot, originalResponse);
+    if (findings.empty()) card.emptyState = L10n::string(kNoFindings);
     const FindText filter(findText);
     const std::string evidence = L10n::string(kEvidence);
-    for (std::size_t i = 0; i < snapshot.findings.size(); ++i) {
-        const Finding& finding = snapshot.findings[i];
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        const Finding& finding = findings[i];
         if (!filter.matches(finding.explanation + " " + finding.code)) continue;
         AccessFindingsCard::Row row{i,
                                     capitalized(quiverbed::toString(finding.severity)),
                                     finding.code,
                                     finding.explanation,
+                                    recordSource(carries, i >= snapshot.findings.size() ? kOriginalResponseSource
+                                                                                     : kRenderedPageSource),
                                     std::nullopt,
                                     evidence,
                                     {ReaderSelection::Finding{static_cast<std::int64_t>(i)}}};
@@ -194,10 +223,10 @@ AccessFindingsCard findingsCard(const PageSnapshot& snapshot, const std::string&
     return card;
 }
 
-AccessCoverageCard coverageCard(const PageSnapshot& snapshot) {
+AccessCoverageCard coverageCard(const PageSnapshot& snapshot, const quiverbed::OriginalResponse* originalResponse) {
     AccessCoverageCard card;
     card.title = kInspectionCoverage;
-    for (const auto& coverage : snapshot.coverage) {
+    for (const auto& coverage : quiverbed::OriginalResponse::coverageOf(snapshot, originalResponse)) {
         card.rows.push_back({capabilityName(coverage.capability), coverageStateWord(coverage.state),
                              coverage.limitations.empty() ? kNoAdditionalLimitations
                                                           : joined(coverage.limitations, "\n\n")});
@@ -209,14 +238,15 @@ AccessCoverageCard coverageCard(const PageSnapshot& snapshot) {
 }
 
 AccessPaneContent AccessPaneContent::make(const PageSnapshot& snapshot, const PageSnapshot* original,
+                                          const quiverbed::OriginalResponse* originalResponse,
                                           const std::string& findText, const std::string& localeID) {
     return {L10n::string(kAccessTitle),
             L10n::string(kAccessDetail),
             responseCard(snapshot, original, localeID),
             metadataCard(snapshot, findText),
-            policyCard(snapshot, findText),
-            findingsCard(snapshot, findText),
-            coverageCard(snapshot)};
+            policyCard(snapshot, findText, originalResponse),
+            findingsCard(snapshot, findText, originalResponse),
+            coverageCard(snapshot, originalResponse)};
 }
 
 }  // namespace quiverleaf

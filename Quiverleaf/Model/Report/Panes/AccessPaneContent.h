@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "QuiverbedCore/Model/PageSnapshot.h"
+#include "QuiverbedCore/Review/OriginalResponse.h"
 #include "Quiverleaf/Model/Report/ReaderSelection.h"
 
 namespace quiverleaf {
@@ -71,11 +72,12 @@ struct AccessMetadataCard {
 
 struct AccessPolicyCard {
     struct Row {
-        std::size_t index;  // in the snapshot's policy
+        std::size_t index;  // in the snapshot's policy, then in the policy of the original response it carries
         std::string dimensionTitle;
         std::string conclusionBadge;
         std::string explanation;
         std::string profile;
+        std::optional<LabelValue> source;  // only for a capture: the rendered page, or its original's response
         std::optional<LabelValue> matchedRule;
         std::optional<DisclosureContent> limitations;  // one text, the limitations a blank line apart
         std::string inspectHelp;
@@ -93,10 +95,11 @@ struct AccessPolicyCard {
 
 struct AccessFindingsCard {
     struct Row {
-        std::size_t index;  // in the snapshot's findings
+        std::size_t index;  // in the snapshot's findings, then in those of the original response it carries
         std::string severityBadge;
         std::string code;
         std::string explanation;
+        std::optional<LabelValue> source;  // only for a capture: the rendered page, or its original's response
         std::optional<std::string> limitationsLine;
         std::string evidenceTitle;
         ReaderSelection evidenceAction;
@@ -136,10 +139,13 @@ struct AccessPaneContent {
     AccessFindingsCard findings;
     AccessCoverageCard coverage;
 
-    // original is the reader model's original HTTP snapshot, shown beside a rendered DOM sample; findText is the
-    // report's, as typed; an empty localeID stands for the user's locale (the date of the Inspected row).
+    // original is the reader model's original HTTP snapshot, shown beside a rendered DOM sample; originalResponse
+    // is what a capture carries of it (its response's directives, robots.txt records, findings and coverage), listed
+    // after the capture's own records with their source named; findText is the report's, as typed; an empty
+    // localeID stands for the user's locale (the date of the Inspected row).
     static AccessPaneContent make(const PageSnapshot& snapshot, const PageSnapshot* original,
-                                  const std::string& findText, const std::string& localeID = {});
+                                  const quiverbed::OriginalResponse* originalResponse, const std::string& findText,
+                                  const std::string& localeID = {});
 
     bool operator==(const AccessPaneContent&) const = default;
 };
@@ -147,9 +153,12 @@ struct AccessPaneContent {
 AccessResponseCard responseCard(const PageSnapshot& snapshot, const PageSnapshot* original,
                                 const std::string& localeID);
 AccessMetadataCard metadataCard(const PageSnapshot& snapshot, const std::string& findText);
-AccessPolicyCard policyCard(const PageSnapshot& snapshot, const std::string& findText);
-AccessFindingsCard findingsCard(const PageSnapshot& snapshot, const std::string& findText);
-AccessCoverageCard coverageCard(const PageSnapshot& snapshot);
+AccessPolicyCard policyCard(const PageSnapshot& snapshot, const std::string& findText,
+                            const quiverbed::OriginalResponse* originalResponse = nullptr);
+AccessFindingsCard findingsCard(const PageSnapshot& snapshot, const std::string& findText,
+                                const quiverbed::OriginalResponse* originalResponse = nullptr);
+AccessCoverageCard coverageCard(const PageSnapshot& snapshot,
+                                const quiverbed::OriginalResponse* originalResponse = nullptr);
 
 // The name a coverage row gives its capability, and the word for its state.
 std::string capabilityName(quiverbed::Capability capability);

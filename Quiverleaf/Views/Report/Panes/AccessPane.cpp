@@ -43,7 +43,7 @@ void AccessPane::expandAll() {
 
 void AccessPane::rebuild() {
     const auto& original = model_.originalSnapshot();
-    content_ = AccessPaneContent::make(*snapshot_, original.get(), model_.search());
+    content_ = AccessPaneContent::make(*snapshot_, original.get(), model_.originalResponse(), model_.search());
     inspectButtons_.clear();
     expanders_.clear();
     showOriginalButton_ = nullptr;
@@ -121,6 +121,7 @@ Gtk::Widget* AccessPane::policyCard(const AccessPolicyCard& card) {
         record->append(*header);
         record->append(*subheadline(row.explanation, true));
         record->append(*caption(row.profile, false));
+        if (row.source) record->append(*Gtk::make_managed<LabelValueRow>(row.source->label, row.source->value));
         if (row.matchedRule) {
             record->append(*Gtk::make_managed<LabelValueRow>(row.matchedRule->label, row.matchedRule->value));
         }
@@ -156,6 +157,7 @@ Gtk::Widget* AccessPane::findingsCard(const AccessFindingsCard& card) {
         })));
         finding->append(*header);
         finding->append(*ViewStyle::makeLabel(row.explanation, {.selectable = true}));
+        if (row.source) finding->append(*Gtk::make_managed<LabelValueRow>(row.source->label, row.source->value));
         if (row.limitationsLine) finding->append(*caption(*row.limitationsLine, false));
         view->append(*finding);
     }

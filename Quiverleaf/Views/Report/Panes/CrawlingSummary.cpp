@@ -40,13 +40,18 @@ Gtk::Widget* permissionCard(ReaderModel& model, const CrawlPermissionCard& card)
                                                          .selectable = true}));
     box->append(*ViewStyle::makeLabel(L10n::string(card.note),
                                       {.size = ViewStyle::pointSize(TextRole::caption), .secondary = true}));
+    if (!card.source.empty()) {
+        box->append(*ViewStyle::makeLabel(L10n::string(card.source),
+                                          {.size = ViewStyle::pointSize(TextRole::caption), .secondary = true}));
+    }
     return box;
 }
 }  // namespace
 
 CrawlingSummary::CrawlingSummary(ReaderModel& model, const quiverbed::PageSnapshot& snapshot,
                                  std::shared_ptr<Clipboard> clipboard, OpenExternally open)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, kPaneSpacing), content_(CrawlingSummaryContent::make(snapshot)) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL, kPaneSpacing),
+      content_(CrawlingSummaryContent::make(snapshot, model.originalResponse())) {
     ViewStyle::installStyles();
     set_halign(Gtk::Align::FILL);
     set_hexpand(true);

@@ -147,6 +147,21 @@ TEST(CaptureEvidence, ReadsTheResponseOfItsOriginal) {
               text("content-type: text/html; charset=utf-8", Style::monospacedCaption, true));
 }
 
+// The raw robots.txt lines of a carried record show while it is selected, by its index after the capture's own.
+TEST(CaptureEvidence, ShowsTheRawLinesOfACarriedRecord) {
+    const InspectedPage inspected;
+    PageSnapshot capture = inspected.snapshot;
+    capture.provenance.origin = quiverbed::ResponseProvenance::Origin::webKitDOM;
+    capture.policy.clear();
+    quiverbed::OriginalResponse original;
+    original.policy = inspected.snapshot.policy;
+    const auto reference = EvidenceReference::policyDocument(kRobotsURL, kRobotsFetchedAt);
+    EXPECT_EQ(evidenceRows(reference, capture, nullptr, ReaderSelection{ReaderSelection::Policy{0}}, &original),
+              policyDocumentRows({text("User-agent: *\nDisallow: /private", Style::monospacedCaption, true)}));
+    EXPECT_EQ(evidenceRows(reference, capture, nullptr, ReaderSelection{ReaderSelection::Policy{0}}),
+              policyDocumentRows());
+}
+
 TEST(DOMEvidence, ElementShowsItsAttributesInOrderAndItsMarkup) {
     const InspectedPage inspected;
     const auto& link = inspected.node(inspected.page.nodeID("go"));

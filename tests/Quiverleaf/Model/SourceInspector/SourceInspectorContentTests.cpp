@@ -118,6 +118,27 @@ TEST(SelectedEvidence, FixtureHasEveryKindOfItem) {
     EXPECT_GE(s.metadata.size(), 2u);
 }
 
+// A capture's policy records and findings go on with those of the original response it carries: an index past its
+// own names a carried record, as the Access section numbers them.
+TEST(SelectedEvidence, ACaptureFollowsItsOwnRecordsWithItsOriginals) {
+    SelectablePage page;
+    page.snapshot.provenance.origin = Origin::webKitDOM;
+    const auto robots = EvidenceReference::policyDocument("https://example.com/robots.txt", {});
+    quiverbed::OriginalResponse original;
+    original.policy.resize(2);
+    original.policy[1].evidence = {robots};
+    original.findings.resize(1);
+    original.findings[0].evidence = {EvidenceReference::document()};
+    const auto select = [&](Selection selection, const quiverbed::OriginalResponse* carried) {
+        return selectedEvidence(selection, page.snapshot, page.issues, carried);
+    };
+    EXPECT_EQ(select(Selection{Selection::Policy{0}}, &original), (References{kRedirect, kFirstHeader}));
+    EXPECT_EQ(select(Selection{Selection::Policy{2}}, &original), (References{robots}));
+    EXPECT_EQ(select(Selection{Selection::Policy{3}}, &original), References{});
+    EXPECT_EQ(select(Selection{Selection::Finding{1}}, &original), (References{EvidenceReference::document()}));
+    EXPECT_EQ(select(Selection{Selection::Policy{2}}, nullptr), References{});
+}
+
 struct CaptionCase {
     const char* name;
     Origin origin;

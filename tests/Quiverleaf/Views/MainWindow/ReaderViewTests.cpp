@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <vector>
 
 #include <gtkmm/settings.h>
+
+#include <gtkmm/expander.h>
 
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
 #include "QuiverbedCore/Review/PageReview.h"
@@ -201,6 +204,36 @@ TEST_F(ReaderViewTest, ACaptureKeepsWhatTheServerAnsweredAboutIndexingAndCrawlin
     }
     ASSERT_TRUE(waitUntilDrawn(*window));
     saveScreenshot(*window, "main-window-capture-of-noindex");
+
+    // The Access section shows the crawler verdicts of the original response, and its developer details the
+    // header's directives, each with its source.
+    window->model().selectPane(ReaderPane::access);
+    runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }, 10s);
+    Gtk::Expander* details = nullptr;
+    const std::function<void(Gtk::Widget&)> findDetails = [&](Gtk::Widget& widget) {
+        auto* expander = dynamic_cast<Gtk::Expander*>(&widget);
+        if (expander && expander->get_label_widget() &&
+            labelTexts(*expander->get_label_widget()).starts_with("Developer details")) {
+            details = expander;
+        }
+        for (auto* child = widget.get_first_child(); child && !details; child = child->get_next_sibling()) {
+            findDetails(*child);
+        }
+    };
+    findDetails(window->report());
+    ASSERT_NE(details, nullptr) << labelTexts(window->report());
+    details->set_expanded(true);
+    runMainLoopUntil([] { return false; }, 200ms);
+    const std::string access = labelTexts(*details->get_parent());
+    for (const char* text : {"GPTBot · training crawler", "Disallowed",
+                             "Read from robots.txt with the original HTTP response.",
+                             "The original HTTP response (X-Robots-Tag header)",
+                             "robots.txt, read with the original HTTP response"}) {
+        EXPECT_NE(access.find(text), std::string::npos) << text << "\n" << access;
+    }
+    EXPECT_EQ(access.find("local document"), std::string::npos) << access;
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    saveScreenshot(*window, "main-window-capture-access");
 }
 
 TEST_F(ReaderViewTest, TheAddressBarInvitesAWebsiteURLAndStaysAtMost640Wide) {

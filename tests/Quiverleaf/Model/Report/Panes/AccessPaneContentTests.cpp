@@ -55,7 +55,7 @@ TEST(AccessPaneContentTest, AnHTTPSnapshotShowsItsResponseRedirectsAndThePolicyO
     LocalHTTPServer server;
     const auto snapshot = testing::inspectRedirectedPage(server);
 
-    const auto content = AccessPaneContent::make(snapshot, nullptr, "", kLocale);
+    const auto content = AccessPaneContent::make(snapshot, nullptr, nullptr, "", kLocale);
 
     EXPECT_EQ(content.title, "Access & metadata");
     EXPECT_EQ(content.response.title, "Response");
@@ -94,10 +94,89 @@ TEST(AccessPaneContentTest, AnHTTPSnapshotShowsItsResponseRedirectsAndThePolicyO
     EXPECT_EQ(gptBot.limitations->label, "Limitations");
 }
 
+// With JavaScript on, the report shows a capture of the page: its own meta robots come from the page as rendered,
+// and the X-Robots-Tag directives, robots.txt records, findings and coverage of the original response it carries
+// follow, each naming its source, with indexes past the capture's own records.
+TEST(AccessPaneContentTest, ACaptureShowsTheCrawlerVerdictsOfItsOriginalResponseWithTheirSources) {
+    LocalHTTPServer server;
+    const auto original = testing::inspectRedirectedPage(server);
+    const auto carried = quiverbed::OriginalResponse::of(original);
+    AnalysedPage page("<!doctype html><title>Page</title><meta name=robots content=nofollow><p>Text</p>");
+    PageSnapshot capture = quiverbed::SnapshotAnalyzer().analyze(
+        page.snapshot.source,
+        ResponseProvenance(ResponseProvenance::Origin::webKitDOM, original.provenance.finalURL,
+                           original.provenance.finalURL, original.provenance.fetchedAt,
+                           quiverbed::RequestProfile{"WebKit DOM sample", "", {}}, std::nullopt, {}, {},
+                           std::nullopt));
+    ASSERT_EQ(capture.policy.size(), 3u);
+
+    const auto content = AccessPaneContent::make(capture, &original, &carried, "", kLocale);
+    const std::string rendered = "The page as rendered (meta robots)";
+    const std::string header = "The original HTTP response (X-Robots-Tag header)";
+    const std::string robots = "robots.txt, read with the original HTTP response";
+    std::vector<std::string> rows;
+    for (const auto& row : content.policy.rows) {
+        ASSERT_TRUE(row.source);
+        EXPECT_EQ(row.source->label, "Source");
+        rows.push_back(row.dimensionTitle + " / " + row.profile + " / " + row.conclusionBadge + " / " +
+                       row.source->value);
+        EXPECT_EQ(row.inspectAction, ReaderSelection{ReaderSelection::Policy{static_cast<std::int64_t>(row.index)}});
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "Indexing directives / Googlebot / Unknown / " + rendered,
+                        "Indexing directives / OAI-SearchBot / Unknown / " + rendered,
+                        "Indexing directives / GPTBot / Unknown / " + rendered,
+                        "Indexing directives / Googlebot / Disallowed / " + header,
+                        "Indexing directives / OAI-SearchBot / Unknown / " + header,
+                        "Indexing directives / GPTBot / Unknown / " + header,
+                        "robots.txt crawl permission / Googlebot / Allowed / " + robots,
+                        "robots.txt crawl permission / OAI-SearchBot / Allowed / " + robots,
+                        "robots.txt crawl permission / GPTBot / Disallowed / " + robots}));
+    EXPECT_EQ(content.policy.rows.back().index, 8u);
+    EXPECT_EQ(content.policy.rows.back().explanation, original.policy.back().explanation);
+    EXPECT_TRUE(content.policy.rows.back().matchedRule);
+
+    // Coverage of robots.txt and of the HTTP answer is the original's, never a local document's.
+    const auto robotsRow = std::find_if(content.coverage.rows.begin(), content.coverage.rows.end(),
+                                        [](const auto& row) { return row.capability == "robots.txt policy"; });
+    ASSERT_NE(robotsRow, content.coverage.rows.end());
+    EXPECT_EQ(robotsRow->state, "Partial");
+    EXPECT_EQ(robotsRow->detail, original.coverageRow(Capability::robotsPolicy).limitations.front());
+    for (const auto& row : content.coverage.rows) EXPECT_EQ(row.detail.find("local document"), std::string::npos);
+
+    // Without what the original carries, the capture shows its own records alone, and no row names a source; nor
+    // does a page with a response of its own.
+    const auto alone = AccessPaneContent::make(capture, &original, nullptr, "", kLocale);
+    ASSERT_EQ(alone.policy.rows.size(), 3u);
+    for (const auto& row : alone.policy.rows) EXPECT_FALSE(row.source);
+    const auto http = AccessPaneContent::make(original, nullptr, &carried, "", kLocale);
+    ASSERT_EQ(http.policy.rows.size(), original.policy.size());
+    for (const auto& row : http.policy.rows) EXPECT_FALSE(row.source);
+}
+
+// A failed original answer is one of a capture's findings, after the capture's own.
+TEST(AccessPaneContentTest, ACaptureListsTheFindingsOfItsOriginalResponse) {
+    AnalysedPage page("<!doctype html><p>No title</p>");
+    PageSnapshot capture = page.snapshot;
+    capture.provenance.origin = ResponseProvenance::Origin::webKitDOM;
+    PageSnapshot original = page.snapshot;
+    original.provenance.status = 503;
+    const auto carried = quiverbed::OriginalResponse::of(original);
+    ASSERT_EQ(capture.findings.size(), 1u);
+
+    const auto findings = findingsCard(capture, "", &carried);
+    ASSERT_EQ(findings.rows.size(), 2u);
+    EXPECT_EQ(findings.rows[0].source, (LabelValue{"Source", "The page as rendered"}));
+    EXPECT_EQ(findings.rows[1].code, "http.non-success");
+    EXPECT_EQ(findings.rows[1].source, (LabelValue{"Source", "The original HTTP response"}));
+    EXPECT_EQ(findings.rows[1].evidenceAction, ReaderSelection{ReaderSelection::Finding{1}});
+    EXPECT_FALSE(findingsCard(capture, "").rows.at(0).source);
+}
+
 TEST(AccessPaneContentTest, ALocalFileHasNoNetworkEvidence) {
     AnalysedPage page("<!doctype html><title>Local</title><p>Text</p>");
 
-    const auto content = AccessPaneContent::make(page.snapshot, nullptr, "", kLocale);
+    const auto content = AccessPaneContent::make(page.snapshot, nullptr, nullptr, "", kLocale);
 
     EXPECT_EQ(lines(content.response),
               (std::vector<std::string>{
@@ -160,10 +239,11 @@ TEST(AccessPaneContentTest, ACapturedDOMSampleShowsHowItWasRenderedBesideTheOrig
         {"without the original", nullptr, joined({rendering, rest})},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(lines(AccessPaneContent::make(sample, c.original, "", kLocale).response), c.expected) << c.name;
+        EXPECT_EQ(lines(AccessPaneContent::make(sample, c.original, nullptr, "", kLocale).response), c.expected)
+            << c.name;
     }
     // The original group hangs on the rendering observation, whatever the origin says.
-    EXPECT_EQ(lines(AccessPaneContent::make(page.snapshot, &original, "", kLocale).response).size(), 7u);
+    EXPECT_EQ(lines(AccessPaneContent::make(page.snapshot, &original, nullptr, "", kLocale).response).size(), 7u);
 }
 
 // A snapshot with hand-made records, so each row's texts are known.
@@ -211,7 +291,7 @@ PageSnapshot recordsSnapshot() {
 }
 
 TEST(AccessPaneContentTest, PolicyFindingAndCoverageRowsShowTheirRecords) {
-    const auto content = AccessPaneContent::make(recordsSnapshot(), nullptr, "", kLocale);
+    const auto content = AccessPaneContent::make(recordsSnapshot(), nullptr, nullptr, "", kLocale);
 
     ASSERT_EQ(content.policy.rows.size(), 2u);
     const auto& allowed = content.policy.rows[0];
@@ -329,9 +409,9 @@ TEST(AccessPaneContentTest, TheFindTextKeepsRowsUnderTheirSnapshotIndexes) {
         {"absent everywhere", {}, {}, {}},
     };
     const PageSnapshot snapshot = recordsSnapshot();
-    const auto unfiltered = AccessPaneContent::make(snapshot, nullptr, "", kLocale);
+    const auto unfiltered = AccessPaneContent::make(snapshot, nullptr, nullptr, "", kLocale);
     for (const auto& c : cases) {
-        const auto content = AccessPaneContent::make(snapshot, nullptr, c.findText, kLocale);
+        const auto content = AccessPaneContent::make(snapshot, nullptr, nullptr, c.findText, kLocale);
         EXPECT_EQ(metadataIndexes(content.metadata), c.metadata) << "'" << c.findText << "'";
         EXPECT_EQ(policyIndexes(content.policy), c.policy) << "'" << c.findText << "'";
         EXPECT_EQ(findingIndexes(content.findings), c.findings) << "'" << c.findText << "'";
@@ -344,7 +424,7 @@ TEST(AccessPaneContentTest, TheFindTextKeepsRowsUnderTheirSnapshotIndexes) {
 
 TEST(AccessPaneContentTest, EmptyArraysShowTheirEmptyStateLines) {
     PageSnapshot snapshot;
-    const auto content = AccessPaneContent::make(snapshot, nullptr, "anything", kLocale);
+    const auto content = AccessPaneContent::make(snapshot, nullptr, nullptr, "anything", kLocale);
     EXPECT_EQ(content.metadata.title, "Page metadata");
     EXPECT_EQ(content.metadata.emptyState, "No metadata extracted");
     EXPECT_EQ(content.policy.title, "Crawl & indexing evidence");

@@ -44,6 +44,28 @@ TEST(CrawlingSummaryContent, OneCardPerRobotsRecordWithItsIndexInThePolicyList) 
               }));
 }
 
+// With JavaScript on the report shows a capture, which has no robots.txt records of its own: its cards are those of
+// the original response it carries, after the capture's own records, and say where they were read.
+TEST(CrawlingSummaryContent, ACaptureShowsTheRobotsRecordsOfItsOriginalResponse) {
+    auto capture = testing::snapshotAt("https://example.com/", Origin::webKitDOM);
+    capture.policy = {record(Dimension::indexingDirective, "Googlebot"),
+                      record(Dimension::indexingDirective, "GPTBot")};
+    quiverbed::OriginalResponse original;
+    original.policy = {record(Dimension::indexingDirective, "Googlebot", Conclusion::disallowed),
+                       record(Dimension::robotsCrawlPermission, "Googlebot", Conclusion::allowed),
+                       record(Dimension::robotsCrawlPermission, "GPTBot", Conclusion::disallowed)};
+    const std::string source = "Read from robots.txt with the original HTTP response.";
+    EXPECT_EQ(CrawlingSummaryContent::make(capture, &original).cards,
+              (std::vector<CrawlPermissionCard>{
+                  {3, "Googlebot · web search", "Allowed", "Explained for Googlebot", kLocalNote, source},
+                  {4, "GPTBot · training crawler", "Disallowed", "Explained for GPTBot", kTrainingNote, source},
+              }));
+    EXPECT_TRUE(CrawlingSummaryContent::make(capture).cards.empty());
+    // A page with a response of its own shows its own records only.
+    auto page = testing::snapshotAt("https://example.com/", Origin::http);
+    EXPECT_TRUE(CrawlingSummaryContent::make(page, &original).cards.empty());
+}
+
 TEST(CrawlingSummaryContent, TitlesCompareTheProfileExactly) {
     struct Case {
         std::string profile;
