@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -28,6 +29,9 @@ class LocalTLSServer {
 public:
     LocalTLSServer(std::uint16_t backendPort, const std::string& certificateFile, const std::string& keyFile)
         : backendPort_(backendPort) {
+        // OpenSSL writes with write(), not send(MSG_NOSIGNAL): a client that hangs up mid-answer (a cancelled
+        // request) would otherwise end the whole test process with SIGPIPE instead of failing the write.
+        ::signal(SIGPIPE, SIG_IGN);
         context_ = SSL_CTX_new(TLS_server_method());
         if (!context_ || SSL_CTX_use_certificate_chain_file(context_, certificateFile.c_str()) != 1 ||
             SSL_CTX_use_PrivateKey_file(context_, keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
