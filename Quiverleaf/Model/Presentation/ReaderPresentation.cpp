@@ -237,21 +237,6 @@ void ReaderPresentationIndex::pairListItemsWithTheirText(const PageSnapshot& sna
 
 namespace ReaderPresentation {
 
-IDMap navigationItemIDs(const ParsedDocument* document) {
-    if (!document) return {};
-    // The index computes the same map in its pass over the nodes; an empty snapshot adds nothing to it.
-    return ReaderPresentationIndex(PageSnapshot(), document).navigationItemIDs;
-}
-
-bool isNavigationBlock(const ContentBlock& block, const ParsedDocument* document) {
-    if (isNavLandmark(block)) return true;
-    auto dom = domReference(block.evidence);
-    if (!document || !dom) return false;
-    return DocumentNodes(*document).selfOrAncestor(
-        document->positions.position(dom->nodeID),
-        [](const ParsedNode& node) { return isNavigationNode(node, roleTokens(node)); });
-}
-
 std::string listMarker(const ContentBlock& item, const PageSnapshot& snapshot) {
     if (!isListItem(item) || !item.parentID) return std::string(kBullet);
     auto parent = std::find_if(snapshot.blocks.begin(), snapshot.blocks.end(),

@@ -171,12 +171,7 @@ private:
 
 namespace ReaderPresentation {
 
-// --- Navigation items, navigation blocks and list markers, one question at a time ----------------------------
-
-// Node id to the id of its innermost enclosing navigation item; empty without a document.
-IDMap navigationItemIDs(const ParsedDocument* document);
-
-bool isNavigationBlock(const ContentBlock& block, const ParsedDocument* document);
+// --- List markers, one question at a time ---------------------------------------------------------------------
 
 // "•", or the item's number and "." inside an ordered list.
 std::string listMarker(const ContentBlock& item, const PageSnapshot& snapshot);

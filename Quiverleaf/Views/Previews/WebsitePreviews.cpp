@@ -111,11 +111,6 @@ WebsitePreviews::WebsitePreviews(ImageViewer& viewer, PageSnapshot snapshot,
     rebuild();
 }
 
-void WebsitePreviews::setPreparedMetadata(std::optional<PagePresentationMetadata> metadata) {
-    preparedMetadata_ = std::move(metadata);
-    rebuild();
-}
-
 void WebsitePreviews::setColorScheme(std::optional<ColorScheme> scheme) {
     colorScheme_ = scheme;
     rebuild();

@@ -64,7 +64,8 @@ CrawlingSummary::CrawlingSummary(ReaderModel& model, const quiverbed::PageSnapsh
     append(developerDetails_);
 
     const auto group = ExternalToolGroups::agentReadiness();
-    append(*Gtk::make_managed<ExternalToolLinks>(snapshot, group.tools, group.title, std::move(clipboard),
+    append(*Gtk::make_managed<ExternalToolLinks>(snapshot, group.tools, group.title,
+                                                 clipboard ? std::move(clipboard) : model.clipboard(),
                                                  std::move(open)));
     append(*ViewStyle::makeLabel(L10n::string(content_.caveat),
                                  {.size = ViewStyle::pointSize(TextRole::caption), .secondary = true}));
