@@ -1,4 +1,5 @@
 #include "Quiverleaf/App/QuiverleafApp.h"
+#include "Quiverleaf/App/AllocatorPolicy.h"
 
 #include <algorithm>
 #include <thread>
@@ -54,7 +55,8 @@ void QuiverleafApp::on_startup() {
     inspectionWorker_ = std::move(workers.inspections);
 
     scheduler_ = std::make_shared<MainLoopScheduler>();
-    mainWindows_ = std::make_unique<MainWindows>(*this);
+    // The allocator would keep most of what a window held for reuse that may never come.
+    mainWindows_ = std::make_unique<MainWindows>(*this, returnFreedMemory);
     installApplicationIcon(bundledIconFolder());
     setWindowFactory(kHelpWindow, [](QuiverleafApp&) { return makeHelpWindow(); });
     setWindowFactory(kAboutWindow, [](QuiverleafApp&) { return makeAboutWindow(); });
