@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Model/Localization/InterfaceFormat.h"
 #include "Quiverleaf/Model/Report/ReportScrollDistance.h"
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
@@ -36,12 +37,7 @@ constexpr const char* kRowActionName = "secondary";
 constexpr const char* kRowPositionFormat = "Row %lld of %lld";
 
 std::string rowPositionText(std::size_t position, std::size_t count) {
-    auto text = L10n::string(kRowPositionFormat);
-    for (const auto number : {position, count}) {
-        const auto slot = text.find("%lld");
-        if (slot != std::string::npos) text.replace(slot, 4, std::to_string(number));
-    }
-    return text;
+    return localizedFormat(kRowPositionFormat, {position, count});
 }
 
 // The controls of a row as Tab meets them, secondary ones included.
