@@ -14,6 +14,7 @@
 #include "Quiverleaf/Platform/SystemLanguages.h"
 #include "Quiverleaf/Platform/WindowServices.h"
 #include "Quiverleaf/Views/Windows/InformationWindows.h"
+#include "Quiverleaf/Views/Foundation/StyleSheet.h"
 #include "Quiverleaf/Views/MainWindow/MainWindows.h"
 #include "Quiverleaf/Views/MainWindow/ReaderMenuBar.h"
 #include "Quiverleaf/Views/MainWindow/ReaderView.h"
@@ -50,6 +51,7 @@ AppLanguageSettings& QuiverleafApp::language() {
 void QuiverleafApp::on_startup() {
     Gtk::Application::on_startup();
     installTextLookup(KeyFileSettingsStore::shared(), applicationBundle());
+    installStyleSheet();
     auto workers = ApplicationWorkers::make();
     worker_ = std::move(workers.compute);
     inspectionWorker_ = std::move(workers.inspections);

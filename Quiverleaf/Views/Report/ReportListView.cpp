@@ -29,8 +29,6 @@ namespace {
 
 constexpr const char* kAccessibleLabel = "Website report";
 constexpr const char* kRowStyleClass = "report-list-row";
-// 4.9:1 on white, 3.4:1 on the dark theme's rows.
-constexpr const char* kFocusOutlineColour = "#1c71d8";
 constexpr const char* kRowActionsGroup = "report-row";
 constexpr const char* kRowActionName = "secondary";
 
@@ -62,19 +60,6 @@ constexpr int kNaturalWidth = 480;
 constexpr int kNaturalHeight = 400;
 // Clamping at the end of the list may realise rows whose real heights move the end again; a few passes settle it.
 constexpr int kMaximumLayoutPasses = 8;
-
-void installRowStyle() {
-    static bool installed = false;
-    if (installed) return;
-    auto display = Gdk::Display::get_default();
-    if (!display) return;
-    installed = true;
-    auto provider = Gtk::CssProvider::create();
-    // The accent itself rather than the theme's translucent ring: a focus outline needs 3:1 against the row.
-    provider->load_from_data(std::string(".") + kRowStyleClass + " :focus-visible { outline-color: " +
-                             kFocusOutlineColour + "; }");
-    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
 
 } // namespace
 
@@ -170,7 +155,6 @@ ReportListView::ReportListView()
     set_focusable(true);
     set_overflow(Gtk::Overflow::HIDDEN);
     add_css_class("view");
-    installRowStyle();
     scrollbar_.set_parent(*this);
 
     adjustment_->signal_value_changed().connect([this] {

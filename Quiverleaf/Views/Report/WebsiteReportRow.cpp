@@ -234,7 +234,6 @@ void ReportLinkGroupRow::bind(const LinkGroup& group) {
 
 WebsiteReportRow::WebsiteReportRow(const ReaderReportRow& row, const ReportRowContext& context)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), kind_(kind(row)) {
-    ViewStyle::installStyles();
     add_css_class("quiverleaf-report-row");
     set_hexpand(true);
 

@@ -47,7 +47,6 @@ Gtk::Widget* permissionCard(ReaderModel& model, const CrawlPermissionCard& card)
 CrawlingSummary::CrawlingSummary(ReaderModel& model, const quiverbed::PageSnapshot& snapshot,
                                  std::shared_ptr<Clipboard> clipboard, OpenExternally open)
     : Gtk::Box(Gtk::Orientation::VERTICAL, kPaneSpacing), content_(CrawlingSummaryContent::make(snapshot)) {
-    ViewStyle::installStyles();
     set_halign(Gtk::Align::FILL);
     set_hexpand(true);
     append(*Gtk::make_managed<PaneHeader>(L10n::string(kCrawlingTitle), L10n::string(kCrawlingDetail)));

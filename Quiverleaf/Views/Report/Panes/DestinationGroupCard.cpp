@@ -25,7 +25,6 @@ using ViewStyle::TextRole;
 DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
                                            const std::vector<const quiverbed::LinkOccurrence*>& group)
     : Gtk::Box(Gtk::Orientation::VERTICAL, kDestinationRowSpacing), content_(LinkGroupContent::make(group)) {
-    ViewStyle::installStyles();
     set_halign(Gtk::Align::FILL);
     set_hexpand(true);
     const double caption = ViewStyle::pointSize(TextRole::caption);

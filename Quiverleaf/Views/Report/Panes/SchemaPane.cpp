@@ -101,7 +101,6 @@ SchemaPane::SchemaPane(ReaderModel& model, std::shared_ptr<const PageSnapshot> s
           [this](std::size_t entity) {
               return entity < estimatedHeights_.size() ? estimatedHeights_[entity] : 0.0;
           }) {
-    ViewStyle::installStyles();
     if (disclosures) expansions_.rememberIn(*disclosures, "schema");
     reportChanged_ = model_.signal(ReaderModel::Group::report).connect([this] { rebuild(); });
     searchChanged_ = model_.signal(ReaderModel::Group::search).connect([this] { filterEntities(); });
