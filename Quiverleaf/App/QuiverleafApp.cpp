@@ -17,7 +17,7 @@
 #include "Quiverleaf/Views/Foundation/StyleSheet.h"
 #include "Quiverleaf/Views/MainWindow/MainWindows.h"
 #include "Quiverleaf/Views/MainWindow/ReaderMenuBar.h"
-#include "Quiverleaf/Views/MainWindow/ReaderView.h"
+#include "Quiverleaf/Views/MainWindow/MainWindow.h"
 #include "Quiverleaf/Views/Windows/SettingsWindow.h"
 
 namespace quiverleaf {

@@ -9,7 +9,7 @@
 
 #include <gtkmm/application.h>
 
-#include "Quiverleaf/Views/MainWindow/ReaderView.h"
+#include "Quiverleaf/Views/MainWindow/MainWindow.h"
 
 namespace quiverleaf {
 
