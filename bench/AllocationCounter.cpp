@@ -8,12 +8,12 @@
 #include <new>
 #include <string>
 
-#include "QuiverbedCore/System/AllocatorPolicy.h"
+#include "Quiverleaf/App/AllocatorPolicy.h"
 
 namespace {
 
 // The benches run with the allocator policy the application sets at start-up.
-const bool allocatorPolicySet = (quiverbed::keepFreedMemoryForReuse(), true);
+const bool allocatorPolicySet = (quiverleaf::keepFreedMemoryForReuse(), true);
 
 std::atomic<bool> counting{false};
 std::atomic<std::ptrdiff_t> heldBytes{0};

@@ -1,4 +1,5 @@
 #include "Quiverleaf/App/QuiverleafApp.h"
+#include "Quiverleaf/App/AllocatorPolicy.h"
 
 #include <algorithm>
 #include <thread>
@@ -14,9 +15,10 @@
 #include "Quiverleaf/Platform/SystemLanguages.h"
 #include "Quiverleaf/Platform/WindowServices.h"
 #include "Quiverleaf/Views/Windows/InformationWindows.h"
+#include "Quiverleaf/Views/Foundation/StyleSheet.h"
 #include "Quiverleaf/Views/MainWindow/MainWindows.h"
 #include "Quiverleaf/Views/MainWindow/ReaderMenuBar.h"
-#include "Quiverleaf/Views/MainWindow/ReaderView.h"
+#include "Quiverleaf/Views/MainWindow/MainWindow.h"
 #include "Quiverleaf/Views/Windows/SettingsWindow.h"
 
 namespace quiverleaf {
@@ -51,12 +53,14 @@ AppLanguageSettings& QuiverleafApp::language() {
 void QuiverleafApp::on_startup() {
     Gtk::Application::on_startup();
     installTextLookup(KeyFileSettingsStore::shared(), applicationBundle());
+    installStyleSheet();
     auto workers = ApplicationWorkers::make();
     worker_ = std::move(workers.compute);
     inspectionWorker_ = std::move(workers.inspections);
 
     scheduler_ = std::make_shared<MainLoopScheduler>();
-    mainWindows_ = std::make_unique<MainWindows>(*this);
+    // The allocator would keep most of what a window held for reuse that may never come.
+    mainWindows_ = std::make_unique<MainWindows>(*this, returnFreedMemory);
     installApplicationIcon(bundledIconFolder());
     setWindowFactory(kHelpWindow, [](QuiverleafApp&) { return makeHelpWindow(); });
     setWindowFactory(kAboutWindow, [](QuiverleafApp&) { return makeAboutWindow(); });

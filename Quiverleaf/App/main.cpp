@@ -1,9 +1,9 @@
+#include "Quiverleaf/App/AllocatorPolicy.h"
 #include "Quiverleaf/App/QuiverleafApp.h"
-#include "QuiverbedCore/System/AllocatorPolicy.h"
 #include "Quiverleaf/Platform/MainLoopHeartbeat.h"
 
 int main(int argc, char* argv[]) {
-    quiverbed::keepFreedMemoryForReuse();
+    quiverleaf::keepFreedMemoryForReuse();
     quiverleaf::MainLoopHeartbeat::startFromEnvironment();
     return quiverleaf::QuiverleafApp::create()->run(argc, argv);
 }

@@ -12,7 +12,7 @@
 #include "Quiverleaf/Model/Foundation/BackgroundWorker.h"
 #include "Quiverleaf/Model/Reader/Bookmarks.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
-#include "Quiverleaf/Views/MainWindow/ReaderView.h"
+#include "Quiverleaf/Views/MainWindow/MainWindow.h"
 #include "Support/LocalHTTPServer.h"
 #include "SyntheticPages.h"
 

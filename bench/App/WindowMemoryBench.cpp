@@ -21,7 +21,7 @@
 #include "Quiverleaf/Model/Reader/Bookmarks.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Views/MainWindow/MainWindows.h"
-#include "QuiverbedCore/System/AllocatorPolicy.h"
+#include "Quiverleaf/App/AllocatorPolicy.h"
 #include "Support/LocalHTTPServer.h"
 #include "SyntheticPages.h"
 
@@ -35,7 +35,7 @@ constexpr int kPagesPerRound = 5;
 
 // Set before GTK starts its threads, as the program's main does: the allocator fixes its number of heaps when a
 // second thread first allocates.
-const bool allocatorPolicySet = (quiverbed::keepFreedMemoryForReuse(), true);
+const bool allocatorPolicySet = (quiverleaf::keepFreedMemoryForReuse(), true);
 
 long statusField(const std::string& name) {
     std::ifstream status("/proc/self/status");
@@ -122,7 +122,7 @@ void BM_WindowRounds(benchmark::State& state) {
     const auto workers = ApplicationWorkers::make();
 
     for (auto _ : state) {
-        auto windows = std::make_unique<MainWindows>(*application);
+        auto windows = std::make_unique<MainWindows>(*application, returnFreedMemory);
         std::printf("before      heap %7.1f MiB  held %7.1f MiB  resident %7.1f MiB  threads %3ld  heaps %2d\n",
                     heapInUseMiB(), heapHeldMiB(), residentMiB(), threadCount(), heapCount());
         double firstResident = 0;

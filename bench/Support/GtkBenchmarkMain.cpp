@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
 
+#include "Quiverleaf/Views/Foundation/StyleSheet.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +19,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Gtk::init_gtkmm_internals();
+    quiverleaf::installStyleSheet();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -127,6 +127,11 @@ int InspectionWorker::threadCount() const {
     return static_cast<int>(state_->threads.size());
 }
 
+int InspectionWorker::idleThreadCount() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->idle;
+}
+
 int InspectionWorker::mostRunningAtOnce() const {
     std::lock_guard lock(state_->mutex);
     return state_->mostRunning;

@@ -29,6 +29,8 @@ public:
 
     // What tests and benchmarks look at.
     int threadCount() const;
+    // Threads waiting for a job, or about to: one handed in now counts on them.
+    int idleThreadCount() const;
     int mostRunningAtOnce() const;
 
 private:

@@ -61,8 +61,8 @@ std::optional<std::size_t> preferredLocalization(const std::string& candidate,
 
 // The catalog's translation of key for one localization; nothing when the folder or its catalog is missing.
 std::optional<std::string> translationIn(const LocalizationBundle& bundle, std::string_view localization,
-                                         const std::string& key) {
-    auto text = MessageCatalog::translationFromFile(bundle.catalogFile(localization), key);
+                                         const std::string& key, std::optional<std::uint64_t> count) {
+    auto text = MessageCatalog::translationFromFile(bundle.catalogFile(localization), key, count);
     if (text && *text != key) return text;
     return std::nullopt;
 }
@@ -140,27 +140,27 @@ void setEnvironment(std::optional<Environment> environment) {
     installedEnvironment = environment ? std::make_shared<const Environment>(std::move(*environment)) : nullptr;
 }
 
-std::string string(const std::string& key) {
+std::string string(const std::string& key, std::optional<std::uint64_t> count) {
     const auto environment = currentEnvironment();
     if (!environment) return key;
     const std::string selection = environment->defaults
                                       ? environment->defaults->string(kInterfaceLanguageKey).value_or(std::string(kAutomaticLanguage))
                                       : std::string(kAutomaticLanguage);
     const auto preferred = environment->preferredLanguages ? environment->preferredLanguages() : std::vector<std::string>{};
-    return string(key, selection, environment->bundle, preferred);
+    return string(key, selection, environment->bundle, preferred, count);
 }
 
 std::string string(const std::string& key, std::string_view selection, const LocalizationBundle& bundle,
-                   const std::vector<std::string>& preferredLanguages) {
+                   const std::vector<std::string>& preferredLanguages, std::optional<std::uint64_t> count) {
     const auto available = AppLanguageSettings::availableLocalizations(bundle);
     const auto candidates = selection == kAutomaticLanguage ? preferredLanguages : std::vector{std::string(selection)};
     const auto matched = matchingLocalizations(candidates, available);
     for (const auto& localization : matched) {
-        if (auto text = translationIn(bundle, localization, key)) return *text;
+        if (auto text = translationIn(bundle, localization, key, count)) return *text;
     }
     // English was tried already when it matched.
     if (std::find(matched.begin(), matched.end(), kEnglish) != matched.end()) return key;
-    return translationIn(bundle, kEnglish, key).value_or(key);
+    return translationIn(bundle, kEnglish, key, count).value_or(key);
 }
 
 std::vector<std::string> matchingLocalizations(const std::vector<std::string>& candidates,

@@ -4,6 +4,7 @@
 
 #include <sigc++/signal.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -76,12 +77,13 @@ struct Environment {
 void setEnvironment(std::optional<Environment> environment);
 
 // The text for key in the chosen interface language, else English, else the key itself. Without an installed
-// environment the key comes back as it is.
-std::string string(const std::string& key);
+// environment the key comes back as it is. With a count, the plural form the language gives that number.
+std::string string(const std::string& key, std::optional<std::uint64_t> count = std::nullopt);
 
 // The same lookup with every input given.
 std::string string(const std::string& key, std::string_view selection, const LocalizationBundle& bundle,
-                   const std::vector<std::string>& preferredLanguages);
+                   const std::vector<std::string>& preferredLanguages,
+                   std::optional<std::uint64_t> count = std::nullopt);
 
 // The localizations that serve the candidate languages, in the order they are found, spelled as available.
 std::vector<std::string> matchingLocalizations(const std::vector<std::string>& candidates,

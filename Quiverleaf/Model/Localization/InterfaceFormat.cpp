@@ -55,8 +55,19 @@ std::string fillPlaceholders(std::string_view format, const std::vector<std::str
     return out;
 }
 
-std::string localizedFormat(const std::string& key, const std::vector<std::string>& arguments) {
-    return fillPlaceholders(L10n::string(key), arguments);
+std::string localizedFormat(const std::string& key, const std::vector<FormatArgument>& arguments) {
+    std::optional<std::uint64_t> count;
+    std::vector<std::string> texts;
+    texts.reserve(arguments.size());
+    for (const auto& argument : arguments) {
+        // A negative count takes the form of its magnitude, as the rules are written for n >= 0.
+        if (!count && argument.number) {
+            count = argument.number < 0 ? 0 - static_cast<std::uint64_t>(*argument.number)
+                                        : static_cast<std::uint64_t>(*argument.number);
+        }
+        texts.push_back(argument.text);
+    }
+    return fillPlaceholders(L10n::string(key, count), texts);
 }
 
 std::string integerArgument(std::int64_t value) {

@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "Quiverleaf/Model/Localization/PluralRule.h"
+
 namespace quiverleaf::MessageCatalog {
 
 namespace {
@@ -30,7 +32,12 @@ public:
     }
 
     std::uint32_t count() const { return count_; }
-    std::optional<std::string_view> original(std::uint32_t index) const { return entry(originals_, index); }
+    std::optional<std::string_view> original(std::uint32_t index) const {
+        auto text = entry(originals_, index);
+        if (text) text = text->substr(0, text->find('\0'));
+        return text;
+    }
+    // Every form of the translation, NUL between them.
     std::optional<std::string_view> translated(std::uint32_t index) const { return entry(translations_, index); }
 
 private:
@@ -42,14 +49,13 @@ private:
 
     bool fits(std::uint64_t offset, std::uint64_t length) const { return offset <= bytes_.size() && length <= bytes_.size() - offset; }
 
-    // A table entry is a length and an offset; the string ends at its first NUL (plural forms follow it).
+    // A table entry is a length and an offset; plural forms follow the first after a NUL each.
     std::optional<std::string_view> entry(std::uint32_t table, std::uint32_t index) const {
         const std::uint64_t at = table + std::uint64_t{index} * 8;
         const std::uint32_t length = word(at);
         const std::uint32_t offset = word(at + 4);
         if (!fits(offset, length)) return std::nullopt;
-        const std::string_view text = bytes_.substr(offset, length);
-        return text.substr(0, text.find('\0'));
+        return bytes_.substr(offset, length);
     }
 
     std::string_view bytes_;
@@ -59,9 +65,29 @@ private:
     std::uint32_t translations_ = 0;
 };
 
+// The form the header's plural rule picks for count: the only one of an entry without plural forms, the first
+// when there is no rule it can read, none when the entry lacks the form picked.
+std::string_view pluralForm(const CatalogReader& reader, std::string_view forms, std::uint64_t count) {
+    if (forms.find('\0') == std::string_view::npos) return forms;
+    std::optional<std::uint64_t> index;
+    const auto header = reader.count() > 0 ? reader.original(0) : std::nullopt;
+    if (header && header->empty()) {
+        if (const auto headerText = reader.translated(0)) {
+            if (const auto rule = PluralRule::expression(*headerText)) index = PluralRule::formIndex(*rule, count);
+        }
+    }
+    for (std::uint64_t skipped = 0; index && skipped < *index; ++skipped) {
+        const auto end = forms.find('\0');
+        if (end == std::string_view::npos) return forms.substr(0, 0);
+        forms.remove_prefix(end + 1);
+    }
+    return forms.substr(0, forms.find('\0'));
+}
+
 } // namespace
 
-std::optional<std::string> translation(std::string_view catalog, std::string_view key) {
+std::optional<std::string> translation(std::string_view catalog, std::string_view key,
+                                       std::optional<std::uint64_t> count) {
     // The empty original is the catalog's header, not a text.
     if (key.empty()) return std::nullopt;
     CatalogReader reader(catalog);
@@ -75,9 +101,11 @@ std::optional<std::string> translation(std::string_view catalog, std::string_vie
         if (!original) return std::nullopt;
         const int order = original->compare(key);
         if (order == 0) {
-            const auto text = reader.translated(middle);
-            if (!text || text->empty()) return std::nullopt;
-            return std::string(*text);
+            const auto forms = reader.translated(middle);
+            if (!forms) return std::nullopt;
+            const auto text = count ? pluralForm(reader, *forms, *count) : forms->substr(0, forms->find('\0'));
+            if (text.empty()) return std::nullopt;
+            return std::string(text);
         }
         if (order < 0) low = middle + 1;
         else high = middle;
@@ -85,7 +113,8 @@ std::optional<std::string> translation(std::string_view catalog, std::string_vie
     return std::nullopt;
 }
 
-std::optional<std::string> translationFromFile(const std::filesystem::path& file, std::string_view key) {
+std::optional<std::string> translationFromFile(const std::filesystem::path& file, std::string_view key,
+                                               std::optional<std::uint64_t> count) {
     std::error_code error;
     const auto size = std::filesystem::file_size(file, error);
     if (error || size > kMaximumBytes) return std::nullopt;
@@ -95,7 +124,7 @@ std::optional<std::string> translationFromFile(const std::filesystem::path& file
     stream.read(bytes.data(), static_cast<std::streamsize>(size));
     // A file that shrank while being read is taken as it was read.
     bytes.resize(static_cast<std::size_t>(stream.gcount()));
-    return translation(std::string_view(bytes), key);
+    return translation(std::string_view(bytes), key, count);
 }
 
 } // namespace quiverleaf::MessageCatalog

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "QuiverbedCore/HTML/ParsedNodePositions.h"
-#include "Quiverleaf/Model/Presentation/ReaderPresentation.h"
+#include "Quiverleaf/Model/Presentation/ReaderContentItems.h"
 
 namespace quiverleaf {
 

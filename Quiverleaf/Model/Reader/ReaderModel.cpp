@@ -76,10 +76,6 @@ const quiverbed::ParsedDocument* ReaderModel::parsedDocument() const {
     return renderCache_ && renderCache_->document() ? &*renderCache_->document() : nullptr;
 }
 
-const quiverbed::ParsedDocument* ReaderModel::originalDocument() const {
-    return originalRenderCache_ && originalRenderCache_->document() ? &*originalRenderCache_->document() : nullptr;
-}
-
 const std::vector<quiverbed::ReviewIssue>& ReaderModel::reviewIssues() const {
     static const std::vector<quiverbed::ReviewIssue> none;
     return renderCache_ ? renderCache_->reviewIssues() : none;

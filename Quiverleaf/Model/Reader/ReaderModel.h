@@ -143,7 +143,6 @@ public:
     const quiverbed::ParsedDocument* parsedDocument() const;
     const RenderCache& renderCache() const { return renderCache_; }
     const Snapshot& originalSnapshot() const { return originalSnapshot_; }
-    const quiverbed::ParsedDocument* originalDocument() const;
     const RenderCache& originalRenderCache() const { return originalRenderCache_; }
     BrowserMode browserMode() const { return browserMode_; }
     bool javaScriptEnabled() const { return javaScriptEnabled_; }
@@ -276,6 +275,7 @@ public:
     void copyFixPrompt(const std::optional<std::vector<quiverbed::ReviewIssue>>& issues = std::nullopt);
     // Any text the report offers to copy goes through the window's one clipboard.
     void copyText(const std::string& text);
+    const std::shared_ptr<Clipboard>& clipboard() const { return clipboard_; }
 
 private:
     explicit ReaderModel(Services services);

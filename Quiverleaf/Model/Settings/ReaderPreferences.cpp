@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Model/Localization/InterfaceFormat.h"
 
 namespace quiverleaf {
 namespace {
@@ -32,10 +33,7 @@ std::string textSizeLabel(double size) {
     const auto whole = std::isfinite(size) && std::fabs(size) < kWholeNumberLimit
                            ? static_cast<long long>(std::trunc(size))
                            : static_cast<long long>(ReaderTextSizeRange::standard);
-    std::string format = L10n::string("%lld pt");
-    const auto slot = format.find("%lld");
-    if (slot == std::string::npos) return format;
-    return format.replace(slot, 4, std::to_string(whole));
+    return localizedFormat("%lld pt", {whole});
 }
 
 ReaderPreferences::ReaderPreferences(SettingsStore& store) : store_(store) {

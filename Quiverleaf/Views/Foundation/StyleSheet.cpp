@@ -1,21 +1,28 @@
 #include "Quiverleaf/Views/Foundation/StyleSheet.h"
 
-#include <set>
-
 #include <gdkmm/display.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/stylecontext.h>
+
+// Made by glib-compile-resources from resources/style.
+void quiverleaf_style_register_resource();
 
 namespace quiverleaf {
 
-void addStyleSheet(const char* css) {
-    static std::set<const char*> added;
+namespace {
+constexpr const char* kStyleSheetResource = "/org/quiverleaf/Quiverleaf/quiverleaf.css";
+}  // namespace
+
+void installStyleSheet() {
     auto display = Gdk::Display::get_default();
-    if (!display || added.contains(css)) return;
+    if (!display) return;
+    quiverleaf_style_register_resource();
     auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(css);
+    provider->load_from_resource(kStyleSheetResource);
     Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    added.insert(css);
+    // Selectable texts would otherwise show selected whenever a window gives them the first focus.
+    if (auto settings = Gtk::Settings::get_default()) settings->property_gtk_label_select_on_focus() = false;
 }
 
 } // namespace quiverleaf

@@ -1,9 +1,11 @@
-// The paddings, tints and highlights a view draws that GTK's theme has no class for.
+// The application's one style sheet: the paddings, tints and highlights its views draw that GTK's theme has no
+// class for. It lives in the application's resources.
 #pragma once
 
 namespace quiverleaf {
 
-// Adds the view's style sheet to the default display, once however often it is asked.
-void addStyleSheet(const char* css);
+// Adds the style sheet to the default display, with the toolkit settings the views assume. Once, at start-up,
+// after GTK opened the display and before the first window.
+void installStyleSheet();
 
 } // namespace quiverleaf

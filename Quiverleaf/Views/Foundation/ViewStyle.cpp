@@ -13,71 +13,6 @@ namespace quiverleaf::ViewStyle {
 
 namespace {
 
-// Colours named after what they stand for; the shapes and opacities are the views' own.
-constexpr const char* kStyleSheet = R"CSS(
-.quiverleaf-thumbnail-frame { }
-.quiverleaf-result-box {
-  background-color: @theme_base_color;
-  border: 1px solid alpha(currentColor, 0.18);
-  border-radius: 12px;
-  padding: 22px;
-}
-.quiverleaf-message-card {
-  background-color: @theme_base_color;
-  border: 1px solid alpha(currentColor, 0.14);
-  border-radius: 18px;
-}
-.quiverleaf-sharing-placeholder { background-color: alpha(currentColor, 0.08); }
-.quiverleaf-favicon-disc {
-  background-color: alpha(currentColor, 0.08);
-  border-radius: 9999px;
-  padding: 4px;
-}
-.quiverleaf-image-card {
-  background-color: @theme_base_color;
-  border-radius: 8px;
-}
-.quiverleaf-report-row { background-color: @theme_base_color; }
-.quiverleaf-destination-card {
-  background-color: @theme_base_color;
-  border-radius: 8px;
-  padding: 16px;
-}
-.quiverleaf-pane-card {
-  background-color: @theme_base_color;
-  border-radius: 8px;
-  padding: 18px;
-}
-.quiverleaf-review-card {
-  background-color: @theme_base_color;
-  border-radius: 9px;
-  padding: 18px;
-}
-.quiverleaf-crawl-card {
-  background-color: @theme_base_color;
-  border-radius: 8px;
-  padding: 14px;
-}
-button.quiverleaf-small { padding: 2px 8px; min-height: 20px; font-size: 11px; }
-.quiverleaf-markup-badge {
-  background-color: alpha(currentColor, 0.08);
-  border-radius: 4px;
-  padding: 3px 6px;
-}
-.quiverleaf-content-row { background-color: @theme_base_color; }
-.quiverleaf-content-cell {
-  background-color: @theme_base_color;
-  border: 0.5px solid alpha(currentColor, 0.12);
-}
-.quiverleaf-under-page { background-color: shade(@theme_bg_color, 0.94); }
-.quiverleaf-save-error { color: @error_color; }
-.quiverleaf-tint-green { color: @success_color; }
-.quiverleaf-tint-orange { color: @warning_color; }
-button.quiverleaf-plain { padding: 0; min-height: 0; min-width: 0; }
-switch.quiverleaf-small { min-width: 0; min-height: 0; }
-switch.quiverleaf-small slider { min-width: 14px; min-height: 14px; }
-)CSS";
-
 // What a wrapping label asks for when it could have more; the layout hands out the real width.
 constexpr int kNaturalWidthCharacters = 40;
 
@@ -236,19 +171,6 @@ Gtk::Label* makeValueLabel(const std::string& value, LabelStyle style) {
 
 Gtk::Label* makePageValueLabel(const std::string& value, const LabelStyle& style) {
     return value.size() > kMaximumOneLineBytes ? makeValueLabel(value, style) : makeLabel(value, style);
-}
-
-void installStyles() {
-    static bool installed = false;
-    if (installed) return;
-    auto display = Gdk::Display::get_default();
-    if (!display) return;
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(kStyleSheet);
-    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    // Selectable texts would otherwise show selected whenever a window gives them the first focus.
-    if (auto settings = Gtk::Settings::get_default()) settings->property_gtk_label_select_on_focus() = false;
-    installed = true;
 }
 
 }  // namespace quiverleaf::ViewStyle

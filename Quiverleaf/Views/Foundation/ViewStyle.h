@@ -57,7 +57,4 @@ Gtk::Label* makeValueLabel(const std::string& value, LabelStyle style);
 // text out again at every width it is measured at.
 Gtk::Label* makePageValueLabel(const std::string& value, const LabelStyle& style);
 
-// The application's style sheet, installed once for the default display.
-void installStyles();
-
 }  // namespace quiverleaf::ViewStyle

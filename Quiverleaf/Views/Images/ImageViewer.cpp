@@ -49,8 +49,6 @@ Glib::RefPtr<Gdk::Texture> textureOf(const Bitmap& bitmap) {
 
 ImageViewerContent::ImageViewerContent(FileDialogs& dialogs, ImageViewerRequest request)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), dialogs_(dialogs), request_(std::move(request)) {
-    ViewStyle::installStyles();
-
     imageArea_.add_css_class("quiverleaf-under-page");
     imageArea_.set_vexpand(true);
     imageArea_.set_hexpand(true);

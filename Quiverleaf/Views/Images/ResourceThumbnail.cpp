@@ -29,7 +29,6 @@ void roundedRectangle(const Cairo::RefPtr<Cairo::Context>& cairo, double width, 
 }  // namespace
 
 ResourceThumbnail::ResourceThumbnail(Configuration configuration) : configuration_(std::move(configuration)) {
-    ViewStyle::installStyles();
     canvas_.set_draw_func(sigc::mem_fun(*this, &ResourceThumbnail::draw));
     set_child(canvas_);
     symbol_.set_halign(Gtk::Align::CENTER);

@@ -48,7 +48,6 @@ WebsiteImageCard::WebsiteImageCard(ImageCardReaderModel& model, ImageViewer& vie
       image_(std::move(image)),
       showSourceDetails_(showSourceDetails),
       inDocument_(inDocument) {
-    ViewStyle::installStyles();
     add_css_class("quiverleaf-image-card");
     set_hexpand(true);
     const int vertical = inDocument_ ? kDocumentVerticalInset : kPaneVerticalInset;

@@ -5,8 +5,6 @@
 #include <glibmm/main.h>
 #include <gtkmm/windowgroup.h>
 
-#include "QuiverbedCore/System/AllocatorPolicy.h"
-
 namespace quiverleaf {
 namespace {
 
@@ -14,7 +12,8 @@ constexpr unsigned kLateReleaseMilliseconds = 1000;
 
 }  // namespace
 
-MainWindows::MainWindows(Gtk::Application& application) : application_(application) {
+MainWindows::MainWindows(Gtk::Application& application, std::function<void()> released)
+    : application_(application), released_(std::move(released)) {
     // A closed window is destroyed by the toolkit, which takes it out of the application without hiding it first;
     // its removal is the one event every way of closing shares. Not released inside it: the window is mid-close.
     removed_ = application_.signal_window_removed().connect([this](Gtk::Window* window) {
@@ -44,10 +43,8 @@ void MainWindows::release(Gtk::Window* window) {
     const auto held = std::find_if(windows_.begin(), windows_.end(),
                                    [window](const auto& open) { return static_cast<Gtk::Window*>(open.get()) == window; });
     if (held == windows_.end()) return;
-    // The allocator would keep most of what a window held for reuse that may never come. What the workers and
-    // the web views still let go of afterwards goes back a moment later.
-    quiverbed::returnFreedMemory([&] { windows_.erase(held); });
-    Glib::signal_timeout().connect_once([] { quiverbed::returnFreedMemory(); }, kLateReleaseMilliseconds);
+    windows_.erase(held);
+    if (released_) Glib::signal_timeout().connect_once(released_, kLateReleaseMilliseconds);
 }
 
 } // namespace quiverleaf

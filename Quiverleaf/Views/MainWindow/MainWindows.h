@@ -3,19 +3,22 @@
 // the main loop with its model, history, render caches and web views.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include <gtkmm/application.h>
 
-#include "Quiverleaf/Views/MainWindow/ReaderView.h"
+#include "Quiverleaf/Views/MainWindow/MainWindow.h"
 
 namespace quiverleaf {
 
 // Trackable, so a release still waiting for its turn goes with it.
 class MainWindows : public sigc::trackable {
 public:
-    explicit MainWindows(Gtk::Application& application);
+    // `released` runs once a moment after each window went, when the workers and web views let go of what it held
+    // too; the application hands its memory back to the system there.
+    explicit MainWindows(Gtk::Application& application, std::function<void()> released = nullptr);
     ~MainWindows();
     MainWindows(const MainWindows&) = delete;
     MainWindows& operator=(const MainWindows&) = delete;
@@ -29,6 +32,7 @@ private:
     void release(Gtk::Window* window);
 
     Gtk::Application& application_;
+    std::function<void()> released_;
     std::vector<std::unique_ptr<ReaderView>> windows_;
     sigc::connection removed_;
 };

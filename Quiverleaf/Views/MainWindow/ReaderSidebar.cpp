@@ -8,7 +8,6 @@
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Reader/ReaderSidebarContent.h"
-#include "Quiverleaf/Views/Foundation/StyleSheet.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 
@@ -31,14 +30,6 @@ const char* paneIcon(ReaderPane pane) {
     }
     return "view-list-symbolic";
 }
-
-// The highlight of the pane in view: the foreground colour at 0.1 behind a rounded row.
-constexpr const char* kSidebarStyleSheet = R"css(
-.quiverleaf-sidebar list { background-color: transparent; }
-.quiverleaf-sidebar row.quiverleaf-current-pane { background-color: alpha(currentColor, 0.1); border-radius: 6px; }
-.quiverleaf-sidebar-header { padding: 10px 14px 4px 14px; }
-.quiverleaf-brand { padding: 16px; }
-)css";
 
 Gtk::Label* sectionHeader(const std::string& key) {
     auto* header = ViewStyle::makeLabel(L10n::string(key),
@@ -80,7 +71,6 @@ Gtk::Image* makeApplicationMark(int pixelSize) {
 
 ReaderSidebar::ReaderSidebar(ReaderModel& model, BookmarkStore& bookmarks, ReaderViewportSelection& viewport)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), model_(model), bookmarks_(bookmarks), viewport_(viewport) {
-    addStyleSheet(kSidebarStyleSheet);
     add_css_class("quiverleaf-sidebar");
 
     for (const auto& row : readerSidebarContent(std::nullopt, {}).panes) {

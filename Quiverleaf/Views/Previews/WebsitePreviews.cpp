@@ -101,18 +101,12 @@ WebsitePreviews::WebsitePreviews(ImageViewer& viewer, PageSnapshot snapshot,
       preparedMetadata_(std::move(preparedMetadata)),
       disclosures_(disclosures),
       showFullSearchText_(disclosures && disclosures->isOpen(fullSearchTextKey())) {
-    ViewStyle::installStyles();
     set_hexpand(true);
     if (auto settings = Gtk::Settings::get_default()) {
         settings->property_gtk_application_prefer_dark_theme().signal_changed().connect([this] {
             if (!colorScheme_) rebuild();
         });
     }
-    rebuild();
-}
-
-void WebsitePreviews::setPreparedMetadata(std::optional<PagePresentationMetadata> metadata) {
-    preparedMetadata_ = std::move(metadata);
     rebuild();
 }
 

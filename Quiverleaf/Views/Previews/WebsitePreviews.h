@@ -29,7 +29,6 @@ public:
                     std::optional<PagePresentationMetadata> preparedMetadata = std::nullopt,
                     ReportDisclosures* disclosures = nullptr);
 
-    void setPreparedMetadata(std::optional<PagePresentationMetadata> metadata);
     // Follows the desktop's preference until a scheme is set here.
     void setColorScheme(std::optional<ColorScheme> scheme);
     void setShowFullSearchText(bool show);

@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Model/Localization/InterfaceFormat.h"
 #include "Quiverleaf/Model/Report/ReportScrollDistance.h"
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
@@ -28,20 +29,13 @@ namespace {
 
 constexpr const char* kAccessibleLabel = "Website report";
 constexpr const char* kRowStyleClass = "report-list-row";
-// 4.9:1 on white, 3.4:1 on the dark theme's rows.
-constexpr const char* kFocusOutlineColour = "#1c71d8";
 constexpr const char* kRowActionsGroup = "report-row";
 constexpr const char* kRowActionName = "secondary";
 
 constexpr const char* kRowPositionFormat = "Row %lld of %lld";
 
 std::string rowPositionText(std::size_t position, std::size_t count) {
-    auto text = L10n::string(kRowPositionFormat);
-    for (const auto number : {position, count}) {
-        const auto slot = text.find("%lld");
-        if (slot != std::string::npos) text.replace(slot, 4, std::to_string(number));
-    }
-    return text;
+    return localizedFormat(kRowPositionFormat, {position, count});
 }
 
 // The controls of a row as Tab meets them, secondary ones included.
@@ -66,19 +60,6 @@ constexpr int kNaturalWidth = 480;
 constexpr int kNaturalHeight = 400;
 // Clamping at the end of the list may realise rows whose real heights move the end again; a few passes settle it.
 constexpr int kMaximumLayoutPasses = 8;
-
-void installRowStyle() {
-    static bool installed = false;
-    if (installed) return;
-    auto display = Gdk::Display::get_default();
-    if (!display) return;
-    installed = true;
-    auto provider = Gtk::CssProvider::create();
-    // The accent itself rather than the theme's translucent ring: a focus outline needs 3:1 against the row.
-    provider->load_from_data(std::string(".") + kRowStyleClass + " :focus-visible { outline-color: " +
-                             kFocusOutlineColour + "; }");
-    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
 
 } // namespace
 
@@ -174,7 +155,6 @@ ReportListView::ReportListView()
     set_focusable(true);
     set_overflow(Gtk::Overflow::HIDDEN);
     add_css_class("view");
-    installRowStyle();
     scrollbar_.set_parent(*this);
 
     adjustment_->signal_value_changed().connect([this] {

@@ -60,7 +60,7 @@ Gtk::Label* secondaryText(const std::string& text) {
 // --- The panes' views in their section rows ---------------------------------------------------------------------
 
 Gtk::Widget* overviewHeader(const ReportRowContext& context) {
-    return Gtk::make_managed<OverviewHeader>(*context.snapshot);
+    return Gtk::make_managed<OverviewHeader>(*context.snapshot, context.model.clipboard());
 }
 
 Gtk::Widget* contentSectionHeader(const ReportRowContext& context, ReaderDocumentSection*& section) {
@@ -69,11 +69,9 @@ Gtk::Widget* contentSectionHeader(const ReportRowContext& context, ReaderDocumen
                                                        context.preferences, context.imageViewer,
                                                        /*headerOnly=*/true, /*trimsTrailingSpacing=*/false);
     box->append(*section);
-    box->append(*Gtk::make_managed<ExternalToolLinks>(
-        *context.snapshot,
-        std::vector<quiverbed::ExternalInspectionTool>{quiverbed::ExternalInspectionTool::htmlValidator,
-                                                       quiverbed::ExternalInspectionTool::cssValidator},
-        "Markup validation"));
+    const auto tools = ExternalToolGroups::markupValidation();
+    box->append(*Gtk::make_managed<ExternalToolLinks>(*context.snapshot, tools.tools, tools.title,
+                                                      context.model.clipboard()));
     return box;
 }
 
@@ -236,7 +234,6 @@ void ReportLinkGroupRow::bind(const LinkGroup& group) {
 
 WebsiteReportRow::WebsiteReportRow(const ReaderReportRow& row, const ReportRowContext& context)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), kind_(kind(row)) {
-    ViewStyle::installStyles();
     add_css_class("quiverleaf-report-row");
     set_hexpand(true);
 

@@ -24,22 +24,7 @@ constexpr const char* kNothingSelected = "Choose an element’s markup label, or
 constexpr const char* kFootnote =
     "DOM locators describe the recovered tree. Exact source line and byte ranges are unavailable.";
 
-constexpr const char* kInspectorStyleSheet = R"CSS(
-.quiverleaf-source-inspector { background-color: @theme_base_color; }
-)CSS";
-
 std::string inspectorText(const std::string& key) { return L10n::string(key); }
-
-void installInspectorStyles() {
-    static bool installed = false;
-    if (installed) return;
-    auto display = Gdk::Display::get_default();
-    if (!display) return;
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(kInspectorStyleSheet);
-    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    installed = true;
-}
 
 using ViewStyle::LabelStyle;
 using ViewStyle::TextRole;
@@ -113,7 +98,6 @@ void pad(Gtk::Widget& widget, int leading, int top, int trailing, int bottom) {
 
 SourceInspector::SourceInspector(std::shared_ptr<ReaderModel> model)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), model_(std::move(model)) {
-    installInspectorStyles();
     add_css_class("quiverleaf-source-inspector");
     set_size_request(kWidth, -1);
     set_hexpand(false);

@@ -11,21 +11,6 @@ namespace quiverleaf {
 
 namespace {
 
-constexpr const char* kSourceTextStyleSheet = R"CSS(
-textview.quiverleaf-source-text { font-family: monospace; font-size: 12px; }
-)CSS";
-
-void installSourceTextStyles() {
-    static bool installed = false;
-    if (installed) return;
-    auto display = Gdk::Display::get_default();
-    if (!display) return;
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(kSourceTextStyleSheet);
-    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    installed = true;
-}
-
 void copySource(GtkTextView* view, gpointer sourceTextView) {
     // The captured bytes, a NUL included, through the clipboard that hands large texts to other programs whole.
     GtkClipboard(Glib::wrap(gtk_widget_get_clipboard(GTK_WIDGET(view)), /*take_copy=*/true))
@@ -36,7 +21,6 @@ void copySource(GtkTextView* view, gpointer sourceTextView) {
 }  // namespace
 
 SourceTextView::SourceTextView() {
-    installSourceTextStyles();
     set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::AUTOMATIC);
     set_vexpand(true);
     view_.set_editable(false);

@@ -143,6 +143,4 @@ QuiverleafHelpView::QuiverleafHelpView(double contentWidth) : contentWidth_(cont
     set_child(*Gtk::make_managed<WidthClamp>(*column, widest));
 }
 
-std::string QuiverleafHelpView::navigationTitle() { return L10n::string("Help"); }
-
 } // namespace quiverleaf

@@ -14,8 +14,6 @@ public:
     explicit QuiverleafHelpView(double contentWidth = kDefaultContentWidth);
 
     double contentWidth() const { return contentWidth_; }
-    // The title of the window that shows the page.
-    static std::string navigationTitle();
 
 private:
     double contentWidth_;

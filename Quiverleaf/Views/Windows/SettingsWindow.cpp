@@ -57,7 +57,6 @@ SettingsWindow::SettingsWindow(AppLanguageSettings& language, SettingsStore& def
       preferences_(defaults),
       keyField_(std::move(keyField)),
       openPrivacyCredits_(std::move(openPrivacyCredits)) {
-    ViewStyle::installStyles();
     set_default_size(kWidth, kHeight);
     add_css_class("settings-window");
     addClosingShortcuts(*this);

@@ -4,6 +4,8 @@
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
 
+#include "Quiverleaf/Views/Foundation/StyleSheet.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -73,5 +75,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Gtk::init_gtkmm_internals();
+    // As the application does at start-up.
+    quiverleaf::installStyleSheet();
     return RUN_ALL_TESTS();
 }

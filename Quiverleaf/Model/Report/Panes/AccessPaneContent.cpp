@@ -139,11 +139,10 @@ AccessResponseCard responseCard(const PageSnapshot& snapshot, const PageSnapshot
     items.push_back(LabelValue{"Inspected", formattedFetchedAt(provenance.fetchedAt, localeID)});
     items.push_back(LabelValue{"Request profile", provenance.profile.name});
     if (!provenance.redirects.empty()) {
-        DisclosureContent redirects{
-            fillPlaceholders(L10n::string(kRedirects), {std::to_string(provenance.redirects.size())}), {}};
+        DisclosureContent redirects{localizedFormat(kRedirects, {provenance.redirects.size()}), {}};
         const std::string line = L10n::string(kRedirectLine);
         for (const auto& hop : provenance.redirects) {
-            redirects.lines.push_back(fillPlaceholders(line, {std::to_string(hop.status), hop.from, hop.to}));
+            redirects.lines.push_back(fillPlaceholders(line, {integerArgument(hop.status), hop.from, hop.to}));
         }
         card.redirects = std::move(redirects);
     }
@@ -231,8 +230,7 @@ AccessCoverageCard coverageCard(const PageSnapshot& snapshot, const quiverbed::O
                              coverage.limitations.empty() ? kNoAdditionalLimitations
                                                           : joined(coverage.limitations, "\n\n")});
     }
-    card.diagnostics.label =
-        fillPlaceholders(L10n::string(kParserDiagnostics), {std::to_string(snapshot.diagnostics.size())});
+    card.diagnostics.label = localizedFormat(kParserDiagnostics, {snapshot.diagnostics.size()});
     for (const auto& diagnostic : snapshot.diagnostics) card.diagnostics.lines.push_back(diagnostic.message);
     return card;
 }

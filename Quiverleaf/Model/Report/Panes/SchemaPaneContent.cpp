@@ -92,9 +92,8 @@ SchemaVocabularySummary vocabularySummary(const SchemaValidationReport& report) 
         case Status::partial: summary.title = kPartial; break;
         case Status::notChecked: summary.title = kNotChecked; break;
     }
-    summary.countsLine = fillPlaceholders(L10n::string(kCountsLine),
-                                          {report.vocabularyVersion, std::to_string(report.checkedEntityCount),
-                                           std::to_string(report.checkedTermCount)});
+    summary.countsLine = localizedFormat(kCountsLine, {report.vocabularyVersion, report.checkedEntityCount,
+                                                       report.checkedTermCount});
     for (const auto& issue : report.issues) {
         summary.issues.push_back(
             {issue.id(), issue.message, kJSONPath + (issue.jsonPointer.empty() ? "/" : issue.jsonPointer)});

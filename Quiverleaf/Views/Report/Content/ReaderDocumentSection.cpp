@@ -21,7 +21,6 @@ ReaderDocumentSection::ReaderDocumentSection(ReaderModel& model, std::shared_ptr
       imageCards_(model),
       input_(ReaderDocumentSectionInput::capture(model, std::move(snapshot), std::move(item), headerOnly,
                                                  trimsTrailingSpacing)) {
-    ViewStyle::installStyles();
     set_hexpand(true);
     preferencesChanged_ = preferences_.signalChanged().connect([this] { rebuild(); });
     mainOnlyChanged_ = model_.signal(ReaderModel::Group::mainOnly).connect([this] { updateHeader(); });

@@ -25,7 +25,6 @@ Gtk::Label* secondaryLine(const std::string& text) { return ViewStyle::makeLabel
 AccessPane::AccessPane(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot,
                        ReportDisclosures* disclosures)
     : Gtk::Box(Gtk::Orientation::VERTICAL, kAccessPaneSpacing), model_(model), snapshot_(std::move(snapshot)) {
-    ViewStyle::installStyles();
     if (disclosures) expansions_.rememberIn(*disclosures, "access");
     originalChanged_ = model_.signal(ReaderModel::Group::original).connect([this] { rebuild(); });
     searchChanged_ = model_.signal(ReaderModel::Group::search).connect([this] { rebuild(); });

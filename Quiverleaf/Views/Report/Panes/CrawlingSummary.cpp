@@ -52,7 +52,6 @@ CrawlingSummary::CrawlingSummary(ReaderModel& model, const quiverbed::PageSnapsh
                                  std::shared_ptr<Clipboard> clipboard, OpenExternally open)
     : Gtk::Box(Gtk::Orientation::VERTICAL, kPaneSpacing),
       content_(CrawlingSummaryContent::make(snapshot, model.originalResponse())) {
-    ViewStyle::installStyles();
     set_halign(Gtk::Align::FILL);
     set_hexpand(true);
     append(*Gtk::make_managed<PaneHeader>(L10n::string(kCrawlingTitle), L10n::string(kCrawlingDetail)));
@@ -69,7 +68,8 @@ CrawlingSummary::CrawlingSummary(ReaderModel& model, const quiverbed::PageSnapsh
     append(developerDetails_);
 
     const auto group = ExternalToolGroups::agentReadiness();
-    append(*Gtk::make_managed<ExternalToolLinks>(snapshot, group.tools, group.title, std::move(clipboard),
+    append(*Gtk::make_managed<ExternalToolLinks>(snapshot, group.tools, group.title,
+                                                 clipboard ? std::move(clipboard) : model.clipboard(),
                                                  std::move(open)));
     append(*ViewStyle::makeLabel(L10n::string(content_.caveat),
                                  {.size = ViewStyle::pointSize(TextRole::caption), .secondary = true}));

@@ -17,6 +17,7 @@ namespace quiverleaf {
 
 class CrawlingSummary : public Gtk::Box {
 public:
+    // Copies go to the model's clipboard unless another is given.
     CrawlingSummary(ReaderModel& model, const quiverbed::PageSnapshot& snapshot,
                     std::shared_ptr<Clipboard> clipboard = nullptr, OpenExternally open = nullptr);
 

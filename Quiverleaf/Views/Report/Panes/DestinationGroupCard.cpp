@@ -3,6 +3,7 @@
 #include <gtkmm/label.h>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Model/Localization/InterfaceFormat.h"
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
 #include "Quiverleaf/Views/Report/Panes/PaneParts.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
@@ -24,7 +25,6 @@ using ViewStyle::TextRole;
 DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
                                            const std::vector<const quiverbed::LinkOccurrence*>& group)
     : Gtk::Box(Gtk::Orientation::VERTICAL, kDestinationRowSpacing), content_(LinkGroupContent::make(group)) {
-    ViewStyle::installStyles();
     set_halign(Gtk::Align::FILL);
     set_hexpand(true);
     const double caption = ViewStyle::pointSize(TextRole::caption);
@@ -60,7 +60,7 @@ DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
 
     if (content_.occurrenceCount) {
         occurrences_ = Gtk::make_managed<Gtk::Expander>();
-        const auto title = countText(kOccurrencesFormat, *content_.occurrenceCount);
+        const auto title = localizedFormat(kOccurrencesFormat, {*content_.occurrenceCount});
         occurrences_->set_label_widget(*ViewStyle::makeLabel(title, {.size = caption}));
         // A disclosure reads its title only when told it.
         Accessibility::setName(*occurrences_, title);

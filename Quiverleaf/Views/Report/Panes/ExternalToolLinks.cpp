@@ -4,7 +4,6 @@
 #include <gtkmm/label.h>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
-#include "Quiverleaf/Platform/GtkClipboard.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf {
@@ -43,7 +42,7 @@ ExternalToolLinks::ExternalToolLinks(const quiverbed::PageSnapshot& snapshot,
     : Gtk::Box(Gtk::Orientation::VERTICAL, kToolRowSpacing),
       tools_(std::move(tools)),
       title_(std::move(title)),
-      clipboard_(clipboard ? std::move(clipboard) : std::make_shared<GtkClipboard>()),
+      clipboard_(std::move(clipboard)),
       open_(open ? std::move(open) : OpenExternally(openInBrowser)),
       content_(ExternalToolLinksContent::make(snapshot, tools_)) {
     set_halign(Gtk::Align::FILL);

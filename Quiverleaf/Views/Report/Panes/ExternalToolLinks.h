@@ -19,11 +19,10 @@ namespace quiverleaf {
 
 class ExternalToolLinks : public Gtk::Box {
 public:
-    // The title is English and looked up. Without a clipboard the desktop's is used; without an opener, the
-    // desktop's browser.
+    // The title is English and looked up. Copies go to the window's clipboard; without an opener, links open in
+    // the desktop's browser.
     ExternalToolLinks(const quiverbed::PageSnapshot& snapshot, std::vector<quiverbed::ExternalInspectionTool> tools,
-                      std::string title, std::shared_ptr<Clipboard> clipboard = nullptr,
-                      OpenExternally open = nullptr);
+                      std::string title, std::shared_ptr<Clipboard> clipboard, OpenExternally open = nullptr);
 
     // Shows another snapshot; the last copied address is kept, so its label follows the new page's address.
     void setSnapshot(const quiverbed::PageSnapshot& snapshot);

@@ -24,7 +24,6 @@ using ViewStyle::TextRole;
 OverviewHeader::OverviewHeader(const quiverbed::PageSnapshot& snapshot, std::shared_ptr<Clipboard> clipboard,
                                OpenExternally open)
     : Gtk::Box(Gtk::Orientation::VERTICAL, kBodySpacing) {
-    ViewStyle::installStyles();
     set_halign(Gtk::Align::FILL);
     set_hexpand(true);
     const auto content = OverviewContent::make(snapshot);

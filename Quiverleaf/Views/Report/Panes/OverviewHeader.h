@@ -15,8 +15,8 @@ namespace quiverleaf {
 
 class OverviewHeader : public Gtk::Box {
 public:
-    explicit OverviewHeader(const quiverbed::PageSnapshot& snapshot, std::shared_ptr<Clipboard> clipboard = nullptr,
-                            OpenExternally open = nullptr);
+    OverviewHeader(const quiverbed::PageSnapshot& snapshot, std::shared_ptr<Clipboard> clipboard,
+                   OpenExternally open = nullptr);
 
     SiteTechnologySummary& technology() { return *technology_; }
     ExternalToolLinks& performanceTools() { return *tools_; }

@@ -7,6 +7,7 @@
 #include <gtkmm/window.h>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Model/Localization/InterfaceFormat.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf {
@@ -20,15 +21,8 @@ constexpr int kInspectIconSize = 14;
 using ViewStyle::kSemibold;
 }  // namespace
 
-std::string countText(const std::string& key, std::int64_t count) {
-    std::string format = L10n::string(key);
-    const auto slot = format.find(kCountFormat);
-    if (slot == std::string::npos) return format;
-    return format.replace(slot, std::string_view(kCountFormat).size(), std::to_string(count));
-}
-
 CountTileView::CountTileView(const CountTile& tile) : Gtk::Box(Gtk::Orientation::VERTICAL, kTileSpacing) {
-    auto* count = ViewStyle::makeLabel(countText(kCountFormat, tile.count),
+    auto* count = ViewStyle::makeLabel(localizedFormat(kCountFormat, {tile.count}),
                                        {.size = ViewStyle::pointSize(ViewStyle::TextRole::title2),
                                         .weight = kSemibold, .singleLine = true});
     // Digits of one width, so counts of different values line up.

@@ -23,9 +23,6 @@ public:
     explicit CountTileView(const CountTile& tile);
 };
 
-// The interface text for an English key with one "%lld" slot, the count written into it.
-std::string countText(const std::string& key, std::int64_t count);
-
 // A symbol and a text in one row; the text is shown as given.
 Gtk::Box* makeSymbolLabel(Symbol symbol, const std::string& text, const ViewStyle::LabelStyle& style);
 

@@ -29,7 +29,6 @@ using ViewStyle::TextRole;
 
 ReviewCard::ReviewCard(quiverbed::ReviewIssue issue, ReaderModel& model)
     : Gtk::Box(Gtk::Orientation::VERTICAL, kCardRowSpacing), issue_(std::move(issue)), model_(model) {
-    ViewStyle::installStyles();
     add_css_class("quiverleaf-review-card");
     set_halign(Gtk::Align::FILL);
     set_hexpand(true);

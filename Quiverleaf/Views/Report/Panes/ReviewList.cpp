@@ -36,7 +36,6 @@ ReviewList::ReviewList(ReaderModel& model, ReportDisclosures* disclosures)
       tiles_(Gtk::Orientation::HORIZONTAL, kReviewTileSpacing),
       noIssues_(Gtk::Orientation::VERTICAL, kReviewPaneSpacing),
       cards_(Gtk::Orientation::VERTICAL, kReviewPaneSpacing) {
-    ViewStyle::installStyles();
     set_halign(Gtk::Align::FILL);
     set_hexpand(true);
     append(*Gtk::make_managed<PaneHeader>(L10n::string(kReviewTitle), L10n::string(kReviewDetail)));

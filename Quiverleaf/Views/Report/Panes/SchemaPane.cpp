@@ -101,7 +101,6 @@ SchemaPane::SchemaPane(ReaderModel& model, std::shared_ptr<const PageSnapshot> s
           [this](std::size_t entity) {
               return entity < estimatedHeights_.size() ? estimatedHeights_[entity] : 0.0;
           }) {
-    ViewStyle::installStyles();
     if (disclosures) expansions_.rememberIn(*disclosures, "schema");
     reportChanged_ = model_.signal(ReaderModel::Group::report).connect([this] { rebuild(); });
     searchChanged_ = model_.signal(ReaderModel::Group::search).connect([this] { filterEntities(); });
@@ -168,7 +167,7 @@ void SchemaPane::rebuild() {
         for (const auto& entity : presentation_->entities) estimatedHeights_.push_back(estimatedCardHeight(entity));
     }
     append(*Gtk::make_managed<PaneHeader>(content_.title, content_.detail));
-    append(*Gtk::make_managed<ExternalToolLinks>(*snapshot_, content_.tools, content_.toolsTitle));
+    append(*Gtk::make_managed<ExternalToolLinks>(*snapshot_, content_.tools, content_.toolsTitle, model_.clipboard()));
     if (content_.summary) append(*summaryCard(*content_.summary));
     append(entityCards_);
     filterEntities();

@@ -627,22 +627,6 @@ TEST_F(BrowserControllerTest, SupersededCaptureAnalysisStopsAndSendsNothingBack)
     }
 }
 
-TEST_F(BrowserControllerTest, ControllerGoneBeforeTheAnalysisReturnsIsHarmless) {
-    auto pending = std::make_unique<BrowserController>(
-        engine, schedulerHandle, [this](std::function<void()> job) { jobs.push_back(std::move(job)); });
-    bool reached = false;
-    pending->onCapture = [&](quiverbed::PageSnapshot, quiverbed::ParsedDocument) { reached = true; };
-    pending->load(kPage, true, true);
-    auto& page = engine.last();
-    page.arrive(100, kPage);
-    scheduler.advance(1s);
-    page.answerScript(captureValue("<p>x</p>"));
-    pending.reset();
-    runJobs();
-    scheduler.advance(30s);
-    EXPECT_FALSE(reached);
-}
-
 // A window that closes takes its scheduler and controller with it while the analysis job still runs.
 TEST_F(BrowserControllerTest, SchedulerAndControllerGoneBeforeTheAnalysisReturnsIsHarmless) {
     auto windowScheduler = std::make_shared<ManualScheduler>();

@@ -117,8 +117,11 @@ TEST(InspectionWorker, AnIdleThreadTakesOneJobAndAnotherStartsForTheNext) {
     std::vector<std::shared_ptr<BackgroundWorker>> lanes = {worker.lane(), worker.lane(), worker.lane()};
     std::atomic<bool> warmedUp = false;
     lanes[0]->run([&] { warmedUp = true; });
-    while (!warmedUp) std::this_thread::yield();
-    std::this_thread::sleep_for(50ms);  // the thread is back at its wait
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!(warmedUp && worker.idleThreadCount() == 1) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(worker.idleThreadCount(), 1) << "the thread is back at its wait";
     ASSERT_EQ(worker.threadCount(), 1);
     lanes[1]->run(gate.job("window 1"));
     lanes[2]->run(gate.job("window 2"));

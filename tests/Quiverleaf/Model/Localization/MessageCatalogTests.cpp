@@ -44,6 +44,36 @@ TEST_P(MessageCatalogLookup, FindsEntriesInEitherByteOrder) {
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, MessageCatalogLookup, ::testing::Values(false, true));
 
+// With a count, the header's rule picks the form; an entry without plural forms, or a catalog without a rule it can
+// read, gives the singular, and a form the entry lacks gives nothing.
+TEST(MessageCatalog, ACountPicksThePluralFormTheHeaderNames) {
+    const auto catalog = [](const std::string& header) {
+        return compiledCatalog({{"", header},
+                                {"%lld redirects\0%lld redirects"s, "%lld Weiterleitung\0%lld Weiterleitungen"s},
+                                {"Links", "Verweise"}});
+    };
+    const std::string german = catalog("Plural-Forms: nplurals=2; plural=(n != 1);\n");
+    const struct {
+        const char* name;
+        std::string catalog;
+        std::string key;
+        std::optional<std::uint64_t> count;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"one", german, "%lld redirects", 1, "%lld Weiterleitung"},
+        {"several", german, "%lld redirects", 3, "%lld Weiterleitungen"},
+        {"none", german, "%lld redirects", 0, "%lld Weiterleitungen"},
+        {"without a count, the singular", german, "%lld redirects", std::nullopt, "%lld Weiterleitung"},
+        {"an entry without plural forms", german, "Links", 3, "Verweise"},
+        {"no rule in the header", catalog("Content-Type: text/plain\n"), "%lld redirects", 3, "%lld Weiterleitung"},
+        {"a rule it cannot read", catalog("Plural-Forms: nplurals=2; plural=n ?;\n"), "%lld redirects", 3,
+         "%lld Weiterleitung"},
+        {"a form the entry lacks", catalog("Plural-Forms: nplurals=3; plural=2;\n"), "%lld redirects", 3,
+         std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MessageCatalog::translation(c.catalog, c.key, c.count), c.expected) << c.name;
+}
+
 TEST(MessageCatalog, MalformedBytesGiveNothing) {
     const std::string good = compiledCatalog({{"Links", "Verweise"}});
     auto withWord = [&](std::size_t offset, std::uint32_t value) {

@@ -106,11 +106,10 @@ TEST(ReaderPresentationIndex, NavigationItemsAndFormControls) {
                   e.formControl)
             << e.node;
     }
-    EXPECT_EQ(ReaderPresentation::navigationItemIDs(&page.document), index.navigationItemIDs);
     EXPECT_EQ(index.lineBreakNodeIDs, IDSet{page.nodeID("br")});
 }
 
-TEST(ReaderPresentationIndex, NavigationBlocksAgreeWithTheSingleBlockTest) {
+TEST(ReaderPresentationIndex, NavigationBlocks) {
     const AnalysedPage page(kNavigationPage);
     const ReaderPresentationIndex index(page.snapshot, &page.document);
     EXPECT_TRUE(index.navigationBlockIDs.contains(page.block("nav").id));
@@ -118,11 +117,6 @@ TEST(ReaderPresentationIndex, NavigationBlocksAgreeWithTheSingleBlockTest) {
     EXPECT_TRUE(index.navigationBlockIDs.contains(page.block("inNavigation").id));
     EXPECT_FALSE(index.navigationBlockIDs.contains(page.block("main").id));
     EXPECT_FALSE(index.navigationBlockIDs.contains(page.block("plain").id));
-    for (const auto& block : page.snapshot.blocks) {
-        EXPECT_EQ(ReaderPresentation::isNavigationBlock(block, &page.document),
-                  index.navigationBlockIDs.contains(block.id))
-            << block.id;
-    }
 }
 
 TEST(ReaderPresentationIndex, WithoutDocumentOnlyTheSnapshotCounts) {
@@ -135,10 +129,6 @@ TEST(ReaderPresentationIndex, WithoutDocumentOnlyTheSnapshotCounts) {
     EXPECT_EQ(index.listMarkers.at(page.block("first").id), "1.");
     EXPECT_EQ(index.linksByID.size(), page.snapshot.links.size());
     EXPECT_TRUE(index.linksByID.contains(page.nodeID("a1")));
-    EXPECT_TRUE(ReaderPresentation::navigationItemIDs(nullptr).empty());
-    for (const auto& block : page.snapshot.blocks) {
-        EXPECT_EQ(ReaderPresentation::isNavigationBlock(block, nullptr), index.navigationBlockIDs.contains(block.id));
-    }
 }
 
 TEST(ReaderPresentationIndex, ChildrenInSnapshotOrder) {

@@ -18,7 +18,7 @@
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Images/ImageViewer.h"
-#include "Quiverleaf/Views/MainWindow/ReaderView.h"
+#include "Quiverleaf/Views/MainWindow/MainWindow.h"
 #include "Quiverleaf/Views/Windows/InformationWindows.h"
 #include "Quiverleaf/Views/Windows/SettingsWindow.h"
 

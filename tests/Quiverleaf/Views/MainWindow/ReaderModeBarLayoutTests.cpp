@@ -5,7 +5,7 @@
 #include <gtkmm/window.h>
 
 #include "Quiverleaf/Support/WidgetScreenshot.h"
-#include "Quiverleaf/Views/MainWindow/ReaderView.h"
+#include "Quiverleaf/Views/MainWindow/MainWindow.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 
 namespace quiverleaf::testing {

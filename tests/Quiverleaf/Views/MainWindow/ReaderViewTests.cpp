@@ -1,4 +1,4 @@
-#include "Quiverleaf/Views/MainWindow/ReaderView.h"
+#include "Quiverleaf/Views/MainWindow/MainWindow.h"
 
 #include <gtest/gtest.h>
 

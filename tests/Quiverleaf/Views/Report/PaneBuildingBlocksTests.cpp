@@ -16,7 +16,6 @@ using testing::waitUntilDrawn;
 Gtk::Widget* labelColumn(Gtk::Widget& row) { return row.get_first_child(); }
 
 TEST(PaneBuildingBlocks, LongLabelWrapsInItsColumnWhileTheValueTakesTheRest) {
-    ViewStyle::installStyles();
     Gtk::Window window;
     window.set_default_size(420, -1);
     TitledCard card("Response");

@@ -23,6 +23,7 @@
 #include "Quiverleaf/Views/Previews/WebsitePreviews.h"
 #include "Quiverleaf/Views/Report/Content/ReaderDocumentSection.h"
 #include "Quiverleaf/Views/Report/Panes/CrawlingSummary.h"
+#include "Quiverleaf/Views/Report/Panes/OverviewHeader.h"
 #include "Quiverleaf/Views/Report/Panes/ReviewList.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 #include "Quiverleaf/Views/Report/WebsiteReportRow.h"
@@ -195,6 +196,19 @@ TEST_F(WebsiteReportTest, TheAccessEvidenceIsBuiltWhenTheDeveloperDetailsFirstOp
     details.set_expanded(false);
     details.set_expanded(true);
     EXPECT_EQ(details.get_child(), access) << "opened again, the same evidence";
+}
+
+TEST_F(WebsiteReportTest, TheOverviewCopiesThePageAddressToTheWindowsClipboard) {
+    ASSERT_TRUE(waitUntilDrawn(window));
+    auto* row = bringIn(paneID(ReaderPane::overview), ReaderPane::overview);
+    ASSERT_TRUE(row);
+    const auto headers = descendants<OverviewHeader>(*row);
+    ASSERT_EQ(headers.size(), 1u);
+    // The copy button follows the service buttons.
+    const auto buttons = descendants<Gtk::Button>(headers.front()->performanceTools());
+    ASSERT_FALSE(buttons.empty());
+    g_signal_emit_by_name(buttons.back()->gobj(), "clicked");
+    EXPECT_EQ(harness.clipboard->text, "https://example.com/long");
 }
 
 TEST_F(WebsiteReportTest, WhatTheReaderOpenedStaysOpenAcrossFiltersAndScrolling) {

@@ -63,7 +63,6 @@ inline bool containsText(const std::vector<std::string>& texts, const std::strin
 class PaneWindow {
 public:
     explicit PaneWindow(Gtk::Widget& pane, int width = 720, int height = 900) {
-        ViewStyle::installStyles();
         pane.set_margin_start(20);
         pane.set_margin_end(20);
         pane.set_margin_top(20);

@@ -1,4 +1,4 @@
-#include "Quiverleaf/Views/MainWindow/ReaderView.h"
+#include "Quiverleaf/Views/MainWindow/MainWindow.h"
 
 #include <variant>
 
@@ -20,7 +20,6 @@
 #include "Quiverleaf/Model/Reader/ReaderModelSupport.h"
 #include "Quiverleaf/Platform/Images/ImageServices.h"
 #include "Quiverleaf/Views/MainWindow/ReaderModeBarLayout.h"
-#include "Quiverleaf/Views/Foundation/StyleSheet.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/WidthClamp.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
@@ -54,15 +53,6 @@ constexpr int kExportNoteWidth = 34;
 constexpr int kAddressBarMinimumWidth = 240;
 constexpr int kAddressBarMaximumWidth = 640;
 
-// Paddings and tints of the window's bars, which GTK's theme has no class for.
-constexpr const char* kStyleSheet = R"css(
-.quiverleaf-error-banner { padding: 12px; background-color: alpha(@warning_color, 0.09); }
-.quiverleaf-error-banner > image.warning { color: @warning_color; }
-.quiverleaf-padded-bar { padding: 9px 18px; }
-.quiverleaf-status-line { padding: 8px 18px; }
-.quiverleaf-bar { background-color: @headerbar_bg_color; }
-)css";
-
 } // namespace
 
 ReaderView::ReaderView(Shared shared) : ReaderView(std::move(shared), WindowServices::forNewWindow()) {}
@@ -88,8 +78,6 @@ ReaderView::ReaderView(Shared shared, WindowServices desktop)
     addressFocus_ = model_->addressFocusToken();
     findFocus_ = model_->findFocusToken();
 
-    ViewStyle::installStyles();
-    addStyleSheet(kStyleSheet);
     set_title(tr("Quiverleaf"));
     set_default_size(1180, 780);
     set_size_request(820, 530);

@@ -1,10 +1,10 @@
-// How the process's allocator hands freed memory back to the kernel.
+// How the application's allocator keeps freed memory and when it hands it back to the kernel. Set once at
+// start-up, before GTK and the web engine start their threads.
 #pragma once
 
 #include <cstddef>
-#include <functional>
 
-namespace quiverbed {
+namespace quiverleaf {
 
 // Freed heap kept for reuse before the allocator returns it to the kernel.
 inline constexpr std::size_t kRetainedFreeHeapBytes = std::size_t{64} << 20;
@@ -22,16 +22,12 @@ inline constexpr int kMaximumHeaps = 2;
 // every size; by default the allocator's trim point follows the largest block freed so far, so whether those
 // pages are handed back (and faulted in again, page by page, by the next analysis) depends on the page's shape.
 // On a virtual machine a fault can cost more than the work done in the page. Blocks up to half that size come
-// from the heap, so they are kept too. Process-wide: call once at start-up, before a second thread allocates,
-// or the allocator has already fixed its number of heaps.
+// from the heap, so they are kept too. Call once at start-up, before a second thread allocates, or the allocator
+// has already fixed its number of heaps; the settings never change afterwards.
 void keepFreedMemoryForReuse();
 
-// Hands the freed heap of every arena back to the kernel at once, kept bytes included. For the moment a large
-// owner went (a closed window with its pages and renders), when nothing is about to reuse what it held.
+// Hands the freed heap of every arena back to the kernel at once, kept bytes included: for the moment a window
+// and what it held are gone, when nothing is about to reuse it.
 void returnFreedMemory();
-// Frees a large owner with release() and then hands the freed heap back as above, the free end of every heap
-// included: a trim cannot shorten a heap other than the main one, but a large block freed next to its end can,
-// so while release() runs, kept bytes are not kept.
-void returnFreedMemory(const std::function<void()>& release);
 
-}  // namespace quiverbed
+}  // namespace quiverleaf

@@ -1,4 +1,4 @@
-#include "QuiverbedCore/System/AllocatorPolicy.h"
+#include "Quiverleaf/App/AllocatorPolicy.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -59,11 +59,11 @@ TEST(AllocatorPolicy, ThreadsShareTheBoundedHeaps) {
     // the tests before this one may have done.
     EXPECT_EXIT(
         {
-            quiverbed::keepFreedMemoryForReuse();
+            quiverleaf::keepFreedMemoryForReuse();
             allocateOnThreadsAtOnce(8);
             const int heaps = heapCount();
             std::fprintf(stderr, "heaps: %d\n", heaps);
-            std::_Exit(heaps >= 1 && heaps <= quiverbed::kMaximumHeaps ? 0 : 1);
+            std::_Exit(heaps >= 1 && heaps <= quiverleaf::kMaximumHeaps ? 0 : 1);
         },
         testing::ExitedWithCode(0), "heaps: ");
 }

@@ -1,0 +1,30 @@
+// The pieces of a block: where the page's images cut it between two of its runs.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "Quiverleaf/Model/Presentation/ReaderContentItems.h"
+
+namespace quiverleaf::ContentPieces {
+
+// Runs begin..end of a block.
+using RunRange = std::pair<std::size_t, std::size_t>;
+
+// Whether one of the sorted image positions lies strictly between the two positions.
+bool imageBetween(const std::vector<std::int64_t>& imagePositions, std::int64_t after, std::int64_t before);
+
+// A block's pieces as run ranges: a piece ends where an image lies between two runs; an image after the last run
+// splits nothing.
+std::vector<RunRange> pieceRanges(const std::vector<std::int64_t>& runPositions,
+                                  const std::vector<std::int64_t>& imagePositions);
+
+// A copy of the block holding only the range's runs.
+std::shared_ptr<const ContentBlock> pieceOf(const ContentBlock& block, const RunRange& range);
+
+// The piece made when the order was gathered, or a new one when this filter's images cut the block elsewhere.
+std::shared_ptr<const ContentBlock> sharedPiece(const ReaderContentOrder::BlockEntry& entry, const RunRange& range);
+
+}  // namespace quiverleaf::ContentPieces
