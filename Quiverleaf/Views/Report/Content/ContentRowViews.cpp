@@ -12,12 +12,12 @@
 #include <gtkmm/grid.h>
 #include <gtkmm/label.h>
 #include <gtkmm/popovermenu.h>
-#include <gtkmm/scrolledwindow.h>
 
 #include "Quiverleaf/Views/Images/WebsiteImageCard.h"
 #include "Quiverleaf/Views/Report/Content/ContentNestedAnchor.h"
 #include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
+#include "Quiverleaf/Views/Foundation/SidewaysScroller.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/WidthClamp.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
@@ -327,13 +327,9 @@ Gtk::Widget* table(const ContentTable& table, const ContentRowEnvironment& envir
         pending->ticking = true;
         grid->add_tick_callback(tick);
     }
-    // The grid scrolls sideways inside its row; the report keeps its width.
-    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-    scroller->set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::NEVER);
-    scroller->set_propagate_natural_height(true);
-    scroller->set_overlay_scrolling(false);
+    // The grid scrolls sideways inside its row; the report keeps its width, and its wheel.
+    auto* scroller = Gtk::make_managed<SidewaysScroller>(*grid);
     scroller->set_hexpand(true);
-    scroller->set_child(*grid);
     box->append(*scroller);
 
     if (table.spansNote) {

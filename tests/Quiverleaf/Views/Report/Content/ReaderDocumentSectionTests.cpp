@@ -11,6 +11,7 @@
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Foundation/SidewaysScroller.h"
 #include "Quiverleaf/Views/Report/Content/ContentNestedAnchor.h"
 #include "Quiverleaf/Views/Report/Content/RichContentPage.h"
 #include "Quiverleaf/Views/Report/Content/SectionTitleLine.h"
@@ -294,9 +295,9 @@ TEST_F(ReaderDocumentSectionTest, TablesScrollSidewaysAndMarkEveryNestedItem) {
 
     // The report keeps its width; the grid of four 324-point columns scrolls inside it.
     EXPECT_LE(window.get_width(), 700);
-    auto scrollers = descendants<Gtk::ScrolledWindow>(*content);
+    auto scrollers = descendants<SidewaysScroller>(*content);
     ASSERT_EQ(scrollers.size(), 2u);
-    auto outer = scrollers.front()->get_hadjustment();
+    auto outer = scrollers.front()->adjustment();
     EXPECT_GE(outer->get_upper(), 4 * 324);
     EXPECT_LT(outer->get_page_size(), outer->get_upper());
 
@@ -406,7 +407,7 @@ TEST_F(ReaderDocumentSectionTest, TablesNestedToTheParserDepthLimitAreDrawnWithi
     RecordProperty("stackBytes", static_cast<int>(used));
     // The main thread has 8 MiB; the deepest table leaves most of it free.
     EXPECT_LT(used, std::size_t{4} * 1024 * 1024);
-    EXPECT_EQ(descendants<Gtk::ScrolledWindow>(*content).size(), std::size_t{(512 - 3) / 4});
+    EXPECT_EQ(descendants<SidewaysScroller>(*content).size(), std::size_t{(512 - 3) / 4});
 }
 
 }  // namespace ReaderDocumentSectionTests
