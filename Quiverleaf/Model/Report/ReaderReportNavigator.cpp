@@ -148,8 +148,13 @@ void ReaderReportNavigator::attempt() {
     if (d.request->target != anchors.rowIDs[row]) {
         const auto anchor = list.nestedAnchorRect(row, d.request->target);
         if (!anchor) {
-            // The anchor appears once the row has laid out its nested items: look again every turn.
-            list.scrollRowToVisible(row);
+            // The anchor appears once the row has built its nested items, which it does around the view: to where
+            // the row expects it, or to the row, and look again every turn.
+            if (const auto expected = list.expectedNestedAnchorRect(row, d.request->target)) {
+                list.scrollRectToVisible(*expected);
+            } else {
+                list.scrollRowToVisible(row);
+            }
             scheduleAttempt();
             return;
         }

@@ -41,4 +41,14 @@ Gtk::Widget* ReaderNestedAnchor::find(Gtk::Widget& root, const std::string& id) 
     return nullptr;
 }
 
+std::optional<ReaderNestedAnchor::Expected> ReaderNestedAnchor::findUnbuilt(Gtk::Widget& root, const std::string& id) {
+    if (const auto* holder = dynamic_cast<const UnbuiltNestedAnchors*>(&root)) {
+        if (const auto rect = holder->unbuiltAnchorRect(id)) return Expected{&root, *rect};
+    }
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+        if (auto found = findUnbuilt(*child, id)) return found;
+    }
+    return std::nullopt;
+}
+
 } // namespace quiverleaf

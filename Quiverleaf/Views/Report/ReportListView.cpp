@@ -747,6 +747,17 @@ std::optional<ListRect> ReportListView::nestedAnchorRect(std::size_t row, const 
     return ListRect{bounds.origin.x, bounds.origin.y + scrollY(), bounds.size.width, bounds.size.height};
 }
 
+std::optional<ListRect> ReportListView::expectedNestedAnchorRect(std::size_t row, const std::string& anchorID) const {
+    const auto found = realised_.find(row);
+    if (found == realised_.end()) return std::nullopt;
+    const auto expected = ReaderNestedAnchor::findUnbuilt(*found->second, anchorID);
+    if (!expected) return std::nullopt;
+    graphene_rect_t bounds;
+    if (!gtk_widget_compute_bounds(expected->holder->gobj(), const_cast<GtkWidget*>(gobj()), &bounds)) return std::nullopt;
+    return ListRect{bounds.origin.x + expected->rect.origin.x, bounds.origin.y + expected->rect.origin.y + scrollY(),
+                    expected->rect.size.width, expected->rect.size.height};
+}
+
 // Scrolling
 
 void ReportListView::scrollToY(double y) {

@@ -99,6 +99,7 @@ public:
     void layoutIfNeeded() override;
     bool isRowShown(std::size_t row, const std::string& rowID) const override;
     std::optional<ListRect> nestedAnchorRect(std::size_t row, const std::string& anchorID) const override;
+    std::optional<ListRect> expectedNestedAnchorRect(std::size_t row, const std::string& anchorID) const override;
     void scrollRowToVisible(std::size_t row) override;
     void scrollRectToVisible(const ListRect& rect) override;
     void scrollToY(double y) override;

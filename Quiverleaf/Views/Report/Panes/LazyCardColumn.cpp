@@ -168,6 +168,8 @@ void LazyCardColumn::size_allocate_vfunc(int width, int height, int baseline) {
     toBuild_.clear();
     toLetGo_.clear();
     anchor_.reset();
+    shownTop_ = shownTop;
+    shownBottom_ = shownBottom;
     for (std::size_t index = 0; index < items_.size(); ++index) {
         const auto item = items_[index];
         const double top = tops[index] - shift_;
@@ -177,7 +179,7 @@ void LazyCardColumn::size_allocate_vfunc(int width, int height, int baseline) {
             anythingShown && top + cardHeight >= shownTop - kBuildMargin && top <= shownBottom + kBuildMargin;
         const auto card = built_.find(item);
         if (card == built_.end()) {
-            if (wanted) toBuild_.push_back(item);
+            if (wanted) toBuild_.emplace_back(item, top);
             continue;
         }
         // Every card stays allocated while it is a child, the ones leaving too: a child drawn unallocated would
@@ -200,11 +202,9 @@ void LazyCardColumn::afterLayout() {
     if (destroyed_) return;
     bool changed = std::exchange(settleHeight_, false);
     for (const auto item : std::exchange(toLetGo_, {})) letGo(item);
-    for (const auto item : std::exchange(toBuild_, {})) {
+    for (const auto& [item, top] : std::exchange(toBuild_, {})) {
         if (built_.contains(item) || !isShown(item)) continue;
-        auto* card = create_(item);
-        card->set_parent(*this);
-        built_.emplace(item, card);
+        build(item, top, shownTop_, shownBottom_);
         changed = true;
     }
     if (!changed) return;
@@ -232,19 +232,31 @@ void LazyCardColumn::afterLayout() {
     }
 }
 
+void LazyCardColumn::build(std::size_t item, double top, double shownTop, double shownBottom) {
+    const auto index = static_cast<std::size_t>(std::find(items_.begin(), items_.end(), item) - items_.begin());
+    const double height = index < items_.size() ? heightAt(index, std::max(measuredWidth_, 0)) : estimate_(item);
+    building_ = VerticalScroller::ShownPart{shownTop - top, shownBottom - top, height};
+    auto* card = create_(item);
+    built_.emplace(item, card);
+    // Mapped here, so the columns inside it build what is shown of them now.
+    card->set_parent(*this);
+    building_.reset();
+}
+
 void LazyCardColumn::on_map() {
     Gtk::Widget::on_map();
-    // A column shown for the first time starts with its first cards, which is where a reader meets it; the
-    // layout passes of a frame then suffice for columns inside cards of columns. Not when the reader jumped far
-    // past them: the layout builds the cards in view instead.
-    if (built_.empty() && firstCardsMayShow()) {
-        double height = 0;
-        for (const auto item : items_) {
-            if (height > 2 * kBuildMargin) break;
-            auto* card = create_(item);
-            card->set_parent(*this);
-            built_.emplace(item, card);
-            height += estimate_(item) + spacing_;
+    // A column shown for the first time builds the cards its builder says are shown, which is its first ones
+    // where a reader meets it; the layout passes of a frame then suffice for columns inside cards of columns. Not
+    // when the reader jumped far past them: the layout builds the cards in view instead.
+    if (auto part = partShownAtMap(); part && built_.empty()) {
+        // Shown past its estimated end, the column is taller than estimated: its last cards are the likeliest.
+        const double total = estimatedTotal_ + static_cast<double>(spacing_) * static_cast<double>(items_.size());
+        if (part->first > total) *part = {total - (part->second - part->first), total};
+        double top = 0;
+        for (std::size_t index = 0; index < items_.size() && top <= part->second + kBuildMargin; ++index) {
+            const double bottom = top + estimates_[index];
+            if (bottom >= part->first - kBuildMargin) build(items_[index], top, part->first, part->second);
+            top = bottom + spacing_;
         }
     }
     if (auto clock = get_frame_clock()) {
@@ -261,19 +273,44 @@ void LazyCardColumn::on_map() {
     }
 }
 
-bool LazyCardColumn::firstCardsMayShow() {
+std::optional<std::pair<double, double>> LazyCardColumn::partShownAtMap() const {
+    const std::pair<double, double> firstCards{0, kBuildMargin};
     for (auto* ancestor = get_parent(); ancestor; ancestor = ancestor->get_parent()) {
+        // A column building the card this column is in knows what it shows of that card; the column starts near
+        // the card's top.
+        if (const auto* column = dynamic_cast<const LazyCardColumn*>(ancestor)) {
+            const auto part = column->shownPartOfCardBeingBuilt();
+            if (!part) continue;
+            if (part->bottom <= part->top) return std::nullopt;
+            return std::pair{part->top, part->bottom};
+        }
         const auto* scroller = dynamic_cast<const VerticalScroller*>(ancestor);
         if (!scroller) continue;
         const auto part = scroller->shownPartOfItemBeingBuilt();
-        if (!part) return true;
+        if (!part) return firstCards;
         // The column starts somewhere in the item, no lower than its own height leaves room for; the first cards
         // reach twice the margin below its start, and are wanted when they come within the margin of the view.
         const double height = estimatedTotal_ + static_cast<double>(spacing_) * static_cast<double>(items_.size());
         const double lowestStart = std::max(0.0, part->itemHeight - height);
-        return part->top <= lowestStart + 3 * kBuildMargin && part->bottom >= -kBuildMargin;
+        if (part->top <= lowestStart + 3 * kBuildMargin && part->bottom >= -kBuildMargin) return firstCards;
+        return std::nullopt;
     }
-    return true;
+    return firstCards;
+}
+
+std::optional<graphene_rect_t> LazyCardColumn::unbuiltAnchorRect(const std::string& id) const {
+    if (!holdsAnchor_) return std::nullopt;
+    const int width = std::max(measuredWidth_, 0);
+    double top = -shift_;
+    for (std::size_t index = 0; index < items_.size(); ++index) {
+        const auto item = items_[index];
+        const double height = heightAt(index, width);
+        if (!built_.contains(item) && holdsAnchor_(item, id)) {
+            return graphene_rect_t{{0, static_cast<float>(top)}, {static_cast<float>(width), static_cast<float>(height)}};
+        }
+        top += height + spacing_;
+    }
+    return std::nullopt;
 }
 
 void LazyCardColumn::on_unmap() {

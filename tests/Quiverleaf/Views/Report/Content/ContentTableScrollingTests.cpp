@@ -3,7 +3,6 @@
 // table scrolls sideways to a control the focus moves to.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <gtkmm/grid.h>
 #include <gtkmm/window.h>
 
 #include <chrono>
@@ -81,11 +80,10 @@ protected:
         }
         return nullptr;
     }
-    // The grid of the table's cells.
-    Gtk::Grid* tableGrid() {
-        for (auto* grid : descendants<Gtk::Grid>(report->list())) {
-            auto* cell = grid->get_first_child();
-            if (cell && cell->has_css_class("quiverleaf-content-cell") && grid->get_mapped()) return grid;
+    // The grid of the table's cells, scrolling sideways.
+    Gtk::Widget* tableGrid() {
+        for (auto* scroller : descendants<SidewaysScroller>(report->list())) {
+            if (scroller->get_mapped()) return scroller;
         }
         return nullptr;
     }
