@@ -369,6 +369,8 @@ void measure(benchmark::State& state, const Shape& shape) {
             Step slowestFrame = timedStep(call);
             for (int frame = 0; frame < 60 && harness.model->reportNavigation(); ++frame)
                 slowestFrame.atLeast(untilNextFrame(window));
+            if (std::getenv("QUIVERLEAF_BENCH_DEBUG") && harness.model->reportNavigation())
+                std::fprintf(stderr, "DEBUG navigation still pending after 60 frames\n");
             slowestFrame.atLeast(untilNextFrame(window));
             slowestFrame.atLeast(marginFrames());
             return slowestFrame;

@@ -33,6 +33,8 @@ public:
         graphene_rect_t rect;
     };
     static std::optional<Expected> findUnbuilt(Gtk::Widget& root, const std::string& id);
+    // Marks the widget as the one answering for the anchors it has not built yet; the holder lives as long.
+    static void markUnbuiltAnchors(Gtk::Widget& widget, const UnbuiltNestedAnchors& holder);
 };
 
 } // namespace quiverleaf

@@ -16,6 +16,7 @@ namespace quiverleaf {
 LazyCardColumn::LazyCardColumn(int spacing, Create create, Estimate estimate)
     : spacing_(spacing), create_(std::move(create)), estimate_(std::move(estimate)) {
     set_hexpand(true);
+    ReaderNestedAnchor::markUnbuiltAnchors(*this, *this);
     signal_destroy().connect([this] { destroyAll(); });
 }
 
