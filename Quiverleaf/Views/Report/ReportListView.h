@@ -26,6 +26,7 @@
 
 #include "Quiverleaf/Model/Report/ReportListGeometry.h"
 #include "Quiverleaf/Model/Report/ReportReadingPosition.h"
+#include "Quiverleaf/Model/Report/ReportRowHeights.h"
 #include "Quiverleaf/Views/Foundation/VerticalScroller.h"
 #include "Quiverleaf/Views/Report/ReportListRows.h"
 
@@ -126,11 +127,9 @@ private:
     void activateRowAction(std::size_t index);
 
     // Heights, tops and the scroll anchor.
-    double heightOf(std::size_t row) const { return heights_[row]; }
-    double topOf(std::size_t row) const;
-    void updateTops() const;
-    void setHeight(std::size_t row, double height);
-    std::size_t rowAtY(double y) const;
+    double heightOf(std::size_t row) const { return rowHeights_.height(row); }
+    double topOf(std::size_t row) const { return rowHeights_.top(row); }
+    std::size_t rowAtY(double y) const { return rowHeights_.rowAt(y); }
     double scrollY() const;
     double maximumScrollY() const;
     void setAnchorFromY(double y);
@@ -158,10 +157,7 @@ private:
     void revealFocus();
 
     std::shared_ptr<ReportListRows> rows_;
-    std::vector<double> heights_;
-    std::vector<bool> measured_;
-    mutable std::vector<double> tops_{0.0};  // tops_[i] is the top of row i; tops_[count] the content height
-    mutable std::size_t topsValidUpTo_ = 0;  // tops_[0 ... topsValidUpTo_] are current
+    ReportRowHeights rowHeights_;
 
     std::size_t topRow_ = 0;
     double topOffset_ = 0;  // pixels of the top row above the visible area
