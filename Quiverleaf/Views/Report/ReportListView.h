@@ -4,6 +4,9 @@
 // goes; a row is no stop of its own, and its secondary actions are reached from its main control.
 // Its scroll position is a top row plus a pixel offset into it, so rows above that change height never move what
 // the reader looks at, and a row can be brought exactly to the top.
+// A widget of our own rather than GTK's list view: the list view of GTK 4.8 cannot scroll a row exactly to the top
+// (it has no scroll-to), re-binds some 200 rows per jump, and its scrollbar estimate swings as rows of very
+// different heights come and go.
 #pragma once
 
 #include <cstddef>
