@@ -248,9 +248,8 @@ ReportListView::~ReportListView() { destroyAll(); }
 void ReportListView::destroyAll() {
     if (destroyed_) return;
     destroyed_ = true;
-    buildMargins_.disconnect();
+    marginRows_.detach();
     unbindLater_.disconnect();
-    disconnectMarginLayout();
     if (rowActions_) rowActions_->unparent();
     rowActions_.reset();
     for (auto& [row, wrapper] : realised_) wrapper->unparent();
@@ -419,40 +418,10 @@ void ReportListView::realiseMargin(std::size_t row, std::map<std::size_t, RowWra
     marginRowsWanted_ = true;
 }
 
-void ReportListView::buildMarginsLater() {
-    if (buildMargins_.connected() || marginLayoutHandler_) return;
-    // At idle priority, after the frame is drawn, a frame is asked for whose layout builds one margin row. The
-    // list asks for its layout from within that frame's, never between frames: a widget waiting for its
-    // allocation draws nothing.
-    buildMargins_ = Glib::signal_idle().connect(
-        [this] {
-            auto clock = get_frame_clock();
-            if (!clock || destroyed_) return false;
-            marginClock_ = clock;
-            marginLayoutHandler_ = g_signal_connect_after(
-                clock->gobj(), "layout", G_CALLBACK(+[](GdkFrameClock*, gpointer list) {
-                    static_cast<ReportListView*>(list)->layOutWithAMarginRow();
-                }),
-                this);
-            clock->request_phase(Gdk::FrameClock::Phase::LAYOUT);
-            return false;
-        },
-        Glib::PRIORITY_DEFAULT_IDLE);
-}
-
 void ReportListView::layOutWithAMarginRow() {
-    disconnectMarginLayout();
     newMarginRows_ = 1;
     layoutPending_ = true;
     queue_allocate();
-}
-
-void ReportListView::disconnectMarginLayout() {
-    // A clock whose window went has dropped its handlers already.
-    if (marginClock_ && marginLayoutHandler_ && g_signal_handler_is_connected(marginClock_->gobj(), marginLayoutHandler_))
-        g_signal_handler_disconnect(marginClock_->gobj(), marginLayoutHandler_);
-    marginLayoutHandler_ = 0;
-    marginClock_.reset();
 }
 
 void ReportListView::measureRow(std::size_t row, RowWrapper& wrapper) {
@@ -666,7 +635,9 @@ void ReportListView::performLayout() {
         pendingFocus_.reset();
     }
     newMarginRows_ = 0;
-    if (marginRowsWanted_) buildMarginsLater();
+    // After the frame is drawn, a frame whose layout builds one margin row. The list asks for its layout from
+    // within that frame's, never between frames: a widget waiting for its allocation draws nothing.
+    if (marginRowsWanted_) marginRows_.requestInALaterFrame(*this);
     inLayout_ = false;
     if (layoutPending_) queue_allocate();
     queue_draw();

@@ -30,6 +30,7 @@
 #include "Quiverleaf/Model/Report/ReportListGeometry.h"
 #include "Quiverleaf/Model/Report/ReportReadingPosition.h"
 #include "Quiverleaf/Model/Report/ReportRowHeights.h"
+#include "Quiverleaf/Views/Foundation/FrameLayoutWork.h"
 #include "Quiverleaf/Views/Foundation/VerticalScroller.h"
 #include "Quiverleaf/Views/Report/ReportListRows.h"
 
@@ -141,9 +142,7 @@ private:
     RowWrapper& realise(std::size_t row, std::map<std::size_t, RowWrapper*>& previous);
     // A margin row keeps its widget; one without is built only when a later step allows it.
     void realiseMargin(std::size_t row, std::map<std::size_t, RowWrapper*>& previous);
-    void buildMarginsLater();
     void layOutWithAMarginRow();
-    void disconnectMarginLayout();
     void measureRow(std::size_t row, RowWrapper& wrapper);
     void release(RowWrapper& wrapper);
     // Takes down the content of the rows that left, of one kind or all, and keeps their widgets as spares.
@@ -184,9 +183,7 @@ private:
     // Margin rows that the current layout may still build, and the step that lets the next one be built.
     std::size_t newMarginRows_ = 0;
     bool marginRowsWanted_ = false;
-    sigc::connection buildMargins_;
-    Glib::RefPtr<Gdk::FrameClock> marginClock_;
-    unsigned long marginLayoutHandler_ = 0;
+    FrameLayoutWork marginRows_{[this] { layOutWithAMarginRow(); }};
     std::unordered_map<std::string, std::vector<RowWrapper*>> spare_;
 
     // The focused control by its row's id and its place among the row's controls, while its widget is rebuilt.

@@ -25,17 +25,11 @@ LazyCardColumn::~LazyCardColumn() { destroyAll(); }
 void LazyCardColumn::destroyAll() {
     if (destroyed_) return;
     destroyed_ = true;
-    disconnectClock();
+    layoutWork_.detach();
     for (auto& connection : scrolled_) connection.disconnect();
     scrolled_.clear();
     for (auto& [item, card] : built_) card->unparent();
     built_.clear();
-}
-
-void LazyCardColumn::disconnectClock() {
-    if (clock_ && layoutHandler_) g_signal_handler_disconnect(clock_->gobj(), layoutHandler_);
-    layoutHandler_ = 0;
-    clock_.reset();
 }
 
 void LazyCardColumn::setItems(std::vector<std::size_t> items) {
@@ -194,9 +188,8 @@ void LazyCardColumn::size_allocate_vfunc(int width, int height, int baseline) {
 }
 
 void LazyCardColumn::requestLayoutPass() {
-    // Widgets made or let go within a container's allocation leave it marked unallocated, and the frame would be
-    // drawn blank: the cards change between the layout passes of the same frame instead.
-    if (auto clock = get_frame_clock()) clock->request_phase(Gdk::FrameClock::Phase::LAYOUT);
+    // Never within the allocation: the cards change between the layout passes of the same frame.
+    layoutWork_.requestInThisFrame();
 }
 
 void LazyCardColumn::afterLayout() {
@@ -260,14 +253,7 @@ void LazyCardColumn::on_map() {
             top = bottom + spacing_;
         }
     }
-    if (auto clock = get_frame_clock()) {
-        clock_ = clock;
-        // After the window's own layout of the frame.
-        layoutHandler_ = g_signal_connect_after(
-            clock->gobj(), "layout",
-            G_CALLBACK(+[](GdkFrameClock*, gpointer column) { static_cast<LazyCardColumn*>(column)->afterLayout(); }),
-            this);
-    }
+    layoutWork_.attach(*this);
     // Scrolling moves the column without giving it a new size, which alone would not lay it out again.
     for (auto* ancestor = get_parent(); ancestor; ancestor = ancestor->get_parent()) {
         if (const auto adjustment = verticalAdjustmentOf(*ancestor)) scrolled_.push_back(adjustment->signal_value_changed().connect([this] { queue_allocate(); }));
@@ -315,7 +301,7 @@ std::optional<graphene_rect_t> LazyCardColumn::unbuiltAnchorRect(const std::stri
 }
 
 void LazyCardColumn::on_unmap() {
-    disconnectClock();
+    layoutWork_.detach();
     shift_ = 0;
     anchor_.reset();
     for (auto& connection : scrolled_) connection.disconnect();

@@ -21,6 +21,7 @@
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
+#include "Quiverleaf/Views/Foundation/FrameLayoutWork.h"
 #include "Quiverleaf/Views/Foundation/VerticalScroller.h"
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
 
@@ -88,7 +89,6 @@ private:
     std::optional<std::pair<double, double>> partShownAtMap() const;
     // Builds the item's card, with the part of it in view between the two heights of the column.
     void build(std::size_t item, double top, double shownTop, double shownBottom);
-    void disconnectClock();
 
     int spacing_;
     Create create_;
@@ -119,8 +119,7 @@ private:
     std::vector<std::size_t> toLetGo_;
     bool settleHeight_ = false;
     std::vector<sigc::connection> scrolled_;
-    Glib::RefPtr<Gdk::FrameClock> clock_;
-    gulong layoutHandler_ = 0;
+    FrameLayoutWork layoutWork_{[this] { afterLayout(); }};
     bool destroyed_ = false;
 };
 
