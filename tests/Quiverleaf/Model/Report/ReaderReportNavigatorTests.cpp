@@ -189,6 +189,12 @@ TEST_F(ReaderReportNavigatorTest, NestedAnchorBuiltOnlyInViewIsSoughtWhereItsRow
     list.addUnbuiltAnchor(kTableRow, "cell", 3000, 3150, 40);
     const auto request = host->request("cell", ReaderPane::content);
     update();
+    // Scrolled to where the row expects it, the navigator waits for the list's next layout.
+    ASSERT_TRUE(loop.runUntilIdle());
+    EXPECT_TRUE(host->finishes.empty());
+    EXPECT_LE(list.top(), rowTop("t") + 3000);
+    EXPECT_GE(list.top() + 300, rowTop("t") + 3000 + 40);
+    navigator->scheduleAttempt();
     ASSERT_TRUE(loop.runUntilIdle());
     expectOneFinish(request, std::nullopt);
     EXPECT_EQ(list.top(), rowTop("t") + 3150);
