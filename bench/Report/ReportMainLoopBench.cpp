@@ -2,7 +2,9 @@
 // applied, its first frame, and the page's rendered capture replacing it (and that frame). The pages have the
 // shapes real pages have: a long story of long paragraphs full of inline links, a page of many tables, a long list
 // of links, an article of inline formula runs and lazy images, one structured-data list of 12,000 items (read in
-// the Schema pane) and a page at an address of 10,000 characters.
+// the Schema pane), a page at an address of 10,000 characters, and pages laid out with tables: the story in one
+// cell, eleven tables of long cells, tables three deep. After the capture the reader jumps into a table (where
+// the page has one) and turns the wheel from there, then picks the Outline in the sidebar.
 // As in the application, the window first warms up; QUIVERLEAF_BENCH_COLD=1 leaves that out, for the one-time
 // costs of a process's first report.
 // Each phase's slowest step is reported by the wall clock (xxxMs) and by the main thread's processor time (xxxCpuMs).
@@ -19,8 +21,13 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
 
+#include "Quiverleaf/Model/Report/ReportScrollDistance.h"
 #include "Quiverleaf/Model/Settings/ReaderPreferences.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
@@ -93,6 +100,83 @@ std::string longStory() {
         if (paragraph % 40 == 39) html += "<h2>Part " + std::to_string(paragraph / 40 + 2) + "</h2>";
     }
     return html + "</article></main>";
+}
+
+// A story held in one table cell, as pages laid out with a table for the page's column have it: 251 paragraphs
+// of a few lines, 290 inline links among them, about 95 KB of text.
+std::string storyInOneCell() {
+    Prose prose(37);
+    std::string html = "<title>Chapter two</title><main><table><tr><td><h1>Chapter two</h1>";
+    int links = 0;
+    for (int paragraph = 0; paragraph < 251; ++paragraph) {
+        const std::size_t target = 200 + prose.next() % 360;
+        std::string text;
+        while (text.size() < target) {
+            if (links < 290 && (prose.next() % 3 == 0 || paragraph % 7 == 0)) {
+                text += "<a href=\"/works/" + std::to_string(++links) + "\">" + prose.sentence(2) + "</a> ";
+            } else {
+                text += prose.sentence(6 + static_cast<int>(prose.next() % 10));
+            }
+        }
+        html += "<p>" + text + "</p>";
+    }
+    return html + "</td></tr></table></main>";
+}
+
+// Paragraphs of prose with the odd inline link, to about the given size.
+std::string paragraphs(Prose& prose, std::size_t bytes, int& links) {
+    std::string html;
+    while (html.size() < bytes) {
+        html += "<p>";
+        for (int sentence = 0; sentence < 8; ++sentence) {
+            if (prose.next() % 4 == 0) {
+                html += "<a href=\"/story/" + std::to_string(++links) + "\">" + prose.sentence(3) + "</a> ";
+            } else {
+                html += prose.sentence(10 + static_cast<int>(prose.next() % 12));
+            }
+        }
+        html += "</p>";
+    }
+    return html;
+}
+
+// A news site laid out as eleven tables: a masthead, navigation, columns of stories whose cells run up to 25 KB.
+std::string elevenTablesOfLongCells() {
+    Prose prose(29);
+    int links = 0;
+    std::string html = "<title>The Evening Lantern</title><main>";
+    for (int table = 0; table < 11; ++table) {
+        html += "<table>";
+        const int rows = table == 0 ? 1 : 3;
+        for (int row = 0; row < rows; ++row) {
+            html += "<tr>";
+            for (int cell = 0; cell < 3; ++cell) {
+                const std::size_t size = table == 0 ? 200 : (row == 0 && cell == 1 ? 25000 : 400 + 600 * cell);
+                html += "<td><h3>" + prose.sentence(4) + "</h3>" + paragraphs(prose, size, links) + "</td>";
+            }
+            html += "</tr>";
+        }
+        html += "</table>";
+    }
+    return html + "</main>";
+}
+
+// Tables three deep: a page's layout table, its columns' tables, and small tables of facts inside them.
+std::string tablesNestedThreeDeep() {
+    Prose prose(31);
+    int links = 0;
+    const auto table = [&](int rows, int cells, const std::function<std::string()>& content) {
+        std::string html = "<table>";
+        for (int row = 0; row < rows; ++row) {
+            html += "<tr>";
+            for (int cell = 0; cell < cells; ++cell) html += "<td>" + content() + "</td>";
+            html += "</tr>";
+        }
+        return html + "</table>";
+    };
+    const auto inner = [&] { return table(3, 2, [&] { return paragraphs(prose, 300, links); }); };
+    const auto middle = [&] { return table(2, 2, [&] { return paragraphs(prose, 600, links) + inner(); }); };
+    return "<title>Almanac</title><main><h1>Almanac</h1>" + table(3, 2, [&] { return middle(); }) + "</main>";
 }
 
 // Eleven tables of 114 rows in all, cells of a few words to a sentence, some with links.
@@ -175,8 +259,29 @@ std::string longAddressSuffix() {
 
 
 struct Slowest {
-    Step apply, firstFrame, contentFrame, capture, captureFrame, marginFrame;
+    Step apply, firstFrame, contentFrame, capture, captureFrame, marginFrame, jump, wheel, outline;
 };
+
+// A paragraph at about the given fraction of the page's paragraphs inside tables, the last one inside when fewer.
+std::optional<std::string> paragraphInATable(const quiverbed::PageSnapshot& snapshot, double fraction) {
+    std::unordered_map<std::string, const quiverbed::ContentBlock*> byID;
+    for (const auto& block : snapshot.blocks) byID.emplace(block.id, &block);
+    std::vector<std::string> inside;
+    for (const auto& block : snapshot.blocks) {
+        if (!std::holds_alternative<quiverbed::ContentBlock::Kind::Paragraph>(block.kind.value)) continue;
+        for (auto parent = block.parentID; parent;) {
+            const auto found = byID.find(*parent);
+            if (found == byID.end()) break;
+            if (std::holds_alternative<quiverbed::ContentBlock::Kind::Table>(found->second->kind.value)) {
+                inside.push_back(block.id);
+                break;
+            }
+            parent = found->second->parentID;
+        }
+    }
+    if (inside.empty()) return std::nullopt;
+    return inside[std::min(inside.size() - 1, static_cast<std::size_t>(fraction * static_cast<double>(inside.size())))];
+}
 
 // What the application does before its first page: analyses the warm-up sample and draws its texts off the screen.
 void warmUp(Gtk::Window& window, ReaderPreferences& preferences) {
@@ -254,6 +359,31 @@ void measure(benchmark::State& state, const Shape& shape) {
         Step capture = timedStep([&] { harness.browser->deliverCapture(std::move(captured), std::move(document)); });
         const Step captureFrame = untilNextFrame(window);
         marginFrame.atLeast(marginFrames());
+        // Frames until the report navigation the call started is done, and the rows beyond the edges built.
+        const auto navigation = [&](const auto& call) {
+            Step slowestFrame = timedStep(call);
+            for (int frame = 0; frame < 60 && harness.model->reportNavigation(); ++frame)
+                slowestFrame.atLeast(untilNextFrame(window));
+            if (std::getenv("QUIVERLEAF_BENCH_DEBUG") && harness.model->reportNavigation())
+                std::fprintf(stderr, "DEBUG navigation still pending after 60 frames\n");
+            slowestFrame.atLeast(untilNextFrame(window));
+            slowestFrame.atLeast(marginFrames());
+            return slowestFrame;
+        };
+        // Into a table, as the outline or the source inspector reveals a block, then the wheel from there.
+        Step jump, wheel;
+        if (const auto target = paragraphInATable(*harness.model->snapshot(), 0.6)) {
+            jump = navigation([&] { harness.model->revealBlock(*target); });
+            auto& list = report->list();
+            const double notch = reportScrollDistance(1, ScrollDeltaUnit::wheelNotches, list.visibleRect().height);
+            for (int turn = 0; turn < 40; ++turn) {
+                wheel.atLeast(timedStep([&] { list.scrollToY(list.visibleRect().y + (turn < 30 ? notch : -3 * notch)); }));
+                wheel.atLeast(untilNextFrame(window));
+            }
+            wheel.atLeast(marginFrames());
+        }
+        // A pane further down, picked in the sidebar.
+        const Step outline = navigation([&] { harness.model->selectPane(ReaderPane::outline); });
         state.SetIterationTime(
             (apply.wall + firstFrame.wall + contentFrame.wall + capture.wall + captureFrame.wall) / 1000.0);
         if (std::getenv("QUIVERLEAF_BENCH_STEPS")) {
@@ -262,6 +392,8 @@ void measure(benchmark::State& state, const Shape& shape) {
                          apply.wall, apply.processor, firstFrame.wall, firstFrame.processor, contentFrame.wall,
                          contentFrame.processor, capture.wall, capture.processor, captureFrame.wall,
                          captureFrame.processor, marginFrame.wall, marginFrame.processor);
+            std::fprintf(stderr, "jump %.1f/%.1f wheel %.1f/%.1f outline %.1f/%.1f (wall/processor ms)\n", jump.wall,
+                         jump.processor, wheel.wall, wheel.processor, outline.wall, outline.processor);
         }
         slowest.apply.atLeast(apply);
         slowest.firstFrame.atLeast(firstFrame);
@@ -269,6 +401,9 @@ void measure(benchmark::State& state, const Shape& shape) {
         slowest.capture.atLeast(capture);
         slowest.captureFrame.atLeast(captureFrame);
         slowest.marginFrame.atLeast(marginFrame);
+        slowest.jump.atLeast(jump);
+        slowest.wheel.atLeast(wheel);
+        slowest.outline.atLeast(outline);
     }
     state.counters["pageKB"] = static_cast<double>(html.size()) / 1024;
     state.counters["rows"] = static_cast<double>(report->rowIDs().size());
@@ -276,6 +411,8 @@ void measure(benchmark::State& state, const Shape& shape) {
         {"apply", &slowest.apply},         {"firstFrame", &slowest.firstFrame},
         {"contentFrame", &slowest.contentFrame}, {"capture", &slowest.capture},
         {"captureFrame", &slowest.captureFrame}, {"marginFrame", &slowest.marginFrame},
+        {"jump", &slowest.jump},                 {"wheel", &slowest.wheel},
+        {"outline", &slowest.outline},
     };
     for (const auto& [name, step] : phases) {
         state.counters[std::string(name) + "Ms"] = step->wall;
@@ -299,6 +436,13 @@ void BM_LargeItemListInTheSchemaPane(benchmark::State& state) {
 void BM_LargeItemListThenTheAccessPane(benchmark::State& state) {
     measure(state, {largeItemList(), "", ReaderPane::access});
 }
+void BM_StoryInOneTableCell(benchmark::State& state) { measure(state, {storyInOneCell(), "", ReaderPane::content}); }
+void BM_ElevenTablesOfLongCells(benchmark::State& state) {
+    measure(state, {elevenTablesOfLongCells(), "", ReaderPane::content});
+}
+void BM_TablesNestedThreeDeep(benchmark::State& state) {
+    measure(state, {tablesNestedThreeDeep(), "", ReaderPane::content});
+}
 void BM_LongAddress(benchmark::State& state) { measure(state, {shortArticle(), longAddressSuffix(), ReaderPane::content}); }
 
 BENCHMARK(BM_LongStory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
@@ -307,6 +451,9 @@ BENCHMARK(BM_LongLinkList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 BENCHMARK(BM_FormulasAndLazyImages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_LargeItemListInTheSchemaPane)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_LargeItemListThenTheAccessPane)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_StoryInOneTableCell)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_ElevenTablesOfLongCells)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_TablesNestedThreeDeep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_LongAddress)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace ReportMainLoopBench

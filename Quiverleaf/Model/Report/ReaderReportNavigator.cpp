@@ -158,8 +158,17 @@ void ReaderReportNavigator::attempt() {
     if (d.request->target != anchors.rowIDs[row]) {
         const auto anchor = list.nestedAnchorRect(row, d.request->target);
         if (!anchor) {
-            // The anchor appears once the row has laid out its nested items: look again every turn.
-            list.scrollRowToVisible(row);
+            // The anchor appears once the row has built its nested items, which it does around the view: to where
+            // the row expects it, or to the row, and look again every turn.
+            if (const auto expected = list.expectedNestedAnchorRect(row, d.request->target)) {
+                const double before = list.visibleRect().y;
+                list.scrollRectToVisible(*expected);
+                // The row builds what the scroll brings into view in the next frame's layout, whose new geometry
+                // brings the next attempt: no walk through the row every turn until then.
+                if (list.visibleRect().y != before) return;
+            } else {
+                list.scrollRowToVisible(row);
+            }
             scheduleAttempt();
             return;
         }

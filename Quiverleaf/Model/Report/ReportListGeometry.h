@@ -41,6 +41,11 @@ public:
     // The bounds of a nested anchor inside a realised row, in content coordinates; none when the row is not
     // realised or holds no anchor with that id.
     virtual std::optional<ListRect> nestedAnchorRect(std::size_t row, const std::string& anchorID) const = 0;
+    // Where a realised row expects a nested anchor that it builds only once it comes into view, in content
+    // coordinates; none when the row holds no such anchor unbuilt. A place to scroll to, never to settle on.
+    virtual std::optional<ListRect> expectedNestedAnchorRect(std::size_t /*row*/, const std::string& /*anchorID*/) const {
+        return std::nullopt;
+    }
 
     // Scrolls the least distance that brings the row, or the rectangle, into view.
     virtual void scrollRowToVisible(std::size_t row) = 0;

@@ -33,12 +33,47 @@ std::optional<std::string> ReaderNestedAnchor::id(const Gtk::Widget& widget) {
     return std::nullopt;
 }
 
-Gtk::Widget* ReaderNestedAnchor::find(Gtk::Widget& root, const std::string& id) {
-    if (const auto* anchor = anchorOf(root); anchor && *anchor == id) return &root;
-    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
-        if (auto* found = find(*child, id)) return found;
+namespace {
+
+GQuark holderQuark() {
+    static const GQuark quark = g_quark_from_static_string("quiverleaf-unbuilt-nested-anchors");
+    return quark;
+}
+
+// The walks stay in C: a report row holds thousands of widgets, and wrapping each for C++ costs more than the walk.
+GtkWidget* findIn(GtkWidget* root, const std::string& id) {
+    if (const auto* anchor = static_cast<const std::string*>(g_object_get_qdata(G_OBJECT(root), anchorQuark()));
+        anchor && *anchor == id)
+        return root;
+    for (auto* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child)) {
+        if (auto* found = findIn(child, id)) return found;
     }
     return nullptr;
+}
+
+std::optional<ReaderNestedAnchor::Expected> findUnbuiltIn(GtkWidget* root, const std::string& id) {
+    if (const auto* holder = static_cast<const UnbuiltNestedAnchors*>(g_object_get_qdata(G_OBJECT(root), holderQuark()))) {
+        if (const auto rect = holder->unbuiltAnchorRect(id)) return ReaderNestedAnchor::Expected{Glib::wrap(root), *rect};
+    }
+    for (auto* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child)) {
+        if (auto found = findUnbuiltIn(child, id)) return found;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+Gtk::Widget* ReaderNestedAnchor::find(Gtk::Widget& root, const std::string& id) {
+    auto* found = findIn(root.gobj(), id);
+    return found ? Glib::wrap(found) : nullptr;
+}
+
+void ReaderNestedAnchor::markUnbuiltAnchors(Gtk::Widget& widget, const UnbuiltNestedAnchors& holder) {
+    g_object_set_qdata(G_OBJECT(widget.gobj()), holderQuark(), const_cast<UnbuiltNestedAnchors*>(&holder));
+}
+
+std::optional<ReaderNestedAnchor::Expected> ReaderNestedAnchor::findUnbuilt(Gtk::Widget& root, const std::string& id) {
+    return findUnbuiltIn(root.gobj(), id);
 }
 
 } // namespace quiverleaf

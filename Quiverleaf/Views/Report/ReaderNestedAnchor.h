@@ -10,6 +10,15 @@
 
 namespace quiverleaf {
 
+// Content that builds itself as it comes into view answers for the anchors it will carry but has not built yet.
+class UnbuiltNestedAnchors {
+public:
+    virtual ~UnbuiltNestedAnchors() = default;
+    // Where the content carrying the id is expected, in the widget's own coordinates; none when it holds no such
+    // content unbuilt.
+    virtual std::optional<graphene_rect_t> unbuiltAnchorRect(const std::string& id) const = 0;
+};
+
 class ReaderNestedAnchor {
 public:
     // Marks the widget with the id, replacing an earlier mark.
@@ -18,6 +27,14 @@ public:
     static std::optional<std::string> id(const Gtk::Widget& widget);
     // The first widget carrying the id in the subtree of root, root included, depth first in pre-order.
     static Gtk::Widget* find(Gtk::Widget& root, const std::string& id);
+    // Where an anchor not built yet is expected under root: the widget that will build it and the place in it.
+    struct Expected {
+        Gtk::Widget* holder;
+        graphene_rect_t rect;
+    };
+    static std::optional<Expected> findUnbuilt(Gtk::Widget& root, const std::string& id);
+    // Marks the widget as the one answering for the anchors it has not built yet; the holder lives as long.
+    static void markUnbuiltAnchors(Gtk::Widget& widget, const UnbuiltNestedAnchors& holder);
 };
 
 } // namespace quiverleaf

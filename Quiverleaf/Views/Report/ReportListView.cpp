@@ -228,9 +228,8 @@ ReportListView::~ReportListView() { destroyAll(); }
 void ReportListView::destroyAll() {
     if (destroyed_) return;
     destroyed_ = true;
-    buildMargins_.disconnect();
+    marginRows_.detach();
     unbindLater_.disconnect();
-    disconnectMarginLayout();
     if (rowActions_) rowActions_->unparent();
     rowActions_.reset();
     for (auto& [row, wrapper] : realised_) wrapper->unparent();
@@ -276,30 +275,31 @@ void ReportListView::replaceRows(std::shared_ptr<ReportListRows> rows, Placement
         const auto at = std::find(controls.begin(), controls.end(), focus);
         pendingFocus_ = PendingFocus{rows_->id(*focused), static_cast<std::size_t>(at - controls.begin()), std::nullopt};
     }
-    if (rows_ && !heights_.empty()) {
-        for (std::size_t row = 0; row < heights_.size(); ++row) {
-            if (measured_[row]) kept.emplace(rows_->id(row), Kept{heights_[row], true});
+    if (rows_ && rowHeights_.count() > 0) {
+        for (std::size_t row = 0; row < rowHeights_.count(); ++row) {
+            if (rowHeights_.isMeasured(row)) kept.emplace(rows_->id(row), Kept{rowHeights_.height(row), true});
         }
         if (!place && placement == Placement::keep) topID = rows_->id(topRow_);
         for (auto& [row, wrapper] : realised_) shown.emplace(rows_->id(row), wrapper);
     }
     realised_.clear();
-    const double previousY = heights_.empty() ? 0 : scrollY();
+    const double previousY = rowHeights_.count() == 0 ? 0 : scrollY();
 
     rows_ = std::move(rows);
     const std::size_t count = rows_ ? rows_->count() : 0;
-    heights_.assign(count, 0);
-    measured_.assign(count, false);
-    tops_.assign(count + 1, 0);
-    topsValidUpTo_ = 0;
+    std::vector<std::string> ids(count);
+    std::vector<double> heights(count, 0);
+    for (std::size_t row = 0; row < count; ++row) {
+        ids[row] = rows_->id(row);
+        const auto found = kept.find(ids[row]);
+        heights[row] = found != kept.end() ? found->second.height : rows_->estimatedHeight(row);
+    }
+    rowHeights_.assign(std::move(heights));
     std::optional<std::size_t> sameTop;
     for (std::size_t row = 0; row < count; ++row) {
-        const auto id = rows_->id(row);
-        if (auto found = kept.find(id); found != kept.end()) {
-            heights_[row] = found->second.height;
-            measured_[row] = found->second.measured;
-        } else {
-            heights_[row] = std::max(0.0, rows_->estimatedHeight(row));
+        const auto& id = ids[row];
+        if (auto found = kept.find(id); found != kept.end() && found->second.measured) {
+            rowHeights_.setMeasured(row, found->second.height);
         }
         if (!sameTop && !topID.empty() && id == topID) sameTop = row;
         if (pendingFocus_ && !pendingFocus_->row && id == pendingFocus_->rowID) pendingFocus_->row = row;
@@ -333,33 +333,7 @@ void ReportListView::replaceRows(std::shared_ptr<ReportListRows> rows, Placement
     queue_allocate();
 }
 
-std::size_t ReportListView::rowCount() const { return heights_.size(); }
-
-double ReportListView::topOf(std::size_t row) const {
-    if (row > topsValidUpTo_) updateTops();
-    return tops_[row];
-}
-
-void ReportListView::updateTops() const {
-    for (std::size_t row = topsValidUpTo_; row < heights_.size(); ++row) tops_[row + 1] = tops_[row] + heights_[row];
-    topsValidUpTo_ = heights_.size();
-}
-
-void ReportListView::setHeight(std::size_t row, double height) {
-    measured_[row] = true;
-    if (heights_[row] == height) return;
-    heights_[row] = height;
-    topsValidUpTo_ = std::min(topsValidUpTo_, row);
-}
-
-std::size_t ReportListView::rowAtY(double y) const {
-    const std::size_t count = rowCount();
-    if (count == 0) return 0;
-    updateTops();
-    const auto after = std::upper_bound(tops_.begin(), tops_.begin() + static_cast<std::ptrdiff_t>(count), y);
-    if (after == tops_.begin()) return 0;
-    return static_cast<std::size_t>(after - tops_.begin()) - 1;
-}
+std::size_t ReportListView::rowCount() const { return rowHeights_.count(); }
 
 double ReportListView::contentHeight() const { return topOf(rowCount()); }
 
@@ -424,40 +398,10 @@ void ReportListView::realiseMargin(std::size_t row, std::map<std::size_t, RowWra
     marginRowsWanted_ = true;
 }
 
-void ReportListView::buildMarginsLater() {
-    if (buildMargins_.connected() || marginLayoutHandler_) return;
-    // At idle priority, after the frame is drawn, a frame is asked for whose layout builds one margin row. The
-    // list asks for its layout from within that frame's, never between frames: a widget waiting for its
-    // allocation draws nothing.
-    buildMargins_ = Glib::signal_idle().connect(
-        [this] {
-            auto clock = get_frame_clock();
-            if (!clock || destroyed_) return false;
-            marginClock_ = clock;
-            marginLayoutHandler_ = g_signal_connect_after(
-                clock->gobj(), "layout", G_CALLBACK(+[](GdkFrameClock*, gpointer list) {
-                    static_cast<ReportListView*>(list)->layOutWithAMarginRow();
-                }),
-                this);
-            clock->request_phase(Gdk::FrameClock::Phase::LAYOUT);
-            return false;
-        },
-        Glib::PRIORITY_DEFAULT_IDLE);
-}
-
 void ReportListView::layOutWithAMarginRow() {
-    disconnectMarginLayout();
     newMarginRows_ = 1;
     layoutPending_ = true;
     queue_allocate();
-}
-
-void ReportListView::disconnectMarginLayout() {
-    // A clock whose window went has dropped its handlers already.
-    if (marginClock_ && marginLayoutHandler_ && g_signal_handler_is_connected(marginClock_->gobj(), marginLayoutHandler_))
-        g_signal_handler_disconnect(marginClock_->gobj(), marginLayoutHandler_);
-    marginLayoutHandler_ = 0;
-    marginClock_.reset();
 }
 
 void ReportListView::measureRow(std::size_t row, RowWrapper& wrapper) {
@@ -466,7 +410,7 @@ void ReportListView::measureRow(std::size_t row, RowWrapper& wrapper) {
     wrapper.minimumWidth = minimum;
     wrapper.measure(Gtk::Orientation::VERTICAL, std::max(viewportWidth_, minimum), minimum, natural, minimumBaseline,
                     naturalBaseline);
-    setHeight(row, natural);
+    rowHeights_.setMeasured(row, natural);
 }
 
 void ReportListView::release(RowWrapper& wrapper) {
@@ -556,9 +500,9 @@ void ReportListView::layoutIfNeeded() {
     if (!layoutPending_) {
         // A row may have changed its size since the last layout without the frame having come round yet.
         for (const auto& [row, wrapper] : realised_) {
-            const double before = heights_[row];
+            const double before = heightOf(row);
             measureRow(row, *wrapper);
-            if (heights_[row] != before) layoutPending_ = true;
+            if (heightOf(row) != before) layoutPending_ = true;
         }
     }
     if (layoutPending_) performLayout();
@@ -573,7 +517,7 @@ void ReportListView::performLayout() {
     layoutPending_ = false;
     const std::size_t count = rowCount();
     if (viewportWidth_ != measuredWidth_) {
-        std::fill(measured_.begin(), measured_.end(), false);
+        rowHeights_.forgetMeasurements();
         measuredWidth_ = viewportWidth_;
     }
 
@@ -671,7 +615,9 @@ void ReportListView::performLayout() {
         pendingFocus_.reset();
     }
     newMarginRows_ = 0;
-    if (marginRowsWanted_) buildMarginsLater();
+    // After the frame is drawn, a frame whose layout builds one margin row. The list asks for its layout from
+    // within that frame's, never between frames: a widget waiting for its allocation draws nothing.
+    if (marginRowsWanted_) marginRows_.requestInALaterFrame(*this);
     inLayout_ = false;
     if (layoutPending_) queue_allocate();
     queue_draw();
@@ -698,17 +644,8 @@ ListRect ReportListView::rectOfRow(std::size_t row) const {
 }
 
 std::pair<std::size_t, std::size_t> ReportListView::rowsInRect(const ListRect& rect) const {
-    const std::size_t count = rowCount();
-    if (count == 0 || rect.height <= 0 || rect.maxY() <= 0 || rect.minY() >= contentHeight()) return {0, 0};
-    std::size_t first = rowAtY(rect.minY());
-    // A row that ends exactly where the rectangle begins does not intersect it.
-    while (first < count && topOf(first) + heightOf(first) <= rect.minY()) ++first;
-    updateTops();
-    const auto after = std::lower_bound(tops_.begin() + static_cast<std::ptrdiff_t>(first),
-                                        tops_.begin() + static_cast<std::ptrdiff_t>(count), rect.maxY());
-    const auto end = static_cast<std::size_t>(after - tops_.begin());
-    if (first >= end) return {0, 0};
-    return {first, end};
+    if (rect.height <= 0) return {0, 0};
+    return rowHeights_.rowsIn(rect.minY(), rect.maxY());
 }
 
 bool ReportListView::isRowShown(std::size_t row, const std::string& rowID) const {
@@ -725,6 +662,17 @@ std::optional<ListRect> ReportListView::nestedAnchorRect(std::size_t row, const 
     graphene_rect_t bounds;
     if (!gtk_widget_compute_bounds(anchor->gobj(), const_cast<GtkWidget*>(gobj()), &bounds)) return std::nullopt;
     return ListRect{bounds.origin.x, bounds.origin.y + scrollY(), bounds.size.width, bounds.size.height};
+}
+
+std::optional<ListRect> ReportListView::expectedNestedAnchorRect(std::size_t row, const std::string& anchorID) const {
+    const auto found = realised_.find(row);
+    if (found == realised_.end()) return std::nullopt;
+    const auto expected = ReaderNestedAnchor::findUnbuilt(*found->second, anchorID);
+    if (!expected) return std::nullopt;
+    graphene_rect_t bounds;
+    if (!gtk_widget_compute_bounds(expected->holder->gobj(), const_cast<GtkWidget*>(gobj()), &bounds)) return std::nullopt;
+    return ListRect{bounds.origin.x + expected->rect.origin.x, bounds.origin.y + expected->rect.origin.y + scrollY(),
+                    expected->rect.size.width, expected->rect.size.height};
 }
 
 // Scrolling

@@ -4,6 +4,9 @@
 // goes; a row is no stop of its own, and its secondary actions are reached from its main control.
 // Its scroll position is a top row plus a pixel offset into it, so rows above that change height never move what
 // the reader looks at, and a row can be brought exactly to the top.
+// A widget of our own rather than GTK's list view: the list view of GTK 4.8 cannot scroll a row exactly to the top
+// (it has no scroll-to), re-binds some 200 rows per jump, and its scrollbar estimate swings as rows of very
+// different heights come and go.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +29,8 @@
 
 #include "Quiverleaf/Model/Report/ReportListGeometry.h"
 #include "Quiverleaf/Model/Report/ReportReadingPosition.h"
+#include "Quiverleaf/Model/Report/ReportRowHeights.h"
+#include "Quiverleaf/Views/Foundation/FrameLayoutWork.h"
 #include "Quiverleaf/Views/Foundation/VerticalScroller.h"
 #include "Quiverleaf/Views/Report/ReportListRows.h"
 
@@ -99,6 +104,7 @@ public:
     void layoutIfNeeded() override;
     bool isRowShown(std::size_t row, const std::string& rowID) const override;
     std::optional<ListRect> nestedAnchorRect(std::size_t row, const std::string& anchorID) const override;
+    std::optional<ListRect> expectedNestedAnchorRect(std::size_t row, const std::string& anchorID) const override;
     void scrollRowToVisible(std::size_t row) override;
     void scrollRectToVisible(const ListRect& rect) override;
     void scrollToY(double y) override;
@@ -125,11 +131,9 @@ private:
     void activateRowAction(std::size_t index);
 
     // Heights, tops and the scroll anchor.
-    double heightOf(std::size_t row) const { return heights_[row]; }
-    double topOf(std::size_t row) const;
-    void updateTops() const;
-    void setHeight(std::size_t row, double height);
-    std::size_t rowAtY(double y) const;
+    double heightOf(std::size_t row) const { return rowHeights_.height(row); }
+    double topOf(std::size_t row) const { return rowHeights_.top(row); }
+    std::size_t rowAtY(double y) const { return rowHeights_.rowAt(y); }
     double scrollY() const;
     double maximumScrollY() const;
     void setAnchorFromY(double y);
@@ -138,9 +142,7 @@ private:
     RowWrapper& realise(std::size_t row, std::map<std::size_t, RowWrapper*>& previous);
     // A margin row keeps its widget; one without is built only when a later step allows it.
     void realiseMargin(std::size_t row, std::map<std::size_t, RowWrapper*>& previous);
-    void buildMarginsLater();
     void layOutWithAMarginRow();
-    void disconnectMarginLayout();
     void measureRow(std::size_t row, RowWrapper& wrapper);
     void release(RowWrapper& wrapper);
     // Takes down the content of the rows that left, of one kind or all, and keeps their widgets as spares.
@@ -157,10 +159,7 @@ private:
     void revealFocus();
 
     std::shared_ptr<ReportListRows> rows_;
-    std::vector<double> heights_;
-    std::vector<bool> measured_;
-    mutable std::vector<double> tops_{0.0};  // tops_[i] is the top of row i; tops_[count] the content height
-    mutable std::size_t topsValidUpTo_ = 0;  // tops_[0 ... topsValidUpTo_] are current
+    ReportRowHeights rowHeights_;
 
     std::size_t topRow_ = 0;
     double topOffset_ = 0;  // pixels of the top row above the visible area
@@ -184,9 +183,7 @@ private:
     // Margin rows that the current layout may still build, and the step that lets the next one be built.
     std::size_t newMarginRows_ = 0;
     bool marginRowsWanted_ = false;
-    sigc::connection buildMargins_;
-    Glib::RefPtr<Gdk::FrameClock> marginClock_;
-    unsigned long marginLayoutHandler_ = 0;
+    FrameLayoutWork marginRows_{[this] { layOutWithAMarginRow(); }};
     std::unordered_map<std::string, std::vector<RowWrapper*>> spare_;
 
     // The focused control by its row's id and its place among the row's controls, while its widget is rebuilt.

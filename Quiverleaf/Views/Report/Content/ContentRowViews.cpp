@@ -1,7 +1,11 @@
 #include "Quiverleaf/Views/Report/Content/ContentRowViews.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <memory>
+#include <numeric>
+#include <string>
 #include <vector>
 
 #include <giomm/menu.h>
@@ -9,15 +13,15 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/gestureclick.h>
-#include <gtkmm/grid.h>
 #include <gtkmm/label.h>
 #include <gtkmm/popovermenu.h>
-#include <gtkmm/scrolledwindow.h>
 
 #include "Quiverleaf/Views/Images/WebsiteImageCard.h"
 #include "Quiverleaf/Views/Report/Content/ContentNestedAnchor.h"
 #include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
+#include "Quiverleaf/Views/Report/Panes/LazyCardColumn.h"
+#include "Quiverleaf/Views/Foundation/SidewaysScroller.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/WidthClamp.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
@@ -37,8 +41,8 @@ constexpr int kTableSpacing = 10;
 constexpr int kCellWidth = 300;
 constexpr int kCellSpacing = 8;
 constexpr int kCellMargin = 12;
-// Cells of a table built in one frame; a longer table builds its other rows over the following frames.
-constexpr std::size_t kTableCellsPerFrame = 4;
+// A cell of more items builds them as they come into view.
+constexpr std::size_t kCellItemsBuiltAtOnce = 6;
 
 using ViewStyle::TextRole;
 
@@ -246,12 +250,125 @@ Gtk::Widget* imageRow(const ContentImageRow& row, const ContentRowEnvironment& e
     return box;
 }
 
+// What an item takes before it is built, at the width it gets: a line of text per so many characters. Close
+// enough that the scrollbar barely moves as cells are built; the cell keeps what the reader looks at in place.
+constexpr double kLineHeightFactor = 1.2;
+constexpr double kCharacterWidthPerPoint = 0.5;
+constexpr double kEstimatedNoteHeight = 16;
+constexpr double kEstimatedImageHeight = 220;
+constexpr double kEstimatedBadgeHeight = 28;
+
+double estimatedHeight(const ContentItemView& view, double width);
+
+double estimatedCellHeight(const ContentTableCell& cell) {
+    double height = 2 * kCellMargin;
+    for (std::size_t index = 0; index < cell.items.size(); ++index)
+        height += estimatedHeight(cell.items[index], kCellWidth) + (index ? kCellSpacing : 0);
+    return height;
+}
+
+double estimatedRowHeight(const ContentTableRow& row) {
+    double height = 0;
+    for (const auto& cell : row.cells) height = std::max(height, estimatedCellHeight(cell));
+    return height;
+}
+
+double estimatedTextHeight(const std::string& text, const BlockFont& font, double width) {
+    const double perLine = std::max(1.0, std::floor(width / (font.size * kCharacterWidthPerPoint)));
+    double lines = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const auto end = std::min(text.find('\n', start), text.size());
+        lines += std::max(1.0, std::ceil(static_cast<double>(end - start) / perLine));
+        start = end + 1;
+    }
+    return lines * (font.size * kLineHeightFactor + kLineSpacing);
+}
+
+double estimatedHeight(const ContentItemView& view, double width) {
+    const double body = std::visit(
+        [width](const auto& value) -> double {
+            using Case = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Case, ContentBlockRow>) {
+                double textWidth = width - 2 * value.padding - value.indentation;
+                if (value.markupLabel) textWidth -= kLabelColumnWidth + kRowSpacing;
+                if (value.listMarker) textWidth -= kMarkerColumnWidth + kRowSpacing;
+                double height = value.text ? estimatedTextHeight(value.text->text, value.font, textWidth) : 0;
+                height += static_cast<double>(value.visibilityNotes.size()) * (kEstimatedNoteHeight + kTextColumnSpacing);
+                return height + 2 * value.padding;
+            }
+            if constexpr (std::is_same_v<Case, ContentImageRow>) return kEstimatedImageHeight;
+            if constexpr (std::is_same_v<Case, ContentTable>) {
+                double height = kEstimatedBadgeHeight;
+                for (const auto& item : value.items) height += kTableSpacing + estimatedHeight(item, width);
+                height += kTableSpacing;
+                for (const auto& row : value.rows) height += estimatedRowHeight(row);
+                if (value.spansNote) height += kTableSpacing + kEstimatedNoteHeight;
+                return height;
+            }
+        },
+        view.body);
+    return body + view.spacingAbove + view.spacingBelow;
+}
+
+bool holdsAnchor(const ContentItemView& view, const std::string& id);
+
+bool rowHoldsAnchor(const ContentTableRow& row, const std::string& id) {
+    for (const auto& cell : row.cells) {
+        for (const auto& item : cell.items) {
+            if (holdsAnchor(item, id)) return true;
+        }
+    }
+    return false;
+}
+
+bool holdsAnchor(const ContentItemView& view, const std::string& id) {
+    if (view.nestedAnchor && view.id == id) return true;
+    const auto* table = std::get_if<ContentTable>(&view.body);
+    if (!table) return false;
+    for (const auto& item : table->items) {
+        if (holdsAnchor(item, id)) return true;
+    }
+    for (const auto& row : table->rows) {
+        if (rowHoldsAnchor(row, id)) return true;
+    }
+    return false;
+}
+
+// A column of items built as they come into view. The items are shared with the cards built later.
+template <typename Item>
+LazyCardColumn* lazyColumn(int spacing, std::shared_ptr<const std::vector<Item>> items,
+                           std::function<Gtk::Widget*(const Item&)> create, double (*estimate)(const Item&),
+                           bool (*holds)(const Item&, const std::string&)) {
+    auto* column = Gtk::make_managed<LazyCardColumn>(
+        spacing, [items, create = std::move(create)](std::size_t index) { return create((*items)[index]); },
+        [items, estimate](std::size_t index) { return estimate((*items)[index]); });
+    column->setAnchorLookup([items, holds](std::size_t index, const std::string& id) { return holds((*items)[index], id); });
+    std::vector<std::size_t> keys(items->size());
+    std::iota(keys.begin(), keys.end(), std::size_t{0});
+    column->setItems(std::move(keys));
+    return column;
+}
+
+double estimatedNestedHeight(const ContentItemView& view) { return estimatedHeight(view, kCellWidth); }
+
 // A table cell: its items stacked at the cell's width. The clamp draws the cell's frame itself and the stack keeps
 // its margin inside it: a table has hundreds of cells, and each widget less is time saved when it comes into view.
+// A cell of many items builds them as they come into view: one cell may hold a whole story.
 Gtk::Widget* tableCell(const ContentTableCell& cell, const ContentRowEnvironment& environment) {
-    auto* stack = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kCellSpacing);
-    for (const auto& nested : cell.items) stack->append(*item(nested, environment));
+    Gtk::Widget* stack = nullptr;
+    if (cell.items.size() <= kCellItemsBuiltAtOnce) {
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kCellSpacing);
+        for (const auto& nested : cell.items) box->append(*item(nested, environment));
+        stack = box;
+    } else {
+        stack = lazyColumn<ContentItemView>(
+            kCellSpacing, std::make_shared<const std::vector<ContentItemView>>(cell.items),
+            [environment](const ContentItemView& nested) { return item(nested, environment); }, estimatedNestedHeight,
+            holdsAnchor);
+    }
     stack->set_size_request(kCellWidth, -1);
+    stack->set_hexpand(false);
     stack->set_valign(Gtk::Align::START);
     stack->set_margin(kCellMargin);
     auto* clamp = Gtk::make_managed<WidthClamp>(*stack, kCellWidth + 2 * kCellMargin, Gtk::Align::START);
@@ -259,29 +376,12 @@ Gtk::Widget* tableCell(const ContentTableCell& cell, const ContentRowEnvironment
     return clamp;
 }
 
-// A long table's rows, of which those from next on are still to be built.
-struct PendingTableRows {
-    std::vector<ContentTableRow> rows;
-    std::size_t next;
-    ContentRowEnvironment environment;
-    bool ticking = false;
-};
-
-// Attaches whole rows from the given one on until about kTableCellsPerFrame cells are built; the index of the first
-// row left.
-std::size_t attachTableRows(Gtk::Grid& grid, const std::vector<ContentTableRow>& rows, std::size_t from,
-                            const ContentRowEnvironment& environment) {
-    std::size_t cells = 0;
-    std::size_t rowIndex = from;
-    for (; rowIndex < rows.size() && cells < kTableCellsPerFrame; ++rowIndex) {
-        const auto& row = rows[rowIndex].cells;
-        for (std::size_t cellIndex = 0; cellIndex < row.size(); ++cellIndex) {
-            grid.attach(*tableCell(row[cellIndex], environment), static_cast<int>(cellIndex),
-                        static_cast<int>(rowIndex));
-        }
-        cells += std::max<std::size_t>(row.size(), 1);
-    }
-    return rowIndex;
+// One line of the grid: its cells side by side, each as tall as the tallest.
+Gtk::Widget* tableRow(const ContentTableRow& row, const ContentRowEnvironment& environment) {
+    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
+    for (const auto& cell : row.cells) line->append(*tableCell(cell, environment));
+    line->set_halign(Gtk::Align::START);
+    return line;
 }
 
 Gtk::Widget* table(const ContentTable& table, const ContentRowEnvironment& environment) {
@@ -301,39 +401,21 @@ Gtk::Widget* table(const ContentTable& table, const ContentRowEnvironment& envir
 
     for (const auto& nested : table.items) box->append(*item(nested, environment));
 
-    auto* grid = Gtk::make_managed<Gtk::Grid>();
+    // The grid's lines come as they come into view, like the cells' items: a long table, or a short one with long
+    // cells, would hold the window for as long as its text takes to lay out. No spans: cells line up in columns.
+    std::size_t columns = 0;
+    for (const auto& row : table.rows) columns = std::max(columns, row.cells.size());
+    auto* grid = lazyColumn<ContentTableRow>(
+        0, std::make_shared<const std::vector<ContentTableRow>>(table.rows),
+        [environment](const ContentTableRow& row) { return tableRow(row, environment); }, estimatedRowHeight,
+        rowHoldsAnchor);
+    grid->set_hexpand(false);
+    grid->set_size_request(static_cast<int>(columns) * (kCellWidth + 2 * kCellMargin), -1);
     grid->set_halign(Gtk::Align::START);
     grid->set_valign(Gtk::Align::START);
-    const std::size_t builtRows = attachTableRows(*grid, table.rows, 0, environment);
-    if (builtRows < table.rows.size()) {
-        // The rest of a long table comes a few rows a frame: building and measuring all its cells at once held
-        // the window for longer than a frame. Report navigation looks again each turn until its cell is there.
-        // A table off screen (a spare row kept for reuse) waits until it is shown again.
-        auto pending = std::make_shared<PendingTableRows>(PendingTableRows{table.rows, builtRows, environment});
-        const auto tick = [grid, pending](const Glib::RefPtr<Gdk::FrameClock>&) {
-            if (!grid->get_mapped()) {
-                pending->ticking = false;
-                return false;
-            }
-            pending->next = attachTableRows(*grid, pending->rows, pending->next, pending->environment);
-            pending->ticking = pending->next < pending->rows.size();
-            return pending->ticking;
-        };
-        grid->signal_map().connect([grid, pending, tick] {
-            if (pending->ticking || pending->next >= pending->rows.size()) return;
-            pending->ticking = true;
-            grid->add_tick_callback(tick);
-        });
-        pending->ticking = true;
-        grid->add_tick_callback(tick);
-    }
-    // The grid scrolls sideways inside its row; the report keeps its width.
-    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-    scroller->set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::NEVER);
-    scroller->set_propagate_natural_height(true);
-    scroller->set_overlay_scrolling(false);
+    // The grid scrolls sideways inside its row; the report keeps its width, and its wheel.
+    auto* scroller = Gtk::make_managed<SidewaysScroller>(*grid);
     scroller->set_hexpand(true);
-    scroller->set_child(*grid);
     box->append(*scroller);
 
     if (table.spansNote) {

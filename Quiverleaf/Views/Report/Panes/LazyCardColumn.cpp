@@ -16,6 +16,7 @@ namespace quiverleaf {
 LazyCardColumn::LazyCardColumn(int spacing, Create create, Estimate estimate)
     : spacing_(spacing), create_(std::move(create)), estimate_(std::move(estimate)) {
     set_hexpand(true);
+    ReaderNestedAnchor::markUnbuiltAnchors(*this, *this);
     signal_destroy().connect([this] { destroyAll(); });
 }
 
@@ -24,17 +25,11 @@ LazyCardColumn::~LazyCardColumn() { destroyAll(); }
 void LazyCardColumn::destroyAll() {
     if (destroyed_) return;
     destroyed_ = true;
-    disconnectClock();
+    layoutWork_.detach();
     for (auto& connection : scrolled_) connection.disconnect();
     scrolled_.clear();
     for (auto& [item, card] : built_) card->unparent();
     built_.clear();
-}
-
-void LazyCardColumn::disconnectClock() {
-    if (clock_ && layoutHandler_) g_signal_handler_disconnect(clock_->gobj(), layoutHandler_);
-    layoutHandler_ = 0;
-    clock_.reset();
 }
 
 void LazyCardColumn::setItems(std::vector<std::size_t> items) {
@@ -168,6 +163,8 @@ void LazyCardColumn::size_allocate_vfunc(int width, int height, int baseline) {
     toBuild_.clear();
     toLetGo_.clear();
     anchor_.reset();
+    shownTop_ = shownTop;
+    shownBottom_ = shownBottom;
     for (std::size_t index = 0; index < items_.size(); ++index) {
         const auto item = items_[index];
         const double top = tops[index] - shift_;
@@ -177,7 +174,7 @@ void LazyCardColumn::size_allocate_vfunc(int width, int height, int baseline) {
             anythingShown && top + cardHeight >= shownTop - kBuildMargin && top <= shownBottom + kBuildMargin;
         const auto card = built_.find(item);
         if (card == built_.end()) {
-            if (wanted) toBuild_.push_back(item);
+            if (wanted) toBuild_.emplace_back(item, top);
             continue;
         }
         // Every card stays allocated while it is a child, the ones leaving too: a child drawn unallocated would
@@ -191,20 +188,17 @@ void LazyCardColumn::size_allocate_vfunc(int width, int height, int baseline) {
 }
 
 void LazyCardColumn::requestLayoutPass() {
-    // Widgets made or let go within a container's allocation leave it marked unallocated, and the frame would be
-    // drawn blank: the cards change between the layout passes of the same frame instead.
-    if (auto clock = get_frame_clock()) clock->request_phase(Gdk::FrameClock::Phase::LAYOUT);
+    // Never within the allocation: the cards change between the layout passes of the same frame.
+    layoutWork_.requestInThisFrame();
 }
 
 void LazyCardColumn::afterLayout() {
     if (destroyed_) return;
     bool changed = std::exchange(settleHeight_, false);
     for (const auto item : std::exchange(toLetGo_, {})) letGo(item);
-    for (const auto item : std::exchange(toBuild_, {})) {
+    for (const auto& [item, top] : std::exchange(toBuild_, {})) {
         if (built_.contains(item) || !isShown(item)) continue;
-        auto* card = create_(item);
-        card->set_parent(*this);
-        built_.emplace(item, card);
+        build(item, top, shownTop_, shownBottom_);
         changed = true;
     }
     if (!changed) return;
@@ -232,52 +226,82 @@ void LazyCardColumn::afterLayout() {
     }
 }
 
+void LazyCardColumn::build(std::size_t item, double top, double shownTop, double shownBottom) {
+    const auto index = static_cast<std::size_t>(std::find(items_.begin(), items_.end(), item) - items_.begin());
+    const double height = index < items_.size() ? heightAt(index, std::max(measuredWidth_, 0)) : estimate_(item);
+    building_ = VerticalScroller::ShownPart{shownTop - top, shownBottom - top, height};
+    auto* card = create_(item);
+    built_.emplace(item, card);
+    // Mapped here, so the columns inside it build what is shown of them now.
+    card->set_parent(*this);
+    building_.reset();
+}
+
 void LazyCardColumn::on_map() {
     Gtk::Widget::on_map();
-    // A column shown for the first time starts with its first cards, which is where a reader meets it; the
-    // layout passes of a frame then suffice for columns inside cards of columns. Not when the reader jumped far
-    // past them: the layout builds the cards in view instead.
-    if (built_.empty() && firstCardsMayShow()) {
-        double height = 0;
-        for (const auto item : items_) {
-            if (height > 2 * kBuildMargin) break;
-            auto* card = create_(item);
-            card->set_parent(*this);
-            built_.emplace(item, card);
-            height += estimate_(item) + spacing_;
+    // A column shown for the first time builds the cards its builder says are shown, which is its first ones
+    // where a reader meets it; the layout passes of a frame then suffice for columns inside cards of columns. Not
+    // when the reader jumped far past them: the layout builds the cards in view instead.
+    if (auto part = partShownAtMap(); part && built_.empty()) {
+        // Shown past its estimated end, the column is taller than estimated: its last cards are the likeliest.
+        const double total = estimatedTotal_ + static_cast<double>(spacing_) * static_cast<double>(items_.size());
+        if (part->first > total) *part = {total - (part->second - part->first), total};
+        double top = 0;
+        for (std::size_t index = 0; index < items_.size() && top <= part->second + kBuildMargin; ++index) {
+            const double bottom = top + estimates_[index];
+            if (bottom >= part->first - kBuildMargin) build(items_[index], top, part->first, part->second);
+            top = bottom + spacing_;
         }
     }
-    if (auto clock = get_frame_clock()) {
-        clock_ = clock;
-        // After the window's own layout of the frame.
-        layoutHandler_ = g_signal_connect_after(
-            clock->gobj(), "layout",
-            G_CALLBACK(+[](GdkFrameClock*, gpointer column) { static_cast<LazyCardColumn*>(column)->afterLayout(); }),
-            this);
-    }
+    layoutWork_.attach(*this);
     // Scrolling moves the column without giving it a new size, which alone would not lay it out again.
     for (auto* ancestor = get_parent(); ancestor; ancestor = ancestor->get_parent()) {
         if (const auto adjustment = verticalAdjustmentOf(*ancestor)) scrolled_.push_back(adjustment->signal_value_changed().connect([this] { queue_allocate(); }));
     }
 }
 
-bool LazyCardColumn::firstCardsMayShow() {
+std::optional<std::pair<double, double>> LazyCardColumn::partShownAtMap() const {
+    const std::pair<double, double> firstCards{0, kBuildMargin};
     for (auto* ancestor = get_parent(); ancestor; ancestor = ancestor->get_parent()) {
+        // A column building the card this column is in knows what it shows of that card; the column starts near
+        // the card's top.
+        if (const auto* column = dynamic_cast<const LazyCardColumn*>(ancestor)) {
+            const auto part = column->shownPartOfCardBeingBuilt();
+            if (!part) continue;
+            if (part->bottom <= part->top) return std::nullopt;
+            return std::pair{part->top, part->bottom};
+        }
         const auto* scroller = dynamic_cast<const VerticalScroller*>(ancestor);
         if (!scroller) continue;
         const auto part = scroller->shownPartOfItemBeingBuilt();
-        if (!part) return true;
+        if (!part) return firstCards;
         // The column starts somewhere in the item, no lower than its own height leaves room for; the first cards
         // reach twice the margin below its start, and are wanted when they come within the margin of the view.
         const double height = estimatedTotal_ + static_cast<double>(spacing_) * static_cast<double>(items_.size());
         const double lowestStart = std::max(0.0, part->itemHeight - height);
-        return part->top <= lowestStart + 3 * kBuildMargin && part->bottom >= -kBuildMargin;
+        if (part->top <= lowestStart + 3 * kBuildMargin && part->bottom >= -kBuildMargin) return firstCards;
+        return std::nullopt;
     }
-    return true;
+    return firstCards;
+}
+
+std::optional<graphene_rect_t> LazyCardColumn::unbuiltAnchorRect(const std::string& id) const {
+    if (!holdsAnchor_) return std::nullopt;
+    const int width = std::max(measuredWidth_, 0);
+    double top = -shift_;
+    for (std::size_t index = 0; index < items_.size(); ++index) {
+        const auto item = items_[index];
+        const double height = heightAt(index, width);
+        if (!built_.contains(item) && holdsAnchor_(item, id)) {
+            return graphene_rect_t{{0, static_cast<float>(top)}, {static_cast<float>(width), static_cast<float>(height)}};
+        }
+        top += height + spacing_;
+    }
+    return std::nullopt;
 }
 
 void LazyCardColumn::on_unmap() {
-    disconnectClock();
+    layoutWork_.detach();
     shift_ = 0;
     anchor_.reset();
     for (auto& connection : scrolled_) connection.disconnect();

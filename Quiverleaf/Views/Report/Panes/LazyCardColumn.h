@@ -12,6 +12,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -19,15 +21,21 @@
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
+#include "Quiverleaf/Views/Foundation/FrameLayoutWork.h"
+#include "Quiverleaf/Views/Foundation/VerticalScroller.h"
+#include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
+
 namespace quiverleaf {
 
-class LazyCardColumn final : public Gtk::Widget {
+class LazyCardColumn final : public Gtk::Widget, public UnbuiltNestedAnchors {
 public:
     // Beyond each edge of the view, cards are built this far ahead of the reader.
     static constexpr double kBuildMargin = 400;
 
     using Create = std::function<Gtk::Widget*(std::size_t item)>;
     using Estimate = std::function<double(std::size_t item)>;
+    // Whether the card of an item, once built, carries a nested anchor with the id.
+    using HoldsAnchor = std::function<bool(std::size_t item, const std::string& id)>;
 
     LazyCardColumn(int spacing, Create create, Estimate estimate);
     ~LazyCardColumn() override;
@@ -39,6 +47,15 @@ public:
     void setItems(std::vector<std::size_t> items);
     // Lets every card and measured height go: the same keys stand for other things now.
     void reset();
+    // Lets report navigation find the items whose cards are not built yet.
+    void setAnchorLookup(HoldsAnchor holdsAnchor) { holdsAnchor_ = std::move(holdsAnchor); }
+
+    // While the column builds a card, the part of it that the view shows, in the card's own coordinates: columns
+    // inside the card build that part at once, and no more.
+    std::optional<VerticalScroller::ShownPart> shownPartOfCardBeingBuilt() const { return building_; }
+
+    // UnbuiltNestedAnchors
+    std::optional<graphene_rect_t> unbuiltAnchorRect(const std::string& id) const override;
 
     const std::vector<std::size_t>& items() const { return items_; }
     // The cards built now, by item.
@@ -68,9 +85,10 @@ private:
     // its new height and the scroll that keeps the top card in place.
     void requestLayoutPass();
     void afterLayout();
-    // Whether the first cards may come into view, as far as the scroller building the column knows.
-    bool firstCardsMayShow();
-    void disconnectClock();
+    // The part of the column shown as it is mapped, as far as whoever builds it knows; none when nothing is.
+    std::optional<std::pair<double, double>> partShownAtMap() const;
+    // Builds the item's card, with the part of it in view between the two heights of the column.
+    void build(std::size_t item, double top, double shownTop, double shownBottom);
 
     int spacing_;
     Create create_;
@@ -92,12 +110,16 @@ private:
     };
     std::optional<Anchor> anchor_;
     double shift_ = 0;  // how far the cards are drawn above where the column's height puts them
-    std::vector<std::size_t> toBuild_;
+    // Items to build after the layout pass, with their tops, and the part of the column shown in that pass.
+    std::vector<std::pair<std::size_t, double>> toBuild_;
+    double shownTop_ = 0;
+    double shownBottom_ = 0;
+    std::optional<VerticalScroller::ShownPart> building_;
+    HoldsAnchor holdsAnchor_;
     std::vector<std::size_t> toLetGo_;
     bool settleHeight_ = false;
     std::vector<sigc::connection> scrolled_;
-    Glib::RefPtr<Gdk::FrameClock> clock_;
-    gulong layoutHandler_ = 0;
+    FrameLayoutWork layoutWork_{[this] { afterLayout(); }};
     bool destroyed_ = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,11 @@ public:
     void addAnchor(std::size_t row, const std::string& id, double offset, double height) {
         anchors_[{row, id}] = {offset, height};
     }
+    // An anchor the row builds only once the view comes to where it expects it; built, it may sit elsewhere.
+    void addUnbuiltAnchor(std::size_t row, const std::string& id, double expectedOffset, double offset, double height) {
+        unbuilt_[{row, id}] = {expectedOffset, offset, height};
+    }
+    void setRowHeight(std::size_t row, double height) { heights_.at(row) = height; }
     void setViewportHeight(double height) { viewportHeight_ = height; }
     void setTop(double top) { top_ = top; }
     void setRowCount(std::size_t count) {
@@ -74,9 +80,23 @@ public:
 
     std::optional<ListRect> nestedAnchorRect(std::size_t row, const std::string& anchorID) const override {
         if (!isRealised(row)) return std::nullopt;
+        if (const auto unbuilt = unbuilt_.find({row, anchorID}); unbuilt != unbuilt_.end()) {
+            const auto expected = expectedNestedAnchorRect(row, anchorID);
+            const auto visible = visibleRect();
+            if (expected->maxY() <= visible.minY() || expected->minY() >= visible.maxY()) return std::nullopt;
+            anchors_[{row, anchorID}] = {unbuilt->second.offset, unbuilt->second.height};
+            unbuilt_.erase(unbuilt);
+        }
         const auto found = anchors_.find({row, anchorID});
         if (found == anchors_.end()) return std::nullopt;
         return ListRect{16, offsetOf(row) + found->second.first, kWidth - 32, found->second.second};
+    }
+
+    std::optional<ListRect> expectedNestedAnchorRect(std::size_t row, const std::string& anchorID) const override {
+        if (!isRealised(row)) return std::nullopt;
+        const auto found = unbuilt_.find({row, anchorID});
+        if (found == unbuilt_.end()) return std::nullopt;
+        return ListRect{16, offsetOf(row) + found->second.expected, kWidth - 32, found->second.height};
     }
 
     void scrollRowToVisible(std::size_t row) override {
@@ -122,7 +142,14 @@ private:
     double top_ = 0;
     bool realiseVisible_ = false;
     std::vector<std::string> rowIDs_;
-    std::map<std::pair<std::size_t, std::string>, std::pair<double, double>> anchors_;
+    // Built as the view reaches them, which a lookup notices.
+    mutable std::map<std::pair<std::size_t, std::string>, std::pair<double, double>> anchors_;
+    struct Unbuilt {
+        double expected;
+        double offset;
+        double height;
+    };
+    mutable std::map<std::pair<std::size_t, std::string>, Unbuilt> unbuilt_;
 };
 
 } // namespace quiverleaf::testing

@@ -220,6 +220,24 @@ TEST_F(ReaderReportNavigatorTest, NestedAnchorNotYetLaidOutIsLookedForEveryTurn)
     EXPECT_EQ(list.top(), rowTop("t") + 250);
 }
 
+// A long table builds its items only around the view: the navigator goes where the row expects the item, and
+// settles where the item turns out to be once built.
+TEST_F(ReaderReportNavigatorTest, NestedAnchorBuiltOnlyInViewIsSoughtWhereItsRowExpectsIt) {
+    list.setRowHeight(kTableRow, 5000);
+    list.addUnbuiltAnchor(kTableRow, "cell", 3000, 3150, 40);
+    const auto request = host->request("cell", ReaderPane::content);
+    update();
+    // Scrolled to where the row expects it, the navigator waits for the list's next layout.
+    ASSERT_TRUE(loop.runUntilIdle());
+    EXPECT_TRUE(host->finishes.empty());
+    EXPECT_LE(list.top(), rowTop("t") + 3000);
+    EXPECT_GE(list.top() + 300, rowTop("t") + 3000 + 40);
+    navigator->scheduleAttempt();
+    ASSERT_TRUE(loop.runUntilIdle());
+    expectOneFinish(request, std::nullopt);
+    EXPECT_EQ(list.top(), rowTop("t") + 3150);
+}
+
 struct InputCase {
     const char* name;
     std::function<void(ReaderReportNavigator&)> input;

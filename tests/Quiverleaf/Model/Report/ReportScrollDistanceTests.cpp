@@ -30,5 +30,34 @@ TEST(ReportScrollDistance, NotchesAreScaledToTheViewportAndPixelsAreTakenAsTheyA
     }
 }
 
+TEST(ReportScrollDistance, OnlySidewaysMotionIsASidewaysScrollersOwn) {
+    struct Case {
+        double dx, dy;
+        bool shifted;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        // A wheel turned up or down scrolls the report, over a table as anywhere.
+        {0, 1, false, std::nullopt},
+        {0, -3, false, std::nullopt},
+        // Tilted, or turned with Shift, it scrolls the table.
+        {1, 0, false, 1},
+        {-2, 0, false, -2},
+        {0, 1, true, 1},
+        {0, -1, true, -1},
+        // Touchpad strokes go by their main direction; a stroke straight down with Shift stays sideways.
+        {4, 1.5, false, 4},
+        {1.5, -4, false, std::nullopt},
+        {3, 3, false, std::nullopt},
+        {2, 5, true, std::nullopt},
+        // Nothing moved.
+        {0, 0, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sidewaysScrollDelta(c.dx, c.dy, c.shifted), c.expected)
+            << c.dx << ", " << c.dy << (c.shifted ? " with Shift" : "");
+    }
+}
+
 }  // namespace
 }  // namespace quiverleaf

@@ -11,6 +11,7 @@
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Foundation/SidewaysScroller.h"
 #include "Quiverleaf/Views/Report/Content/ContentNestedAnchor.h"
 #include "Quiverleaf/Views/Report/Content/RichContentPage.h"
 #include "Quiverleaf/Views/Report/Content/SectionTitleLine.h"
@@ -294,9 +295,9 @@ TEST_F(ReaderDocumentSectionTest, TablesScrollSidewaysAndMarkEveryNestedItem) {
 
     // The report keeps its width; the grid of four 324-point columns scrolls inside it.
     EXPECT_LE(window.get_width(), 700);
-    auto scrollers = descendants<Gtk::ScrolledWindow>(*content);
+    auto scrollers = descendants<SidewaysScroller>(*content);
     ASSERT_EQ(scrollers.size(), 2u);
-    auto outer = scrollers.front()->get_hadjustment();
+    auto outer = scrollers.front()->adjustment();
     EXPECT_GE(outer->get_upper(), 4 * 324);
     EXPECT_LT(outer->get_page_size(), outer->get_upper());
 
@@ -320,9 +321,8 @@ TEST_F(ReaderDocumentSectionTest, TablesScrollSidewaysAndMarkEveryNestedItem) {
     EXPECT_EQ(ids, expected);
 }
 
-// A long table shows its first rows at once and the others over the next frames, each cell in its place, the
-// cells of a table kept off screen waiting until it is shown.
-TEST_F(ReaderDocumentSectionTest, ALongTableBuildsItsRowsOverFramesUntilEveryCellIsThere) {
+// A long table builds the lines of its grid in view, and the others as they come into view, each cell in its place.
+TEST_F(ReaderDocumentSectionTest, ALongTableBuildsItsRowsAsTheyComeIntoViewEachCellInItsPlace) {
     const std::string url = "https://example.com/long-table";
     constexpr int kRows = 40;
     std::string html = "<main><table id=long>";
@@ -341,25 +341,41 @@ TEST_F(ReaderDocumentSectionTest, ALongTableBuildsItsRowsOverFramesUntilEveryCel
     };
 
     auto* content = section(items.back());
-    const auto atOnce = cellCount(*content);
-    EXPECT_GT(atOnce, 0u);
-    EXPECT_LT(atOnce, 2u * kRows);
-    // Not shown, it builds nothing more.
+    // Not shown, it builds nothing.
     for (int turn = 0; turn < 20; ++turn) g_main_context_iteration(nullptr, FALSE);
-    EXPECT_EQ(cellCount(*content), atOnce);
+    EXPECT_EQ(cellCount(*content), 0u);
 
-    present(*content, 900);
-    ASSERT_TRUE(testing::runMainLoopUntil([&] { return cellCount(*content) == 2u * kRows; }));
-    // Every cell in its line of the grid, in order.
-    auto* last = labelContaining(*content, "Date " + std::to_string(kRows - 1));
-    auto* first = labelContaining(*content, "Date 0");
-    ASSERT_TRUE(last && first);
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_child(*content);
+    window.set_default_size(900, 300);
+    window.set_child(*scroller);
+    window.present();
     ASSERT_TRUE(waitUntilDrawn(window));
-    graphene_rect_t lastBounds, firstBounds;
+    testing::runMainLoopUntil([] { return false; }, std::chrono::milliseconds(100));
+    const auto inView = cellCount(*content);
+    EXPECT_GT(inView, 0u);
+    EXPECT_LT(inView, 2u * kRows);
+    EXPECT_EQ(labelContaining(*content, "Date " + std::to_string(kRows - 1)), nullptr);
+
+    ASSERT_TRUE(testing::runMainLoopUntil([&] {
+        const auto adjustment = scroller->get_vadjustment();
+        adjustment->set_value(adjustment->get_upper());
+        return labelContaining(*content, "Date " + std::to_string(kRows - 1)) != nullptr;
+    }));
+    ASSERT_TRUE(waitUntilDrawn(window));
+    // The last lines in the grid's columns, in order.
+    auto* last = labelContaining(*content, "Date " + std::to_string(kRows - 1));
+    auto* before = labelContaining(*content, "Date " + std::to_string(kRows - 2));
+    auto* team = labelContaining(*content, "number " + std::to_string(kRows - 1));
+    ASSERT_TRUE(last && before && team);
+    graphene_rect_t lastBounds, beforeBounds, teamBounds;
     ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(last->gobj()), GTK_WIDGET(content->gobj()), &lastBounds));
-    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(first->gobj()), GTK_WIDGET(content->gobj()), &firstBounds));
-    EXPECT_GT(lastBounds.origin.y, firstBounds.origin.y + (kRows - 2) * firstBounds.size.height);
-    EXPECT_DOUBLE_EQ(lastBounds.origin.x, firstBounds.origin.x);
+    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(before->gobj()), GTK_WIDGET(content->gobj()), &beforeBounds));
+    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(team->gobj()), GTK_WIDGET(content->gobj()), &teamBounds));
+    EXPECT_GT(lastBounds.origin.y, beforeBounds.origin.y + beforeBounds.size.height);
+    EXPECT_DOUBLE_EQ(lastBounds.origin.x, beforeBounds.origin.x);
+    EXPECT_DOUBLE_EQ(teamBounds.origin.y, lastBounds.origin.y);
+    EXPECT_NEAR(teamBounds.origin.x - lastBounds.origin.x, 324, 4);
 }
 
 // Paints a stretch of the stack below the caller with a pattern, runs the work, and tells how far down the work
@@ -401,12 +417,22 @@ TEST_F(ReaderDocumentSectionTest, TablesNestedToTheParserDepthLimitAreDrawnWithi
     window.set_child(*scroller);
     window.present();
     ASSERT_TRUE(waitUntilDrawn(window, std::chrono::seconds(60)));
+    // Levels are built as they come into view: down through them until the deepest is there, every level around
+    // it with it.
+    const auto scrollers = [&] { return descendants<SidewaysScroller>(*content).size(); };
+    const auto adjustment = scroller->get_vadjustment();
+    while (scrollers() < std::size_t{(512 - 3) / 4} &&
+           adjustment->get_value() + adjustment->get_page_size() < adjustment->get_upper()) {
+        adjustment->set_value(adjustment->get_value() + adjustment->get_page_size() / 2);
+        ASSERT_TRUE(waitUntilDrawn(window));
+    }
+    EXPECT_EQ(scrollers(), std::size_t{(512 - 3) / 4});
+    ASSERT_TRUE(waitUntilDrawn(window, std::chrono::seconds(60)));
     const std::size_t used = kPaintedStack - untouchedStack();
     saveScreenshot(window, "content-section-deepest-table");
     RecordProperty("stackBytes", static_cast<int>(used));
     // The main thread has 8 MiB; the deepest table leaves most of it free.
     EXPECT_LT(used, std::size_t{4} * 1024 * 1024);
-    EXPECT_EQ(descendants<Gtk::ScrolledWindow>(*content).size(), std::size_t{(512 - 3) / 4});
 }
 
 }  // namespace ReaderDocumentSectionTests

@@ -1,0 +1,44 @@
+// Work that a widget does between the layout passes of a frame, the one place where content is built over frames.
+// Widgets made or let go within a container's allocation leave it unallocated, and the frame would be drawn blank;
+// made between two layout passes of the same frame, they are allocated before it is drawn. The frame clock lays a
+// frame out again, up to a few times, while a pass asks for another.
+#pragma once
+
+#include <functional>
+
+#include <gdkmm/frameclock.h>
+#include <glibmm/refptr.h>
+#include <gtkmm/widget.h>
+#include <sigc++/connection.h>
+
+namespace quiverleaf {
+
+class FrameLayoutWork {
+public:
+    explicit FrameLayoutWork(std::function<void()> work);
+    ~FrameLayoutWork();
+    FrameLayoutWork(const FrameLayoutWork&) = delete;
+    FrameLayoutWork& operator=(const FrameLayoutWork&) = delete;
+
+    // Follows the frames of the widget's window; while it is mapped, or the work has nowhere to run.
+    void attach(Gtk::Widget& widget);
+    // Forgets the frames and any request: the widget left the screen.
+    void detach();
+    // The work runs after the layout pass now under way, or the next one, before the frame is drawn.
+    void requestInThisFrame();
+    // The work runs in a later frame: once the main loop is idle after the frame being drawn, a frame is asked for
+    // whose layout runs it. Nothing happens before that frame, so one step of the main loop builds one piece.
+    void requestInALaterFrame(Gtk::Widget& widget);
+    bool isRequested() const { return requested_ || idle_.connected(); }
+
+private:
+    void run();
+
+    std::function<void()> work_;
+    Glib::RefPtr<Gdk::FrameClock> clock_;
+    unsigned long handler_ = 0;
+    sigc::connection idle_;
+    bool requested_ = false;
+};
+
+}  // namespace quiverleaf
