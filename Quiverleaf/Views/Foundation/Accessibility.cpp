@@ -1,5 +1,7 @@
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 
+#include <memory>
+
 #include <gtk/gtk.h>
 
 #include "Quiverleaf/Model/Foundation/OneLineValue.h"
@@ -40,6 +42,18 @@ void setPosition(Gtk::Widget& widget, std::size_t position, std::size_t setSize)
     gtk_accessible_update_relation(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_RELATION_POS_IN_SET,
                                    static_cast<int>(position), GTK_ACCESSIBLE_RELATION_SET_SIZE,
                                    static_cast<int>(setSize), -1);
+}
+
+void focusWhenShown(Gtk::Window& window, Gtk::Widget& widget) {
+    if (window.get_mapped()) {
+        window.set_focus(widget);
+        return;
+    }
+    auto once = std::make_shared<sigc::connection>();
+    *once = window.signal_map().connect([&window, &widget, once] {
+        once->disconnect();
+        window.set_focus(widget);
+    });
 }
 
 void markSecondary(Gtk::Widget& widget) { g_object_set_data(G_OBJECT(widget.gobj()), kSecondaryKey, GINT_TO_POINTER(1)); }

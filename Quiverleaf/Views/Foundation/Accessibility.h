@@ -6,6 +6,7 @@
 #include <string>
 
 #include <gtkmm/widget.h>
+#include <gtkmm/window.h>
 
 namespace quiverleaf::Accessibility {
 
@@ -22,6 +23,11 @@ void makeDecorative(Gtk::Widget& widget);
 void makeHeading(Gtk::Widget& widget, int level);
 // "3 of 850": the widget's place among its siblings, counting those not built.
 void setPosition(Gtk::Widget& widget, std::size_t position, std::size_t setSize);
+
+// Gives the widget the focus once its window is shown, or at once when it is. GTK announces a window to assistive
+// technologies as soon as a focus is set in it: set before the window is shown, that announcement comes before
+// the window's role is settled, and a screen reader then meets an unnamed, never showing filler instead of a frame.
+void focusWhenShown(Gtk::Window& window, Gtk::Widget& widget);
 
 // A row's secondary action (inspecting the evidence, opening the destination) is no stop of its own for Tab:
 // the keyboard reaches it from the row's main control with the arrow keys or the row's menu.

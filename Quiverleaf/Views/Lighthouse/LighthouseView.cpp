@@ -10,6 +10,7 @@
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Foundation/AtomicFileWriter.h"
 #include "Quiverleaf/Model/Lighthouse/LighthouseSheetPresentation.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
 namespace quiverleaf {
@@ -132,7 +133,7 @@ LighthouseView::LighthouseView(Gtk::Window& parent, std::unique_ptr<LighthouseAu
     hidden_ = signal_hide().connect([this] { model_->cancel(); });
     update();
     // The first focusable widget would be the address, which GTK then shows selected.
-    set_focus(run_);
+    Accessibility::focusWhenShown(*this, run_);
 }
 
 // The window hides only after the members are gone, so the model must not hear of it.
@@ -143,6 +144,8 @@ LighthouseView::~LighthouseView() {
 void LighthouseView::buildHeader() {
     auto* header = Gtk::make_managed<Gtk::HeaderBar>();
     header->set_show_title_buttons(false);
+    // The window's own title too: it is what names the sheet to assistive technologies.
+    set_title(text(kLighthouseTitle));
     auto* title = Gtk::make_managed<Gtk::Label>(text(kLighthouseTitle));
     title->add_css_class("title-2");
     header->set_title_widget(*title);

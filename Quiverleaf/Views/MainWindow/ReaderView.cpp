@@ -152,7 +152,7 @@ ReaderView::ReaderView(Shared shared, WindowServices desktop)
     updateStatusLine();
     addRegionKeys();
     // A new window is for typing an address.
-    set_focus(address_);
+    Accessibility::focusWhenShown(*this, address_);
 
     // Closing the window stops its inspection, capture and live page; the other windows go on.
     signal_close_request().connect(
