@@ -60,7 +60,8 @@ std::vector<Gtk::Widget*> controlsOf(Gtk::Widget& row) {
 }
 
 // Text keeps the arrow keys for its caret; a button or a disclosure has no use for them.
-bool takesArrowKeys(Gtk::Widget& widget) { return GTK_IS_LABEL(widget.gobj()) || GTK_IS_EDITABLE(widget.gobj()) || GTK_IS_TEXT_VIEW(widget.gobj()); }
+// Only fields keep their arrows: a row's text is read, not edited, and its caret would hold the reader in place.
+bool takesArrowKeys(Gtk::Widget& widget) { return GTK_IS_EDITABLE(widget.gobj()) || GTK_IS_TEXT_VIEW(widget.gobj()); }
 // Without a size from its container the list asks for this much.
 constexpr int kNaturalWidth = 480;
 constexpr int kNaturalHeight = 400;
@@ -806,10 +807,15 @@ bool ReportListView::takeRowKey(unsigned keyval, Gdk::ModifierType state) {
     if (modifiers == Gdk::ModifierType::CONTROL_MASK &&
         (key == ReportNavigationKey::up || key == ReportNavigationKey::down))
         return focusSection(key == ReportNavigationKey::down);
-    if (modifiers == Gdk::ModifierType{} && (key == ReportNavigationKey::left || key == ReportNavigationKey::right)) {
+    if (modifiers == Gdk::ModifierType{} && (key == ReportNavigationKey::left || key == ReportNavigationKey::right ||
+                                             key == ReportNavigationKey::home || key == ReportNavigationKey::end)) {
         auto* root = get_root();
         auto* focus = root ? root->get_focus() : nullptr;
         if (!focus || takesArrowKeys(*focus)) return false;
+        if (key == ReportNavigationKey::home || key == ReportNavigationKey::end) {
+            moveFocus(key);
+            return true;
+        }
         const auto row = focusedRow();
         return row && moveWithinRow(*row, key == ReportNavigationKey::right);
     }
@@ -914,7 +920,10 @@ void ReportListView::activateRowAction(std::size_t index) {
 bool ReportListView::focusSection(bool forward) {
     const std::size_t count = rowCount();
     if (count == 0) return false;
-    const std::size_t current = focusedRow().value_or(rowAtY(scrollY()));
+    const auto focused = focusedRow();
+    const std::size_t current = focused.value_or(rowAtY(scrollY()));
+    auto* root = get_root();
+    auto* focusBefore = root ? root->get_focus() : nullptr;
     std::optional<std::size_t> target;
     if (forward) {
         for (std::size_t row = current + 1; row < count && !target; ++row) {
@@ -927,26 +936,39 @@ bool ReportListView::focusSection(bool forward) {
         }
     }
     if (!target) return true;
-    scrollToY(topOf(*target));
+    landOnSection(*target);
+    // A section whose first control lies below its start lands there, where the focus already was: back once more.
+    if (!forward && focused && root && root->get_focus() == focusBefore) {
+        for (std::size_t row = *target; row > 0; --row) {
+            if (!rows_->startsSection(row - 1)) continue;
+            landOnSection(row - 1);
+            break;
+        }
+    }
+    return true;
+}
+
+void ReportListView::landOnSection(std::size_t target) {
+    scrollToY(topOf(target));
     layoutIfNeeded();
     // The section's first control takes the focus; a section of text alone leaves it on the list.
     const auto next = rows_->count();
-    for (std::size_t row = *target; row < next; ++row) {
-        if (row > *target && rows_->startsSection(row)) break;
+    for (std::size_t row = target; row < next; ++row) {
+        if (row > target && rows_->startsSection(row)) break;
         bringRowIntoView(row);
         const auto found = realised_.find(row);
         if (found == realised_.end()) break;
         if (focusIsInside(*found->second) || focusNextControl(*found->second, GTK_DIR_TAB_FORWARD)) {
-            scrollToY(topOf(*target));
+            scrollToY(topOf(target));
             layoutIfNeeded();
-            return true;
+            return;
         }
-        if (topOf(row) > topOf(*target) + viewportHeight_) break;
+        if (topOf(row) > topOf(target) + viewportHeight_) break;
     }
     grab_focus();
-    scrollToY(topOf(*target));
+    scrollToY(topOf(target));
     layoutIfNeeded();
-    return true;
+    return;
 }
 
 bool ReportListView::moveFocusOn(GtkDirectionType direction) {

@@ -121,6 +121,8 @@ private:
     bool focusNextControl(RowWrapper& wrapper, GtkDirectionType direction);
     bool moveWithinRow(std::size_t row, bool forward);
     bool takeRowKey(unsigned keyval, Gdk::ModifierType state);
+    // Scrolls the section to the top and focuses its first control, or the list when it has none.
+    void landOnSection(std::size_t sectionStart);
     std::vector<Gtk::Widget*> rowActions(std::size_t row) const;
     void activateRowAction(std::size_t index);
 

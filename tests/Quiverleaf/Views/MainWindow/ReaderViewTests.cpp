@@ -413,5 +413,89 @@ TEST(ReaderViewKeyboardTest, ANewWindowStartsInTheAddressFieldAndF6GoesRoundItsR
     window->close();
 }
 
+// The first focusable text of the report's rows on screen: a paragraph with a link.
+Gtk::Label* focusableTextIn(Gtk::Widget& root) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&root); label && label->get_focusable() && label->get_mapped())
+        return label;
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+        if (auto* found = focusableTextIn(*child)) return found;
+    }
+    return nullptr;
+}
+
+class ReportKeysTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+        window = std::make_unique<ReaderView>(ReaderView::Shared{
+            bookmarks, settings, std::make_shared<PooledBackgroundWorker>(2), {},
+            [](const quiverbed::AbsoluteURL& url, std::stop_token) { return analysedSnapshot(kLinkedPage, url); }});
+        window->set_default_size(1200, 800);
+        window->present();
+        ASSERT_TRUE(waitUntilDrawn(*window));
+        window->model().setJavaScriptEnabled(false);
+        window->model().load(std::string("https://example.com/garden"));
+        ASSERT_TRUE(runMainLoopUntil([&] { return window->shownContent() == "report" && !window->model().isBusy(); },
+                                     30s));
+        focusWindowSurface(window->gobj());
+        ASSERT_TRUE(runMainLoopUntil([&] { return window->is_active(); }));
+        runMainLoopUntil([] { return false; }, 150ms);
+    }
+    void TearDown() override {
+        if (window) window->close();
+    }
+
+    void press(const std::vector<unsigned>& keys) {
+        pressKeys(keys);
+        runMainLoopUntil([] { return false; }, 200ms);
+    }
+    ReportListView& list() { return window->report().list(); }
+    // The start of the section that holds the row.
+    std::size_t sectionOf(std::size_t row) {
+        while (row > 0 && !list().rows()->startsSection(row)) --row;
+        return row;
+    }
+
+    static constexpr const char* kLinkedPage =
+        "<title>Garden</title><main><h1>Garden</h1><p>Tomatoes want <a href=/sun>sun</a>.</p>"
+        "<p>And <a href=https://water.example.org/>water</a>.</p><h2>Soil</h2><p>Loam, <a href=/loam>mostly</a>.</p>"
+        "<img src=/bed.png alt='A raised bed'></main>";
+
+    MemorySettingsStore settings;
+    BookmarkStore bookmarks{settings};
+    std::unique_ptr<ReaderView> window;
+};
+
+TEST_F(ReportKeysTest, CtrlUpFromWhereCtrlDownLandsGoesToTheSectionBefore) {
+    ASSERT_TRUE(list().focusInView());
+    // Down by sections until one lands below its own start, on its first control.
+    std::optional<std::size_t> landed;
+    for (int step = 0; step < 10 && !landed; ++step) {
+        press({GDK_KEY_Control_L, GDK_KEY_Down});
+        const auto row = list().focusedRow();
+        if (row && *row > sectionOf(*row)) landed = row;
+    }
+    ASSERT_TRUE(landed) << "no section of the page starts with text alone";
+    const auto section = sectionOf(*landed);
+    press({GDK_KEY_Control_L, GDK_KEY_Up});
+    const auto after = list().focusedRow();
+    EXPECT_TRUE(after ? *after < section : list().has_focus()) << "Ctrl+Up stayed in the section at row " << section;
+    EXPECT_LT(list().rowsInRect(list().visibleRect()).first, section);
+}
+
+TEST_F(ReportKeysTest, HomeAndEndOnATextRowGoToTheFirstAndLastRow) {
+    window->model().selectPane(ReaderPane::content);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }, 10s));
+    auto* text = focusableTextIn(list());
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(text->grab_focus());
+    press({GDK_KEY_End});
+    EXPECT_NE(window->get_focus(), text);
+    EXPECT_EQ(list().rowsInRect(list().visibleRect()).second, list().rowCount()) << "End shows the last row";
+    press({GDK_KEY_Home});
+    EXPECT_EQ(list().rowsInRect(list().visibleRect()).first, 0u) << "Home shows the first row";
+}
+
 }  // namespace ReaderViewTests
 } // namespace quiverleaf::testing
