@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <gtk/gtk.h>
+#include <gtkmm/eventcontrollerkey.h>
 
 #include "Quiverleaf/Model/Foundation/OneLineValue.h"
 
@@ -36,6 +37,22 @@ void makeDecorative(Gtk::Widget& widget) {
 void makeHeading(Gtk::Widget& widget, int level) {
     g_object_set(widget.gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_HEADING, nullptr);
     gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LEVEL, level, -1);
+}
+
+void makeLink(Gtk::Widget& widget, std::function<void()> follow) {
+    g_object_set(widget.gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_LINK, nullptr);
+    auto keys = Gtk::EventControllerKey::create();
+    keys->signal_key_pressed().connect(
+        [follow = std::move(follow)](guint key, guint, Gdk::ModifierType state) {
+            const auto modifiers = state & (Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::CONTROL_MASK |
+                                            Gdk::ModifierType::ALT_MASK);
+            if (modifiers != Gdk::ModifierType{}) return false;
+            if (key != GDK_KEY_Return && key != GDK_KEY_KP_Enter && key != GDK_KEY_ISO_Enter) return false;
+            follow();
+            return true;
+        },
+        false);
+    widget.add_controller(keys);
 }
 
 void setPosition(Gtk::Widget& widget, std::size_t position, std::size_t setSize) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include <gtkmm/widget.h>
@@ -19,8 +20,14 @@ void setHidden(Gtk::Widget& widget, bool hidden = true);
 // A symbol that only decorates, beside a text or inside a named control: left out of the tree. Only before the
 // widget is first shown.
 void makeDecorative(Gtk::Widget& widget);
+// The report's outline for screen readers: the page's title above each section's title.
+inline constexpr int kReportTitleLevel = 1;
+inline constexpr int kReportSectionLevel = 2;
+
 // A heading of the given level, 1 the highest. Only before the widget is first shown: a role is fixed from then on.
 void makeHeading(Gtk::Widget& widget, int level);
+// A link to assistive technologies, which Enter follows as a click would. Only before the widget is first shown.
+void makeLink(Gtk::Widget& widget, std::function<void()> follow);
 // "3 of 850": the widget's place among its siblings, counting those not built.
 void setPosition(Gtk::Widget& widget, std::size_t position, std::size_t setSize);
 

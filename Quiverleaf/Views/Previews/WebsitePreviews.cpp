@@ -65,7 +65,9 @@ Gtk::Widget* headingLabel(Symbol symbol, const std::string& text) {
 Gtk::Widget* paneHeader(const std::string& title, const std::string& detail) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
     box->set_margin_bottom(12);
-    box->append(*ViewStyle::makeLabel(title, {.size = ViewStyle::pointSize(TextRole::title2), .weight = 600}));
+    auto* heading = ViewStyle::makeLabel(title, {.size = ViewStyle::pointSize(TextRole::title2), .weight = 600});
+    Accessibility::makeHeading(*heading, Accessibility::kReportSectionLevel);
+    box->append(*heading);
     box->append(*ViewStyle::makeLabel(
         detail, {.size = ViewStyle::pointSize(TextRole::subheadline), .secondary = true}));
     return box;

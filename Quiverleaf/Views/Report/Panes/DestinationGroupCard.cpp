@@ -36,6 +36,14 @@ DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
     label->set_valign(Gtk::Align::START);
     Accessibility::setName(*label, content_.spokenLabel);
     Accessibility::setDescription(*label, content_.spokenDestination);
+    // Followed, the link opens its destination where "Inspect destination" would; one that opens nowhere here
+    // shows its markup instead.
+    Accessibility::makeLink(*label, [&model, destination = content_.inspectableDestination,
+                                     selection = ReaderSelection{ReaderSelection::Link{content_.firstLinkID}}] {
+        if (destination) model.open(*destination);
+        else model.inspectMarkup(selection);
+    });
+    link_ = label;
     top->append(*label);
     auto* inspect = makeInspectSourceButton(model, ReaderSelection{ReaderSelection::Link{content_.firstLinkID}});
     inspect->set_valign(Gtk::Align::START);

@@ -251,6 +251,15 @@ TEST_F(AccessibleNamesTest, EveryControlOfAWindowWithAReportHasAName) {
     EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [](const AccessibleNode& node) {
         return node.atspiRole == ATSPI_ROLE_HEADING && hasOwnName(node);
     }));
+    // The report's titles and the page's own headings are headings; a destination's row is a link.
+    for (const char* title : {"Garden", "Search & sharing previews", "Website Content", "Watering"}) {
+        EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [&](const AccessibleNode& node) {
+            return node.atspiRole == ATSPI_ROLE_HEADING && node.name == title;
+        })) << title << " is no heading";
+    }
+    EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [](const AccessibleNode& node) {
+        return node.atspiRole == ATSPI_ROLE_LINK && node.name == "sun";
+    })) << "the row of the link to /sun is no link";
     // Each entity card's button is named after its entity.
     EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [](const AccessibleNode& node) {
         return node.name.starts_with("Markup: ") && node.name.size() > std::string_view("Markup: ").size();
@@ -264,6 +273,40 @@ TEST_F(AccessibleNamesTest, EveryControlOfAWindowWithAReportHasAName) {
                                  "On this page", "Overview", "Website Content", "Sidebar divider",
                                  "Inspect table markup", "Inspect source evidence"}) {
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+    }
+}
+
+// The headings among the widget and its descendants, by their text, with the level each carries.
+void collectHeadings(Gtk::Widget& root, std::vector<std::pair<std::string, int>>& found) {
+    auto* accessible = GTK_ACCESSIBLE(root.gobj());
+    if (gtk_accessible_get_accessible_role(accessible) == GTK_ACCESSIBLE_ROLE_HEADING) {
+        int level = 0;
+        for (int candidate = 1; candidate <= 6 && level == 0; ++candidate) {
+            char* mismatch = gtk_test_accessible_check_property(accessible, GTK_ACCESSIBLE_PROPERTY_LEVEL, candidate);
+            if (!mismatch) level = candidate;
+            g_free(mismatch);
+        }
+        auto* label = dynamic_cast<Gtk::Label*>(&root);
+        found.emplace_back(label ? label->get_text().raw() : std::string(), level);
+    }
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) collectHeadings(*child, found);
+}
+
+TEST_F(AccessibleNamesTest, ReportHeadingsCarryTheirLevels) {
+    std::vector<std::pair<std::string, int>> headings;
+    for (ReaderPane pane : kAllReaderPanes) {
+        window->model().selectPane(pane);
+        runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }, 10s);
+        runMainLoopUntil([] { return false; }, 200ms);
+        collectHeadings(window->report(), headings);
+    }
+    for (const auto& [text, level] : headings) EXPECT_NE(level, 0) << "\"" << text << "\" has no level";
+    // The page's title above the report's sections, and the page's own headings at the page's levels.
+    const std::pair<std::string, int> expected[] = {
+        {"Garden", 1}, {"Search & sharing previews", 2}, {"Website Content", 2}, {"Watering", 2}};
+    for (const auto& heading : expected) {
+        EXPECT_NE(std::find(headings.begin(), headings.end(), heading), headings.end())
+            << heading.first << " at level " << heading.second;
     }
 }
 

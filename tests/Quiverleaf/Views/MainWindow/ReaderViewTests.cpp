@@ -11,6 +11,7 @@
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Report/Panes/DestinationGroupCard.h"
 #include "Support/LocalHTTPServer.h"
 
 namespace quiverleaf::testing {
@@ -495,6 +496,31 @@ TEST_F(ReportKeysTest, HomeAndEndOnATextRowGoToTheFirstAndLastRow) {
     EXPECT_EQ(list().rowsInRect(list().visibleRect()).second, list().rowCount()) << "End shows the last row";
     press({GDK_KEY_Home});
     EXPECT_EQ(list().rowsInRect(list().visibleRect()).first, 0u) << "Home shows the first row";
+}
+
+// The destination groups' cards of the rows on screen.
+void collectCards(Gtk::Widget& root, std::vector<DestinationGroupCard*>& cards) {
+    if (auto* card = dynamic_cast<DestinationGroupCard*>(&root)) cards.push_back(card);
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) collectCards(*child, cards);
+}
+
+TEST_F(ReportKeysTest, EnterOnALinkRowFollowsTheLink) {
+    window->model().selectPane(ReaderPane::links);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }, 10s));
+    std::vector<DestinationGroupCard*> cards;
+    collectCards(list(), cards);
+    const auto sun = std::find_if(cards.begin(), cards.end(), [](DestinationGroupCard* card) {
+        return card->content().inspectableDestination &&
+               *card->content().inspectableDestination == "https://example.com/sun";
+    });
+    ASSERT_NE(sun, cards.end());
+    auto* link = (*sun)->link();
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(link->gobj())), GTK_ACCESSIBLE_ROLE_LINK);
+    ASSERT_TRUE(link->grab_focus());
+    press({GDK_KEY_Return});
+    EXPECT_TRUE(runMainLoopUntil([&] { return window->model().address() == "https://example.com/sun"; }, 10s))
+        << "the address is " << window->model().address();
 }
 
 }  // namespace ReaderViewTests
