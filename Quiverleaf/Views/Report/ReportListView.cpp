@@ -59,7 +59,6 @@ std::vector<Gtk::Widget*> controlsOf(Gtk::Widget& row) {
     return controls;
 }
 
-// Text keeps the arrow keys for its caret; a button or a disclosure has no use for them.
 // Only fields keep their arrows: a row's text is read, not edited, and its caret would hold the reader in place.
 bool takesArrowKeys(Gtk::Widget& widget) { return GTK_IS_EDITABLE(widget.gobj()) || GTK_IS_TEXT_VIEW(widget.gobj()); }
 // Without a size from its container the list asks for this much.

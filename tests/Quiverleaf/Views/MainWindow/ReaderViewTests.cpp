@@ -158,6 +158,36 @@ TEST_F(ReaderViewTest, TypedLoopbackAddressIsInspectedAndItsReportAndCaptureShow
     EXPECT_GT(distinctColourCount(saveScreenshot(*window, "main-window-report")), 2u);
 }
 
+TEST_F(ReaderViewTest, AFocusedRowKeepsTheFocusWhenTheCaptureReplacesTheReport) {
+    LocalHTTPServer server;
+    server.route("/", Script::response(200, {"Content-Type: text/html; charset=utf-8"}, kPage));
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    submit(server.url("/"));
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->shownContent() == "report"; }, kLoadTimeout))
+        << window->errorText().get_text();
+    auto& list = window->report().list();
+    // The report's first rows, which the capture draws anew: the first control in view, then Down.
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    std::string why;
+    if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+    focusWindowSurface(window->gobj());
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->is_active(); }));
+    ASSERT_TRUE(list.focusInView());
+    pressKeys({GDK_KEY_Down});
+    runMainLoopUntil([] { return false; }, 100ms);
+    ASSERT_TRUE(list.focusedRow()) << "the focus is on the list, not on a row";
+    const auto rowID = list.rows()->id(*list.focusedRow());
+    ASSERT_FALSE(window->model().snapshot()->provenance.origin == quiverbed::ResponseProvenance::Origin::webKitDOM)
+        << "the capture came before the focus";
+
+    ASSERT_TRUE(waitForTheCapture()) << window->errorText().get_text();
+    runMainLoopUntil([] { return false; }, 300ms);
+    const auto row = list.focusedRow();
+    ASSERT_TRUE(row) << "the focus fell to " << (window->get_focus() ? G_OBJECT_TYPE_NAME(window->get_focus()->gobj())
+                                                                     : "nothing");
+    EXPECT_EQ(list.rows()->id(*row), rowID);
+}
+
 TEST_F(ReaderViewTest, ACaptureOfAPageThatAnsweredWithAFailureKeepsTheFailureInView) {
     LocalHTTPServer server;
     server.route("/", Script::response(404, {"Content-Type: text/html; charset=utf-8"}, kPage));
