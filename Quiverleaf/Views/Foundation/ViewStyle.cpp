@@ -69,6 +69,7 @@ button.quiverleaf-small { padding: 2px 8px; min-height: 20px; font-size: 11px; }
   background-color: @theme_base_color;
   border: 0.5px solid alpha(currentColor, 0.12);
 }
+.quiverleaf-secondary { opacity: 0.8; }
 .quiverleaf-under-page { background-color: shade(@theme_bg_color, 0.94); }
 .quiverleaf-save-error { color: @error_color; }
 .quiverleaf-tint-green { color: @success_color; }
@@ -143,7 +144,7 @@ void apply(Gtk::Label& label, const LabelStyle& style) {
     label.set_xalign(0);
     label.set_halign(Gtk::Align::FILL);
     label.set_selectable(style.selectable);
-    if (style.secondary) label.add_css_class("dim-label");
+    if (style.secondary) label.add_css_class(kSecondaryClass);
     // One line is drawn unwrapped: a wrapped label limited to one line measures wrongly when its text is
     // narrower than the ellipsis.
     if (style.singleLine || style.lines == 1) {

@@ -75,11 +75,10 @@ WebsiteImageCard::WebsiteImageCard(ImageCardReaderModel& model, ImageViewer& vie
     auto* markupContent = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
     markupContent->append(*ViewStyle::makeIcon(Symbol::markup, 12));
     auto* markupLabel = ViewStyle::makeLabel(L10n::string(kMarkup),
-                                             {.size = ViewStyle::pointSize(TextRole::caption), .secondary = true,
-                                              .singleLine = true});
+                                             {.size = ViewStyle::pointSize(TextRole::caption), .singleLine = true});
     markupLabel->set_max_width_chars(-1);
     markupContent->append(*markupLabel);
-    markupContent->add_css_class("dim-label");
+    markupContent->add_css_class(ViewStyle::kSecondaryClass);
     markupButton_.set_child(*markupContent);
     markupButton_.add_css_class("flat");
     markupButton_.add_css_class("quiverleaf-plain");

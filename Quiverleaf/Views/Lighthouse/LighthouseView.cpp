@@ -94,10 +94,10 @@ LighthouseView::LighthouseView(Gtk::Window& parent, std::unique_ptr<LighthouseAu
     content_.append(url_);
 
     disclosure_.set_text(text(kDisclosure));
-    styleWrapping(disclosure_, {"dim-label"});
+    styleWrapping(disclosure_, {ViewStyle::kSecondaryClass});
     content_.append(disclosure_);
 
-    styleWrapping(keyStatus_, {"caption", "dim-label"});
+    styleWrapping(keyStatus_, {"caption", ViewStyle::kSecondaryClass});
     content_.append(keyStatus_);
 
     buildControls();
@@ -125,7 +125,7 @@ LighthouseView::LighthouseView(Gtk::Window& parent, std::unique_ptr<LighthouseAu
     buildResultsArea();
 
     note_.set_text(text(kNote));
-    styleWrapping(note_, {"caption", "dim-label"});
+    styleWrapping(note_, {"caption", ViewStyle::kSecondaryClass});
     content_.append(note_);
 
     model_->signalChanged().connect(sigc::mem_fun(*this, &LighthouseView::update));
@@ -300,7 +300,7 @@ void LighthouseView::showReport(const LighthouseReport& report) {
     rows->append(*tiles);
 
     rows->append(*wrappingLabel(lighthouseEngineLine(report, formattedFetchedAt(report.fetchedAt, "")),
-                                {"caption", "dim-label"}));
+                                {"caption", ViewStyle::kSecondaryClass}));
 
     for (const auto& metric : report.metrics) {
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
@@ -333,7 +333,7 @@ void LighthouseView::showReport(const LighthouseReport& report) {
             block->append(*value);
         }
         // Plain text: Markdown and markup in the service's description stay as written.
-        auto* description = wrappingLabel(audit.description, {"dim-label"});
+        auto* description = wrappingLabel(audit.description, {ViewStyle::kSecondaryClass});
         description->set_selectable(true);
         block->append(*description);
         rows->append(*block);

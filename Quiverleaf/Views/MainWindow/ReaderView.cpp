@@ -488,7 +488,7 @@ void ReaderView::rebuildExportMenu() {
         text->set_max_width_chars(kExportNoteWidth);
         text->set_width_chars(kExportNoteWidth);
         text->set_xalign(0);
-        text->add_css_class("dim-label");
+        text->add_css_class(ViewStyle::kSecondaryClass);
         text->add_css_class("caption");
         text->set_margin(6);
         popover->add_child(*text, kExportNoteID);
