@@ -14,9 +14,20 @@ constexpr const char* kSecondaryKey = "quiverleaf-secondary-action";
 }
 
 // A name may quote a page's heading or link text of any length; a screen reader reads it in one breath.
+// A button labels itself by its child, and an icon's child is named by its type: the name given here goes first.
 void setName(Gtk::Widget& widget, const std::string& name) {
+    gtk_accessible_reset_relation(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
     gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                    shortenedInTheMiddle(name).c_str(), -1);
+}
+
+void nameStackPages(Gtk::Stack& stack) {
+    for (auto* child = stack.get_first_child(); child; child = child->get_next_sibling()) {
+        auto page = stack.get_page(*child);
+        if (!page) continue;
+        gtk_accessible_update_property(GTK_ACCESSIBLE(page->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                       page->get_title().c_str(), -1);
+    }
 }
 
 void setDescription(Gtk::Widget& widget, const std::string& description) {

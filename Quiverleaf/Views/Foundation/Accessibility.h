@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include <gtkmm/stack.h>
 #include <gtkmm/widget.h>
 #include <gtkmm/window.h>
 
@@ -13,6 +14,8 @@ namespace quiverleaf::Accessibility {
 
 // The name a screen reader reads; without one GTK offers the widget's type name ("gtkmm__GtkButton").
 void setName(Gtk::Widget& widget, const std::string& name);
+// Names each page of the stack by its title; GTK would call every page by its type.
+void nameStackPages(Gtk::Stack& stack);
 // Read after the name, as a hint.
 void setDescription(Gtk::Widget& widget, const std::string& description);
 // Seen but not said: a decorative symbol or a rule between parts. A hidden widget leaves the tree with its children.

@@ -407,7 +407,8 @@ void ReaderView::buildMainArea() {
     auto* startScroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     startScroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     startScroller->set_child(*start);
-    mainStack_.add(*startScroller, "start");
+    // The titles name the pages to assistive technologies.
+    mainStack_.add(*startScroller, "start", tr("Start"));
     // The report, and beside it after a divider the source inspector while the reader asks for it.
     report_ = std::make_unique<WebsiteReport>(model_, *scheduler_, *fileDialogs_, *preferences_);
     report_->set_hexpand(true);
@@ -418,8 +419,9 @@ void ReaderView::buildMainArea() {
     reportArea_.append(inspectorDivider_);
     reportArea_.append(*sourceInspector_);
     updateSourceInspector();
-    mainStack_.add(reportArea_, "report");
-    mainStack_.add(liveSlot_, "live");
+    mainStack_.add(reportArea_, "report", tr("Website report"));
+    mainStack_.add(liveSlot_, "live", tr("Website"));
+    Accessibility::nameStackPages(mainStack_);
     mainStack_.set_hexpand(true);
     mainStack_.set_vexpand(true);
 }
@@ -553,6 +555,8 @@ void ReaderView::updateToolbar() {
     const auto& original = model_->originalSnapshot();
     const bool marked = shown && shared_.bookmarks.contains(shown->provenance.finalURL);
     bookmark_.set_icon_name(marked ? "starred-symbolic" : "non-starred-symbolic");
+    // A new symbol labels the button again.
+    Accessibility::setName(bookmark_, tr("Toggle bookmark"));
     bookmark_.set_sensitive(reading && original && original->provenance.origin == Origin::http);
 
     exportMenu_.set_sensitive(model_->hasReaderSnapshot());

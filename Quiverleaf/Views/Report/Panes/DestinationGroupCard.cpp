@@ -80,7 +80,11 @@ DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
             auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kDestinationOccurrenceSpacing);
             texts->set_hexpand(true);
             texts->set_valign(Gtk::Align::CENTER);
-            texts->append(*ViewStyle::makeValueLabel(line.markdownLabel, {.size = caption, .monospace = true}));
+            auto* label = ViewStyle::makeValueLabel(line.markdownLabel, {.size = caption, .monospace = true});
+            // Read as the link's words and where it goes, not as the markup that shows them.
+            Accessibility::setName(*label, line.spokenLabel);
+            Accessibility::setDescription(*label, line.spokenDestination);
+            texts->append(*label);
             texts->append(*ViewStyle::makeLabel(line.annotation, {.size = ViewStyle::pointSize(TextRole::caption2),
                                                                   .secondary = true}));
             row->append(*texts);

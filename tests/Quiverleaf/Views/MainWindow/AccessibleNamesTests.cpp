@@ -50,7 +50,15 @@ struct AccessibleNode {
     std::string setSize;
     std::string description;
     std::string parentName;
+    std::vector<std::string> labelledBy;  // the names of the objects that label it
 };
+
+// The windows, menus and pages named by a type name: such a name is no name.
+struct TypeNamed {
+    std::string path;
+    std::string name;
+};
+std::vector<TypeNamed> typeNamed;
 
 bool isInteractiveRole(AtspiRole role) {
     switch (role) {
@@ -89,6 +97,28 @@ void walk(AtspiAccessible* node, const std::string& parentPath, std::vector<Acce
     entry.name = takeString(atspi_accessible_get_name(node, &error));
     g_clear_error(&error);
     entry.description = takeString(atspi_accessible_get_description(node, &error));
+    g_clear_error(&error);
+    // What a screen reader says on the way to a control: its window, its menus, the pages it lies in.
+    const bool announced = role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_DIALOG || role == ATSPI_ROLE_MENU ||
+                           role == ATSPI_ROLE_MENU_BAR || role == ATSPI_ROLE_PAGE_TAB ||
+                           entry.name == "GtkStackPage";
+    if (announced && !entry.name.empty() && g_type_from_name(entry.name.c_str()) != 0)
+        typeNamed.push_back({entry.path, entry.name});
+    if (GArray* relations = atspi_accessible_get_relation_set(node, &error)) {
+        for (guint index = 0; index < relations->len; ++index) {
+            auto* relation = g_array_index(relations, AtspiRelation*, index);
+            if (atspi_relation_get_relation_type(relation) == ATSPI_RELATION_LABELLED_BY) {
+                for (gint target = 0; target < atspi_relation_get_n_targets(relation); ++target) {
+                    AtspiAccessible* label = atspi_relation_get_target(relation, target);
+                    entry.labelledBy.push_back(takeString(atspi_accessible_get_name(label, &error)));
+                    g_clear_error(&error);
+                    g_object_unref(label);
+                }
+            }
+            g_object_unref(relation);
+        }
+        g_array_free(relations, TRUE);
+    }
     g_clear_error(&error);
     AtspiStateSet* states = atspi_accessible_get_state_set(node);
     entry.focusable = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSABLE);
@@ -222,6 +252,10 @@ void expectEveryStopNamed(const std::vector<AccessibleNode>& nodes) {
         if (node.focusable || isInteractiveRole(node.atspiRole)) {
             EXPECT_TRUE(hasOwnName(node)) << node.role << " named \"" << node.name << "\" at " << node.path;
         }
+        for (const auto& label : node.labelledBy) {
+            EXPECT_TRUE(label.empty() || g_type_from_name(label.c_str()) == 0)
+                << node.role << " \"" << node.name << "\" is labelled by \"" << label << "\" at " << node.path;
+        }
         // An image is named for what it shows, or left out as decoration; never called by its type.
         if (node.atspiRole == ATSPI_ROLE_IMAGE) {
             EXPECT_TRUE(node.name.empty() || hasOwnName(node)) << "image named \"" << node.name << "\" at " << node.path;
@@ -230,7 +264,9 @@ void expectEveryStopNamed(const std::vector<AccessibleNode>& nodes) {
 }
 
 TEST_F(AccessibleNamesTest, EveryControlOfAWindowWithAReportHasAName) {
+    typeNamed.clear();
     const auto nodes = nodesOfEveryPane();
+    for (const auto& named : typeNamed) ADD_FAILURE() << "named by its type: \"" << named.name << "\" at " << named.path;
     ASSERT_FALSE(nodes.empty());
     expectEveryStopNamed(nodes);
     for (const auto& node : nodes) {
