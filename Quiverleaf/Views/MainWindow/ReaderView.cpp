@@ -760,8 +760,10 @@ void ReaderView::focusRegion(bool forward) {
     if (next == 0) {
         address_.grab_focus();
     } else if (next == 1) {
-        auto* selected = sidebar_->paneList().get_selected_row();
-        if (!(selected && selected->get_mapped() && selected->grab_focus()))
+        // The pane in view, as the sidebar highlights it: the list itself selects none.
+        const auto highlighted = sidebar_->highlightedPaneRows();
+        auto* current = highlighted.empty() ? nullptr : sidebar_->paneList().get_row_at_index(highlighted.front());
+        if (!(current && current->get_mapped() && current->grab_focus()))
             sidebar_->child_focus(Gtk::DirectionType::TAB_FORWARD);
     } else {
         focusReport();

@@ -528,6 +528,18 @@ TEST_F(ReportKeysTest, HomeAndEndOnATextRowGoToTheFirstAndLastRow) {
     EXPECT_EQ(list().rowsInRect(list().visibleRect()).first, 0u) << "Home shows the first row";
 }
 
+TEST_F(ReportKeysTest, F6IntoTheSidebarLandsOnThePaneInView) {
+    window->model().selectPane(ReaderPane::links);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }, 10s));
+    runMainLoopUntil([] { return false; }, 200ms);
+    const auto highlighted = window->sidebar().highlightedPaneRows();
+    ASSERT_EQ(highlighted.size(), 1u);
+    window->addressField().grab_focus();
+    press({GDK_KEY_F6});
+    auto* row = window->sidebar().paneList().get_row_at_index(highlighted.front());
+    EXPECT_TRUE(runMainLoopUntil([&] { return window->get_focus() == row; }, 2s)) << "F6 left the pane in view";
+}
+
 // The destination groups' cards of the rows on screen.
 void collectCards(Gtk::Widget& root, std::vector<DestinationGroupCard*>& cards) {
     if (auto* card = dynamic_cast<DestinationGroupCard*>(&root)) cards.push_back(card);

@@ -98,8 +98,10 @@ TEST_F(InformationWindowsTest, HelpShowsItsSectionsAndTheWebsiteLink) {
     for (const char* text :
          {"Quiverleaf Help", "Get started", "Choose what to read", "What we look for, and why", "Titles & descriptions",
           "Headings & text", "Links & images", "Structured data", "Access & indexing", "Improve and share carefully",
-          "Optional Lighthouse report", "Privacy and limits"})
+          "Optional Lighthouse report", "Privacy and limits", "Move with the keyboard"})
         EXPECT_THAT(shown, Contains(text));
+    for (const char* keys : {"F6", "Ctrl+Up", "Home and End", "Shift+F10", "Alt+Left"})
+        EXPECT_THAT(shown, Contains(HasSubstr(keys)));
     EXPECT_THAT(shown, Contains(HasSubstr("Press Ctrl-L, enter a public website address, then press Enter.")));
     EXPECT_THAT(shown, Contains(HasSubstr("Temporary WebKit sessions do not use your browser cookies.")));
     EXPECT_THAT(shown, Contains(HasSubstr("store your own API key in keyring.")));
