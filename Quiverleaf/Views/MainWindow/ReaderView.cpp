@@ -526,8 +526,21 @@ void ReaderView::connectModel() {
 void ReaderView::updateSourceInspector() {
     const bool shown =
         model_->browserMode() == BrowserMode::reader && model_->inspector() && model_->snapshot() != nullptr;
+    const bool wasShown = sourceInspector_->get_visible();
+    auto* focus = get_focus();
+    const bool focusInside = focus && focus->is_ancestor(*sourceInspector_);
     setVisibleIfChanged(inspectorDivider_, shown);
     setVisibleIfChanged(*sourceInspector_, shown);
+    if (shown == wasShown) return;
+    // The inspector that opens takes the focus, so the reader finds it; one that closes hands it back to the report
+    // rather than to whatever GTK finds next. Once laid out, on the next turn.
+    if (!shown && !focusInside) return;
+    deferredFocus_.disconnect();
+    deferredFocus_ = Glib::signal_idle().connect([this, shown] {
+        if (shown) sourceInspector_->child_focus(Gtk::DirectionType::TAB_FORWARD);
+        else focusReport();
+        return false;
+    });
 }
 
 void ReaderView::updateAddress() {
@@ -734,7 +747,8 @@ void ReaderView::closeFind() {
 
 // --- Regions of the window ----------------------------------------------------------------------------------------
 
-// F6 goes round the address bar, the sidebar and the main area, as GNOME applications do; Shift+F6 goes back.
+// F6 goes round the address bar, the sidebar, the main area and the source inspector while it shows, as GNOME
+// applications do; Shift+F6 goes back.
 void ReaderView::addRegionKeys() {
     auto keys = Gtk::EventControllerKey::create();
     keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
@@ -753,11 +767,16 @@ void ReaderView::addRegionKeys() {
 
 void ReaderView::focusRegion(bool forward) {
     auto* focus = get_focus();
-    int current = 0;  // 0 the address bar and the bars below it, 1 the sidebar, 2 the main area
+    // 0 the address bar and the bars below it, 1 the sidebar, 2 the main area, 3 the source inspector when shown
+    const int regions = sourceInspector_->get_visible() ? 4 : 3;
+    int current = 0;
     if (focus && focus->is_ancestor(*sidebar_)) current = 1;
+    else if (focus && focus->is_ancestor(*sourceInspector_)) current = 3;
     else if (focus && (focus->is_ancestor(mainStack_) || focus == &mainStack_)) current = 2;
-    const int next = (current + (forward ? 1 : 2)) % 3;
-    if (next == 0) {
+    const int next = (current + (forward ? 1 : regions - 1)) % regions;
+    if (next == 3) {
+        sourceInspector_->child_focus(Gtk::DirectionType::TAB_FORWARD);
+    } else if (next == 0) {
         address_.grab_focus();
     } else if (next == 1) {
         // The pane in view, as the sidebar highlights it: the list itself selects none.

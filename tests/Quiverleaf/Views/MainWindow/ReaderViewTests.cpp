@@ -540,6 +540,23 @@ TEST_F(ReportKeysTest, F6IntoTheSidebarLandsOnThePaneInView) {
     EXPECT_TRUE(runMainLoopUntil([&] { return window->get_focus() == row; }, 2s)) << "F6 left the pane in view";
 }
 
+TEST_F(ReportKeysTest, TheSourceInspectorTakesTheFocusIsAStopOfF6AndHandsTheFocusBack) {
+    const auto focusIn = [&](Gtk::Widget& region) {
+        auto* focus = window->get_focus();
+        return focus && (focus == &region || focus->is_ancestor(region));
+    };
+    ASSERT_TRUE(list().focusInView());
+    window->model().toggleInspector();
+    EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(window->sourceInspector()); }, 2s)) << "it opened unfocused";
+    press({GDK_KEY_F6});
+    EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(window->addressField()); }, 2s));
+    press({GDK_KEY_Shift_L, GDK_KEY_F6});
+    EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(window->sourceInspector()); }, 2s)) << "Shift+F6 skipped it";
+    window->model().closeInspector();
+    EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(list()); }, 2s))
+        << "the focus went to " << (window->get_focus() ? window->get_focus()->get_name() : "nothing");
+}
+
 // The destination groups' cards of the rows on screen.
 void collectCards(Gtk::Widget& root, std::vector<DestinationGroupCard*>& cards) {
     if (auto* card = dynamic_cast<DestinationGroupCard*>(&root)) cards.push_back(card);
