@@ -276,7 +276,9 @@ void ReportListView::setRows(std::shared_ptr<ReportListRows> rows, const ReportP
 
 std::optional<ReportPlace> ReportListView::place() const {
     if (!rows_ || topRow_ >= rowCount()) return std::nullopt;
-    return ReportPlace{rows_->id(topRow_), topOffset_};
+    const auto focused = focusedRow();
+    return ReportPlace{rows_->id(topRow_), topOffset_,
+                       focused ? std::optional<std::string>(rows_->id(*focused)) : std::nullopt};
 }
 
 void ReportListView::replaceRows(std::shared_ptr<ReportListRows> rows, Placement placement, const ReportPlace* place) {
@@ -295,6 +297,10 @@ void ReportListView::replaceRows(std::shared_ptr<ReportListRows> rows, Placement
         auto* focus = get_root()->get_focus();
         const auto at = std::find(controls.begin(), controls.end(), focus);
         pendingFocus_ = PendingFocus{rows_->id(*focused), static_cast<std::size_t>(at - controls.begin()), std::nullopt};
+    }
+    // Back where the reader left a row with the focus, that row takes it again while the focus is in the report.
+    if (place && place->focusedRowID && focusIsInside(*this)) {
+        pendingFocus_ = PendingFocus{*place->focusedRowID, 0, std::nullopt};
     }
     if (rows_ && !heights_.empty()) {
         for (std::size_t row = 0; row < heights_.size(); ++row) {

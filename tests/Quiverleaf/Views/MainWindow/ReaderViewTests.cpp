@@ -461,7 +461,9 @@ protected:
         if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
         window = std::make_unique<ReaderView>(ReaderView::Shared{
             bookmarks, settings, std::make_shared<PooledBackgroundWorker>(2), {},
-            [](const quiverbed::AbsoluteURL& url, std::stop_token) { return analysedSnapshot(kLinkedPage, url); }});
+            [](const quiverbed::AbsoluteURL& url, std::stop_token) {
+                return analysedSnapshot(url == "https://example.com/other" ? kOtherPage : kLinkedPage, url);
+            }});
         window->set_default_size(1200, 800);
         window->present();
         ASSERT_TRUE(waitUntilDrawn(*window));
@@ -492,6 +494,9 @@ protected:
         "<title>Garden</title><main><h1>Garden</h1><p>Tomatoes want <a href=/sun>sun</a>.</p>"
         "<p>And <a href=https://water.example.org/>water</a>.</p><h2>Soil</h2><p>Loam, <a href=/loam>mostly</a>.</p>"
         "<img src=/bed.png alt='A raised bed'></main>";
+
+    static constexpr const char* kOtherPage =
+        "<title>Orchard</title><main><h1>Orchard</h1><p>Apples want <a href=/rain>rain</a>.</p></main>";
 
     MemorySettingsStore settings;
     BookmarkStore bookmarks{settings};
@@ -555,6 +560,29 @@ TEST_F(ReportKeysTest, TheSourceInspectorTakesTheFocusIsAStopOfF6AndHandsTheFocu
     window->model().closeInspector();
     EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(list()); }, 2s))
         << "the focus went to " << (window->get_focus() ? window->get_focus()->get_name() : "nothing");
+}
+
+TEST_F(ReportKeysTest, BackReturnsTheFocusToTheRowItLeft) {
+    window->model().selectPane(ReaderPane::links);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }, 10s));
+    ASSERT_TRUE(list().focusInView());
+    press({GDK_KEY_Down});
+    ASSERT_TRUE(list().focusedRow());
+    const auto left = list().rows()->id(*list().focusedRow());
+
+    window->model().load(std::string("https://example.com/other"));
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        return !window->model().isBusy() && window->model().address() == "https://example.com/other";
+    }, 10s));
+    runMainLoopUntil([] { return false; }, 200ms);
+    list().focusInView();
+    window->model().navigateHistory(-1);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().isBusy() && window->model().historyIndex() == 0; },
+                                 10s));
+    runMainLoopUntil([] { return false; }, 300ms);
+    const auto row = list().focusedRow();
+    ASSERT_TRUE(row) << "the focus is on the list, not on a row";
+    EXPECT_EQ(list().rows()->id(*row), left);
 }
 
 // The destination groups' cards of the rows on screen.
