@@ -848,11 +848,23 @@ bool ReportListView::focusNextControl(RowWrapper& wrapper, GtkDirectionType dire
     const auto controls = controlsOf(wrapper);
     const bool hasMain = std::any_of(controls.begin(), controls.end(),
                                      [](Gtk::Widget* control) { return !Accessibility::isSecondary(*control); });
-    while (wrapper.child_focus(static_cast<Gtk::DirectionType>(direction))) {
-        auto* focus = get_root()->get_focus();
-        if (!hasMain || !focus || !Accessibility::isSecondary(*focus)) return true;
+    // Passed over without being focused on the way, or each would be announced as the focus moves through it.
+    std::vector<Gtk::Widget*> passedOver;
+    auto* focused = get_root()->get_focus();
+    if (hasMain) {
+        for (auto* control : controls) {
+            if (control == focused || !Accessibility::isSecondary(*control)) continue;
+            control->set_can_focus(false);
+            passedOver.push_back(control);
+        }
     }
-    return false;
+    bool moved = false;
+    while (!moved && wrapper.child_focus(static_cast<Gtk::DirectionType>(direction))) {
+        auto* focus = get_root()->get_focus();
+        moved = !hasMain || !focus || !Accessibility::isSecondary(*focus);
+    }
+    for (auto* control : passedOver) control->set_can_focus(true);
+    return moved;
 }
 
 bool ReportListView::moveWithinRow(std::size_t row, bool forward) {
