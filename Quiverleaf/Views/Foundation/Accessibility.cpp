@@ -30,9 +30,38 @@ void nameStackPages(Gtk::Stack& stack) {
     }
 }
 
-void setDescription(Gtk::Widget& widget, const std::string& description) {
+namespace {
+constexpr const char* kOwnDescriptionKey = "quiverleaf-own-description";
+constexpr const char* kPlaceKey = "quiverleaf-place";
+
+void keepText(Gtk::Widget& widget, const char* key, const std::string& text) {
+    g_object_set_data_full(G_OBJECT(widget.gobj()), key, new std::string(text),
+                           [](gpointer kept) { delete static_cast<std::string*>(kept); });
+}
+
+std::string keptText(Gtk::Widget& widget, const char* key) {
+    const auto* kept = static_cast<const std::string*>(g_object_get_data(G_OBJECT(widget.gobj()), key));
+    return kept ? *kept : std::string();
+}
+
+void describe(Gtk::Widget& widget) {
+    const auto own = keptText(widget, kOwnDescriptionKey);
+    const auto place = keptText(widget, kPlaceKey);
+    const auto description = own.empty() ? place : place.empty() ? own : own + ". " + place;
     gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
                                    shortenedAtTheEnd(description).c_str(), -1);
+}
+}  // namespace
+
+void setDescription(Gtk::Widget& widget, const std::string& description) {
+    keepText(widget, kOwnDescriptionKey, description);
+    describe(widget);
+}
+
+void setPlaceInDescription(Gtk::Widget& widget, const std::string& place) {
+    if (keptText(widget, kPlaceKey) == place) return;
+    keepText(widget, kPlaceKey, place);
+    describe(widget);
 }
 
 void setHidden(Gtk::Widget& widget, bool hidden) {

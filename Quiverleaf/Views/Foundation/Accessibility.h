@@ -18,6 +18,9 @@ void setName(Gtk::Widget& widget, const std::string& name);
 void nameStackPages(Gtk::Stack& stack);
 // Read after the name, as a hint.
 void setDescription(Gtk::Widget& widget, const std::string& description);
+// Where the widget stands ("Row 3 of 850"), read after its own description: GTK keeps a position to itself on the
+// accessibility bus, so the focused control says it. Replaces the place it said before.
+void setPlaceInDescription(Gtk::Widget& widget, const std::string& place);
 // Seen but not said: a decorative symbol or a rule between parts. A hidden widget leaves the tree with its children.
 void setHidden(Gtk::Widget& widget, bool hidden = true);
 // A symbol that only decorates, beside a text or inside a named control: left out of the tree. Only before the

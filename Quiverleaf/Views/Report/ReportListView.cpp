@@ -240,7 +240,29 @@ ReportListView::ReportListView()
         false);
     add_controller(wheel);
 
+    // The focused control says where its row stands, where a screen reader reads it.
+    signal_map().connect([this] {
+        watchedRoot_ = GTK_WIDGET(get_root()->gobj());
+        focusWatch_ = g_signal_connect(watchedRoot_, "notify::focus-widget",
+                                       G_CALLBACK(+[](GObject*, GParamSpec*, gpointer list) {
+                                           static_cast<ReportListView*>(list)->placeFocusedControl();
+                                       }),
+                                       this);
+    });
+    signal_unmap().connect([this] { stopWatchingFocus(); });
     signal_destroy().connect([this] { destroyAll(); });
+}
+
+void ReportListView::stopWatchingFocus() {
+    if (focusWatch_) g_signal_handler_disconnect(watchedRoot_, focusWatch_);
+    focusWatch_ = 0;
+    watchedRoot_ = nullptr;
+}
+
+void ReportListView::placeFocusedControl() {
+    const auto row = focusedRow();
+    auto* focus = row ? get_root()->get_focus() : nullptr;
+    if (focus) Accessibility::setPlaceInDescription(*focus, rowPositionText(*row + 1, rowCount()));
 }
 
 ReportListView::~ReportListView() { destroyAll(); }
@@ -248,6 +270,7 @@ ReportListView::~ReportListView() { destroyAll(); }
 void ReportListView::destroyAll() {
     if (destroyed_) return;
     destroyed_ = true;
+    stopWatchingFocus();
     buildMargins_.disconnect();
     unbindLater_.disconnect();
     disconnectMarginLayout();

@@ -776,6 +776,11 @@ TEST_F(ReportListViewTest, TabPassesOverSecondaryActionsWhichArrowsAndTheRowMenu
     g_signal_handler_disconnect(window.gobj(), counting);
     EXPECT_EQ(focusedLabel(window), "main row-3");
     EXPECT_EQ(moves, 1);
+    // The focused control says where its row stands, rows not built counted, where a screen reader reads it.
+    char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(window.get_focus()->gobj()),
+                                                        GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, "Row 4 of 40");
+    EXPECT_EQ(mismatch, nullptr) << mismatch;
+    g_free(mismatch);
 
     ASSERT_TRUE(list->focusRow(2));
     ASSERT_EQ(focusedLabel(window), "main row-2");
