@@ -5,7 +5,13 @@
 # Usage: RunInPrivateSession.sh COMMAND [ARGUMENTS...]
 set -eu
 runtime=$(mktemp -d)
-trap 'rm -rf "$runtime"' EXIT
+# Where the desktop's document portal runs, its file system is mounted in the runtime folder and may outlive the
+# session by a moment: unmounted first, and a folder left behind is no failure of the test.
+cleanup() {
+  fusermount3 -u "$runtime/doc" 2>/dev/null || fusermount -u "$runtime/doc" 2>/dev/null || true
+  rm -rf "$runtime" 2>/dev/null || true
+}
+trap cleanup EXIT
 chmod 700 "$runtime"
 export XDG_RUNTIME_DIR="$runtime"
 status=0
