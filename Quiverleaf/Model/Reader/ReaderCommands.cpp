@@ -44,8 +44,8 @@ std::vector<ReaderCommandItem> makeItems() {
         {C::settings, "settings", "Settings…", "<Control>comma", M::edit, 2, {}},
 
         {C::openLocation, "open-location", "Open Location…", "<Control>l", M::navigate, 0, {}},
-        {C::back, "back", "Back", "<Control>bracketleft", M::navigate, 0, {}},
-        {C::forward, "forward", "Forward", "<Control>bracketright", M::navigate, 0, {}},
+        {C::back, "back", "Back", "<Control>bracketleft", M::navigate, 0, {}, "<Alt>Left"},
+        {C::forward, "forward", "Forward", "<Control>bracketright", M::navigate, 0, {}, "<Alt>Right"},
         {C::reload, "reload", "Reload", "<Control>r", M::navigate, 0, {}},
         {C::stopLoading, "stop-loading", "Stop Loading", "<Control>period", M::navigate, 0, {}},
         {C::toggleBookmark, "toggle-bookmark", "Toggle Bookmark", "<Control>d", M::navigate, 1, {}},

@@ -70,6 +70,8 @@ struct ReaderCommandItem {
     int section;
     // The pane of a selectPane item.
     std::optional<ReaderPane> pane;
+    // A second accelerator that does the same, as the desktop's own convention for the command; empty for none.
+    std::string_view alternativeAccelerator = {};
 };
 
 // Every item, menu by menu, in the order shown.

@@ -16,6 +16,8 @@ namespace quiverleaf {
 struct ReportPlace {
     std::string topRowID;
     double offset = 0;
+    // The row that held the keyboard focus, which takes it again on return.
+    std::optional<std::string> focusedRowID = std::nullopt;
 
     bool operator==(const ReportPlace&) const = default;
 };

@@ -3,25 +3,44 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
+#include <gtkmm/stack.h>
 #include <gtkmm/widget.h>
+#include <gtkmm/window.h>
 
 namespace quiverleaf::Accessibility {
 
 // The name a screen reader reads; without one GTK offers the widget's type name ("gtkmm__GtkButton").
 void setName(Gtk::Widget& widget, const std::string& name);
+// Names each page of the stack by its title; GTK would call every page by its type.
+void nameStackPages(Gtk::Stack& stack);
 // Read after the name, as a hint.
 void setDescription(Gtk::Widget& widget, const std::string& description);
+// Where the widget stands ("Row 3 of 850"), read after its own description: GTK keeps a position to itself on the
+// accessibility bus, so the focused control says it. Replaces the place it said before.
+void setPlaceInDescription(Gtk::Widget& widget, const std::string& place);
 // Seen but not said: a decorative symbol or a rule between parts. A hidden widget leaves the tree with its children.
 void setHidden(Gtk::Widget& widget, bool hidden = true);
 // A symbol that only decorates, beside a text or inside a named control: left out of the tree. Only before the
 // widget is first shown.
 void makeDecorative(Gtk::Widget& widget);
+// The report's outline for screen readers: the page's title above each section's title.
+inline constexpr int kReportTitleLevel = 1;
+inline constexpr int kReportSectionLevel = 2;
+
 // A heading of the given level, 1 the highest. Only before the widget is first shown: a role is fixed from then on.
 void makeHeading(Gtk::Widget& widget, int level);
+// A link to assistive technologies, which Enter follows as a click would. Only before the widget is first shown.
+void makeLink(Gtk::Widget& widget, std::function<void()> follow);
 // "3 of 850": the widget's place among its siblings, counting those not built.
 void setPosition(Gtk::Widget& widget, std::size_t position, std::size_t setSize);
+
+// Gives the widget the focus once its window is shown, or at once when it is. GTK announces a window to assistive
+// technologies as soon as a focus is set in it: set before the window is shown, that announcement comes before
+// the window's role is settled, and a screen reader then meets an unnamed, never showing filler instead of a frame.
+void focusWhenShown(Gtk::Window& window, Gtk::Widget& widget);
 
 // A row's secondary action (inspecting the evidence, opening the destination) is no stop of its own for Tab:
 // the keyboard reaches it from the row's main control with the arrow keys or the row's menu.

@@ -85,7 +85,7 @@ void apply(Gtk::Label& label, const LabelStyle& style) {
     label.set_xalign(0);
     label.set_halign(Gtk::Align::FILL);
     label.set_selectable(style.selectable);
-    if (style.secondary) label.add_css_class("dim-label");
+    if (style.secondary) label.add_css_class(kSecondaryClass);
     // One line is drawn unwrapped: a wrapped label limited to one line measures wrongly when its text is
     // narrower than the ellipsis.
     if (style.singleLine || style.lines == 1) {

@@ -25,6 +25,10 @@ double pointSize(TextRole style);
 inline constexpr int kMedium = 500;
 inline constexpr int kSemibold = 600;
 
+// Text drawn in a lighter tone than the body text, still readable: at least 4.5:1 against the window's and the
+// text area's backgrounds. A container with this class dims what it holds once; its texts are not secondary again.
+inline constexpr const char* kSecondaryClass = "quiverleaf-secondary";
+
 struct LabelStyle {
     double size = 13;
     int weight = 400;  // Pango weight

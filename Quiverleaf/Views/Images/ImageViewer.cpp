@@ -8,6 +8,7 @@
 #include "Quiverleaf/Model/Foundation/AtomicFileWriter.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Windows/ClosingShortcuts.h"
 
 namespace quiverleaf {
 
@@ -197,6 +198,7 @@ UUID ImageViewer::open(ImageViewerRequest request) {
     window->set_title(request.windowTitle());
     window->set_default_size(kWidth, kHeight);
     window->set_hide_on_close(false);
+    addClosingShortcuts(*window);
     auto* content = Gtk::make_managed<ImageViewerContent>(dialogs_, std::move(request));
     content->set_size_request(kMinimumWidth, kMinimumHeight);
     window->set_child(*content);

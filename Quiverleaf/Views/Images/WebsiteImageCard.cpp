@@ -74,17 +74,15 @@ WebsiteImageCard::WebsiteImageCard(ImageCardReaderModel& model, ImageViewer& vie
     auto* markupContent = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
     markupContent->append(*ViewStyle::makeIcon(Symbol::markup, 12));
     auto* markupLabel = ViewStyle::makeLabel(L10n::string(kMarkup),
-                                             {.size = ViewStyle::pointSize(TextRole::caption), .secondary = true,
-                                              .singleLine = true});
+                                             {.size = ViewStyle::pointSize(TextRole::caption), .singleLine = true});
     markupLabel->set_max_width_chars(-1);
     markupContent->append(*markupLabel);
-    markupContent->add_css_class("dim-label");
+    markupContent->add_css_class(ViewStyle::kSecondaryClass);
     markupButton_.set_child(*markupContent);
     markupButton_.add_css_class("flat");
     markupButton_.add_css_class("quiverleaf-plain");
     markupButton_.set_valign(Gtk::Align::BASELINE);
-    // A button with a composed child has no name of its own.
-    Accessibility::setName(markupButton_, L10n::string(kMarkup));
+    // A button with a composed child has no name of its own; the card's image names it (see rebuild).
     markupButton_.signal_clicked().connect(
         [this] { model_.inspectMarkup(ReaderSelection{ReaderSelection::Image{image_.id}}); });
     rebuild();
@@ -103,6 +101,8 @@ void WebsiteImageCard::rebuild() {
     }
     openButton_.set_sensitive(content_.canOpen);
     Accessibility::setName(openButton_, content_.buttonAccessibilityLabel);
+    // One of many on a page: named for the image whose markup it shows.
+    Accessibility::setName(markupButton_, L10n::string(kMarkup) + ": " + content_.descriptionText);
 
     if (auto* header = dynamic_cast<Gtk::Box*>(markupButton_.get_parent())) header->remove(markupButton_);
     while (auto* child = details_.get_first_child()) details_.remove(*child);

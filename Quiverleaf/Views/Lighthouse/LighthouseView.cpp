@@ -10,6 +10,7 @@
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Foundation/AtomicFileWriter.h"
 #include "Quiverleaf/Model/Lighthouse/LighthouseSheetPresentation.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
 namespace quiverleaf {
@@ -95,10 +96,10 @@ LighthouseView::LighthouseView(Gtk::Window& parent, std::unique_ptr<LighthouseAu
     content_.append(url_);
 
     disclosure_.set_text(text(kDisclosure));
-    styleWrapping(disclosure_, {"dim-label"});
+    styleWrapping(disclosure_, {ViewStyle::kSecondaryClass});
     content_.append(disclosure_);
 
-    styleWrapping(keyStatus_, {"caption", "dim-label"});
+    styleWrapping(keyStatus_, {"caption", ViewStyle::kSecondaryClass});
     content_.append(keyStatus_);
 
     buildControls();
@@ -126,7 +127,7 @@ LighthouseView::LighthouseView(Gtk::Window& parent, std::unique_ptr<LighthouseAu
     buildResultsArea();
 
     note_.set_text(text(kNote));
-    styleWrapping(note_, {"caption", "dim-label"});
+    styleWrapping(note_, {"caption", ViewStyle::kSecondaryClass});
     content_.append(note_);
 
     model_->signalChanged().connect(sigc::mem_fun(*this, &LighthouseView::update));
@@ -134,7 +135,7 @@ LighthouseView::LighthouseView(Gtk::Window& parent, std::unique_ptr<LighthouseAu
     hidden_ = signal_hide().connect([this] { model_->cancel(); });
     update();
     // The first focusable widget would be the address, which GTK then shows selected.
-    set_focus(run_);
+    Accessibility::focusWhenShown(*this, run_);
 }
 
 // The window hides only after the members are gone, so the model must not hear of it.
@@ -145,6 +146,8 @@ LighthouseView::~LighthouseView() {
 void LighthouseView::buildHeader() {
     auto* header = Gtk::make_managed<Gtk::HeaderBar>();
     header->set_show_title_buttons(false);
+    // The window's own title too: it is what names the sheet to assistive technologies.
+    set_title(text(kLighthouseTitle));
     auto* title = Gtk::make_managed<Gtk::Label>(text(kLighthouseTitle));
     title->add_css_class("title-2");
     header->set_title_widget(*title);
@@ -299,7 +302,7 @@ void LighthouseView::showReport(const LighthouseReport& report) {
     rows->append(*tiles);
 
     rows->append(*wrappingLabel(lighthouseEngineLine(report, formattedFetchedAt(report.fetchedAt, "")),
-                                {"caption", "dim-label"}));
+                                {"caption", ViewStyle::kSecondaryClass}));
 
     for (const auto& metric : report.metrics) {
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
@@ -332,7 +335,7 @@ void LighthouseView::showReport(const LighthouseReport& report) {
             block->append(*value);
         }
         // Plain text: Markdown and markup in the service's description stay as written.
-        auto* description = wrappingLabel(audit.description, {"dim-label"});
+        auto* description = wrappingLabel(audit.description, {ViewStyle::kSecondaryClass});
         description->set_selectable(true);
         block->append(*description);
         rows->append(*block);

@@ -139,7 +139,7 @@ ReaderView::ReaderView(Shared shared, WindowServices desktop)
     updateStatusLine();
     addRegionKeys();
     // A new window is for typing an address.
-    set_focus(address_);
+    Accessibility::focusWhenShown(*this, address_);
 
     // Closing the window stops its inspection, capture and live page; the other windows go on.
     signal_close_request().connect(
@@ -393,7 +393,8 @@ void ReaderView::buildMainArea() {
     auto* startScroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     startScroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     startScroller->set_child(*start);
-    mainStack_.add(*startScroller, "start");
+    // The titles name the pages to assistive technologies.
+    mainStack_.add(*startScroller, "start", tr("Start"));
     // The report, and beside it after a divider the source inspector while the reader asks for it.
     report_ = std::make_unique<WebsiteReport>(model_, *scheduler_, *fileDialogs_, *preferences_);
     report_->set_hexpand(true);
@@ -404,8 +405,9 @@ void ReaderView::buildMainArea() {
     reportArea_.append(inspectorDivider_);
     reportArea_.append(*sourceInspector_);
     updateSourceInspector();
-    mainStack_.add(reportArea_, "report");
-    mainStack_.add(liveSlot_, "live");
+    mainStack_.add(reportArea_, "report", tr("Website report"));
+    mainStack_.add(liveSlot_, "live", tr("Website"));
+    Accessibility::nameStackPages(mainStack_);
     mainStack_.set_hexpand(true);
     mainStack_.set_vexpand(true);
 }
@@ -474,7 +476,7 @@ void ReaderView::rebuildExportMenu() {
         text->set_max_width_chars(kExportNoteWidth);
         text->set_width_chars(kExportNoteWidth);
         text->set_xalign(0);
-        text->add_css_class("dim-label");
+        text->add_css_class(ViewStyle::kSecondaryClass);
         text->add_css_class("caption");
         text->set_margin(6);
         popover->add_child(*text, kExportNoteID);
@@ -510,8 +512,21 @@ void ReaderView::connectModel() {
 void ReaderView::updateSourceInspector() {
     const bool shown =
         model_->browserMode() == BrowserMode::reader && model_->inspector() && model_->snapshot() != nullptr;
+    const bool wasShown = sourceInspector_->get_visible();
+    auto* focus = get_focus();
+    const bool focusInside = focus && focus->is_ancestor(*sourceInspector_);
     setVisibleIfChanged(inspectorDivider_, shown);
     setVisibleIfChanged(*sourceInspector_, shown);
+    if (shown == wasShown) return;
+    // The inspector that opens takes the focus, so the reader finds it; one that closes hands it back to the report
+    // rather than to whatever GTK finds next. Once laid out, on the next turn.
+    if (!shown && !focusInside) return;
+    deferredFocus_.disconnect();
+    deferredFocus_ = Glib::signal_idle().connect([this, shown] {
+        if (shown) sourceInspector_->child_focus(Gtk::DirectionType::TAB_FORWARD);
+        else focusReport();
+        return false;
+    });
 }
 
 void ReaderView::updateAddress() {
@@ -539,6 +554,8 @@ void ReaderView::updateToolbar() {
     const auto& original = model_->originalSnapshot();
     const bool marked = shown && shared_.bookmarks.contains(shown->provenance.finalURL);
     bookmark_.set_icon_name(marked ? "starred-symbolic" : "non-starred-symbolic");
+    // A new symbol labels the button again.
+    Accessibility::setName(bookmark_, tr("Toggle bookmark"));
     bookmark_.set_sensitive(reading && original && original->provenance.origin == Origin::http);
 
     exportMenu_.set_sensitive(model_->hasReaderSnapshot());
@@ -715,7 +732,8 @@ void ReaderView::closeFind() {
 
 // --- Regions of the window ----------------------------------------------------------------------------------------
 
-// F6 goes round the address bar, the sidebar and the main area, as GNOME applications do; Shift+F6 goes back.
+// F6 goes round the address bar, the sidebar, the main area and the source inspector while it shows, as GNOME
+// applications do; Shift+F6 goes back.
 void ReaderView::addRegionKeys() {
     auto keys = Gtk::EventControllerKey::create();
     keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
@@ -734,15 +752,22 @@ void ReaderView::addRegionKeys() {
 
 void ReaderView::focusRegion(bool forward) {
     auto* focus = get_focus();
-    int current = 0;  // 0 the address bar and the bars below it, 1 the sidebar, 2 the main area
+    // 0 the address bar and the bars below it, 1 the sidebar, 2 the main area, 3 the source inspector when shown
+    const int regions = sourceInspector_->get_visible() ? 4 : 3;
+    int current = 0;
     if (focus && focus->is_ancestor(*sidebar_)) current = 1;
+    else if (focus && focus->is_ancestor(*sourceInspector_)) current = 3;
     else if (focus && (focus->is_ancestor(mainStack_) || focus == &mainStack_)) current = 2;
-    const int next = (current + (forward ? 1 : 2)) % 3;
-    if (next == 0) {
+    const int next = (current + (forward ? 1 : regions - 1)) % regions;
+    if (next == 3) {
+        sourceInspector_->child_focus(Gtk::DirectionType::TAB_FORWARD);
+    } else if (next == 0) {
         address_.grab_focus();
     } else if (next == 1) {
-        auto* selected = sidebar_->paneList().get_selected_row();
-        if (!(selected && selected->get_mapped() && selected->grab_focus()))
+        // The pane in view, as the sidebar highlights it: the list itself selects none.
+        const auto highlighted = sidebar_->highlightedPaneRows();
+        auto* current = highlighted.empty() ? nullptr : sidebar_->paneList().get_row_at_index(highlighted.front());
+        if (!(current && current->get_mapped() && current->grab_focus()))
             sidebar_->child_focus(Gtk::DirectionType::TAB_FORWARD);
     } else {
         focusReport();

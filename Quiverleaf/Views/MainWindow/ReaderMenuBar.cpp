@@ -27,7 +27,9 @@ ReaderMenuBar::ReaderMenuBar(Gtk::Application& application, BookmarkStore& bookm
         });
         application_.add_action(action);
         if (!item.accelerator.empty()) {
-            application_.set_accels_for_action("app." + std::string(item.action), {std::string(item.accelerator)});
+            std::vector<Glib::ustring> accelerators = {std::string(item.accelerator)};
+            if (!item.alternativeAccelerator.empty()) accelerators.push_back(std::string(item.alternativeAccelerator));
+            application_.set_accels_for_action("app." + std::string(item.action), accelerators);
         }
         entries_.push_back({&item, action});
     }

@@ -53,7 +53,7 @@ using ViewStyle::TextRole;
 // A symbol and a text, as a heading of a preview.
 Gtk::Widget* headingLabel(Symbol symbol, const std::string& text) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-    box->add_css_class("dim-label");
+    box->add_css_class(ViewStyle::kSecondaryClass);
     box->append(*ViewStyle::makeIcon(symbol, 14));
     auto* label = ViewStyle::makeLabel(text, {.size = ViewStyle::pointSize(TextRole::subheadline), .weight = 500,
                                               .singleLine = true});
@@ -65,7 +65,9 @@ Gtk::Widget* headingLabel(Symbol symbol, const std::string& text) {
 Gtk::Widget* paneHeader(const std::string& title, const std::string& detail) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
     box->set_margin_bottom(12);
-    box->append(*ViewStyle::makeLabel(title, {.size = ViewStyle::pointSize(TextRole::title2), .weight = 600}));
+    auto* heading = ViewStyle::makeLabel(title, {.size = ViewStyle::pointSize(TextRole::title2), .weight = 600});
+    Accessibility::makeHeading(*heading, Accessibility::kReportSectionLevel);
+    box->append(*heading);
     box->append(*ViewStyle::makeLabel(
         detail, {.size = ViewStyle::pointSize(TextRole::subheadline), .secondary = true}));
     return box;
@@ -247,7 +249,7 @@ Gtk::Widget* WebsitePreviews::messagePreview(const MessagePreviewContent& previe
         placeholder->add_css_class("quiverleaf-sharing-placeholder");
         placeholder->set_size_request(-1, kSharingPlaceholderHeight);
         auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
-        inner->add_css_class("dim-label");
+        inner->add_css_class(ViewStyle::kSecondaryClass);
         inner->set_halign(Gtk::Align::CENTER);
         inner->set_valign(Gtk::Align::CENTER);
         inner->set_hexpand(true);

@@ -23,7 +23,7 @@ PaneHeader::PaneHeader(const std::string& title, const std::string& detail)
     auto* heading = ViewStyle::makeLabel(title, {.size = ViewStyle::pointSize(ViewStyle::TextRole::title2),
                                                  .weight = kSemibold});
     // Screen readers move between a report's sections by their headings.
-    Accessibility::makeHeading(*heading, 2);
+    Accessibility::makeHeading(*heading, Accessibility::kReportSectionLevel);
     append(*heading);
     append(*ViewStyle::makeLabel(detail, {.size = ViewStyle::pointSize(ViewStyle::TextRole::subheadline),
                                           .secondary = true}));

@@ -53,8 +53,8 @@ std::vector<Gtk::Widget*> controlsOf(Gtk::Widget& row) {
     return controls;
 }
 
-// Text keeps the arrow keys for its caret; a button or a disclosure has no use for them.
-bool takesArrowKeys(Gtk::Widget& widget) { return GTK_IS_LABEL(widget.gobj()) || GTK_IS_EDITABLE(widget.gobj()) || GTK_IS_TEXT_VIEW(widget.gobj()); }
+// Only fields keep their arrows: a row's text is read, not edited, and its caret would hold the reader in place.
+bool takesArrowKeys(Gtk::Widget& widget) { return GTK_IS_EDITABLE(widget.gobj()) || GTK_IS_TEXT_VIEW(widget.gobj()); }
 // Without a size from its container the list asks for this much.
 constexpr int kNaturalWidth = 480;
 constexpr int kNaturalHeight = 400;
@@ -220,7 +220,29 @@ ReportListView::ReportListView()
         false);
     add_controller(wheel);
 
+    // The focused control says where its row stands, where a screen reader reads it.
+    signal_map().connect([this] {
+        watchedRoot_ = GTK_WIDGET(get_root()->gobj());
+        focusWatch_ = g_signal_connect(watchedRoot_, "notify::focus-widget",
+                                       G_CALLBACK(+[](GObject*, GParamSpec*, gpointer list) {
+                                           static_cast<ReportListView*>(list)->placeFocusedControl();
+                                       }),
+                                       this);
+    });
+    signal_unmap().connect([this] { stopWatchingFocus(); });
     signal_destroy().connect([this] { destroyAll(); });
+}
+
+void ReportListView::stopWatchingFocus() {
+    if (focusWatch_) g_signal_handler_disconnect(watchedRoot_, focusWatch_);
+    focusWatch_ = 0;
+    watchedRoot_ = nullptr;
+}
+
+void ReportListView::placeFocusedControl() {
+    const auto row = focusedRow();
+    auto* focus = row ? get_root()->get_focus() : nullptr;
+    if (focus) Accessibility::setPlaceInDescription(*focus, rowPositionText(*row + 1, rowCount()));
 }
 
 ReportListView::~ReportListView() { destroyAll(); }
@@ -228,6 +250,7 @@ ReportListView::~ReportListView() { destroyAll(); }
 void ReportListView::destroyAll() {
     if (destroyed_) return;
     destroyed_ = true;
+    stopWatchingFocus();
     marginRows_.detach();
     unbindLater_.disconnect();
     if (rowActions_) rowActions_->unparent();
@@ -255,7 +278,9 @@ void ReportListView::setRows(std::shared_ptr<ReportListRows> rows, const ReportP
 
 std::optional<ReportPlace> ReportListView::place() const {
     if (!rows_ || topRow_ >= rowCount()) return std::nullopt;
-    return ReportPlace{rows_->id(topRow_), topOffset_};
+    const auto focused = focusedRow();
+    return ReportPlace{rows_->id(topRow_), topOffset_,
+                       focused ? std::optional<std::string>(rows_->id(*focused)) : std::nullopt};
 }
 
 void ReportListView::replaceRows(std::shared_ptr<ReportListRows> rows, Placement placement, const ReportPlace* place) {
@@ -274,6 +299,10 @@ void ReportListView::replaceRows(std::shared_ptr<ReportListRows> rows, Placement
         auto* focus = get_root()->get_focus();
         const auto at = std::find(controls.begin(), controls.end(), focus);
         pendingFocus_ = PendingFocus{rows_->id(*focused), static_cast<std::size_t>(at - controls.begin()), std::nullopt};
+    }
+    // Back where the reader left a row with the focus, that row takes it again while the focus is in the report.
+    if (place && place->focusedRowID && focusIsInside(*this)) {
+        pendingFocus_ = PendingFocus{*place->focusedRowID, 0, std::nullopt};
     }
     if (rows_ && rowHeights_.count() > 0) {
         for (std::size_t row = 0; row < rowHeights_.count(); ++row) {
@@ -734,10 +763,15 @@ bool ReportListView::takeRowKey(unsigned keyval, Gdk::ModifierType state) {
     if (modifiers == Gdk::ModifierType::CONTROL_MASK &&
         (key == ReportNavigationKey::up || key == ReportNavigationKey::down))
         return focusSection(key == ReportNavigationKey::down);
-    if (modifiers == Gdk::ModifierType{} && (key == ReportNavigationKey::left || key == ReportNavigationKey::right)) {
+    if (modifiers == Gdk::ModifierType{} && (key == ReportNavigationKey::left || key == ReportNavigationKey::right ||
+                                             key == ReportNavigationKey::home || key == ReportNavigationKey::end)) {
         auto* root = get_root();
         auto* focus = root ? root->get_focus() : nullptr;
         if (!focus || takesArrowKeys(*focus)) return false;
+        if (key == ReportNavigationKey::home || key == ReportNavigationKey::end) {
+            moveFocus(key);
+            return true;
+        }
         const auto row = focusedRow();
         return row && moveWithinRow(*row, key == ReportNavigationKey::right);
     }
@@ -765,11 +799,23 @@ bool ReportListView::focusNextControl(RowWrapper& wrapper, GtkDirectionType dire
     const auto controls = controlsOf(wrapper);
     const bool hasMain = std::any_of(controls.begin(), controls.end(),
                                      [](Gtk::Widget* control) { return !Accessibility::isSecondary(*control); });
-    while (wrapper.child_focus(static_cast<Gtk::DirectionType>(direction))) {
-        auto* focus = get_root()->get_focus();
-        if (!hasMain || !focus || !Accessibility::isSecondary(*focus)) return true;
+    // Passed over without being focused on the way, or each would be announced as the focus moves through it.
+    std::vector<Gtk::Widget*> passedOver;
+    auto* focused = get_root()->get_focus();
+    if (hasMain) {
+        for (auto* control : controls) {
+            if (control == focused || !Accessibility::isSecondary(*control)) continue;
+            control->set_can_focus(false);
+            passedOver.push_back(control);
+        }
     }
-    return false;
+    bool moved = false;
+    while (!moved && wrapper.child_focus(static_cast<Gtk::DirectionType>(direction))) {
+        auto* focus = get_root()->get_focus();
+        moved = !hasMain || !focus || !Accessibility::isSecondary(*focus);
+    }
+    for (auto* control : passedOver) control->set_can_focus(true);
+    return moved;
 }
 
 bool ReportListView::moveWithinRow(std::size_t row, bool forward) {
@@ -842,7 +888,10 @@ void ReportListView::activateRowAction(std::size_t index) {
 bool ReportListView::focusSection(bool forward) {
     const std::size_t count = rowCount();
     if (count == 0) return false;
-    const std::size_t current = focusedRow().value_or(rowAtY(scrollY()));
+    const auto focused = focusedRow();
+    const std::size_t current = focused.value_or(rowAtY(scrollY()));
+    auto* root = get_root();
+    auto* focusBefore = root ? root->get_focus() : nullptr;
     std::optional<std::size_t> target;
     if (forward) {
         for (std::size_t row = current + 1; row < count && !target; ++row) {
@@ -855,26 +904,39 @@ bool ReportListView::focusSection(bool forward) {
         }
     }
     if (!target) return true;
-    scrollToY(topOf(*target));
+    landOnSection(*target);
+    // A section whose first control lies below its start lands there, where the focus already was: back once more.
+    if (!forward && focused && root && root->get_focus() == focusBefore) {
+        for (std::size_t row = *target; row > 0; --row) {
+            if (!rows_->startsSection(row - 1)) continue;
+            landOnSection(row - 1);
+            break;
+        }
+    }
+    return true;
+}
+
+void ReportListView::landOnSection(std::size_t target) {
+    scrollToY(topOf(target));
     layoutIfNeeded();
     // The section's first control takes the focus; a section of text alone leaves it on the list.
     const auto next = rows_->count();
-    for (std::size_t row = *target; row < next; ++row) {
-        if (row > *target && rows_->startsSection(row)) break;
+    for (std::size_t row = target; row < next; ++row) {
+        if (row > target && rows_->startsSection(row)) break;
         bringRowIntoView(row);
         const auto found = realised_.find(row);
         if (found == realised_.end()) break;
         if (focusIsInside(*found->second) || focusNextControl(*found->second, GTK_DIR_TAB_FORWARD)) {
-            scrollToY(topOf(*target));
+            scrollToY(topOf(target));
             layoutIfNeeded();
-            return true;
+            return;
         }
-        if (topOf(row) > topOf(*target) + viewportHeight_) break;
+        if (topOf(row) > topOf(target) + viewportHeight_) break;
     }
     grab_focus();
-    scrollToY(topOf(*target));
+    scrollToY(topOf(target));
     layoutIfNeeded();
-    return true;
+    return;
 }
 
 bool ReportListView::moveFocusOn(GtkDirectionType direction) {

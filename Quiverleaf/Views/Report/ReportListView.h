@@ -127,6 +127,10 @@ private:
     bool focusNextControl(RowWrapper& wrapper, GtkDirectionType direction);
     bool moveWithinRow(std::size_t row, bool forward);
     bool takeRowKey(unsigned keyval, Gdk::ModifierType state);
+    void placeFocusedControl();
+    void stopWatchingFocus();
+    // Scrolls the section to the top and focuses its first control, or the list when it has none.
+    void landOnSection(std::size_t sectionStart);
     std::vector<Gtk::Widget*> rowActions(std::size_t row) const;
     void activateRowAction(std::size_t index);
 
@@ -199,6 +203,8 @@ private:
     Glib::RefPtr<Gtk::Adjustment> adjustment_;
     Gtk::Scrollbar scrollbar_;
     bool destroyed_ = false;
+    GtkWidget* watchedRoot_ = nullptr;
+    unsigned long focusWatch_ = 0;
 
     sigc::signal<void()> geometryChanged_;
     sigc::signal<void()> userPointerOrScroll_;

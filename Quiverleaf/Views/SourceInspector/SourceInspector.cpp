@@ -145,14 +145,15 @@ SourceInspector::SourceInspector(std::shared_ptr<ReaderModel> model)
     rows_.set_valign(Gtk::Align::START);
     rowsScroll_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     rowsScroll_.set_child(rows_);
-    content_.add(rowsScroll_, "selection");
+    content_.add(rowsScroll_, "selection", inspectorText(kSelectionMode));
 
     // Full HTML mode: the caption over the whole source.
     ViewStyle::apply(caption_, labelStyle(EvidenceTextStyle::secondaryCaption, false));
     pad(caption_, 16, 0, 16, 8);
     fullBox_.append(caption_);
     fullBox_.append(source_);
-    content_.add(fullBox_, "full");
+    content_.add(fullBox_, "full", inspectorText(kFullSourceMode));
+    Accessibility::nameStackPages(content_);
     content_.set_vexpand(true);
     content_.set_hhomogeneous(false);
     append(content_);

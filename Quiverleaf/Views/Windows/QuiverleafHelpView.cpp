@@ -39,6 +39,13 @@ const Paragraph kChooseWhatToRead{
     "extracted page is shown. This only changes the reading view: the original source and complete extraction "
     "remain available."};
 
+const Paragraph kKeyboard{
+    "Move with the keyboard",
+    "F6 and Shift+F6 move between the address bar, the sidebar and the report. In the report, Up and Down move "
+    "between rows, Home and End go to the first and last row, Ctrl+Up and Ctrl+Down go to the previous and next "
+    "section, and Shift+F10 or the Menu key opens a row's actions. Alt+Left and Alt+Right, like Ctrl+[ and Ctrl+], "
+    "go back and forward."};
+
 const std::string kLookForHeading = "What we look for, and why";
 
 const Paragraph kTopics[] = {
@@ -124,6 +131,7 @@ QuiverleafHelpView::QuiverleafHelpView(double contentWidth) : contentWidth_(cont
     getStarted->append(*makeText(localHTMLFileNote(), {InformationTextStyle::body, true}));
     column->append(*getStarted);
     column->append(*makeSection(kChooseWhatToRead));
+    column->append(*makeSection(kKeyboard));
 
     auto* lookFor = makeStack(16);
     lookFor->append(*makeText(L10n::string(kLookForHeading), {InformationTextStyle::title2}));

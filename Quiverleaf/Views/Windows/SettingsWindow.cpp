@@ -107,6 +107,7 @@ void SettingsWindow::buildLanguageAndReading(Gtk::Box& group) {
     languagePicker_.set_factory(choices);
     languagePicker_.set_hexpand(true);
     languagePicker_.property_selected().signal_changed().connect([this] {
+        nameLanguagePicker();
         if (updating_) return;
         const auto options = language_.options();
         const auto chosen = languagePicker_.get_selected();
@@ -201,11 +202,7 @@ void SettingsWindow::translate() {
     }
     if (!sameTitles) languageTitles_->splice(0, languageTitles_->get_n_items(), titles);
     if (languagePicker_.get_selected() != selected) languagePicker_.set_selected(selected);
-    Accessibility::setName(languagePicker_, settingsText("Interface language"));
-    // The focus lands on the drop-down's own button, which a screen reader would otherwise call by its type.
-    for (auto* part = languagePicker_.get_first_child(); part; part = part->get_next_sibling()) {
-        if (part->get_focusable()) Accessibility::setName(*part, settingsText("Interface language"));
-    }
+    nameLanguagePicker();
     languageNote_.set_text(settingsText(kLanguageNote));
     textSizeTitle_.set_text(settingsText("Reader text size"));
     Accessibility::setName(textSize_, settingsText("Reader text size"));
@@ -223,6 +220,20 @@ void SettingsWindow::translate() {
     privacyNote_.set_text(settingsText(kPrivacyNote));
     updating_ = false;
     showPreferences();
+}
+
+// The focus lands on the drop-down's own button, which a screen reader would otherwise call by its type: it is
+// named by its purpose and the language chosen, as the button shows it.
+void SettingsWindow::nameLanguagePicker() {
+    const auto purpose = settingsText("Interface language");
+    const auto selected = languagePicker_.get_selected();
+    const auto name = selected < languageTitles_->get_n_items()
+                          ? purpose + ": " + languageTitles_->get_string(selected).raw()
+                          : purpose;
+    Accessibility::setName(languagePicker_, purpose);
+    for (auto* part = languagePicker_.get_first_child(); part; part = part->get_next_sibling()) {
+        if (part->get_focusable()) Accessibility::setName(*part, name);
+    }
 }
 
 void SettingsWindow::showPreferences() {

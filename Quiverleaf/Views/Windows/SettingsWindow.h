@@ -47,6 +47,7 @@ private:
     // Every text again, in the interface language chosen now.
     void translate();
     void showPreferences();
+    void nameLanguagePicker();
     void showKeyField();
 
     AppLanguageSettings& language_;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "Quiverleaf/App/AccessibleWindows.h"
 #include "Quiverleaf/App/RunningApplication.h"
 #include "Quiverleaf/Support/TemporaryDirectory.h"
 #include "Support/LocalHTTPServer.h"
@@ -273,6 +274,53 @@ TEST_F(QuiverleafAppTest, ALighthouseSheetLeavesTheOtherWindowUsable) {
     EXPECT_TRUE(copyUntilItHolds(server.url("/second")));
 
     application->focus(second);
+    application->press({XK_Control_L, XK_q});
+    EXPECT_EQ(application->waitForExit(kPatience), 0);
+}
+
+// What a screen reader finds of the windows: every one a frame or dialog, showing and named by its title, the
+// second main window and a Lighthouse sheet too, and the application still there once the sheet has gone.
+::testing::AssertionResult windowsReadAs(RunningApplication& application, const std::vector<std::string>& titles) {
+    std::optional<std::vector<AccessibleWindow>> windows;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        windows = accessibleWindows(application.pid());
+        if (windows && windows->size() == titles.size()) {
+            bool all = true;
+            for (std::size_t index = 0; index < titles.size(); ++index) {
+                const auto& window = (*windows)[index];
+                all = all && (window.role == "frame" || window.role == "dialog") && window.showing &&
+                      window.name == titles[index];
+            }
+            if (all) return ::testing::AssertionSuccess();
+        }
+        std::this_thread::sleep_for(200ms);
+    }
+    if (!windows) return ::testing::AssertionFailure() << "the application is not on the accessibility bus";
+    auto failure = ::testing::AssertionFailure() << "the windows read as:";
+    for (const auto& window : *windows) {
+        failure << " [" << window.role << "] '" << window.name << "'" << (window.showing ? " showing" : "");
+    }
+    return failure;
+}
+
+TEST_F(QuiverleafAppTest, EveryWindowReadsAsAFrameNamedByItsTitle) {
+    start();
+    load(server.url("/page"));
+    ASSERT_TRUE(copyUntilItHolds(kWrittenByScript));
+    application->press({XK_Control_L, XK_n});
+    ASSERT_EQ(application->waitForWindows(2, kPatience).size(), 2u);
+    EXPECT_TRUE(windowsReadAs(*application, {"Quiverleaf", "Quiverleaf"}));
+
+    application->activateWindowAction(1, "lighthouse");
+    const auto windows = application->waitForWindows(3, kPatience);
+    ASSERT_EQ(windows.size(), 3u) << "the sheet did not open";
+    EXPECT_TRUE(windowsReadAs(*application, {"Quiverleaf", "Quiverleaf", "Lighthouse"}));
+
+    application->press({XK_Escape});
+    ASSERT_EQ(application->waitForWindows(2, kPatience).size(), 2u) << "Escape did not close the sheet";
+    EXPECT_TRUE(windowsReadAs(*application, {"Quiverleaf", "Quiverleaf"}));
+
     application->press({XK_Control_L, XK_q});
     EXPECT_EQ(application->waitForExit(kPatience), 0);
 }

@@ -1,7 +1,6 @@
 #include "Quiverleaf/App/RunningApplication.h"
 
 #include <X11/XKBlib.h>
-#include <X11/keysym.h>
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
 #include <X11/Xlib.h>

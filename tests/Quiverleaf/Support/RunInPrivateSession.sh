@@ -6,10 +6,10 @@
 set -eu
 runtime=$(mktemp -d)
 # The desktop portal, when the session starts it, mounts its document file system in the runtime folder, and the
-# mount can outlast the session by a moment: detach it first, or the folder cannot be removed.
+# mount can outlast the session by a moment: detach it first, and a folder left behind is no failure of the test.
 cleanup() {
     fusermount3 -uz "$runtime/doc" 2>/dev/null || fusermount -uz "$runtime/doc" 2>/dev/null || true
-    rm -rf "$runtime"
+    rm -rf "$runtime" 2>/dev/null || true
 }
 trap cleanup EXIT
 chmod 700 "$runtime"

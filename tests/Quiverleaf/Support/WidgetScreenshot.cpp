@@ -30,7 +30,9 @@ bool waitUntilDrawn(Gtk::Widget& widget, std::chrono::milliseconds timeout) {
     return drawn;
 }
 
-std::filesystem::path saveScreenshot(Gtk::Widget& widget, std::string_view name) {
+namespace {
+
+GdkTexture* drawTexture(Gtk::Widget& widget) {
     const int width = widget.get_width();
     const int height = widget.get_height();
     GtkNative* native = gtk_widget_get_native(widget.gobj());
@@ -46,6 +48,23 @@ std::filesystem::path saveScreenshot(Gtk::Widget& widget, std::string_view name)
     const graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
     GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
     gsk_render_node_unref(node);
+    return texture;
+}
+
+} // namespace
+
+DrawnPixels drawPixels(Gtk::Widget& widget) {
+    GdkTexture* texture = drawTexture(widget);
+    DrawnPixels drawn{gdk_texture_get_width(texture), gdk_texture_get_height(texture), {}};
+    const std::size_t stride = static_cast<std::size_t>(drawn.width) * 4;
+    drawn.rgba.resize(stride * static_cast<std::size_t>(drawn.height));
+    gdk_texture_download(texture, drawn.rgba.data(), stride);
+    g_object_unref(texture);
+    return drawn;
+}
+
+std::filesystem::path saveScreenshot(Gtk::Widget& widget, std::string_view name) {
+    GdkTexture* texture = drawTexture(widget);
 
     const std::filesystem::path folder = QUIVERLEAF_SCREENSHOT_DIR;
     std::filesystem::create_directories(folder);

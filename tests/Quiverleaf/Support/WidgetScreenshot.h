@@ -30,6 +30,14 @@ bool runMainLoopUntil(Predicate predicate, std::chrono::milliseconds timeout = s
 // Returns the file written; throws std::runtime_error when the widget cannot be drawn or the file written.
 std::filesystem::path saveScreenshot(Gtk::Widget& widget, std::string_view name);
 
+// The widget as it is shown now, drawn: RGBA bytes, row by row, four per pixel.
+struct DrawnPixels {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgba;
+};
+DrawnPixels drawPixels(Gtk::Widget& widget);
+
 // How many different RGBA colours a PNG file holds (0 when it cannot be read). A blank capture has one.
 std::size_t distinctColourCount(const std::filesystem::path& png);
 

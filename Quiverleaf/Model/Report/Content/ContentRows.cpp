@@ -270,6 +270,7 @@ ContentBlockRow blockRow(const ContentBlock& block, std::int64_t segment, const 
     if (segment == 0) row.listMarker = context.lineMarker(block);
     if (!block.runs.empty()) row.text = context.text(block, segment);
     row.font = font(block.kind, context.textSize());
+    if (const auto* heading = std::get_if<Kind::Heading>(&block.kind.value)) row.headingLevel = heading->level;
     row.visibilityNotes = visibilityNotes(block);
     row.padding = is<Kind::Preformatted>(block.kind) ? kPreformattedPadding : 0;
     row.indentation = indentation(block, context);

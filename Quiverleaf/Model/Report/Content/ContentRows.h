@@ -97,6 +97,7 @@ struct ContentBlockRow {
     std::optional<std::string> listMarker;          // list items, first segment only
     std::shared_ptr<const StyledText> text;        // none when the block has no inline runs
     BlockFont font;
+    int headingLevel = 0;  // the page's own level for a heading, 0 for any other block
     std::vector<std::string> visibilityNotes;
     int padding = 0;  // on every side
     int indentation = 0;
@@ -107,6 +108,7 @@ struct ContentBlockRow {
     bool operator==(const ContentBlockRow& other) const {
         return blockID == other.blockID && segment == other.segment && markupLabel == other.markupLabel &&
                listMarker == other.listMarker && sameValue(text, other.text) && font == other.font &&
+               headingLevel == other.headingLevel &&
                visibilityNotes == other.visibilityNotes && padding == other.padding &&
                indentation == other.indentation && inspectTitle == other.inspectTitle &&
                inspectSelection == other.inspectSelection;

@@ -24,7 +24,9 @@ LinkGroupContent LinkGroupContent::make(const std::vector<const quiverbed::LinkO
         content.occurrenceCount = static_cast<std::int64_t>(group.size());
         for (const auto* link : group) {
             content.occurrences.push_back({link->id, ReaderLinkPresentation::markdownLabel(*link),
-                                           ReaderLinkPresentation::annotation(*link)});
+                                           ReaderLinkPresentation::annotation(*link),
+                                           ReaderLinkPresentation::anchorLabel(*link),
+                                           ReaderLinkPresentation::destinationText(*link)});
         }
     }
     return content;

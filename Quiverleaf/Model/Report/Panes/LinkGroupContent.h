@@ -15,6 +15,9 @@ struct LinkOccurrenceLine {
     std::string linkID;
     std::string markdownLabel;
     std::string annotation;
+    // As a screen reader reads the line: the link's words, with its destination as the description.
+    std::string spokenLabel;
+    std::string spokenDestination;
 
     bool operator==(const LinkOccurrenceLine&) const = default;
 };

@@ -221,6 +221,8 @@ Gtk::Widget* blockRow(const ContentBlockRow& row, const ContentRowEnvironment& e
             *row.text, StyledTextFont{row.font.size, row.font.semibold, row.font.monospace, kLineSpacing},
             [&model](const std::string& url) { model.open(url); });
         text->set_hexpand(true);
+        // The page's headings keep their levels, so a screen reader walks the page's outline as the page has it.
+        if (row.headingLevel > 0) Accessibility::makeHeading(*text, row.headingLevel);
         column->append(*text);
     }
     for (const auto& note : row.visibilityNotes) {

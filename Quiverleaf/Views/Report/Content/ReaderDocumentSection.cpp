@@ -1,6 +1,7 @@
 #include "Quiverleaf/Views/Report/Content/ReaderDocumentSection.h"
 
 #include "Quiverleaf/Views/Report/Content/SectionTitleLine.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
 namespace quiverleaf {
@@ -84,6 +85,7 @@ Gtk::Widget* ReaderDocumentSection::header(bool noItems) {
     auto* title = ViewStyle::makeLabel(content.title, {.size = ViewStyle::pointSize(TextRole::title2),
                                                        .weight = kSemibold, .singleLine = true});
     title->set_max_width_chars(-1);
+    Accessibility::makeHeading(*title, Accessibility::kReportSectionLevel);
     markupLabels_ = Gtk::make_managed<Gtk::CheckButton>(content.markupLabelsTitle);
     markupLabels_->set_active(content.markupLabelsOn);
     markupLabels_->signal_toggled().connect([this] {

@@ -15,7 +15,8 @@ namespace quiverleaf {
 
 namespace {
 
-constexpr guint16 kStyledSecondaryAlpha = 0xA000;
+// As light as the secondary texts around it, and as readable.
+constexpr guint16 kStyledSecondaryAlpha = 0xCCCC;
 constexpr double kLineHeightFactor = 1.2;
 // A wrapping text's widths are estimated rather than laid out: asked for its widths, a wrapping label lays its
 // whole text out on one line, which for a long paragraph costs more than drawing it, and for the hundreds of short

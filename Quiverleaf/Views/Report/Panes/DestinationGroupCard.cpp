@@ -36,6 +36,14 @@ DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
     label->set_valign(Gtk::Align::START);
     Accessibility::setName(*label, content_.spokenLabel);
     Accessibility::setDescription(*label, content_.spokenDestination);
+    // Followed, the link opens its destination where "Inspect destination" would; one that opens nowhere here
+    // shows its markup instead.
+    Accessibility::makeLink(*label, [&model, destination = content_.inspectableDestination,
+                                     selection = ReaderSelection{ReaderSelection::Link{content_.firstLinkID}}] {
+        if (destination) model.open(*destination);
+        else model.inspectMarkup(selection);
+    });
+    link_ = label;
     top->append(*label);
     auto* inspect = makeInspectSourceButton(model, ReaderSelection{ReaderSelection::Link{content_.firstLinkID}});
     inspect->set_valign(Gtk::Align::START);
@@ -72,7 +80,11 @@ DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
             auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kDestinationOccurrenceSpacing);
             texts->set_hexpand(true);
             texts->set_valign(Gtk::Align::CENTER);
-            texts->append(*ViewStyle::makeValueLabel(line.markdownLabel, {.size = caption, .monospace = true}));
+            auto* label = ViewStyle::makeValueLabel(line.markdownLabel, {.size = caption, .monospace = true});
+            // Read as the link's words and where it goes, not as the markup that shows them.
+            Accessibility::setName(*label, line.spokenLabel);
+            Accessibility::setDescription(*label, line.spokenDestination);
+            texts->append(*label);
             texts->append(*ViewStyle::makeLabel(line.annotation, {.size = ViewStyle::pointSize(TextRole::caption2),
                                                                   .secondary = true}));
             row->append(*texts);

@@ -7,6 +7,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/expander.h>
+#include <gtkmm/label.h>
 
 #include "QuiverbedCore/Model/LinkImageMetadataRecords.h"
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
@@ -20,11 +21,14 @@ public:
     DestinationGroupCard(ReaderModel& model, const std::vector<const quiverbed::LinkOccurrence*>& group);
 
     const LinkGroupContent& content() const { return content_; }
+    // The first link's label: a link to assistive technologies.
+    Gtk::Label* link() const { return link_; }
     Gtk::Button* inspectDestinationButton() const { return inspectDestination_; }
     Gtk::Expander* occurrences() const { return occurrences_; }
 
 private:
     LinkGroupContent content_;
+    Gtk::Label* link_ = nullptr;
     Gtk::Button* inspectDestination_ = nullptr;
     Gtk::Expander* occurrences_ = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Report/Panes/OverviewContent.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf {
 
@@ -32,8 +33,10 @@ OverviewHeader::OverviewHeader(const quiverbed::PageSnapshot& snapshot, std::sha
     heading->append(*ViewStyle::makeLabel(L10n::string(kKicker), {.size = kKickerSize, .weight = kSemibold,
                                                                  .monospace = true, .secondary = true}));
     // A page's title is read at a glance: a title of any length keeps to a few lines, and copies whole.
-    heading->append(*ViewStyle::makeLabel(content.title, {.size = kTitleSize, .weight = kSemibold,
-                                                          .selectable = true, .lines = kTitleLines}));
+    auto* title = ViewStyle::makeLabel(content.title, {.size = kTitleSize, .weight = kSemibold, .selectable = true,
+                                                       .lines = kTitleLines});
+    Accessibility::makeHeading(*title, Accessibility::kReportTitleLevel);
+    heading->append(*title);
     heading->append(*ViewStyle::makeValueLabel(content.url, {.size = ViewStyle::pointSize(TextRole::subheadline),
                                                              .secondary = true}));
     heading->set_hexpand(true);

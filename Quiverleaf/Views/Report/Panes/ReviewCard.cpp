@@ -54,9 +54,8 @@ ReviewCard::ReviewCard(quiverbed::ReviewIssue issue, ReaderModel& model)
 
     append(*ViewStyle::makeLabel(content.whyItMatters, {.size = subheadline, .secondary = true, .selectable = true}));
     if (content.showsIntentNote) {
-        auto* note = makeSymbolLabel(Symbol::intentional, L10n::string(kIntentNote),
-                                     {.size = caption, .secondary = true});
-        note->add_css_class("dim-label");
+        auto* note = makeSymbolLabel(Symbol::intentional, L10n::string(kIntentNote), {.size = caption});
+        note->add_css_class(ViewStyle::kSecondaryClass);
         append(*note);
     }
 

@@ -69,13 +69,20 @@ TEST(ReaderCommands, ShortcutsUseCtrlForCommandAndAltForOption) {
         {"toggle-bookmark", "<Control>d"},
         {"toggle-source-inspector", "<Control><Alt>i"},
     };
-    std::map<std::string_view, std::string_view> actual;
+    // The desktop's own keys besides.
+    const std::map<std::string_view, std::string_view> alternatives = {
+        {"back", "<Alt>Left"},
+        {"forward", "<Alt>Right"},
+    };
+    std::map<std::string_view, std::string_view> actual, actualAlternatives;
     std::set<std::string_view> actions;
     for (const auto& entry : readerCommandItems()) {
         EXPECT_TRUE(actions.insert(entry.action).second) << "two items share " << entry.action;
         if (!entry.accelerator.empty()) actual[entry.action] = entry.accelerator;
+        if (!entry.alternativeAccelerator.empty()) actualAlternatives[entry.action] = entry.alternativeAccelerator;
     }
     EXPECT_EQ(actual, expected);
+    EXPECT_EQ(actualAlternatives, alternatives);
 }
 
 // The states of the focused window the enabled rules tell apart.

@@ -50,7 +50,15 @@ struct AccessibleNode {
     std::string setSize;
     std::string description;
     std::string parentName;
+    std::vector<std::string> labelledBy;  // the names of the objects that label it
 };
+
+// The windows, menus and pages named by a type name: such a name is no name.
+struct TypeNamed {
+    std::string path;
+    std::string name;
+};
+std::vector<TypeNamed> typeNamed;
 
 bool isInteractiveRole(AtspiRole role) {
     switch (role) {
@@ -89,6 +97,28 @@ void walk(AtspiAccessible* node, const std::string& parentPath, std::vector<Acce
     entry.name = takeString(atspi_accessible_get_name(node, &error));
     g_clear_error(&error);
     entry.description = takeString(atspi_accessible_get_description(node, &error));
+    g_clear_error(&error);
+    // What a screen reader says on the way to a control: its window, its menus, the pages it lies in.
+    const bool announced = role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_DIALOG || role == ATSPI_ROLE_MENU ||
+                           role == ATSPI_ROLE_MENU_BAR || role == ATSPI_ROLE_PAGE_TAB ||
+                           entry.name == "GtkStackPage";
+    if (announced && !entry.name.empty() && g_type_from_name(entry.name.c_str()) != 0)
+        typeNamed.push_back({entry.path, entry.name});
+    if (GArray* relations = atspi_accessible_get_relation_set(node, &error)) {
+        for (guint index = 0; index < relations->len; ++index) {
+            auto* relation = g_array_index(relations, AtspiRelation*, index);
+            if (atspi_relation_get_relation_type(relation) == ATSPI_RELATION_LABELLED_BY) {
+                for (gint target = 0; target < atspi_relation_get_n_targets(relation); ++target) {
+                    AtspiAccessible* label = atspi_relation_get_target(relation, target);
+                    entry.labelledBy.push_back(takeString(atspi_accessible_get_name(label, &error)));
+                    g_clear_error(&error);
+                    g_object_unref(label);
+                }
+            }
+            g_object_unref(relation);
+        }
+        g_array_free(relations, TRUE);
+    }
     g_clear_error(&error);
     AtspiStateSet* states = atspi_accessible_get_state_set(node);
     entry.focusable = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSABLE);
@@ -222,6 +252,10 @@ void expectEveryStopNamed(const std::vector<AccessibleNode>& nodes) {
         if (node.focusable || isInteractiveRole(node.atspiRole)) {
             EXPECT_TRUE(hasOwnName(node)) << node.role << " named \"" << node.name << "\" at " << node.path;
         }
+        for (const auto& label : node.labelledBy) {
+            EXPECT_TRUE(label.empty() || g_type_from_name(label.c_str()) == 0)
+                << node.role << " \"" << node.name << "\" is labelled by \"" << label << "\" at " << node.path;
+        }
         // An image is named for what it shows, or left out as decoration; never called by its type.
         if (node.atspiRole == ATSPI_ROLE_IMAGE) {
             EXPECT_TRUE(node.name.empty() || hasOwnName(node)) << "image named \"" << node.name << "\" at " << node.path;
@@ -230,7 +264,9 @@ void expectEveryStopNamed(const std::vector<AccessibleNode>& nodes) {
 }
 
 TEST_F(AccessibleNamesTest, EveryControlOfAWindowWithAReportHasAName) {
+    typeNamed.clear();
     const auto nodes = nodesOfEveryPane();
+    for (const auto& named : typeNamed) ADD_FAILURE() << "named by its type: \"" << named.name << "\" at " << named.path;
     ASSERT_FALSE(nodes.empty());
     expectEveryStopNamed(nodes);
     for (const auto& node : nodes) {
@@ -251,6 +287,15 @@ TEST_F(AccessibleNamesTest, EveryControlOfAWindowWithAReportHasAName) {
     EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [](const AccessibleNode& node) {
         return node.atspiRole == ATSPI_ROLE_HEADING && hasOwnName(node);
     }));
+    // The report's titles and the page's own headings are headings; a destination's row is a link.
+    for (const char* title : {"Garden", "Search & sharing previews", "Website Content", "Watering"}) {
+        EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [&](const AccessibleNode& node) {
+            return node.atspiRole == ATSPI_ROLE_HEADING && node.name == title;
+        })) << title << " is no heading";
+    }
+    EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [](const AccessibleNode& node) {
+        return node.atspiRole == ATSPI_ROLE_LINK && node.name == "sun";
+    })) << "the row of the link to /sun is no link";
     // Each entity card's button is named after its entity.
     EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [](const AccessibleNode& node) {
         return node.name.starts_with("Markup: ") && node.name.size() > std::string_view("Markup: ").size();
@@ -264,6 +309,40 @@ TEST_F(AccessibleNamesTest, EveryControlOfAWindowWithAReportHasAName) {
                                  "On this page", "Overview", "Website Content", "Sidebar divider",
                                  "Inspect table markup", "Inspect source evidence"}) {
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+    }
+}
+
+// The headings among the widget and its descendants, by their text, with the level each carries.
+void collectHeadings(Gtk::Widget& root, std::vector<std::pair<std::string, int>>& found) {
+    auto* accessible = GTK_ACCESSIBLE(root.gobj());
+    if (gtk_accessible_get_accessible_role(accessible) == GTK_ACCESSIBLE_ROLE_HEADING) {
+        int level = 0;
+        for (int candidate = 1; candidate <= 6 && level == 0; ++candidate) {
+            char* mismatch = gtk_test_accessible_check_property(accessible, GTK_ACCESSIBLE_PROPERTY_LEVEL, candidate);
+            if (!mismatch) level = candidate;
+            g_free(mismatch);
+        }
+        auto* label = dynamic_cast<Gtk::Label*>(&root);
+        found.emplace_back(label ? label->get_text().raw() : std::string(), level);
+    }
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) collectHeadings(*child, found);
+}
+
+TEST_F(AccessibleNamesTest, ReportHeadingsCarryTheirLevels) {
+    std::vector<std::pair<std::string, int>> headings;
+    for (ReaderPane pane : kAllReaderPanes) {
+        window->model().selectPane(pane);
+        runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }, 10s);
+        runMainLoopUntil([] { return false; }, 200ms);
+        collectHeadings(window->report(), headings);
+    }
+    for (const auto& [text, level] : headings) EXPECT_NE(level, 0) << "\"" << text << "\" has no level";
+    // The page's title above the report's sections, and the page's own headings at the page's levels.
+    const std::pair<std::string, int> expected[] = {
+        {"Garden", 1}, {"Search & sharing previews", 2}, {"Website Content", 2}, {"Watering", 2}};
+    for (const auto& heading : expected) {
+        EXPECT_NE(std::find(headings.begin(), headings.end(), heading), headings.end())
+            << heading.first << " at level " << heading.second;
     }
 }
 

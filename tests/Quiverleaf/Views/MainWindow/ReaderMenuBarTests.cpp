@@ -141,6 +141,17 @@ const std::vector<Shortcut>& shortcuts() {
          [](ReaderView& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
              return [&w] { return w.model().historyIndex() == 1 && !w.model().isBusy(); };
          }},
+        {"Alt+Left goes back", {GDK_KEY_Alt_L, GDK_KEY_Left},
+         [](ReaderView& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
+             return [&w] { return w.model().historyIndex() == 0 && !w.model().isBusy(); };
+         }},
+        {"Alt+Right goes forward", {GDK_KEY_Alt_L, GDK_KEY_Right},
+         [](ReaderView& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
+             // From the first page, so that only the key can bring the second back.
+             w.model().navigateHistory(-1);
+             runMainLoopUntil([&w] { return w.model().historyIndex() == 0 && !w.model().isBusy(); });
+             return [&w] { return w.model().historyIndex() == 1 && !w.model().isBusy(); };
+         }},
         {"Ctrl+Alt+I toggles the source inspector", {GDK_KEY_Control_L, GDK_KEY_Alt_L, GDK_KEY_i},
          [](ReaderView& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
              return [&w, before = w.model().inspector()] { return w.model().inspector() != before; };

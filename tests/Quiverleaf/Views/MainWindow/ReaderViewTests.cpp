@@ -17,6 +17,7 @@
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Report/Panes/DestinationGroupCard.h"
 #include "Support/LocalHTTPServer.h"
 
 namespace quiverleaf::testing {
@@ -161,6 +162,36 @@ TEST_F(ReaderViewTest, TypedLoopbackAddressIsInspectedAndItsReportAndCaptureShow
 
     runMainLoopUntil([] { return false; }, 500ms);
     EXPECT_GT(distinctColourCount(saveScreenshot(*window, "main-window-report")), 2u);
+}
+
+TEST_F(ReaderViewTest, AFocusedRowKeepsTheFocusWhenTheCaptureReplacesTheReport) {
+    LocalHTTPServer server;
+    server.route("/", Script::response(200, {"Content-Type: text/html; charset=utf-8"}, kPage));
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    submit(server.url("/"));
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->shownContent() == "report"; }, kLoadTimeout))
+        << window->errorText().get_text();
+    auto& list = window->report().list();
+    // The report's first rows, which the capture draws anew: the first control in view, then Down.
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    std::string why;
+    if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+    focusWindowSurface(window->gobj());
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->is_active(); }));
+    ASSERT_TRUE(list.focusInView());
+    pressKeys({GDK_KEY_Down});
+    runMainLoopUntil([] { return false; }, 100ms);
+    ASSERT_TRUE(list.focusedRow()) << "the focus is on the list, not on a row";
+    const auto rowID = list.rows()->id(*list.focusedRow());
+    ASSERT_FALSE(window->model().snapshot()->provenance.origin == quiverbed::ResponseProvenance::Origin::webKitDOM)
+        << "the capture came before the focus";
+
+    ASSERT_TRUE(waitForTheCapture()) << window->errorText().get_text();
+    runMainLoopUntil([] { return false; }, 300ms);
+    const auto row = list.focusedRow();
+    ASSERT_TRUE(row) << "the focus fell to " << (window->get_focus() ? G_OBJECT_TYPE_NAME(window->get_focus()->gobj())
+                                                                     : "nothing");
+    EXPECT_EQ(list.rows()->id(*row), rowID);
 }
 
 TEST_F(ReaderViewTest, ACaptureOfAPageThatAnsweredWithAFailureKeepsTheFailureInView) {
@@ -464,6 +495,172 @@ TEST(ReaderViewKeyboardTest, ANewWindowStartsInTheAddressFieldAndF6GoesRoundItsR
     EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(window->report().list()) && !window->findBar().get_visible(); }, 2s))
         << "the focus goes back to the report";
     window->close();
+}
+
+// The first focusable text of the report's rows on screen: a paragraph with a link.
+Gtk::Label* focusableTextIn(Gtk::Widget& root) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&root); label && label->get_focusable() && label->get_mapped())
+        return label;
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+        if (auto* found = focusableTextIn(*child)) return found;
+    }
+    return nullptr;
+}
+
+class ReportKeysTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+        window = std::make_unique<ReaderView>(ReaderView::Shared{
+            bookmarks, settings, std::make_shared<PooledBackgroundWorker>(2), {},
+            [](const quiverbed::AbsoluteURL& url, std::stop_token) {
+                return analysedSnapshot(url == "https://example.com/other" ? kOtherPage : kLinkedPage, url);
+            }});
+        window->set_default_size(1200, 800);
+        window->present();
+        ASSERT_TRUE(waitUntilDrawn(*window));
+        window->model().setJavaScriptEnabled(false);
+        window->model().load(std::string("https://example.com/garden"));
+        ASSERT_TRUE(runMainLoopUntil([&] { return window->shownContent() == "report" && !window->model().isBusy(); },
+                                     30s));
+        focusWindowSurface(window->gobj());
+        ASSERT_TRUE(runMainLoopUntil([&] { return window->is_active(); }));
+        runMainLoopUntil([] { return false; }, 150ms);
+    }
+    void TearDown() override {
+        if (window) window->close();
+    }
+
+    void press(const std::vector<unsigned>& keys) {
+        pressKeys(keys);
+        runMainLoopUntil([] { return false; }, 200ms);
+    }
+    ReportListView& list() { return window->report().list(); }
+    // The start of the section that holds the row.
+    std::size_t sectionOf(std::size_t row) {
+        while (row > 0 && !list().rows()->startsSection(row)) --row;
+        return row;
+    }
+
+    static constexpr const char* kLinkedPage =
+        "<title>Garden</title><main><h1>Garden</h1><p>Tomatoes want <a href=/sun>sun</a>.</p>"
+        "<p>And <a href=https://water.example.org/>water</a>.</p><h2>Soil</h2><p>Loam, <a href=/loam>mostly</a>.</p>"
+        "<img src=/bed.png alt='A raised bed'></main>";
+
+    static constexpr const char* kOtherPage =
+        "<title>Orchard</title><main><h1>Orchard</h1><p>Apples want <a href=/rain>rain</a>.</p></main>";
+
+    MemorySettingsStore settings;
+    BookmarkStore bookmarks{settings};
+    std::unique_ptr<ReaderView> window;
+};
+
+TEST_F(ReportKeysTest, CtrlUpFromWhereCtrlDownLandsGoesToTheSectionBefore) {
+    ASSERT_TRUE(list().focusInView());
+    // Down by sections until one lands below its own start, on its first control.
+    std::optional<std::size_t> landed;
+    for (int step = 0; step < 10 && !landed; ++step) {
+        press({GDK_KEY_Control_L, GDK_KEY_Down});
+        const auto row = list().focusedRow();
+        if (row && *row > sectionOf(*row)) landed = row;
+    }
+    ASSERT_TRUE(landed) << "no section of the page starts with text alone";
+    const auto section = sectionOf(*landed);
+    press({GDK_KEY_Control_L, GDK_KEY_Up});
+    const auto after = list().focusedRow();
+    EXPECT_TRUE(after ? *after < section : list().has_focus()) << "Ctrl+Up stayed in the section at row " << section;
+    EXPECT_LT(list().rowsInRect(list().visibleRect()).first, section);
+}
+
+TEST_F(ReportKeysTest, HomeAndEndOnATextRowGoToTheFirstAndLastRow) {
+    window->model().selectPane(ReaderPane::content);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }, 10s));
+    auto* text = focusableTextIn(list());
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(text->grab_focus());
+    press({GDK_KEY_End});
+    EXPECT_NE(window->get_focus(), text);
+    EXPECT_EQ(list().rowsInRect(list().visibleRect()).second, list().rowCount()) << "End shows the last row";
+    press({GDK_KEY_Home});
+    EXPECT_EQ(list().rowsInRect(list().visibleRect()).first, 0u) << "Home shows the first row";
+}
+
+TEST_F(ReportKeysTest, F6IntoTheSidebarLandsOnThePaneInView) {
+    window->model().selectPane(ReaderPane::links);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }, 10s));
+    runMainLoopUntil([] { return false; }, 200ms);
+    const auto highlighted = window->sidebar().highlightedPaneRows();
+    ASSERT_EQ(highlighted.size(), 1u);
+    window->addressField().grab_focus();
+    press({GDK_KEY_F6});
+    auto* row = window->sidebar().paneList().get_row_at_index(highlighted.front());
+    EXPECT_TRUE(runMainLoopUntil([&] { return window->get_focus() == row; }, 2s)) << "F6 left the pane in view";
+}
+
+TEST_F(ReportKeysTest, TheSourceInspectorTakesTheFocusIsAStopOfF6AndHandsTheFocusBack) {
+    const auto focusIn = [&](Gtk::Widget& region) {
+        auto* focus = window->get_focus();
+        return focus && (focus == &region || focus->is_ancestor(region));
+    };
+    ASSERT_TRUE(list().focusInView());
+    window->model().toggleInspector();
+    EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(window->sourceInspector()); }, 2s)) << "it opened unfocused";
+    press({GDK_KEY_F6});
+    EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(window->addressField()); }, 2s));
+    press({GDK_KEY_Shift_L, GDK_KEY_F6});
+    EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(window->sourceInspector()); }, 2s)) << "Shift+F6 skipped it";
+    window->model().closeInspector();
+    EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(list()); }, 2s))
+        << "the focus went to " << (window->get_focus() ? window->get_focus()->get_name() : "nothing");
+}
+
+TEST_F(ReportKeysTest, BackReturnsTheFocusToTheRowItLeft) {
+    window->model().selectPane(ReaderPane::links);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }, 10s));
+    ASSERT_TRUE(list().focusInView());
+    press({GDK_KEY_Down});
+    ASSERT_TRUE(list().focusedRow());
+    const auto left = list().rows()->id(*list().focusedRow());
+
+    window->model().load(std::string("https://example.com/other"));
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        return !window->model().isBusy() && window->model().address() == "https://example.com/other";
+    }, 10s));
+    runMainLoopUntil([] { return false; }, 200ms);
+    list().focusInView();
+    window->model().navigateHistory(-1);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().isBusy() && window->model().historyIndex() == 0; },
+                                 10s));
+    runMainLoopUntil([] { return false; }, 300ms);
+    const auto row = list().focusedRow();
+    ASSERT_TRUE(row) << "the focus is on the list, not on a row";
+    EXPECT_EQ(list().rows()->id(*row), left);
+}
+
+// The destination groups' cards of the rows on screen.
+void collectCards(Gtk::Widget& root, std::vector<DestinationGroupCard*>& cards) {
+    if (auto* card = dynamic_cast<DestinationGroupCard*>(&root)) cards.push_back(card);
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) collectCards(*child, cards);
+}
+
+TEST_F(ReportKeysTest, EnterOnALinkRowFollowsTheLink) {
+    window->model().selectPane(ReaderPane::links);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }, 10s));
+    std::vector<DestinationGroupCard*> cards;
+    collectCards(list(), cards);
+    const auto sun = std::find_if(cards.begin(), cards.end(), [](DestinationGroupCard* card) {
+        return card->content().inspectableDestination &&
+               *card->content().inspectableDestination == "https://example.com/sun";
+    });
+    ASSERT_NE(sun, cards.end());
+    auto* link = (*sun)->link();
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(link->gobj())), GTK_ACCESSIBLE_ROLE_LINK);
+    ASSERT_TRUE(link->grab_focus());
+    press({GDK_KEY_Return});
+    EXPECT_TRUE(runMainLoopUntil([&] { return window->model().address() == "https://example.com/sun"; }, 10s))
+        << "the address is " << window->model().address();
 }
 
 }  // namespace ReaderViewTests

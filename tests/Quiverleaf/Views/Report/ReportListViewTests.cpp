@@ -763,6 +763,24 @@ TEST_F(ReportListViewTest, TabPassesOverSecondaryActionsWhichArrowsAndTheRowMenu
     // A row with nothing but a secondary action keeps it as a stop, or the keyboard could never reach it.
     EXPECT_EQ(stops, (std::vector<std::string>{"main row-0", "main row-1", "main row-2", "main row-3",
                                                "secondary 0 of row-4", "main row-5", "main row-6"}));
+    // One Tab, one move of the focus: the secondary actions passed over are never focused on the way, where a
+    // screen reader would announce each.
+    ASSERT_TRUE(list->focusRow(2));
+    int moves = 0;
+    const auto counting = g_signal_connect(window.gobj(), "notify::focus-widget",
+                                           G_CALLBACK(+[](GObject*, GParamSpec*, gpointer count) {
+                                               ++*static_cast<int*>(count);
+                                           }),
+                                           &moves);
+    ASSERT_TRUE(tab());
+    g_signal_handler_disconnect(window.gobj(), counting);
+    EXPECT_EQ(focusedLabel(window), "main row-3");
+    EXPECT_EQ(moves, 1);
+    // The focused control says where its row stands, rows not built counted, where a screen reader reads it.
+    char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(window.get_focus()->gobj()),
+                                                        GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, "Row 4 of 40");
+    EXPECT_EQ(mismatch, nullptr) << mismatch;
+    g_free(mismatch);
 
     ASSERT_TRUE(list->focusRow(2));
     ASSERT_EQ(focusedLabel(window), "main row-2");

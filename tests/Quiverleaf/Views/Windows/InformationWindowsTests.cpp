@@ -1,5 +1,7 @@
+#include "Quiverleaf/Support/FakeFileDialogs.h"
 #include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Images/ImageViewer.h"
 #include "Quiverleaf/Views/Windows/InformationWindows.h"
 #include "Quiverleaf/Views/Windows/PrivacyAndCreditsView.h"
 #include "Quiverleaf/Views/Windows/QuiverleafHelpView.h"
@@ -96,8 +98,10 @@ TEST_F(InformationWindowsTest, HelpShowsItsSectionsAndTheWebsiteLink) {
     for (const char* text :
          {"Quiverleaf Help", "Get started", "Choose what to read", "What we look for, and why", "Titles & descriptions",
           "Headings & text", "Links & images", "Structured data", "Access & indexing", "Improve and share carefully",
-          "Optional Lighthouse report", "Privacy and limits"})
+          "Optional Lighthouse report", "Privacy and limits", "Move with the keyboard"})
         EXPECT_THAT(shown, Contains(text));
+    for (const char* keys : {"F6", "Ctrl+Up", "Home and End", "Shift+F10", "Alt+Left"})
+        EXPECT_THAT(shown, Contains(HasSubstr(keys)));
     EXPECT_THAT(shown, Contains(HasSubstr("Press Ctrl-L, enter a public website address, then press Enter.")));
     EXPECT_THAT(shown, Contains(HasSubstr("Temporary WebKit sessions do not use your browser cookies.")));
     EXPECT_THAT(shown, Contains("Open a UTF-8 HTML file. Relative links use the current website URL, or "
@@ -214,18 +218,29 @@ TEST_P(InformationWindowsClosingTest, EscapeAndCtrlWCloseEachWindow) {
         {"About", [] { return makeAboutWindow({"1.4", "27", std::nullopt}); }},
         {"Privacy & Credits", [] { return makePrivacyAndCreditsWindow(); }},
     };
+    const auto pressInto = [](Gtk::Window& window, const char* name) {
+        ASSERT_TRUE(waitUntilDrawn(window)) << name;
+        focusWindowSurface(window.gobj());
+        ASSERT_TRUE(runMainLoopUntil([&] { return window.is_active(); })) << name << " never became active";
+        runMainLoopUntil([] { return false; }, std::chrono::milliseconds(150));  // the X focus arrives too
+        pressKeys(GetParam().keys);
+    };
     for (const auto& [name, make] : windows) {
         auto window = make();
         // As the application keeps them: closing hides the window, to be raised again later.
         window->set_hide_on_close(true);
         window->present();
-        ASSERT_TRUE(waitUntilDrawn(*window)) << name;
-        focusWindowSurface(window->gobj());
-        ASSERT_TRUE(runMainLoopUntil([&] { return window->is_active(); })) << name << " never became active";
-        runMainLoopUntil([] { return false; }, std::chrono::milliseconds(150));  // the X focus arrives too
-        pressKeys(GetParam().keys);
+        pressInto(*window, name);
         EXPECT_TRUE(runMainLoopUntil([&] { return !window->get_visible(); })) << name << " stayed open";
     }
+    // An image viewer's window goes altogether.
+    FakeFileDialogs dialogs;
+    ImageViewer viewer(dialogs);
+    const auto opened = viewer.open({std::nullopt, std::string("<svg xmlns='http://www.w3.org/2000/svg'/>"), "A leaf",
+                                     std::nullopt, std::nullopt, std::nullopt});
+    ASSERT_NE(viewer.window(opened), nullptr);
+    pressInto(*viewer.window(opened), "The image viewer");
+    EXPECT_TRUE(runMainLoopUntil([&] { return viewer.windowCount() == 0; })) << "the image viewer stayed open";
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, InformationWindowsClosingTest,

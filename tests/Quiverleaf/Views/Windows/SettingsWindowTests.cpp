@@ -127,6 +127,19 @@ TEST_F(SettingsWindowTest, TheLanguagePickerOffersTheOptionsAndStoresTheChoice) 
     EXPECT_EQ(memory.values["Quiverleaf.interfaceLanguage"], "en");
     language->setSelection("automatic");
     EXPECT_EQ(picker.get_selected(), 0u) << "the picker follows a choice made elsewhere";
+
+    // Its button, where the focus lands, reads the language chosen, as it shows it.
+    for (guint choice : {1u, 0u}) {
+        picker.set_selected(choice);
+        for (auto* part = picker.get_first_child(); part; part = part->get_next_sibling()) {
+            if (!part->get_focusable()) continue;
+            char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(part->gobj()),
+                                                                GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                                                ("Interface language: " + titles[choice]).c_str());
+            EXPECT_EQ(mismatch, nullptr) << mismatch;
+            g_free(mismatch);
+        }
+    }
 }
 
 TEST_F(SettingsWindowTest, ReadingPreferencesAreWrittenAtOnceAndFollowOtherWriters) {

@@ -80,9 +80,10 @@ TEST(LinkGroupContent, OccurrencesAreListedOnlyForTwoOrMore) {
     EXPECT_EQ(content.occurrenceCount, 3);
     EXPECT_EQ(content.occurrences,
               (std::vector<LinkOccurrenceLine>{
-                  {"n1", "[One](https://example.com/a)", "Internal link"},
-                  {"n2", "[Two](https://example.com/a)", "Internal link · rel: nofollow"},
-                  {"n3", "[Three](https://example.com/a)", "Internal link"},
+                  {"n1", "[One](https://example.com/a)", "Internal link", "One", "https://example.com/a"},
+                  {"n2", "[Two](https://example.com/a)", "Internal link · rel: nofollow", "Two",
+                   "https://example.com/a"},
+                  {"n3", "[Three](https://example.com/a)", "Internal link", "Three", "https://example.com/a"},
               }));
 }
 
