@@ -15,7 +15,7 @@
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
-#include "Quiverleaf/Views/MainWindow/ReaderView.h"
+#include "Quiverleaf/Views/MainWindow/MainWindow.h"
 
 namespace quiverleaf::testing {
 namespace TextContrastTests {
