@@ -14,7 +14,6 @@ using namespace ContentPieces;
 
 namespace {
 
-constexpr std::int64_t kNoPosition = ReaderContentOrder::kNoPosition;
 
 // Where an item goes: its node's place in document order, then the order it was produced in, which is also its
 // index among the produced items (so the items themselves never move while sorting).
@@ -39,11 +38,11 @@ ReaderItemPlace ReaderItemPlace::of(const EvidenceReference& evidence, bool tabl
                                     const quiverbed::ParsedNodePositions& positions) {
     auto dom = domReference(evidence);
     const auto found = dom ? positions.position(dom->nodeID) : quiverbed::ParsedNodePositions::kNone;
-    if (found == quiverbed::ParsedNodePositions::kNone) return {kNoPosition, kNoPosition, table};
+    if (found == quiverbed::ParsedNodePositions::kNone) return {ReaderContentOrder::kNoPosition, ReaderContentOrder::kNoPosition, table};
     return {static_cast<std::int64_t>(found), static_cast<std::int64_t>(positions.subtreeEnd(found)), table};
 }
 
-bool ReaderItemPlace::placed() const { return position != kNoPosition; }
+bool ReaderItemPlace::placed() const { return position != ReaderContentOrder::kNoPosition; }
 
 bool ReaderItemPlace::strictlyEncloses(const ReaderItemPlace& other) const {
     return position < other.position && other.position < subtreeEnd;

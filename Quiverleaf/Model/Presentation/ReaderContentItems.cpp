@@ -37,7 +37,6 @@ std::int64_t ReaderContentItem::segment() const {
 
 namespace {
 
-constexpr std::int64_t kNoPosition = ReaderContentOrder::kNoPosition;
 
 // Blocks of these kinds stay visible without text, so their structure (a list item's marker, a table) shows.
 bool showsWithoutText(const ContentBlock::Kind& kind) {
@@ -79,12 +78,12 @@ void ReaderContentOrder::gather(const PageSnapshot& snapshot, const ParsedDocume
     }
     auto position = [&](const EvidenceReference& evidence) -> std::int64_t {
         auto dom = domReference(evidence);
-        if (!nodes || !dom) return kNoPosition;
+        if (!nodes || !dom) return ReaderContentOrder::kNoPosition;
         auto found = nodes->position(dom->nodeID);
-        return found ? static_cast<std::int64_t>(*found) : kNoPosition;
+        return found ? static_cast<std::int64_t>(*found) : ReaderContentOrder::kNoPosition;
     };
     auto subtreeEnd = [&](std::int64_t position) {
-        if (position == kNoPosition) return kNoPosition;
+        if (position == ReaderContentOrder::kNoPosition) return ReaderContentOrder::kNoPosition;
         return static_cast<std::int64_t>(
             document->positions.subtreeEnd(static_cast<quiverbed::ParsedNodePositions::Position>(position)));
     };
@@ -108,7 +107,7 @@ void ReaderContentOrder::gather(const PageSnapshot& snapshot, const ParsedDocume
                      .showsWithoutText = showsWithoutText(block.kind)},
             .runPositions = {},
             .runShowsText = {},
-            .lowestRunPosition = kNoPosition,
+            .lowestRunPosition = ReaderContentOrder::kNoPosition,
             .highestRunPosition = std::numeric_limits<std::int64_t>::min(),
             .anyRunShowsText = false,
             .textIsBlank = std::all_of(block.runs.begin(), block.runs.end(),

@@ -10,7 +10,7 @@ constexpr const char* kSearchBotTitle = "OAI-SearchBot · AI search";
 constexpr const char* kGooglebotTitle = "Googlebot · web search";
 constexpr const char* kTrainingNote = "Training access is a site-owner choice; blocking it is not an SEO failure.";
 constexpr const char* kLocalReadingNote = "This is a local reading of robots.txt, not verified provider network access.";
-constexpr const char* kOriginalRobotsSource = "Read from robots.txt with the original HTTP response.";
+constexpr const char* kReadWithTheOriginalResponse = "Read from robots.txt with the original HTTP response.";
 constexpr const char* kDOMSampleCaveat =
     "This DOM sample does not establish completed rendering, search-provider indexing, rankings, full Schema.org "
     "semantics, rich-result eligibility or real-user Core Web Vitals. Original HTTP and robots evidence remain in "
@@ -45,7 +45,7 @@ CrawlingSummaryContent CrawlingSummaryContent::make(const quiverbed::PageSnapsho
         content.cards.push_back({static_cast<std::int64_t>(index), crawlerTitle(record.profile),
                                  conclusionWord(record.conclusion), record.explanation,
                                  record.profile == kGPTBot ? kTrainingNote : kLocalReadingNote,
-                                 index >= snapshot.policy.size() ? kOriginalRobotsSource : ""});
+                                 index >= snapshot.policy.size() ? kReadWithTheOriginalResponse : ""});
     }
     content.caveat = snapshot.provenance.origin == quiverbed::ResponseProvenance::Origin::webKitDOM
                          ? kDOMSampleCaveat
