@@ -14,7 +14,6 @@ using namespace ContentPieces;
 
 namespace {
 
-
 // Where an item goes: its node's place in document order, then the order it was produced in, which is also its
 // index among the produced items (so the items themselves never move while sorting).
 struct PositionedItem {
