@@ -359,7 +359,15 @@ std::vector<guchar> drawnPixels(Gtk::Widget& window, const std::string& name) {
 // The warm-up is never seen: the start screen is drawn pixel for pixel the same while it runs and after it, and
 // nothing of the reader's window changes.
 TEST_F(ReaderViewTest, TheWarmUpIsNeverSeenAndLeavesTheWindowAsItWas) {
-    Gtk::Settings::get_default()->property_gtk_cursor_blink() = false;
+    // Nothing else may change the picture meanwhile: no caret blinking, no focus ring fading in as the window
+    // becomes the active one.
+    auto settings = Gtk::Settings::get_default();
+    settings->property_gtk_cursor_blink() = false;
+    settings->property_gtk_enable_animations() = false;
+    const std::unique_ptr<void, std::function<void(void*)>> restore(this, [settings](void*) {
+        settings->property_gtk_cursor_blink() = true;
+        settings->property_gtk_enable_animations() = true;
+    });
     ASSERT_TRUE(waitUntilDrawn(*window));
     window->addressField().grab_focus();
     ASSERT_TRUE(waitUntilDrawn(*window));
