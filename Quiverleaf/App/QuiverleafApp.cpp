@@ -57,6 +57,8 @@ void QuiverleafApp::on_startup() {
     auto workers = ApplicationWorkers::make();
     worker_ = std::move(workers.compute);
     inspectionWorker_ = std::move(workers.inspections);
+    keyringWorker_ = std::move(workers.keyring);
+    auditWorker_ = std::move(workers.audits);
 
     scheduler_ = std::make_shared<MainLoopScheduler>();
     // The allocator would keep most of what a window held for reuse that may never come.
@@ -67,7 +69,7 @@ void QuiverleafApp::on_startup() {
     setWindowFactory(kPrivacyCreditsWindow, [](QuiverleafApp&) { return makePrivacyAndCreditsWindow(); });
     setWindowFactory(kSettingsWindow, [](QuiverleafApp& app) -> std::unique_ptr<Gtk::Window> {
         auto keyField = std::make_unique<PageSpeedKeyField>(std::make_shared<SecretServicePageSpeedKeyStore>(),
-                                                            app.scheduler_);
+                                                            app.keyringWorker_, app.scheduler_);
         return std::make_unique<SettingsWindow>(app.language(), KeyFileSettingsStore::shared(), std::move(keyField),
                                                 [&app] { app.openWindow(kPrivacyCreditsWindow); });
     });
@@ -100,7 +102,7 @@ ReaderView& QuiverleafApp::newMainWindow() {
     // Each window its own web engine, scheduler, browser, clipboard and dialogs; the rest is shared.
     auto& window = mainWindows_->open(ReaderView::Shared{bookmarks(), KeyFileSettingsStore::shared(), worker_,
                                                          std::make_shared<SecretServicePageSpeedKeyStore>(), {},
-                                                         inspectionWorker_->lane()},
+                                                         inspectionWorker_->lane(), keyringWorker_, auditWorker_},
                                       WindowServices::forNewWindow());
     window.present();
     // Fonts, glyphs and shaders stay loaded for the whole process: the first window's warm-up serves them all.

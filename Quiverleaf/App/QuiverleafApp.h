@@ -56,6 +56,10 @@ private:
     std::shared_ptr<BackgroundWorker> worker_;
     // Inspections wait on the network here, never on the threads above; each window has a lane of its own.
     std::shared_ptr<InspectionWorker> inspectionWorker_;
+    // Keyring calls and audits wait here, each on a lane of its own. The workers go with the application, after
+    // every window: each joins what it runs, and its jobs reach the windows' schedulers only weakly.
+    std::shared_ptr<BackgroundWorker> keyringWorker_;
+    std::shared_ptr<BackgroundWorker> auditWorker_;
     // Answers of the single windows' background work (the saved PageSpeed key) arrive through it.
     std::shared_ptr<Scheduler> scheduler_;
     std::map<std::string, WindowFactory> factories_;

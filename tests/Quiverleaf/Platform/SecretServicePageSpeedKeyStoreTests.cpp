@@ -96,13 +96,14 @@ TEST_F(SecretServicePageSpeedKeyStoreTest, StoredValuesAreReadBackAsTheyAre) {
 TEST_F(SecretServicePageSpeedKeyStoreTest, LoadAndSaveAnswerOnTheMainLoop) {
     auto scheduler = std::make_shared<MainLoopScheduler>();
     auto shared = std::make_shared<SecretServicePageSpeedKeyStore>(kTestService);
+    auto keyring = std::make_shared<PooledBackgroundWorker>(1);
     std::optional<std::exception_ptr> saved;
-    savePageSpeedKey(shared, scheduler, " key\n", [&](std::exception_ptr failure) { saved = failure; });
+    savePageSpeedKey(shared, keyring, scheduler, " key\n", [&](std::exception_ptr failure) { saved = failure; });
     ASSERT_TRUE(testing::runMainLoopUntil([&] { return saved.has_value(); }));
     EXPECT_EQ(*saved, nullptr);
 
     std::optional<PageSpeedKeyOutcome> loaded;
-    loadPageSpeedKey(shared, scheduler, [&](PageSpeedKeyOutcome outcome) { loaded = std::move(outcome); });
+    loadPageSpeedKey(shared, keyring, scheduler, [&](PageSpeedKeyOutcome outcome) { loaded = std::move(outcome); });
     ASSERT_TRUE(testing::runMainLoopUntil([&] { return loaded.has_value(); }));
     EXPECT_EQ(std::get<std::optional<std::string>>(*loaded), "key");
 }

@@ -332,35 +332,36 @@ bool waitFor(const std::function<bool()>& done) {
     return true;
 }
 
-// A window that closes frees its scheduler while a keyring call or an audit still runs on a thread of its own.
+// A window that closes frees its scheduler while a keyring call or an audit still runs on a worker.
 // The answer must find nothing to post to; under AddressSanitizer a call into the freed scheduler ends the run.
 TEST(LighthouseWindowClosing, AnswersAfterTheSchedulerIsGoneAreDropped) {
     using Window = std::shared_ptr<void>;
     struct Case {
         const char* name;
         // Starts the work in a window with the scheduler; returns what the window holds.
-        std::function<Window(const std::shared_ptr<testing::CrossThreadScheduler>&, const std::shared_ptr<Gate>&)>
+        std::function<Window(const std::shared_ptr<testing::CrossThreadScheduler>&, const std::shared_ptr<Gate>&,
+                             const std::shared_ptr<BackgroundWorker>&)>
             open;
     };
     const Case cases[] = {
         {"a saved-key read for an audit",
-         [](const auto& scheduler, const auto& gate) -> Window {
+         [](const auto& scheduler, const auto& gate, const auto& worker) -> Window {
              auto model = std::make_shared<LighthouseAuditModel>(
                  scheduler, kPage, testing::PendingServices().audit(),
-                 LighthouseAuditModel::savedKey(std::make_shared<GatedKeyStore>(gate), scheduler));
+                 LighthouseAuditModel::savedKey(std::make_shared<GatedKeyStore>(gate), worker, scheduler));
              model->run();
              return model;
          }},
         {"a key being saved",
-         [](const auto& scheduler, const auto& gate) -> Window {
-             savePageSpeedKey(std::make_shared<GatedKeyStore>(gate), scheduler, "key", [](std::exception_ptr) {});
+         [](const auto& scheduler, const auto& gate, const auto& worker) -> Window {
+             savePageSpeedKey(std::make_shared<GatedKeyStore>(gate), worker, scheduler, "key", [](std::exception_ptr) {});
              return nullptr;
          }},
         {"an audit waiting for the service",
-         [](const auto& scheduler, const auto& gate) -> Window {
+         [](const auto& scheduler, const auto& gate, const auto& worker) -> Window {
              auto model = std::make_shared<LighthouseAuditModel>(
                  scheduler, kPage,
-                 LighthouseAuditModel::clientAudit([gate](const std::string&, std::stop_token) {
+                 LighthouseAuditModel::clientAudit(worker, [gate](const std::string&, std::stop_token) {
                      gate->pass();
                      return LighthouseAnswer{"{}", 200};
                  }),
@@ -375,7 +376,9 @@ TEST(LighthouseWindowClosing, AnswersAfterTheSchedulerIsGoneAreDropped) {
         SCOPED_TRACE(c.name);
         auto scheduler = std::make_shared<testing::CrossThreadScheduler>();
         auto gate = std::make_shared<Gate>();
-        Window window = c.open(scheduler, gate);
+        // Outlives the window, as the application's workers outlive every window.
+        auto worker = std::make_shared<PooledBackgroundWorker>(1);
+        Window window = c.open(scheduler, gate, worker);
         ASSERT_TRUE(waitFor([&] { return gate->reached.load(); }));
 
         window.reset();
