@@ -59,6 +59,7 @@ void QuiverleafApp::on_startup() {
     inspectionWorker_ = std::move(workers.inspections);
     keyringWorker_ = std::move(workers.keyring);
     auditWorker_ = std::move(workers.audits);
+    analysisWorker_ = std::move(workers.analysis);
 
     scheduler_ = std::make_shared<MainLoopScheduler>();
     // The allocator would keep most of what a window held for reuse that may never come.
@@ -103,7 +104,7 @@ ReaderView& QuiverleafApp::newMainWindow() {
     auto& window = mainWindows_->open(ReaderView::Shared{bookmarks(), KeyFileSettingsStore::shared(), worker_,
                                                          std::make_shared<SecretServicePageSpeedKeyStore>(), {},
                                                          inspectionWorker_->lane(), keyringWorker_, auditWorker_},
-                                      WindowServices::forNewWindow());
+                                      WindowServices::forNewWindow(analysisWorker_));
     window.present();
     // Fonts, glyphs and shaders stay loaded for the whole process: the first window's warm-up serves them all.
     if (!warmedUp_) {

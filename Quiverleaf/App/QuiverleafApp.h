@@ -60,6 +60,7 @@ private:
     // every window: each joins what it runs, and its jobs reach the windows' schedulers only weakly.
     std::shared_ptr<BackgroundWorker> keyringWorker_;
     std::shared_ptr<BackgroundWorker> auditWorker_;
+    std::shared_ptr<BackgroundWorker> analysisWorker_;
     // Answers of the single windows' background work (the saved PageSpeed key) arrive through it.
     std::shared_ptr<Scheduler> scheduler_;
     std::map<std::string, WindowFactory> factories_;

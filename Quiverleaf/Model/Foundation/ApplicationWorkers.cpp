@@ -15,7 +15,7 @@ ApplicationWorkers ApplicationWorkers::make() {
     return {std::make_shared<PooledBackgroundWorker>(
                 static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u))),
             std::make_shared<InspectionWorker>(), std::make_shared<PooledBackgroundWorker>(1),
-            std::make_shared<PooledBackgroundWorker>(kAuditThreads)};
+            std::make_shared<PooledBackgroundWorker>(kAuditThreads), std::make_shared<PooledBackgroundWorker>(1)};
 }
 
 }  // namespace quiverleaf

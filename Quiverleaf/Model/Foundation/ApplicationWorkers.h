@@ -16,6 +16,8 @@ struct ApplicationWorkers {
     // One thread: keyring calls go one at a time, and one left waiting on a prompt holds only this lane.
     std::shared_ptr<BackgroundWorker> keyring;
     std::shared_ptr<BackgroundWorker> audits;
+    // One thread: the windows' browsers analyse their captures one at a time.
+    std::shared_ptr<BackgroundWorker> analysis;
 
     // Two to four computing threads, as the processor allows.
     static ApplicationWorkers make();

@@ -55,7 +55,7 @@ constexpr int kAddressBarMaximumWidth = 640;
 
 } // namespace
 
-ReaderView::ReaderView(Shared shared) : ReaderView(std::move(shared), WindowServices::forNewWindow()) {}
+ReaderView::ReaderView(Shared shared) : ReaderView(shared, WindowServices::forNewWindow(shared.worker)) {}
 
 ReaderView::ReaderView(Shared shared, WindowServices desktop)
     : shared_(std::move(shared)),
