@@ -11,6 +11,7 @@
 #include "Quiverleaf/Model/Foundation/ApplicationWorkers.h"
 #include "Quiverleaf/Platform/KeyFileSettingsStore.h"
 #include "Quiverleaf/Platform/SecretServicePageSpeedKeyStore.h"
+#include "Quiverleaf/Platform/Images/ImageServices.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Platform/SystemLanguages.h"
 #include "Quiverleaf/Platform/WindowServices.h"
@@ -60,6 +61,8 @@ void QuiverleafApp::on_startup() {
     keyringWorker_ = std::move(workers.keyring);
     auditWorker_ = std::move(workers.audits);
     analysisWorker_ = std::move(workers.analysis);
+    imageClient_ = makeImageResourceClient(std::move(workers.imageDownloads));
+    installImageResourceClient(imageClient_);
 
     scheduler_ = std::make_shared<MainLoopScheduler>();
     // The allocator would keep most of what a window held for reuse that may never come.
@@ -96,6 +99,9 @@ void QuiverleafApp::on_shutdown() {
     menuBar_.reset();
     mainWindows_.reset();
     singleWindows_.clear();
+    // No view is left to wait on an image: the client stops its downloads and its worker joins them.
+    installImageResourceClient(nullptr);
+    imageClient_.reset();
     Gtk::Application::on_shutdown();
 }
 

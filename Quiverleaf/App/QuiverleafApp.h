@@ -12,6 +12,7 @@
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Foundation/BackgroundWorker.h"
 #include "Quiverleaf/Model/Foundation/InspectionWorker.h"
+#include "Quiverleaf/Model/Images/ImageResourceClient.h"
 #include "Quiverleaf/Model/Reader/Bookmarks.h"
 #include "Quiverleaf/Model/Reader/ReaderCommands.h"
 #include "Quiverleaf/Model/Foundation/Scheduler.h"
@@ -61,6 +62,8 @@ private:
     std::shared_ptr<BackgroundWorker> keyringWorker_;
     std::shared_ptr<BackgroundWorker> auditWorker_;
     std::shared_ptr<BackgroundWorker> analysisWorker_;
+    // The process's one image client, over a download worker of its own; installed from start-up to shutdown.
+    std::shared_ptr<ImageResourceClient> imageClient_;
     // Answers of the single windows' background work (the saved PageSpeed key) arrive through it.
     std::shared_ptr<Scheduler> scheduler_;
     std::map<std::string, WindowFactory> factories_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "Quiverleaf/Model/Images/ImageResourcePolicy.h"
+
 namespace quiverleaf {
 namespace {
 
@@ -15,7 +17,8 @@ ApplicationWorkers ApplicationWorkers::make() {
     return {std::make_shared<PooledBackgroundWorker>(
                 static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u))),
             std::make_shared<InspectionWorker>(), std::make_shared<PooledBackgroundWorker>(1),
-            std::make_shared<PooledBackgroundWorker>(kAuditThreads), std::make_shared<PooledBackgroundWorker>(1)};
+            std::make_shared<PooledBackgroundWorker>(kAuditThreads), std::make_shared<PooledBackgroundWorker>(1),
+            std::make_shared<PooledBackgroundWorker>(ImageResourcePolicy::kMaximumConcurrentRequests)};
 }
 
 }  // namespace quiverleaf
