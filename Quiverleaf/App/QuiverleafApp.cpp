@@ -60,6 +60,7 @@ void QuiverleafApp::on_startup() {
     inspectionWorker_ = std::move(workers.inspections);
     keyringWorker_ = std::move(workers.keyring);
     auditWorker_ = std::move(workers.audits);
+    pageSpeedKeys_ = std::make_shared<SecretServicePageSpeedKeyStore>();
     analysisWorker_ = std::move(workers.analysis);
     imageClient_ = makeImageResourceClient(std::move(workers.imageDownloads));
     installImageResourceClient(imageClient_);
@@ -72,8 +73,7 @@ void QuiverleafApp::on_startup() {
     setWindowFactory(kAboutWindow, [](QuiverleafApp&) { return makeAboutWindow(); });
     setWindowFactory(kPrivacyCreditsWindow, [](QuiverleafApp&) { return makePrivacyAndCreditsWindow(); });
     setWindowFactory(kSettingsWindow, [](QuiverleafApp& app) -> std::unique_ptr<Gtk::Window> {
-        auto keyField = std::make_unique<PageSpeedKeyField>(std::make_shared<SecretServicePageSpeedKeyStore>(),
-                                                            app.keyringWorker_, app.scheduler_);
+        auto keyField = std::make_unique<PageSpeedKeyField>(app.pageSpeedKeys_, app.keyringWorker_, app.scheduler_);
         return std::make_unique<SettingsWindow>(app.language(), KeyFileSettingsStore::shared(), std::move(keyField),
                                                 [&app] { app.openWindow(kPrivacyCreditsWindow); });
     });
@@ -99,6 +99,8 @@ void QuiverleafApp::on_shutdown() {
     menuBar_.reset();
     mainWindows_.reset();
     singleWindows_.clear();
+    // A keyring prompt left open would hold the keyring worker, which the application's end joins.
+    if (pageSpeedKeys_) pageSpeedKeys_->cancelCalls();
     // No view is left to wait on an image: the client stops its downloads and its worker joins them.
     installImageResourceClient(nullptr);
     imageClient_.reset();
@@ -108,7 +110,7 @@ void QuiverleafApp::on_shutdown() {
 ReaderView& QuiverleafApp::newMainWindow() {
     // Each window its own web engine, scheduler, browser, clipboard and dialogs; the rest is shared.
     auto& window = mainWindows_->open(ReaderView::Shared{bookmarks(), KeyFileSettingsStore::shared(), worker_,
-                                                         std::make_shared<SecretServicePageSpeedKeyStore>(), {},
+                                                         pageSpeedKeys_, {},
                                                          inspectionWorker_->lane(), keyringWorker_, auditWorker_},
                                       WindowServices::forNewWindow(analysisWorker_));
     window.present();

@@ -22,6 +22,7 @@ namespace quiverleaf {
 class MainWindows;
 class ReaderMenuBar;
 class ReaderView;
+class SecretServicePageSpeedKeyStore;
 
 class QuiverleafApp final : public Gtk::Application {
 public:
@@ -61,6 +62,8 @@ private:
     // every window: each joins what it runs, and its jobs reach the windows' schedulers only weakly.
     std::shared_ptr<BackgroundWorker> keyringWorker_;
     std::shared_ptr<BackgroundWorker> auditWorker_;
+    // The keyring of every window and of the Settings window; its calls are cancelled when the application quits.
+    std::shared_ptr<SecretServicePageSpeedKeyStore> pageSpeedKeys_;
     std::shared_ptr<BackgroundWorker> analysisWorker_;
     // The process's one image client, over a download worker of its own; installed from start-up to shutdown.
     std::shared_ptr<ImageResourceClient> imageClient_;

@@ -93,6 +93,17 @@ TEST_F(SecretServicePageSpeedKeyStoreTest, StoredValuesAreReadBackAsTheyAre) {
     }
 }
 
+// What quitting does to a store whose calls may wait on a prompt: every call after it fails at once.
+TEST_F(SecretServicePageSpeedKeyStoreTest, CancelledCallsFailWithTheKeyringError) {
+    store.write("kept");
+    SecretServicePageSpeedKeyStore quitting{kTestService};
+    quitting.cancelCalls();
+    EXPECT_THROW(quitting.read(), PageSpeedKeyStore::KeyError);
+    EXPECT_THROW(quitting.write("other"), PageSpeedKeyStore::KeyError);
+    EXPECT_THROW(quitting.write(""), PageSpeedKeyStore::KeyError);
+    EXPECT_EQ(store.read(), "kept") << "a cancelled call changes nothing";
+}
+
 TEST_F(SecretServicePageSpeedKeyStoreTest, LoadAndSaveAnswerOnTheMainLoop) {
     auto scheduler = std::make_shared<MainLoopScheduler>();
     auto shared = std::make_shared<SecretServicePageSpeedKeyStore>(kTestService);

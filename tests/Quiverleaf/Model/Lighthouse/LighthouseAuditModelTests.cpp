@@ -15,6 +15,7 @@
 #include "Quiverleaf/Model/Lighthouse/PendingLighthouseServices.h"
 #include "Quiverleaf/Support/CrossThreadScheduler.h"
 #include "Quiverleaf/Support/ManualScheduler.h"
+#include "Quiverleaf/Support/ManualWorker.h"
 
 namespace quiverleaf {
 namespace LighthouseAuditModelTests {
@@ -387,6 +388,58 @@ TEST(LighthouseWindowClosing, AnswersAfterTheSchedulerIsGoneAreDropped) {
         // The worker lets go of the gate once it has finished with its answer.
         EXPECT_TRUE(waitFor([&] { return gate.use_count() == 1; }));
     }
+}
+
+// Counts the keyring calls made on it.
+class CountingKeyStore final : public PageSpeedKeyStore {
+public:
+    std::optional<std::string> read() const override {
+        ++reads;
+        return "key";
+    }
+    void write(std::string_view) const override { ++writes; }
+
+    mutable std::atomic<int> reads = 0;
+    mutable std::atomic<int> writes = 0;
+};
+
+// Keyring calls and audits wait on the workers the application gives them, never on threads of their own.
+TEST(LighthouseWorkers, KeyringCallsAndAuditsRunOnlyOnTheirWorkers) {
+    auto scheduler = std::make_shared<ManualScheduler>();
+    auto keyring = std::make_shared<testing::ManualWorker>();
+    auto audits = std::make_shared<testing::ManualWorker>();
+    auto store = std::make_shared<CountingKeyStore>();
+    std::atomic<int> requests = 0;
+    LighthouseAuditModel model(scheduler, kPage,
+                               LighthouseAuditModel::clientAudit(audits,
+                                                                 [&](const std::string&, std::stop_token) {
+                                                                     ++requests;
+                                                                     return LighthouseAnswer{"{}", 200};
+                                                                 }),
+                               LighthouseAuditModel::savedKey(store, keyring, scheduler));
+    model.run();
+    EXPECT_EQ(keyring->pendingCount(), 1u);
+    EXPECT_EQ(store->reads, 0);
+    keyring->runAll();
+    EXPECT_EQ(store->reads, 1);
+    scheduler->runPending();
+    EXPECT_EQ(model.usedSavedKey(), true);
+    EXPECT_EQ(audits->pendingCount(), 1u);
+    EXPECT_EQ(requests, 0);
+    audits->runAll();
+    EXPECT_EQ(requests, 1);
+    scheduler->runPending();
+    EXPECT_FALSE(model.loading());
+
+    std::optional<std::exception_ptr> saved;
+    savePageSpeedKey(store, keyring, scheduler, "key", [&](std::exception_ptr failure) { saved = failure; });
+    EXPECT_EQ(keyring->pendingCount(), 1u);
+    EXPECT_EQ(store->writes, 0);
+    keyring->runAll();
+    scheduler->runPending();
+    EXPECT_EQ(store->writes, 1);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(*saved, nullptr);
 }
 
 TEST(PageSpeedKeyTrimming, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
