@@ -35,25 +35,28 @@ LocalizationBundle applicationBundle() {
 
 } // namespace
 
-QuiverleafApp::QuiverleafApp() : Gtk::Application(kApplicationID) {}
+QuiverleafApp::QuiverleafApp()
+    : Gtk::Application(kApplicationID),
+      settings_(std::make_unique<KeyFileSettingsStore>(KeyFileSettingsStore::defaultFile())) {}
 
-QuiverleafApp::~QuiverleafApp() = default;
+// The text lookup reads the interface language from the settings, which go with the application.
+QuiverleafApp::~QuiverleafApp() { L10n::setEnvironment(std::nullopt); }
 
 Glib::RefPtr<QuiverleafApp> QuiverleafApp::create() { return Glib::make_refptr_for_instance(new QuiverleafApp()); }
 
 BookmarkStore& QuiverleafApp::bookmarks() {
-    if (!bookmarks_) bookmarks_ = std::make_unique<BookmarkStore>(KeyFileSettingsStore::shared());
+    if (!bookmarks_) bookmarks_ = std::make_unique<BookmarkStore>(*settings_);
     return *bookmarks_;
 }
 
 AppLanguageSettings& QuiverleafApp::language() {
-    if (!language_) language_ = std::make_unique<AppLanguageSettings>(KeyFileSettingsStore::shared(), applicationBundle());
+    if (!language_) language_ = std::make_unique<AppLanguageSettings>(*settings_, applicationBundle());
     return *language_;
 }
 
 void QuiverleafApp::on_startup() {
     Gtk::Application::on_startup();
-    installTextLookup(KeyFileSettingsStore::shared(), applicationBundle());
+    installTextLookup(*settings_, applicationBundle());
     installStyleSheet();
     auto workers = ApplicationWorkers::make();
     worker_ = std::move(workers.compute);
@@ -74,7 +77,7 @@ void QuiverleafApp::on_startup() {
     setWindowFactory(kPrivacyCreditsWindow, [](QuiverleafApp&) { return makePrivacyAndCreditsWindow(); });
     setWindowFactory(kSettingsWindow, [](QuiverleafApp& app) -> std::unique_ptr<Gtk::Window> {
         auto keyField = std::make_unique<PageSpeedKeyField>(app.pageSpeedKeys_, app.keyringWorker_, app.scheduler_);
-        return std::make_unique<SettingsWindow>(app.language(), KeyFileSettingsStore::shared(), std::move(keyField),
+        return std::make_unique<SettingsWindow>(app.language(), *app.settings_, std::move(keyField),
                                                 [&app] { app.openWindow(kPrivacyCreditsWindow); });
     });
 
@@ -109,7 +112,7 @@ void QuiverleafApp::on_shutdown() {
 
 ReaderView& QuiverleafApp::newMainWindow() {
     // Each window its own web engine, scheduler, browser, clipboard and dialogs; the rest is shared.
-    auto& window = mainWindows_->open(ReaderView::Shared{bookmarks(), KeyFileSettingsStore::shared(), worker_,
+    auto& window = mainWindows_->open(ReaderView::Shared{bookmarks(), *settings_, worker_,
                                                          pageSpeedKeys_, {},
                                                          inspectionWorker_->lane(), keyringWorker_, auditWorker_},
                                       WindowServices::forNewWindow(analysisWorker_));

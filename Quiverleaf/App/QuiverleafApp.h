@@ -21,6 +21,7 @@ namespace quiverleaf {
 
 class MainWindows;
 class ReaderMenuBar;
+class KeyFileSettingsStore;
 class ReaderView;
 class SecretServicePageSpeedKeyStore;
 
@@ -53,6 +54,8 @@ protected:
     void on_shutdown() override;
 
 private:
+    // The settings file, read when the application is made; it goes last, after everything that reads it.
+    std::unique_ptr<KeyFileSettingsStore> settings_;
     std::unique_ptr<BookmarkStore> bookmarks_;
     std::unique_ptr<AppLanguageSettings> language_;
     std::shared_ptr<BackgroundWorker> worker_;
