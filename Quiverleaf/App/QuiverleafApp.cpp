@@ -65,7 +65,9 @@ void QuiverleafApp::on_startup() {
     auditWorker_ = std::move(workers.audits);
     pageSpeedKeys_ = std::make_shared<SecretServicePageSpeedKeyStore>();
     analysisWorker_ = std::move(workers.analysis);
-    imageClient_ = makeImageResourceClient(std::move(workers.imageDownloads));
+    // A download thread for each of the client's download slots.
+    imageClient_ = makeImageResourceClient(
+        std::make_shared<PooledBackgroundWorker>(ImageResourcePolicy::kMaximumConcurrentRequests));
     installImageResourceClient(imageClient_);
 
     scheduler_ = std::make_shared<MainLoopScheduler>();

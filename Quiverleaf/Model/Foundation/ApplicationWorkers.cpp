@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <thread>
 
-#include "Quiverleaf/Model/Images/ImageResourcePolicy.h"
-
 namespace quiverleaf {
 namespace {
 
@@ -17,8 +15,7 @@ ApplicationWorkers ApplicationWorkers::make() {
     return {std::make_shared<PooledBackgroundWorker>(
                 static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u))),
             std::make_shared<InspectionWorker>(), std::make_shared<PooledBackgroundWorker>(1),
-            std::make_shared<PooledBackgroundWorker>(kAuditThreads), std::make_shared<PooledBackgroundWorker>(1),
-            std::make_shared<PooledBackgroundWorker>(ImageResourcePolicy::kMaximumConcurrentRequests)};
+            std::make_shared<PooledBackgroundWorker>(kAuditThreads), std::make_shared<PooledBackgroundWorker>(1)};
 }
 
 }  // namespace quiverleaf

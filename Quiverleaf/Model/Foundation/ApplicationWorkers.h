@@ -18,8 +18,6 @@ struct ApplicationWorkers {
     std::shared_ptr<BackgroundWorker> audits;
     // One thread: the windows' browsers analyse their captures one at a time.
     std::shared_ptr<BackgroundWorker> analysis;
-    // A thread for each download slot of the image client.
-    std::shared_ptr<BackgroundWorker> imageDownloads;
 
     // Two to four computing threads, as the processor allows.
     static ApplicationWorkers make();
