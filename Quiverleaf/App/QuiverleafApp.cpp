@@ -11,6 +11,7 @@
 #include "Quiverleaf/Model/Foundation/ApplicationWorkers.h"
 #include "Quiverleaf/Platform/KeyFileSettingsStore.h"
 #include "Quiverleaf/Platform/SecretServicePageSpeedKeyStore.h"
+#include "Quiverleaf/Platform/Images/ImageServices.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Platform/SystemLanguages.h"
 #include "Quiverleaf/Platform/WindowServices.h"
@@ -34,29 +35,40 @@ LocalizationBundle applicationBundle() {
 
 } // namespace
 
-QuiverleafApp::QuiverleafApp() : Gtk::Application(kApplicationID) {}
+QuiverleafApp::QuiverleafApp()
+    : Gtk::Application(kApplicationID),
+      settings_(std::make_unique<KeyFileSettingsStore>(KeyFileSettingsStore::defaultFile())) {}
 
-QuiverleafApp::~QuiverleafApp() = default;
+// The text lookup reads the interface language from the settings, which go with the application.
+QuiverleafApp::~QuiverleafApp() { L10n::setEnvironment(std::nullopt); }
 
 Glib::RefPtr<QuiverleafApp> QuiverleafApp::create() { return Glib::make_refptr_for_instance(new QuiverleafApp()); }
 
 BookmarkStore& QuiverleafApp::bookmarks() {
-    if (!bookmarks_) bookmarks_ = std::make_unique<BookmarkStore>(KeyFileSettingsStore::shared());
+    if (!bookmarks_) bookmarks_ = std::make_unique<BookmarkStore>(*settings_);
     return *bookmarks_;
 }
 
 AppLanguageSettings& QuiverleafApp::language() {
-    if (!language_) language_ = std::make_unique<AppLanguageSettings>(KeyFileSettingsStore::shared(), applicationBundle());
+    if (!language_) language_ = std::make_unique<AppLanguageSettings>(*settings_, applicationBundle());
     return *language_;
 }
 
 void QuiverleafApp::on_startup() {
     Gtk::Application::on_startup();
-    installTextLookup(KeyFileSettingsStore::shared(), applicationBundle());
+    installTextLookup(*settings_, applicationBundle());
     installStyleSheet();
     auto workers = ApplicationWorkers::make();
     worker_ = std::move(workers.compute);
     inspectionWorker_ = std::move(workers.inspections);
+    keyringWorker_ = std::move(workers.keyring);
+    auditWorker_ = std::move(workers.audits);
+    pageSpeedKeys_ = std::make_shared<SecretServicePageSpeedKeyStore>();
+    analysisWorker_ = std::move(workers.analysis);
+    // A download thread for each of the client's download slots.
+    imageClient_ = makeImageResourceClient(
+        std::make_shared<PooledBackgroundWorker>(ImageResourcePolicy::kMaximumConcurrentRequests));
+    installImageResourceClient(imageClient_);
 
     scheduler_ = std::make_shared<MainLoopScheduler>();
     // The allocator would keep most of what a window held for reuse that may never come.
@@ -66,9 +78,8 @@ void QuiverleafApp::on_startup() {
     setWindowFactory(kAboutWindow, [](QuiverleafApp&) { return makeAboutWindow(); });
     setWindowFactory(kPrivacyCreditsWindow, [](QuiverleafApp&) { return makePrivacyAndCreditsWindow(); });
     setWindowFactory(kSettingsWindow, [](QuiverleafApp& app) -> std::unique_ptr<Gtk::Window> {
-        auto keyField = std::make_unique<PageSpeedKeyField>(std::make_shared<SecretServicePageSpeedKeyStore>(),
-                                                            app.scheduler_);
-        return std::make_unique<SettingsWindow>(app.language(), KeyFileSettingsStore::shared(), std::move(keyField),
+        auto keyField = std::make_unique<PageSpeedKeyField>(app.pageSpeedKeys_, app.keyringWorker_, app.scheduler_);
+        return std::make_unique<SettingsWindow>(app.language(), *app.settings_, std::move(keyField),
                                                 [&app] { app.openWindow(kPrivacyCreditsWindow); });
     });
 
@@ -93,15 +104,20 @@ void QuiverleafApp::on_shutdown() {
     menuBar_.reset();
     mainWindows_.reset();
     singleWindows_.clear();
+    // A keyring prompt left open would hold the keyring worker, which the application's end joins.
+    if (pageSpeedKeys_) pageSpeedKeys_->cancelCalls();
+    // No view is left to wait on an image: the client stops its downloads and its worker joins them.
+    installImageResourceClient(nullptr);
+    imageClient_.reset();
     Gtk::Application::on_shutdown();
 }
 
 ReaderView& QuiverleafApp::newMainWindow() {
     // Each window its own web engine, scheduler, browser, clipboard and dialogs; the rest is shared.
-    auto& window = mainWindows_->open(ReaderView::Shared{bookmarks(), KeyFileSettingsStore::shared(), worker_,
-                                                         std::make_shared<SecretServicePageSpeedKeyStore>(), {},
-                                                         inspectionWorker_->lane()},
-                                      WindowServices::forNewWindow());
+    auto& window = mainWindows_->open(ReaderView::Shared{bookmarks(), *settings_, worker_,
+                                                         pageSpeedKeys_, {},
+                                                         inspectionWorker_->lane(), keyringWorker_, auditWorker_},
+                                      WindowServices::forNewWindow(analysisWorker_));
     window.present();
     // Fonts, glyphs and shaders stay loaded for the whole process: the first window's warm-up serves them all.
     if (!warmedUp_) {

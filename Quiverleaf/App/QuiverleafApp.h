@@ -12,6 +12,7 @@
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Foundation/BackgroundWorker.h"
 #include "Quiverleaf/Model/Foundation/InspectionWorker.h"
+#include "Quiverleaf/Model/Images/ImageResourceClient.h"
 #include "Quiverleaf/Model/Reader/Bookmarks.h"
 #include "Quiverleaf/Model/Reader/ReaderCommands.h"
 #include "Quiverleaf/Model/Foundation/Scheduler.h"
@@ -20,7 +21,9 @@ namespace quiverleaf {
 
 class MainWindows;
 class ReaderMenuBar;
+class KeyFileSettingsStore;
 class ReaderView;
+class SecretServicePageSpeedKeyStore;
 
 class QuiverleafApp final : public Gtk::Application {
 public:
@@ -51,11 +54,22 @@ protected:
     void on_shutdown() override;
 
 private:
+    // The settings file, read when the application is made; it goes last, after everything that reads it.
+    std::unique_ptr<KeyFileSettingsStore> settings_;
     std::unique_ptr<BookmarkStore> bookmarks_;
     std::unique_ptr<AppLanguageSettings> language_;
     std::shared_ptr<BackgroundWorker> worker_;
     // Inspections wait on the network here, never on the threads above; each window has a lane of its own.
     std::shared_ptr<InspectionWorker> inspectionWorker_;
+    // Keyring calls and audits wait here, each on a lane of its own. The workers go with the application, after
+    // every window: each joins what it runs, and its jobs reach the windows' schedulers only weakly.
+    std::shared_ptr<BackgroundWorker> keyringWorker_;
+    std::shared_ptr<BackgroundWorker> auditWorker_;
+    // The keyring of every window and of the Settings window; its calls are cancelled when the application quits.
+    std::shared_ptr<SecretServicePageSpeedKeyStore> pageSpeedKeys_;
+    std::shared_ptr<BackgroundWorker> analysisWorker_;
+    // The process's one image client, over a download worker of its own; installed from start-up to shutdown.
+    std::shared_ptr<ImageResourceClient> imageClient_;
     // Answers of the single windows' background work (the saved PageSpeed key) arrive through it.
     std::shared_ptr<Scheduler> scheduler_;
     std::map<std::string, WindowFactory> factories_;

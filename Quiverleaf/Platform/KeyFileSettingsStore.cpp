@@ -20,11 +20,6 @@ KeyFileSettingsStore::KeyFileSettingsStore(std::filesystem::path file)
 
 KeyFileSettingsStore::~KeyFileSettingsStore() { g_key_file_free(keyFile_); }
 
-KeyFileSettingsStore& KeyFileSettingsStore::shared() {
-    static KeyFileSettingsStore store(defaultFile());
-    return store;
-}
-
 std::filesystem::path KeyFileSettingsStore::defaultFile() {
     // Read each time rather than through GLib's cached value, so the location follows the environment.
     const char* configured = std::getenv("XDG_CONFIG_HOME");

@@ -19,8 +19,6 @@ public:
     KeyFileSettingsStore(const KeyFileSettingsStore&) = delete;
     KeyFileSettingsStore& operator=(const KeyFileSettingsStore&) = delete;
 
-    // The process's one store, over defaultFile(); made on first use.
-    static KeyFileSettingsStore& shared();
     // $XDG_CONFIG_HOME/quiverleaf/settings.ini, with ~/.config when the variable is unset or not absolute.
     static std::filesystem::path defaultFile();
 

@@ -25,9 +25,16 @@ void throwOnError(GError* error) {
 
 }  // namespace
 
+SecretServicePageSpeedKeyStore::SecretServicePageSpeedKeyStore(std::string service)
+    : service_(std::move(service)), cancellable_(g_cancellable_new()) {}
+
+SecretServicePageSpeedKeyStore::~SecretServicePageSpeedKeyStore() { g_object_unref(cancellable_); }
+
+void SecretServicePageSpeedKeyStore::cancelCalls() const { g_cancellable_cancel(cancellable_); }
+
 std::optional<std::string> SecretServicePageSpeedKeyStore::read() const {
     GError* error = nullptr;
-    SecretValue* value = secret_password_lookup_binary_sync(&kSchema, nullptr, &error, "service", service_.c_str(),
+    SecretValue* value = secret_password_lookup_binary_sync(&kSchema, cancellable_, &error, "service", service_.c_str(),
                                                             "account", kAccount.data(), nullptr);
     throwOnError(error);
     if (!value) return std::nullopt;
@@ -44,13 +51,13 @@ void SecretServicePageSpeedKeyStore::write(std::string_view typed) const {
     GError* error = nullptr;
     if (key.empty()) {
         // Removing a key that is not there is no failure.
-        secret_password_clear_sync(&kSchema, nullptr, &error, "service", service_.c_str(), "account",
+        secret_password_clear_sync(&kSchema, cancellable_, &error, "service", service_.c_str(), "account",
                                    kAccount.data(), nullptr);
         throwOnError(error);
         return;
     }
     // Storing under the same attributes replaces the value of an existing item.
-    secret_password_store_sync(&kSchema, SECRET_COLLECTION_DEFAULT, kItemLabel, key.c_str(), nullptr, &error,
+    secret_password_store_sync(&kSchema, SECRET_COLLECTION_DEFAULT, kItemLabel, key.c_str(), cancellable_, &error,
                                "service", service_.c_str(), "account", kAccount.data(), nullptr);
     throwOnError(error);
 }

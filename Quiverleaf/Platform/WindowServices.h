@@ -22,8 +22,9 @@ struct WindowServices {
     // Modal over the window once it gives itself as their parent.
     std::shared_ptr<GtkFileDialogs> fileDialogs;
 
-    // A new set for one window, each window its own web view and dialogs.
-    static WindowServices forNewWindow();
+    // A new set for one window, each window its own web view and dialogs; the browser analyses its captures on
+    // the worker, which the application shares among its windows.
+    static WindowServices forNewWindow(std::shared_ptr<BackgroundWorker> analysisWorker);
 };
 
 } // namespace quiverleaf

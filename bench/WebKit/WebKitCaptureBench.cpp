@@ -109,7 +109,7 @@ void BM_WebKitCaptureAfterSettle(benchmark::State& state) {
     server.route("/", quiverbed::testing::Script::response(200, {"Content-Type: text/html"}, pageOfOneMegabyte()));
     auto scheduler = std::make_shared<MainLoopScheduler>();
     TimedEngine engine;
-    BrowserController controller(engine, scheduler);
+    BrowserController controller(engine, scheduler, std::make_shared<PooledBackgroundWorker>(1));
     std::optional<Instant> delivered;
     controller.onCapture = [&](quiverbed::PageSnapshot, quiverbed::ParsedDocument) {
         delivered = std::chrono::steady_clock::now();

@@ -9,7 +9,6 @@
 #include "QuiverbedCore/System/CancellationError.h"
 #include "QuiverbedCore/URL/DocumentURLResolver.h"
 #include "QuiverbedCore/URL/URLComponents.h"
-#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 
 namespace quiverleaf {
 
@@ -116,10 +115,10 @@ bool BrowserNavigationPolicy::allows(const std::optional<AbsoluteURL>& url) {
 BrowserCaptureError::BrowserCaptureError() : std::runtime_error(kInvalidCaptureDescription) {}
 
 BrowserController::BrowserController(WebEngine& engine, std::shared_ptr<Scheduler> scheduler,
-                                     Executor analysisExecutor, Duration deadline)
+                                     std::shared_ptr<BackgroundWorker> analysisWorker, Duration deadline)
     : engine_(engine),
       scheduler_(std::move(scheduler)),
-      analysisExecutor_(std::move(analysisExecutor)),
+      analysisWorker_(std::move(analysisWorker)),
       deadlineDelay_(deadline),
       self_(std::make_shared<BrowserController*>(this)) {}
 
@@ -129,11 +128,6 @@ BrowserController::~BrowserController() {
     if (captureTask_) captureTask_->cancel();
     if (analysisStop_) analysisStop_->request_stop();
     if (webView_) webView_->tearDown();
-}
-
-BrowserController::Executor BrowserController::singleThreadExecutor() {
-    static const auto pool = std::make_shared<WorkerPool>(1);
-    return [pool = pool](std::function<void()> job) { pool->run(std::move(job)); };
 }
 
 void BrowserController::announce() { changed_.emit(); }
@@ -376,8 +370,8 @@ void BrowserController::acceptCapture(const WebScriptValue& value, UUID generati
     analysisStop_.emplace();
     // The job may outlive its window, so it holds the scheduler weakly, like the controller, and drops a result
     // that has nowhere left to go.
-    analysisExecutor_([capture, weak = std::weak_ptr(self_), waitingCancelled, generation,
-                       weakScheduler = std::weak_ptr(scheduler_), stop = analysisStop_->get_token()] {
+    analysisWorker_->run([capture, weak = std::weak_ptr(self_), waitingCancelled, generation,
+                          weakScheduler = std::weak_ptr(scheduler_), stop = analysisStop_->get_token()] {
         std::variant<AnalysedCapture, std::string> outcome = std::string();
         try {
             // The capture runs once: its markup becomes the source without another copy of the page.

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Quiverleaf/Model/Browser/ReaderBrowser.h"
+#include "Quiverleaf/Model/Foundation/BackgroundWorker.h"
 #include "Quiverleaf/Model/Foundation/Scheduler.h"
 #include "Quiverleaf/Model/Foundation/UUID.h"
 #include "Quiverleaf/Model/Browser/WebEngine.h"
@@ -33,8 +34,6 @@ public:
 class BrowserController final : public ReaderBrowser, private WebPageDelegate {
 public:
     using Duration = Clock::Duration;
-    // Runs a job on another thread.
-    using Executor = std::function<void(std::function<void()>)>;
 
     static constexpr Duration kLoadDeadline = std::chrono::seconds(21);
     static constexpr Duration kCaptureSettle = std::chrono::seconds(1);
@@ -43,16 +42,14 @@ public:
 
     // An analysis still running when the scheduler is gone (its window closed) drops its result; one that a new
     // load, a stop, a reset or the controller's end supersedes stops at its stop token and sends nothing back. The
-    // deadline is a parameter so that real-engine tests can reach it in reasonable time.
+    // deadline is a parameter so that real-engine tests can reach it in reasonable time. Analyses run on the
+    // worker, one at a time when it has one thread.
     BrowserController(WebEngine& engine, std::shared_ptr<Scheduler> scheduler,
-                      Executor analysisExecutor = singleThreadExecutor(), Duration deadline = kLoadDeadline);
+                      std::shared_ptr<BackgroundWorker> analysisWorker, Duration deadline = kLoadDeadline);
     ~BrowserController() override;
 
     BrowserController(const BrowserController&) = delete;
     BrowserController& operator=(const BrowserController&) = delete;
-
-    // One background thread, shared by the controllers made with it.
-    static Executor singleThreadExecutor();
 
     // The web view of the current load; none when torn down.
     const std::shared_ptr<WebPage>& webView() const { return webView_; }
@@ -103,7 +100,7 @@ private:
 
     WebEngine& engine_;
     std::shared_ptr<Scheduler> scheduler_;
-    Executor analysisExecutor_;
+    std::shared_ptr<BackgroundWorker> analysisWorker_;
     Duration deadlineDelay_;
     // Tasks hold this weakly, so a controller that is gone leaves them nothing to do.
     std::shared_ptr<BrowserController*> self_;

@@ -12,7 +12,6 @@
 #include "QuiverbedCore/URL/URLComponents.h"
 #include "Quiverleaf/Model/Foundation/ConcurrencySlots.h"
 #include "Quiverleaf/Model/Images/ImageResourceOperation.h"
-#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 
 namespace quiverleaf {
 
@@ -181,10 +180,9 @@ ImageResourceClient::~ImageResourceClient() {
     for (auto& [key, flight] : state_->flights) flight.stop.request_stop();
 }
 
-ImageResourceClient::Transport ImageResourceClient::defaultTransport() {
-    auto pool = std::make_shared<WorkerPool>(ImageResourcePolicy::kMaximumConcurrentRequests);
-    return [pool](const AbsoluteURL& key, std::stop_token stop, Completion done) {
-        pool->run([key, stop = std::move(stop), done = std::move(done)] {
+ImageResourceClient::Transport ImageResourceClient::downloads(std::shared_ptr<BackgroundWorker> worker) {
+    return [worker = std::move(worker)](const AbsoluteURL& key, std::stop_token stop, Completion done) {
+        worker->run([key, stop = std::move(stop), done = std::move(done)] {
             try {
                 done(ImageResourceOperation::fetch(key, stop));
             } catch (...) {

@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "Quiverleaf/Model/Images/ImageResourcePolicy.h"
+#include "Quiverleaf/Model/Foundation/BackgroundWorker.h"
 #include "Quiverleaf/Model/Foundation/Scheduler.h"
 
 namespace quiverleaf {
@@ -45,16 +46,15 @@ public:
         std::uint64_t id_ = 0;
     };
 
-    // Calls back on the scheduler's thread, which must outlive every download. The transport by default
-    // downloads on a pool of worker threads.
-    ImageResourceClient(Scheduler& scheduler, Transport transport = defaultTransport());
+    // Calls back on the scheduler's thread, which must outlive every download.
+    ImageResourceClient(Scheduler& scheduler, Transport transport);
     ~ImageResourceClient();
 
     ImageResourceClient(const ImageResourceClient&) = delete;
     ImageResourceClient& operator=(const ImageResourceClient&) = delete;
 
-    // ImageResourceOperation::fetch on its own worker threads, one per download slot.
-    static Transport defaultTransport();
+    // ImageResourceOperation::fetch on the worker, which should have a thread for each download slot.
+    static Transport downloads(std::shared_ptr<BackgroundWorker> worker);
     // The URL without its fragment: URLs that differ only there share one entry and one download.
     static AbsoluteURL cacheKey(std::string_view url);
 

@@ -1,6 +1,5 @@
 #include "Quiverleaf/Model/Lighthouse/LighthouseAuditModel.h"
 
-#include <thread>
 #include <utility>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
@@ -18,11 +17,12 @@ LighthouseAuditModel::~LighthouseAuditModel() {
     if (task_) task_->request_stop();
 }
 
-LighthouseAuditModel::Audit LighthouseAuditModel::clientAudit(LighthouseTransport transport) {
-    return [transport = std::move(transport)](const quiverbed::AbsoluteURL& url, LighthouseDevice device,
-                                              const std::optional<std::string>& apiKey, std::stop_token stop,
-                                              std::function<void(AuditOutcome)> done) {
-        std::thread([transport, url, device, apiKey, stop, done = std::move(done)] {
+LighthouseAuditModel::Audit LighthouseAuditModel::clientAudit(std::shared_ptr<BackgroundWorker> worker,
+                                                              LighthouseTransport transport) {
+    return [worker = std::move(worker), transport = std::move(transport)](
+               const quiverbed::AbsoluteURL& url, LighthouseDevice device, const std::optional<std::string>& apiKey,
+               std::stop_token stop, std::function<void(AuditOutcome)> done) {
+        worker->run([transport, url, device, apiKey, stop, done = std::move(done)] {
             AuditOutcome outcome;
             try {
                 outcome = LighthouseClient(transport).run(url, device, apiKey, stop);
@@ -30,15 +30,16 @@ LighthouseAuditModel::Audit LighthouseAuditModel::clientAudit(LighthouseTranspor
                 outcome = std::current_exception();
             }
             done(std::move(outcome));
-        }).detach();
+        });
     };
 }
 
 LighthouseAuditModel::KeyLoader LighthouseAuditModel::savedKey(std::shared_ptr<const PageSpeedKeyStore> store,
+                                                               std::shared_ptr<BackgroundWorker> keyring,
                                                                std::weak_ptr<Scheduler> scheduler) {
-    return [store = std::move(store),
+    return [store = std::move(store), keyring = std::move(keyring),
             scheduler = std::move(scheduler)](std::function<void(PageSpeedKeyOutcome)> done) {
-        loadPageSpeedKey(store, scheduler, std::move(done));
+        loadPageSpeedKey(store, keyring, scheduler, std::move(done));
     };
 }
 

@@ -16,6 +16,7 @@
 #include "Quiverleaf/Model/Lighthouse/LighthouseClient.h"
 #include "Quiverleaf/Model/Lighthouse/LighthouseReport.h"
 #include "Quiverleaf/Model/Lighthouse/PageSpeedKeyStore.h"
+#include "Quiverleaf/Model/Foundation/BackgroundWorker.h"
 #include "Quiverleaf/Model/Foundation/Scheduler.h"
 #include "Quiverleaf/Model/Foundation/UUID.h"
 #include "QuiverbedCore/Model/Values.h"
@@ -45,10 +46,13 @@ public:
     LighthouseAuditModel(const LighthouseAuditModel&) = delete;
     LighthouseAuditModel& operator=(const LighthouseAuditModel&) = delete;
 
-    // Each audit on a thread of its own through a new client with the given transport.
-    static Audit clientAudit(LighthouseTransport transport = LighthouseClient::defaultTransport);
-    // The store's saved key, read off the main loop.
-    static KeyLoader savedKey(std::shared_ptr<const PageSpeedKeyStore> store, std::weak_ptr<Scheduler> scheduler);
+    // Each audit on the worker through a new client with the given transport. An audit waits on the network for
+    // long: the worker is one for audits, not the one that computes.
+    static Audit clientAudit(std::shared_ptr<BackgroundWorker> worker,
+                             LighthouseTransport transport = LighthouseClient::defaultTransport);
+    // The store's saved key, read on the keyring's worker.
+    static KeyLoader savedKey(std::shared_ptr<const PageSpeedKeyStore> store, std::shared_ptr<BackgroundWorker> keyring,
+                              std::weak_ptr<Scheduler> scheduler);
 
     LighthouseDevice device() const { return device_; }
     // A different device abandons the audit in progress and clears the outcome; the same one changes nothing.

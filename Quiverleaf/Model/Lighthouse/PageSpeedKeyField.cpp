@@ -14,10 +14,10 @@ constexpr const char* kKeyRemoved = "API key removed.";
 PageSpeedKeyField::PageSpeedKeyField(Load load, Save save) : load_(std::move(load)), save_(std::move(save)) {}
 
 PageSpeedKeyField::PageSpeedKeyField(std::shared_ptr<const PageSpeedKeyStore> store,
-                                     std::weak_ptr<Scheduler> scheduler)
-    : PageSpeedKeyField(LighthouseAuditModel::savedKey(store, scheduler),
-                        [store, scheduler](std::string key, std::function<void(std::exception_ptr)> done) {
-                            savePageSpeedKey(store, scheduler, std::move(key), std::move(done));
+                                     std::shared_ptr<BackgroundWorker> keyring, std::weak_ptr<Scheduler> scheduler)
+    : PageSpeedKeyField(LighthouseAuditModel::savedKey(store, keyring, scheduler),
+                        [store, keyring, scheduler](std::string key, std::function<void(std::exception_ptr)> done) {
+                            savePageSpeedKey(store, keyring, scheduler, std::move(key), std::move(done));
                         }) {}
 
 void PageSpeedKeyField::edit(std::string text) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Quiverleaf/Model/Lighthouse/PageSpeedKeyStore.h"
+#include "Quiverleaf/Model/Foundation/BackgroundWorker.h"
 #include "Quiverleaf/Model/Foundation/Scheduler.h"
 
 namespace quiverleaf {
@@ -24,8 +25,9 @@ public:
     using Changed = sigc::signal<void()>;
 
     PageSpeedKeyField(Load load, Save save);
-    // Both through the store, off the main loop.
-    PageSpeedKeyField(std::shared_ptr<const PageSpeedKeyStore> store, std::weak_ptr<Scheduler> scheduler);
+    // Both through the store, on the keyring's worker.
+    PageSpeedKeyField(std::shared_ptr<const PageSpeedKeyStore> store, std::shared_ptr<BackgroundWorker> keyring,
+                      std::weak_ptr<Scheduler> scheduler);
     PageSpeedKeyField(const PageSpeedKeyField&) = delete;
     PageSpeedKeyField& operator=(const PageSpeedKeyField&) = delete;
 

@@ -1,7 +1,5 @@
 #include "Quiverleaf/Model/Lighthouse/PageSpeedKeyStore.h"
 
-#include <thread>
-
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
@@ -18,11 +16,10 @@ const char* PageSpeedKeyStore::KeyError::what() const noexcept { return kUnavail
 
 std::string trimmedPageSpeedKey(std::string_view key) { return std::string(quiverbed::trimUnicodeWhiteSpace(key)); }
 
-// The keyring call is not cancellable: the thread runs it to its end and the caller decides whether the answer
-// still matters.
-void loadPageSpeedKey(std::shared_ptr<const PageSpeedKeyStore> store, std::weak_ptr<Scheduler> scheduler,
-                      std::function<void(PageSpeedKeyOutcome)> done) {
-    std::thread([store = std::move(store), scheduler = std::move(scheduler), done = std::move(done)]() mutable {
+// The worker runs the keyring call to its end and the caller decides whether the answer still matters.
+void loadPageSpeedKey(std::shared_ptr<const PageSpeedKeyStore> store, std::shared_ptr<BackgroundWorker> keyring,
+                      std::weak_ptr<Scheduler> scheduler, std::function<void(PageSpeedKeyOutcome)> done) {
+    keyring->run([store = std::move(store), scheduler = std::move(scheduler), done = std::move(done)]() mutable {
         PageSpeedKeyOutcome outcome;
         try {
             outcome = store->read();
@@ -32,12 +29,13 @@ void loadPageSpeedKey(std::shared_ptr<const PageSpeedKeyStore> store, std::weak_
         const auto home = scheduler.lock();
         if (!home) return;
         home->post([done = std::move(done), outcome = std::move(outcome)]() mutable { done(std::move(outcome)); });
-    }).detach();
+    });
 }
 
-void savePageSpeedKey(std::shared_ptr<const PageSpeedKeyStore> store, std::weak_ptr<Scheduler> scheduler,
-                      std::string key, std::function<void(std::exception_ptr)> done) {
-    std::thread([store = std::move(store), scheduler = std::move(scheduler), key = std::move(key),
+void savePageSpeedKey(std::shared_ptr<const PageSpeedKeyStore> store, std::shared_ptr<BackgroundWorker> keyring,
+                      std::weak_ptr<Scheduler> scheduler, std::string key,
+                      std::function<void(std::exception_ptr)> done) {
+    keyring->run([store = std::move(store), scheduler = std::move(scheduler), key = std::move(key),
                  done = std::move(done)]() mutable {
         std::exception_ptr failure;
         try {
@@ -48,7 +46,7 @@ void savePageSpeedKey(std::shared_ptr<const PageSpeedKeyStore> store, std::weak_
         const auto home = scheduler.lock();
         if (!home) return;
         home->post([done = std::move(done), failure] { done(failure); });
-    }).detach();
+    });
 }
 
 }  // namespace quiverleaf

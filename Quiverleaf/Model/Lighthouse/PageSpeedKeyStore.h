@@ -10,6 +10,7 @@
 #include <string_view>
 #include <variant>
 
+#include "Quiverleaf/Model/Foundation/BackgroundWorker.h"
 #include "Quiverleaf/Model/Foundation/Scheduler.h"
 
 namespace quiverleaf {
@@ -40,12 +41,15 @@ std::string trimmedPageSpeedKey(std::string_view key);
 // The stored key, or the error the read threw.
 using PageSpeedKeyOutcome = std::variant<std::optional<std::string>, std::exception_ptr>;
 
-// read() on a thread of its own; `done` runs on the scheduler's thread. The keyring may answer after the
-// scheduler's window has closed: the scheduler is held weakly, and without it `done` never runs.
-void loadPageSpeedKey(std::shared_ptr<const PageSpeedKeyStore> store, std::weak_ptr<Scheduler> scheduler,
-                      std::function<void(PageSpeedKeyOutcome)> done);
-// write() on a thread of its own; `done` gets null or the error, on the scheduler's thread while it exists.
-void savePageSpeedKey(std::shared_ptr<const PageSpeedKeyStore> store, std::weak_ptr<Scheduler> scheduler,
-                      std::string key, std::function<void(std::exception_ptr)> done);
+// read() on the keyring's worker; `done` runs on the scheduler's thread. A keyring prompt may hold the worker for
+// as long as the user leaves it open, so the keyring has a worker of its own rather than a place among others' work.
+// The keyring may answer after the scheduler's window has closed: the scheduler is held weakly, and without it
+// `done` never runs.
+void loadPageSpeedKey(std::shared_ptr<const PageSpeedKeyStore> store, std::shared_ptr<BackgroundWorker> keyring,
+                      std::weak_ptr<Scheduler> scheduler, std::function<void(PageSpeedKeyOutcome)> done);
+// write() on the keyring's worker; `done` gets null or the error, on the scheduler's thread while it exists.
+void savePageSpeedKey(std::shared_ptr<const PageSpeedKeyStore> store, std::shared_ptr<BackgroundWorker> keyring,
+                      std::weak_ptr<Scheduler> scheduler, std::string key,
+                      std::function<void(std::exception_ptr)> done);
 
 }  // namespace quiverleaf

@@ -233,7 +233,7 @@ void ReaderReportNavigator::userKey(ReportNavigationKey key) {
     if (!d_->detached && key != ReportNavigationKey::other) finish(std::nullopt);
 }
 
-void ReaderReportNavigator::detach() {
+void ReaderReportNavigator::disconnect() {
     auto& d = *d_;
     d.detached = true;
     d.cancelDeadline();

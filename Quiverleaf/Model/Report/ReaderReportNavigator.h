@@ -52,7 +52,7 @@ public:
     // A key press while the focus is inside the report; the navigation keys end a pending request.
     void userKey(ReportNavigationKey key);
     // Stops everything; a pending request stays pending in the model.
-    void detach();
+    void disconnect();
 
 private:
     struct Private;

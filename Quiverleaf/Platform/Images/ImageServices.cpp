@@ -11,11 +11,26 @@ MainLoopScheduler& mainLoop() {
     return scheduler;
 }
 
+std::shared_ptr<ImageResourceClient>& installedClient() {
+    static std::shared_ptr<ImageResourceClient> client;
+    return client;
+}
+
 }  // namespace
 
+std::shared_ptr<ImageResourceClient> makeImageResourceClient(std::shared_ptr<BackgroundWorker> downloads) {
+    return std::make_shared<ImageResourceClient>(mainLoop(), ImageResourceClient::downloads(std::move(downloads)));
+}
+
+void installImageResourceClient(std::shared_ptr<ImageResourceClient> client) { installedClient() = std::move(client); }
+
 ImageResourceClient& sharedImageResourceClient() {
-    static ImageResourceClient client(mainLoop());
-    return client;
+    auto& client = installedClient();
+    if (!client) {
+        client = makeImageResourceClient(
+            std::make_shared<PooledBackgroundWorker>(ImageResourcePolicy::kMaximumConcurrentRequests));
+    }
+    return *client;
 }
 
 ImagePreparationQueue& sharedImagePreparationQueue() {

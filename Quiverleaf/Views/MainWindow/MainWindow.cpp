@@ -55,7 +55,7 @@ constexpr int kAddressBarMaximumWidth = 640;
 
 } // namespace
 
-ReaderView::ReaderView(Shared shared) : ReaderView(std::move(shared), WindowServices::forNewWindow()) {}
+ReaderView::ReaderView(Shared shared) : ReaderView(shared, WindowServices::forNewWindow(shared.worker)) {}
 
 ReaderView::ReaderView(Shared shared, WindowServices desktop)
     : shared_(std::move(shared)),
@@ -567,11 +567,14 @@ void ReaderView::updateToolbar() {
 
 void ReaderView::openLighthouse(const std::string& url) {
     // Each opening is a new sheet for the page.
+    const auto& keyring = shared_.keyringWorker ? shared_.keyringWorker : shared_.worker;
+    const auto& audits = shared_.auditWorker ? shared_.auditWorker : shared_.worker;
     LighthouseAuditModel::KeyLoader loadKey =
-        shared_.pageSpeedKeys ? LighthouseAuditModel::savedKey(shared_.pageSpeedKeys, scheduler_)
+        shared_.pageSpeedKeys ? LighthouseAuditModel::savedKey(shared_.pageSpeedKeys, keyring, scheduler_)
                               : LighthouseAuditModel::KeyLoader([](auto done) { done(std::optional<std::string>()); });
     lighthouseSheet_ = std::make_unique<LighthouseView>(
-        *this, std::make_unique<LighthouseAuditModel>(scheduler_, url, LighthouseAuditModel::clientAudit(), loadKey),
+        *this,
+        std::make_unique<LighthouseAuditModel>(scheduler_, url, LighthouseAuditModel::clientAudit(audits), loadKey),
         *clipboard_, *fileDialogs_);
     // Modal within this window's group only: the other main windows stay usable.
     get_group()->add_window(*lighthouseSheet_);

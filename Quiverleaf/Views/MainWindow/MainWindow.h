@@ -56,6 +56,9 @@ public:
         ReaderModel::Inspection inspect;
         // Where inspections wait on the network; the worker above when empty.
         std::shared_ptr<BackgroundWorker> inspectionWorker = nullptr;
+        // Where keyring calls and Lighthouse audits wait; the worker above when empty.
+        std::shared_ptr<BackgroundWorker> keyringWorker = nullptr;
+        std::shared_ptr<BackgroundWorker> auditWorker = nullptr;
     };
 
     // The window uses the services it is given and becomes their file dialogs' parent.

@@ -23,7 +23,9 @@ public:
     MainWindows(const MainWindows&) = delete;
     MainWindows& operator=(const MainWindows&) = delete;
 
-    ReaderView& open(ReaderView::Shared shared, WindowServices services = WindowServices::forNewWindow());
+    ReaderView& open(ReaderView::Shared shared, WindowServices services);
+    // With services of its own, its browser analysing on the shared worker.
+    ReaderView& open(ReaderView::Shared shared);
     // Takes every window apart at once, while the application is still whole.
     void closeAll();
     std::size_t size() const { return windows_.size(); }

@@ -101,7 +101,7 @@ WebsiteReport::WebsiteReport(std::shared_ptr<ReaderModel> model, Scheduler& sche
 WebsiteReport::~WebsiteReport() {
     model_->setReportPlaceSource(nullptr);
     for (auto& connection : connections_) connection.disconnect();
-    navigator_->detach();
+    navigator_->disconnect();
 }
 
 std::vector<std::string> WebsiteReport::rowIDs() const { return anchors_.rowIDs; }

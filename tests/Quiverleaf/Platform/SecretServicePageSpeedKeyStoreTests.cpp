@@ -93,16 +93,28 @@ TEST_F(SecretServicePageSpeedKeyStoreTest, StoredValuesAreReadBackAsTheyAre) {
     }
 }
 
+// What quitting does to a store whose calls may wait on a prompt: every call after it fails at once.
+TEST_F(SecretServicePageSpeedKeyStoreTest, CancelledCallsFailWithTheKeyringError) {
+    store.write("kept");
+    SecretServicePageSpeedKeyStore quitting{kTestService};
+    quitting.cancelCalls();
+    EXPECT_THROW(quitting.read(), PageSpeedKeyStore::KeyError);
+    EXPECT_THROW(quitting.write("other"), PageSpeedKeyStore::KeyError);
+    EXPECT_THROW(quitting.write(""), PageSpeedKeyStore::KeyError);
+    EXPECT_EQ(store.read(), "kept") << "a cancelled call changes nothing";
+}
+
 TEST_F(SecretServicePageSpeedKeyStoreTest, LoadAndSaveAnswerOnTheMainLoop) {
     auto scheduler = std::make_shared<MainLoopScheduler>();
     auto shared = std::make_shared<SecretServicePageSpeedKeyStore>(kTestService);
+    auto keyring = std::make_shared<PooledBackgroundWorker>(1);
     std::optional<std::exception_ptr> saved;
-    savePageSpeedKey(shared, scheduler, " key\n", [&](std::exception_ptr failure) { saved = failure; });
+    savePageSpeedKey(shared, keyring, scheduler, " key\n", [&](std::exception_ptr failure) { saved = failure; });
     ASSERT_TRUE(testing::runMainLoopUntil([&] { return saved.has_value(); }));
     EXPECT_EQ(*saved, nullptr);
 
     std::optional<PageSpeedKeyOutcome> loaded;
-    loadPageSpeedKey(shared, scheduler, [&](PageSpeedKeyOutcome outcome) { loaded = std::move(outcome); });
+    loadPageSpeedKey(shared, keyring, scheduler, [&](PageSpeedKeyOutcome outcome) { loaded = std::move(outcome); });
     ASSERT_TRUE(testing::runMainLoopUntil([&] { return loaded.has_value(); }));
     EXPECT_EQ(std::get<std::optional<std::string>>(*loaded), "key");
 }

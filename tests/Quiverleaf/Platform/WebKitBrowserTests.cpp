@@ -61,7 +61,7 @@ protected:
         window.reset();
         hidden.reset();
         view.reset();
-        controller = std::make_unique<BrowserController>(engine, scheduler, BrowserController::singleThreadExecutor(),
+        controller = std::make_unique<BrowserController>(engine, scheduler, analysisWorker,
                                                          deadline);
         controller->onCapture = [this](quiverbed::PageSnapshot snapshot, quiverbed::ParsedDocument document) {
             capture = Capture{std::move(snapshot), std::move(document)};
@@ -101,6 +101,7 @@ protected:
     LocalHTTPServer server;
     std::shared_ptr<MainLoopScheduler> scheduler = std::make_shared<MainLoopScheduler>();
     WebKitEngine engine;
+    std::shared_ptr<BackgroundWorker> analysisWorker = std::make_shared<PooledBackgroundWorker>(1);
     std::unique_ptr<BrowserController> controller;
     std::unique_ptr<LiveBrowserView> view;
     std::unique_ptr<Gtk::ScrolledWindow> hidden;

@@ -54,6 +54,16 @@ WebScriptValue captureValue(const std::string& html, std::string url = kPage) {
     return value;
 }
 
+// Keeps the analysis jobs until the test runs them.
+class JobList final : public BackgroundWorker {
+public:
+    explicit JobList(std::vector<std::function<void()>>& jobs) : jobs_(jobs) {}
+    void run(std::function<void()> job) override { jobs_.push_back(std::move(job)); }
+
+private:
+    std::vector<std::function<void()>>& jobs_;
+};
+
 struct Delivered {
     quiverbed::PageSnapshot snapshot;
     quiverbed::ParsedDocument document;
@@ -61,8 +71,7 @@ struct Delivered {
 
 class BrowserControllerTest : public ::testing::Test {
 protected:
-    BrowserControllerTest()
-        : controller(engine, schedulerHandle, [this](std::function<void()> job) { jobs.push_back(std::move(job)); }) {
+    BrowserControllerTest() : controller(engine, schedulerHandle, std::make_shared<JobList>(jobs)) {
         controller.onState = [this] { ++stateCalls; };
         controller.onCapture = [this](quiverbed::PageSnapshot snapshot, quiverbed::ParsedDocument document) {
             delivered.push_back({std::move(snapshot), std::move(document)});
@@ -604,7 +613,7 @@ TEST_F(BrowserControllerTest, SupersededCaptureAnalysisStopsAndSendsNothingBack)
     for (const auto& row : cases) {
         SCOPED_TRACE(row.by);
         auto pending = std::make_unique<BrowserController>(
-            engine, schedulerHandle, [this](std::function<void()> job) { jobs.push_back(std::move(job)); });
+            engine, schedulerHandle, std::make_shared<JobList>(jobs));
         bool reached = false;
         pending->onCapture = [&](quiverbed::PageSnapshot, quiverbed::ParsedDocument) { reached = true; };
         pending->load(kPage, true, true);
@@ -631,7 +640,7 @@ TEST_F(BrowserControllerTest, SupersededCaptureAnalysisStopsAndSendsNothingBack)
 TEST_F(BrowserControllerTest, SchedulerAndControllerGoneBeforeTheAnalysisReturnsIsHarmless) {
     auto windowScheduler = std::make_shared<ManualScheduler>();
     auto pending = std::make_unique<BrowserController>(
-        engine, windowScheduler, [this](std::function<void()> job) { jobs.push_back(std::move(job)); });
+        engine, windowScheduler, std::make_shared<JobList>(jobs));
     bool reached = false;
     pending->onCapture = [&](quiverbed::PageSnapshot, quiverbed::ParsedDocument) { reached = true; };
     pending->load(kPage, true, true);

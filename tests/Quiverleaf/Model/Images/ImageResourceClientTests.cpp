@@ -338,7 +338,8 @@ TEST(ImageResourceClientDownloadTest, TheDefaultTransportDownloadsOnceForAllCall
     server.route("/a.png", quiverbed::testing::Script::response(200, {"Content-Type: image/png"}, "png bytes"));
     server.route("/page", quiverbed::testing::Script::response(200, {"Content-Type: text/html"}, "<html>"));
     BlockingScheduler scheduler;
-    ImageResourceClient client(scheduler);
+    ImageResourceClient client(scheduler, ImageResourceClient::downloads(std::make_shared<PooledBackgroundWorker>(
+                                              ImageResourcePolicy::kMaximumConcurrentRequests)));
     Answer first, second, page;
     client.resource(server.url("/a.png"), first.completion());
     client.resource(server.url("/a.png#again"), second.completion());

@@ -15,6 +15,7 @@
 #include "Quiverleaf/Model/Lighthouse/PendingLighthouseServices.h"
 #include "Quiverleaf/Support/CrossThreadScheduler.h"
 #include "Quiverleaf/Support/ManualScheduler.h"
+#include "Quiverleaf/Support/ManualWorker.h"
 
 namespace quiverleaf {
 namespace LighthouseAuditModelTests {
@@ -332,35 +333,36 @@ bool waitFor(const std::function<bool()>& done) {
     return true;
 }
 
-// A window that closes frees its scheduler while a keyring call or an audit still runs on a thread of its own.
+// A window that closes frees its scheduler while a keyring call or an audit still runs on a worker.
 // The answer must find nothing to post to; under AddressSanitizer a call into the freed scheduler ends the run.
 TEST(LighthouseWindowClosing, AnswersAfterTheSchedulerIsGoneAreDropped) {
     using Window = std::shared_ptr<void>;
     struct Case {
         const char* name;
         // Starts the work in a window with the scheduler; returns what the window holds.
-        std::function<Window(const std::shared_ptr<testing::CrossThreadScheduler>&, const std::shared_ptr<Gate>&)>
+        std::function<Window(const std::shared_ptr<testing::CrossThreadScheduler>&, const std::shared_ptr<Gate>&,
+                             const std::shared_ptr<BackgroundWorker>&)>
             open;
     };
     const Case cases[] = {
         {"a saved-key read for an audit",
-         [](const auto& scheduler, const auto& gate) -> Window {
+         [](const auto& scheduler, const auto& gate, const auto& worker) -> Window {
              auto model = std::make_shared<LighthouseAuditModel>(
                  scheduler, kPage, testing::PendingServices().audit(),
-                 LighthouseAuditModel::savedKey(std::make_shared<GatedKeyStore>(gate), scheduler));
+                 LighthouseAuditModel::savedKey(std::make_shared<GatedKeyStore>(gate), worker, scheduler));
              model->run();
              return model;
          }},
         {"a key being saved",
-         [](const auto& scheduler, const auto& gate) -> Window {
-             savePageSpeedKey(std::make_shared<GatedKeyStore>(gate), scheduler, "key", [](std::exception_ptr) {});
+         [](const auto& scheduler, const auto& gate, const auto& worker) -> Window {
+             savePageSpeedKey(std::make_shared<GatedKeyStore>(gate), worker, scheduler, "key", [](std::exception_ptr) {});
              return nullptr;
          }},
         {"an audit waiting for the service",
-         [](const auto& scheduler, const auto& gate) -> Window {
+         [](const auto& scheduler, const auto& gate, const auto& worker) -> Window {
              auto model = std::make_shared<LighthouseAuditModel>(
                  scheduler, kPage,
-                 LighthouseAuditModel::clientAudit([gate](const std::string&, std::stop_token) {
+                 LighthouseAuditModel::clientAudit(worker, [gate](const std::string&, std::stop_token) {
                      gate->pass();
                      return LighthouseAnswer{"{}", 200};
                  }),
@@ -375,7 +377,9 @@ TEST(LighthouseWindowClosing, AnswersAfterTheSchedulerIsGoneAreDropped) {
         SCOPED_TRACE(c.name);
         auto scheduler = std::make_shared<testing::CrossThreadScheduler>();
         auto gate = std::make_shared<Gate>();
-        Window window = c.open(scheduler, gate);
+        // Outlives the window, as the application's workers outlive every window.
+        auto worker = std::make_shared<PooledBackgroundWorker>(1);
+        Window window = c.open(scheduler, gate, worker);
         ASSERT_TRUE(waitFor([&] { return gate->reached.load(); }));
 
         window.reset();
@@ -384,6 +388,58 @@ TEST(LighthouseWindowClosing, AnswersAfterTheSchedulerIsGoneAreDropped) {
         // The worker lets go of the gate once it has finished with its answer.
         EXPECT_TRUE(waitFor([&] { return gate.use_count() == 1; }));
     }
+}
+
+// Counts the keyring calls made on it.
+class CountingKeyStore final : public PageSpeedKeyStore {
+public:
+    std::optional<std::string> read() const override {
+        ++reads;
+        return "key";
+    }
+    void write(std::string_view) const override { ++writes; }
+
+    mutable std::atomic<int> reads = 0;
+    mutable std::atomic<int> writes = 0;
+};
+
+// Keyring calls and audits wait on the workers the application gives them, never on threads of their own.
+TEST(LighthouseWorkers, KeyringCallsAndAuditsRunOnlyOnTheirWorkers) {
+    auto scheduler = std::make_shared<ManualScheduler>();
+    auto keyring = std::make_shared<testing::ManualWorker>();
+    auto audits = std::make_shared<testing::ManualWorker>();
+    auto store = std::make_shared<CountingKeyStore>();
+    std::atomic<int> requests = 0;
+    LighthouseAuditModel model(scheduler, kPage,
+                               LighthouseAuditModel::clientAudit(audits,
+                                                                 [&](const std::string&, std::stop_token) {
+                                                                     ++requests;
+                                                                     return LighthouseAnswer{"{}", 200};
+                                                                 }),
+                               LighthouseAuditModel::savedKey(store, keyring, scheduler));
+    model.run();
+    EXPECT_EQ(keyring->pendingCount(), 1u);
+    EXPECT_EQ(store->reads, 0);
+    keyring->runAll();
+    EXPECT_EQ(store->reads, 1);
+    scheduler->runPending();
+    EXPECT_EQ(model.usedSavedKey(), true);
+    EXPECT_EQ(audits->pendingCount(), 1u);
+    EXPECT_EQ(requests, 0);
+    audits->runAll();
+    EXPECT_EQ(requests, 1);
+    scheduler->runPending();
+    EXPECT_FALSE(model.loading());
+
+    std::optional<std::exception_ptr> saved;
+    savePageSpeedKey(store, keyring, scheduler, "key", [&](std::exception_ptr failure) { saved = failure; });
+    EXPECT_EQ(keyring->pendingCount(), 1u);
+    EXPECT_EQ(store->writes, 0);
+    keyring->runAll();
+    scheduler->runPending();
+    EXPECT_EQ(store->writes, 1);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(*saved, nullptr);
 }
 
 TEST(PageSpeedKeyTrimming, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {

@@ -369,7 +369,7 @@ TEST_F(ReaderReportNavigatorTest, DetachingLeavesTheRequestPending) {
     list.setAllRealised(false);
     host->request("p18", ReaderPane::content);
     update();
-    navigator->detach();
+    navigator->disconnect();
     loop.advance(6s);
     EXPECT_TRUE(host->finishes.empty());
     EXPECT_TRUE(host->pending);

@@ -98,7 +98,7 @@ protected:
         parent.present();
         auto model = std::make_unique<LighthouseAuditModel>(
             scheduler, kPage,
-            LighthouseAuditModel::clientAudit(LighthouseClient::configuredTransport(
+            LighthouseAuditModel::clientAudit(audits, LighthouseClient::configuredTransport(
                 {authority_->authorityFile(), front_.port(), 30s})),
             [this](auto done) { keyReads.push_back(std::move(done)); });
         sheet = std::make_unique<LighthouseView>(parent, std::move(model), clipboard, dialogs);
@@ -133,6 +133,8 @@ protected:
     LocalHTTPServer backend_;
     LocalTLSServer front_{backend_.port(), authority_->certificateFile(), authority_->keyFile()};
     std::shared_ptr<MainLoopScheduler> scheduler = std::make_shared<MainLoopScheduler>();
+    // Ends before the servers: it waits for an audit still running.
+    std::shared_ptr<BackgroundWorker> audits = std::make_shared<PooledBackgroundWorker>(1);
     RecordingClipboard clipboard;
     ChosenSaveLocation dialogs;
     std::vector<std::function<void(PageSpeedKeyOutcome)>> keyReads;
