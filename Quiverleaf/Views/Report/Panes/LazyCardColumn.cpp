@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <gdkmm/frameclock.h>
+#include <gtk/gtk.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/root.h>
 
@@ -39,9 +40,11 @@ void LazyCardColumn::setItems(std::vector<std::size_t> items) {
     // Each item is estimated once here; the many measures of a frame then only add up.
     estimates_.clear();
     estimates_.reserve(items_.size());
+    itemEstimates_.assign(shown_.size(), 0);
     estimatedTotal_ = 0;
     for (const auto item : items_) {
         estimates_.push_back(estimate_(item));
+        itemEstimates_[item] = estimates_.back();
         estimatedTotal_ += estimates_.back();
     }
     std::vector<std::size_t> gone;
@@ -57,6 +60,7 @@ void LazyCardColumn::reset() {
     items_.clear();
     shown_.clear();
     estimates_.clear();
+    itemEstimates_.clear();
     estimatedTotal_ = 0;
     measured_.clear();
     shift_ = 0;
@@ -83,7 +87,7 @@ double LazyCardColumn::heightOf(std::size_t item, int width) const {
     // A card not built counts with the height it last measured, whatever width is asked: were a trial width to
     // count it at its estimate instead, the column could ask more height at a huge width than at its own one.
     if (const auto height = measured_.find(item); height != measured_.end()) return height->second;
-    return estimate_(item);
+    return estimateOf(item);
 }
 
 double LazyCardColumn::heightAt(std::size_t index, int width) const {
@@ -94,9 +98,9 @@ double LazyCardColumn::heightAt(std::size_t index, int width) const {
 
 double LazyCardColumn::totalHeight(int width) const {
     double total = estimatedTotal_;
-    for (const auto& [item, card] : built_) total += heightOf(item, width) - estimate_(item);
+    for (const auto& [item, card] : built_) total += heightOf(item, width) - estimateOf(item);
     for (const auto& [item, height] : measured_) {
-        if (!built_.contains(item) && isShown(item)) total += height - estimate_(item);
+        if (!built_.contains(item) && isShown(item)) total += height - estimateOf(item);
     }
     if (!items_.empty()) total += static_cast<double>(spacing_) * static_cast<double>(items_.size() - 1);
     return total;
@@ -120,15 +124,42 @@ void LazyCardColumn::measure_vfunc(Gtk::Orientation orientation, int forSize, in
     if (forSize < 0 || forSize == measuredWidth_) reportedHeight_ = natural;
 }
 
+namespace {
+
+// The widget's own box in its own coordinates. GTK places a widget in its parent at once but in any other widget,
+// itself included, only after walking both up to the root; a column deep in nested tables has a thousand ancestors.
+std::optional<graphene_rect_t> ownBox(Gtk::Widget& widget) {
+    graphene_rect_t box;
+    auto* parent = widget.get_parent();
+    if (!parent) return gtk_widget_compute_bounds(widget.gobj(), widget.gobj(), &box) ? std::optional{box} : std::nullopt;
+    graphene_point_t origin;
+    const graphene_point_t zero{0, 0};
+    if (!gtk_widget_compute_bounds(widget.gobj(), parent->gobj(), &box) ||
+        !gtk_widget_compute_point(widget.gobj(), parent->gobj(), &zero, &origin))
+        return std::nullopt;
+    box.origin.x -= origin.x;
+    box.origin.y -= origin.y;
+    return box;
+}
+
+}  // namespace
+
 std::pair<double, double> LazyCardColumn::shownRange(double height) const {
     double top = 0, bottom = height;
     auto* self = const_cast<LazyCardColumn*>(this);
     if (!self->get_root()) return {0, 0};
-    for (auto* ancestor = self->get_parent(); ancestor; ancestor = ancestor->get_parent()) {
-        graphene_rect_t bounds;
-        if (!gtk_widget_compute_bounds(ancestor->gobj(), self->gobj(), &bounds)) return {0, 0};
-        top = std::max(top, static_cast<double>(bounds.origin.y));
-        bottom = std::min(bottom, static_cast<double>(bounds.origin.y + bounds.size.height));
+    // One step up at a time, with the column's origin carried along; the widgets of a report only move, never
+    // turn or scale.
+    graphene_point_t origin{0, 0};
+    Gtk::Widget* widget = self;
+    for (auto* ancestor = self->get_parent(); ancestor; widget = ancestor, ancestor = ancestor->get_parent()) {
+        graphene_point_t moved;
+        if (!gtk_widget_compute_point(widget->gobj(), ancestor->gobj(), &origin, &moved)) return {0, 0};
+        origin = moved;
+        const auto box = ownBox(*ancestor);
+        if (!box) return {0, 0};
+        top = std::max(top, static_cast<double>(box->origin.y - origin.y));
+        bottom = std::min(bottom, static_cast<double>(box->origin.y + box->size.height - origin.y));
     }
     return {top, bottom};
 }
@@ -228,7 +259,7 @@ void LazyCardColumn::afterLayout() {
 
 void LazyCardColumn::build(std::size_t item, double top, double shownTop, double shownBottom) {
     const auto index = static_cast<std::size_t>(std::find(items_.begin(), items_.end(), item) - items_.begin());
-    const double height = index < items_.size() ? heightAt(index, std::max(measuredWidth_, 0)) : estimate_(item);
+    const double height = index < items_.size() ? heightAt(index, std::max(measuredWidth_, 0)) : estimateOf(item);
     building_ = VerticalScroller::ShownPart{shownTop - top, shownBottom - top, height};
     auto* card = create_(item);
     built_.emplace(item, card);

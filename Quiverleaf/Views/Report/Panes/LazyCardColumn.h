@@ -72,6 +72,8 @@ protected:
 private:
     double heightOf(std::size_t item, int width) const;
     bool isShown(std::size_t item) const { return item < shown_.size() && shown_[item]; }
+    // The estimate taken when the items were set: an estimate may walk a card's whole content, tables in tables.
+    double estimateOf(std::size_t item) const { return isShown(item) ? itemEstimates_[item] : estimate_(item); }
     // heightOf the item at a position, with the estimate taken when the items were set.
     double heightAt(std::size_t index, int width) const;
     // The column's height at a width without a pass over every item: the sum of the estimates, corrected by the
@@ -98,6 +100,7 @@ private:
     // cost more to make than the frame it serves.
     std::vector<bool> shown_;
     std::vector<double> estimates_;          // by position in items_
+    std::vector<double> itemEstimates_;      // the same, by item
     double estimatedTotal_ = 0;
     std::map<std::size_t, Gtk::Widget*> built_;
     mutable std::unordered_map<std::size_t, double> measured_;  // heights at measuredWidth_
