@@ -156,6 +156,12 @@ std::pair<double, double> LazyCardColumn::shownRange(double height) const {
         graphene_point_t moved;
         if (!gtk_widget_compute_point(widget->gobj(), ancestor->gobj(), &origin, &moved)) return {0, 0};
         origin = moved;
+        // A column around this one found what its own ancestors show as it was laid out, before this one.
+        if (const auto* column = dynamic_cast<const LazyCardColumn*>(ancestor); column && column->shownKnown_) {
+            top = std::max(top, column->shownTop_ - static_cast<double>(origin.y));
+            bottom = std::min(bottom, column->shownBottom_ - static_cast<double>(origin.y));
+            break;
+        }
         const auto box = ownBox(*ancestor);
         if (!box) return {0, 0};
         top = std::max(top, static_cast<double>(box->origin.y - origin.y));
@@ -196,6 +202,7 @@ void LazyCardColumn::size_allocate_vfunc(int width, int height, int baseline) {
     anchor_.reset();
     shownTop_ = shownTop;
     shownBottom_ = shownBottom;
+    shownKnown_ = true;
     for (std::size_t index = 0; index < items_.size(); ++index) {
         const auto item = items_[index];
         const double top = tops[index] - shift_;
@@ -294,13 +301,17 @@ void LazyCardColumn::on_map() {
 std::optional<std::pair<double, double>> LazyCardColumn::partShownAtMap() const {
     const std::pair<double, double> firstCards{0, kBuildMargin};
     for (auto* ancestor = get_parent(); ancestor; ancestor = ancestor->get_parent()) {
-        // A column building the card this column is in knows what it shows of that card; the column starts near
-        // the card's top.
+        // A column building the card this column is in knows what it shows of that card. The column starts
+        // somewhere in the card, taken to be as low as its own height leaves room for: taken at the card's top, a
+        // column in tables nested a hundred deep would build every level below at once, each in the part shown
+        // of the level above, and the layout would let them go again.
         if (const auto* column = dynamic_cast<const LazyCardColumn*>(ancestor)) {
             const auto part = column->shownPartOfCardBeingBuilt();
             if (!part) continue;
             if (part->bottom <= part->top) return std::nullopt;
-            return std::pair{part->top, part->bottom};
+            const double height = estimatedTotal_ + static_cast<double>(spacing_) * static_cast<double>(items_.size());
+            const double start = std::max(0.0, part->itemHeight - height);
+            return std::pair{part->top - start, part->bottom - start};
         }
         const auto* scroller = dynamic_cast<const VerticalScroller*>(ancestor);
         if (!scroller) continue;
@@ -333,6 +344,7 @@ std::optional<graphene_rect_t> LazyCardColumn::unbuiltAnchorRect(const std::stri
 
 void LazyCardColumn::on_unmap() {
     layoutWork_.detach();
+    shownKnown_ = false;
     shift_ = 0;
     anchor_.reset();
     for (auto& connection : scrolled_) connection.disconnect();

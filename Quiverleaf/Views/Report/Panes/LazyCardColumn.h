@@ -117,6 +117,8 @@ private:
     std::vector<std::pair<std::size_t, double>> toBuild_;
     double shownTop_ = 0;
     double shownBottom_ = 0;
+    // Whether the shown part is the one of the last allocation while mapped: columns inside take it from here.
+    bool shownKnown_ = false;
     std::optional<VerticalScroller::ShownPart> building_;
     HoldsAnchor holdsAnchor_;
     std::vector<std::size_t> toLetGo_;
