@@ -27,6 +27,7 @@ void LazyCardColumn::destroyAll() {
     if (destroyed_) return;
     destroyed_ = true;
     layoutWork_.detach();
+    marginWork_.detach();
     for (auto& connection : scrolled_) connection.disconnect();
     scrolled_.clear();
     for (auto& [item, card] : built_) card->unparent();
@@ -198,6 +199,7 @@ void LazyCardColumn::size_allocate_vfunc(int width, int height, int baseline) {
     const auto holdsFocus = [focus](Gtk::Widget& card) { return focus && (focus == &card || focus->is_ancestor(card)); };
 
     toBuild_.clear();
+    marginToBuild_.clear();
     toLetGo_.clear();
     anchor_.reset();
     shownTop_ = shownTop;
@@ -212,7 +214,13 @@ void LazyCardColumn::size_allocate_vfunc(int width, int height, int baseline) {
             anythingShown && top + cardHeight >= shownTop - kBuildMargin && top <= shownBottom + kBuildMargin;
         const auto card = built_.find(item);
         if (card == built_.end()) {
-            if (wanted) toBuild_.emplace_back(item, top);
+            // Cards in view now; those in the margin one a frame after, the frame drawn first.
+            const bool inView = anythingShown && top + cardHeight >= shownTop && top <= shownBottom;
+            if (inView) {
+                toBuild_.emplace_back(item, top);
+            } else if (wanted) {
+                marginToBuild_.emplace_back(item, top);
+            }
             continue;
         }
         // Every card stays allocated while it is a child, the ones leaving too: a child drawn unallocated would
@@ -223,6 +231,7 @@ void LazyCardColumn::size_allocate_vfunc(int width, int height, int baseline) {
     }
     settleHeight_ = static_cast<int>(std::ceil(total)) != reportedHeight_ || shift_ != 0;
     if (!toBuild_.empty() || !toLetGo_.empty() || settleHeight_) requestLayoutPass();
+    if (!marginToBuild_.empty()) marginWork_.requestInALaterFrame(*this);
 }
 
 void LazyCardColumn::requestLayoutPass() {
@@ -264,6 +273,19 @@ void LazyCardColumn::afterLayout() {
     }
 }
 
+void LazyCardColumn::buildInMargin() {
+    if (destroyed_ || marginToBuild_.empty()) return;
+    // The card nearest the part shown first.
+    const auto distance = [this](const std::pair<std::size_t, double>& card) {
+        return card.second < shownTop_ ? shownTop_ - card.second : card.second - shownBottom_;
+    };
+    const auto nearest = std::min_element(marginToBuild_.begin(), marginToBuild_.end(),
+                                          [&](const auto& a, const auto& b) { return distance(a) < distance(b); });
+    toBuild_.push_back(*nearest);
+    marginToBuild_.clear();
+    afterLayout();
+}
+
 void LazyCardColumn::build(std::size_t item, double top, double shownTop, double shownBottom) {
     const auto index = static_cast<std::size_t>(std::find(items_.begin(), items_.end(), item) - items_.begin());
     const double height = index < items_.size() ? heightAt(index, std::max(measuredWidth_, 0)) : estimateOf(item);
@@ -285,9 +307,9 @@ void LazyCardColumn::on_map() {
         const double total = estimatedTotal_ + static_cast<double>(spacing_) * static_cast<double>(items_.size());
         if (part->first > total) *part = {total - (part->second - part->first), total};
         double top = 0;
-        for (std::size_t index = 0; index < items_.size() && top <= part->second + kBuildMargin; ++index) {
+        for (std::size_t index = 0; index < items_.size() && top <= part->second; ++index) {
             const double bottom = top + estimates_[index];
-            if (bottom >= part->first - kBuildMargin) build(items_[index], top, part->first, part->second);
+            if (bottom >= part->first) build(items_[index], top, part->first, part->second);
             top = bottom + spacing_;
         }
     }
@@ -344,6 +366,7 @@ std::optional<graphene_rect_t> LazyCardColumn::unbuiltAnchorRect(const std::stri
 
 void LazyCardColumn::on_unmap() {
     layoutWork_.detach();
+    marginWork_.detach();
     shownKnown_ = false;
     shift_ = 0;
     anchor_.reset();

@@ -29,7 +29,8 @@ namespace quiverleaf {
 
 class LazyCardColumn final : public Gtk::Widget, public UnbuiltNestedAnchors {
 public:
-    // Beyond each edge of the view, cards are built this far ahead of the reader.
+    // Beyond each edge of the view, cards are built this far ahead of the reader, one a frame after the cards in
+    // view.
     static constexpr double kBuildMargin = 400;
 
     using Create = std::function<Gtk::Widget*(std::size_t item)>;
@@ -87,6 +88,8 @@ private:
     // its new height and the scroll that keeps the top card in place.
     void requestLayoutPass();
     void afterLayout();
+    // Builds the card in the margin nearest the view, in a frame of its own.
+    void buildInMargin();
     // The part of the column shown as it is mapped, as far as whoever builds it knows; none when nothing is.
     std::optional<std::pair<double, double>> partShownAtMap() const;
     // Builds the item's card, with the part of it in view between the two heights of the column.
@@ -125,6 +128,9 @@ private:
     bool settleHeight_ = false;
     std::vector<sigc::connection> scrolled_;
     FrameLayoutWork layoutWork_{[this] { afterLayout(); }};
+    // Cards in the margin to build, with their tops, as the last layout found them.
+    std::vector<std::pair<std::size_t, double>> marginToBuild_;
+    FrameLayoutWork marginWork_{[this] { buildInMargin(); }};
     bool destroyed_ = false;
 };
 
