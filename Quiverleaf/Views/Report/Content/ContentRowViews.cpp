@@ -21,6 +21,7 @@
 #include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
 #include "Quiverleaf/Views/Report/Panes/LazyCardColumn.h"
+#include "Quiverleaf/Views/Report/Panes/LazyCellRow.h"
 #include "Quiverleaf/Views/Foundation/SidewaysScroller.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/WidthClamp.h"
@@ -378,10 +379,17 @@ Gtk::Widget* tableCell(const ContentTableCell& cell, const ContentRowEnvironment
     return clamp;
 }
 
-// One line of the grid: its cells side by side, each as tall as the tallest.
+bool cellHoldsAnchor(const ContentTableCell& cell, const std::string& id) {
+    return std::any_of(cell.items.begin(), cell.items.end(), [&id](const auto& item) { return holdsAnchor(item, id); });
+}
+
+// One line of the grid: its cells side by side, each as tall as the tallest, those hidden to the side built after.
 Gtk::Widget* tableRow(const ContentTableRow& row, const ContentRowEnvironment& environment) {
-    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
-    for (const auto& cell : row.cells) line->append(*tableCell(cell, environment));
+    auto cells = std::make_shared<const std::vector<ContentTableCell>>(row.cells);
+    auto* line = Gtk::make_managed<LazyCellRow>(
+        cells->size(), kCellWidth + 2 * kCellMargin,
+        [cells, environment](std::size_t index) { return tableCell((*cells)[index], environment); },
+        [cells](std::size_t index, const std::string& id) { return cellHoldsAnchor((*cells)[index], id); });
     line->set_halign(Gtk::Align::START);
     return line;
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <gdkmm/frameclock.h>
+#include <gtk/gtk.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/root.h>
 
@@ -26,6 +27,7 @@ void LazyCardColumn::destroyAll() {
     if (destroyed_) return;
     destroyed_ = true;
     layoutWork_.detach();
+    marginWork_.detach();
     for (auto& connection : scrolled_) connection.disconnect();
     scrolled_.clear();
     for (auto& [item, card] : built_) card->unparent();
@@ -39,9 +41,11 @@ void LazyCardColumn::setItems(std::vector<std::size_t> items) {
     // Each item is estimated once here; the many measures of a frame then only add up.
     estimates_.clear();
     estimates_.reserve(items_.size());
+    itemEstimates_.assign(shown_.size(), 0);
     estimatedTotal_ = 0;
     for (const auto item : items_) {
         estimates_.push_back(estimate_(item));
+        itemEstimates_[item] = estimates_.back();
         estimatedTotal_ += estimates_.back();
     }
     std::vector<std::size_t> gone;
@@ -57,6 +61,7 @@ void LazyCardColumn::reset() {
     items_.clear();
     shown_.clear();
     estimates_.clear();
+    itemEstimates_.clear();
     estimatedTotal_ = 0;
     measured_.clear();
     shift_ = 0;
@@ -83,7 +88,7 @@ double LazyCardColumn::heightOf(std::size_t item, int width) const {
     // A card not built counts with the height it last measured, whatever width is asked: were a trial width to
     // count it at its estimate instead, the column could ask more height at a huge width than at its own one.
     if (const auto height = measured_.find(item); height != measured_.end()) return height->second;
-    return estimate_(item);
+    return estimateOf(item);
 }
 
 double LazyCardColumn::heightAt(std::size_t index, int width) const {
@@ -94,9 +99,9 @@ double LazyCardColumn::heightAt(std::size_t index, int width) const {
 
 double LazyCardColumn::totalHeight(int width) const {
     double total = estimatedTotal_;
-    for (const auto& [item, card] : built_) total += heightOf(item, width) - estimate_(item);
+    for (const auto& [item, card] : built_) total += heightOf(item, width) - estimateOf(item);
     for (const auto& [item, height] : measured_) {
-        if (!built_.contains(item) && isShown(item)) total += height - estimate_(item);
+        if (!built_.contains(item) && isShown(item)) total += height - estimateOf(item);
     }
     if (!items_.empty()) total += static_cast<double>(spacing_) * static_cast<double>(items_.size() - 1);
     return total;
@@ -120,15 +125,48 @@ void LazyCardColumn::measure_vfunc(Gtk::Orientation orientation, int forSize, in
     if (forSize < 0 || forSize == measuredWidth_) reportedHeight_ = natural;
 }
 
+namespace {
+
+// The widget's own box in its own coordinates. GTK places a widget in its parent at once but in any other widget,
+// itself included, only after walking both up to the root; a column deep in nested tables has a thousand ancestors.
+std::optional<graphene_rect_t> ownBox(Gtk::Widget& widget) {
+    graphene_rect_t box;
+    auto* parent = widget.get_parent();
+    if (!parent) return gtk_widget_compute_bounds(widget.gobj(), widget.gobj(), &box) ? std::optional{box} : std::nullopt;
+    graphene_point_t origin;
+    const graphene_point_t zero{0, 0};
+    if (!gtk_widget_compute_bounds(widget.gobj(), parent->gobj(), &box) ||
+        !gtk_widget_compute_point(widget.gobj(), parent->gobj(), &zero, &origin))
+        return std::nullopt;
+    box.origin.x -= origin.x;
+    box.origin.y -= origin.y;
+    return box;
+}
+
+}  // namespace
+
 std::pair<double, double> LazyCardColumn::shownRange(double height) const {
     double top = 0, bottom = height;
     auto* self = const_cast<LazyCardColumn*>(this);
     if (!self->get_root()) return {0, 0};
-    for (auto* ancestor = self->get_parent(); ancestor; ancestor = ancestor->get_parent()) {
-        graphene_rect_t bounds;
-        if (!gtk_widget_compute_bounds(ancestor->gobj(), self->gobj(), &bounds)) return {0, 0};
-        top = std::max(top, static_cast<double>(bounds.origin.y));
-        bottom = std::min(bottom, static_cast<double>(bounds.origin.y + bounds.size.height));
+    // One step up at a time, with the column's origin carried along; the widgets of a report only move, never
+    // turn or scale.
+    graphene_point_t origin{0, 0};
+    Gtk::Widget* widget = self;
+    for (auto* ancestor = self->get_parent(); ancestor; widget = ancestor, ancestor = ancestor->get_parent()) {
+        graphene_point_t moved;
+        if (!gtk_widget_compute_point(widget->gobj(), ancestor->gobj(), &origin, &moved)) return {0, 0};
+        origin = moved;
+        // A column around this one found what its own ancestors show as it was laid out, before this one.
+        if (const auto* column = dynamic_cast<const LazyCardColumn*>(ancestor); column && column->shownKnown_) {
+            top = std::max(top, column->shownTop_ - static_cast<double>(origin.y));
+            bottom = std::min(bottom, column->shownBottom_ - static_cast<double>(origin.y));
+            break;
+        }
+        const auto box = ownBox(*ancestor);
+        if (!box) return {0, 0};
+        top = std::max(top, static_cast<double>(box->origin.y - origin.y));
+        bottom = std::min(bottom, static_cast<double>(box->origin.y + box->size.height - origin.y));
     }
     return {top, bottom};
 }
@@ -161,10 +199,12 @@ void LazyCardColumn::size_allocate_vfunc(int width, int height, int baseline) {
     const auto holdsFocus = [focus](Gtk::Widget& card) { return focus && (focus == &card || focus->is_ancestor(card)); };
 
     toBuild_.clear();
+    marginToBuild_.clear();
     toLetGo_.clear();
     anchor_.reset();
     shownTop_ = shownTop;
     shownBottom_ = shownBottom;
+    shownKnown_ = true;
     for (std::size_t index = 0; index < items_.size(); ++index) {
         const auto item = items_[index];
         const double top = tops[index] - shift_;
@@ -174,7 +214,13 @@ void LazyCardColumn::size_allocate_vfunc(int width, int height, int baseline) {
             anythingShown && top + cardHeight >= shownTop - kBuildMargin && top <= shownBottom + kBuildMargin;
         const auto card = built_.find(item);
         if (card == built_.end()) {
-            if (wanted) toBuild_.emplace_back(item, top);
+            // Cards in view now; those in the margin one a frame after, the frame drawn first.
+            const bool inView = anythingShown && top + cardHeight >= shownTop && top <= shownBottom;
+            if (inView) {
+                toBuild_.emplace_back(item, top);
+            } else if (wanted) {
+                marginToBuild_.emplace_back(item, top);
+            }
             continue;
         }
         // Every card stays allocated while it is a child, the ones leaving too: a child drawn unallocated would
@@ -185,6 +231,7 @@ void LazyCardColumn::size_allocate_vfunc(int width, int height, int baseline) {
     }
     settleHeight_ = static_cast<int>(std::ceil(total)) != reportedHeight_ || shift_ != 0;
     if (!toBuild_.empty() || !toLetGo_.empty() || settleHeight_) requestLayoutPass();
+    if (!marginToBuild_.empty()) marginWork_.requestInALaterFrame(*this);
 }
 
 void LazyCardColumn::requestLayoutPass() {
@@ -226,9 +273,22 @@ void LazyCardColumn::afterLayout() {
     }
 }
 
+void LazyCardColumn::buildInMargin() {
+    if (destroyed_ || marginToBuild_.empty()) return;
+    // The card nearest the part shown first.
+    const auto distance = [this](const std::pair<std::size_t, double>& card) {
+        return card.second < shownTop_ ? shownTop_ - card.second : card.second - shownBottom_;
+    };
+    const auto nearest = std::min_element(marginToBuild_.begin(), marginToBuild_.end(),
+                                          [&](const auto& a, const auto& b) { return distance(a) < distance(b); });
+    toBuild_.push_back(*nearest);
+    marginToBuild_.clear();
+    afterLayout();
+}
+
 void LazyCardColumn::build(std::size_t item, double top, double shownTop, double shownBottom) {
     const auto index = static_cast<std::size_t>(std::find(items_.begin(), items_.end(), item) - items_.begin());
-    const double height = index < items_.size() ? heightAt(index, std::max(measuredWidth_, 0)) : estimate_(item);
+    const double height = index < items_.size() ? heightAt(index, std::max(measuredWidth_, 0)) : estimateOf(item);
     building_ = VerticalScroller::ShownPart{shownTop - top, shownBottom - top, height};
     auto* card = create_(item);
     built_.emplace(item, card);
@@ -247,9 +307,9 @@ void LazyCardColumn::on_map() {
         const double total = estimatedTotal_ + static_cast<double>(spacing_) * static_cast<double>(items_.size());
         if (part->first > total) *part = {total - (part->second - part->first), total};
         double top = 0;
-        for (std::size_t index = 0; index < items_.size() && top <= part->second + kBuildMargin; ++index) {
+        for (std::size_t index = 0; index < items_.size() && top <= part->second; ++index) {
             const double bottom = top + estimates_[index];
-            if (bottom >= part->first - kBuildMargin) build(items_[index], top, part->first, part->second);
+            if (bottom >= part->first) build(items_[index], top, part->first, part->second);
             top = bottom + spacing_;
         }
     }
@@ -263,13 +323,17 @@ void LazyCardColumn::on_map() {
 std::optional<std::pair<double, double>> LazyCardColumn::partShownAtMap() const {
     const std::pair<double, double> firstCards{0, kBuildMargin};
     for (auto* ancestor = get_parent(); ancestor; ancestor = ancestor->get_parent()) {
-        // A column building the card this column is in knows what it shows of that card; the column starts near
-        // the card's top.
+        // A column building the card this column is in knows what it shows of that card. The column starts
+        // somewhere in the card, taken to be as low as its own height leaves room for: taken at the card's top, a
+        // column in tables nested a hundred deep would build every level below at once, each in the part shown
+        // of the level above, and the layout would let them go again.
         if (const auto* column = dynamic_cast<const LazyCardColumn*>(ancestor)) {
             const auto part = column->shownPartOfCardBeingBuilt();
             if (!part) continue;
             if (part->bottom <= part->top) return std::nullopt;
-            return std::pair{part->top, part->bottom};
+            const double height = estimatedTotal_ + static_cast<double>(spacing_) * static_cast<double>(items_.size());
+            const double start = std::max(0.0, part->itemHeight - height);
+            return std::pair{part->top - start, part->bottom - start};
         }
         const auto* scroller = dynamic_cast<const VerticalScroller*>(ancestor);
         if (!scroller) continue;
@@ -302,6 +366,8 @@ std::optional<graphene_rect_t> LazyCardColumn::unbuiltAnchorRect(const std::stri
 
 void LazyCardColumn::on_unmap() {
     layoutWork_.detach();
+    marginWork_.detach();
+    shownKnown_ = false;
     shift_ = 0;
     anchor_.reset();
     for (auto& connection : scrolled_) connection.disconnect();

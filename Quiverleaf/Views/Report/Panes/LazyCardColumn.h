@@ -29,7 +29,8 @@ namespace quiverleaf {
 
 class LazyCardColumn final : public Gtk::Widget, public UnbuiltNestedAnchors {
 public:
-    // Beyond each edge of the view, cards are built this far ahead of the reader.
+    // Beyond each edge of the view, cards are built this far ahead of the reader, one a frame after the cards in
+    // view.
     static constexpr double kBuildMargin = 400;
 
     using Create = std::function<Gtk::Widget*(std::size_t item)>;
@@ -72,6 +73,8 @@ protected:
 private:
     double heightOf(std::size_t item, int width) const;
     bool isShown(std::size_t item) const { return item < shown_.size() && shown_[item]; }
+    // The estimate taken when the items were set: an estimate may walk a card's whole content, tables in tables.
+    double estimateOf(std::size_t item) const { return isShown(item) ? itemEstimates_[item] : estimate_(item); }
     // heightOf the item at a position, with the estimate taken when the items were set.
     double heightAt(std::size_t index, int width) const;
     // The column's height at a width without a pass over every item: the sum of the estimates, corrected by the
@@ -85,6 +88,8 @@ private:
     // its new height and the scroll that keeps the top card in place.
     void requestLayoutPass();
     void afterLayout();
+    // Builds the card in the margin nearest the view, in a frame of its own.
+    void buildInMargin();
     // The part of the column shown as it is mapped, as far as whoever builds it knows; none when nothing is.
     std::optional<std::pair<double, double>> partShownAtMap() const;
     // Builds the item's card, with the part of it in view between the two heights of the column.
@@ -98,6 +103,7 @@ private:
     // cost more to make than the frame it serves.
     std::vector<bool> shown_;
     std::vector<double> estimates_;          // by position in items_
+    std::vector<double> itemEstimates_;      // the same, by item
     double estimatedTotal_ = 0;
     std::map<std::size_t, Gtk::Widget*> built_;
     mutable std::unordered_map<std::size_t, double> measured_;  // heights at measuredWidth_
@@ -114,12 +120,17 @@ private:
     std::vector<std::pair<std::size_t, double>> toBuild_;
     double shownTop_ = 0;
     double shownBottom_ = 0;
+    // Whether the shown part is the one of the last allocation while mapped: columns inside take it from here.
+    bool shownKnown_ = false;
     std::optional<VerticalScroller::ShownPart> building_;
     HoldsAnchor holdsAnchor_;
     std::vector<std::size_t> toLetGo_;
     bool settleHeight_ = false;
     std::vector<sigc::connection> scrolled_;
     FrameLayoutWork layoutWork_{[this] { afterLayout(); }};
+    // Cards in the margin to build, with their tops, as the last layout found them.
+    std::vector<std::pair<std::size_t, double>> marginToBuild_;
+    FrameLayoutWork marginWork_{[this] { buildInMargin(); }};
     bool destroyed_ = false;
 };
 

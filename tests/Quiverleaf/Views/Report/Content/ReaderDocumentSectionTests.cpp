@@ -295,6 +295,10 @@ TEST_F(ReaderDocumentSectionTest, TablesScrollSidewaysAndMarkEveryNestedItem) {
 
     // The report keeps its width; the grid of four 324-point columns scrolls inside it.
     EXPECT_LE(window.get_width(), 700);
+    // The fourth cell, hidden to the right, comes in a frame after the first: the inner table in it is not there
+    // yet, and is soon.
+    EXPECT_EQ(descendants<SidewaysScroller>(*content).size(), 1u);
+    ASSERT_TRUE(testing::runMainLoopUntil([&] { return descendants<SidewaysScroller>(*content).size() == 2; }));
     auto scrollers = descendants<SidewaysScroller>(*content);
     ASSERT_EQ(scrollers.size(), 2u);
     auto outer = scrollers.front()->adjustment();

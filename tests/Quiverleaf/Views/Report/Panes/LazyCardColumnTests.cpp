@@ -82,6 +82,16 @@ TEST_F(LazyCardColumnTest, EachItemIsEstimatedOnceWhenSetNotOnEveryMeasure) {
 
 }
 
+TEST_F(LazyCardColumnTest, TheFirstFrameBuildsTheCardsInViewAndTheMarginComesInTheFramesAfter) {
+    ASSERT_TRUE(waitUntilDrawn(*column));
+    // About ten cards fill the 400 points of the view; the margin below reaches about ten more.
+    const std::size_t inView = 400 / static_cast<std::size_t>(kEstimate + kSpacing);
+    const std::size_t inMargin = (400 + LazyCardColumn::kBuildMargin) / (kEstimate + kSpacing) - 1;
+    for (std::size_t item = 0; item < inView; ++item) EXPECT_TRUE(column->builtCards().contains(item)) << item;
+    EXPECT_FALSE(column->builtCards().contains(inMargin));
+    ASSERT_TRUE(runMainLoopUntil([&] { return column->builtCards().contains(inMargin); }));
+}
+
 // A report whose one long row is a column of cards, as the Schema pane of a long list is, between two short rows.
 class ColumnRows final : public ReportListRows {
 public:

@@ -1,0 +1,164 @@
+#include "Quiverleaf/Views/Report/Panes/LazyCellRow.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <gtk/gtk.h>
+
+#include "Quiverleaf/Views/Foundation/SidewaysScroller.h"
+
+namespace quiverleaf {
+
+namespace {
+
+SidewaysScroller* nearestSidewaysScroller(Gtk::Widget& widget) {
+    for (auto* ancestor = widget.get_parent(); ancestor; ancestor = ancestor->get_parent()) {
+        if (auto* scroller = dynamic_cast<SidewaysScroller*>(ancestor)) return scroller;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+LazyCellRow::LazyCellRow(std::size_t cells, int cellWidth, Create create, HoldsAnchor holdsAnchor)
+    : cellWidth_(cellWidth), create_(std::move(create)), holdsAnchor_(std::move(holdsAnchor)), cells_(cells, nullptr) {
+    ReaderNestedAnchor::markUnbuiltAnchors(*this, *this);
+    signal_destroy().connect([this] { destroyAll(); });
+}
+
+LazyCellRow::~LazyCellRow() { destroyAll(); }
+
+void LazyCellRow::destroyAll() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    layoutWork_.detach();
+    scrolled_.disconnect();
+    for (auto*& cell : cells_) {
+        if (cell) cell->unparent();
+        cell = nullptr;
+    }
+}
+
+Gtk::SizeRequestMode LazyCellRow::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
+
+void LazyCellRow::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                                int& naturalBaseline) const {
+    minimumBaseline = naturalBaseline = -1;
+    minimum = natural = 0;
+    if (orientation == Gtk::Orientation::HORIZONTAL) {
+        minimum = natural = static_cast<int>(cells_.size()) * cellWidth_;
+        return;
+    }
+    for (const auto* cell : cells_) {
+        if (!cell) continue;
+        int cellMinimum = 0, cellNatural = 0, unusedMinimum = -1, unusedNatural = -1;
+        cell->measure(orientation, cellWidth_, cellMinimum, cellNatural, unusedMinimum, unusedNatural);
+        minimum = std::max(minimum, cellMinimum);
+        natural = std::max(natural, cellNatural);
+    }
+}
+
+std::pair<double, double> LazyCellRow::shownRange() const {
+    auto* self = const_cast<LazyCellRow*>(this);
+    auto* scroller = nearestSidewaysScroller(*self);
+    if (!scroller) return {0, static_cast<double>(get_width())};
+    // A scroller not laid out yet shows its start, about a cell wide.
+    const double page = scroller->get_width() > 0 ? scroller->get_width() : cellWidth_;
+    graphene_point_t origin{0, 0};
+    Gtk::Widget* widget = self;
+    // One parent at a time: GTK places a widget in its parent at once, in any other widget only by walking to the
+    // root.
+    for (auto* ancestor = self->get_parent(); widget != scroller && ancestor;
+         widget = ancestor, ancestor = ancestor->get_parent()) {
+        graphene_point_t moved;
+        if (!gtk_widget_compute_point(widget->gobj(), ancestor->gobj(), &origin, &moved)) return {0, page};
+        origin = moved;
+    }
+    if (scroller->get_width() <= 0) return {scroller->adjustment()->get_value(), scroller->adjustment()->get_value() + page};
+    return {-origin.x, -origin.x + page};
+}
+
+std::pair<std::size_t, std::size_t> LazyCellRow::wantedCells(std::pair<double, double> shown) const {
+    const double first = std::floor(shown.first / cellWidth_);
+    const double end = std::ceil(shown.second / cellWidth_);
+    const auto clamp = [this](double value) {
+        return static_cast<std::size_t>(std::clamp(value, 0.0, static_cast<double>(cells_.size())));
+    };
+    return {clamp(first), std::max(clamp(first), clamp(end))};
+}
+
+void LazyCellRow::size_allocate_vfunc(int, int height, int) {
+    for (std::size_t index = 0; index < cells_.size(); ++index) {
+        if (cells_[index])
+            cells_[index]->size_allocate(
+                Gtk::Allocation(static_cast<int>(index) * cellWidth_, 0, cellWidth_, height), -1);
+    }
+    wanted_ = wantedCells(shownRange());
+    for (std::size_t index = wanted_.first; index < wanted_.second; ++index) {
+        // Never within the allocation: the cells come between the layout passes of the frame.
+        if (!cells_[index]) return layoutWork_.requestInThisFrame();
+    }
+    if (std::find(cells_.begin(), cells_.end(), nullptr) != cells_.end()) layoutWork_.requestInALaterFrame(*this);
+}
+
+void LazyCellRow::build(std::size_t cell) {
+    cells_[cell] = create_(cell);
+    // In the order of the line, for the focus and the screen reader.
+    Gtk::Widget* before = nullptr;
+    for (std::size_t index = cell; index-- > 0;) {
+        if (cells_[index]) {
+            before = cells_[index];
+            break;
+        }
+    }
+    gtk_widget_insert_after(cells_[cell]->gobj(), gobj(), before ? before->gobj() : nullptr);
+}
+
+void LazyCellRow::buildPending() {
+    if (destroyed_) return;
+    bool built = false;
+    for (std::size_t index = wanted_.first; index < wanted_.second && index < cells_.size(); ++index) {
+        if (cells_[index]) continue;
+        build(index);
+        built = true;
+    }
+    if (!built) {
+        const auto unbuilt = std::find(cells_.begin(), cells_.end(), nullptr);
+        if (unbuilt == cells_.end()) return;
+        build(static_cast<std::size_t>(unbuilt - cells_.begin()));
+    }
+    queue_resize();
+}
+
+void LazyCellRow::on_map() {
+    Gtk::Widget::on_map();
+    // Mapped, the cells shown are built at once, so that the columns inside build what they show of them now.
+    wanted_ = wantedCells(shownRange());
+    for (std::size_t index = wanted_.first; index < wanted_.second; ++index) {
+        if (!cells_[index]) build(index);
+    }
+    layoutWork_.attach(*this);
+    if (auto* scroller = nearestSidewaysScroller(*this)) {
+        // Scrolling sideways moves the line without giving it a new size, which alone would not lay it out again.
+        scrolled_ = scroller->adjustment()->signal_value_changed().connect([this] { queue_allocate(); });
+    }
+}
+
+void LazyCellRow::on_unmap() {
+    layoutWork_.detach();
+    scrolled_.disconnect();
+    Gtk::Widget::on_unmap();
+}
+
+std::optional<graphene_rect_t> LazyCellRow::unbuiltAnchorRect(const std::string& id) const {
+    if (!holdsAnchor_) return std::nullopt;
+    for (std::size_t index = 0; index < cells_.size(); ++index) {
+        if (!cells_[index] && holdsAnchor_(index, id)) {
+            return graphene_rect_t{{static_cast<float>(index) * static_cast<float>(cellWidth_), 0},
+                                   {static_cast<float>(cellWidth_), static_cast<float>(std::max(get_height(), 1))}};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace quiverleaf

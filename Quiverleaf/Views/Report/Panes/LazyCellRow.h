@@ -1,0 +1,66 @@
+// A line of cells of one width side by side that builds at once only the cells the sideways scroller around it
+// shows, and the others one a frame after. Tables in tables hide cells to the right at every level,
+// and building them all as a row came into view held the window for the time their text takes to lay out.
+// The line is as tall as its tallest built cell.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtkmm/widget.h>
+#include <sigc++/connection.h>
+
+#include "Quiverleaf/Views/Foundation/FrameLayoutWork.h"
+#include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
+
+namespace quiverleaf {
+
+class LazyCellRow final : public Gtk::Widget, public UnbuiltNestedAnchors {
+public:
+    using Create = std::function<Gtk::Widget*(std::size_t cell)>;
+    // Whether the cell, once built, carries a nested anchor with the id.
+    using HoldsAnchor = std::function<bool(std::size_t cell, const std::string& id)>;
+
+    LazyCellRow(std::size_t cells, int cellWidth, Create create, HoldsAnchor holdsAnchor);
+    ~LazyCellRow() override;
+    LazyCellRow(const LazyCellRow&) = delete;
+    LazyCellRow& operator=(const LazyCellRow&) = delete;
+
+    // UnbuiltNestedAnchors
+    std::optional<graphene_rect_t> unbuiltAnchorRect(const std::string& id) const override;
+
+    bool isBuilt(std::size_t cell) const { return cells_[cell] != nullptr; }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void on_map() override;
+    void on_unmap() override;
+
+private:
+    // The part of the line the nearest sideways scroller shows, in the line's own coordinates.
+    std::pair<double, double> shownRange() const;
+    // The cells whose places the part shown reaches.
+    std::pair<std::size_t, std::size_t> wantedCells(std::pair<double, double> shown) const;
+    void build(std::size_t cell);
+    // Builds the cells wanted now, or else the first one not built; the rest come in later frames.
+    void buildPending();
+    void destroyAll();
+
+    int cellWidth_;
+    Create create_;
+    HoldsAnchor holdsAnchor_;
+    std::vector<Gtk::Widget*> cells_;  // none while not built
+    std::pair<std::size_t, std::size_t> wanted_{0, 0};
+    sigc::connection scrolled_;
+    FrameLayoutWork layoutWork_{[this] { buildPending(); }};
+    bool destroyed_ = false;
+};
+
+}  // namespace quiverleaf
