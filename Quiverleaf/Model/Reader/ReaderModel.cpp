@@ -170,7 +170,8 @@ void ReaderModel::endBatch() {
 
 // --- Presenting ----------------------------------------------------------------------------------------------
 
-void ReaderModel::presentInspection(Snapshot snapshot, RenderCache cache, std::optional<ReportPlace> returningTo) {
+void ReaderModel::presentInspection(Snapshot snapshot, RenderCache cache, std::optional<ReportPlace> returningTo,
+                                    std::string search) {
     originalID_ = UUID::random();  // a capture still under way for the previous original is refused from now on
     // Announced with the snapshot by showSnapshot.
     reportArrival_ = {originalID_, ReportReadingPosition::pageOf(*snapshot), std::move(returningTo)};
@@ -186,11 +187,11 @@ void ReaderModel::presentInspection(Snapshot snapshot, RenderCache cache, std::o
         changingMode_ = false;
         browser_->reset();
     }
-    showSnapshot(std::move(snapshot), std::move(cache));
+    showSnapshot(std::move(snapshot), std::move(cache), std::move(search));
     applyJavaScriptMode();
 }
 
-void ReaderModel::showSnapshot(Snapshot snapshot, RenderCache cache) {
+void ReaderModel::showSnapshot(Snapshot snapshot, RenderCache cache, std::string search) {
     if (!cache) cache = std::make_shared<ReaderRenderCache>(snapshot, std::nullopt);
     // Only a request made during the load that produced this page, not yet bound to a report, carries over.
     std::optional<ReaderReportNavigationRequest> carried;
@@ -213,7 +214,9 @@ void ReaderModel::showSnapshot(Snapshot snapshot, RenderCache cache) {
         setViewportPane(pane);
         setAddress(snapshot->provenance.finalURL);
         setError(std::nullopt);
-        setSearch("");
+        setSearch(std::move(search));
+        // A find text in force shows where it can be read and changed.
+        if (!search_.empty()) setFinding(true);
         setMainOnly(snapshot->mainContent.has_value());
         std::optional<ReaderSelection> selection;
         if (!snapshot->headings.empty()) {
@@ -236,7 +239,7 @@ void ReaderModel::restoreOriginalSnapshot() {
     cancelCapture();
     if (!originalSnapshot_) return;
     if (snapshot_ && snapshot_->provenance == originalSnapshot_->provenance) return;
-    showSnapshot(originalSnapshot_, originalRenderCache_);
+    showSnapshot(originalSnapshot_, originalRenderCache_, search_);
 }
 
 } // namespace quiverleaf

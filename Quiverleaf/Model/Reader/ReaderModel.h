@@ -236,9 +236,11 @@ public:
                         std::optional<UUID> originalID = std::nullopt);
 
     // --- Presenting ------------------------------------------------------------------------------------------
-    // A history step passes where the reader left the entry.
-    void presentInspection(Snapshot snapshot, RenderCache cache, std::optional<ReportPlace> returningTo = std::nullopt);
-    void showSnapshot(Snapshot snapshot, RenderCache cache);
+    // A history step passes where the reader left the entry and the find text it was left with.
+    void presentInspection(Snapshot snapshot, RenderCache cache, std::optional<ReportPlace> returningTo = std::nullopt,
+                           std::string search = {});
+    // The find text to show with the snapshot: another rendering of the page shown keeps the one typed.
+    void showSnapshot(Snapshot snapshot, RenderCache cache, std::string search);
     void restoreOriginalSnapshot();
 
     // --- Panes, selection and report navigation --------------------------------------------------------------
@@ -305,7 +307,7 @@ private:
     void browserModeDidChange();
     void applyJavaScriptMode();
     void storeHistoryCache(RenderCache cache, int position);
-    // Keeps where the reader is in the report of the entry about to be left.
+    // Keeps where the reader is in the report of the entry about to be left, and its find text.
     void rememberReportPlace();
     // The place to return to at a history position.
     std::optional<ReportPlace> reportPlaceAt(int position) const;
@@ -350,6 +352,7 @@ private:
     std::map<int, RenderCache> historyCaches_;
     std::vector<int> historyCacheOrder_;
     std::vector<std::optional<ReportPlace>> historyPlaces_;  // beside history_, entry by entry
+    std::vector<std::string> historySearches_;               // likewise
     ReportPlaceSource reportPlaceSource_;
     ReportArrival reportArrival_;
     UUID originalID_ = UUID::random();

@@ -20,14 +20,17 @@ void ReaderModel::applyInspection(Snapshot snapshot, RenderCache cache) {
     });
     std::erase_if(historyCacheOrder_, [&](int position) { return position > historyIndex_; });
     historyPlaces_.resize(history_.size());
+    historySearches_.resize(history_.size());
     history_.push_back(snapshot);
     historyPlaces_.emplace_back();  // not left yet
+    historySearches_.emplace_back();
 
     if (history_.size() > kMaximumHistory) {
         const int excess = static_cast<int>(history_.size() - kMaximumHistory);
         for (int position = 0; position < excess; ++position) letGo(std::move(history_[position]));
         history_.erase(history_.begin(), history_.begin() + excess);
         historyPlaces_.erase(historyPlaces_.begin(), historyPlaces_.begin() + excess);
+        historySearches_.erase(historySearches_.begin(), historySearches_.begin() + excess);
         // Positions shift down with the entries, so they keep naming the same pages.
         std::map<int, RenderCache> shifted;
         for (auto& [position, kept] : historyCaches_) {
@@ -52,8 +55,10 @@ void ReaderModel::applyInspection(Snapshot snapshot, RenderCache cache) {
 }
 
 void ReaderModel::rememberReportPlace() {
-    if (historyIndex_ < 0 || !reportPlaceSource_) return;
-    historyPlaces_[static_cast<std::size_t>(historyIndex_)] = reportPlaceSource_();
+    if (historyIndex_ < 0) return;
+    const auto position = static_cast<std::size_t>(historyIndex_);
+    historySearches_[position] = search_;
+    if (reportPlaceSource_) historyPlaces_[position] = reportPlaceSource_();
 }
 
 std::optional<ReportPlace> ReaderModel::reportPlaceAt(int position) const {
@@ -91,7 +96,7 @@ std::optional<ReaderModel::Task> ReaderModel::navigateHistory(int step) {
         rememberReportPlace();
         publish(historyIndex_, target, Group::history);
         storeHistoryCache(kept, target);
-        presentInspection(snapshot, kept, reportPlaceAt(target));
+        presentInspection(snapshot, kept, reportPlaceAt(target), historySearches_[static_cast<std::size_t>(target)]);
         return std::nullopt;
     }
 
@@ -128,7 +133,8 @@ void ReaderModel::finishHistoryStep(const std::stop_token& stop, const UUID& exp
     publish(historyIndex_, target, Group::history);
     pendingHistoryIndex_.reset();
     storeHistoryCache(cache, target);
-    presentInspection(std::move(snapshot), std::move(cache), reportPlaceAt(target));
+    presentInspection(std::move(snapshot), std::move(cache), reportPlaceAt(target),
+                      historySearches_[static_cast<std::size_t>(target)]);
     publish(loading_, false, Group::loading);
     task_.reset();
 }

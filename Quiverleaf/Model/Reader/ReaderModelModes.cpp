@@ -110,7 +110,7 @@ void ReaderModel::finishCapturePreparation(const std::stop_token& stop, const UU
         return;
     }
     // Only what is shown changes: the HTTP page stays the original.
-    showSnapshot(std::move(snapshot), std::move(cache));
+    showSnapshot(std::move(snapshot), std::move(cache), search_);
     publish(preparingCapture_, false, Group::loading);
     capturePreparation_.reset();
 }

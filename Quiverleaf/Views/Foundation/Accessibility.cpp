@@ -95,6 +95,12 @@ void makeLink(Gtk::Widget& widget, std::function<void()> follow) {
     widget.add_controller(keys);
 }
 
+void setDescribedBy(Gtk::Widget& widget, Gtk::Label& caption) {
+    gtk_accessible_update_relation(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_RELATION_DESCRIBED_BY,
+                                   GTK_ACCESSIBLE(caption.gobj()), nullptr, -1);
+    setDescription(widget, caption.get_text());
+}
+
 void setPosition(Gtk::Widget& widget, std::size_t position, std::size_t setSize) {
     gtk_accessible_update_relation(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_RELATION_POS_IN_SET,
                                    static_cast<int>(position), GTK_ACCESSIBLE_RELATION_SET_SIZE,

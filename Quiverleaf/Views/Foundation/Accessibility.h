@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include <gtkmm/label.h>
 #include <gtkmm/stack.h>
 #include <gtkmm/widget.h>
 #include <gtkmm/window.h>
@@ -16,6 +17,10 @@ namespace quiverleaf::Accessibility {
 void setName(Gtk::Widget& widget, const std::string& name);
 // Names each page of the stack by its title; GTK would call every page by its type.
 void nameStackPages(Gtk::Stack& stack);
+// The caption drawn beside a value is read with it, as a sighted reader pairs them. Described rather than labelled
+// by: GTK reads a label labelled by another as its own text followed by the caption's. GTK 4.8 does not read a
+// description from the relation, so the caption's text is the description as well.
+void setDescribedBy(Gtk::Widget& widget, Gtk::Label& caption);
 // Read after the name, as a hint.
 void setDescription(Gtk::Widget& widget, const std::string& description);
 // Where the widget stands ("Row 3 of 850"), read after its own description: GTK keeps a position to itself on the

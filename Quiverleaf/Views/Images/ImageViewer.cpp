@@ -37,6 +37,7 @@ Gtk::Widget* detailRow(const DetailRow& row) {
     label->set_valign(Gtk::Align::START);
     auto* value = ViewStyle::makeLabel(row.value, {.size = ViewStyle::pointSize(TextRole::body), .selectable = true});
     value->set_hexpand(true);
+    Accessibility::setDescribedBy(*value, *label);
     box->append(*label);
     box->append(*value);
     return box;

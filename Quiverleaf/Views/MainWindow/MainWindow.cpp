@@ -138,6 +138,7 @@ ReaderView::ReaderView(Shared shared, WindowServices desktop)
     updateMainArea();
     updateStatusLine();
     addRegionKeys();
+    menuBarFocus_ = std::make_unique<MenuBarFocus>(*this);
     // A new window is for typing an address.
     Accessibility::focusWhenShown(*this, address_);
 
@@ -157,6 +158,7 @@ ReaderView::~ReaderView() {
     for (auto& connection : connections_) connection.disconnect();
     pulse_.disconnect();
     deferredFocus_.disconnect();
+    menuBarFocus_.reset();
     model_->stopLoading();
     browser_->reset();
     if (liveView_->get_parent() == &liveSlot_) liveSlot_.remove(*liveView_);

@@ -32,6 +32,7 @@
 #include "Quiverleaf/Model/Foundation/SettingsStore.h"
 #include "Quiverleaf/Platform/WindowServices.h"
 #include "Quiverleaf/Model/Lighthouse/PageSpeedKeyStore.h"
+#include "Quiverleaf/Views/Foundation/MenuBarFocus.h"
 #include "Quiverleaf/Views/Lighthouse/LighthouseView.h"
 #include "Quiverleaf/Views/MainWindow/LiveBrowserView.h"
 #include "Quiverleaf/Views/MainWindow/ReaderSidebar.h"
@@ -155,6 +156,7 @@ private:
     Gtk::ProgressBar progress_;
     sigc::connection pulse_;
     sigc::connection deferredFocus_;
+    std::unique_ptr<MenuBarFocus> menuBarFocus_;
     // Ctrl+L selected the whole address and nothing was typed since: a report's address waits until it is left.
     bool addressSelectedByShortcut_ = false;
     Gtk::Box errorBanner_{Gtk::Orientation::HORIZONTAL, 8};

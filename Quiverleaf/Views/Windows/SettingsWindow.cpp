@@ -77,6 +77,12 @@ SettingsWindow::SettingsWindow(AppLanguageSettings& language, SettingsStore& def
     // The saved key is read while the window is shown; hiding it drops a read still running.
     connections_.push_back(signal_map().connect([this] { keyField_->loadSavedKey(); }));
     connections_.push_back(signal_unmap().connect([this] { keyField_->cancelLoad(); }));
+    // Every showing starts at the first control, as the first did: a focus kept from before the window was closed
+    // gives it no focus to announce, and a screen reader would not say the window had opened.
+    connections_.push_back(signal_map().connect([this] {
+        unset_focus();
+        child_focus(Gtk::DirectionType::TAB_FORWARD);
+    }));
 
     translate();
     showPreferences();

@@ -235,6 +235,34 @@ TEST(ReaderModelHistory, EachEntryKeepsWhereTheReaderLeftItAndBackAndForwardRetu
     EXPECT_EQ(model.reportArrival().returningTo, (ReportPlace{pageURL(10), 5}));
 }
 
+// The find text belongs to the entry it was typed in: a new page starts without one, Back and Forward bring back the
+// one each entry was left with, in the find bar.
+TEST(ReaderModelHistory, EachEntryKeepsItsFindTextAndBackAndForwardBringItBack) {
+    ReaderModelHarness harness(false);
+    auto& model = *harness.model;
+    harness.visit(pageURL(0));
+    model.showFind();
+    model.setSearch("tomato");
+    harness.visit(pageURL(1));
+    EXPECT_EQ(model.search(), "");
+    model.setSearch("soil");
+    harness.visit(pageURL(2));
+    model.setFinding(false);  // the find bar closed on the newest page, its find text with it
+    model.setSearch("");
+
+    struct Step {
+        int by;
+        const char* search;
+    };
+    const Step steps[] = {{-1, "soil"}, {-1, "tomato"}, {+2, ""}, {-2, "tomato"}};
+    for (const auto& step : steps) {
+        model.navigateHistory(step.by);
+        harness.settle();
+        EXPECT_EQ(model.search(), step.search) << "at " << model.historyIndex();
+        if (*step.search) EXPECT_TRUE(model.finding()) << "a find text in force shows in the find bar";
+    }
+}
+
 TEST(ReaderModelHistory, WithoutAReportNoPlaceIsRemembered) {
     ReaderModelHarness harness(false);
     auto& model = *harness.model;

@@ -42,9 +42,8 @@ TEST(ReaderModelModes, WithJavaScriptOnTheCaptureIsShownWhileTheHTTPPageStaysThe
     EXPECT_EQ(harness.shownTitle(), "Rendered");
     EXPECT_EQ(model.originalSnapshot(), original);
     EXPECT_EQ(model.history().size(), 1u) << "captures never enter the history";
-    // Showing the capture reset the pane and search and selected its first heading.
+    // Showing the capture reset the pane and selected its first heading.
     EXPECT_EQ(model.selection(), (ReaderSelection{ReaderSelection::Block{model.snapshot()->headings[0].blockID}}));
-    EXPECT_EQ(model.search(), "");
     EXPECT_EQ(model.pane(), ReaderPane::overview);
 }
 

@@ -104,21 +104,22 @@ TEST(ReaderModelState, ANewPageIsAnnouncedAsOneChangeAfterAllItsFieldsAreSet) {
         const char* name;
         std::string pageBefore;  // the page shown when the find text is typed
         std::function<void(ReaderModelHarness&)> arrive;
+        std::string searchAfter;  // the page's own find text, which the capture of the same page keeps
     };
     const Case cases[] = {
         {"a new page", "https://example.com/", [](ReaderModelHarness& harness) {
              harness.visit("https://example.com/second");
-         }},
+         }, ""},
         {"its rendered capture", "https://example.com/",
          [](ReaderModelHarness& harness) {
              harness.deliverCapture("https://example.com/", "<title>Rendered</title><p>Drawn by scripts</p>");
              harness.settle();
-         }},
+         }, "Some text"},
         {"Back", "https://example.com/second",
          [](ReaderModelHarness& harness) {
              harness.model->navigateHistory(-1);
              harness.settle();
-         }},
+         }, ""},
     };
     const auto followed = ReaderModel::groups({Group::report, Group::search, Group::mainOnly});
     for (const auto& testCase : cases) {
@@ -146,9 +147,9 @@ TEST(ReaderModelState, ANewPageIsAnnouncedAsOneChangeAfterAllItsFieldsAreSet) {
         ASSERT_FALSE(seen.empty());
         const auto& last = seen.back();
         EXPECT_TRUE((last.groups & followed) == followed) << last.groups;
-        EXPECT_EQ(last.search, "");
+        EXPECT_EQ(last.search, testCase.searchAfter);
         EXPECT_EQ(last.mainOnly, model.snapshot()->mainContent.has_value());
-        EXPECT_EQ(searchAtReport.back(), "");
+        EXPECT_EQ(searchAtReport.back(), testCase.searchAfter);
         EXPECT_EQ(std::count_if(seen.begin(), seen.end(),
                                 [](const Seen& each) { return each.groups.test(static_cast<std::size_t>(Group::report)); }),
                   1);

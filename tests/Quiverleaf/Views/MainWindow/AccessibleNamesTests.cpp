@@ -373,6 +373,10 @@ TEST_F(AccessibleNamesTest, TheSingleWindowsAndTheImageViewerNameEveryStop) {
     EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [](const AccessibleNode& node) {
         return node.atspiRole == ATSPI_ROLE_HEADING && node.name == "What we look for, and why";
     })) << "Help's titles are headings";
+    // Each of the viewer's details is read with the caption drawn beside it (an inline SVG's is "Accessible label").
+    EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [](const AccessibleNode& node) {
+        return node.atspiRole == ATSPI_ROLE_LABEL && node.name == "A leaf" && node.description == "Accessible label";
+    })) << "the image's label is not tied to its caption";
     if (auto* shown = viewer.window(opened)) shown->close();
     settingsWindow.close();
     help->close();

@@ -318,6 +318,38 @@ TEST_F(ReaderMenuBarTest, ANewWindowTakesTheCommandsAndAClosedOneHandsThemOn) {
     EXPECT_TRUE(runMainLoopUntil([&] { return menuBar->focusedWindow() == &first; }));
 }
 
+// The menu bar is a detour: leaving it, by Escape or by a command that opens a window, returns the focus to where
+// it was before F10, so that a window opened from a menu hands it back there as it closes.
+TEST_F(ReaderMenuBarTest, LeavingTheMenuBarReturnsTheFocusToWhereItWas) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<unsigned>> keys;  // after F10
+        const char* opens;
+    };
+    const Case cases[] = {
+        {"Escape", {{GDK_KEY_Escape}}, nullptr},
+        {"Escape twice", {{GDK_KEY_Escape}, {GDK_KEY_Escape}}, nullptr},
+        {"Quiverleaf Help", {{GDK_KEY_Left}, {GDK_KEY_Return}}, "help"},
+    };
+    auto& window = openMainWindow();
+    bringToFront(window);
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        opened.clear();
+        window.addressField().grab_focus();
+        press({GDK_KEY_F10});
+        ASSERT_TRUE(runMainLoopUntil([&] {
+            auto* bar = findByTypeName(window, "GtkPopoverMenuBar");
+            return bar && hasFocusIn(window, *bar);
+        }, 2s)) << "F10 left the focus outside the menu bar";
+        for (const auto& keys : testCase.keys) press(keys);
+        runMainLoopUntil([] { return false; }, 200ms);
+        if (testCase.opens) EXPECT_EQ(opened, std::vector<std::string>{testCase.opens});
+        EXPECT_TRUE(hasFocusIn(window, window.addressField()))
+            << "the focus is on " << (window.get_focus() ? G_OBJECT_TYPE_NAME(window.get_focus()->gobj()) : "nothing");
+    }
+}
+
 TEST_F(ReaderMenuBarTest, CtrlQQuitsWhileSettingsIsInFront) {
     openMainWindow();
     MemorySettingsStore store;

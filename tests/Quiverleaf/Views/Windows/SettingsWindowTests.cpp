@@ -218,6 +218,25 @@ TEST_F(SettingsWindowTest, ThePrivacyButtonOpensPrivacyAndCredits) {
     EXPECT_EQ(privacyWindowsOpened, 1);
 }
 
+// A screen reader hears a window by the focus it gives: shown again, Settings focuses its first control anew,
+// wherever the focus was when it was closed.
+TEST_F(SettingsWindowTest, OpenedAgainItFocusesItsFirstControl) {
+    open(memory);
+    window->set_hide_on_close(true);
+    auto* first = window->get_focus();
+    ASSERT_NE(first, nullptr) << "the first showing focused nothing";
+    ASSERT_TRUE(keyEntry().grab_focus());
+    window->close();
+    ASSERT_FALSE(window->get_visible());
+    Gtk::Widget* focused = nullptr;
+    auto focusChanges = window->property_focus_widget().signal_changed().connect([&] { focused = window->get_focus(); });
+    window->present();
+    settle();
+    focusChanges.disconnect();
+    EXPECT_EQ(window->get_focus(), first);
+    EXPECT_EQ(focused, first) << "no focus was given as the window showed";
+}
+
 TEST_F(SettingsWindowTest, HidingTheWindowDropsALoadStillRunning) {
     open(memory);
     window->set_visible(false);

@@ -1,0 +1,70 @@
+#include "Quiverleaf/Views/Foundation/MenuBarFocus.h"
+
+#include <glibmm/main.h>
+
+namespace quiverleaf {
+namespace {
+
+// The window's own menu bar, which the application puts beside the window's child.
+GtkWidget* menuBarOf(Gtk::Window& window) {
+    for (auto* child = gtk_widget_get_first_child(GTK_WIDGET(window.gobj())); child;
+         child = gtk_widget_get_next_sibling(child)) {
+        if (GTK_IS_POPOVER_MENU_BAR(child)) return child;
+    }
+    return nullptr;
+}
+
+bool showsAPopover(GtkWidget* root) {
+    for (auto* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child)) {
+        if ((GTK_IS_POPOVER(child) && gtk_widget_get_visible(child)) || showsAPopover(child)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+MenuBarFocus::MenuBarFocus(Gtk::Window& window) : window_(window) {
+    focusChanges_ = window_.property_focus_widget().signal_changed().connect([this] { focusMoved(); });
+}
+
+MenuBarFocus::~MenuBarFocus() {
+    focusChanges_.disconnect();
+    check_.disconnect();
+    remember(nullptr);
+}
+
+void MenuBarFocus::remember(GtkWidget* widget) {
+    if (before_ == widget) return;
+    if (before_) g_object_remove_weak_pointer(G_OBJECT(before_), reinterpret_cast<gpointer*>(&before_));
+    before_ = widget;
+    if (before_) g_object_add_weak_pointer(G_OBJECT(before_), reinterpret_cast<gpointer*>(&before_));
+}
+
+void MenuBarFocus::focusMoved() {
+    auto* focus = window_.get_focus();
+    auto* bar = menuBarOf(window_);
+    if (!focus || !bar) return;
+    if (!gtk_widget_is_ancestor(focus->gobj(), bar)) {
+        remember(focus->gobj());
+        return;
+    }
+    // Moving from one menu to the next passes the focus through the bar; only a bar left without menus counts.
+    check_.disconnect();
+    check_ = Glib::signal_idle().connect([this] {
+        returnIfMenusClosed();
+        return false;
+    });
+}
+
+void MenuBarFocus::returnIfMenusClosed() {
+    auto* focus = window_.get_focus();
+    auto* bar = menuBarOf(window_);
+    if (!focus || !bar || !gtk_widget_is_ancestor(focus->gobj(), bar) || showsAPopover(bar)) return;
+    if (before_ && gtk_widget_get_mapped(before_) && gtk_widget_get_root(before_) == GTK_ROOT(window_.gobj())) {
+        gtk_widget_grab_focus(before_);
+    } else {
+        window_.child_focus(Gtk::DirectionType::TAB_FORWARD);
+    }
+}
+
+} // namespace quiverleaf
