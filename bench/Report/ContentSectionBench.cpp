@@ -88,7 +88,7 @@ void BM_ContentPaneFromRenderCacheToFirstFrame(benchmark::State& state) {
     double buildSeconds = 0, frameSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        pane.harness.model->showSnapshot(pane.harness.model->snapshot(), pane.freshCache());
+        pane.harness.model->showSnapshot(pane.harness.model->snapshot(), pane.freshCache(), {});
         Gtk::Window window;
         window.set_default_size(1000, 800);
         state.ResumeTiming();
