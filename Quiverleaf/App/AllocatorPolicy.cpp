@@ -11,6 +11,11 @@ void keepFreedMemoryForReuse() {
     mallopt(M_TRIM_THRESHOLD, static_cast<int>(kRetainedFreeHeapBytes));
 }
 
-void returnFreedMemory() { malloc_trim(0); }
+void returnFreedMemory(const std::function<void()>& freeing) {
+    mallopt(M_TRIM_THRESHOLD, 0);
+    freeing();
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(kRetainedFreeHeapBytes));
+    malloc_trim(0);
+}
 
 }  // namespace quiverleaf

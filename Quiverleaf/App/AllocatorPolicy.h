@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 namespace quiverleaf {
 
@@ -26,8 +27,11 @@ inline constexpr int kMaximumHeaps = 2;
 // has already fixed its number of heaps; the settings never change afterwards.
 void keepFreedMemoryForReuse();
 
-// Hands the freed heap of every arena back to the kernel at once, kept bytes included: for the moment a window
-// and what it held are gone, when nothing is about to reuse it.
-void returnFreedMemory();
+// Frees a large owner with freeing() and hands the freed heap of every arena back to the kernel, kept bytes
+// included: for the moment a window and what it held are gone, when nothing is about to reuse it. A trim alone
+// keeps the free end of every heap but the main one, so the threshold is lowered while freeing() runs: each heap
+// then shrinks as its end is freed. The threshold is the process's, so the other threads' frees meanwhile give
+// back their free ends too, which a closing window is the moment for anyway.
+void returnFreedMemory(const std::function<void()>& freeing);
 
 }  // namespace quiverleaf

@@ -12,8 +12,8 @@ constexpr unsigned kLateReleaseMilliseconds = 1000;
 
 }  // namespace
 
-MainWindows::MainWindows(Gtk::Application& application, std::function<void()> released)
-    : application_(application), released_(std::move(released)) {
+MainWindows::MainWindows(Gtk::Application& application, Release release)
+    : application_(application), release_(std::move(release)) {
     // A closed window is destroyed by the toolkit, which takes it out of the application without hiding it first;
     // its removal is the one event every way of closing shares. Not released inside it: the window is mid-close.
     removed_ = application_.signal_window_removed().connect([this](Gtk::Window* window) {
@@ -48,8 +48,12 @@ void MainWindows::release(Gtk::Window* window) {
     const auto held = std::find_if(windows_.begin(), windows_.end(),
                                    [window](const auto& open) { return static_cast<Gtk::Window*>(open.get()) == window; });
     if (held == windows_.end()) return;
-    windows_.erase(held);
-    if (released_) Glib::signal_timeout().connect_once(released_, kLateReleaseMilliseconds);
+    if (!release_) {
+        windows_.erase(held);
+        return;
+    }
+    release_([&] { windows_.erase(held); });
+    Glib::signal_timeout().connect_once([release = release_] { release([] {}); }, kLateReleaseMilliseconds);
 }
 
 } // namespace quiverleaf

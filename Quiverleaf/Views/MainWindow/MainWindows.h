@@ -16,9 +16,11 @@ namespace quiverleaf {
 // Trackable, so a release still waiting for its turn goes with it.
 class MainWindows : public sigc::trackable {
 public:
-    // `released` runs once a moment after each window went, when the workers and web views let go of what it held
-    // too; the application hands its memory back to the system there.
-    explicit MainWindows(Gtk::Application& application, std::function<void()> released = nullptr);
+    // How a closed window's memory goes back to the system: `release` is given the step that frees the window,
+    // and runs again a moment later with nothing to free, when the workers and web views let go of what it held
+    // too. Without one, a window is simply freed.
+    using Release = std::function<void(const std::function<void()>& freeing)>;
+    explicit MainWindows(Gtk::Application& application, Release release = nullptr);
     ~MainWindows();
     MainWindows(const MainWindows&) = delete;
     MainWindows& operator=(const MainWindows&) = delete;
@@ -34,7 +36,7 @@ private:
     void release(Gtk::Window* window);
 
     Gtk::Application& application_;
-    std::function<void()> released_;
+    Release release_;
     std::vector<std::unique_ptr<ReaderView>> windows_;
     sigc::connection removed_;
 };

@@ -344,7 +344,9 @@ TEST_F(ReaderMenuBarTest, LeavingTheMenuBarReturnsTheFocusToWhereItWas) {
         }, 2s)) << "F10 left the focus outside the menu bar";
         for (const auto& keys : testCase.keys) press(keys);
         runMainLoopUntil([] { return false; }, 200ms);
-        if (testCase.opens) EXPECT_EQ(opened, std::vector<std::string>{testCase.opens});
+        if (testCase.opens) {
+            EXPECT_EQ(opened, std::vector<std::string>{testCase.opens});
+        }
         EXPECT_TRUE(hasFocusIn(window, window.addressField()))
             << "the focus is on " << (window.get_focus() ? G_OBJECT_TYPE_NAME(window.get_focus()->gobj()) : "nothing");
     }
