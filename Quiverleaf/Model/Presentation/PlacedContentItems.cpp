@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "Quiverleaf/Model/Presentation/AlternativeTextDescription.h"
-#include "Quiverleaf/Model/Presentation/ContentPieces.h"
+#include "Quiverleaf/Model/Presentation/BlockSplits.h"
 #include "Quiverleaf/Model/Presentation/DOMEvidence.h"
 #include "Quiverleaf/Model/Presentation/FindText.h"
 #include "Quiverleaf/Model/Presentation/TopLevelRule.h"
 
 namespace quiverleaf {
 
-using namespace ContentPieces;
+using namespace BlockSplits;
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "QuiverbedCore/System/CancellationError.h"
 #include "QuiverbedCore/Text/Unicode.h"
-#include "Quiverleaf/Model/Presentation/ContentPieces.h"
+#include "Quiverleaf/Model/Presentation/BlockSplits.h"
 #include "Quiverleaf/Model/Presentation/DOMEvidence.h"
 #include "Quiverleaf/Model/Presentation/DocumentNodes.h"
 #include "Quiverleaf/Model/Presentation/InlineText.h"
@@ -16,7 +16,7 @@ namespace quiverleaf {
 
 using quiverbed::ChildPath;
 using quiverbed::ParsedNode;
-using namespace ContentPieces;
+using namespace BlockSplits;
 
 std::string ReaderContentItem::id() const {
     if (auto image = asImage()) return image->image().id;

@@ -1,8 +1,8 @@
-#include "Quiverleaf/Model/Presentation/ContentPieces.h"
+#include "Quiverleaf/Model/Presentation/BlockSplits.h"
 
 #include <algorithm>
 
-namespace quiverleaf::ContentPieces {
+namespace quiverleaf::BlockSplits {
 
 bool imageBetween(const std::vector<std::int64_t>& imagePositions, std::int64_t after, std::int64_t before) {
     auto first = std::upper_bound(imagePositions.begin(), imagePositions.end(), after);
@@ -34,4 +34,4 @@ std::shared_ptr<const ContentBlock> sharedPiece(const ReaderContentOrder::BlockE
     return pieceOf(*entry.block, range);
 }
 
-}  // namespace quiverleaf::ContentPieces
+}  // namespace quiverleaf::BlockSplits

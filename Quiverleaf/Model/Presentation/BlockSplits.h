@@ -1,4 +1,4 @@
-// The pieces of a block: where the page's images cut it between two of its runs.
+// Where the page's images split a block between two of its runs, and the parts that makes.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 
 #include "Quiverleaf/Model/Presentation/ReaderContentItems.h"
 
-namespace quiverleaf::ContentPieces {
+namespace quiverleaf::BlockSplits {
 
 // Runs begin..end of a block.
 using RunRange = std::pair<std::size_t, std::size_t>;
@@ -27,4 +27,4 @@ std::shared_ptr<const ContentBlock> pieceOf(const ContentBlock& block, const Run
 // The piece made when the order was gathered, or a new one when this filter's images cut the block elsewhere.
 std::shared_ptr<const ContentBlock> sharedPiece(const ReaderContentOrder::BlockEntry& entry, const RunRange& range);
 
-}  // namespace quiverleaf::ContentPieces
+}  // namespace quiverleaf::BlockSplits
