@@ -84,7 +84,7 @@ void QuiverleafApp::on_startup() {
     });
 
     menuBar_ = std::make_unique<ReaderMenuBar>(
-        *this, bookmarks(),
+        *this,
         ReaderMenuBar::Hooks{[this](const std::string& identifier) { openWindow(identifier); },
                              [this] { newMainWindow(); },
                              [this] {

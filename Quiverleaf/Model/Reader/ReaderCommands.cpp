@@ -9,6 +9,7 @@ namespace {
 using Origin = quiverbed::ResponseProvenance::Origin;
 using C = ReaderCommand;
 using M = ReaderMenu;
+using K = ReaderCommandKind;
 
 bool hasOrigin(const ReaderModel::Snapshot& snapshot, Origin origin) {
     return snapshot && snapshot->provenance.origin == origin;
@@ -59,10 +60,14 @@ std::vector<ReaderCommandItem> makeItems() {
     }
     items.insert(items.end(), {
         {C::toggleSourceInspector, "toggle-source-inspector", "Toggle Source Inspector", "<Control><Alt>i",
-         M::inspect, 1, {}},
+         M::inspect, 1, {}, {}, K::toggle},
         {C::help, "help", "Quiverleaf Help", "", M::help, 0, {}},
         {C::privacyCredits, "privacy-credits", "Privacy & Credits…", "", M::help, 1, {}},
         {C::about, "about", "About Quiverleaf", "", M::help, 2, {}},
+        {C::viewMode, "view-mode", "View", "", std::nullopt, 0, {}, {}, K::choice},
+        {C::javaScript, "javascript", "JavaScript", "", std::nullopt, 0, {}, {}, K::toggle},
+        {C::originalHTML, "original-html", "Original HTML", "", std::nullopt, 0, {}},
+        {C::lighthouse, "lighthouse", "Lighthouse", "", std::nullopt, 0, {}},
     });
     return items;
 }
@@ -87,6 +92,8 @@ const std::vector<ReaderMenuDescription>& readerMenus() {
     return menus;
 }
 
+bool isWindowCommand(const ReaderCommandItem& item) { return needsModel(item.command); }
+
 bool isEnabled(const ReaderCommandItem& item, const ReaderModel* model) {
     switch (item.command) {
         case C::exportMarkdown:
@@ -104,6 +111,13 @@ bool isEnabled(const ReaderCommandItem& item, const ReaderModel* model) {
         case C::toggleBookmark:
             return model && model->browserMode() == BrowserMode::reader &&
                    hasOrigin(model->originalSnapshot(), Origin::http);
+        // Both views need a page fetched from the web; a local file has no styling to show nor scripts to run.
+        case C::viewMode:
+        case C::javaScript:
+            return model && model->originalSnapshot() && !hasOrigin(model->originalSnapshot(), Origin::localFixture);
+        case C::lighthouse:
+            return model && model->hasReaderSnapshot() &&
+                   !hasOrigin(model->originalSnapshot(), Origin::localFixture);
         default: return true;
     }
 }
@@ -121,7 +135,16 @@ void toggleBookmark(ReaderModel& model, BookmarkStore& bookmarks) {
     bookmarks.toggle(model.originalSnapshot() ? *model.originalSnapshot() : *model.snapshot());
 }
 
-void perform(const ReaderCommandItem& item, const ReaderCommandContext& context) {
+ReaderCommandState state(const ReaderCommandItem& item, const ReaderModel& model) {
+    switch (item.command) {
+        case C::viewMode: return std::string(rawValue(model.browserMode()));
+        case C::javaScript: return model.javaScriptEnabled();
+        case C::toggleSourceInspector: return model.inspector();
+        default: return std::monostate();
+    }
+}
+
+void perform(const ReaderCommandItem& item, const ReaderCommandContext& context, const std::string& option) {
     ReaderModel* model = context.model;
     if ((needsModel(item.command) && !model) || !isEnabled(item, model)) return;
     const auto open = [&](const char* identifier) {
@@ -158,6 +181,19 @@ void perform(const ReaderCommandItem& item, const ReaderCommandContext& context)
             break;
         case C::selectPane: model->selectPane(*item.pane); break;
         case C::toggleSourceInspector: model->toggleInspector(); break;
+        case C::viewMode:
+            if (const auto mode = browserModeFromRawValue(option); mode && *mode != model->browserMode()) {
+                model->setBrowserMode(*mode);
+            }
+            break;
+        case C::javaScript: model->setJavaScriptEnabled(!model->javaScriptEnabled()); break;
+        case C::originalHTML: model->showOriginalHTML(); break;
+        case C::lighthouse:
+            // The audit is always of the original page, also while its rendered capture is on display.
+            if (model->originalSnapshot() && context.openLighthouse) {
+                context.openLighthouse(model->originalSnapshot()->provenance.finalURL);
+            }
+            break;
     }
 }
 

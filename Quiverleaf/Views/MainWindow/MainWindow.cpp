@@ -27,14 +27,9 @@
 namespace quiverleaf {
 namespace {
 
-using Origin = quiverbed::ResponseProvenance::Origin;
 using Group = ReaderModel::Group;
 
 std::string tr(const std::string& key) { return L10n::string(key); }
-
-bool isLocalFile(const ReaderModel::Snapshot& snapshot) {
-    return snapshot && snapshot->provenance.origin == Origin::localFixture;
-}
 
 void setVisibleIfChanged(Gtk::Widget& widget, bool visible) {
     if (widget.get_visible() != visible) widget.set_visible(visible);
@@ -155,6 +150,7 @@ ReaderView::ReaderView(Shared shared, WindowServices desktop)
 ReaderView::~ReaderView() {
     warmUp_.reset();
     lighthouseSheet_.reset();
+    commands_.reset();
     for (auto& connection : connections_) connection.disconnect();
     pulse_.disconnect();
     deferredFocus_.disconnect();
@@ -181,8 +177,8 @@ void ReaderView::buildToolbar() {
     setIcon(forward_, "go-next-symbolic", tr("Forward (Ctrl+])"));
     Accessibility::setName(back_, tr("Back"));
     Accessibility::setName(forward_, tr("Forward"));
-    back_.signal_clicked().connect([this] { model_->navigateHistory(-1); });
-    forward_.signal_clicked().connect([this] { model_->navigateHistory(1); });
+    back_.set_action_name("win.back");
+    forward_.set_action_name("win.forward");
     auto* history = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
     history->add_css_class("linked");
     history->append(back_);
@@ -200,7 +196,8 @@ void ReaderView::buildToolbar() {
     Accessibility::setName(address_, tr("Website URL"));
     address_.set_input_purpose(Gtk::InputPurpose::URL);
     address_.signal_changed().connect([this] {
-        if (updating_) return;
+        // The model's own address put in the field is no edit.
+        if (address_.get_text().raw() == model_->address()) return;
         addressSelectedByShortcut_ = false;
         model_->setAddress(address_.get_text());
     });
@@ -227,16 +224,14 @@ void ReaderView::buildToolbar() {
 
     setIcon(bookmark_, "non-starred-symbolic", tr("Toggle bookmark (Ctrl+D)"));
     Accessibility::setName(bookmark_, tr("Toggle bookmark"));
-    bookmark_.signal_clicked().connect([this] { toggleBookmark(); });
+    bookmark_.set_action_name("win.toggle-bookmark");
     exportMenu_.set_icon_name("document-send-symbolic");
     exportMenu_.set_tooltip_text(tr("Copy or export report"));
     Accessibility::setName(exportMenu_, tr("Export"));
     inspector_.set_icon_name("view-dual-symbolic");
     inspector_.set_tooltip_text(tr("Source inspector (Ctrl+Alt+I)"));
     Accessibility::setName(inspector_, tr("Source inspector"));
-    inspector_.signal_toggled().connect([this] {
-        if (!updating_ && inspector_.get_active() != model_->inspector()) model_->toggleInspector();
-    });
+    inspector_.set_action_name("win.toggle-source-inspector");
     header->pack_end(inspector_);
     header->pack_end(exportMenu_);
     header->pack_end(bookmark_);
@@ -250,12 +245,11 @@ void ReaderView::buildModeControls() {
     readerMode_.set_label(tr("Barepage"));
     liveMode_.set_label(tr("Stylesheet on"));
     liveMode_.set_group(readerMode_);
-    readerMode_.signal_toggled().connect([this] {
-        if (!updating_ && readerMode_.get_active()) model_->setBrowserMode(BrowserMode::reader);
-    });
-    liveMode_.signal_toggled().connect([this] {
-        if (!updating_ && liveMode_.get_active()) model_->setBrowserMode(BrowserMode::live);
-    });
+    for (auto [button, mode] :
+         {std::pair{&readerMode_, BrowserMode::reader}, std::pair{&liveMode_, BrowserMode::live}}) {
+        button->set_action_name("win.view-mode");
+        button->set_action_target_value(Glib::Variant<Glib::ustring>::create(std::string(rawValue(mode))));
+    }
     auto* modes = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
     modes->add_css_class("linked");
     modes->append(readerMode_);
@@ -271,20 +265,18 @@ void ReaderView::buildModeControls() {
                                  "off reloads in a new temporary session."));
     javaScript_.set_valign(Gtk::Align::CENTER);
     Accessibility::setName(javaScript_, tr("JavaScript"));
-    javaScript_.property_active().signal_changed().connect([this] {
-        if (!updating_) model_->setJavaScriptEnabled(javaScript_.get_active());
-    });
+    javaScript_.set_action_name("win.javascript");
     scripts->append(javaScript_);
     scripts->append(*scriptLabel);
     originalHTML_.set_label(tr("Original HTML"));
-    originalHTML_.signal_clicked().connect([this] { model_->showOriginalHTML(); });
+    originalHTML_.set_action_name("win.original-html");
 
     auto* spacer = Gtk::make_managed<Gtk::Box>();
     spacer->set_hexpand(true);
     spacer->set_size_request(12, -1);
     lighthouse_.set_label(tr("Lighthouse"));
     lighthouse_.set_tooltip_text(tr("Run a separate Chrome audit through Google PageSpeed"));
-    lighthouse_.signal_clicked().connect([this] { activate_action("win.lighthouse"); });
+    lighthouse_.set_action_name("win.lighthouse");
 
     auto* rest = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, ReaderModeBarLayout::kRowSpacing);
     rest->append(*scripts);
@@ -332,7 +324,8 @@ void ReaderView::buildBanners() {
     Accessibility::setName(findField_, tr("Filter report items"));
     findField_.set_hexpand(true);
     findField_.signal_changed().connect([this] {
-        if (!updating_) model_->setSearch(findField_.get_text());
+        // The model's own text put in the field is no edit.
+        if (findField_.get_text().raw() != model_->search()) model_->setSearch(findField_.get_text());
     });
     auto keys = Gtk::EventControllerKey::create();
     keys->signal_key_pressed().connect(
@@ -379,9 +372,9 @@ void ReaderView::buildMainArea() {
     buttons->set_margin_top(8);
     auto* enter = Gtk::make_managed<Gtk::Button>(tr("Enter a URL"));
     enter->add_css_class("suggested-action");
-    enter->signal_clicked().connect([this] { model_->focusAddressField(); });
+    enter->set_action_name("win.open-location");
     auto* open = Gtk::make_managed<Gtk::Button>(tr("Open HTML File…"));
-    open->signal_clicked().connect([this] { model_->openLocalHTMLFile(); });
+    open->set_action_name("win.open-file");
     buttons->append(*enter);
     buttons->append(*open);
     start->append(*mark);
@@ -433,23 +426,12 @@ void ReaderView::buildStatusLine() {
     statusLine_.add_css_class("quiverleaf-status-line");
 }
 
-// The entries of the toolbar's copy and export menu; the menu bar's commands are the application's.
+// The window's commands, which its buttons, switches and menus name, and so does the menu bar.
 void ReaderView::addActions() {
-    const auto add = [this](const char* name, std::function<void()> action) {
-        add_action(name, std::move(action));
-    };
-    add("copy-prompt", [this] { model_->copyFixPrompt(); });
-    add("copy-markdown", [this] { model_->copyExport(true); });
-    add("copy-json", [this] { model_->copyExport(false); });
-    add("export-markdown", [this] { model_->exportReport(true); });
-    add("export-json", [this] { model_->exportReport(false); });
-    // The mode bar's button, also reachable as the window's action.
-    add("lighthouse", [this] {
-        // The audit is always of the original page, also while its rendered capture is on display.
-        if (lighthouse_.get_sensitive() && model_->originalSnapshot()) {
-            openLighthouse(model_->originalSnapshot()->provenance.finalURL);
-        }
-    });
+    ReaderCommandContext context;
+    context.bookmarks = &shared_.bookmarks;
+    context.openLighthouse = [this](const std::string& url) { openLighthouse(url); };
+    commands_ = std::make_unique<ReaderWindowCommands>(*this, *model_, std::move(context));
 }
 
 void ReaderView::rebuildExportMenu() {
@@ -537,34 +519,23 @@ void ReaderView::updateAddress() {
     // the field alone, so the next key still replaces it; the field shows the report's address once left.
     auto* focus = get_focus();
     if (addressSelectedByShortcut_ && focus && (focus == &address_ || focus->is_ancestor(address_))) return;
-    updating_ = true;
     address_.set_text(model_->address());
-    updating_ = false;
 }
 
 void ReaderView::updateToolbar() {
     const bool busy = model_->isBusy();
-    const bool reading = model_->browserMode() == BrowserMode::reader;
-    back_.set_sensitive(model_->canGoBack());
-    forward_.set_sensitive(model_->canGoForward());
     inspect_.set_icon_name(busy ? "process-stop-symbolic" : "go-next-symbolic");
     inspect_.set_tooltip_text(tr(busy ? "Stop loading" : "Inspect URL"));
     Accessibility::setName(inspect_, tr(busy ? "Stop loading" : "Inspect URL"));
 
     // The state follows the shown page, while the toggle acts on the original it came from.
     const auto& shown = model_->snapshot();
-    const auto& original = model_->originalSnapshot();
     const bool marked = shown && shared_.bookmarks.contains(shown->provenance.finalURL);
     bookmark_.set_icon_name(marked ? "starred-symbolic" : "non-starred-symbolic");
     // A new symbol labels the button again.
     Accessibility::setName(bookmark_, tr("Toggle bookmark"));
-    bookmark_.set_sensitive(reading && original && original->provenance.origin == Origin::http);
 
     exportMenu_.set_sensitive(model_->hasReaderSnapshot());
-    inspector_.set_sensitive(model_->hasReaderSnapshot());
-    updating_ = true;
-    inspector_.set_active(model_->inspector());
-    updating_ = false;
 }
 
 void ReaderView::openLighthouse(const std::string& url) {
@@ -583,21 +554,8 @@ void ReaderView::openLighthouse(const std::string& url) {
     lighthouseSheet_->present();
 }
 
-void ReaderView::toggleBookmark() { quiverleaf::toggleBookmark(*model_, shared_.bookmarks); }
-
+// The mode controls are the window's commands and follow them; the one thing left is when to offer the original.
 void ReaderView::updateModeControls() {
-    const auto& original = model_->originalSnapshot();
-    const bool browsingDisabled = !original || isLocalFile(original);
-    const bool lighthouseDisabled = !model_->hasReaderSnapshot() || isLocalFile(original);
-    updating_ = true;
-    readerMode_.set_active(model_->browserMode() == BrowserMode::reader);
-    liveMode_.set_active(model_->browserMode() == BrowserMode::live);
-    javaScript_.set_active(model_->javaScriptEnabled());
-    updating_ = false;
-    readerMode_.set_sensitive(!browsingDisabled);
-    liveMode_.set_sensitive(!browsingDisabled);
-    javaScript_.set_sensitive(!browsingDisabled);
-    lighthouse_.set_sensitive(!lighthouseDisabled);
     setVisibleIfChanged(originalHTML_, model_->browserMode() == BrowserMode::reader && model_->javaScriptEnabled());
 }
 
@@ -627,11 +585,7 @@ void ReaderView::updateErrorBanner() {
 void ReaderView::updateFindBar() {
     const bool wasShown = findBar_.get_visible();
     setVisibleIfChanged(findBar_, model_->finding());
-    if (findField_.get_text().raw() != model_->search()) {
-        updating_ = true;
-        findField_.set_text(model_->search());
-        updating_ = false;
-    }
+    if (findField_.get_text().raw() != model_->search()) findField_.set_text(model_->search());
     if (model_->finding() && !wasShown) focusFindField();
 }
 

@@ -36,6 +36,7 @@
 #include "Quiverleaf/Views/Lighthouse/LighthouseView.h"
 #include "Quiverleaf/Views/MainWindow/LiveBrowserView.h"
 #include "Quiverleaf/Views/MainWindow/ReaderSidebar.h"
+#include "Quiverleaf/Views/MainWindow/ReaderWindowCommands.h"
 #include "Quiverleaf/Views/MainWindow/ReportWarmUp.h"
 #include "Quiverleaf/Views/SourceInspector/SourceInspector.h"
 #include "Quiverleaf/Views/Report/WebsiteReport.h"
@@ -69,6 +70,8 @@ public:
     ~ReaderView() override;
 
     ReaderModel& model() { return *model_; }
+    // The window's commands, its actions ("win.back").
+    ReaderWindowCommands& commands() { return *commands_; }
     // Once the start screen is drawn and the loop is idle, analyses a sample page and draws the report's texts off
     // the screen, so that the first page of the process does not pay the one-time costs. Nothing happens once a
     // page is shown.
@@ -119,7 +122,6 @@ private:
     void updateFocus();
     void focusFindField();
     void placeBrowserView();
-    void toggleBookmark();
     void openLighthouse(const std::string& url);
     void closeFind();
     void addRegionKeys();
@@ -138,6 +140,7 @@ private:
     std::unique_ptr<ReaderPreferences> preferences_;
     std::shared_ptr<ReaderModel> model_;
     std::unique_ptr<LighthouseView> lighthouseSheet_;
+    std::unique_ptr<ReaderWindowCommands> commands_;
     // The sidebar column beside the detail column
     Gtk::Paned split_{Gtk::Orientation::HORIZONTAL};
     std::unique_ptr<ReaderSidebar> sidebar_;
@@ -181,7 +184,6 @@ private:
 
     UUID addressFocus_;
     UUID findFocus_;
-    bool updating_ = false;
     std::vector<sigc::connection> connections_;
 };
 

@@ -9,31 +9,67 @@
 namespace quiverleaf {
 namespace {
 
-using Group = ReaderModel::Group;
+std::string actionName(const ReaderCommandItem& item) {
+    return (isWindowCommand(item) ? "win." : "app.") + std::string(item.action);
+}
 
-Glib::RefPtr<Gio::MenuItem> menuItem(const std::string& title, std::string_view action) {
-    return Gio::MenuItem::create(title, "app." + std::string(action));
+Glib::RefPtr<Gio::MenuItem> menuItem(const std::string& title, const ReaderCommandItem& item) {
+    return Gio::MenuItem::create(title, actionName(item));
 }
 
 } // namespace
 
-ReaderMenuBar::ReaderMenuBar(Gtk::Application& application, BookmarkStore& bookmarks, Hooks hooks)
-    : application_(application), bookmarks_(bookmarks), hooks_(std::move(hooks)), bar_(Gio::Menu::create()) {
+ReaderMenuBar::ReaderMenuBar(Gtk::Application& application, Hooks hooks)
+    : application_(application), hooks_(std::move(hooks)), bar_(Gio::Menu::create()) {
+    addActions();
+    buildMenus();
+    activeWindow_ = application_.property_active_window().signal_changed().connect([this] { followActiveWindow(); });
+    followActiveWindow();
+}
+
+ReaderMenuBar::~ReaderMenuBar() {
+    for (const auto& entry : entries_) application_.remove_action(std::string(entry.item->action));
+    activeWindow_.disconnect();
+    activeShown_.disconnect();
+    focusedHidden_.disconnect();
+    focusedRefreshed_.disconnect();
+}
+
+void ReaderMenuBar::addActions() {
     for (const auto& item : readerCommandItems()) {
-        auto action = Gio::SimpleAction::create(std::string(item.action));
-        action->signal_activate().connect([this, entry = &item](const Glib::VariantBase&) {
-            perform(*entry, {focused_ ? &focused_->model() : nullptr, &bookmarks_, hooks_.openWindow,
-                             hooks_.newWindow, hooks_.quit, hooks_.closeWindow});
-        });
+        const std::string name(item.action);
+        Glib::RefPtr<Gio::SimpleAction> action;
+        if (isWindowCommand(item)) {
+            // The window's command is also the application's, under the same name, acting on the main window in
+            // front: the application's actions are what automation reaches from outside (over the session bus),
+            // without knowing which window is in front.
+            action = item.kind == ReaderCommandKind::choice ? Gio::SimpleAction::create(name, Glib::VARIANT_TYPE_STRING)
+                                                            : Gio::SimpleAction::create(name);
+            action->signal_activate().connect([this, name](const Glib::VariantBase& parameter) {
+                if (focused_) focused_->Gio::ActionGroup::activate_action(name, parameter);
+            });
+        } else {
+            action = Gio::SimpleAction::create(name);
+            action->signal_activate().connect([this, entry = &item](const Glib::VariantBase&) {
+                ReaderCommandContext context;
+                context.openWindow = hooks_.openWindow;
+                context.newWindow = hooks_.newWindow;
+                context.quit = hooks_.quit;
+                context.closeWindow = hooks_.closeWindow;
+                perform(*entry, context);
+            });
+        }
         application_.add_action(action);
         if (!item.accelerator.empty()) {
             std::vector<Glib::ustring> accelerators = {std::string(item.accelerator)};
             if (!item.alternativeAccelerator.empty()) accelerators.push_back(std::string(item.alternativeAccelerator));
-            application_.set_accels_for_action("app." + std::string(item.action), accelerators);
+            application_.set_accels_for_action(actionName(item), accelerators);
         }
         entries_.push_back({&item, action});
     }
+}
 
+void ReaderMenuBar::buildMenus() {
     for (const auto& menu : readerMenus()) {
         auto submenu = Gio::Menu::create();
         Glib::RefPtr<Gio::Menu> section;
@@ -50,22 +86,11 @@ ReaderMenuBar::ReaderMenuBar(Gtk::Application& application, BookmarkStore& bookm
                 promptPosition_ = section->get_n_items();
                 promptTitle_ = title(item, nullptr);
             }
-            section->append_item(menuItem(title(item, nullptr), item.action));
+            section->append_item(menuItem(title(item, nullptr), item));
         }
         bar_->append_submenu(L10n::string(std::string(menu.titleKey)), submenu);
     }
     application_.set_menubar(bar_);
-
-    activeWindow_ = application_.property_active_window().signal_changed().connect([this] { followActiveWindow(); });
-    followActiveWindow();
-}
-
-ReaderMenuBar::~ReaderMenuBar() {
-    for (const auto& entry : entries_) application_.remove_action(std::string(entry.item->action));
-    activeWindow_.disconnect();
-    activeShown_.disconnect();
-    focusedHidden_.disconnect();
-    for (auto& connection : modelConnections_) connection.disconnect();
 }
 
 void ReaderMenuBar::followActiveWindow() {
@@ -82,16 +107,11 @@ void ReaderMenuBar::followActiveWindow() {
 
 void ReaderMenuBar::focus(ReaderView* window) {
     if (window != focused_) {
-        for (auto& connection : modelConnections_) connection.disconnect();
-        modelConnections_.clear();
+        focusedRefreshed_.disconnect();
         focusedHidden_.disconnect();
         focused_ = window;
         if (window) {
-            // The groups the enabled rules and the prompt title read.
-            for (Group group : {Group::report, Group::original, Group::mode, Group::loading, Group::history,
-                                Group::browser}) {
-                modelConnections_.push_back(window->model().signal(group).connect([this] { refresh(); }));
-            }
+            focusedRefreshed_ = window->commands().signalRefreshed().connect([this] { refresh(); });
             // The application may already have a window of its own in front of a closed one.
             focusedHidden_ = window->signal_hide().connect([this] { followActiveWindow(); });
         }
@@ -99,18 +119,21 @@ void ReaderMenuBar::focus(ReaderView* window) {
     refresh();
 }
 
+// The application's window commands are enabled as the window's are, or by the table's rule without a window; the
+// prompt item reads as the window in front asks.
 void ReaderMenuBar::refresh() {
-    const ReaderModel* model = focused_ ? &focused_->model() : nullptr;
     for (auto& entry : entries_) {
-        const bool enabled = isEnabled(*entry.item, model);
-        if (entry.action->get_enabled() != enabled) entry.action->set_enabled(enabled);
+        if (!isWindowCommand(*entry.item)) continue;
+        const std::string name(entry.item->action);
+        const bool enabled = focused_ ? focused_->get_action_enabled(name) : isEnabled(*entry.item, nullptr);
+        entry.action->set_enabled(enabled);
     }
     const auto* prompt = findReaderCommandItem("copy-prompt");
-    const auto promptTitle = title(*prompt, model);
+    const auto promptTitle = title(*prompt, focused_ ? &focused_->model() : nullptr);
     if (promptSection_ && promptTitle != promptTitle_) {
         promptTitle_ = promptTitle;
         promptSection_->remove(promptPosition_);
-        promptSection_->insert_item(promptPosition_, menuItem(promptTitle, prompt->action));
+        promptSection_->insert_item(promptPosition_, menuItem(promptTitle, *prompt));
     }
 }
 

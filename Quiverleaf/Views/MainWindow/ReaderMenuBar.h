@@ -1,6 +1,6 @@
-// The application's menu bar: one application action per menu item, with its accelerator, acting on the reader
-// model of the focused main window. It follows which main window is in front and that window's model, so the
-// items' enabled states and the prompt item's title are always those of the window the user is looking at.
+// The application's menu bar and its own commands. A window command's item names the window's action ("win.back"),
+// which the main window it shows in resolves, enables and runs; the application's commands (new window, quit,
+// settings, help, ...) are its own actions. Every accelerator is set here, once per action.
 #pragma once
 
 #include <functional>
@@ -27,7 +27,7 @@ public:
     };
 
     // Adds the actions, their accelerators and the menu bar to the application, which must be registered.
-    ReaderMenuBar(Gtk::Application& application, BookmarkStore& bookmarks, Hooks hooks);
+    ReaderMenuBar(Gtk::Application& application, Hooks hooks);
     ~ReaderMenuBar();
     ReaderMenuBar(const ReaderMenuBar&) = delete;
     ReaderMenuBar& operator=(const ReaderMenuBar&) = delete;
@@ -42,12 +42,13 @@ private:
         Glib::RefPtr<Gio::SimpleAction> action;
     };
 
+    void addActions();
+    void buildMenus();
     void followActiveWindow();
     void focus(ReaderView* window);
     void refresh();
 
     Gtk::Application& application_;
-    BookmarkStore& bookmarks_;
     Hooks hooks_;
     std::vector<Entry> entries_;
     Glib::RefPtr<Gio::Menu> bar_;
@@ -56,7 +57,7 @@ private:
     int promptPosition_ = -1;
     std::string promptTitle_;
     ReaderView* focused_ = nullptr;
-    std::vector<sigc::connection> modelConnections_;
+    sigc::connection focusedRefreshed_;
     sigc::connection activeWindow_;
     sigc::connection activeShown_;
     sigc::connection focusedHidden_;

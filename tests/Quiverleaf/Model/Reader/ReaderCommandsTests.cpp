@@ -95,7 +95,7 @@ struct FocusedState {
 const std::set<std::string_view> kPageBound = {
     "export-markdown", "export-json", "copy-markdown",   "copy-json",          "copy-prompt",
     "back",            "forward",     "reload",          "stop-loading",       "toggle-bookmark",
-    "toggle-source-inspector"};
+    "toggle-source-inspector", "view-mode", "javascript", "lighthouse"};
 
 void openLocalFile(ReaderModelHarness& harness) {
     static const testing::TemporaryDirectory directory("reader-commands");
@@ -154,7 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
                          h.settle();
                      },
                      {"back", "stop-loading"}},
-        FocusedState{"LocalFile", openLocalFile, {"back", "forward", "reload", "stop-loading", "toggle-bookmark"}},
+        FocusedState{"LocalFile", openLocalFile,
+                     {"back", "forward", "reload", "stop-loading", "toggle-bookmark", "view-mode", "javascript",
+                      "lighthouse"}},
         FocusedState{"LiveMode",
                      [](auto& h) {
                          h.visit(AbsoluteURL(kFirst));
@@ -163,14 +165,14 @@ INSTANTIATE_TEST_SUITE_P(
                          h.browser->back = true;  // the live page's own history
                      },
                      {"export-markdown", "export-json", "copy-markdown", "copy-json", "copy-prompt", "forward",
-                      "stop-loading", "toggle-bookmark", "toggle-source-inspector"}},
+                      "stop-loading", "toggle-bookmark", "toggle-source-inspector", "lighthouse"}},
         FocusedState{"LiveModeLoading",
                      [](auto& h) {
                          h.visit(AbsoluteURL(kFirst));
                          h.model->setBrowserMode(BrowserMode::live);
                      },
                      {"export-markdown", "export-json", "copy-markdown", "copy-json", "copy-prompt", "back",
-                      "forward", "reload", "toggle-bookmark", "toggle-source-inspector"}}),
+                      "forward", "reload", "toggle-bookmark", "toggle-source-inspector", "lighthouse"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReaderCommands, PromptTitleReadsReviewOnlyForAFocusedPageWithoutIssues) {
@@ -188,10 +190,12 @@ struct Recorder {
     int newWindows = 0;
     int quits = 0;
     int closes = 0;
+    std::vector<std::string> audited;
 
     ReaderCommandContext context(ReaderModel* model, BookmarkStore* bookmarks) {
         return {model, bookmarks, [this](const std::string& id) { opened.push_back(id); },
-                [this] { ++newWindows; }, [this] { ++quits; }, [this] { ++closes; }};
+                [this] { ++newWindows; }, [this] { ++quits; }, [this] { ++closes; },
+                [this](const std::string& url) { audited.push_back(url); }};
     }
 };
 
@@ -243,6 +247,50 @@ TEST(ReaderCommands, ItemsActOnTheFocusedModel) {
     run("toggle-bookmark");
     EXPECT_TRUE(bookmarks.bookmarks().empty());
     EXPECT_TRUE(recorder.opened.empty());
+
+    run("lighthouse");
+    EXPECT_EQ(recorder.audited, std::vector<std::string>{kFirst});
+}
+
+// The window's switches hold the model's state, and act on it through the same commands.
+TEST(ReaderCommands, StatefulItemsHoldAndSetTheModelsState) {
+    ReaderModelHarness harness(false);
+    auto& model = *harness.model;
+    Recorder recorder;
+    const auto run = [&](std::string_view action, const std::string& option = {}) {
+        perform(item(action), recorder.context(&model, nullptr), option);
+    };
+    const auto states = [&] {
+        return std::vector<ReaderCommandState>{state(item("view-mode"), model), state(item("javascript"), model),
+                                               state(item("toggle-source-inspector"), model)};
+    };
+    EXPECT_EQ(item("view-mode").kind, ReaderCommandKind::choice);
+    EXPECT_EQ(item("javascript").kind, ReaderCommandKind::toggle);
+    EXPECT_EQ(item("toggle-source-inspector").kind, ReaderCommandKind::toggle);
+    EXPECT_EQ(state(item("back"), model), ReaderCommandState());
+    EXPECT_EQ(states(), (std::vector<ReaderCommandState>{std::string("reader"), false, false}));
+
+    harness.visit(AbsoluteURL(kFirst));
+    run("toggle-source-inspector");
+    run("javascript");
+    EXPECT_EQ(states(), (std::vector<ReaderCommandState>{std::string("reader"), true, true}));
+    run("view-mode", "live");
+    EXPECT_EQ(model.browserMode(), BrowserMode::live);
+    run("view-mode", "sideways");  // no such option
+    EXPECT_EQ(model.browserMode(), BrowserMode::live);
+    run("view-mode", "reader");
+    EXPECT_EQ(model.browserMode(), BrowserMode::reader);
+
+    // Choosing the option in force announces nothing.
+    int announced = 0;
+    auto counting = model.signal(ReaderModel::Group::mode).connect([&] { ++announced; });
+    run("view-mode", "reader");
+    EXPECT_EQ(announced, 0);
+    counting.disconnect();
+
+    run("original-html");
+    EXPECT_FALSE(model.javaScriptEnabled());
+    EXPECT_EQ(model.browserMode(), BrowserMode::reader);
 }
 
 TEST(ReaderCommands, BookmarkIsThePageAsFetchedWhileItsCaptureIsShown) {

@@ -2,10 +2,13 @@
 
 #include <atomic>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <gtkmm/switch.h>
 #include <gtkmm/text.h>
+#include <gtkmm/togglebutton.h>
 #include <gtkmm/window.h>
 
 #include "Quiverleaf/Model/Browser/BrowserController.h"
@@ -42,6 +45,36 @@ Gtk::Widget* findByTypeName(Gtk::Widget& root, const std::string& typeName) {
     return nullptr;
 }
 
+template <typename Widget>
+std::vector<Widget*> findAll(Gtk::Widget& root) {
+    std::vector<Widget*> found;
+    if (auto* widget = dynamic_cast<Widget*>(&root)) found.push_back(widget);
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+        for (auto* inner : findAll<Widget>(*child)) found.push_back(inner);
+    }
+    return found;
+}
+
+std::string stringAttribute(const Glib::RefPtr<Gio::MenuModel>& menu, int item, Gio::MenuModel::Attribute attribute) {
+    const auto value = menu->get_item_attribute(item, attribute, Glib::VARIANT_TYPE_STRING);
+    return value ? Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw() : std::string();
+}
+
+// The action named by the menu bar's item of this title, whatever its menu and section.
+std::string menuItemAction(const Glib::RefPtr<Gio::MenuModel>& menu, const std::string& title) {
+    for (int item = 0; item < menu->get_n_items(); ++item) {
+        if (stringAttribute(menu, item, Gio::MenuModel::Attribute::LABEL) == title) {
+            return stringAttribute(menu, item, Gio::MenuModel::Attribute::ACTION);
+        }
+        for (auto link : {Gio::MenuModel::Link::SECTION, Gio::MenuModel::Link::SUBMENU}) {
+            const auto inner = menu->get_item_link(item, link);
+            if (!inner) continue;
+            if (auto found = menuItemAction(inner, title); !found.empty()) return found;
+        }
+    }
+    return {};
+}
+
 // A registered application is exported on the session bus for as long as it lives: one serves every test, and
 // each test adds its own menu bar.
 Glib::RefPtr<Gtk::Application> sharedApplication() {
@@ -58,7 +91,7 @@ protected:
     ReaderMenuBarTest() : bookmarks(settings) {
         application = sharedApplication();
         menuBar = std::make_unique<ReaderMenuBar>(
-            *application, bookmarks,
+            *application,
             ReaderMenuBar::Hooks{[this](const std::string& id) { opened.push_back(id); }, [] {}, [this] { ++quits; },
                                  {}});
     }
@@ -261,6 +294,100 @@ TEST_F(ReaderMenuBarTest, CommandsFollowTheWindowInFront) {
     ASSERT_TRUE(runMainLoopUntil([&] { return menuBar->focusedWindow() == &first; }));
     first.close();
     EXPECT_EQ(menuBar->focusedWindow(), nullptr);
+}
+
+// A window command is one action of the window: the menu bar's item, the window's own button or switch, and the
+// application's command that automation reaches over the session bus all name it, so they are enabled together and
+// a state set through any of them shows in all.
+TEST_F(ReaderMenuBarTest, EachWindowCommandIsOneActionBehindItsControlsAndItsMenuItem) {
+    LocalHTTPServer server;
+    server.route("/", Script::response(200, {"Content-Type: text/html; charset=utf-8"},
+                                       "<!doctype html><title>Garden</title><body><h1>Garden</h1></body>"));
+    auto& window = openMainWindow([](const quiverbed::AbsoluteURL& url, std::stop_token) {
+        return analysedSnapshot(simplePage(url), url);
+    });
+    window.model().setJavaScriptEnabled(false);
+    bringToFront(window);
+    const auto bar = menuBar->menu();
+    auto switches = findAll<Gtk::Switch>(window.modeBar());
+    ASSERT_EQ(switches.size(), 1u);
+    Gtk::Switch& javaScript = *switches.front();
+    const auto mode = [&](const char* label) -> Gtk::ToggleButton& {
+        for (auto* button : findAll<Gtk::ToggleButton>(window.modeBar())) {
+            if (button->get_label() == label) return *button;
+        }
+        throw std::runtime_error(std::string("no button ") + label);
+    };
+    Gtk::ToggleButton& reading = mode("Barepage");
+    Gtk::ToggleButton& live = mode("Stylesheet on");
+
+    struct Command {
+        const char* title;  // in the menu bar, or none for a control no menu shows
+        const char* action;
+        Gtk::Widget* control;
+    };
+    const Command commands[] = {
+        {"Back", "back", &window.backButton()},
+        {"Forward", "forward", &window.forwardButton()},
+        {"Toggle Bookmark", "toggle-bookmark", &window.bookmarkButton()},
+        {"Toggle Source Inspector", "toggle-source-inspector", &window.inspectorButton()},
+        {"Copy Markdown", "copy-markdown", nullptr},
+        {nullptr, "javascript", &javaScript},
+        {nullptr, "view-mode", &reading},
+        {nullptr, "view-mode", &live},
+    };
+    // Each part shows the one action's enabled state.
+    const auto agree = [&](bool enabled, const std::set<std::string>& actions) {
+        for (const auto& command : commands) {
+            if (!actions.contains(command.action)) continue;
+            SCOPED_TRACE(command.action);
+            if (command.title) {
+                EXPECT_EQ(menuItemAction(bar, command.title), std::string("win.") + command.action);
+            }
+            EXPECT_EQ(window.get_action_enabled(command.action), enabled);
+            EXPECT_EQ(application->lookup_action(command.action)->get_enabled(), enabled);
+            if (command.control) {
+                EXPECT_EQ(command.control->get_sensitive(), enabled);
+            }
+        }
+    };
+    agree(false, {"back", "forward", "toggle-bookmark", "toggle-source-inspector", "copy-markdown", "javascript",
+                  "view-mode"});
+    visit(window, server.url("/"));
+    visit(window, server.url("/?second"));
+    agree(true, {"back", "toggle-bookmark", "toggle-source-inspector", "copy-markdown", "javascript", "view-mode"});
+    agree(false, {"forward"});
+
+    // The state chosen from the menu bar moves the toolbar's toggle, and the toggle's moves the state.
+    window.Gtk::Widget::activate_action("win.toggle-source-inspector");
+    EXPECT_TRUE(window.model().inspector());
+    EXPECT_TRUE(window.inspectorButton().get_active());
+    g_signal_emit_by_name(window.inspectorButton().gobj(), "clicked");
+    EXPECT_FALSE(window.model().inspector());
+    EXPECT_FALSE(window.inspectorButton().get_active());
+
+    // The application's command, as automation runs it, moves the switch; the switch turned moves the model.
+    application->activate_action("javascript");
+    EXPECT_TRUE(window.model().javaScriptEnabled());
+    EXPECT_TRUE(javaScript.get_active());
+    javaScript.set_active(false);
+    EXPECT_FALSE(window.model().javaScriptEnabled());
+    bool scripts = true;
+    window.get_action_state("javascript", scripts);
+    EXPECT_FALSE(scripts);
+
+    // The two view buttons are the one choice.
+    EXPECT_TRUE(reading.get_active());
+    EXPECT_FALSE(live.get_active());
+    application->activate_action("view-mode", Glib::Variant<Glib::ustring>::create("live"));
+    EXPECT_EQ(window.model().browserMode(), BrowserMode::live);
+    EXPECT_TRUE(live.get_active());
+    EXPECT_FALSE(reading.get_active());
+    agree(false, {"toggle-bookmark", "toggle-source-inspector", "copy-markdown"});
+    g_signal_emit_by_name(reading.gobj(), "clicked");
+    EXPECT_EQ(window.model().browserMode(), BrowserMode::reader);
+    EXPECT_TRUE(reading.get_active());
+    EXPECT_FALSE(live.get_active());
 }
 
 // Keys typed right after a shortcut go where the shortcut put the focus, also when a report lands in between.
