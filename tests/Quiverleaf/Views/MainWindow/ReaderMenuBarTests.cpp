@@ -375,6 +375,10 @@ TEST_F(ReaderMenuBarTest, EachWindowCommandIsOneActionBehindItsControlsAndItsMen
     bool scripts = true;
     window.get_action_state("javascript", scripts);
     EXPECT_FALSE(scripts);
+    // A state asked for over the session bus goes through the model too.
+    window.change_action_state("javascript", Glib::Variant<bool>::create(true));
+    EXPECT_TRUE(window.model().javaScriptEnabled());
+    EXPECT_TRUE(javaScript.get_active());
 
     // The two view buttons are the one choice.
     EXPECT_TRUE(reading.get_active());
