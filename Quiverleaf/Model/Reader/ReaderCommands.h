@@ -87,7 +87,7 @@ struct ReaderCommandItem {
     ReaderCommandKind kind = ReaderCommandKind::plain;
 };
 
-// Every item, menu by menu, in the order shown.
+// Every item, menu by menu in the order shown, then the main window's controls that no menu shows.
 const std::vector<ReaderCommandItem>& readerCommandItems();
 const ReaderCommandItem* findReaderCommandItem(std::string_view action);
 
