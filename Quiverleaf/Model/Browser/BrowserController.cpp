@@ -103,8 +103,8 @@ const char* const BrowserController::kCaptureScript =
     "const parts = [];\n"
     "for (let at = 0; at < bytes.length; at += 32768) "
     "parts.push(String.fromCharCode.apply(null, bytes.subarray(at, at + 32768)));\n"
-    "return {html:parts.join(''), url:location.href, width:innerWidth, height:innerHeight, agent:navigator.userAgent, "
-    "time:Date.now()};";
+    "return {markupBytes:parts.join(''), url:location.href, width:innerWidth, height:innerHeight, "
+    "agent:navigator.userAgent, time:Date.now()};";
 
 bool BrowserNavigationPolicy::allows(const std::optional<AbsoluteURL>& url) {
     if (!url || !quiverbed::DocumentURLResolver::isHTTPURL(*url)) return false;
@@ -334,7 +334,7 @@ void BrowserController::finishCapture(WebScriptResult result, const std::weak_pt
 void BrowserController::acceptCapture(const WebScriptValue& value, UUID generation) {
     if (!value.dictionary) throw BrowserCaptureError();
     const auto& dictionary = *value.dictionary;
-    const auto* characters = member<std::string>(dictionary, "html");
+    const auto* characters = member<std::string>(dictionary, "markupBytes");
     auto html = characters ? bytesOfCharacters(*characters) : std::nullopt;
     if (!html || html->size() > kMaximumCaptureBytes) throw BrowserCaptureError();
     const auto* url = member<std::string>(dictionary, "url");
