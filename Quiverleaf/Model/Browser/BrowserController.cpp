@@ -66,6 +66,8 @@ std::optional<std::int64_t> integerMember(const std::map<std::string, WebScriptV
 // holds one character past 255. The engine's script heap in this process keeps each capture's text until a
 // later capture makes it collect, so that width is what closed windows leave behind. Read out as UTF-8, each
 // character becomes one byte again; a character past 255, or text that is not UTF-8, is no capture of ours.
+// A typed array is no way round the text: the engine hands one over as a plain object of numbered members, as a
+// script's value and as a script message alike.
 std::optional<std::string> bytesOfCharacters(const std::string& text) {
     std::string bytes;
     bytes.reserve(text.size());
