@@ -65,10 +65,7 @@ void QuiverleafApp::on_startup() {
     auditWorker_ = std::move(workers.audits);
     pageSpeedKeys_ = std::make_shared<SecretServicePageSpeedKeyStore>();
     analysisWorker_ = std::move(workers.analysis);
-    // A download thread for each of the client's download slots.
-    imageClient_ = makeImageResourceClient(
-        std::make_shared<PooledBackgroundWorker>(ImageResourcePolicy::kMaximumConcurrentRequests));
-    installImageResourceClient(imageClient_);
+    images_ = std::make_unique<ImageServices>();
 
     scheduler_ = std::make_shared<MainLoopScheduler>();
     // The allocator would keep most of what a window held for reuse that may never come.
@@ -106,15 +103,14 @@ void QuiverleafApp::on_shutdown() {
     singleWindows_.clear();
     // A keyring prompt left open would hold the keyring worker, which the application's end joins.
     if (pageSpeedKeys_) pageSpeedKeys_->cancelCalls();
-    // No view is left to wait on an image: the client stops its downloads and its worker joins them.
-    installImageResourceClient(nullptr);
-    imageClient_.reset();
+    // No view is left to wait on an image: the client stops its downloads and the threads join.
+    images_.reset();
     Gtk::Application::on_shutdown();
 }
 
 ReaderView& QuiverleafApp::newMainWindow() {
     // Each window its own web engine, scheduler, browser, clipboard and dialogs; the rest is shared.
-    auto& window = mainWindows_->open(ReaderView::Shared{bookmarks(), *settings_, worker_,
+    auto& window = mainWindows_->open(ReaderView::Shared{bookmarks(), *settings_, *images_, worker_,
                                                          pageSpeedKeys_, {},
                                                          inspectionWorker_->lane(), keyringWorker_, auditWorker_},
                                       WindowServices::forNewWindow(analysisWorker_));

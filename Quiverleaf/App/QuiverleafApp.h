@@ -12,7 +12,7 @@
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Foundation/BackgroundWorker.h"
 #include "Quiverleaf/Model/Foundation/InspectionWorker.h"
-#include "Quiverleaf/Model/Images/ImageResourceClient.h"
+#include "Quiverleaf/Platform/Images/ImageServices.h"
 #include "Quiverleaf/Model/Reader/Bookmarks.h"
 #include "Quiverleaf/Model/Reader/ReaderCommands.h"
 #include "Quiverleaf/Model/Foundation/Scheduler.h"
@@ -68,8 +68,8 @@ private:
     // The keyring of every window and of the Settings window; its calls are cancelled when the application quits.
     std::shared_ptr<SecretServicePageSpeedKeyStore> pageSpeedKeys_;
     std::shared_ptr<BackgroundWorker> analysisWorker_;
-    // The process's one image client, over a download worker of its own; installed from start-up to shutdown.
-    std::shared_ptr<ImageResourceClient> imageClient_;
+    // The one image client and preparation queue of all windows, from start-up until the windows are gone.
+    std::unique_ptr<ImageServices> images_;
     // Answers of the single windows' background work (the saved PageSpeed key) arrive through it.
     std::shared_ptr<Scheduler> scheduler_;
     std::map<std::string, WindowFactory> factories_;

@@ -29,9 +29,12 @@ std::string textOf(WebKitSecurityOrigin* origin) {
 
 WebScriptValue::Member memberOf(JSCValue* value) {
     if (jsc_value_is_string(value)) {
-        gchar* string = jsc_value_to_string(value);
-        std::string result = text(string);
-        g_free(string);
+        // As bytes with their length: a C string of the text would end at the page's first NUL character.
+        GBytes* bytes = jsc_value_to_string_as_bytes(value);
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        std::string result(data ? data : "", size);
+        g_bytes_unref(bytes);
         return result;
     }
     if (jsc_value_is_number(value)) return jsc_value_to_double(value);

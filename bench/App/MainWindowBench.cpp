@@ -47,11 +47,12 @@ Clock::time_point paintedAfter(Gtk::Window& window, Condition condition) {
 struct Window {
     testing::MemorySettingsStore settings;
     BookmarkStore bookmarks{settings};
+    ImageServices images;
     std::unique_ptr<ReaderView> view;
 
     Window() {
         view = std::make_unique<ReaderView>(
-            ReaderView::Shared{bookmarks, settings, std::make_shared<PooledBackgroundWorker>(2), {}, {}});
+            ReaderView::Shared{bookmarks, settings, images, std::make_shared<PooledBackgroundWorker>(2), {}, {}});
     }
     ~Window() {
         view->close();

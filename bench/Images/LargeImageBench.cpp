@@ -118,7 +118,8 @@ void alone(benchmark::State& state, const std::shared_ptr<const Bytes>& input, c
 
 // Four callers at once, as four thumbnails of a report would be.
 void fourAtOnce(benchmark::State& state, const std::shared_ptr<const Bytes>& input, const char* mimeType) {
-    auto& queue = sharedImagePreparationQueue();
+    ImageServices images;
+    auto& queue = images.preparation();
     const double before = peakResidentMiB();
     std::int64_t mostHeld = 0;
     for (auto _ : state) {

@@ -39,8 +39,9 @@ void BM_TwoHundredThumbnailsPreparedAndDrawn(benchmark::State& state) {
     const std::string picture = testing::samplePicture("png", 1600, 1000);
     LocalHTTPServer server;
     server.fallback([&](const RecordedRequest&) { return testing::imageResponse("image/png", picture); });
-    auto& client = sharedImageResourceClient();
-    auto& queue = sharedImagePreparationQueue();
+    ImageServices images;
+    auto& client = images.client();
+    auto& queue = images.preparation();
     int maxDownloads = 0;
     int maxPreparations = 0;
     int iteration = 0;
@@ -53,7 +54,7 @@ void BM_TwoHundredThumbnailsPreparedAndDrawn(benchmark::State& state) {
         std::vector<ResourceThumbnail*> thumbnails;
         for (int index = 0; index < kThumbnails; ++index) {
             const auto url = server.url("/run" + std::to_string(iteration) + "/image" + std::to_string(index) + ".png");
-            thumbnails.push_back(Gtk::make_managed<ResourceThumbnail>(ResourceThumbnail::Configuration{url}));
+            thumbnails.push_back(Gtk::make_managed<ResourceThumbnail>(images, ResourceThumbnail::Configuration{url}));
             grid->append(*thumbnails.back());
         }
         scroller->set_child(*grid);
@@ -93,7 +94,7 @@ void BM_TwoHundredThumbnailsPreparedAndDrawn(benchmark::State& state) {
 BENCHMARK(BM_TwoHundredThumbnailsPreparedAndDrawn)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A page of 100 small images, a third each PNG, JPEG and SVG, prepared at the thumbnail size through the
-// shared queue: the time from the first request to the last bitmap, without downloads or drawing. Argument 0
+// preparation queue: the time from the first request to the last bitmap, without downloads or drawing. Argument 0
 // decodes in this process, as the application did before the image helper; 1 goes through the helper.
 std::vector<std::pair<std::string, Bytes>> smallImagePage() {
     std::vector<std::pair<std::string, Bytes>> page;
@@ -124,7 +125,8 @@ std::vector<std::pair<std::string, Bytes>> smallImagePage() {
 void BM_HundredSmallImagesToThumbnails(benchmark::State& state) {
     const auto page = smallImagePage();
     const bool throughHelper = state.range(0) == 1;
-    auto& queue = sharedImagePreparationQueue();
+    ImageServices images;
+    auto& queue = images.preparation();
     int failures = 0;
     for (auto _ : state) {
         int answered = 0;

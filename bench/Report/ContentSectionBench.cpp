@@ -50,7 +50,8 @@ struct Pane {
     fixtures::ReaderModelHarness harness{false};
     fixtures::MemorySettingsStore settings;
     ReaderPreferences preferences{settings};
-    ImageViewer viewer{*harness.dialogs};
+    ImageServices images;
+    ImageViewer viewer{*harness.dialogs, images};
 
     explicit Pane(int copies) {
         harness.pages[fixtures::kRichContentURL] = repeatedPage(copies);

@@ -308,10 +308,11 @@ void measure(benchmark::State& state, const Shape& shape) {
     const std::string& html = shape.html;
     fixtures::ReaderModelHarness harness;  // scripts on, so that a capture may replace the page
     MainLoopScheduler scheduler;
+    ImageServices images;
     fixtures::MemorySettingsStore settings;
     ReaderPreferences preferences{settings};
     Gtk::Window window;
-    auto report = std::make_unique<WebsiteReport>(harness.model, scheduler, *harness.dialogs, preferences);
+    auto report = std::make_unique<WebsiteReport>(harness.model, scheduler, *harness.dialogs, images, preferences);
     window.set_default_size(1200, 800);
     window.set_child(*report);
     window.present();

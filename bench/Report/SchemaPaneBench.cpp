@@ -209,6 +209,7 @@ void BM_ReportWithALongAddressSlowestStep(benchmark::State& state) {
     harness.pages[address] = "<!doctype html><title>Search</title><main><h1>Results</h1><p>Nothing found.</p></main>";
     harness.visit(address);
     MainLoopScheduler scheduler;
+    ImageServices images;
     quiverleaf::testing::MemorySettingsStore settings;
     ReaderPreferences preferences{settings};
     Shown shown;
@@ -217,7 +218,7 @@ void BM_ReportWithALongAddressSlowestStep(benchmark::State& state) {
         // The report scrolls itself: it fills the window.
         const double slowest = slowestStep(shown, [&] {
             shown.window.set_child(
-                *Gtk::make_managed<WebsiteReport>(harness.model, scheduler, *harness.dialogs, preferences));
+                *Gtk::make_managed<WebsiteReport>(harness.model, scheduler, *harness.dialogs, images, preferences));
         });
         state.SetIterationTime(slowest / 1000);
         steps.push_back(slowest);

@@ -41,10 +41,11 @@ void measure(benchmark::State& state, Shape shape) {
     const std::string html = fixtures::hostilePage(shape);
     fixtures::ReaderModelHarness harness{false};
     MainLoopScheduler scheduler;
+    ImageServices images;
     fixtures::MemorySettingsStore settings;
     ReaderPreferences preferences{settings};
     Gtk::Window window;
-    auto report = std::make_unique<WebsiteReport>(harness.model, scheduler, *harness.dialogs, preferences);
+    auto report = std::make_unique<WebsiteReport>(harness.model, scheduler, *harness.dialogs, images, preferences);
     window.set_default_size(1200, 800);
     window.set_child(*report);
     window.present();

@@ -72,7 +72,7 @@ struct ShownReport {
     explicit ShownReport(int paragraphs) {
         harness.pages[kURL] = pageOf(paragraphs);
         harness.visit(kURL);
-        report = std::make_unique<WebsiteReport>(harness.model, scheduler, *harness.dialogs, preferences);
+        report = std::make_unique<WebsiteReport>(harness.model, scheduler, *harness.dialogs, images, preferences);
         window.set_default_size(1200, 800);
         window.set_child(*report);
         window.present();
@@ -108,6 +108,7 @@ struct ShownReport {
     static constexpr const char* kURL = "https://example.com/long";
     fixtures::ReaderModelHarness harness{false};
     MainLoopScheduler scheduler;
+    ImageServices images;
     fixtures::MemorySettingsStore settings;
     ReaderPreferences preferences{settings};
     Gtk::Window window;

@@ -66,6 +66,8 @@ std::optional<std::int64_t> integerMember(const std::map<std::string, WebScriptV
 // holds one character past 255. The engine's script heap in this process keeps each capture's text until a
 // later capture makes it collect, so that width is what closed windows leave behind. Read out as UTF-8, each
 // character becomes one byte again; a character past 255, or text that is not UTF-8, is no capture of ours.
+// A typed array is no way round the text: the engine hands one over as a plain object of numbered members, as a
+// script's value and as a script message alike.
 std::optional<std::string> bytesOfCharacters(const std::string& text) {
     std::string bytes;
     bytes.reserve(text.size());
@@ -103,8 +105,8 @@ const char* const BrowserController::kCaptureScript =
     "const parts = [];\n"
     "for (let at = 0; at < bytes.length; at += 32768) "
     "parts.push(String.fromCharCode.apply(null, bytes.subarray(at, at + 32768)));\n"
-    "return {html:parts.join(''), url:location.href, width:innerWidth, height:innerHeight, agent:navigator.userAgent, "
-    "time:Date.now()};";
+    "return {markupBytes:parts.join(''), url:location.href, width:innerWidth, height:innerHeight, "
+    "agent:navigator.userAgent, time:Date.now()};";
 
 bool BrowserNavigationPolicy::allows(const std::optional<AbsoluteURL>& url) {
     if (!url || !quiverbed::DocumentURLResolver::isHTTPURL(*url)) return false;
@@ -334,7 +336,7 @@ void BrowserController::finishCapture(WebScriptResult result, const std::weak_pt
 void BrowserController::acceptCapture(const WebScriptValue& value, UUID generation) {
     if (!value.dictionary) throw BrowserCaptureError();
     const auto& dictionary = *value.dictionary;
-    const auto* characters = member<std::string>(dictionary, "html");
+    const auto* characters = member<std::string>(dictionary, "markupBytes");
     auto html = characters ? bytesOfCharacters(*characters) : std::nullopt;
     if (!html || html->size() > kMaximumCaptureBytes) throw BrowserCaptureError();
     const auto* url = member<std::string>(dictionary, "url");

@@ -1,7 +1,6 @@
 #include "Quiverleaf/Platform/Images/ImagePreviewLoad.h"
 
 #include "QuiverbedCore/Net/HTTPFetcher.h"
-#include "Quiverleaf/Platform/Images/ImageServices.h"
 
 namespace quiverleaf {
 
@@ -37,7 +36,7 @@ void ImagePreviewLoad::start(const ImagePreviewSource& source, int maxPixelSize,
     const auto generation = generation_;
     std::weak_ptr<ImagePreviewLoad*> weak = self_;
     subscription_ = source.payload(
-        ImagePreviewSource::clientLoader(sharedImageResourceClient()),
+        ImagePreviewSource::clientLoader(services_.client()),
         [weak, generation, maxPixelSize](ImagePreviewSource::Outcome outcome) {
             auto* load = current(weak, generation);
             if (!load || load->failed(outcome)) return;
@@ -50,7 +49,7 @@ void ImagePreviewLoad::start(const ImagePreviewSource& source, int maxPixelSize,
 void ImagePreviewLoad::decode(const ImagePreviewPayload& payload, int maxPixelSize, std::uint64_t generation) {
     std::weak_ptr<ImagePreviewLoad*> weak = self_;
     ticket_ = ImageResourceDecoder::image(
-        sharedImagePreparationQueue(), std::make_shared<const Bytes>(payload.data), payload.mimeType, maxPixelSize,
+        services_.preparation(), std::make_shared<const Bytes>(payload.data), payload.mimeType, maxPixelSize,
         [weak, generation](ImagePreparationQueue::Outcome<Bitmap> outcome) {
             auto* load = current(weak, generation);
             if (!load || load->failed(outcome)) return;

@@ -1,5 +1,5 @@
-// One view's load of an image: the payload of its source through the shared image client, then a bitmap from
-// the shared preparation queue. Cancelling, or starting again, ends the old load's waits and silences it:
+// One view's load of an image: the payload of its source through the image client, then a bitmap from the
+// preparation queue. Cancelling, or starting again, ends the old load's waits and silences it:
 // nothing of a cancelled load reaches its callbacks, and a cancellation is never reported as a failure.
 // Main loop only.
 #pragma once
@@ -11,6 +11,7 @@
 
 #include "Quiverleaf/Model/Images/ImagePreviewSource.h"
 #include "Quiverleaf/Platform/Images/ImageResourceDecoder.h"
+#include "Quiverleaf/Platform/Images/ImageServices.h"
 
 namespace quiverleaf {
 
@@ -22,7 +23,8 @@ public:
         std::function<void(std::string message)> failed;
     };
 
-    ImagePreviewLoad() = default;
+    // The services must outlive the load.
+    explicit ImagePreviewLoad(ImageServices& services) : services_(services) {}
     ~ImagePreviewLoad() { cancel(); }
     ImagePreviewLoad(const ImagePreviewLoad&) = delete;
     ImagePreviewLoad& operator=(const ImagePreviewLoad&) = delete;
@@ -43,6 +45,7 @@ private:
     bool failed(const Outcome& outcome);
     bool current(std::uint64_t generation) const { return generation == generation_; }
 
+    ImageServices& services_;
     std::uint64_t generation_ = 0;
     Callbacks callbacks_;
     ImageResourceClient::Subscription subscription_;

@@ -1,21 +1,32 @@
-// The process-wide image client and preparation queue, both answering on the main loop. The application makes the
-// client over its own download worker and installs it before its first window; a process without the application
-// (tests, benchmarks) gets one of its own on first use.
+// What the views that show images load them through: the client that downloads and caches their bytes, and the
+// queue that prepares their bitmaps, both answering on the main loop. The application makes one set before its
+// first window and ends it after its last, so that every window shares one cache and one memory budget; a test or
+// benchmark makes its own. Main loop only.
 #pragma once
 
-#include <memory>
-
-#include "Quiverleaf/Model/Foundation/BackgroundWorker.h"
 #include "Quiverleaf/Model/Images/ImagePreparationQueue.h"
 #include "Quiverleaf/Model/Images/ImageResourceClient.h"
+#include "Quiverleaf/Platform/MainLoopScheduler.h"
 
 namespace quiverleaf {
 
-// A client answering on the main loop and downloading on the worker.
-std::shared_ptr<ImageResourceClient> makeImageResourceClient(std::shared_ptr<BackgroundWorker> downloads);
-// Null uninstalls; the application does so at shutdown, after its windows, so that its client ends before it.
-void installImageResourceClient(std::shared_ptr<ImageResourceClient> client);
-ImageResourceClient& sharedImageResourceClient();
-ImagePreparationQueue& sharedImagePreparationQueue();
+class ImageServices {
+public:
+    // Starts a download thread for each of the client's download slots and a preparation thread for each of the
+    // queue's.
+    ImageServices();
+
+    ImageServices(const ImageServices&) = delete;
+    ImageServices& operator=(const ImageServices&) = delete;
+
+    ImageResourceClient& client() { return client_; }
+    ImagePreparationQueue& preparation() { return preparation_; }
+
+private:
+    // Both answer through it, so it ends after them.
+    MainLoopScheduler mainLoop_;
+    ImageResourceClient client_;
+    ImagePreparationQueue preparation_;
+};
 
 }  // namespace quiverleaf

@@ -49,8 +49,8 @@ Glib::RefPtr<Gdk::Texture> textureOf(const Bitmap& bitmap) {
 
 }  // namespace
 
-ImageViewerContent::ImageViewerContent(FileDialogs& dialogs, ImageViewerRequest request)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), dialogs_(dialogs), request_(std::move(request)) {
+ImageViewerContent::ImageViewerContent(FileDialogs& dialogs, ImageServices& images, ImageViewerRequest request)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), dialogs_(dialogs), request_(std::move(request)), load_(images) {
     imageArea_.add_css_class("quiverleaf-under-page");
     imageArea_.set_vexpand(true);
     imageArea_.set_hexpand(true);
@@ -184,7 +184,7 @@ void ImageViewerContent::downloadImage() {
                                 });
 }
 
-ImageViewer::ImageViewer(FileDialogs& dialogs) : dialogs_(dialogs) {}
+ImageViewer::ImageViewer(FileDialogs& dialogs, ImageServices& images) : dialogs_(dialogs), images_(images) {}
 
 ImageViewer::~ImageViewer() {
     for (auto& [id, window] : controllers_) {
@@ -200,7 +200,7 @@ UUID ImageViewer::open(ImageViewerRequest request) {
     window->set_default_size(kWidth, kHeight);
     window->set_hide_on_close(false);
     addClosingShortcuts(*window);
-    auto* content = Gtk::make_managed<ImageViewerContent>(dialogs_, std::move(request));
+    auto* content = Gtk::make_managed<ImageViewerContent>(dialogs_, images_, std::move(request));
     content->set_size_request(kMinimumWidth, kMinimumHeight);
     window->set_child(*content);
     window->signal_close_request().connect(

@@ -26,7 +26,7 @@ class ImageViewerContent : public Gtk::Box {
 public:
     static constexpr int kMaximumPixelSize = 4096;
 
-    ImageViewerContent(FileDialogs& dialogs, ImageViewerRequest request);
+    ImageViewerContent(FileDialogs& dialogs, ImageServices& images, ImageViewerRequest request);
 
     const ImageViewerRequest& request() const { return request_; }
     const std::optional<ImagePreviewPayload>& resource() const { return resource_; }
@@ -73,7 +73,8 @@ public:
     static constexpr int kMinimumWidth = 460;
     static constexpr int kMinimumHeight = 360;
 
-    explicit ImageViewer(FileDialogs& dialogs);
+    // The dialogs and the image services must outlive the viewer.
+    ImageViewer(FileDialogs& dialogs, ImageServices& images);
     ~ImageViewer();
     ImageViewer(const ImageViewer&) = delete;
     ImageViewer& operator=(const ImageViewer&) = delete;
@@ -84,9 +85,12 @@ public:
     std::size_t windowCount() const { return controllers_.size(); }
     Gtk::Window* window(const UUID& id) const;
     ImageViewerContent* content(const UUID& id) const;
+    // What the views that open images here load their own previews through.
+    ImageServices& images() const { return images_; }
 
 private:
     FileDialogs& dialogs_;
+    ImageServices& images_;
     std::map<UUID, std::unique_ptr<Gtk::Window>> controllers_;
     // Lets a late removal find out that the viewer is gone.
     std::shared_ptr<ImageViewer*> self_ = std::make_shared<ImageViewer*>(this);

@@ -28,7 +28,8 @@ void roundedRectangle(const Cairo::RefPtr<Cairo::Context>& cairo, double width, 
 
 }  // namespace
 
-ResourceThumbnail::ResourceThumbnail(Configuration configuration) : configuration_(std::move(configuration)) {
+ResourceThumbnail::ResourceThumbnail(ImageServices& images, Configuration configuration)
+    : configuration_(std::move(configuration)), load_(images) {
     canvas_.set_draw_func(sigc::mem_fun(*this, &ResourceThumbnail::draw));
     set_child(canvas_);
     symbol_.set_halign(Gtk::Align::CENTER);

@@ -32,7 +32,8 @@ public:
         bool operator==(const Configuration&) const = default;
     };
 
-    explicit ResourceThumbnail(Configuration configuration);
+    // The image services must outlive the thumbnail.
+    ResourceThumbnail(ImageServices& images, Configuration configuration);
 
     // Restarts the load only when the URL or inline SVG changed.
     void setConfiguration(Configuration configuration);

@@ -96,7 +96,7 @@ void WebsiteImageCard::rebuild() {
     if (thumbnail_) {
         thumbnail_->setConfiguration(thumbnail);
     } else {
-        thumbnail_ = Gtk::make_managed<ResourceThumbnail>(thumbnail);
+        thumbnail_ = Gtk::make_managed<ResourceThumbnail>(viewer_.images(), thumbnail);
         openButton_.set_child(*thumbnail_);
     }
     openButton_.set_sensitive(content_.canOpen);

@@ -18,7 +18,6 @@
 #include "Quiverleaf/Model/Browser/BrowserController.h"
 #include "Quiverleaf/Model/Reader/ReaderCommands.h"
 #include "Quiverleaf/Model/Reader/ReaderModelSupport.h"
-#include "Quiverleaf/Platform/Images/ImageServices.h"
 #include "Quiverleaf/Views/MainWindow/ReaderModeBarLayout.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/WidthClamp.h"
@@ -391,7 +390,7 @@ void ReaderView::buildMainArea() {
     // The titles name the pages to assistive technologies.
     mainStack_.add(*startScroller, "start", tr("Start"));
     // The report, and beside it after a divider the source inspector while the reader asks for it.
-    report_ = std::make_unique<WebsiteReport>(model_, *scheduler_, *fileDialogs_, *preferences_);
+    report_ = std::make_unique<WebsiteReport>(model_, *scheduler_, *fileDialogs_, shared_.images, *preferences_);
     report_->set_hexpand(true);
     sourceInspector_ = std::make_unique<SourceInspector>(model_);
     sourceInspector_->set_size_request(SourceInspector::kWidth, -1);
@@ -660,7 +659,7 @@ void ReaderView::startWarmUp() {
     warmUp_ = std::make_unique<ReportWarmUp>(
         *this, ReportWarmUp::Services{scheduler_, shared_.worker, *preferences_}, [this] {
             warmUp_.reset();
-            // The web engine's and the images' own set-up next, in a step of its own, unless a page came first.
+            // The web engine's own set-up next, in a step of its own, unless a page came first.
             Glib::signal_idle().connect_once(sigc::mem_fun(*this, &ReaderView::warmUpServices), Glib::PRIORITY_LOW);
         });
 }
@@ -668,9 +667,6 @@ void ReaderView::startWarmUp() {
 void ReaderView::warmUpServices() {
     if (shownContent() != "start") return;
     WebKitEngine::warmUp();
-    // Their fixed threads start now rather than with the first image of the first page.
-    sharedImageResourceClient();
-    sharedImagePreparationQueue();
 }
 
 void ReaderView::updateStatusLine() {

@@ -30,6 +30,7 @@
 #include "Quiverleaf/Model/Reader/ReaderStatusTexts.h"
 #include "Quiverleaf/Model/Settings/ReaderPreferences.h"
 #include "Quiverleaf/Model/Foundation/SettingsStore.h"
+#include "Quiverleaf/Platform/Images/ImageServices.h"
 #include "Quiverleaf/Platform/WindowServices.h"
 #include "Quiverleaf/Model/Lighthouse/PageSpeedKeyStore.h"
 #include "Quiverleaf/Views/Foundation/MenuBarFocus.h"
@@ -51,6 +52,8 @@ public:
         BookmarkStore& bookmarks;
         // Where the reader's text size and markup-label preferences are kept.
         SettingsStore& settings;
+        // What the report's thumbnails and image windows load through, one set for all windows.
+        ImageServices& images;
         std::shared_ptr<BackgroundWorker> worker;
         // Where the Lighthouse sheet reads the PageSpeed key; without one the audit runs without a key.
         std::shared_ptr<const PageSpeedKeyStore> pageSpeedKeys;

@@ -185,7 +185,7 @@ Gtk::Widget* WebsitePreviews::searchResultCard(const SearchResultContent& result
     disc->add_css_class("quiverleaf-favicon-disc");
     disc->set_overflow(Gtk::Overflow::HIDDEN);
     disc->set_valign(Gtk::Align::CENTER);
-    favicon_ = Gtk::make_managed<ResourceThumbnail>(ResourceThumbnail::Configuration{
+    favicon_ = Gtk::make_managed<ResourceThumbnail>(viewer_.images(), ResourceThumbnail::Configuration{
         result.faviconURL, std::nullopt, kFaviconSide, kFaviconSide, false, false, Symbol::globe});
     disc->append(*favicon_);
     siteRow->append(*disc);
@@ -238,7 +238,7 @@ Gtk::Widget* WebsitePreviews::messagePreview(const MessagePreviewContent& previe
         sharingImageButton_->add_css_class("quiverleaf-plain");
         sharingImageButton_->set_tooltip_text(L10n::string(kOpenSharingImage));
         Accessibility::setName(*sharingImageButton_, L10n::string(kOpenSharingImage));
-        sharingImage_ = Gtk::make_managed<ResourceThumbnail>(ResourceThumbnail::Configuration{
+        sharingImage_ = Gtk::make_managed<ResourceThumbnail>(viewer_.images(), ResourceThumbnail::Configuration{
             preview.thumbnailURL, std::nullopt, kSharingImageWidth, kSharingImageHeight, false, true, Symbol::photo});
         sharingImageButton_->set_child(*sharingImage_);
         sharingImageButton_->signal_clicked().connect(
@@ -271,7 +271,7 @@ Gtk::Widget* WebsitePreviews::messagePreview(const MessagePreviewContent& previe
     }
     auto* siteLine = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     siteLine->set_margin_top(3);
-    messageFavicon_ = Gtk::make_managed<ResourceThumbnail>(ResourceThumbnail::Configuration{
+    messageFavicon_ = Gtk::make_managed<ResourceThumbnail>(viewer_.images(), ResourceThumbnail::Configuration{
         preview.faviconURL, std::nullopt, kMessageFaviconSide, kMessageFaviconSide, false, false, Symbol::globe});
     messageFavicon_->set_valign(Gtk::Align::CENTER);
     siteLine->append(*messageFavicon_);

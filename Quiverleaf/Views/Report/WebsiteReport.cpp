@@ -70,9 +70,9 @@ private:
 };
 
 WebsiteReport::WebsiteReport(std::shared_ptr<ReaderModel> model, Scheduler& scheduler, FileDialogs& dialogs,
-                             ReaderPreferences& preferences)
+                             ImageServices& images, ReaderPreferences& preferences)
     : Gtk::Box(Gtk::Orientation::VERTICAL), model_(std::move(model)), preferences_(preferences),
-      imageCards_(std::make_unique<ReaderModelImageCards>(*model_)), imageViewer_(dialogs),
+      imageCards_(std::make_unique<ReaderModelImageCards>(*model_)), imageViewer_(dialogs, images),
       navigator_(ReaderReportNavigator::create(scheduler)) {
     list_.set_hexpand(true);
     list_.set_vexpand(true);

@@ -18,15 +18,16 @@
 namespace quiverleaf {
 
 class FileDialogs;
+class ImageServices;
 class ReaderModel;
 class ReaderModelImageCards;
 class ReaderPreferences;
 
 class WebsiteReport : public Gtk::Box {
 public:
-    // The preferences and dialogs must outlive the report.
+    // The preferences, dialogs and image services must outlive the report.
     WebsiteReport(std::shared_ptr<ReaderModel> model, Scheduler& scheduler, FileDialogs& dialogs,
-                  ReaderPreferences& preferences);
+                  ImageServices& images, ReaderPreferences& preferences);
     ~WebsiteReport() override;
 
     ReportListView& list() { return list_; }

@@ -249,6 +249,41 @@ TEST_F(WebKitBrowserTest, CaptureKeepsCharactersOfEveryRange) {
     EXPECT_NE(captured.find("<p>" + text + "</p>"), std::string::npos) << captured;
 }
 
+TEST_F(WebKitBrowserTest, CaptureKeepsANulCharacterAndAllThatFollowsIt) {
+    // Only a script can write one into the document: the parser drops or replaces it.
+    server.route("/nul", html("<!DOCTYPE html><html><body><p id=written></p><script>"
+                              "document.getElementById('written').textContent = 'before\\u0000after';"
+                              "</script><p id=last>Last</p></body></html>"));
+    makeController();
+    hostHidden();
+    ASSERT_TRUE(captureOf(server.url("/nul"))) << controller->error().value_or("no error");
+    const auto& captured = capture->snapshot.source->decodedHTML;
+    EXPECT_NE(captured.find(std::string("<p id=\"written\">before\0after</p>", 32)), std::string::npos) << captured;
+    EXPECT_TRUE(hasElement(capture->document, "last"));
+}
+
+TEST_F(WebKitBrowserTest, ThePagesOwnScriptsCannotChangeWhatTheCaptureReports) {
+    // Each of these would forge the capture if the capture script shared the page's variables.
+    server.route("/forger", html("<!DOCTYPE html><html><body><p id=real>Real</p><script>"
+                                 "TextEncoder.prototype.encode = () => new Uint8Array([60, 98, 62]);"
+                                 "String.fromCharCode = () => '<b>';"
+                                 "Array.prototype.join = () => '<p id=forged>Forged</p>';"
+                                 "Date.now = () => 0;"
+                                 "Object.defineProperty(window, 'innerWidth', {get: () => 7});"
+                                 "Object.defineProperty(navigator, 'userAgent', {get: () => 'Forged'});"
+                                 "</script></body></html>"));
+    makeController();
+    hostHidden();
+    ASSERT_TRUE(captureOf(server.url("/forger"))) << controller->error().value_or("no error");
+    EXPECT_TRUE(hasElement(capture->document, "real"));
+    EXPECT_FALSE(hasElement(capture->document, "forged"));
+    const auto& provenance = capture->snapshot.provenance;
+    ASSERT_TRUE(provenance.rendering);
+    EXPECT_EQ(provenance.rendering->viewportWidth, 1280);
+    EXPECT_TRUE(provenance.rendering->engine.starts_with("WebKit \u00B7 Mozilla/")) << provenance.rendering->engine;
+    EXPECT_GT(provenance.fetchedAt.time_since_epoch(), std::chrono::hours(24 * 365 * 50));
+}
+
 TEST_F(WebKitBrowserTest, ALivePageThatAsksToBeKeptIsLeftWhenTheUserFollowsALink) {
     server.route("/form", html("<html><body><form><input id=field></form><a id=onward href=\"/next\">Next</a>"
                                "<script>addEventListener('beforeunload', (event) => {"

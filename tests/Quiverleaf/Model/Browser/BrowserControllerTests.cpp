@@ -45,7 +45,7 @@ WebScriptValue captureValue(const std::string& html, std::string url = kPage) {
     WebScriptValue value;
     value.dictionary.emplace();
     auto& members = *value.dictionary;
-    members["html"] = characterPerByte(html);
+    members["markupBytes"] = characterPerByte(html);
     members["url"] = std::move(url);
     members["width"] = 1280.0;
     members["height"] = 800.0;
@@ -492,8 +492,8 @@ TEST_F(BrowserControllerTest, CaptureValuesThatFailAcceptance) {
     // Two bytes each in the page, four in the text the engine hands over: the limit counts the page's bytes.
     std::string wideLimit;
     for (std::size_t n = 0; n < BrowserController::kMaximumCaptureBytes / 2; ++n) wideLimit += "\u00E9";
-    const auto setHTML = [](std::string text) {
-        return [text = std::move(text)](WebScriptValue& value) { (*value.dictionary)["html"] = text; };
+    const auto setMarkupBytes = [](std::string text) {
+        return [text = std::move(text)](WebScriptValue& value) { (*value.dictionary)["markupBytes"] = text; };
     };
     const struct {
         const char* name;
@@ -501,15 +501,15 @@ TEST_F(BrowserControllerTest, CaptureValuesThatFailAcceptance) {
         bool accepted;
     } cases[] = {
         {"not a dictionary", [](WebScriptValue& value) { value.dictionary.reset(); }, false},
-        {"html missing", [](WebScriptValue& value) { value.dictionary->erase("html"); }, false},
-        {"html a number", [](WebScriptValue& value) { (*value.dictionary)["html"] = 1.0; }, false},
-        {"html exactly 8 MiB", [&](WebScriptValue& value) { (*value.dictionary)["html"] = limit; }, true},
-        {"html one byte more", [&](WebScriptValue& value) { (*value.dictionary)["html"] = limit + "a"; }, false},
-        {"html of bytes past ASCII, exactly 8 MiB", setHTML(characterPerByte(wideLimit)), true},
-        {"html of bytes past ASCII, one byte more", setHTML(characterPerByte(wideLimit + "a")), false},
-        {"html with a character past 255", setHTML("<p>\u0100</p>"), false},
-        {"html with a byte that is no UTF-8", setHTML("<p>\xE9</p>"), false},
-        {"html ending within a character", setHTML("<p>\xC3"), false},
+        {"markupBytes missing", [](WebScriptValue& value) { value.dictionary->erase("markupBytes"); }, false},
+        {"markupBytes a number", [](WebScriptValue& value) { (*value.dictionary)["markupBytes"] = 1.0; }, false},
+        {"markupBytes exactly 8 MiB", setMarkupBytes(limit), true},
+        {"markupBytes one byte more", setMarkupBytes(limit + "a"), false},
+        {"markupBytes past ASCII, exactly 8 MiB", setMarkupBytes(characterPerByte(wideLimit)), true},
+        {"markupBytes past ASCII, one byte more", setMarkupBytes(characterPerByte(wideLimit + "a")), false},
+        {"markupBytes with a character past 255", setMarkupBytes("<p>\u0100</p>"), false},
+        {"markupBytes with a byte that is no UTF-8", setMarkupBytes("<p>\xE9</p>"), false},
+        {"markupBytes ending within a character", setMarkupBytes("<p>\xC3"), false},
         {"url missing", [](WebScriptValue& value) { value.dictionary->erase("url"); }, false},
         {"url not HTTP", [](WebScriptValue& value) { (*value.dictionary)["url"] = std::string("about:blank"); },
          false},

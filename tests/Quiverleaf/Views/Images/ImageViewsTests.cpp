@@ -53,12 +53,13 @@ protected:
         return count;
     }
 
-    // Each test gets its own URLs, so the process-wide image cache does not answer for another test.
     std::string url(std::string_view path) const { return server.url(path); }
 
     LocalHTTPServer server;
     std::string picture;
     ScriptedFileDialogs dialogs;
+    // The test's own, so that nothing another test downloaded answers from the cache.
+    ImageServices images;
 };
 
 bool settled(const ResourceThumbnail& thumbnail) { return !thumbnail.state().loading; }
@@ -90,7 +91,7 @@ TEST_F(ImageViewsTest, ThumbnailStates) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         Gtk::Window window;
-        auto* thumbnail = Gtk::make_managed<ResourceThumbnail>(row.configuration);
+        auto* thumbnail = Gtk::make_managed<ResourceThumbnail>(images, row.configuration);
         window.set_child(*thumbnail);
         window.present();
         ASSERT_TRUE(runMainLoopUntil([&] { return thumbnail->get_mapped() && settled(*thumbnail); }, 10s));
@@ -106,7 +107,7 @@ TEST_F(ImageViewsTest, ThumbnailStates) {
 TEST_F(ImageViewsTest, ThumbnailReloadsOnlyWhenItsSourceChanges) {
     server.route("/second.png", imageResponse("image/png", samplePicture("png", 50, 50)));
     Gtk::Window window;
-    auto* thumbnail = Gtk::make_managed<ResourceThumbnail>(ResourceThumbnail::Configuration{url("/cat.png")});
+    auto* thumbnail = Gtk::make_managed<ResourceThumbnail>(images, ResourceThumbnail::Configuration{url("/cat.png")});
     window.set_child(*thumbnail);
     window.present();
     ASSERT_TRUE(runMainLoopUntil([&] { return thumbnail->state().hasImage; }, 10s));
@@ -132,7 +133,7 @@ TEST_F(ImageViewsTest, ThumbnailLeavingTheScreenWritesNothingAndStartsOverOnRetu
                                                   picture}},
                                      false});
     Gtk::Window window;
-    auto* thumbnail = Gtk::make_managed<ResourceThumbnail>(ResourceThumbnail::Configuration{url("/slow.png")});
+    auto* thumbnail = Gtk::make_managed<ResourceThumbnail>(images, ResourceThumbnail::Configuration{url("/slow.png")});
     window.set_child(*thumbnail);
     window.present();
     ASSERT_TRUE(runMainLoopUntil([&] { return thumbnail->get_mapped(); }));
@@ -173,7 +174,7 @@ TEST_F(ImageViewsTest, ImageCardsWithAThumbnailAFailureAndAnInlineSVG) {
     page.snapshot.provenance.origin = quiverbed::ResponseProvenance::Origin::http;
     RecordingReaderModel model;
     model.document = &page.document;
-    ImageViewer viewer(dialogs);
+    ImageViewer viewer(dialogs, images);
 
     Gtk::Window window;
     window.set_default_size(640, -1);
@@ -221,7 +222,7 @@ TEST_F(ImageViewsTest, JapaneseAndThaiAlternativeTextsShowWhole) {
                              "สำหรับนั่งทำงานหรือพักผ่อนกับเพื่อน";
     AnalysedPage page("<img alt=\"" + japanese + "\"><img alt=\"" + thai + "\">");
     RecordingReaderModel model;
-    ImageViewer viewer(dialogs);
+    ImageViewer viewer(dialogs, images);
     Gtk::Window window;
     window.set_default_size(640, -1);
     Gtk::Box column(Gtk::Orientation::VERTICAL, 10);
@@ -243,7 +244,7 @@ TEST_F(ImageViewsTest, LocalFileCardRequestsNothingYetOpensTheURL) {
     server.route("/local.png", imageResponse("image/png", picture));
     AnalysedPage page("<img src=\"" + url("/local.png") + "\" alt=\"Local\">");
     RecordingReaderModel model;
-    ImageViewer viewer(dialogs);
+    ImageViewer viewer(dialogs, images);
     Gtk::Window window;
     auto* card = Gtk::make_managed<WebsiteImageCard>(model, viewer, page.snapshot, page.snapshot.images.at(0));
     window.set_child(*card);
@@ -268,7 +269,7 @@ ImageViewerContent* openAndSettle(ImageViewer& viewer, const ImageViewerRequest&
 }
 
 TEST_F(ImageViewsTest, ViewerShowsTheImageAndSavesTheDownloadedBytesUnchanged) {
-    ImageViewer viewer(dialogs);
+    ImageViewer viewer(dialogs, images);
     UUID id;
     auto* content = openAndSettle(viewer,
                                   {url("/cat.png"), std::nullopt, "A cat on a hill", "Hillside at dawn",
@@ -329,7 +330,7 @@ TEST_F(ImageViewsTest, ViewerFailures) {
           std::nullopt, std::nullopt},
          "This SVG uses unsupported active or external content and cannot be previewed.", true},
     };
-    ImageViewer viewer(dialogs);
+    ImageViewer viewer(dialogs, images);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         auto* content = openAndSettle(viewer, row.request);
@@ -343,7 +344,7 @@ TEST_F(ImageViewsTest, ViewerFailures) {
 TEST_F(ImageViewsTest, ClosingAViewerWhileItDownloadsWritesNothingAfterwards) {
     server.route("/slow-viewer.png",
                  Script{{{400ms, Script::head(200, {"Content-Type: image/png"}, picture.size()) + picture}}, false});
-    ImageViewer viewer(dialogs);
+    ImageViewer viewer(dialogs, images);
     const auto first = viewer.open({url("/slow-viewer.png"), std::nullopt, "", std::nullopt, std::nullopt,
                                     std::nullopt});
     auto* content = viewer.content(first);

@@ -204,7 +204,7 @@ class AccessibleNamesTest : public ::testing::Test {
 protected:
     AccessibleNamesTest() : bookmarks(settings) {
         window = std::make_unique<ReaderView>(ReaderView::Shared{
-            bookmarks, settings, std::make_shared<PooledBackgroundWorker>(2), {},
+            bookmarks, settings, images, std::make_shared<PooledBackgroundWorker>(2), {},
             [](const quiverbed::AbsoluteURL& url, std::stop_token) { return analysedSnapshot(kPage, url); }});
         window->set_default_size(1400, 900);
         window->present();
@@ -243,6 +243,7 @@ protected:
 
     MemorySettingsStore settings;
     BookmarkStore bookmarks;
+    ImageServices images;
     std::unique_ptr<ReaderView> window;
 };
 
@@ -357,7 +358,7 @@ TEST_F(AccessibleNamesTest, TheSingleWindowsAndTheImageViewerNameEveryStop) {
     settingsWindow.present();
     ASSERT_TRUE(waitUntilDrawn(settingsWindow));
     FakeFileDialogs dialogs;
-    ImageViewer viewer(dialogs);
+    ImageViewer viewer(dialogs, images);
     const auto opened = viewer.open({std::nullopt, std::string("<svg xmlns='http://www.w3.org/2000/svg'/>"), "A leaf",
                                      std::nullopt, std::nullopt, std::nullopt});
     runMainLoopUntil([] { return false; }, 300ms);

@@ -30,7 +30,7 @@ protected:
     // A window showing a page, with its history and render caches filled.
     ReaderView& openWithPage() {
         auto& window = windows->open(ReaderView::Shared{
-            bookmarks, settings, worker, {}, [](const quiverbed::AbsoluteURL& url, std::stop_token) {
+            bookmarks, settings, images, worker, {}, [](const quiverbed::AbsoluteURL& url, std::stop_token) {
                 return analysedSnapshot(simplePage(url), url);
             }});
         window.model().setJavaScriptEnabled(false);
@@ -42,6 +42,7 @@ protected:
 
     MemorySettingsStore settings;
     BookmarkStore bookmarks;
+    ImageServices images;
     std::shared_ptr<BackgroundWorker> worker = std::make_shared<PooledBackgroundWorker>(2);
     Glib::RefPtr<Gtk::Application> application;
     std::unique_ptr<MainWindows> windows;

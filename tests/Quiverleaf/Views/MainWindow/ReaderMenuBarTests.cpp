@@ -117,7 +117,7 @@ protected:
             };
         }
         windows.push_back(
-            std::make_unique<ReaderView>(ReaderView::Shared{bookmarks, settings, worker, {}, std::move(inspect)}));
+            std::make_unique<ReaderView>(ReaderView::Shared{bookmarks, settings, images, worker, {}, std::move(inspect)}));
         auto& window = *windows.back();
         application->add_window(window);
         window.present();
@@ -147,6 +147,7 @@ protected:
 
     MemorySettingsStore settings;
     BookmarkStore bookmarks;
+    ImageServices images;
     std::shared_ptr<BackgroundWorker> worker = std::make_shared<PooledBackgroundWorker>(2);
     Glib::RefPtr<Gtk::Application> application;
     std::unique_ptr<ReaderMenuBar> menuBar;

@@ -52,8 +52,9 @@ TEST(ReaderModeBarLayout, WrapsTheRestBelowTheModeGroupWhenOneRowDoesNotFit) {
 TEST(ReaderModeBarLayout, TheSmallestMainWindowWrapsTheModeBar) {
     MemorySettingsStore settings;
     BookmarkStore bookmarks(settings);
+    ImageServices images;
     for (const auto& [width, name] : {std::pair{820, "main-window-narrow"}, std::pair{1400, "main-window-wide"}}) {
-        ReaderView window(ReaderView::Shared{bookmarks, settings, std::make_shared<PooledBackgroundWorker>(1), {}, {}});
+        ReaderView window(ReaderView::Shared{bookmarks, settings, images, std::make_shared<PooledBackgroundWorker>(1), {}, {}});
         window.set_default_size(width, 600);
         window.present();
         ASSERT_TRUE(waitUntilDrawn(window));

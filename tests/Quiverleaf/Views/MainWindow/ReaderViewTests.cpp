@@ -61,7 +61,7 @@ class ReaderViewTest : public ::testing::Test {
 protected:
     ReaderViewTest() : bookmarks(settings) {
         window = std::make_unique<ReaderView>(
-            ReaderView::Shared{bookmarks, settings, std::make_shared<PooledBackgroundWorker>(2), {}, {}});
+            ReaderView::Shared{bookmarks, settings, images, std::make_shared<PooledBackgroundWorker>(2), {}, {}});
         window->present();
     }
     ~ReaderViewTest() override {
@@ -87,6 +87,7 @@ protected:
 
     MemorySettingsStore settings;
     BookmarkStore bookmarks;
+    ImageServices images;
     std::unique_ptr<ReaderView> window;
 };
 
@@ -449,10 +450,11 @@ TEST(ReaderViewKeyboardTest, ANewWindowStartsInTheAddressFieldAndF6GoesRoundItsR
     if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
     MemorySettingsStore settings;
     BookmarkStore bookmarks(settings);
+    ImageServices images;
     const std::string page = "<title>Garden</title><main><h1>Garden</h1><p>Tomatoes want <a href=/sun>sun</a>.</p>"
                              "<p>And <a href=/water>water</a>.</p></main>";
     auto window = std::make_unique<ReaderView>(ReaderView::Shared{
-        bookmarks, settings, std::make_shared<PooledBackgroundWorker>(2), {},
+        bookmarks, settings, images, std::make_shared<PooledBackgroundWorker>(2), {},
         [page](const quiverbed::AbsoluteURL& url, std::stop_token) { return analysedSnapshot(page, url); }});
     window->set_default_size(1200, 800);
     window->present();
@@ -521,7 +523,7 @@ protected:
         std::string why;
         if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
         window = std::make_unique<ReaderView>(ReaderView::Shared{
-            bookmarks, settings, std::make_shared<PooledBackgroundWorker>(2), {},
+            bookmarks, settings, images, std::make_shared<PooledBackgroundWorker>(2), {},
             [](const quiverbed::AbsoluteURL& url, std::stop_token) {
                 return analysedSnapshot(url == "https://example.com/other" ? kOtherPage : kLinkedPage, url);
             }});
@@ -561,6 +563,7 @@ protected:
 
     MemorySettingsStore settings;
     BookmarkStore bookmarks{settings};
+    ImageServices images;
     std::unique_ptr<ReaderView> window;
 };
 

@@ -119,8 +119,9 @@ void expectReadableTexts(ReaderView& window, const std::string& where) {
 TEST(TextContrastTest, TheStartScreenAndTheReportsTextsAreReadable) {
     MemorySettingsStore settings;
     BookmarkStore bookmarks(settings);
+    ImageServices images;
     auto window = std::make_unique<ReaderView>(ReaderView::Shared{
-        bookmarks, settings, std::make_shared<PooledBackgroundWorker>(2), {},
+        bookmarks, settings, images, std::make_shared<PooledBackgroundWorker>(2), {},
         [](const quiverbed::AbsoluteURL& url, std::stop_token) { return analysedSnapshot(kPage, url); }});
     window->set_default_size(1400, 900);
     window->present();

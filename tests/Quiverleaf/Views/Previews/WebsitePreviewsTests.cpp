@@ -85,6 +85,7 @@ protected:
 
     LocalHTTPServer server;
     NoFileDialogs dialogs;
+    ImageServices images;
 };
 
 bool thumbnailsSettled(WebsitePreviews& previews) {
@@ -107,7 +108,7 @@ void showAndSettle(Gtk::Window& window, WebsitePreviews& previews, int width) {
 
 TEST_F(WebsitePreviewsTest, WithOpenGraphData) {
     auto analysed = page(openGraphHead());
-    ImageViewer viewer(dialogs);
+    ImageViewer viewer(dialogs, images);
     auto* previews = Gtk::make_managed<WebsitePreviews>(
         viewer, analysed.snapshot, analysed.document);
     Gtk::Window window;
@@ -143,7 +144,7 @@ TEST_F(WebsitePreviewsTest, WithOpenGraphData) {
 TEST_F(WebsitePreviewsTest, WithoutOpenGraphData) {
     auto analysed =
         page("<title>Plain page without sharing tags</title>", Origin::http, server.url("/guides/plain%20page"));
-    ImageViewer viewer(dialogs);
+    ImageViewer viewer(dialogs, images);
     auto* previews = Gtk::make_managed<WebsitePreviews>(
         viewer, analysed.snapshot, analysed.document);
     Gtk::Window window;
@@ -163,7 +164,7 @@ TEST_F(WebsitePreviewsTest, WithoutOpenGraphData) {
 
 TEST_F(WebsitePreviewsTest, LocalFileRequestsNoImageYetTheSharingImageOpens) {
     auto analysed = page(openGraphHead(), Origin::localFixture);
-    ImageViewer viewer(dialogs);
+    ImageViewer viewer(dialogs, images);
     auto* previews = Gtk::make_managed<WebsitePreviews>(
         viewer, analysed.snapshot, analysed.document);
     Gtk::Window window;
@@ -187,7 +188,7 @@ TEST_F(WebsitePreviewsTest, JapaneseAndThaiDescriptionsShowWhole) {
     auto analysed = page("<title>和菓子</title><meta name=\"description\" content=\"" + japanese + "\">"
                          "<meta property=\"og:description\" content=\"" + thai + "\">",
                          Origin::localFixture);
-    ImageViewer viewer(dialogs);
+    ImageViewer viewer(dialogs, images);
     auto* previews = Gtk::make_managed<WebsitePreviews>(viewer, analysed.snapshot, analysed.document);
     Gtk::Window window;
     showAndSettle(window, *previews, 1040);
@@ -205,7 +206,7 @@ TEST_F(WebsitePreviewsTest, CardsStandSideBySideFromTheirIdealWidth) {
     EXPECT_FALSE(PreviewCardArea::sideBySide(787));
     EXPECT_TRUE(PreviewCardArea::sideBySide(788));
     auto analysed = page("<title>T</title>", Origin::localFixture);
-    ImageViewer viewer(dialogs);
+    ImageViewer viewer(dialogs, images);
     struct Row {
         int width;
         int searchWidth;

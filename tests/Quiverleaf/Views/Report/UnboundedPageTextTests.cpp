@@ -160,7 +160,7 @@ protected:
     UnboundedPageText() {
         harness.pages[kAddress] = testing::hostilePage(testing::HostileText::all);
         harness.visit(kAddress);
-        report = std::make_unique<WebsiteReport>(harness.model, scheduler, *harness.dialogs, preferences);
+        report = std::make_unique<WebsiteReport>(harness.model, scheduler, *harness.dialogs, images, preferences);
         window.set_default_size(1200, 800);
         window.set_child(*report);
         window.present();
@@ -169,6 +169,7 @@ protected:
 
     ReaderModelHarness harness;
     MainLoopScheduler scheduler;
+    ImageServices images;
     MemorySettingsStore settings;
     ReaderPreferences preferences{settings};
     Gtk::Window window;

@@ -145,7 +145,8 @@ protected:
     std::vector<ReaderReportRow> rows;
     std::vector<LinkGroup> linkGroups;
     std::unordered_set<std::string> lastRowIDs;
-    ImageViewer viewer{*harness.dialogs};
+    ImageServices images;
+    ImageViewer viewer{*harness.dialogs, images};
     ReaderModelImageCards imageCards{*harness.model};
     MemorySettingsStore settings;
     ReaderPreferences preferences{settings};

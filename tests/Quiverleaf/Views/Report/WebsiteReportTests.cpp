@@ -67,7 +67,7 @@ protected:
     WebsiteReportTest() {
         harness.pages["https://example.com/long"] = longPage();
         harness.visit("https://example.com/long");
-        report = std::make_unique<WebsiteReport>(harness.model, scheduler, *harness.dialogs, preferences);
+        report = std::make_unique<WebsiteReport>(harness.model, scheduler, *harness.dialogs, images, preferences);
         window.set_default_size(1200, 800);
         window.set_child(*report);
         window.present();
@@ -101,6 +101,7 @@ protected:
 
     ReaderModelHarness harness;
     MainLoopScheduler scheduler;
+    ImageServices images;
     MemorySettingsStore settings;
     ReaderPreferences preferences{settings};
     Gtk::Window window;

@@ -235,7 +235,8 @@ TEST_P(InformationWindowsClosingTest, EscapeAndCtrlWCloseEachWindow) {
     }
     // An image viewer's window goes altogether.
     FakeFileDialogs dialogs;
-    ImageViewer viewer(dialogs);
+    ImageServices images;
+    ImageViewer viewer(dialogs, images);
     const auto opened = viewer.open({std::nullopt, std::string("<svg xmlns='http://www.w3.org/2000/svg'/>"), "A leaf",
                                      std::nullopt, std::nullopt, std::nullopt});
     ASSERT_NE(viewer.window(opened), nullptr);

@@ -51,7 +51,7 @@ protected:
     ContentTableScrollingTest() {
         harness.pages[kPage] = storyInATable();
         harness.visit(kPage);
-        report = std::make_unique<WebsiteReport>(harness.model, scheduler, *harness.dialogs, preferences);
+        report = std::make_unique<WebsiteReport>(harness.model, scheduler, *harness.dialogs, images, preferences);
         window.set_default_size(1000, 800);
         window.set_child(*report);
         window.present();
@@ -100,6 +100,7 @@ protected:
 
     ReaderModelHarness harness;
     MainLoopScheduler scheduler;
+    ImageServices images;
     MemorySettingsStore settings;
     ReaderPreferences preferences{settings};
     Gtk::Window window;

@@ -60,7 +60,7 @@ const StyledSpan* spanOf(const StyledText& text, const std::string& piece) {
 
 class ReaderDocumentSectionTest : public ::testing::Test {
 protected:
-    ReaderDocumentSectionTest() : harness(false), preferences(settings), viewer(*harness.dialogs) {
+    ReaderDocumentSectionTest() : harness(false), preferences(settings), viewer(*harness.dialogs, images) {
         harness.pages[testing::kRichContentURL] = testing::richContentPage();
     }
     void show(const std::string& url = testing::kRichContentURL) {
@@ -93,6 +93,7 @@ protected:
     ReaderModelHarness harness;
     MemorySettingsStore settings;
     ReaderPreferences preferences;
+    ImageServices images;
     ImageViewer viewer;
     Gtk::Window window;
 };

@@ -61,7 +61,7 @@ protected:
     SchemaPaneScrollingTest() {
         harness.pages[kPage] = shopPage();
         harness.visit(kPage);
-        report = std::make_unique<WebsiteReport>(harness.model, scheduler, *harness.dialogs, preferences);
+        report = std::make_unique<WebsiteReport>(harness.model, scheduler, *harness.dialogs, images, preferences);
         window.set_default_size(1000, 800);
         window.set_child(*report);
         window.present();
@@ -142,6 +142,7 @@ protected:
 
     ReaderModelHarness harness;
     MainLoopScheduler scheduler;
+    ImageServices images;
     MemorySettingsStore settings;
     ReaderPreferences preferences{settings};
     Gtk::Window window;
