@@ -5,7 +5,6 @@
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/eventcontrollerlegacy.h>
 #include <gtkmm/eventcontrollerscroll.h>
-#include <gtkmm/root.h>
 #include <gtkmm/stylecontext.h>
 
 #include <algorithm>

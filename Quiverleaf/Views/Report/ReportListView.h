@@ -23,7 +23,6 @@
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/scrollbar.h>
 #include <gtkmm/widget.h>
-#include <sigc++/connection.h>
 #include <sigc++/signal.h>
 
 #include "Quiverleaf/Model/Report/ReportListGeometry.h"
@@ -91,14 +90,14 @@ public:
     Gtk::Widget* rowWidget(std::size_t row) const;
     // Row widgets alive, realised or kept for reuse.
     std::size_t rowWidgetCount() const;
-    const Glib::RefPtr<Gtk::Adjustment>& adjustment() const { return adjustment_; }
-    Glib::RefPtr<Gtk::Adjustment> verticalAdjustment() const override { return adjustment_; }
-    std::optional<ShownPart> shownPartOfItemBeingBuilt() const override { return beingBuilt_; }
     // The list items of the realised rows, by row.
     const std::map<std::size_t, ReportRowWrapper*>& realisedRows() const { return realised_; }
     const ReportRowHeights& rowHeights() const { return rowHeights_; }
     // Scrolls the least distance that brings the row into view, and lays the rows out.
     void bringRowIntoView(std::size_t row);
+    const Glib::RefPtr<Gtk::Adjustment>& adjustment() const { return adjustment_; }
+    Glib::RefPtr<Gtk::Adjustment> verticalAdjustment() const override { return adjustment_; }
+    std::optional<ShownPart> shownPartOfItemBeingBuilt() const override { return beingBuilt_; }
 
     // ReportListGeometry
     std::size_t rowCount() const override;
