@@ -80,7 +80,8 @@ void ReportListFocus::keepAcrossNewRows(const ReportPlace* place) {
         const auto controls = list_.realisedRows().at(*focused)->controls();
         auto* focus = list_.get_root()->get_focus();
         const auto at = std::find(controls.begin(), controls.end(), focus);
-        pendingFocus_ = PendingFocus{list_.rows()->id(*focused), static_cast<std::size_t>(at - controls.begin()), std::nullopt};
+        pendingFocus_ = PendingFocus{list_.rows()->id(*focused), static_cast<std::size_t>(at - controls.begin()),
+                                     std::nullopt};
     }
     // Back where the reader left a row with the focus, that row takes it again while the focus is in the report.
     if (place && place->focusedRowID && focusIsInside(list_)) {
@@ -99,7 +100,8 @@ void ReportListFocus::findAfterNewRows(const std::vector<std::string>& ids) {
 
 std::optional<std::size_t> ReportListFocus::rowToKeepBuilt() const {
     std::optional<std::size_t> kept = focusedRow();
-    if (!kept && pendingFocus_ && pendingFocus_->row && *pendingFocus_->row < list_.rowCount()) kept = pendingFocus_->row;
+    if (!kept && pendingFocus_ && pendingFocus_->row && *pendingFocus_->row < list_.rowCount())
+        kept = pendingFocus_->row;
     return kept;
 }
 
@@ -313,7 +315,8 @@ void ReportListFocus::revealFocus() {
     list_.layoutIfNeeded();
     graphene_rect_t bounds;
     if (!gtk_widget_compute_bounds(focus->gobj(), list_.gobj(), &bounds)) return;
-    list_.scrollRectToVisible(ListRect{bounds.origin.x, bounds.origin.y + scrollY(), bounds.size.width, bounds.size.height});
+    list_.scrollRectToVisible(
+        ListRect{bounds.origin.x, bounds.origin.y + scrollY(), bounds.size.width, bounds.size.height});
     list_.layoutIfNeeded();
 }
 

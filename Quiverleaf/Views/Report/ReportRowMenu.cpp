@@ -30,7 +30,8 @@ ReportRowMenu::ReportRowMenu(ReportListView& list) : list_(list) {
 }
 
 bool ReportRowMenu::opensOn(unsigned keyval, Gdk::ModifierType state) {
-    return keyval == GDK_KEY_Menu || (keyval == GDK_KEY_F10 && reportKeyModifiers(state) == Gdk::ModifierType::SHIFT_MASK);
+    return keyval == GDK_KEY_Menu ||
+           (keyval == GDK_KEY_F10 && reportKeyModifiers(state) == Gdk::ModifierType::SHIFT_MASK);
 }
 
 std::vector<Gtk::Widget*> ReportRowMenu::rowActions(std::size_t row) const {
