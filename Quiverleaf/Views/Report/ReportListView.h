@@ -1,7 +1,7 @@
 // The report's scrolling list: a virtualised container that realises widgets only for the rows on screen (and a
-// few around them), recycles them by kind, keeps every row's measured height by id and estimates the others.
-// A row whose id survives new rows keeps its widget. Tab walks every control of every row, building rows as it
-// goes; a row is no stop of its own, and its secondary actions are reached from its main control.
+// few around them), recycles them by kind (ReportRowRecycler), keeps every row's measured height by id and
+// estimates the others. A row whose id survives new rows keeps its widget. The keyboard moves through the rows
+// as ReportListFocus says, and a row's secondary actions open as ReportRowMenu's menu.
 // Its scroll position is a top row plus a pixel offset into it, so rows above that change height never move what
 // the reader looks at, and a row can be brought exactly to the top.
 // A widget of our own rather than GTK's list view: the list view of GTK 4.8 cannot scroll a row exactly to the top
@@ -14,7 +14,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <glibmm/extraclassinit.h>
@@ -24,7 +23,6 @@
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/scrollbar.h>
 #include <gtkmm/widget.h>
-#include <sigc++/connection.h>
 #include <sigc++/signal.h>
 
 #include "Quiverleaf/Model/Report/ReportListGeometry.h"
@@ -32,12 +30,13 @@
 #include "Quiverleaf/Model/Report/ReportRowHeights.h"
 #include "Quiverleaf/Views/Foundation/FrameLayoutWork.h"
 #include "Quiverleaf/Views/Foundation/VerticalScroller.h"
+#include "Quiverleaf/Views/Report/ReportListFocus.h"
 #include "Quiverleaf/Views/Report/ReportListRows.h"
+#include "Quiverleaf/Views/Report/ReportRowMenu.h"
+#include "Quiverleaf/Views/Report/ReportRowRecycler.h"
+#include "Quiverleaf/Views/Report/ReportRowWrapper.h"
 
 namespace quiverleaf {
-
-// The key a key press stands for in the report, keypad variants included.
-ReportNavigationKey reportNavigationKey(unsigned keyval);
 
 // A type of its own, so that it can take over how the focus moves through it.
 class ReportListView final : public Glib::ExtraClassInit,
@@ -49,7 +48,7 @@ public:
     // that needed it is drawn, one a main-loop step: a jump then builds and measures only the rows it shows.
     static constexpr std::size_t kMarginRows = 2;
     // Widgets of one kind kept for reuse beyond those on screen; more are let go.
-    static constexpr std::size_t kMaximumSparePerKind = 12;
+    static constexpr std::size_t kMaximumSparePerKind = ReportRowRecycler::kMaximumSparePerKind;
 
     // Where the list stands after new rows: where it was (the top row, when its id stays) or at the top.
     enum class Placement { keep, top };
@@ -76,21 +75,26 @@ public:
     // Whether margin rows are still to be built in coming frames.
     bool buildsMarginRows() const { return marginRowsWanted_; }
     // The realised row holding the focus, if any.
-    std::optional<std::size_t> focusedRow() const;
+    std::optional<std::size_t> focusedRow() const { return focus_.focusedRow(); }
     // Brings the row into view and puts the focus on its first control, or on the list when it has none; false
     // when the row does not exist.
-    bool focusRow(std::size_t row);
+    bool focusRow(std::size_t row) { return focus_.focusRow(row); }
     // The first control in view takes the focus, or the list itself when the rows in view have none.
-    bool focusInView();
+    bool focusInView() { return focus_.focusInView(); }
     // Moves the focus to the next or previous section's first control, the section at the top.
-    bool focusSection(bool forward);
+    bool focusSection(bool forward) { return focus_.focusSection(forward); }
     // The focused row's secondary actions as a menu, as the context-menu key opens it; false when it has none.
-    bool showRowActions();
-    Gtk::PopoverMenu* rowActionsMenu() const { return rowActions_.get(); }
+    bool showRowActions() { return rowMenu_.showRowActions(); }
+    Gtk::PopoverMenu* rowActionsMenu() const { return rowMenu_.rowActionsMenu(); }
     // The widget the rows source made for a realised row; none when the row is not realised.
     Gtk::Widget* rowWidget(std::size_t row) const;
     // Row widgets alive, realised or kept for reuse.
     std::size_t rowWidgetCount() const;
+    // The list items of the realised rows, by row.
+    const std::map<std::size_t, ReportRowWrapper*>& realisedRows() const { return realised_; }
+    const ReportRowHeights& rowHeights() const { return rowHeights_; }
+    // Scrolls the least distance that brings the row into view, and lays the rows out.
+    void bringRowIntoView(std::size_t row);
     const Glib::RefPtr<Gtk::Adjustment>& adjustment() const { return adjustment_; }
     Glib::RefPtr<Gtk::Adjustment> verticalAdjustment() const override { return adjustment_; }
     std::optional<ShownPart> shownPartOfItemBeingBuilt() const override { return beingBuilt_; }
@@ -116,23 +120,9 @@ protected:
     void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
-    class RowWrapper;
-
     static void classInit(void* gClass, void* classData);
     // The place is where to return to; without it the placement says where to stand.
     void replaceRows(std::shared_ptr<ReportListRows> rows, Placement placement, const ReportPlace* place);
-    // Moves the focus on through the rows; false when it leaves the list.
-    bool moveFocusOn(GtkDirectionType direction);
-    // The next control of a row in the direction, past its secondary actions; false at the row's end.
-    bool focusNextControl(RowWrapper& wrapper, GtkDirectionType direction);
-    bool moveWithinRow(std::size_t row, bool forward);
-    bool takeRowKey(unsigned keyval, Gdk::ModifierType state);
-    void placeFocusedControl();
-    void stopWatchingFocus();
-    // Scrolls the section to the top and focuses its first control, or the list when it has none.
-    void landOnSection(std::size_t sectionStart);
-    std::vector<Gtk::Widget*> rowActions(std::size_t row) const;
-    void activateRowAction(std::size_t index);
 
     // Heights, tops and the scroll anchor.
     double heightOf(std::size_t row) const { return rowHeights_.height(row); }
@@ -143,24 +133,17 @@ private:
     void setAnchorFromY(double y);
 
     // Realised rows.
-    RowWrapper& realise(std::size_t row, std::map<std::size_t, RowWrapper*>& previous);
+    ReportRowWrapper& realise(std::size_t row, std::map<std::size_t, ReportRowWrapper*>& previous);
     // A margin row keeps its widget; one without is built only when a later step allows it.
-    void realiseMargin(std::size_t row, std::map<std::size_t, RowWrapper*>& previous);
+    void realiseMargin(std::size_t row, std::map<std::size_t, ReportRowWrapper*>& previous);
     void layOutWithAMarginRow();
-    void measureRow(std::size_t row, RowWrapper& wrapper);
-    void release(RowWrapper& wrapper);
-    // Takes down the content of the rows that left, of one kind or all, and keeps their widgets as spares.
-    void finishLeaving(const std::optional<std::string>& kind);
+    void measureRow(std::size_t row, ReportRowWrapper& wrapper);
+    void release(ReportRowWrapper& wrapper);
     void destroyAll();
 
     void performLayout();
     void syncAdjustment();
     void scrollBy(double delta);
-    void moveFocus(ReportNavigationKey key);
-    bool focusIsInside(const Gtk::Widget& widget) const;
-    void bringRowIntoView(std::size_t row);
-    // Scrolls the least distance that shows the focused widget whole, or its top when it is taller than the view.
-    void revealFocus();
 
     std::shared_ptr<ReportListRows> rows_;
     ReportRowHeights rowHeights_;
@@ -174,37 +157,21 @@ private:
     bool inLayout_ = false;
     bool syncingAdjustment_ = false;
 
-    std::map<std::size_t, RowWrapper*> realised_;
-    // Widgets of rows that left, hidden, whose content is taken down at idle; with the rows they showed.
-    struct Leaving {
-        RowWrapper* wrapper;
-        std::shared_ptr<ReportListRows> rows;
-    };
-    std::vector<Leaving> leaving_;
-    sigc::connection unbindLater_;
+    std::map<std::size_t, ReportRowWrapper*> realised_;
+    ReportRowRecycler recycler_;
     // The part of the row being realised that the view shows, while its widget is made and mapped.
     std::optional<ShownPart> beingBuilt_;
     // Margin rows that the current layout may still build, and the step that lets the next one be built.
     std::size_t newMarginRows_ = 0;
     bool marginRowsWanted_ = false;
     FrameLayoutWork marginRows_{[this] { layOutWithAMarginRow(); }};
-    std::unordered_map<std::string, std::vector<RowWrapper*>> spare_;
 
-    // The focused control by its row's id and its place among the row's controls, while its widget is rebuilt.
-    struct PendingFocus {
-        std::string rowID;
-        std::size_t control = 0;
-        std::optional<std::size_t> row;
-    };
-    std::optional<PendingFocus> pendingFocus_;
-    std::unique_ptr<Gtk::PopoverMenu> rowActions_;
-    std::string rowActionsRowID_;
+    ReportListFocus focus_{*this};
+    ReportRowMenu rowMenu_{*this};
 
     Glib::RefPtr<Gtk::Adjustment> adjustment_;
     Gtk::Scrollbar scrollbar_;
     bool destroyed_ = false;
-    GtkWidget* watchedRoot_ = nullptr;
-    unsigned long focusWatch_ = 0;
 
     sigc::signal<void()> geometryChanged_;
     sigc::signal<void()> userPointerOrScroll_;

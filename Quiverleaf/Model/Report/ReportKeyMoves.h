@@ -1,0 +1,26 @@
+// Where the report's keys move the focus, worked out from row indices and row heights alone: the list then brings
+// the row into view and gives it the focus.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+
+#include "Quiverleaf/Model/Report/ReportListGeometry.h"
+#include "Quiverleaf/Model/Report/ReportRowHeights.h"
+
+namespace quiverleaf {
+
+// The row a key moves the focus to, from the focused row or, with none, from the row at the top of the view: Up
+// and Down then take that row itself, and Page Up and Page Down move a view's height from its top. None without
+// rows, or for a key that moves between rows not at all.
+std::optional<std::size_t> keyMoveTarget(ReportNavigationKey key, const ReportRowHeights& heights,
+                                         std::optional<std::size_t> focusedRow, double scrollY, double viewHeight);
+
+// The section the keys between sections move to from the row: forward, the next section's start; back, the start
+// of the row's own section, or of the one before when the row starts its section. None when no section lies that
+// way.
+std::optional<std::size_t> sectionMoveTarget(std::size_t row, bool forward, std::size_t count,
+                                             const std::function<bool(std::size_t)>& startsSection);
+
+} // namespace quiverleaf

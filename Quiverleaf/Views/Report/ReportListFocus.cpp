@@ -1,0 +1,328 @@
+#include "Quiverleaf/Views/Report/ReportListFocus.h"
+
+#include <gtkmm/root.h>
+
+#include <algorithm>
+
+#include "Quiverleaf/Model/Report/ReportKeyMoves.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Report/ReportListView.h"
+#include "Quiverleaf/Views/Report/ReportRowWrapper.h"
+
+namespace quiverleaf {
+
+namespace {
+
+// Only fields keep their arrows: a row's text is read, not edited, and its caret would hold the reader in place.
+bool takesArrowKeys(Gtk::Widget& widget) { return GTK_IS_EDITABLE(widget.gobj()) || GTK_IS_TEXT_VIEW(widget.gobj()); }
+
+} // namespace
+
+ReportNavigationKey reportNavigationKey(unsigned keyval) {
+    switch (keyval) {
+    case GDK_KEY_Home:
+    case GDK_KEY_KP_Home: return ReportNavigationKey::home;
+    case GDK_KEY_End:
+    case GDK_KEY_KP_End: return ReportNavigationKey::end;
+    case GDK_KEY_Page_Up:
+    case GDK_KEY_KP_Page_Up: return ReportNavigationKey::pageUp;
+    case GDK_KEY_Page_Down:
+    case GDK_KEY_KP_Page_Down: return ReportNavigationKey::pageDown;
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left: return ReportNavigationKey::left;
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right: return ReportNavigationKey::right;
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up: return ReportNavigationKey::up;
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down: return ReportNavigationKey::down;
+    default: return ReportNavigationKey::other;
+    }
+}
+
+Gdk::ModifierType reportKeyModifiers(Gdk::ModifierType state) {
+    return state & (Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK);
+}
+
+ReportListFocus::ReportListFocus(ReportListView& list) : list_(list) {}
+
+ReportListFocus::~ReportListFocus() { stopWatchingFocus(); }
+
+double ReportListFocus::scrollY() const { return list_.visibleRect().minY(); }
+
+void ReportListFocus::watchFocusedControl() {
+    watchedRoot_ = GTK_WIDGET(list_.get_root()->gobj());
+    focusWatch_ = g_signal_connect(watchedRoot_, "notify::focus-widget",
+                                   G_CALLBACK(+[](GObject*, GParamSpec*, gpointer focus) {
+                                       static_cast<ReportListFocus*>(focus)->placeFocusedControl();
+                                   }),
+                                   this);
+}
+
+void ReportListFocus::stopWatchingFocus() {
+    if (focusWatch_) g_signal_handler_disconnect(watchedRoot_, focusWatch_);
+    focusWatch_ = 0;
+    watchedRoot_ = nullptr;
+}
+
+void ReportListFocus::placeFocusedControl() {
+    const auto row = focusedRow();
+    auto* focus = row ? list_.get_root()->get_focus() : nullptr;
+    if (focus) Accessibility::setPlaceInDescription(*focus, reportRowPositionText(*row + 1, list_.rowCount()));
+}
+
+// Across new rows
+
+void ReportListFocus::keepAcrossNewRows(const ReportPlace* place) {
+    // The control with the focus: if its row's widget cannot be kept, the same control of the new widget takes it.
+    pendingFocus_.reset();
+    if (const auto focused = list_.rows() ? focusedRow() : std::nullopt) {
+        const auto controls = list_.realisedRows().at(*focused)->controls();
+        auto* focus = list_.get_root()->get_focus();
+        const auto at = std::find(controls.begin(), controls.end(), focus);
+        pendingFocus_ = PendingFocus{list_.rows()->id(*focused), static_cast<std::size_t>(at - controls.begin()),
+                                     std::nullopt};
+    }
+    // Back where the reader left a row with the focus, that row takes it again while the focus is in the report.
+    if (place && place->focusedRowID && focusIsInside(list_)) {
+        pendingFocus_ = PendingFocus{*place->focusedRowID, 0, std::nullopt};
+    }
+}
+
+void ReportListFocus::findAfterNewRows(const std::vector<std::string>& ids) {
+    if (!pendingFocus_) return;
+    for (std::size_t row = 0; row < ids.size() && !pendingFocus_->row; ++row) {
+        if (ids[row] == pendingFocus_->rowID) pendingFocus_->row = row;
+    }
+    // A kept widget kept its focus; a row that went leaves it with the list.
+    if (!pendingFocus_->row || focusedRow()) pendingFocus_.reset();
+}
+
+std::optional<std::size_t> ReportListFocus::rowToKeepBuilt() const {
+    std::optional<std::size_t> kept = focusedRow();
+    if (!kept && pendingFocus_ && pendingFocus_->row && *pendingFocus_->row < list_.rowCount())
+        kept = pendingFocus_->row;
+    return kept;
+}
+
+void ReportListFocus::restoreFocus(std::optional<std::size_t> kept) {
+    if (pendingFocus_ && kept && pendingFocus_->row == kept) {
+        const auto controls = list_.realisedRows().at(*kept)->controls();
+        if (!controls.empty()) controls[std::min(pendingFocus_->control, controls.size() - 1)]->grab_focus();
+        pendingFocus_.reset();
+    }
+}
+
+// Moves
+
+bool ReportListFocus::focusIsInside(const Gtk::Widget& widget) const {
+    auto* root = list_.get_root();
+    if (!root) return false;
+    auto* focus = root->get_focus();
+    return focus && (focus == &widget || focus->is_ancestor(const_cast<Gtk::Widget&>(widget)));
+}
+
+std::optional<std::size_t> ReportListFocus::focusedRow() const {
+    for (const auto& [row, wrapper] : list_.realisedRows()) {
+        if (focusIsInside(*wrapper)) return row;
+    }
+    return std::nullopt;
+}
+
+bool ReportListFocus::focusRow(std::size_t row) {
+    if (row >= list_.rowCount()) return false;
+    list_.bringRowIntoView(row);
+    const auto& realised = list_.realisedRows();
+    const auto found = realised.find(row);
+    if (found == realised.end()) return false;
+    if (focusIsInside(*found->second)) return true;
+    if (focusNextControl(*found->second, GTK_DIR_TAB_FORWARD)) {
+        revealFocus();
+        return true;
+    }
+    // A row of text alone: the list keeps the focus, with the row in view.
+    return list_.grab_focus();
+}
+
+// Keys a row's own widgets would otherwise take: the way between sections and between its controls.
+bool ReportListFocus::takeRowKey(unsigned keyval, Gdk::ModifierType state) {
+    const auto modifiers = reportKeyModifiers(state);
+    const auto key = reportNavigationKey(keyval);
+    if (modifiers == Gdk::ModifierType::CONTROL_MASK &&
+        (key == ReportNavigationKey::up || key == ReportNavigationKey::down))
+        return focusSection(key == ReportNavigationKey::down);
+    if (modifiers == Gdk::ModifierType{} && (key == ReportNavigationKey::left || key == ReportNavigationKey::right ||
+                                             key == ReportNavigationKey::home || key == ReportNavigationKey::end)) {
+        auto* root = list_.get_root();
+        auto* focus = root ? root->get_focus() : nullptr;
+        if (!focus || takesArrowKeys(*focus)) return false;
+        if (key == ReportNavigationKey::home || key == ReportNavigationKey::end) {
+            moveFocus(key);
+            return true;
+        }
+        const auto row = focusedRow();
+        return row && moveWithinRow(*row, key == ReportNavigationKey::right);
+    }
+    return false;
+}
+
+bool ReportListFocus::focusInView() {
+    list_.layoutIfNeeded();
+    const auto [first, end] = list_.rowsInRect(list_.visibleRect());
+    const auto& realised = list_.realisedRows();
+    for (std::size_t row = first; row < end; ++row) {
+        const auto found = realised.find(row);
+        if (found == realised.end()) continue;
+        if (focusIsInside(*found->second)) return true;
+        if (focusNextControl(*found->second, GTK_DIR_TAB_FORWARD)) {
+            revealFocus();
+            return true;
+        }
+    }
+    return list_.grab_focus();
+}
+
+bool ReportListFocus::focusNextControl(ReportRowWrapper& wrapper, GtkDirectionType direction) {
+    // Secondary actions are passed over, so Tab stops once per link or control; a row with nothing else keeps them
+    // as stops, or they could not be reached at all.
+    const auto controls = wrapper.controls();
+    const bool hasMain = std::any_of(controls.begin(), controls.end(),
+                                     [](Gtk::Widget* control) { return !Accessibility::isSecondary(*control); });
+    // Passed over without being focused on the way, or each would be announced as the focus moves through it.
+    std::vector<Gtk::Widget*> passedOver;
+    auto* focused = list_.get_root()->get_focus();
+    if (hasMain) {
+        for (auto* control : controls) {
+            if (control == focused || !Accessibility::isSecondary(*control)) continue;
+            control->set_can_focus(false);
+            passedOver.push_back(control);
+        }
+    }
+    bool moved = false;
+    while (!moved && wrapper.child_focus(static_cast<Gtk::DirectionType>(direction))) {
+        auto* focus = list_.get_root()->get_focus();
+        moved = !hasMain || !focus || !Accessibility::isSecondary(*focus);
+    }
+    for (auto* control : passedOver) control->set_can_focus(true);
+    return moved;
+}
+
+bool ReportListFocus::moveWithinRow(std::size_t row, bool forward) {
+    const auto& realised = list_.realisedRows();
+    const auto found = realised.find(row);
+    if (found == realised.end()) return false;
+    const auto controls = found->second->controls();
+    auto* focus = list_.get_root()->get_focus();
+    const auto at = std::find(controls.begin(), controls.end(), focus);
+    if (at == controls.end()) return false;
+    // At either end the focus stays: the arrows never leave the row.
+    if (forward && at + 1 != controls.end()) (*(at + 1))->grab_focus();
+    if (!forward && at != controls.begin()) (*(at - 1))->grab_focus();
+    revealFocus();
+    return true;
+}
+
+bool ReportListFocus::focusSection(bool forward) {
+    const std::size_t count = list_.rowCount();
+    if (count == 0) return false;
+    const auto focused = focusedRow();
+    const std::size_t current = focused.value_or(list_.rowHeights().rowAt(scrollY()));
+    auto* root = list_.get_root();
+    auto* focusBefore = root ? root->get_focus() : nullptr;
+    const auto& rows = *list_.rows();
+    const auto startsSection = [&rows](std::size_t row) { return rows.startsSection(row); };
+    const auto target = sectionMoveTarget(current, forward, count, startsSection);
+    if (!target) return true;
+    landOnSection(*target);
+    // A section whose first control lies below its start lands there, where the focus already was: back once more.
+    if (!forward && focused && root && root->get_focus() == focusBefore) {
+        if (const auto before = sectionMoveTarget(*target, false, count, startsSection)) landOnSection(*before);
+    }
+    return true;
+}
+
+void ReportListFocus::landOnSection(std::size_t target) {
+    const auto& heights = list_.rowHeights();
+    list_.scrollToY(heights.top(target));
+    list_.layoutIfNeeded();
+    // The section's first control takes the focus; a section of text alone leaves it on the list.
+    const auto next = list_.rows()->count();
+    const auto& realised = list_.realisedRows();
+    for (std::size_t row = target; row < next; ++row) {
+        if (row > target && list_.rows()->startsSection(row)) break;
+        list_.bringRowIntoView(row);
+        const auto found = realised.find(row);
+        if (found == realised.end()) break;
+        if (focusIsInside(*found->second) || focusNextControl(*found->second, GTK_DIR_TAB_FORWARD)) {
+            list_.scrollToY(heights.top(target));
+            list_.layoutIfNeeded();
+            return;
+        }
+        if (heights.top(row) > heights.top(target) + list_.visibleRect().height) break;
+    }
+    list_.grab_focus();
+    list_.scrollToY(heights.top(target));
+    list_.layoutIfNeeded();
+}
+
+bool ReportListFocus::moveFocusOn(GtkDirectionType direction) {
+    const bool forward = direction == GTK_DIR_TAB_FORWARD;
+    const std::size_t count = list_.rowCount();
+    // A text's caret at its end hands the arrow on: the row's next control.
+    if (direction == GTK_DIR_LEFT || direction == GTK_DIR_RIGHT) {
+        if (const auto row = focusedRow()) return moveWithinRow(*row, direction == GTK_DIR_RIGHT);
+    }
+    // Before its first layout the list has no rows to offer.
+    const auto visible = list_.visibleRect();
+    if ((!forward && direction != GTK_DIR_TAB_BACKWARD) || count == 0 || visible.width <= 0 || visible.height <= 0) {
+        auto* parentClass = GTK_WIDGET_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(list_.gobj())));
+        return parentClass->focus(list_.gobj(), direction);
+    }
+    // Only the rows around the screen are built, so Tab builds the next row itself when it leaves the last one.
+    const auto& realised = list_.realisedRows();
+    const auto current = focusedRow();
+    std::size_t next = 0;
+    if (current) {
+        if (focusNextControl(*realised.at(*current), direction)) {
+            revealFocus();
+            return true;
+        }
+        if (forward ? *current + 1 >= count : *current == 0) return false;
+        next = forward ? *current + 1 : *current - 1;
+    } else if (list_.has_focus() && !forward) {
+        return false;
+    } else {
+        // Coming in, at the edge of what the reader sees.
+        const auto [first, end] = list_.rowsInRect(visible);
+        next = forward || end == 0 ? first : end - 1;
+    }
+    for (std::size_t row = next;; row = forward ? row + 1 : row - 1) {
+        list_.bringRowIntoView(row);
+        const auto found = realised.find(row);
+        if (found == realised.end()) return false;
+        if (focusNextControl(*found->second, direction)) {
+            revealFocus();
+            return true;
+        }
+        if (forward ? row + 1 >= count : row == 0) return false;
+    }
+}
+
+void ReportListFocus::revealFocus() {
+    auto* root = list_.get_root();
+    auto* focus = root ? root->get_focus() : nullptr;
+    if (!focus || !focus->is_ancestor(list_)) return;
+    list_.layoutIfNeeded();
+    graphene_rect_t bounds;
+    if (!gtk_widget_compute_bounds(focus->gobj(), list_.gobj(), &bounds)) return;
+    list_.scrollRectToVisible(
+        ListRect{bounds.origin.x, bounds.origin.y + scrollY(), bounds.size.width, bounds.size.height});
+    list_.layoutIfNeeded();
+}
+
+void ReportListFocus::moveFocus(ReportNavigationKey key) {
+    const auto target = keyMoveTarget(key, list_.rowHeights(), focusedRow(), scrollY(), list_.visibleRect().height);
+    if (target) focusRow(*target);
+}
+
+} // namespace quiverleaf

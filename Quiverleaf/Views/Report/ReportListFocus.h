@@ -1,0 +1,92 @@
+// How the keyboard focus moves through the report list. Only the rows around the screen are built, so the moves
+// build the rows they go to: Tab walks every control of every row, a row being no stop of its own and its
+// secondary actions reached from its main control; Up and Down, Page Up and Page Down, Home and End move between
+// rows, Control with Up and Down between sections, Left and Right between a row's controls. The focused control
+// outlives new rows: the same control of a row's new widget, or the row the reader comes back to, takes it again.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gdkmm/enums.h>
+#include <gtk/gtk.h>
+#include <gtkmm/widget.h>
+
+#include "Quiverleaf/Model/Report/ReportListGeometry.h"
+#include "Quiverleaf/Model/Report/ReportReadingPosition.h"
+
+namespace quiverleaf {
+
+class ReportListView;
+class ReportRowWrapper;
+
+// The key a key press stands for in the report, keypad variants included.
+ReportNavigationKey reportNavigationKey(unsigned keyval);
+// The modifiers the report's keys tell apart: Shift, Control and Alt.
+Gdk::ModifierType reportKeyModifiers(Gdk::ModifierType state);
+
+class ReportListFocus {
+public:
+    explicit ReportListFocus(ReportListView& list);
+    ~ReportListFocus();
+    ReportListFocus(const ReportListFocus&) = delete;
+    ReportListFocus& operator=(const ReportListFocus&) = delete;
+
+    // The realised row holding the focus, if any.
+    std::optional<std::size_t> focusedRow() const;
+    bool focusIsInside(const Gtk::Widget& widget) const;
+    // Brings the row into view and puts the focus on its first control, or on the list when it has none; false
+    // when the row does not exist.
+    bool focusRow(std::size_t row);
+    // The first control in view takes the focus, or the list itself when the rows in view have none.
+    bool focusInView();
+    // Moves the focus to the next or previous section's first control, the section at the top.
+    bool focusSection(bool forward);
+    // Moves the focus on through the rows; false when it leaves the list.
+    bool moveFocusOn(GtkDirectionType direction);
+    // Keys a row's own widgets would otherwise take; true when taken.
+    bool takeRowKey(unsigned keyval, Gdk::ModifierType state);
+    // The move of a key between rows.
+    void moveFocus(ReportNavigationKey key);
+
+    // The focused control says where its row stands, where a screen reader reads it, while the list is mapped.
+    void watchFocusedControl();
+    void stopWatchingFocus();
+
+    // Before new rows replace the old ones: the control with the focus, or the row the place says had it.
+    void keepAcrossNewRows(const ReportPlace* place);
+    // After: where that row is among the new rows. Forgotten when it went, or when its kept widget kept the focus.
+    void findAfterNewRows(const std::vector<std::string>& ids);
+    // The row that stays built: the one with the focus wherever it scrolls, so the focus never leaves with it, or
+    // the one that is to take the focus back.
+    std::optional<std::size_t> rowToKeepBuilt() const;
+    // Once that row is built, its control takes the focus back.
+    void restoreFocus(std::optional<std::size_t> kept);
+
+private:
+    // The next control of a row in the direction, past its secondary actions; false at the row's end.
+    bool focusNextControl(ReportRowWrapper& wrapper, GtkDirectionType direction);
+    bool moveWithinRow(std::size_t row, bool forward);
+    void placeFocusedControl();
+    // Scrolls the section to the top and focuses its first control, or the list when it has none.
+    void landOnSection(std::size_t sectionStart);
+    // Scrolls the least distance that shows the focused widget whole, or its top when it is taller than the view.
+    void revealFocus();
+    double scrollY() const;
+
+    ReportListView& list_;
+
+    // The focused control by its row's id and its place among the row's controls, while its widget is rebuilt.
+    struct PendingFocus {
+        std::string rowID;
+        std::size_t control = 0;
+        std::optional<std::size_t> row;
+    };
+    std::optional<PendingFocus> pendingFocus_;
+    GtkWidget* watchedRoot_ = nullptr;
+    unsigned long focusWatch_ = 0;
+};
+
+} // namespace quiverleaf

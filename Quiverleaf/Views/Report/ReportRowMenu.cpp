@@ -1,0 +1,100 @@
+#include "Quiverleaf/Views/Report/ReportRowMenu.h"
+
+#include <gtk/gtk.h>
+#include <giomm/menu.h>
+#include <giomm/simpleactiongroup.h>
+#include <gtkmm/button.h>
+#include <gtkmm/root.h>
+
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Report/ReportListFocus.h"
+#include "Quiverleaf/Views/Report/ReportListView.h"
+
+namespace quiverleaf {
+
+namespace {
+
+constexpr const char* kRowActionsGroup = "report-row";
+constexpr const char* kRowActionName = "secondary";
+
+} // namespace
+
+ReportRowMenu::ReportRowMenu(ReportListView& list) : list_(list) {
+    auto rowActions = Gio::SimpleActionGroup::create();
+    rowActions->add_action_with_parameter(kRowActionName, Glib::Variant<int>::variant_type(),
+                                          [this](const Glib::VariantBase& parameter) {
+                                              const auto index = Glib::VariantBase::cast_dynamic<Glib::Variant<int>>(parameter).get();
+                                              activateRowAction(static_cast<std::size_t>(index));
+                                          });
+    list_.insert_action_group(kRowActionsGroup, rowActions);
+}
+
+bool ReportRowMenu::opensOn(unsigned keyval, Gdk::ModifierType state) {
+    return keyval == GDK_KEY_Menu ||
+           (keyval == GDK_KEY_F10 && reportKeyModifiers(state) == Gdk::ModifierType::SHIFT_MASK);
+}
+
+std::vector<Gtk::Widget*> ReportRowMenu::rowActions(std::size_t row) const {
+    std::vector<Gtk::Widget*> actions;
+    const auto& realised = list_.realisedRows();
+    const auto found = realised.find(row);
+    if (found == realised.end()) return actions;
+    for (auto* control : found->second->controls()) {
+        if (Accessibility::isSecondary(*control)) actions.push_back(control);
+    }
+    return actions;
+}
+
+bool ReportRowMenu::showRowActions() {
+    const auto row = list_.focusedRow();
+    if (!row) return false;
+    const auto actions = rowActions(*row);
+    if (actions.empty()) return false;
+    auto menu = Gio::Menu::create();
+    for (std::size_t index = 0; index < actions.size(); ++index) {
+        auto name = actions[index]->get_tooltip_text();
+        if (auto* button = dynamic_cast<Gtk::Button*>(actions[index]); button && name.empty()) name = button->get_label();
+        auto item = Gio::MenuItem::create(name, "");
+        item->set_action_and_target(std::string(kRowActionsGroup) + "." + kRowActionName,
+                                    Glib::Variant<int>::create(static_cast<int>(index)));
+        menu->append_item(item);
+    }
+    if (!rowActions_) {
+        rowActions_ = std::make_unique<Gtk::PopoverMenu>();
+        rowActions_->set_parent(list_);
+        rowActions_->set_has_arrow(true);
+        rowActions_->set_position(Gtk::PositionType::BOTTOM);
+    }
+    rowActions_->set_menu_model(menu);
+    rowActionsRowID_ = list_.rows()->id(*row);
+    auto* focus = list_.get_root()->get_focus();
+    graphene_rect_t bounds;
+    if (focus && gtk_widget_compute_bounds(focus->gobj(), list_.gobj(), &bounds)) {
+        rowActions_->set_pointing_to(Gdk::Rectangle(static_cast<int>(bounds.origin.x), static_cast<int>(bounds.origin.y),
+                                                    static_cast<int>(bounds.size.width),
+                                                    static_cast<int>(bounds.size.height)));
+    }
+    rowActions_->popup();
+    return true;
+}
+
+void ReportRowMenu::activateRowAction(std::size_t index) {
+    // The report may have been replaced while the menu was open: the action is looked up again by the row's id.
+    for (const auto& [row, wrapper] : list_.realisedRows()) {
+        if (list_.rows()->id(row) != rowActionsRowID_) continue;
+        const auto actions = rowActions(row);
+        if (index < actions.size()) actions[index]->activate();
+        return;
+    }
+}
+
+void ReportRowMenu::present() {
+    if (rowActions_) rowActions_->present();
+}
+
+void ReportRowMenu::destroy() {
+    if (rowActions_) rowActions_->unparent();
+    rowActions_.reset();
+}
+
+} // namespace quiverleaf

@@ -1,0 +1,47 @@
+// The list item around one row's widget in the report list: it carries the row's id as an anchor, takes the focus
+// for the row and gives the row the list's full width even when the widget could do with less.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <gtkmm/widget.h>
+
+namespace quiverleaf {
+
+// "Row 3 of 850", rows not built counted.
+std::string reportRowPositionText(std::size_t position, std::size_t count);
+
+class ReportRowWrapper final : public Gtk::Widget {
+public:
+    ReportRowWrapper(Gtk::Widget& content, std::string kind);
+    ~ReportRowWrapper() override;
+
+    Gtk::Widget& content() { return content_; }
+    // A spare is neither drawn nor offered to assistive technologies, whose users would meet stale rows.
+    void setSpare(bool spare);
+    const std::string& kind() const { return kind_; }
+    // "Row 3 of 850", rows not built counted.
+    void setPosition(std::size_t position, std::size_t count);
+    // The row's controls as Tab meets them, secondary ones included.
+    std::vector<Gtk::Widget*> controls();
+    int minimumWidth = 0;
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+
+private:
+    void releaseContent();
+
+    Gtk::Widget& content_;
+    std::string kind_;
+    bool released_ = false;
+    std::size_t position_ = 0;
+    std::size_t count_ = 0;
+};
+
+} // namespace quiverleaf
