@@ -405,6 +405,35 @@ TEST(ImageHelperProcessTest, TheLimitsWhileAHelperDrawsAreThoseOfTheImageMeasure
     }
 }
 
+// Between its measurement and its drawing a raster image waits in the queue, and the helper that measured it
+// with it: a cancelled preparation, or the queue's end, ends that helper too.
+TEST(ImageHelperProcessTest, AHelperWaitingToDrawEndsWhenItsImageIsNoLongerWanted) {
+    const auto picture = std::make_shared<const Bytes>(bytesOf(testing::samplePicture("png", 300, 200)));
+    for (const bool queueEnds : {false, true}) {
+        SCOPED_TRACE(queueEnds ? "the queue ends" : "the preparation is cancelled");
+        testing::ManualScheduler scheduler;
+        std::vector<std::function<void()>> work;
+        auto queue = std::make_unique<ImagePreparationQueue>(
+            scheduler, [&](std::function<void()> job) { work.push_back(std::move(job)); });
+        auto ticket = ImageResourceDecoder::image(*queue, picture, "image/png", 100, [](auto) {});
+        ASSERT_EQ(work.size(), 1u);
+        {
+            auto measuring = std::move(work.front());
+            work.clear();
+            measuring();  // its answer waits on the scheduler
+        }
+        EXPECT_EQ(busyHelpers(), 1);
+        if (queueEnds) {
+            queue.reset();
+        } else {
+            ticket.cancel();
+        }
+        scheduler.runPending();
+        EXPECT_EQ(busyHelpers(), 0);
+        EXPECT_TRUE(work.empty());  // nothing is drawn
+    }
+}
+
 // The application's side of one helper, spoken to directly.
 class HelperOnTheLine {
 public:
