@@ -393,8 +393,9 @@ TEST(ImageHelperProcessTest, TheLimitsWhileAHelperDrawsAreThoseOfTheImageMeasure
             const auto inForce = limitsOf(bitmap);
             EXPECT_EQ(inForce.work, row.drawnAs);
             const auto limits = ImageHelperLimits::forImage(kBound, row.measured);
-            const auto space = limits.addressSpaceBytes == 0 ? RLIM_INFINITY
-                                                             : static_cast<rlim_t>(inForce.ownBytes + limits.addressSpaceBytes);
+            const auto space = limits.addressSpaceBytes == 0
+                                   ? RLIM_INFINITY
+                                   : static_cast<rlim_t>(inForce.ownBytes + limits.addressSpaceBytes);
             EXPECT_EQ(inForce.addressSpace.rlim_cur, space);
             EXPECT_EQ(inForce.addressSpace.rlim_max, space);
             // Counted from the helper's start, of which it had used less than a second.
@@ -461,7 +462,8 @@ public:
         if (socket_ >= 0) close(socket_);
     }
 
-    bool send(ImageHelperProtocol::Request::Work work, std::uint64_t id, const std::string& type, const std::string& data) {
+    bool send(ImageHelperProtocol::Request::Work work, std::uint64_t id, const std::string& type,
+              const std::string& data) {
         ImageHelperProtocol::Request request;
         request.work = work;
         request.id = id;
@@ -475,7 +477,8 @@ public:
     // The next answer, or nothing when the helper closed the line first.
     std::optional<ImageHelperProtocol::Answer> answer() {
         ImageHelperProtocol::Answer answer;
-        return recv(socket_, &answer, sizeof answer, MSG_WAITALL) == sizeof answer ? std::optional(answer) : std::nullopt;
+        if (recv(socket_, &answer, sizeof answer, MSG_WAITALL) != sizeof answer) return std::nullopt;
+        return answer;
     }
     // How the helper ended.
     int ended() {
