@@ -16,6 +16,7 @@
 
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -445,6 +446,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, sockets[1], STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, sockets[1], STDOUT_FILENO);
+        // As the application starts it: written files are beyond its limits.
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         char* arguments[] = {const_cast<char*>(program), nullptr};
         char* environment[] = {nullptr};
         if (posix_spawn(&pid_, program, &actions, nullptr, arguments, environment) != 0) pid_ = -1;
