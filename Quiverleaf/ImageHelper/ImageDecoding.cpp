@@ -1,9 +1,12 @@
 #include "Quiverleaf/ImageHelper/ImageDecoding.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include <cairo.h>
 #include <libheif/heif.h>
@@ -290,22 +293,68 @@ std::optional<std::string_view> ImageDecoding::pngEntryOfIcon(std::string_view b
     return entry;
 }
 
+namespace image_decoding {
+
+// libheif and its codecs are opened with the first HEIF or AVIF image, not at the start of every helper: loading
+// them took a third of the start of a helper, which most images never needed.
+constexpr const char* kHEIFLibrary = "libheif.so.1";
+static_assert(LIBHEIF_NUMERIC_VERSION >> 24 == 1, "the library's name follows its major version");
+
+struct HEIFLibrary {
+    decltype(&heif_context_alloc) contextAlloc = nullptr;
+    decltype(&heif_context_free) contextFree = nullptr;
+    decltype(&heif_context_read_from_memory_without_copy) readFromMemory = nullptr;
+    decltype(&heif_context_get_primary_image_handle) primaryImage = nullptr;
+    decltype(&heif_image_handle_release) release = nullptr;
+    decltype(&heif_image_handle_get_width) width = nullptr;
+    decltype(&heif_image_handle_get_height) height = nullptr;
+    decltype(&heif_image_handle_get_ispe_width) codedWidth = nullptr;
+    decltype(&heif_image_handle_get_ispe_height) codedHeight = nullptr;
+};
+
+// Null when it cannot be opened; it stays open once it is.
+const HEIFLibrary* heifLibrary() {
+    static const std::optional<HEIFLibrary> library = []() -> std::optional<HEIFLibrary> {
+        void* handle = dlopen(kHEIFLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return std::nullopt;
+        HEIFLibrary found;
+        bool complete = true;
+        auto bind = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+            complete = complete && function;
+        };
+        bind(found.contextAlloc, "heif_context_alloc");
+        bind(found.contextFree, "heif_context_free");
+        bind(found.readFromMemory, "heif_context_read_from_memory_without_copy");
+        bind(found.primaryImage, "heif_context_get_primary_image_handle");
+        bind(found.release, "heif_image_handle_release");
+        bind(found.width, "heif_image_handle_get_width");
+        bind(found.height, "heif_image_handle_get_height");
+        bind(found.codedWidth, "heif_image_handle_get_ispe_width");
+        bind(found.codedHeight, "heif_image_handle_get_ispe_height");
+        if (complete) return found;
+        return std::nullopt;
+    }();
+    return library ? &*library : nullptr;
+}
+
+}  // namespace image_decoding
+
 std::optional<std::pair<std::int64_t, std::int64_t>> ImageDecoding::declaredHEIFSize(std::string_view bytes) {
-    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), &heif_context_free);
+    const auto* heif = image_decoding::heifLibrary();
+    if (!heif) return std::nullopt;
+    std::unique_ptr<heif_context, decltype(heif->contextFree)> context(heif->contextAlloc(), heif->contextFree);
     if (!context) return std::nullopt;
     // Reads the boxes only: the size comes from the file's image properties, no picture is decoded.
-    if (heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr).code !=
-        heif_error_Ok) {
+    if (heif->readFromMemory(context.get(), bytes.data(), bytes.size(), nullptr).code != heif_error_Ok) {
         return std::nullopt;
     }
     heif_image_handle* primary = nullptr;
-    if (heif_context_get_primary_image_handle(context.get(), &primary).code != heif_error_Ok || !primary) {
-        return std::nullopt;
-    }
-    std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(primary, &heif_image_handle_release);
+    if (heif->primaryImage(context.get(), &primary).code != heif_error_Ok || !primary) return std::nullopt;
+    std::unique_ptr<heif_image_handle, decltype(heif->release)> handle(primary, heif->release);
     // The coded size is what the decoder allocates, before any crop or rotation makes it smaller.
-    const std::int64_t width = std::max(heif_image_handle_get_width(primary), heif_image_handle_get_ispe_width(primary));
-    const std::int64_t height = std::max(heif_image_handle_get_height(primary), heif_image_handle_get_ispe_height(primary));
+    const std::int64_t width = std::max(heif->width(primary), heif->codedWidth(primary));
+    const std::int64_t height = std::max(heif->height(primary), heif->codedHeight(primary));
     return std::pair(width, height);
 }
 

@@ -1,5 +1,6 @@
 // The image helper: reads one request from its standard input (a socket of the application's), draws the image
-// within the limits the request names, answers on its standard output and ends. It opens no other channel: a
+// within the limits the request names, answers on its standard output and ends; a measurement to draw waits
+// for the drawing of that image first, within limits the application lowered. It opens no other channel: a
 // Landlock ruleset confines reading to what decoding needs, and a seccomp filter refuses sockets, programs,
 // writable files, signals to other processes and any change of its limits.
 #include <malloc.h>
@@ -201,9 +202,39 @@ Protocol::Answer errorAnswer(const Protocol::Request& request, ImageResourceErro
 }
 
 #ifdef QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS
+// The limits in force while it draws, drawn as the pixels of one row: the drawing request's work, the address
+// space the helper had before its limit (its start and the image's bytes), then the soft and hard limits of
+// the address space and processor time and the hard limit of written files, each 8 bytes.
+bool drawLimits(const Protocol::Request& request, const Bytes& data, std::int64_t ownBytes) {
+    const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+    if (text.find("draw the limits") == std::string_view::npos) return false;
+    auto get = [](int resource) {
+        rlimit value{};
+        getrlimit(resource, &value);
+        return value;
+    };
+    const rlimit space = get(RLIMIT_AS);
+    const rlimit processor = get(RLIMIT_CPU);
+    const std::int64_t values[] = {static_cast<std::int64_t>(request.work),
+                                   ownBytes,
+                                   static_cast<std::int64_t>(space.rlim_cur),
+                                   static_cast<std::int64_t>(space.rlim_max),
+                                   static_cast<std::int64_t>(processor.rlim_cur),
+                                   static_cast<std::int64_t>(processor.rlim_max),
+                                   static_cast<std::int64_t>(get(RLIMIT_FSIZE).rlim_max)};
+    auto answer = answerTo(request, Protocol::Answer::Status::bitmap);
+    answer.channels = 4;
+    answer.width = static_cast<std::int32_t>(sizeof values / answer.channels);
+    answer.height = 1;
+    writeAll(&answer, sizeof answer);
+    writeAll(values, sizeof values);
+    return true;
+}
+
 // Inputs that make this test build misbehave the ways a decoder can: crash, spin, or eat memory; or, as a
 // decoder taken over by its input would, try to reach outside the sandbox, and crash when it gets through.
-void misbehave(const Protocol::Request& request, const Bytes& data) {
+// True when it answered the request in the image's place.
+bool misbehave(const Protocol::Request& request, const Bytes& data, std::int64_t ownBytes) {
     const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
     auto escaped = [](bool got) {
         if (got) std::abort();
@@ -279,11 +310,12 @@ void misbehave(const Protocol::Request& request, const Bytes& data) {
         writeAll(pixels, sizeof pixels);
         std::_Exit(0);
     }
-    if (text.starts_with("measure as ")) {
+    if (request.work == Protocol::Request::Work::draw && drawLimits(request, data, ownBytes)) return true;
+    if (text.starts_with("measure as ") && request.work != Protocol::Request::Work::draw) {
         auto answer = answerTo(request, Protocol::Answer::Status::measured);
         std::from_chars(text.data() + 11, text.data() + text.size(), answer.bytes);
         writeAll(&answer, sizeof answer);
-        std::_Exit(0);
+        return true;
     }
     if (text == "spin") {
         for (volatile std::uint64_t turn = 0;; turn = turn + 1) {
@@ -300,14 +332,16 @@ void misbehave(const Protocol::Request& request, const Bytes& data) {
             std::memset(chunk, 1, kChunk);
         }
     }
+    return false;
 }
+
 
 // Started under a name with this ending, the test build acts as on a kernel that cannot confine it.
 constexpr std::string_view kUnconfinableName = "-unconfinable";
 #endif
 
 bool serve(const Protocol::Request& request, const std::string& type, const Bytes& data) {
-    if (request.work == Protocol::Request::Work::measure) {
+    if (request.work == Protocol::Request::Work::measure || request.work == Protocol::Request::Work::measureToDraw) {
         auto answer = answerTo(request, Protocol::Answer::Status::measured);
         try {
             answer.bytes = ImageDecoding::preparationBytesInProcess(data, type, request.maxPixelSize);
@@ -359,8 +393,9 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
 #endif
     Protocol::Request request;
     if (!readAll(&request, sizeof request)) return 0;  // the application no longer needs this helper
+    using Work = Protocol::Request::Work;
     if (request.magic != Protocol::kRequestMagic ||
-        (request.work != Protocol::Request::Work::draw && request.work != Protocol::Request::Work::measure) ||
+        (request.work != Work::draw && request.work != Work::measure && request.work != Work::measureToDraw) ||
         request.typeBytes > Protocol::kMaximumTypeBytes || request.dataBytes > Protocol::kMaximumDataBytes) {
         return 2;
     }
@@ -373,7 +408,23 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
         return writeAll(&refused, sizeof refused) ? 0 : 3;
     }
 #ifdef QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS
-    misbehave(request, data);
+    const bool answered = misbehave(request, data, baseline + request.dataBytes);
+#else
+    constexpr bool answered = false;
 #endif
-    return serve(request, type, data) ? 0 : 3;
+    if (!answered && !serve(request, type, data)) return 3;
+    if (request.work != Work::measureToDraw) return 0;
+    // Only the drawing of the image measured may follow, with no bytes of its own: no second image reaches a
+    // helper. The application sends it once it has lowered this process's limits to what the drawing needs.
+    Protocol::Request drawing;
+    if (!readAll(&drawing, sizeof drawing)) return 0;  // drawn by another helper, or not at all
+    if (drawing.magic != Protocol::kRequestMagic || drawing.work != Work::drawMeasured || drawing.typeBytes != 0 ||
+        drawing.dataBytes != 0) {
+        return 2;
+    }
+    drawing.maxPixelSize = request.maxPixelSize;
+#ifdef QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS
+    if (drawLimits(drawing, data, baseline + request.dataBytes)) return 0;
+#endif
+    return serve(drawing, type, data) ? 0 : 3;
 }

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,20 +81,6 @@ void end(Helper& helper) {
     if (helper.socket >= 0) close(helper.socket);
     helper = {};
 }
-
-// Ends its helper whichever way the request ends.
-class RunningHelper {
-public:
-    explicit RunningHelper(Helper helper) : helper_(helper) {}
-    ~RunningHelper() { end(helper_); }
-    RunningHelper(const RunningHelper&) = delete;
-    RunningHelper& operator=(const RunningHelper&) = delete;
-    const Helper& operator*() const { return helper_; }
-    const Helper* operator->() const { return &helper_; }
-
-private:
-    Helper helper_;
-};
 
 // The helper gets the socket as its input and output, nothing else open but /dev/null for its errors, an
 // empty environment and an empty signal mask.
@@ -262,7 +249,7 @@ std::uint64_t nextRequestID() {
 }
 
 // One request and its one answer; any fault of the helper's (silence, a short, malformed or foreign answer,
-// bytes after it) is a failure.
+// bytes after it) is a failure. A helper that measured to draw stays to wait for the drawing.
 Exchange exchange(const Helper& helper, Protocol::Request::Work work, const Bytes& data, std::string_view mimeType,
                   int bound, const ImageHelperLimits& limits) {
     const auto deadline = Clock::now() + limits.deadline;
@@ -285,15 +272,17 @@ Exchange exchange(const Helper& helper, Protocol::Request::Work work, const Byte
         answer.magic != Protocol::kAnswerMagic || answer.id != request.id) {
         return result;
     }
+    const bool ends = work != Protocol::Request::Work::measureToDraw;
     if (answer.status == Protocol::Answer::Status::error) {
-        if (!receiveEnd(helper.socket, deadline)) return result;
+        if (ends && !receiveEnd(helper.socket, deadline)) return result;
         result.ending = Exchange::Ending::answered;
         result.error = answeredError(answer.errorCase);
         return result;
     }
-    if (work == Protocol::Request::Work::measure) {
+    if (work == Protocol::Request::Work::measure || work == Protocol::Request::Work::measureToDraw) {
         if (answer.status != Protocol::Answer::Status::measured || answer.bytes < 0 ||
-            answer.bytes > ImageResourceDecoder::kLargestPreparationBytes || !receiveEnd(helper.socket, deadline)) {
+            answer.bytes > ImageResourceDecoder::kLargestPreparationBytes ||
+            (ends && !receiveEnd(helper.socket, deadline))) {
             return result;
         }
         result.ending = Exchange::Ending::answered;
@@ -366,23 +355,45 @@ void warnOnce(const char* message) {
     std::call_once(warned, [message] { g_warning("%s", message); });
 }
 
-// One piece of work on a fresh helper, which is ended afterwards whatever happened.
-Exchange run(Protocol::Request::Work work, const Bytes& data, std::string_view mimeType, int maxPixelSize,
-             const ImageHelperLimits& limits, std::stop_token stop) {
+// The bound, once the request is one a helper may get.
+int checkedBound(const Bytes& data, std::string_view mimeType, int maxPixelSize, const std::stop_token& stop) {
     ImageResourcePolicy::validateSize(static_cast<std::int64_t>(data.size()));
     if (mimeType.size() > Protocol::kMaximumTypeBytes) throw ImageResourceError::unsupportedImage();
-    const int bound = std::clamp(maxPixelSize, 1, kLargestBound);
     if (stop.stop_requested()) throw quiverbed::CancellationError();
+    return std::clamp(maxPixelSize, 1, kLargestBound);
+}
+
+}  // namespace image_helper_process
+
+// Killed and reaped whichever way its requests end.
+struct ImageHelperProcess::OwnedHelper {
+    OwnedHelper(image_helper_process::Helper helper, ImageHelperLimits limits) : helper(helper), limits(limits) {}
+    ~OwnedHelper() { image_helper_process::end(helper); }
+    OwnedHelper(const OwnedHelper&) = delete;
+    OwnedHelper& operator=(const OwnedHelper&) = delete;
+
+    image_helper_process::Helper helper;
+    // Those of its first request, which it set itself.
+    ImageHelperLimits limits;
+};
+
+namespace image_helper_process {
+
+std::unique_ptr<ImageHelperProcess::OwnedHelper> freshHelper(const ImageHelperLimits& limits) {
     auto fresh = spares().take(ImageHelperProcess::programPath());
     if (!fresh) throw ImageResourceError::unsupportedImage();
-    RunningHelper helper(*fresh);
+    return std::make_unique<ImageHelperProcess::OwnedHelper>(*fresh, limits);
+}
 
+// One request to the helper; its answer, or what went wrong thrown.
+Exchange ask(const Helper& helper, Protocol::Request::Work work, const Bytes& data, std::string_view mimeType,
+             int bound, const ImageHelperLimits& limits, const std::stop_token& stop) {
     Exchange result;
     {
-        // A cancelled preview ends its helper at once; it is reaped when `helper` goes, after this callback.
-        const pid_t pid = helper->pid;
+        // A cancelled preview ends its helper at once; it is reaped by its owner, after this callback.
+        const pid_t pid = helper.pid;
         std::stop_callback killer(stop, [pid] { kill(pid, SIGKILL); });
-        result = exchange(*helper, work, data, mimeType, bound, limits);
+        result = exchange(helper, work, data, mimeType, bound, limits);
     }
     if (stop.stop_requested()) throw quiverbed::CancellationError();
     if (result.ending != Exchange::Ending::answered) throw ImageResourceError::tooCostly();
@@ -395,20 +406,84 @@ Exchange run(Protocol::Request::Work work, const Bytes& data, std::string_view m
     return result;
 }
 
+// One piece of work on a fresh helper, which is ended afterwards whatever happened.
+Exchange run(Protocol::Request::Work work, const Bytes& data, std::string_view mimeType, int maxPixelSize,
+             const ImageHelperLimits& limits, const std::stop_token& stop) {
+    const int bound = checkedBound(data, mimeType, maxPixelSize, stop);
+    const auto helper = freshHelper(limits);
+    return ask(helper->helper, work, data, mimeType, bound, limits, stop);
+}
+
+// Lowers the limits a waiting helper set for its first request to those of the next, soft and hard alike as
+// the helper sets them, counted from the same start. Once lowered, a hard limit cannot be raised by the helper.
+// False when one would have to rise (the application must not lift what the helper fixed, whatever its
+// privileges) or a call fails; the helper is then no longer fit for the request.
+bool lowerLimits(pid_t pid, const ImageHelperLimits& from, const ImageHelperLimits& to) {
+    if ((from.addressSpaceBytes == 0) != (to.addressSpaceBytes == 0) || to.addressSpaceBytes > from.addressSpaceBytes ||
+        to.processorSeconds > from.processorSeconds) {
+        return false;
+    }
+    rlimit space{};
+    rlimit processor{};
+    if (prlimit(pid, RLIMIT_AS, nullptr, &space) != 0 || prlimit(pid, RLIMIT_CPU, nullptr, &processor) != 0) {
+        return false;
+    }
+    // The helper's own start and the image's bytes, beside what the request grants.
+    if (from.addressSpaceBytes > 0) {
+        const auto granted = static_cast<rlim_t>(from.addressSpaceBytes);
+        if (space.rlim_max == RLIM_INFINITY || space.rlim_max < granted) return false;
+        const rlim_t lowered = space.rlim_max - granted + static_cast<rlim_t>(to.addressSpaceBytes);
+        const rlimit fixed{lowered, lowered};
+        if (prlimit(pid, RLIMIT_AS, &fixed, nullptr) != 0) return false;
+    }
+    // The seconds the helper had used when it set the limit.
+    const auto fromSeconds = static_cast<rlim_t>(std::max(1, from.processorSeconds));
+    if (processor.rlim_cur == RLIM_INFINITY || processor.rlim_cur < fromSeconds) return false;
+    const rlim_t soft = processor.rlim_cur - fromSeconds + static_cast<rlim_t>(std::max(1, to.processorSeconds));
+    const rlimit lowered{soft, soft + 1};
+    return lowered.rlim_max <= processor.rlim_max && prlimit(pid, RLIMIT_CPU, &lowered, nullptr) == 0;
+}
+
 }  // namespace image_helper_process
 
 Bitmap ImageHelperProcess::prepare(const Bytes& data, std::string_view mimeType, int maxPixelSize,
                                    std::int64_t preparationBytes, std::stop_token stop) {
     return image_helper_process::run(ImageHelperProtocol::Request::Work::draw, data, mimeType, maxPixelSize,
-                                     ImageHelperLimits::forImage(maxPixelSize, preparationBytes), std::move(stop))
+                                     ImageHelperLimits::forImage(maxPixelSize, preparationBytes), stop)
         .bitmap;
 }
 
 std::int64_t ImageHelperProcess::measure(const Bytes& data, std::string_view mimeType, int maxPixelSize,
                                          std::stop_token stop) {
     return image_helper_process::run(ImageHelperProtocol::Request::Work::measure, data, mimeType, maxPixelSize,
-                                     ImageHelperLimits::forMeasuring(), std::move(stop))
+                                     ImageHelperLimits::forMeasuring(), stop)
         .bytes;
+}
+
+ImageHelperProcess::Measurement ImageHelperProcess::measureToDraw(const Bytes& data, std::string_view mimeType,
+                                                                  int maxPixelSize, std::stop_token stop) {
+    using namespace image_helper_process;
+    const int bound = checkedBound(data, mimeType, maxPixelSize, stop);
+    const auto limits = ImageHelperLimits::forMeasuring();
+    auto helper = freshHelper(limits);
+    const auto bytes = ask(helper->helper, Protocol::Request::Work::measureToDraw, data, mimeType, bound, limits, stop)
+                           .bytes;
+    return {bytes, std::move(helper)};
+}
+
+Bitmap ImageHelperProcess::prepare(const Bytes& data, std::string_view mimeType, int maxPixelSize,
+                                   Measurement measured, std::stop_token stop) {
+    using namespace image_helper_process;
+    const auto limits = ImageHelperLimits::forImage(maxPixelSize, measured.preparationBytes);
+    // The drawing is asked for only once the limits are lowered: the helper never draws under the measurement's.
+    if (measured.helper && lowerLimits(measured.helper->helper.pid, measured.helper->limits, limits)) {
+        static const Bytes kNoBytes;
+        return ask(measured.helper->helper, Protocol::Request::Work::drawMeasured, kNoBytes, {},
+                   std::clamp(maxPixelSize, 1, kLargestBound), limits, stop)
+            .bitmap;
+    }
+    measured.helper.reset();
+    return prepare(data, mimeType, maxPixelSize, measured.preparationBytes, std::move(stop));
 }
 
 }  // namespace quiverleaf

@@ -1,11 +1,14 @@
 // Untrusted images are decoded and drawn in a helper program of ours, never in the application: a crash, a
-// runaway drawing or a memory bomb ends the helper, not the window. Each helper serves one request and ends,
-// so nothing one image did to its helper reaches another image. Its limits on address space and processor
-// time scale with what the image needs; a generous wall-clock deadline ends a helper that stalls.
+// runaway drawing or a memory bomb ends the helper, not the window. Each helper serves one image and ends, so
+// nothing one image did to its helper reaches another image. Its limits on address space and processor time
+// scale with what the image needs; a generous wall-clock deadline ends a helper that stalls. A raster image is
+// measured and drawn by one helper when the drawing needs no more than the measurement had: the application
+// lowers that helper's hard limits to the drawing's, which nothing in the helper can raise again.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -56,6 +59,24 @@ Bitmap prepare(const Bytes& data, std::string_view mimeType, int maxPixelSize, s
 
 // On any thread: preparationBytes() of a raster image, its header read by a helper. Throws as prepare() does.
 std::int64_t measure(const Bytes& data, std::string_view mimeType, int maxPixelSize, std::stop_token stop = {});
+
+// A helper of ours, ended with its last owner.
+struct OwnedHelper;
+
+// A raster image measured by a helper that keeps it and waits to draw it, and no other image.
+struct Measurement {
+    std::int64_t preparationBytes = 0;
+    std::shared_ptr<OwnedHelper> helper;
+};
+
+// As measure(), keeping the helper for prepare() below.
+Measurement measureToDraw(const Bytes& data, std::string_view mimeType, int maxPixelSize, std::stop_token stop = {});
+
+// As prepare() above, of the image, type and bound measured: drawn by the helper that measured it, its limits
+// lowered first to what the drawing may cost; by a fresh helper when those would be higher than the
+// measurement's, or cannot be set.
+Bitmap prepare(const Bytes& data, std::string_view mimeType, int maxPixelSize, Measurement measured,
+               std::stop_token stop = {});
 
 }  // namespace ImageHelperProcess
 

@@ -1,6 +1,9 @@
 // What the application and its image helper say to each other over one local socket: a request (what to do,
 // limits, MIME type, bytes), then one answer (a bitmap, a byte count or an error case), after which the helper
-// ends. Both sides are built from this tree, so the records go over the socket as they lie in memory.
+// ends. A measurement to draw is the one exception: the helper keeps the image and waits for one more request,
+// the drawing of that image, which brings no bytes and no limits (the application lowered the helper's limits
+// before it sent it). Both sides are built from this tree, so the records go over the socket as they lie in
+// memory.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +17,12 @@ inline constexpr std::uint32_t kMaximumDataBytes = 8'388'608;
 inline constexpr std::uint32_t kMaximumTypeBytes = 255;
 
 struct Request {
-    enum class Work : std::uint32_t { draw, measure };
+    enum class Work : std::uint32_t {
+        draw,
+        measure,
+        measureToDraw,  // measure, then wait for drawMeasured
+        drawMeasured,   // draw the image measured, with no type, bytes or limits of its own
+    };
 
     std::uint32_t magic = kRequestMagic;
     Work work = Work::draw;

@@ -6,6 +6,19 @@
 
 namespace quiverleaf {
 
+// Named, not anonymous: a unity build puts the other files of the library beside it.
+namespace image_resource_decoder {
+
+// An SVG's bytes follow from the bound; a raster image is measured by the helper that is to draw it.
+ImageHelperProcess::Measurement measurement(const Bytes& data, std::string_view mimeType, int bound,
+                                            std::stop_token stop) {
+    ImageResourcePolicy::validateSize(static_cast<std::int64_t>(data.size()));
+    if (mimeType == ImageResourceDecoder::kSVGType) return {ImageResourceDecoder::svgPreparationBytes(bound), nullptr};
+    return ImageHelperProcess::measureToDraw(data, mimeType, bound, std::move(stop));
+}
+
+}  // namespace image_resource_decoder
+
 std::int64_t ImageResourceDecoder::preparationBytes(const Bytes& data, std::string_view mimeType, int maxPixelSize,
                                                     std::stop_token stop) {
     ImageResourcePolicy::validateSize(static_cast<std::int64_t>(data.size()));
@@ -21,22 +34,25 @@ Bitmap ImageResourceDecoder::prepare(const Bytes& data, std::string_view mimeTyp
 // Measured first, so that the helper's limits fit what the image needs.
 Bitmap ImageResourceDecoder::prepare(const Bytes& data, std::string_view mimeType, int maxPixelSize,
                                      std::stop_token stop) {
-    const auto bytes = preparationBytes(data, mimeType, maxPixelSize, stop);
-    return ImageHelperProcess::prepare(data, mimeType, maxPixelSize, bytes, std::move(stop));
+    const int bound = std::clamp(maxPixelSize, 1, kLargestPixelBound);
+    auto measured = image_resource_decoder::measurement(data, mimeType, bound, stop);
+    return ImageHelperProcess::prepare(data, mimeType, bound, std::move(measured), std::move(stop));
 }
 
 ImagePreparationQueue::Ticket ImageResourceDecoder::image(
     ImagePreparationQueue& queue, std::shared_ptr<const Bytes> data, std::string mimeType, int maxPixelSize,
     std::function<void(ImagePreparationQueue::Outcome<Bitmap>)> done) {
     const int bound = std::clamp(maxPixelSize, 1, kLargestPixelBound);
-    // The queue measures before it prepares, on its own thread, and prepares only after a measurement.
-    auto measured = std::make_shared<std::int64_t>(0);
+    // The queue measures before it prepares, on its own thread, and prepares only after a measurement. The
+    // helper that measured waits meanwhile; it ends with the job when the queue drops a cancelled one.
+    auto measured = std::make_shared<ImageHelperProcess::Measurement>();
     return queue.run<Bitmap>(
         [data, mimeType, bound, measured](std::stop_token stop) {
-            return *measured = preparationBytes(*data, mimeType, bound, std::move(stop));
+            *measured = image_resource_decoder::measurement(*data, mimeType, bound, std::move(stop));
+            return measured->preparationBytes;
         },
         [data, mimeType, bound, measured](std::stop_token stop) {
-            return ImageHelperProcess::prepare(*data, mimeType, bound, *measured, std::move(stop));
+            return ImageHelperProcess::prepare(*data, mimeType, bound, std::move(*measured), std::move(stop));
         },
         std::move(done));
 }

@@ -51,8 +51,9 @@ std::int64_t preparationBytes(const Bytes& data, std::string_view mimeType, int 
                               std::stop_token stop = {});
 
 // On the queue's thread: preparationBytes() and then prepare() in the queue, the preparation admitted once
-// its bytes fit in the queue's memory budget; answered there with the bitmap or the error, or a
-// quiverbed::CancellationError once the ticket is cancelled, which also kills a running helper.
+// its bytes fit in the queue's memory budget; a raster image's helper waits meanwhile to draw what it measured.
+// Answered there with the bitmap or the error, or a quiverbed::CancellationError once the ticket is cancelled,
+// which also kills a running or waiting helper.
 ImagePreparationQueue::Ticket image(ImagePreparationQueue& queue, std::shared_ptr<const Bytes> data,
                                     std::string mimeType, int maxPixelSize,
                                     std::function<void(ImagePreparationQueue::Outcome<Bitmap>)> done);

@@ -16,8 +16,11 @@
 
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -27,6 +30,7 @@
 #include "QuiverbedCore/Net/HTTPFetcher.h"
 #include "Quiverleaf/Platform/Images/ImageHelperProtocol.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
+#include "Quiverleaf/Support/ManualScheduler.h"
 #include "Quiverleaf/Support/SampleImages.h"
 
 namespace quiverleaf {
@@ -333,6 +337,206 @@ TEST(ImageHelperProcessTest, EachImageIsDrawnByAHelperOfItsOwn) {
         EXPECT_EQ(gdk_pixbuf_get_width(drawn.bitmap.get()), 100);
         // Nothing of what drawing did to the helper is left for the next image.
         EXPECT_EQ(busyHelpers(), 0);
+    }
+}
+
+// What the test helper reports of the limits in force while it draws (see its hooks), read from its bitmap.
+struct LimitsInForce {
+    ImageHelperProtocol::Request::Work work{};
+    std::int64_t ownBytes = 0;  // its start and the image's bytes, beside what the request grants
+    rlimit addressSpace{};
+    rlimit processor{};
+    rlim_t fileSize = 0;
+};
+
+LimitsInForce limitsOf(const Bitmap& bitmap) {
+    std::int64_t values[7] = {};
+    EXPECT_EQ(gdk_pixbuf_get_width(bitmap.get()) * gdk_pixbuf_get_n_channels(bitmap.get()),
+              static_cast<int>(sizeof values));
+    std::memcpy(values, gdk_pixbuf_read_pixels(bitmap.get()), sizeof values);
+    auto limit = [](std::int64_t value) { return static_cast<rlim_t>(value); };
+    return {static_cast<ImageHelperProtocol::Request::Work>(values[0]), values[1],
+            rlimit{limit(values[2]), limit(values[3])}, rlimit{limit(values[4]), limit(values[5])}, limit(values[6])};
+}
+
+// The helper that measured a raster image draws it only once its limits are lowered to those the measurement
+// asks for, which nothing in it can raise again; a drawing that needs more than the measurement had gets a
+// fresh helper with the drawing's limits. Whether drawn at once or through the preparation queue.
+TEST(ImageHelperProcessTest, TheLimitsWhileAHelperDrawsAreThoseOfTheImageMeasured) {
+    HelperProgram hooks(QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM);
+    using Work = ImageHelperProtocol::Request::Work;
+    constexpr int kBound = 64;
+    struct Row {
+        const char* name;
+        std::int64_t measured;
+        Work drawnAs;
+    };
+    const Row rows[] = {
+        {"a small picture, drawn by the helper that measured it", 200 * 150 * 4, Work::drawMeasured},
+        {"a photo that needs more than a measurement, drawn by a fresh helper", std::int64_t{300} << 20, Work::draw},
+    };
+    auto drawnAtOnce = [](const Bytes& data) { return ImageResourceDecoder::prepare(data, "image/png", kBound); };
+    auto drawnInTheQueue = [](const Bytes& data) {
+        testing::ManualScheduler scheduler;
+        ImagePreparationQueue queue(scheduler, [](std::function<void()> job) { job(); });
+        std::optional<ImagePreparationQueue::Outcome<Bitmap>> answer;
+        ImageResourceDecoder::image(queue, std::make_shared<const Bytes>(data), "image/png", kBound,
+                                    [&](auto outcome) { answer = std::move(outcome); });
+        scheduler.runPending();
+        return answer && std::holds_alternative<Bitmap>(*answer) ? std::get<Bitmap>(*answer) : Bitmap();
+    };
+    using Way = std::pair<const char*, std::function<Bitmap(const Bytes&)>>;
+    for (const auto& row : rows) {
+        for (const auto& [way, drawn] : {Way("at once", drawnAtOnce), Way("in the queue", drawnInTheQueue)}) {
+            SCOPED_TRACE(std::string(row.name) + ", " + way);
+            const auto bitmap = drawn(bytesOf("measure as " + std::to_string(row.measured) + ", draw the limits"));
+            ASSERT_TRUE(bitmap);
+            const auto inForce = limitsOf(bitmap);
+            EXPECT_EQ(inForce.work, row.drawnAs);
+            const auto limits = ImageHelperLimits::forImage(kBound, row.measured);
+            const auto space = limits.addressSpaceBytes == 0
+                                   ? RLIM_INFINITY
+                                   : static_cast<rlim_t>(inForce.ownBytes + limits.addressSpaceBytes);
+            EXPECT_EQ(inForce.addressSpace.rlim_cur, space);
+            EXPECT_EQ(inForce.addressSpace.rlim_max, space);
+            // Counted from the helper's start, of which it had used less than a second.
+            EXPECT_EQ(inForce.processor.rlim_cur, static_cast<rlim_t>(limits.processorSeconds));
+            EXPECT_EQ(inForce.processor.rlim_max, inForce.processor.rlim_cur + 1);
+            EXPECT_EQ(inForce.fileSize, rlim_t{0});
+        }
+    }
+}
+
+// Between its measurement and its drawing a raster image waits in the queue, and the helper that measured it
+// with it: a cancelled preparation, or the queue's end, ends that helper too.
+TEST(ImageHelperProcessTest, AHelperWaitingToDrawEndsWhenItsImageIsNoLongerWanted) {
+    const auto picture = std::make_shared<const Bytes>(bytesOf(testing::samplePicture("png", 300, 200)));
+    for (const bool queueEnds : {false, true}) {
+        SCOPED_TRACE(queueEnds ? "the queue ends" : "the preparation is cancelled");
+        testing::ManualScheduler scheduler;
+        std::vector<std::function<void()>> work;
+        auto queue = std::make_unique<ImagePreparationQueue>(
+            scheduler, [&](std::function<void()> job) { work.push_back(std::move(job)); });
+        auto ticket = ImageResourceDecoder::image(*queue, picture, "image/png", 100, [](auto) {});
+        ASSERT_EQ(work.size(), 1u);
+        {
+            auto measuring = std::move(work.front());
+            work.clear();
+            measuring();  // its answer waits on the scheduler
+        }
+        EXPECT_EQ(busyHelpers(), 1);
+        if (queueEnds) {
+            queue.reset();
+        } else {
+            ticket.cancel();
+        }
+        scheduler.runPending();
+        EXPECT_EQ(busyHelpers(), 0);
+        EXPECT_TRUE(work.empty());  // nothing is drawn
+    }
+}
+
+// The application's side of one helper, spoken to directly.
+class HelperOnTheLine {
+public:
+    explicit HelperOnTheLine(const char* program) {
+        int sockets[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, sockets[1], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, sockets[1], STDOUT_FILENO);
+        // As the application starts it: written files are beyond its limits.
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        char* arguments[] = {const_cast<char*>(program), nullptr};
+        char* environment[] = {nullptr};
+        if (posix_spawn(&pid_, program, &actions, nullptr, arguments, environment) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(sockets[1]);
+        socket_ = sockets[0];
+        timeval wait{10, 0};
+        setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    }
+    ~HelperOnTheLine() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (socket_ >= 0) close(socket_);
+    }
+
+    bool send(ImageHelperProtocol::Request::Work work, std::uint64_t id, const std::string& type,
+              const std::string& data) {
+        ImageHelperProtocol::Request request;
+        request.work = work;
+        request.id = id;
+        request.maxPixelSize = 100;
+        request.processorSeconds = 2;
+        request.typeBytes = static_cast<std::uint32_t>(type.size());
+        request.dataBytes = static_cast<std::uint32_t>(data.size());
+        const std::string bytes = std::string(reinterpret_cast<const char*>(&request), sizeof request) + type + data;
+        return ::send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+    // The next answer, or nothing when the helper closed the line first.
+    std::optional<ImageHelperProtocol::Answer> answer() {
+        ImageHelperProtocol::Answer answer;
+        if (recv(socket_, &answer, sizeof answer, MSG_WAITALL) != sizeof answer) return std::nullopt;
+        return answer;
+    }
+    // How the helper ended.
+    int ended() {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return status;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int socket_ = -1;
+};
+
+// A helper that measured an image to draw it draws that image when asked, and ends without an answer when the
+// request brings an image of its own: no second image ever reaches it.
+TEST(ImageHelperProcessTest, AHelperDrawsOnlyTheImageItMeasured) {
+    using Work = ImageHelperProtocol::Request::Work;
+    using Status = ImageHelperProtocol::Answer::Status;
+    const std::string measured = testing::samplePicture("png", 300, 200);
+    const std::string another = testing::samplePicture("png", 200, 300);
+    struct Row {
+        const char* name;
+        Work work;
+        std::string type;
+        std::string data;
+        bool drawn;
+    };
+    const std::vector<Row> rows = {
+        {"the drawing of the image measured", Work::drawMeasured, "", "", true},
+        {"the drawing of the image measured, with another image", Work::drawMeasured, "image/png", another, false},
+        {"another image to draw", Work::draw, "image/png", another, false},
+        {"another image to measure", Work::measureToDraw, "image/png", another, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        HelperOnTheLine helper(QUIVERLEAF_IMAGE_HELPER_PROGRAM);
+        ASSERT_TRUE(helper.send(Work::measureToDraw, 1, "image/png", measured));
+        const auto measurement = helper.answer();
+        ASSERT_TRUE(measurement);
+        ASSERT_EQ(measurement->status, Status::measured);
+        ASSERT_TRUE(helper.send(row.work, 2, row.type, row.data));
+        const auto answer = helper.answer();
+        if (row.drawn) {
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->status, Status::bitmap);
+            EXPECT_EQ(answer->id, 2u);
+            // The size of the image measured, not of the other.
+            EXPECT_EQ(answer->width, 100);
+            EXPECT_EQ(answer->height, 67);
+        } else {
+            EXPECT_FALSE(answer);
+            const int status = helper.ended();
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+        }
     }
 }
 
