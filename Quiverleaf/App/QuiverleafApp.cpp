@@ -16,6 +16,7 @@
 #include "Quiverleaf/Platform/SystemLanguages.h"
 #include "Quiverleaf/Platform/WindowServices.h"
 #include "Quiverleaf/Views/Windows/InformationWindows.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 #include "Quiverleaf/Views/Foundation/StyleSheet.h"
 #include "Quiverleaf/Views/MainWindow/MainWindows.h"
 #include "Quiverleaf/Views/MainWindow/ReaderMenuBar.h"
@@ -58,6 +59,7 @@ void QuiverleafApp::on_startup() {
     Gtk::Application::on_startup();
     installTextLookup(*settings_, applicationBundle());
     installStyleSheet();
+    Accessibility::installRoleDefaults();
     auto workers = ApplicationWorkers::make();
     worker_ = std::move(workers.compute);
     inspectionWorker_ = std::move(workers.inspections);

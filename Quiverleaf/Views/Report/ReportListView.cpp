@@ -863,6 +863,12 @@ bool ReportListView::showRowActions() {
         rowActions_->set_position(Gtk::PositionType::BOTTOM);
     }
     rowActions_->set_menu_model(menu);
+    // Named after what the row says: its main control, else the control that has the focus.
+    const auto controls = controlsOf(*realised_.at(*row));
+    const auto main = std::find_if(controls.begin(), controls.end(),
+                                   [](Gtk::Widget* control) { return !Accessibility::isSecondary(*control); });
+    auto* said = main != controls.end() ? *main : get_root()->get_focus();
+    Accessibility::nameRowMenu(*rowActions_, said ? Accessibility::nameOf(*said) : std::string());
     rowActionsRowID_ = rows_->id(*row);
     auto* focus = get_root()->get_focus();
     graphene_rect_t bounds;
