@@ -5,6 +5,7 @@
 #include <gtkmm/init.h>
 
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/FocusRing.h"
 #include "Quiverleaf/Views/Foundation/StyleSheet.h"
 
 #include <csignal>
@@ -79,5 +80,6 @@ int main(int argc, char** argv) {
     // As the application does at start-up.
     quiverleaf::installStyleSheet();
     quiverleaf::Accessibility::installRoleDefaults();
+    quiverleaf::FocusRing::keepWhileTyping();
     return RUN_ALL_TESTS();
 }
