@@ -16,6 +16,8 @@
 #include "Quiverleaf/Platform/SystemLanguages.h"
 #include "Quiverleaf/Platform/WindowServices.h"
 #include "Quiverleaf/Views/Windows/InformationWindows.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/FocusRing.h"
 #include "Quiverleaf/Views/Foundation/StyleSheet.h"
 #include "Quiverleaf/Views/MainWindow/MainWindows.h"
 #include "Quiverleaf/Views/MainWindow/ReaderMenuBar.h"
@@ -58,6 +60,8 @@ void QuiverleafApp::on_startup() {
     Gtk::Application::on_startup();
     installTextLookup(*settings_, applicationBundle());
     installStyleSheet();
+    Accessibility::installRoleDefaults();
+    FocusRing::keepWhileTyping();
     auto workers = ApplicationWorkers::make();
     worker_ = std::move(workers.compute);
     inspectionWorker_ = std::move(workers.inspections);

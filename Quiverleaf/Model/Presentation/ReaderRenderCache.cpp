@@ -236,9 +236,8 @@ StyledText styledBlockText(const ContentBlock& block, const ReaderPresentationIn
             style.monospace = true;
             style.colour = TextColourRole::secondary;
         }
-        // The brackets around a link's words are its markup too.
-        style.markup = part.annotation ||
-                       (part.linkID && part.styles.empty() && (part.text == "[" || part.text == "]"));
+        style.annotation = part.annotation;
+        style.markup = part.linkID && part.styles.empty() && (part.text == "[" || part.text == "]");
         for (const auto& runStyle : part.styles) {
             if (std::holds_alternative<InlineRun::Style::Emphasis>(runStyle.value)) style.italic = true;
             if (std::holds_alternative<InlineRun::Style::Strong>(runStyle.value)) style.bold = true;

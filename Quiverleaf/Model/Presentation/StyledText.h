@@ -19,8 +19,10 @@ struct TextStyle {
     bool bold = false;
     TextColourRole colour = TextColourRole::standard;
     std::optional<std::string> linkURL;  // clickable only when present
-    // Shows a link's markup (its brackets, destination and kind) rather than the page's words; left unread.
+    // A link's brackets: they show where its words end, and are left unread.
     bool markup = false;
+    // A link's address and kind, drawn after its words: read with them, as a sighted reader sees them.
+    bool annotation = false;
 
     bool operator==(const TextStyle&) const = default;
 };
@@ -60,17 +62,22 @@ struct StyledText {
         return std::nullopt;
     }
 
-    // What a screen reader reads: the words without the links' markup.
+    // What a screen reader reads: the words, each link's address and kind after its words, without the brackets.
+    // The address stands apart from the words it follows, as the brackets set it apart on screen.
     std::string spokenText() const {
         std::string spoken;
         for (const auto& span : spans) {
-            if (!span.style.markup) spoken += spanText(span);
+            if (span.style.markup) continue;
+            const auto piece = spanText(span);
+            const bool joined = spoken.empty() || spoken.back() == ' ' || spoken.back() == '\n' || piece.front() == ' ';
+            if (span.style.annotation && !joined) spoken += ' ';
+            spoken += piece;
         }
         return spoken;
     }
     bool hasMarkup() const {
         for (const auto& span : spans) {
-            if (span.style.markup) return true;
+            if (span.style.markup || span.style.annotation) return true;
         }
         return false;
     }

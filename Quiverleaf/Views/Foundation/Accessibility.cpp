@@ -1,24 +1,57 @@
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 #include <memory>
+#include <string_view>
 
 #include <gtk/gtk.h>
+#include <gtkmm/button.h>
 #include <gtkmm/eventcontrollerkey.h>
 
 #include "Quiverleaf/Model/Foundation/OneLineValue.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Model/Localization/InterfaceFormat.h"
 
 namespace quiverleaf::Accessibility {
 
 namespace {
 constexpr const char* kSecondaryKey = "quiverleaf-secondary-action";
+constexpr const char* kNameKey = "quiverleaf-name";
+constexpr const char* kOwnDescriptionKey = "quiverleaf-own-description";
+constexpr const char* kPlaceKey = "quiverleaf-place";
+constexpr const char* kMenuNameKey = "quiverleaf-menu-name";
+constexpr const char* kMenuFollowedKey = "quiverleaf-menu-followed";
+constexpr const char* kRowActionsFormat = "Row actions: %@";
+
+void keepText(Gtk::Widget& widget, const char* key, const std::string& text) {
+    g_object_set_data_full(G_OBJECT(widget.gobj()), key, new std::string(text),
+                           [](gpointer kept) { delete static_cast<std::string*>(kept); });
 }
+
+const std::string* keptText(const Gtk::Widget& widget, const char* key) {
+    return static_cast<const std::string*>(g_object_get_data(G_OBJECT(const_cast<GtkWidget*>(widget.gobj())), key));
+}
+
+std::string keptTextOrNone(const Gtk::Widget& widget, const char* key) {
+    const auto* kept = keptText(widget, key);
+    return kept ? *kept : std::string();
+}
+}  // namespace
 
 // A name may quote a page's heading or link text of any length; a screen reader reads it in one breath.
 // A button labels itself by its child, and an icon's child is named by its type: the name given here goes first.
 void setName(Gtk::Widget& widget, const std::string& name) {
+    keepText(widget, kNameKey, name);
     gtk_accessible_reset_relation(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
     gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                    shortenedInTheMiddle(name).c_str(), -1);
+}
+
+std::string nameOf(const Gtk::Widget& widget) {
+    if (const auto* name = keptText(widget, kNameKey)) return *name;
+    if (const auto* label = dynamic_cast<const Gtk::Label*>(&widget)) return label->get_text();
+    if (const auto* button = dynamic_cast<const Gtk::Button*>(&widget); button && !button->get_label().empty())
+        return button->get_label();
+    return widget.get_tooltip_text();
 }
 
 void nameStackPages(Gtk::Stack& stack) {
@@ -31,22 +64,124 @@ void nameStackPages(Gtk::Stack& stack) {
 }
 
 namespace {
-constexpr const char* kOwnDescriptionKey = "quiverleaf-own-description";
-constexpr const char* kPlaceKey = "quiverleaf-place";
+// Names every page of the stacks inside the widget, at any depth, by the name of each page (GTK's own name for it).
+void namePagesWithin(GtkWidget* root, const std::function<std::string(const char* pageName)>& nameFor) {
+    for (auto* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child)) {
+        if (GTK_IS_STACK(child)) {
+            for (auto* page = gtk_widget_get_first_child(child); page; page = gtk_widget_get_next_sibling(page)) {
+                auto* stackPage = gtk_stack_get_page(GTK_STACK(child), page);
+                if (!stackPage) continue;
+                gtk_accessible_update_property(GTK_ACCESSIBLE(stackPage), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                               nameFor(gtk_stack_page_get_name(stackPage)).c_str(), -1);
+            }
+        }
+        namePagesWithin(child, nameFor);
+    }
+}
+}  // namespace
 
-void keepText(Gtk::Widget& widget, const char* key, const std::string& text) {
-    g_object_set_data_full(G_OBJECT(widget.gobj()), key, new std::string(text),
-                           [](gpointer kept) { delete static_cast<std::string*>(kept); });
+void nameStackPagesWithin(Gtk::Widget& widget, const std::string& name) {
+    namePagesWithin(widget.gobj(), [&name](const char*) { return name; });
 }
 
-std::string keptText(Gtk::Widget& widget, const char* key) {
-    const auto* kept = static_cast<const std::string*>(g_object_get_data(G_OBJECT(widget.gobj()), key));
-    return kept ? *kept : std::string();
+namespace {
+// The pages GTK shows a menu's submenus on: the first page is the menu itself, the others read as GTK names them,
+// after the item that opens each.
+void nameMenuPages(GtkWidget* menu, const std::string& name) {
+    namePagesWithin(menu, [&name](const char* pageName) {
+        return pageName && std::string_view(pageName) != "main" ? std::string(pageName) : name;
+    });
 }
 
+void nameMenuNow(Gtk::PopoverMenu& menu) {
+    const auto name = keptTextOrNone(menu, kMenuNameKey);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(menu.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   shortenedInTheMiddle(name).c_str(), -1);
+    nameMenuPages(GTK_WIDGET(menu.gobj()), name);
+}
+
+GtkWidget* menuBarOf(Gtk::Window& window) {
+    for (auto* child = gtk_widget_get_first_child(GTK_WIDGET(window.gobj())); child;
+         child = gtk_widget_get_next_sibling(child)) {
+        if (GTK_IS_POPOVER_MENU_BAR(child)) return child;
+    }
+    return nullptr;
+}
+}  // namespace
+
+void nameMenu(Gtk::PopoverMenu& menu, const std::string& name) {
+    keepText(menu, kMenuNameKey, name);
+    nameMenuNow(menu);
+    if (g_object_get_data(G_OBJECT(menu.gobj()), kMenuFollowedKey)) return;
+    g_object_set_data(G_OBJECT(menu.gobj()), kMenuFollowedKey, GINT_TO_POINTER(1));
+    // A new model gives the menu new pages; they are named as the menu opens.
+    menu.signal_show().connect([&menu] { nameMenuNow(menu); });
+}
+
+void nameRowMenu(Gtk::PopoverMenu& menu, const std::string& rowText) {
+    nameMenu(menu, localizedFormat(kRowActionsFormat, {rowText}));
+}
+
+void nameMenuBar(Gtk::Window& window) {
+    auto* bar = menuBarOf(window);
+    if (!bar) return;
+    gtk_accessible_update_property(GTK_ACCESSIBLE(bar), GTK_ACCESSIBLE_PROPERTY_LABEL, window.get_title().c_str(), -1);
+    // Each title of the bar holds its label and the menu it opens.
+    for (auto* item = gtk_widget_get_first_child(bar); item; item = gtk_widget_get_next_sibling(item)) {
+        std::string title;
+        GtkWidget* menu = nullptr;
+        for (auto* part = gtk_widget_get_first_child(item); part; part = gtk_widget_get_next_sibling(part)) {
+            if (GTK_IS_LABEL(part)) title = gtk_label_get_text(GTK_LABEL(part));
+            if (GTK_IS_POPOVER_MENU(part)) menu = part;
+        }
+        if (menu && !title.empty()) nameMenu(*Glib::wrap(GTK_POPOVER_MENU(menu)), title);
+    }
+}
+
+namespace {
+constexpr const char* kVertical = "Vertical";
+constexpr const char* kHorizontal = "Horizontal";
+
+bool isToolkitType(GType type) {
+    const std::string_view name = g_type_name(type);
+    return name.starts_with("Gtk") || name.starts_with("gtkmm__Gtk");
+}
+
+gboolean giveRoleAndName(GSignalInvocationHint*, guint, const GValue* parameters, gpointer) {
+    auto* object = g_value_get_object(&parameters[0]);
+    if (!GTK_IS_WIDGET(object)) return TRUE;
+    auto* widget = GTK_WIDGET(object);
+    auto* accessible = GTK_ACCESSIBLE(widget);
+    // Only the toolkit's own kinds: a web view, say, answers for what lies inside it itself.
+    if (gtk_accessible_get_accessible_role(accessible) == GTK_ACCESSIBLE_ROLE_WIDGET &&
+        isToolkitType(G_OBJECT_TYPE(widget))) {
+        g_object_set(widget, "accessible-role", GTK_ACCESSIBLE_ROLE_GENERIC, nullptr);
+    }
+    if (GTK_IS_SCROLLBAR(widget) && !g_object_get_data(G_OBJECT(widget), kNameKey)) {
+        const bool vertical = gtk_orientable_get_orientation(GTK_ORIENTABLE(widget)) == GTK_ORIENTATION_VERTICAL;
+        gtk_accessible_update_property(accessible, GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                       L10n::string(vertical ? kVertical : kHorizontal).c_str(), -1);
+    }
+    return TRUE;
+}
+}  // namespace
+
+void installRoleDefaults() {
+    // As a widget is realised: before it is shown, and so before a screen reader meets it. (GLib emits no change
+    // of a widget's parent to a hook unless someone listens on that very widget.)
+    static const bool installed = [] {
+        auto* widgetClass = g_type_class_ref(GTK_TYPE_WIDGET);
+        g_signal_add_emission_hook(g_signal_lookup("realize", GTK_TYPE_WIDGET), 0, giveRoleAndName, nullptr, nullptr);
+        g_type_class_unref(widgetClass);
+        return true;
+    }();
+    (void)installed;
+}
+
+namespace {
 void describe(Gtk::Widget& widget) {
-    const auto own = keptText(widget, kOwnDescriptionKey);
-    const auto place = keptText(widget, kPlaceKey);
+    const auto own = keptTextOrNone(widget, kOwnDescriptionKey);
+    const auto place = keptTextOrNone(widget, kPlaceKey);
     const auto description = own.empty() ? place : place.empty() ? own : own + ". " + place;
     gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
                                    shortenedAtTheEnd(description).c_str(), -1);
@@ -59,7 +194,7 @@ void setDescription(Gtk::Widget& widget, const std::string& description) {
 }
 
 void setPlaceInDescription(Gtk::Widget& widget, const std::string& place) {
-    if (keptText(widget, kPlaceKey) == place) return;
+    if (keptTextOrNone(widget, kPlaceKey) == place) return;
     keepText(widget, kPlaceKey, place);
     describe(widget);
 }

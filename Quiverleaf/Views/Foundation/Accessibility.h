@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include <gtkmm/label.h>
+#include <gtkmm/popovermenu.h>
 #include <gtkmm/stack.h>
 #include <gtkmm/widget.h>
 #include <gtkmm/window.h>
@@ -15,8 +17,25 @@ namespace quiverleaf::Accessibility {
 
 // The name a screen reader reads; without one GTK offers the widget's type name ("gtkmm__GtkButton").
 void setName(Gtk::Widget& widget, const std::string& name);
+// The name given to the widget, else the text it shows (a label's, a button's), else its tooltip.
+std::string nameOf(const Gtk::Widget& widget);
 // Names each page of the stack by its title; GTK would call every page by its type.
 void nameStackPages(Gtk::Stack& stack);
+// Every page of the stacks GTK keeps inside one of its widgets, which no one titles, reads the name given.
+void nameStackPagesWithin(Gtk::Widget& widget, const std::string& name);
+// A menu reads the name of what opened it ("File", "Copy and export"), as do the pages it shows submenus on; GTK
+// would call it by its type. Holds for the menu's later contents too: GTK builds them anew with each new model.
+void nameMenu(Gtk::PopoverMenu& menu, const std::string& name);
+// A row's menu of actions, named after the row's text: "Row actions: Tomatoes want sun".
+void nameRowMenu(Gtk::PopoverMenu& menu, const std::string& rowText);
+// The window's menu bar by the window's title, and each of its menus by the title that opens it.
+void nameMenuBar(Gtk::Window& window);
+// GTK reads a widget that has neither a role nor a name of its own by its type's name ("gtkmm__GtkWidget",
+// "GtkRange"): our containers that only lay their children out, and the parts GTK builds inside its own widgets
+// (a scroll bar's trough, a check box's indicator, a divider's handle), where no call of ours reaches before GTK
+// settles how they read. From here on every such widget of the toolkit reads as a plain group as it is realised,
+// keeping any name it has; and a scroll bar that no one named reads its direction. Once, before the first window.
+void installRoleDefaults();
 // The caption drawn beside a value is read with it, as a sighted reader pairs them. Described rather than labelled
 // by: GTK reads a label labelled by another as its own text followed by the caption's. GTK 4.8 does not read a
 // description from the relation, so the caption's text is the description as well.

@@ -2,6 +2,8 @@
 
 #include <glibmm/main.h>
 
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
+
 namespace quiverleaf {
 namespace {
 
@@ -25,10 +27,13 @@ bool showsAPopover(GtkWidget* root) {
 
 MenuBarFocus::MenuBarFocus(Gtk::Window& window) : window_(window) {
     focusChanges_ = window_.property_focus_widget().signal_changed().connect([this] { focusMoved(); });
+    // The application gives the window its menu bar by the time the window is shown.
+    named_ = window_.signal_map().connect([this] { Accessibility::nameMenuBar(window_); });
 }
 
 MenuBarFocus::~MenuBarFocus() {
     focusChanges_.disconnect();
+    named_.disconnect();
     check_.disconnect();
     remember(nullptr);
 }

@@ -18,6 +18,7 @@
 #include "Quiverleaf/Model/Browser/BrowserController.h"
 #include "Quiverleaf/Model/Reader/ReaderCommands.h"
 #include "Quiverleaf/Model/Reader/ReaderModelSupport.h"
+#include "Quiverleaf/Model/Report/FindResults.h"
 #include "Quiverleaf/Views/MainWindow/ReaderModeBarLayout.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/WidthClamp.h"
@@ -392,6 +393,11 @@ void ReaderView::buildMainArea() {
     // The report, and beside it after a divider the source inspector while the reader asks for it.
     report_ = std::make_unique<WebsiteReport>(model_, *scheduler_, *fileDialogs_, shared_.images, *preferences_);
     report_->set_hexpand(true);
+    // The find field tells a screen reader how many rows the find text keeps.
+    connections_.push_back(report_->signalEvaluated().connect([this] {
+        Accessibility::setDescription(findField_,
+                                      FindResults::description(model_->search(), report_->findResultCount()));
+    }));
     sourceInspector_ = std::make_unique<SourceInspector>(model_);
     sourceInspector_->set_size_request(SourceInspector::kWidth, -1);
     sourceInspector_->set_hexpand(false);
@@ -454,6 +460,7 @@ void ReaderView::rebuildExportMenu() {
     menu->append_section(note);
     exportMenu_.set_menu_model(menu);
     if (auto* popover = dynamic_cast<Gtk::PopoverMenu*>(exportMenu_.get_popover())) {
+        Accessibility::nameMenu(*popover, tr("Copy and export"));
         auto* text = Gtk::make_managed<Gtk::Label>(tr(std::string(kExportMessage)));
         text->set_wrap(true);
         text->set_max_width_chars(kExportNoteWidth);

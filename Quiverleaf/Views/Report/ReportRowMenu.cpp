@@ -1,5 +1,7 @@
 #include "Quiverleaf/Views/Report/ReportRowMenu.h"
 
+#include <algorithm>
+
 #include <gtk/gtk.h>
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
@@ -66,6 +68,12 @@ bool ReportRowMenu::showRowActions() {
         rowActions_->set_position(Gtk::PositionType::BOTTOM);
     }
     rowActions_->set_menu_model(menu);
+    // Named after what the row says: its main control, else the control that has the focus.
+    const auto controls = list_.realisedRows().at(*row)->controls();
+    const auto main = std::find_if(controls.begin(), controls.end(),
+                                   [](Gtk::Widget* control) { return !Accessibility::isSecondary(*control); });
+    auto* said = main != controls.end() ? *main : list_.get_root()->get_focus();
+    Accessibility::nameRowMenu(*rowActions_, said ? Accessibility::nameOf(*said) : std::string());
     rowActionsRowID_ = list_.rows()->id(*row);
     auto* focus = list_.get_root()->get_focus();
     graphene_rect_t bounds;

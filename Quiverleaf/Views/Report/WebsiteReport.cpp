@@ -4,6 +4,7 @@
 
 #include "Quiverleaf/Model/Reader/ReaderModelImageCards.h"
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Model/Report/FindResults.h"
 #include "Quiverleaf/Model/Report/ReaderReportRow.h"
 #include "Quiverleaf/Model/Report/ReportReadingPosition.h"
 #include "Quiverleaf/Views/Report/WebsiteReportRow.h"
@@ -114,6 +115,8 @@ void WebsiteReport::evaluate() {
         shownArrival_.reset();
         disclosures_.clear();
         list_.setRows(nullptr, ReportListView::Placement::top);
+        findResultCount_ = 0;
+        evaluated_.emit();
         return;
     }
     const auto placement = ReportReadingPosition::placementFor(shownArrival_, model_->reportArrival());
@@ -138,6 +141,8 @@ void WebsiteReport::evaluate() {
     case ReportPlacement::Kind::returnTo: list_.setRows(rows_, placement.place); break;
     }
     updateNavigator();
+    findResultCount_ = FindResults::count(rows_->rows());
+    evaluated_.emit();
 }
 
 void WebsiteReport::updateNavigator() {

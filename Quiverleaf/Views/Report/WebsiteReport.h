@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtkmm/box.h>
+#include <sigc++/signal.h>
 
 #include "Quiverleaf/Model/Report/ReaderReportNavigator.h"
 #include "Quiverleaf/Model/Report/ReportDisclosures.h"
@@ -33,6 +34,9 @@ public:
     ReportListView& list() { return list_; }
     // The rows of the last evaluation, in list order.
     std::vector<std::string> rowIDs() const;
+    // How many item rows the find text keeps, as of the last evaluation; each evaluation is signalled.
+    std::size_t findResultCount() const { return findResultCount_; }
+    sigc::signal<void()>& signalEvaluated() { return evaluated_; }
 
 private:
     class Rows;
@@ -52,6 +56,8 @@ private:
     std::shared_ptr<ReaderReportNavigator> navigator_;
     std::shared_ptr<Rows> rows_;
     ReaderReportAnchorIndex anchors_;
+    std::size_t findResultCount_ = 0;
+    sigc::signal<void()> evaluated_;
     std::vector<sigc::connection> connections_;
 };
 

@@ -239,6 +239,8 @@ void SettingsWindow::nameLanguagePicker() {
     Accessibility::setName(languagePicker_, purpose);
     for (auto* part = languagePicker_.get_first_child(); part; part = part->get_next_sibling()) {
         if (part->get_focusable()) Accessibility::setName(*part, name);
+        // The button shows the chosen language on a page of a stack of its own.
+        Accessibility::nameStackPagesWithin(*part, name);
     }
 }
 

@@ -2,6 +2,10 @@
 
 #include <atspi/atspi.h>
 
+#include <functional>
+
+#include "Quiverleaf/Support/TypeNames.h"
+
 namespace quiverleaf::testing {
 namespace {
 
@@ -51,14 +55,35 @@ std::optional<std::vector<AccessibleWindow>> readApplication(AtspiAccessible* ap
     return windows;
 }
 
-} // namespace
+// Visits the object and everything below it, with the path of roles that leads there.
+void visit(AtspiAccessible* node, const std::string& parentPath,
+           const std::function<void(const std::string& path, const std::string& role, const std::string& name)>& seen) {
+    const bool shown = takesRoomOnScreen(node);
+    GError* error = nullptr;
+    const auto role = taken(atspi_accessible_get_role_name(node, &error));
+    g_clear_error(&error);
+    const auto name = taken(atspi_accessible_get_name(node, &error));
+    g_clear_error(&error);
+    const auto path = parentPath + "/" + role;
+    if (shown) seen(path, role, name);
+    const int count = atspi_accessible_get_child_count(node, &error);
+    g_clear_error(&error);
+    for (int index = 0; index < count; ++index) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, &error);
+        g_clear_error(&error);
+        if (!child) continue;
+        visit(child, path, seen);
+        g_object_unref(child);
+    }
+}
 
-std::optional<std::vector<AccessibleWindow>> accessibleWindows(pid_t process) {
+// Calls `use` with the process's application object; false when it is not on the bus.
+bool withApplication(pid_t process, const std::function<void(AtspiAccessible*)>& use) {
     static const bool connected = atspi_init() >= 0 && atspi_get_a11y_bus() != nullptr;
-    if (!connected) return std::nullopt;
+    if (!connected) return false;
     AtspiAccessible* desktop = atspi_get_desktop(0);
-    if (!desktop) return std::nullopt;
-    std::optional<std::vector<AccessibleWindow>> found;
+    if (!desktop) return false;
+    bool found = false;
     GError* error = nullptr;
     const int count = atspi_accessible_get_child_count(desktop, &error);
     g_clear_error(&error);
@@ -67,12 +92,46 @@ std::optional<std::vector<AccessibleWindow>> accessibleWindows(pid_t process) {
         g_clear_error(&error);
         if (!application) continue;
         if (atspi_accessible_get_process_id(application, &error) == static_cast<guint>(process)) {
-            found = readApplication(application);
+            found = true;
+            use(application);
         }
         g_clear_error(&error);
         g_object_unref(application);
     }
     g_object_unref(desktop);
+    return found;
+}
+
+} // namespace
+
+std::optional<std::vector<std::string>> typeNamedObjects(pid_t process) {
+    std::vector<std::string> found;
+    const bool there = withApplication(process, [&](AtspiAccessible* application) {
+        // What the program answers now, not what the client library was told earlier.
+        atspi_accessible_set_cache_mask(application, ATSPI_CACHE_NONE);
+        visit(application, "", [&](const std::string& path, const std::string&, const std::string& name) {
+            if (isTypeName(name)) found.push_back(path + ": " + name);
+        });
+    });
+    if (!there) return std::nullopt;
+    return found;
+}
+
+std::optional<std::vector<std::string>> namesOfRole(pid_t process, const std::string& role) {
+    std::vector<std::string> found;
+    const bool there = withApplication(process, [&](AtspiAccessible* application) {
+        atspi_accessible_set_cache_mask(application, ATSPI_CACHE_NONE);
+        visit(application, "", [&](const std::string&, const std::string& seenRole, const std::string& name) {
+            if (seenRole == role) found.push_back(name);
+        });
+    });
+    if (!there) return std::nullopt;
+    return found;
+}
+
+std::optional<std::vector<AccessibleWindow>> accessibleWindows(pid_t process) {
+    std::optional<std::vector<AccessibleWindow>> found;
+    withApplication(process, [&](AtspiAccessible* application) { found = readApplication(application); });
     return found;
 }
 

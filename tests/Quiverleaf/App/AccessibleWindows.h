@@ -22,4 +22,10 @@ struct AccessibleWindow {
 // is not on the bus (or its objects no longer answer).
 std::optional<std::vector<AccessibleWindow>> accessibleWindows(pid_t process);
 
+// Every object the process's windows show, open menus included, that reads by a type name rather than a name of
+// ours ("/frame/menu bar: GtkPopoverMenuBar"); none when the application is not on the bus.
+std::optional<std::vector<std::string>> typeNamedObjects(pid_t process);
+// The names of the shown objects of the process of the role ("menu"), in tree order.
+std::optional<std::vector<std::string>> namesOfRole(pid_t process, const std::string& role);
+
 } // namespace quiverleaf::testing

@@ -304,10 +304,42 @@ TEST_F(QuiverleafAppTest, ALighthouseSheetLeavesTheOtherWindowUsable) {
     return failure;
 }
 
+// Nothing in any window, open menus included, reads by a type name: neither our containers nor the parts GTK
+// builds inside its own widgets.
+::testing::AssertionResult nothingReadsByATypeName(RunningApplication& application) {
+    const auto named = typeNamedObjects(application.pid());
+    if (!named) return ::testing::AssertionFailure() << "the application is not on the accessibility bus";
+    if (named->empty()) return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure() << named->size() << " objects read by a type name:";
+    for (const auto& path : *named) failure << "\n  " << path;
+    return failure;
+}
+
+// Whether the menus the application shows come to be these ({} once all are closed).
+::testing::AssertionResult menusBecome(RunningApplication& application, const std::vector<std::string>& names) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    std::optional<std::vector<std::string>> menus;
+    while (std::chrono::steady_clock::now() < deadline) {
+        menus = namesOfRole(application.pid(), "menu");
+        if (menus == names) return ::testing::AssertionSuccess();
+        std::this_thread::sleep_for(200ms);
+    }
+    auto failure = ::testing::AssertionFailure() << "the menus shown:";
+    for (const auto& menu : menus.value_or(std::vector<std::string>{})) failure << " '" << menu << "'";
+    return failure;
+}
+
 TEST_F(QuiverleafAppTest, EveryWindowReadsAsAFrameNamedByItsTitle) {
     start();
     load(server.url("/page"));
     ASSERT_TRUE(copyUntilItHolds(kWrittenByScript));
+    EXPECT_TRUE(nothingReadsByATypeName(*application)) << "a window with a report";
+    // F10 opens the menu bar's first menu, which reads the title it opened from.
+    application->press({XK_F10});
+    EXPECT_TRUE(menusBecome(*application, {"File"}));
+    EXPECT_TRUE(nothingReadsByATypeName(*application)) << "the File menu open";
+    application->press({XK_Escape});
+    ASSERT_TRUE(menusBecome(*application, {}));
     application->press({XK_Control_L, XK_n});
     ASSERT_EQ(application->waitForWindows(2, kPatience).size(), 2u);
     EXPECT_TRUE(windowsReadAs(*application, {"Quiverleaf", "Quiverleaf"}));
@@ -316,10 +348,16 @@ TEST_F(QuiverleafAppTest, EveryWindowReadsAsAFrameNamedByItsTitle) {
     const auto windows = application->waitForWindows(3, kPatience);
     ASSERT_EQ(windows.size(), 3u) << "the sheet did not open";
     EXPECT_TRUE(windowsReadAs(*application, {"Quiverleaf", "Quiverleaf", "Lighthouse"}));
+    EXPECT_TRUE(nothingReadsByATypeName(*application)) << "two main windows and the Lighthouse sheet";
 
     application->press({XK_Escape});
     ASSERT_EQ(application->waitForWindows(2, kPatience).size(), 2u) << "Escape did not close the sheet";
     EXPECT_TRUE(windowsReadAs(*application, {"Quiverleaf", "Quiverleaf"}));
+
+    // The single windows, all open at once.
+    for (const char* action : {"settings", "help", "about", "privacy-credits"}) application->activateAction(action);
+    ASSERT_EQ(application->waitForWindows(6, kPatience).size(), 6u);
+    EXPECT_TRUE(nothingReadsByATypeName(*application)) << "with Settings, Help, About and Privacy & Credits";
 
     application->press({XK_Control_L, XK_q});
     EXPECT_EQ(application->waitForExit(kPatience), 0);

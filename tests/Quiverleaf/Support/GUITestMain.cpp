@@ -4,6 +4,8 @@
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
 
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/FocusRing.h"
 #include "Quiverleaf/Views/Foundation/StyleSheet.h"
 
 #include <csignal>
@@ -77,5 +79,7 @@ int main(int argc, char** argv) {
     Gtk::init_gtkmm_internals();
     // As the application does at start-up.
     quiverleaf::installStyleSheet();
+    quiverleaf::Accessibility::installRoleDefaults();
+    quiverleaf::FocusRing::keepWhileTyping();
     return RUN_ALL_TESTS();
 }

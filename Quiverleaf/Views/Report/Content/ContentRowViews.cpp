@@ -87,6 +87,7 @@ public:
                 menu_->set_parent(*this);
                 menu_->set_has_arrow(false);
             }
+            Accessibility::nameRowMenu(*menu_, textOf(*this));
             menu_->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
             menu_->popup();
         });
@@ -103,6 +104,14 @@ protected:
     }
 
 private:
+    // What the row says: its text, as a screen reader reads it.
+    static std::string textOf(Gtk::Widget& widget) {
+        for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
+            if (auto* text = dynamic_cast<StyledTextLabel*>(child)) return Accessibility::nameOf(*text);
+            if (auto found = textOf(*child); !found.empty()) return found;
+        }
+        return {};
+    }
     void releaseMenu() {
         if (menu_) menu_->unparent();
         menu_.reset();

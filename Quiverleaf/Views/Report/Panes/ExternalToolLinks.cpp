@@ -73,13 +73,18 @@ void ExternalToolLinks::rebuild() {
     grid->set_min_children_per_line(1);
     grid->set_max_children_per_line(static_cast<guint>(std::max<std::size_t>(content_.buttons.size(), 1)));
     grid->set_valign(Gtk::Align::START);
+    // The grid and its cells read their titles: GTK would call them by their types.
+    Accessibility::setName(*grid, L10n::string(title_));
     for (const auto& tool : content_.buttons) {
         auto* button = toolButton(L10n::string(tool.title));
         button->set_size_request(kMinimumColumnWidth, -1);
         button->signal_clicked().connect([this, button, url = tool.url] { open_(*button, url); });
         grid->append(*button);
         // The button takes the focus, not the cell the grid wraps it in.
-        if (auto* cell = button->get_parent()) cell->set_focusable(false);
+        if (auto* cell = button->get_parent()) {
+            cell->set_focusable(false);
+            Accessibility::setName(*cell, L10n::string(tool.title));
+        }
     }
     append(*grid);
     append(*caption(L10n::string(content_.note)));

@@ -220,13 +220,13 @@ TEST(ReaderRenderCache, ParagraphStyles) {
     italic.italic = true;
     auto bold = link;
     bold.bold = true;
-    // The brackets, destination and annotation show the link's markup.
+    // The brackets show the link's markup; its destination and kind are the annotation after it.
     auto bracket = link;
     bracket.markup = true;
     auto destination = style(14, TextColourRole::secondary);
     destination.monospace = true;
     destination.linkURL = url;
-    destination.markup = true;
+    destination.annotation = true;
     auto annotation = destination;
     annotation.linkURL.reset();
     auto code = style(17);
@@ -241,14 +241,23 @@ TEST(ReaderRenderCache, ParagraphStyles) {
         EXPECT_EQ(shown[i].text, expected[i].first) << i;
         EXPECT_EQ(shown[i].style, expected[i].second) << i;
     }
-    // A screen reader reads the words alone.
-    EXPECT_EQ(text->spokenText(), "See the docs and x()");
+    // A screen reader reads the words, then the address and the kind the screen shows, without the brackets.
+    EXPECT_EQ(text->spokenText(), "See the docs (https://example.com/docs) \u00b7 Internal link and x()");
     EXPECT_TRUE(text->hasMarkup());
 
     // The page's own brackets are its words.
     const AnalysedPage own(R"(<p id=p>[1] <a href="/x">[note]</a></p>)");
     ReaderRenderCache ownCache(own.sharedSnapshot(), own.document);
-    EXPECT_EQ(ownCache.renderedText(own.block("p"), 0, 17)->spokenText(), "[1] [note]");
+    EXPECT_EQ(ownCache.renderedText(own.block("p"), 0, 17)->spokenText(),
+              "[1] [note] (https://example.com/x) \u00b7 Internal link");
+    // An external link reads its badge, and a heading's links read on the lines after its words, as drawn.
+    const AnalysedPage external(R"(<p id=p><a href="https://other.example/a">Elsewhere</a>.</p>)"
+                                R"(<h2 id=h><a href="/b">Back</a></h2>)");
+    ReaderRenderCache externalCache(external.sharedSnapshot(), external.document);
+    EXPECT_EQ(externalCache.renderedText(external.block("p"), 0, 17)->spokenText(),
+              "Elsewhere (https://other.example/a) \u00b7 External link.");
+    EXPECT_EQ(externalCache.renderedText(external.block("h"), 0, 17)->spokenText(),
+              "Back\n(https://example.com/b) \u00b7 Internal link");
 }
 
 TEST(ReaderRenderCache, AnnotationSizeHasAFloor) {

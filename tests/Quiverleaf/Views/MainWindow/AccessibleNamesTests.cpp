@@ -16,6 +16,7 @@
 #include "Quiverleaf/Support/FakeFileDialogs.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
+#include "Quiverleaf/Support/TypeNames.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Images/ImageViewer.h"
 #include "Quiverleaf/Views/MainWindow/MainWindow.h"
@@ -53,7 +54,7 @@ struct AccessibleNode {
     std::vector<std::string> labelledBy;  // the names of the objects that label it
 };
 
-// The windows, menus and pages named by a type name: such a name is no name.
+// The objects named by a type name: such a name is no name.
 struct TypeNamed {
     std::string path;
     std::string name;
@@ -98,12 +99,8 @@ void walk(AtspiAccessible* node, const std::string& parentPath, std::vector<Acce
     g_clear_error(&error);
     entry.description = takeString(atspi_accessible_get_description(node, &error));
     g_clear_error(&error);
-    // What a screen reader says on the way to a control: its window, its menus, the pages it lies in.
-    const bool announced = role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_DIALOG || role == ATSPI_ROLE_MENU ||
-                           role == ATSPI_ROLE_MENU_BAR || role == ATSPI_ROLE_PAGE_TAB ||
-                           entry.name == "GtkStackPage";
-    if (announced && !entry.name.empty() && g_type_from_name(entry.name.c_str()) != 0)
-        typeNamed.push_back({entry.path, entry.name});
+    // Whatever a screen reader passes on the way to what the screen shows: windows, menus, pages, groups.
+    if (isTypeName(entry.name) && takesRoomOnScreen(node)) typeNamed.push_back({entry.path, entry.name});
     if (GArray* relations = atspi_accessible_get_relation_set(node, &error)) {
         for (guint index = 0; index < relations->len; ++index) {
             auto* relation = g_array_index(relations, AtspiRelation*, index);
@@ -138,7 +135,7 @@ void walk(AtspiAccessible* node, const std::string& parentPath, std::vector<Acce
     }
     // Labels and images too: what a screen reader reads of them must be the page's words, or nothing.
     if (entry.focusable || isInteractiveRole(role) || role == ATSPI_ROLE_LIST_ITEM || role == ATSPI_ROLE_IMAGE ||
-        role == ATSPI_ROLE_LABEL || role == ATSPI_ROLE_HEADING)
+        role == ATSPI_ROLE_LABEL || role == ATSPI_ROLE_HEADING || role == ATSPI_ROLE_MENU)
         found.push_back(entry);
 
     const int count = atspi_accessible_get_child_count(node, &error);
@@ -182,6 +179,8 @@ std::vector<AccessibleNode> interactiveNodes(std::string* problem) {
             g_clear_error(&error);
             if (process == static_cast<guint>(getpid())) {
                 applicationFound = true;
+                // What the window answers now: this thread turns no loop, so the client's cache hears of no change.
+                atspi_accessible_set_cache_mask(application, ATSPI_CACHE_NONE);
                 walk(application, "", found);
             }
             g_object_unref(application);
@@ -279,11 +278,13 @@ TEST_F(AccessibleNamesTest, EveryControlOfAWindowWithAReportHasAName) {
             EXPECT_TRUE(placed) << "a report row says where it stands, at " << node.path << " " << node.name;
         }
     }
-    // The row that shows a link with its destination reads the link's words.
+    // The row that shows a link with its destination reads the link's words, its address and its kind, as the
+    // screen shows them.
     const auto link = std::find_if(nodes.begin(), nodes.end(), [](const AccessibleNode& node) {
-        return node.name == "Tomatoes want sun, and more sun.";
+        return node.name == "Tomatoes want sun (https://example.com/sun) \u00b7 Internal link, and more sun "
+                            "(https://example.com/sun) \u00b7 Internal link.";
     });
-    EXPECT_NE(link, nodes.end()) << "the paragraph reads as its words";
+    EXPECT_NE(link, nodes.end()) << "the paragraph reads as its words and its links' destinations";
     // Sections of the report are headings, which a screen reader moves between.
     EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [](const AccessibleNode& node) {
         return node.atspiRole == ATSPI_ROLE_HEADING && hasOwnName(node);
@@ -310,6 +311,42 @@ TEST_F(AccessibleNamesTest, EveryControlOfAWindowWithAReportHasAName) {
                                  "On this page", "Overview", "Website Content", "Sidebar divider",
                                  "Inspect table markup", "Inspect source evidence"}) {
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+    }
+}
+
+// A menu reads the name of what opened it, and nothing in it reads by a type name.
+TEST_F(AccessibleNamesTest, TheExportMenuReadsAsCopyAndExport) {
+    typeNamed.clear();
+    window->exportMenu().popup();
+    runMainLoopUntil([] { return false; }, 300ms);
+    std::string problem;
+    const auto nodes = interactiveNodes(&problem);
+    EXPECT_EQ(problem, "");
+    window->exportMenu().popdown();
+    for (const auto& named : typeNamed) ADD_FAILURE() << "named by its type: \"" << named.name << "\" at " << named.path;
+    EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [](const AccessibleNode& node) {
+        return node.atspiRole == ATSPI_ROLE_MENU && node.name == "Copy and export";
+    })) << "the export menu reads by its type";
+    EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [](const AccessibleNode& node) {
+        return node.atspiRole == ATSPI_ROLE_MENU_ITEM && node.name == "Copy Markdown";
+    }));
+}
+
+// The find field tells how many rows the find text keeps, as the screen shows them; nothing while it is empty.
+TEST_F(AccessibleNamesTest, TheFindFieldDescribesHowManyResultsItKeeps) {
+    struct Case {
+        const char* text;
+        const char* description;
+    };
+    // "sun" is in the paragraph's content row and in the destination group of /sun.
+    for (const auto& c : {Case{"sun", "2 results"}, Case{"Watering", "2 results"}, Case{"zzz-nowhere", "No results"},
+                          Case{"", ""}}) {
+        window->findField().set_text(c.text);
+        runMainLoopUntil([] { return false; }, 100ms);
+        char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(window->findField().gobj()),
+                                                            GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, c.description);
+        EXPECT_EQ(mismatch, nullptr) << c.text << ": " << mismatch;
+        g_free(mismatch);
     }
 }
 
@@ -367,10 +404,12 @@ TEST_F(AccessibleNamesTest, TheSingleWindowsAndTheImageViewerNameEveryStop) {
     ASSERT_NE(help->get_focus(), nullptr) << "Help takes the focus, so Page Down scrolls at once";
     ASSERT_NE(settingsWindow.get_focus(), nullptr);
 
+    typeNamed.clear();
     std::string problem;
     const auto nodes = interactiveNodes(&problem);
     EXPECT_EQ(problem, "");
     expectEveryStopNamed(nodes);
+    for (const auto& named : typeNamed) ADD_FAILURE() << "named by its type: \"" << named.name << "\" at " << named.path;
     EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [](const AccessibleNode& node) {
         return node.atspiRole == ATSPI_ROLE_HEADING && node.name == "What we look for, and why";
     })) << "Help's titles are headings";

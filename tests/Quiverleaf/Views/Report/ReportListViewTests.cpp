@@ -805,6 +805,11 @@ TEST_F(ReportListViewTest, TabPassesOverSecondaryActionsWhichArrowsAndTheRowMenu
         ASSERT_EQ(model->get_n_items(), 2);
         const auto label = model->get_item_attribute(1, Gio::MenuModel::Attribute::LABEL, Glib::VARIANT_TYPE_STRING);
         EXPECT_EQ(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(label).get(), "secondary 2 of row-2");
+        // The menu reads the row it acts on, not its type.
+        char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(menu->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                                            "Row actions: main row-2");
+        EXPECT_EQ(mismatch, nullptr) << mismatch;
+        g_free(mismatch);
         menu->popdown();
         ASSERT_TRUE(list->focusRow(2));
     }

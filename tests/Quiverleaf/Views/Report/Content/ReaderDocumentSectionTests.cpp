@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/adjustment.h>
+#include <gtkmm/popovermenu.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
@@ -281,6 +282,23 @@ TEST_F(ReaderDocumentSectionTest, MarkupLabelButtonsInspectAndGoWhenTurnedOff) {
     EXPECT_TRUE(row->activate_action("content-row.inspect"));
     ASSERT_TRUE(harness.model->selection());
     EXPECT_EQ(*harness.model->selection(), (ReaderSelection{ReaderSelection::Block{heading->id()}}));
+
+    // A right click opens the menu, which a screen reader reads by the row's words, not by its type.
+    GListModel* controllers = gtk_widget_observe_controllers(row->gobj());
+    for (guint index = 0; index < g_list_model_get_n_items(controllers); ++index) {
+        auto* controller = g_list_model_get_item(controllers, index);
+        if (GTK_IS_GESTURE_CLICK(controller)) g_signal_emit_by_name(controller, "pressed", 1, 4.0, 4.0);
+        g_object_unref(controller);
+    }
+    g_object_unref(controllers);
+    auto menus = descendants<Gtk::PopoverMenu>(*row);
+    ASSERT_EQ(menus.size(), 1u) << "the right click opened no menu";
+    char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(menus.front()->gobj()),
+                                                        GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                                        "Row actions: Brewing tea <well>");
+    EXPECT_EQ(mismatch, nullptr) << mismatch;
+    g_free(mismatch);
+    menus.front()->popdown();
 }
 
 TEST_F(ReaderDocumentSectionTest, TablesScrollSidewaysAndMarkEveryNestedItem) {

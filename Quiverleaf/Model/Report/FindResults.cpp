@@ -1,0 +1,31 @@
+#include "Quiverleaf/Model/Report/FindResults.h"
+
+#include <algorithm>
+
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Model/Localization/InterfaceFormat.h"
+
+namespace quiverleaf::FindResults {
+
+namespace {
+constexpr const char* kNoResults = "No results";
+constexpr const char* kOneResult = "1 result";
+// Its plural forms come from the language's catalog.
+constexpr const char* kResultsFormat = "%lld results";
+}  // namespace
+
+std::size_t count(const std::vector<ReaderReportRow>& rows) {
+    return static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), [](const ReaderReportRow& row) {
+        return !std::holds_alternative<ReaderReportRow::Section>(row.value) &&
+               !std::holds_alternative<ReaderReportRow::Preview>(row.value);
+    }));
+}
+
+std::string description(const std::string& findText, std::size_t count) {
+    if (findText.empty()) return {};
+    if (count == 0) return L10n::string(kNoResults);
+    if (count == 1) return L10n::string(kOneResult);
+    return localizedFormat(kResultsFormat, {count});
+}
+
+}  // namespace quiverleaf::FindResults

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "Quiverleaf/Model/Report/FindResults.h"
+#include "Quiverleaf/Support/AnalysedPage.h"
+
+namespace quiverleaf {
+namespace FindResultsTests {
+
+using testing::AnalysedPage;
+
+// A heading, a paragraph with a link to a second page and an image; "garden" is in the heading and the paragraph.
+constexpr const char* kPage = R"(<main><h1>Garden</h1><p>A garden wants <a href="/sun">sun</a>.</p>
+<img src=bed.png alt="Raised bed"></main>)";
+
+std::size_t resultsFor(const AnalysedPage& page, const std::string& search) {
+    return FindResults::count(ReaderReportRows::rows(
+        ReaderReportRows::contentItems(nullptr, page.snapshot, &page.document, false, search),
+        ReaderReportRows::filteredHeadings(page.snapshot, search), ReaderReportRows::linkGroups(page.snapshot, search),
+        ReaderReportRows::filteredImages(page.snapshot, search)));
+}
+
+// A result is an item row the find text keeps, in any pane; section rows and the previews never count.
+TEST(FindResults, CountsTheItemRowsTheFindTextKeeps) {
+    const AnalysedPage page(kPage);
+    struct Case {
+        const char* search;
+        std::size_t results;
+    };
+    for (const auto& c : {Case{"zzz-nowhere", 0},
+                          // the heading's content row and its outline row
+                          Case{"Garden", 3},
+                          // the paragraph's content row and the link's destination group
+                          Case{"sun", 2},
+                          // the image's content row and its image row
+                          Case{"Raised", 2}}) {
+        EXPECT_EQ(resultsFor(page, c.search), c.results) << c.search;
+    }
+    EXPECT_EQ(FindResults::count(ReaderReportRows::rows({}, {}, {}, {})), 0u) << "an empty page";
+}
+
+TEST(FindResults, DescriptionSaysHowManyOnlyWhileTheTextFilters) {
+    struct Case {
+        const char* search;
+        std::size_t count;
+        const char* description;
+    };
+    for (const auto& c : {Case{"", 40, ""}, Case{"x", 0, "No results"}, Case{"x", 1, "1 result"},
+                          Case{"x", 2, "2 results"}, Case{"x", 1200, "1200 results"}}) {
+        EXPECT_EQ(FindResults::description(c.search, c.count), c.description) << c.search << " " << c.count;
+    }
+}
+
+}  // namespace FindResultsTests
+}  // namespace quiverleaf
