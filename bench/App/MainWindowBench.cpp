@@ -1,7 +1,9 @@
 // The main window as a user meets it: from creating the window to its first frame, and from submitting an address
 // (the 2 MiB synthetic page, served from loopback) to the first frame of its report, with the part of that after
-// the analysis finished. JavaScript is off, so no capture follows the report.
-// Run under a display: xvfb-run -a build/bench/QuiverleafMainWindowBench
+// the analysis finished, and the steps of the main loop as typical pages arrive. JavaScript is off, so no capture
+// follows the report.
+// Run under a display: xvfb-run -a build/bench/QuiverleafMainWindowBench; the benches draw with the cairo renderer
+// unless GSK_RENDERER names another (the application's own is GL).
 #include <benchmark/benchmark.h>
 #include <gdkmm/frameclock.h>
 #include <glib.h>
