@@ -1,20 +1,28 @@
 // The main window as a user meets it: from creating the window to its first frame, and from submitting an address
 // (the 2 MiB synthetic page, served from loopback) to the first frame of its report, with the part of that after
-// the analysis finished. JavaScript is off, so no capture follows the report.
-// Run under a display: xvfb-run -a build/bench/QuiverleafMainWindowBench
+// the analysis finished, and the steps of the main loop as typical pages arrive. JavaScript is off, so no capture
+// follows the report.
+// Run under a display: xvfb-run -a build/bench/QuiverleafMainWindowBench; the benches draw with the cairo renderer
+// unless GSK_RENDERER names another (the application's own is GL).
 #include <benchmark/benchmark.h>
 #include <gdkmm/frameclock.h>
 #include <glib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "Quiverleaf/Model/Foundation/BackgroundWorker.h"
 #include "Quiverleaf/Model/Reader/Bookmarks.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Views/MainWindow/MainWindow.h"
 #include "Support/LocalHTTPServer.h"
+#include "Support/MainLoopSteps.h"
 #include "SyntheticPages.h"
+#include "TypicalPages.h"
 
 namespace MainWindowBench {
 
@@ -45,7 +53,7 @@ Clock::time_point paintedAfter(Gtk::Window& window, Condition condition) {
 }
 
 struct Window {
-    testing::MemorySettingsStore settings;
+    quiverleaf::testing::MemorySettingsStore settings;
     BookmarkStore bookmarks{settings};
     ImageServices images;
     std::unique_ptr<ReaderView> view;
@@ -147,5 +155,89 @@ void BM_FirstReport(benchmark::State& state, bool warm) {
 }
 BENCHMARK_CAPTURE(BM_FirstReport, warm, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_FirstReport, cold, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A typical page in the warmed-up window, from submitting its address: the slowest step of the main loop while the
+// fetched report is applied, the slowest step of its first frame, and the slowest step in the second after, while
+// the rest of the report is built. Counted by the wall clock (xxxMs) and by the main thread's processor (xxxCpuMs);
+// QUIVERLEAF_BENCH_STEPS=1 writes each load's figures.
+void BM_TypicalPageInTheWindow(benchmark::State& state, std::string (*html)()) {
+    quiverbed::testing::LocalHTTPServer server;
+    const auto page = quiverbed::testing::Script::response(200, {"Content-Type: text/html; charset=utf-8"}, html());
+    Window window;
+    window.view->model().setJavaScriptEnabled(false);
+    window.view->present();
+    paintedAfter(*window.view, [] { return true; });
+    window.view->warmUpReport();
+    bool began = false;
+    paintedAfter(*window.view, [&] {
+        began = began || window.view->warmingUp();
+        return began && !window.view->warmingUp();
+    });
+    bench::Step apply, firstFrame, after;
+    double toFirstFrame = 0;
+    int load = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const double startSeconds = static_cast<double>(g_get_monotonic_time()) / 1e6;
+        // Each load a new address, so that the report is a new page's.
+        const std::string target = "/story-" + std::to_string(++load);
+        server.route(target, page);
+        window.view->addressField().set_text(server.url(target));
+        g_signal_emit_by_name(window.view->addressField().gobj(), "activate");
+        bench::Step loadApply, loadFirst, loadAfter;
+        const auto deadline = Clock::now() + kPatience;
+        while (!(window.view->shownContent() == "report" && !window.view->model().isBusy()) && Clock::now() < deadline) {
+            const auto stepStart = Clock::now();
+            const double stepProcessor = bench::threadMilliseconds();
+            if (g_main_context_iteration(nullptr, FALSE)) {
+                loadApply.atLeast({milliseconds(Clock::now() - stepStart), bench::threadMilliseconds() - stepProcessor});
+            } else {
+                g_usleep(200);
+            }
+        }
+        if (window.view->shownContent() != "report") {
+            state.SkipWithError(("no report: " + window.view->errorText().get_text()).c_str());
+            break;
+        }
+        loadFirst = bench::untilNextFrame(*window.view);
+        const double loadToFirstFrame = milliseconds(Clock::now() - start);
+        const double firstFrameSeconds = static_cast<double>(g_get_monotonic_time()) / 1e6;
+        const auto settled = Clock::now() + std::chrono::seconds(1);
+        while (Clock::now() < settled) {
+            const auto stepStart = Clock::now();
+            const double stepProcessor = bench::threadMilliseconds();
+            if (g_main_context_iteration(nullptr, FALSE)) {
+                loadAfter.atLeast({milliseconds(Clock::now() - stepStart), bench::threadMilliseconds() - stepProcessor});
+            } else {
+                g_usleep(200);
+            }
+        }
+        if (std::getenv("QUIVERLEAF_BENCH_STEPS")) {
+            // With the monotonic times of the submit and of the first frame, to pick the load out of a profile.
+            std::fprintf(stderr, "apply %.1f/%.1f first %.1f/%.1f after %.1f/%.1f to first frame %.1f (wall/processor ms) "
+                                 "from %.6f to %.6f s\n",
+                         loadApply.wall, loadApply.processor, loadFirst.wall, loadFirst.processor, loadAfter.wall,
+                         loadAfter.processor, loadToFirstFrame, startSeconds, firstFrameSeconds);
+        }
+        apply.atLeast(loadApply);
+        firstFrame.atLeast(loadFirst);
+        after.atLeast(loadAfter);
+        toFirstFrame += loadToFirstFrame;
+        state.SetIterationTime(std::max({loadApply.wall, loadFirst.wall, loadAfter.wall}) / 1000.0);
+    }
+    state.counters["applyMs"] = apply.wall;
+    state.counters["applyCpuMs"] = apply.processor;
+    state.counters["firstFrameMs"] = firstFrame.wall;
+    state.counters["firstFrameCpuMs"] = firstFrame.processor;
+    state.counters["afterMs"] = after.wall;
+    state.counters["afterCpuMs"] = after.processor;
+    state.counters["toFirstFrameMs"] = toFirstFrame / static_cast<double>(state.iterations());
+}
+namespace typical = quiverbed::bench::typical;
+BENCHMARK_CAPTURE(BM_TypicalPageInTheWindow, NewsArticle, typical::newsArticle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_TypicalPageInTheWindow, ProductPage, typical::productPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_TypicalPageInTheWindow, BlogPost, typical::blogPost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_TypicalPageInTheWindow, EncyclopediaArticle, typical::encyclopediaArticle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_TypicalPageInTheWindow, JapaneseArticle, typical::japaneseArticle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace MainWindowBench

@@ -33,6 +33,7 @@
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Support/MainLoopSteps.h"
+#include "TypicalPages.h"
 #include "Quiverleaf/Views/MainWindow/ReportWarmUp.h"
 #include "Quiverleaf/Views/Report/WebsiteReport.h"
 
@@ -446,6 +447,9 @@ void BM_TablesNestedThreeDeep(benchmark::State& state) {
 }
 void BM_LongAddress(benchmark::State& state) { measure(state, {shortArticle(), longAddressSuffix(), ReaderPane::content}); }
 
+// Pages as readers open them most: the report of the fetched page, its first frame, and the capture after it.
+void BM_Typical(benchmark::State& state, std::string (*html)()) { measure(state, {html(), "", ReaderPane::content}); }
+
 BENCHMARK(BM_LongStory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_ManyTables)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_LongLinkList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
@@ -456,5 +460,12 @@ BENCHMARK(BM_StoryInOneTableCell)->UseManualTime()->Unit(benchmark::kMillisecond
 BENCHMARK(BM_ElevenTablesOfLongCells)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_TablesNestedThreeDeep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_LongAddress)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+namespace typical = quiverbed::bench::typical;
+BENCHMARK_CAPTURE(BM_Typical, NewsArticle, typical::newsArticle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK_CAPTURE(BM_Typical, ProductPage, typical::productPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK_CAPTURE(BM_Typical, BlogPost, typical::blogPost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK_CAPTURE(BM_Typical, EncyclopediaArticle, typical::encyclopediaArticle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK_CAPTURE(BM_Typical, JapaneseArticle, typical::japaneseArticle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace ReportMainLoopBench

@@ -5,6 +5,7 @@
 #include <gtkmm/settings.h>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Views/Foundation/DeferredPart.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 
@@ -144,9 +145,13 @@ void WebsitePreviews::rebuild() {
     cardArea_ = std::make_unique<PreviewCardArea>(*searchSlot_, *messageSlot_);
     append(*cardArea_);
 
-    auto* table = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kTableSpacing);
-    table->append(*metadataTable());
-    append(*table);
+    // The table lies below the cards, most often below the view's edge when the report first shows; its wrapped
+    // values take longer to lay out than everything above them.
+    append(*Gtk::make_managed<DeferredPart>([this] {
+        auto* table = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kTableSpacing);
+        table->append(*metadataTable());
+        return table;
+    }));
     applySearchTextMode();
 }
 

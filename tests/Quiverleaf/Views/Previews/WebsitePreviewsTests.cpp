@@ -2,6 +2,7 @@
 #include <array>
 
 #include <gtest/gtest.h>
+#include <gdkmm/frameclock.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
@@ -231,6 +232,42 @@ TEST_F(WebsitePreviewsTest, CardsStandSideBySideFromTheirIdealWidth) {
         EXPECT_EQ(y == 0, row.sameTop);
         window.close();
     }
+}
+
+// The metadata table lies below the cards: in a view that ends above it, the first frame shows the cards without
+// laying out the table's values, and a later frame brings it.
+TEST_F(WebsitePreviewsTest, TheMetadataTableBelowTheViewComesAFrameLater) {
+    auto analysed = page(openGraphHead(), Origin::localFixture);
+    ImageViewer viewer(dialogs);
+    auto* previews = Gtk::make_managed<WebsitePreviews>(viewer, analysed.snapshot, analysed.document);
+    const auto tableShown = [&] {
+        for (auto* label : descendants<Gtk::Label>(*previews)) {
+            if (label->get_text() == "Preview metadata") return true;
+        }
+        return false;
+    };
+    Gtk::Window window;
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_child(*previews);
+    window.set_child(*scroller);
+    window.set_default_size(1040, 300);
+    window.present();
+    ASSERT_TRUE(runMainLoopUntil([&] { return window.get_frame_clock() != nullptr; }));
+    bool painted = false, cardsAtFirstPaint = false, tableAtFirstPaint = true;
+    auto connection = window.get_frame_clock()->signal_paint().connect(
+        [&] {
+            if (painted) return;
+            painted = true;
+            cardsAtFirstPaint = previews->searchTitle().get_mapped();
+            tableAtFirstPaint = tableShown();
+        },
+        true);
+    ASSERT_TRUE(runMainLoopUntil([&] { return painted; }));
+    connection.disconnect();
+    EXPECT_TRUE(cardsAtFirstPaint);
+    EXPECT_FALSE(tableAtFirstPaint);
+    EXPECT_TRUE(runMainLoopUntil(tableShown));
+    window.close();
 }
 
 }  // namespace WebsitePreviewsTests

@@ -16,6 +16,7 @@
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Foundation/DeferredPart.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
 #include "Quiverleaf/Views/Report/WebsiteReport.h"
@@ -155,6 +156,18 @@ TEST(BoundedLabelText, AWordBrokenAcrossLinesGetsNoHyphen) {
     window.close();
 }
 
+// The parts of a row that the view does not reach come in later frames: waits for them all.
+bool everyPartBuilt(ReportListView& list, std::size_t row) {
+    return runMainLoopUntil([&] {
+        auto* widget = list.rowWidget(row);
+        if (!widget) return false;
+        for (auto* part : descendants<DeferredPart>(*widget)) {
+            if (!part->isBuilt()) return false;
+        }
+        return true;
+    });
+}
+
 class UnboundedPageText : public ::testing::Test {
 protected:
     UnboundedPageText() {
@@ -187,6 +200,7 @@ TEST_F(UnboundedPageText, NoLabelOfAnySectionHoldsMoreThanItsBound) {
     for (std::size_t row = 0; row < list.rowCount(); ++row) {
         list.scrollRowToVisible(row);
         list.layoutIfNeeded();
+        ASSERT_TRUE(everyPartBuilt(list, row)) << ids[row];
         auto* widget = list.rowWidget(row);
         ASSERT_NE(widget, nullptr) << ids[row];
         for (auto* label : descendants<Gtk::Label>(*widget)) {
@@ -226,6 +240,7 @@ TEST_F(UnboundedPageText, AShortenedValueCopiesWhole) {
             list.layoutIfNeeded();
             return list.rowWidget(row) != nullptr;
         });
+        ASSERT_TRUE(everyPartBuilt(list, row)) << test.place;
         auto* widget = list.rowWidget(row);
         ASSERT_NE(widget, nullptr) << test.place;
         Gtk::Label* shown = nullptr;
