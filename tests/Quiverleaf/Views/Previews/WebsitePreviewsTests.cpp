@@ -238,7 +238,7 @@ TEST_F(WebsitePreviewsTest, CardsStandSideBySideFromTheirIdealWidth) {
 // laying out the table's values, and a later frame brings it.
 TEST_F(WebsitePreviewsTest, TheMetadataTableBelowTheViewComesAFrameLater) {
     auto analysed = page(openGraphHead(), Origin::localFixture);
-    ImageViewer viewer(dialogs);
+    ImageViewer viewer(dialogs, images);
     auto* previews = Gtk::make_managed<WebsitePreviews>(viewer, analysed.snapshot, analysed.document);
     const auto tableShown = [&] {
         for (auto* label : descendants<Gtk::Label>(*previews)) {
