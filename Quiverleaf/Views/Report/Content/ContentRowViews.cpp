@@ -42,8 +42,10 @@ constexpr int kTableSpacing = 10;
 constexpr int kCellWidth = 300;
 constexpr int kCellSpacing = 8;
 constexpr int kCellMargin = 12;
-// A cell of more items builds them as they come into view.
+// A cell of more items, or of text taller than this, builds its items as they come into view: laying out the text
+// of a long cell at once held the window for as long as that text takes to shape.
 constexpr std::size_t kCellItemsBuiltAtOnce = 6;
+constexpr double kCellHeightBuiltAtOnce = 600;
 
 using ViewStyle::TextRole;
 
@@ -357,10 +359,10 @@ double estimatedNestedHeight(const ContentItemView& view) { return estimatedHeig
 
 // A table cell: its items stacked at the cell's width. The clamp draws the cell's frame itself and the stack keeps
 // its margin inside it: a table has hundreds of cells, and each widget less is time saved when it comes into view.
-// A cell of many items builds them as they come into view: one cell may hold a whole story.
+// A cell of many items or of long text builds them as they come into view: one cell may hold a whole story.
 Gtk::Widget* tableCell(const ContentTableCell& cell, const ContentRowEnvironment& environment) {
     Gtk::Widget* stack = nullptr;
-    if (cell.items.size() <= kCellItemsBuiltAtOnce) {
+    if (cell.items.size() <= kCellItemsBuiltAtOnce && estimatedCellHeight(cell) <= kCellHeightBuiltAtOnce) {
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kCellSpacing);
         for (const auto& nested : cell.items) box->append(*item(nested, environment));
         stack = box;
