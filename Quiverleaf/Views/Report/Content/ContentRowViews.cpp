@@ -316,39 +316,40 @@ double estimatedHeight(const ContentItemView& view, double width) {
     return body + view.spacingAbove + view.spacingBelow;
 }
 
-bool holdsAnchor(const ContentItemView& view, const std::string& id);
+// The ids of the nested anchors an item's widget carries: its own and those of the items of its table, at any depth.
+void addAnchorIDs(const ContentItemView& view, std::vector<std::string>& ids);
 
-bool rowHoldsAnchor(const ContentTableRow& row, const std::string& id) {
-    for (const auto& cell : row.cells) {
-        for (const auto& item : cell.items) {
-            if (holdsAnchor(item, id)) return true;
-        }
-    }
-    return false;
+void addAnchorIDs(const ContentTableCell& cell, std::vector<std::string>& ids) {
+    for (const auto& item : cell.items) addAnchorIDs(item, ids);
 }
 
-bool holdsAnchor(const ContentItemView& view, const std::string& id) {
-    if (view.nestedAnchor && view.id == id) return true;
+void addAnchorIDs(const ContentTableRow& row, std::vector<std::string>& ids) {
+    for (const auto& cell : row.cells) addAnchorIDs(cell, ids);
+}
+
+void addAnchorIDs(const ContentItemView& view, std::vector<std::string>& ids) {
+    if (view.nestedAnchor) ids.push_back(view.id);
     const auto* table = std::get_if<ContentTable>(&view.body);
-    if (!table) return false;
-    for (const auto& item : table->items) {
-        if (holdsAnchor(item, id)) return true;
-    }
-    for (const auto& row : table->rows) {
-        if (rowHoldsAnchor(row, id)) return true;
-    }
-    return false;
+    if (!table) return;
+    for (const auto& item : table->items) addAnchorIDs(item, ids);
+    for (const auto& row : table->rows) addAnchorIDs(row, ids);
+}
+
+template <typename Part>
+std::vector<std::string> anchorIDs(const Part& part) {
+    std::vector<std::string> ids;
+    addAnchorIDs(part, ids);
+    return ids;
 }
 
 // A column of items built as they come into view. The items are shared with the cards built later.
 template <typename Item>
 LazyCardColumn* lazyColumn(int spacing, std::shared_ptr<const std::vector<Item>> items,
-                           std::function<Gtk::Widget*(const Item&)> create, double (*estimate)(const Item&),
-                           bool (*holds)(const Item&, const std::string&)) {
+                           std::function<Gtk::Widget*(const Item&)> create, double (*estimate)(const Item&)) {
     auto* column = Gtk::make_managed<LazyCardColumn>(
         spacing, [items, create = std::move(create)](std::size_t index) { return create((*items)[index]); },
         [items, estimate](std::size_t index) { return estimate((*items)[index]); });
-    column->setAnchorLookup([items, holds](std::size_t index, const std::string& id) { return holds((*items)[index], id); });
+    column->setAnchorLookup([items](std::size_t index) { return anchorIDs((*items)[index]); });
     std::vector<std::size_t> keys(items->size());
     std::iota(keys.begin(), keys.end(), std::size_t{0});
     column->setItems(std::move(keys));
@@ -369,8 +370,7 @@ Gtk::Widget* tableCell(const ContentTableCell& cell, const ContentRowEnvironment
     } else {
         stack = lazyColumn<ContentItemView>(
             kCellSpacing, std::make_shared<const std::vector<ContentItemView>>(cell.items),
-            [environment](const ContentItemView& nested) { return item(nested, environment); }, estimatedNestedHeight,
-            holdsAnchor);
+            [environment](const ContentItemView& nested) { return item(nested, environment); }, estimatedNestedHeight);
     }
     stack->set_size_request(kCellWidth, -1);
     stack->set_hexpand(false);
@@ -381,17 +381,13 @@ Gtk::Widget* tableCell(const ContentTableCell& cell, const ContentRowEnvironment
     return clamp;
 }
 
-bool cellHoldsAnchor(const ContentTableCell& cell, const std::string& id) {
-    return std::any_of(cell.items.begin(), cell.items.end(), [&id](const auto& item) { return holdsAnchor(item, id); });
-}
-
 // One line of the grid: its cells side by side, each as tall as the tallest, those hidden to the side built after.
 Gtk::Widget* tableRow(const ContentTableRow& row, const ContentRowEnvironment& environment) {
     auto cells = std::make_shared<const std::vector<ContentTableCell>>(row.cells);
     auto* line = Gtk::make_managed<LazyCellRow>(
         cells->size(), kCellWidth + 2 * kCellMargin,
         [cells, environment](std::size_t index) { return tableCell((*cells)[index], environment); },
-        [cells](std::size_t index, const std::string& id) { return cellHoldsAnchor((*cells)[index], id); });
+        [cells](std::size_t index) { return anchorIDs((*cells)[index]); });
     line->set_halign(Gtk::Align::START);
     return line;
 }
@@ -419,8 +415,7 @@ Gtk::Widget* table(const ContentTable& table, const ContentRowEnvironment& envir
     for (const auto& row : table.rows) columns = std::max(columns, row.cells.size());
     auto* grid = lazyColumn<ContentTableRow>(
         0, std::make_shared<const std::vector<ContentTableRow>>(table.rows),
-        [environment](const ContentTableRow& row) { return tableRow(row, environment); }, estimatedRowHeight,
-        rowHoldsAnchor);
+        [environment](const ContentTableRow& row) { return tableRow(row, environment); }, estimatedRowHeight);
     grid->set_hexpand(false);
     grid->set_size_request(static_cast<int>(columns) * (kCellWidth + 2 * kCellMargin), -1);
     grid->set_halign(Gtk::Align::START);

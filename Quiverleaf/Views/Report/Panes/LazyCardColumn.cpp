@@ -17,7 +17,6 @@ namespace quiverleaf {
 LazyCardColumn::LazyCardColumn(int spacing, Create create, Estimate estimate)
     : spacing_(spacing), create_(std::move(create)), estimate_(std::move(estimate)) {
     set_hexpand(true);
-    ReaderNestedAnchor::markUnbuiltAnchors(*this, *this);
     signal_destroy().connect([this] { destroyAll(); });
 }
 
@@ -34,8 +33,15 @@ void LazyCardColumn::destroyAll() {
     built_.clear();
 }
 
+void LazyCardColumn::setAnchorLookup(AnchorIDs anchorIDs) {
+    anchorIDs_ = std::move(anchorIDs);
+    anchorIndex_.reset();
+    ReaderNestedAnchor::markHolder(*this, *this);
+}
+
 void LazyCardColumn::setItems(std::vector<std::size_t> items) {
     items_ = std::move(items);
+    anchorIndex_.reset();
     shown_.assign(items_.empty() ? 0 : *std::max_element(items_.begin(), items_.end()) + 1, false);
     for (const auto item : items_) shown_[item] = true;
     // Each item is estimated once here; the many measures of a frame then only add up.
@@ -59,6 +65,7 @@ void LazyCardColumn::setItems(std::vector<std::size_t> items) {
 void LazyCardColumn::reset() {
     while (!built_.empty()) letGo(built_.begin()->first);
     items_.clear();
+    anchorIndex_.reset();
     shown_.clear();
     estimates_.clear();
     itemEstimates_.clear();
@@ -349,19 +356,24 @@ std::optional<std::pair<double, double>> LazyCardColumn::partShownAtMap() const 
     return firstCards;
 }
 
-std::optional<graphene_rect_t> LazyCardColumn::unbuiltAnchorRect(const std::string& id) const {
-    if (!holdsAnchor_) return std::nullopt;
+std::optional<LazyCardColumn::Held> LazyCardColumn::heldAnchor(const std::string& id) const {
+    if (!anchorIDs_) return std::nullopt;
+    if (!anchorIndex_) {
+        anchorIndex_.emplace();
+        for (const auto item : items_) {
+            for (auto& anchor : anchorIDs_(item)) anchorIndex_->emplace(std::move(anchor), item);
+        }
+    }
+    const auto found = anchorIndex_->find(id);
+    if (found == anchorIndex_->end()) return std::nullopt;
+    const auto item = found->second;
+    if (const auto card = built_.find(item); card != built_.end()) return Held{card->second, {}};
     const int width = std::max(measuredWidth_, 0);
     double top = -shift_;
-    for (std::size_t index = 0; index < items_.size(); ++index) {
-        const auto item = items_[index];
-        const double height = heightAt(index, width);
-        if (!built_.contains(item) && holdsAnchor_(item, id)) {
-            return graphene_rect_t{{0, static_cast<float>(top)}, {static_cast<float>(width), static_cast<float>(height)}};
-        }
-        top += height + spacing_;
-    }
-    return std::nullopt;
+    for (std::size_t index = 0; index < items_.size() && items_[index] != item; ++index)
+        top += heightAt(index, width) + spacing_;
+    const auto height = static_cast<float>(heightOf(item, width));
+    return Held{nullptr, graphene_rect_t{{0, static_cast<float>(top)}, {static_cast<float>(width), height}}};
 }
 
 void LazyCardColumn::on_unmap() {

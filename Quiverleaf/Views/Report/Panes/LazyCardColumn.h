@@ -27,7 +27,7 @@
 
 namespace quiverleaf {
 
-class LazyCardColumn final : public Gtk::Widget, public UnbuiltNestedAnchors {
+class LazyCardColumn final : public Gtk::Widget, public NestedAnchorHolder {
 public:
     // Beyond each edge of the view, cards are built this far ahead of the reader, one a frame after the cards in
     // view.
@@ -35,8 +35,8 @@ public:
 
     using Create = std::function<Gtk::Widget*(std::size_t item)>;
     using Estimate = std::function<double(std::size_t item)>;
-    // Whether the card of an item, once built, carries a nested anchor with the id.
-    using HoldsAnchor = std::function<bool(std::size_t item, const std::string& id)>;
+    // The ids of the nested anchors the card of an item carries once built, its own and those of its cards.
+    using AnchorIDs = std::function<std::vector<std::string>(std::size_t item)>;
 
     LazyCardColumn(int spacing, Create create, Estimate estimate);
     ~LazyCardColumn() override;
@@ -48,15 +48,15 @@ public:
     void setItems(std::vector<std::size_t> items);
     // Lets every card and measured height go: the same keys stand for other things now.
     void reset();
-    // Lets report navigation find the items whose cards are not built yet.
-    void setAnchorLookup(HoldsAnchor holdsAnchor) { holdsAnchor_ = std::move(holdsAnchor); }
+    // Lets report navigation find the item holding an anchor, its card built or not.
+    void setAnchorLookup(AnchorIDs anchorIDs);
 
     // While the column builds a card, the part of it that the view shows, in the card's own coordinates: columns
     // inside the card build that part at once, and no more.
     std::optional<VerticalScroller::ShownPart> shownPartOfCardBeingBuilt() const { return building_; }
 
-    // UnbuiltNestedAnchors
-    std::optional<graphene_rect_t> unbuiltAnchorRect(const std::string& id) const override;
+    // NestedAnchorHolder
+    std::optional<Held> heldAnchor(const std::string& id) const override;
 
     const std::vector<std::size_t>& items() const { return items_; }
     // The cards built now, by item.
@@ -123,7 +123,9 @@ private:
     // Whether the shown part is the one of the last allocation while mapped: columns inside take it from here.
     bool shownKnown_ = false;
     std::optional<VerticalScroller::ShownPart> building_;
-    HoldsAnchor holdsAnchor_;
+    AnchorIDs anchorIDs_;
+    // The item holding each anchor id, gathered at the first search after the items were set.
+    mutable std::optional<std::unordered_map<std::string, std::size_t>> anchorIndex_;
     std::vector<std::size_t> toLetGo_;
     bool settleHeight_ = false;
     std::vector<sigc::connection> scrolled_;

@@ -20,9 +20,9 @@ SidewaysScroller* nearestSidewaysScroller(Gtk::Widget& widget) {
 
 }  // namespace
 
-LazyCellRow::LazyCellRow(std::size_t cells, int cellWidth, Create create, HoldsAnchor holdsAnchor)
-    : cellWidth_(cellWidth), create_(std::move(create)), holdsAnchor_(std::move(holdsAnchor)), cells_(cells, nullptr) {
-    ReaderNestedAnchor::markUnbuiltAnchors(*this, *this);
+LazyCellRow::LazyCellRow(std::size_t cells, int cellWidth, Create create, AnchorIDs anchorIDs)
+    : cellWidth_(cellWidth), create_(std::move(create)), anchorIDs_(std::move(anchorIDs)), cells_(cells, nullptr) {
+    if (anchorIDs_) ReaderNestedAnchor::markHolder(*this, *this);
     signal_destroy().connect([this] { destroyAll(); });
 }
 
@@ -150,15 +150,19 @@ void LazyCellRow::on_unmap() {
     Gtk::Widget::on_unmap();
 }
 
-std::optional<graphene_rect_t> LazyCellRow::unbuiltAnchorRect(const std::string& id) const {
-    if (!holdsAnchor_) return std::nullopt;
-    for (std::size_t index = 0; index < cells_.size(); ++index) {
-        if (!cells_[index] && holdsAnchor_(index, id)) {
-            return graphene_rect_t{{static_cast<float>(index) * static_cast<float>(cellWidth_), 0},
-                                   {static_cast<float>(cellWidth_), static_cast<float>(std::max(get_height(), 1))}};
+std::optional<LazyCellRow::Held> LazyCellRow::heldAnchor(const std::string& id) const {
+    if (!anchorIndex_) {
+        anchorIndex_.emplace();
+        for (std::size_t cell = 0; cell < cells_.size(); ++cell) {
+            for (auto& anchor : anchorIDs_(cell)) anchorIndex_->emplace(std::move(anchor), cell);
         }
     }
-    return std::nullopt;
+    const auto found = anchorIndex_->find(id);
+    if (found == anchorIndex_->end()) return std::nullopt;
+    const auto cell = found->second;
+    if (cells_[cell]) return Held{cells_[cell], {}};
+    return Held{nullptr, graphene_rect_t{{static_cast<float>(cell) * static_cast<float>(cellWidth_), 0},
+                                         {static_cast<float>(cellWidth_), static_cast<float>(std::max(get_height(), 1))}}};
 }
 
 }  // namespace quiverleaf

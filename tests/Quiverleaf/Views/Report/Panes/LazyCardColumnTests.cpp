@@ -92,6 +92,39 @@ TEST_F(LazyCardColumnTest, TheFirstFrameBuildsTheCardsInViewAndTheMarginComesInT
     ASSERT_TRUE(runMainLoopUntil([&] { return column->builtCards().contains(inMargin); }));
 }
 
+TEST_F(LazyCardColumnTest, AnAnchorIsSoughtOnlyInTheItemThatHoldsItBuiltOrNot) {
+    // Each item's card carries the anchor of its number; item 3 also holds "shared", which card 1 carries as well.
+    column->setAnchorLookup([](std::size_t item) {
+        std::vector<std::string> ids{"item-" + std::to_string(item)};
+        if (item == 3) ids.push_back("shared");
+        return ids;
+    });
+    ASSERT_TRUE(waitUntilDrawn(*column));
+    ASSERT_TRUE(column->builtCards().contains(1));
+    ReaderNestedAnchor::mark(*column->builtCards().at(1), "item-1");
+
+    const auto built = column->heldAnchor("item-1");
+    ASSERT_TRUE(built.has_value());
+    EXPECT_EQ(built->built, column->builtCards().at(1));
+    EXPECT_EQ(ReaderNestedAnchor::find(*column, "item-1"), column->builtCards().at(1));
+
+    // Far below the view, not built: expected where the items above it end.
+    const std::size_t far = 5000;
+    ASSERT_FALSE(column->builtCards().contains(far));
+    const auto expected = ReaderNestedAnchor::findUnbuilt(*column, "item-" + std::to_string(far));
+    ASSERT_TRUE(expected.has_value());
+    EXPECT_EQ(expected->holder, column);
+    EXPECT_NEAR(expected->rect.origin.y, static_cast<double>(far) * (kEstimate + kSpacing), kEstimate);
+    EXPECT_EQ(ReaderNestedAnchor::find(*column, "item-" + std::to_string(far)), nullptr);
+
+    // The id belongs to item 3 alone, built without the mark: a mark of it in another card is not searched.
+    ASSERT_TRUE(column->builtCards().contains(3));
+    ReaderNestedAnchor::mark(*column->builtCards().at(1), "shared");
+    EXPECT_EQ(ReaderNestedAnchor::find(*column, "shared"), nullptr);
+    EXPECT_EQ(column->heldAnchor("nothing"), std::nullopt);
+    EXPECT_EQ(ReaderNestedAnchor::findUnbuilt(*column, "nothing"), std::nullopt);
+}
+
 // A report whose one long row is a column of cards, as the Schema pane of a long list is, between two short rows.
 class ColumnRows final : public ReportListRows {
 public:
