@@ -20,6 +20,7 @@
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Localization/InterfaceFormat.h"
 #include "Quiverleaf/Model/Report/ReportScrollDistance.h"
+#include "Quiverleaf/Views/Foundation/ShownPart.h"
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 
@@ -391,7 +392,8 @@ ReportListView::RowWrapper& ReportListView::realise(std::size_t row, std::map<st
         previous.erase(found);
     } else {
         const double top = topOf(row);
-        beingBuilt_ = ShownPart{scrollY() - top, scrollY() + viewportHeight_ - top, heightOf(row)};
+        // The row's content builds what the view shows of it as it is mapped.
+        const ShownPart shown{scrollY() - top, scrollY() + viewportHeight_ - top, heightOf(row)};
         const auto kind = rows_->kind(row);
         auto& spare = spare_[kind];
         if (spare.empty()) finishLeaving(kind);
@@ -400,17 +402,18 @@ ReportListView::RowWrapper& ReportListView::realise(std::size_t row, std::map<st
             spare.pop_back();
             if (rows_->rebind(candidate->content(), row)) {
                 wrapper = candidate;
+                tellShownPart(wrapper->content(), shown);
             } else {
                 candidate->unparent();
             }
         }
         if (!wrapper) {
             auto* content = rows_->create(row);
+            tellShownPart(*content, shown);
             wrapper = Gtk::make_managed<RowWrapper>(*content, kind);
             wrapper->insert_before(*this, scrollbar_);
         }
         wrapper->setSpare(false);
-        beingBuilt_.reset();
         ReaderNestedAnchor::mark(*wrapper, rows_->id(row));
     }
     realised_.emplace(row, wrapper);

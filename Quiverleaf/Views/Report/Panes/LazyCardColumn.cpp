@@ -17,6 +17,7 @@ namespace quiverleaf {
 LazyCardColumn::LazyCardColumn(int spacing, Create create, Estimate estimate)
     : spacing_(spacing), create_(std::move(create)), estimate_(std::move(estimate)) {
     set_hexpand(true);
+    markShownPartFollower(*this, *this);
     signal_destroy().connect([this] { destroyAll(); });
 }
 
@@ -296,20 +297,20 @@ void LazyCardColumn::buildInMargin() {
 void LazyCardColumn::build(std::size_t item, double top, double shownTop, double shownBottom) {
     const auto index = static_cast<std::size_t>(std::find(items_.begin(), items_.end(), item) - items_.begin());
     const double height = index < items_.size() ? heightAt(index, std::max(measuredWidth_, 0)) : estimateOf(item);
-    building_ = VerticalScroller::ShownPart{shownTop - top, shownBottom - top, height};
     auto* card = create_(item);
     built_.emplace(item, card);
     // Mapped here, so the columns inside it build what is shown of them now.
+    tellShownPart(*card, ShownPart{shownTop - top, shownBottom - top, height});
     card->set_parent(*this);
-    building_.reset();
 }
 
 void LazyCardColumn::on_map() {
     Gtk::Widget::on_map();
-    // A column shown for the first time builds the cards its builder says are shown, which is its first ones
-    // where a reader meets it; the layout passes of a frame then suffice for columns inside cards of columns. Not
-    // when the reader jumped far past them: the layout builds the cards in view instead.
-    if (auto part = partShownAtMap(); part && built_.empty()) {
+    // A column shown for the first time builds at once the cards it was told are shown, so that the layout passes
+    // of a frame suffice for columns inside cards of columns; the layout then builds those it finds in view.
+    auto part = partShownAtMap();
+    toldPart_.reset();
+    if (part && built_.empty()) {
         // Shown past its estimated end, the column is taller than estimated: its last cards are the likeliest.
         const double total = estimatedTotal_ + static_cast<double>(spacing_) * static_cast<double>(items_.size());
         if (part->first > total) *part = {total - (part->second - part->first), total};
@@ -328,32 +329,16 @@ void LazyCardColumn::on_map() {
 }
 
 std::optional<std::pair<double, double>> LazyCardColumn::partShownAtMap() const {
-    const std::pair<double, double> firstCards{0, kBuildMargin};
-    for (auto* ancestor = get_parent(); ancestor; ancestor = ancestor->get_parent()) {
-        // A column building the card this column is in knows what it shows of that card. The column starts
-        // somewhere in the card, taken to be as low as its own height leaves room for: taken at the card's top, a
-        // column in tables nested a hundred deep would build every level below at once, each in the part shown
-        // of the level above, and the layout would let them go again.
-        if (const auto* column = dynamic_cast<const LazyCardColumn*>(ancestor)) {
-            const auto part = column->shownPartOfCardBeingBuilt();
-            if (!part) continue;
-            if (part->bottom <= part->top) return std::nullopt;
-            const double height = estimatedTotal_ + static_cast<double>(spacing_) * static_cast<double>(items_.size());
-            const double start = std::max(0.0, part->itemHeight - height);
-            return std::pair{part->top - start, part->bottom - start};
-        }
-        const auto* scroller = dynamic_cast<const VerticalScroller*>(ancestor);
-        if (!scroller) continue;
-        const auto part = scroller->shownPartOfItemBeingBuilt();
-        if (!part) return firstCards;
-        // The column starts somewhere in the item, no lower than its own height leaves room for; the first cards
-        // reach twice the margin below its start, and are wanted when they come within the margin of the view.
-        const double height = estimatedTotal_ + static_cast<double>(spacing_) * static_cast<double>(items_.size());
-        const double lowestStart = std::max(0.0, part->itemHeight - height);
-        if (part->top <= lowestStart + 3 * kBuildMargin && part->bottom >= -kBuildMargin) return firstCards;
-        return std::nullopt;
-    }
-    return firstCards;
+    // Built on its own, the column shows its first cards.
+    if (!toldPart_) return std::pair{0.0, kBuildMargin};
+    const auto& part = *toldPart_;
+    if (part.bottom <= part.top) return std::nullopt;
+    // The column starts somewhere in the item, taken to be as low as its own height leaves room for: taken at the
+    // item's top, a column in tables nested a hundred deep would build every level below at once, each in the part
+    // shown of the level above, and the layout would let them go again.
+    const double height = estimatedTotal_ + static_cast<double>(spacing_) * static_cast<double>(items_.size());
+    const double start = std::max(0.0, part.itemHeight - height);
+    return std::pair{part.top - start, part.bottom - start};
 }
 
 std::optional<LazyCardColumn::Held> LazyCardColumn::heldAnchor(const std::string& id) const {

@@ -22,12 +22,13 @@
 #include <sigc++/connection.h>
 
 #include "Quiverleaf/Views/Foundation/FrameLayoutWork.h"
+#include "Quiverleaf/Views/Foundation/ShownPart.h"
 #include "Quiverleaf/Views/Foundation/VerticalScroller.h"
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
 
 namespace quiverleaf {
 
-class LazyCardColumn final : public Gtk::Widget, public NestedAnchorHolder {
+class LazyCardColumn final : public Gtk::Widget, public NestedAnchorHolder, public ShownPartFollower {
 public:
     // Beyond each edge of the view, cards are built this far ahead of the reader, one a frame after the cards in
     // view.
@@ -51,12 +52,10 @@ public:
     // Lets report navigation find the item holding an anchor, its card built or not.
     void setAnchorLookup(AnchorIDs anchorIDs);
 
-    // While the column builds a card, the part of it that the view shows, in the card's own coordinates: columns
-    // inside the card build that part at once, and no more.
-    std::optional<VerticalScroller::ShownPart> shownPartOfCardBeingBuilt() const { return building_; }
-
     // NestedAnchorHolder
     std::optional<Held> heldAnchor(const std::string& id) const override;
+    // ShownPartFollower
+    void showPart(const ShownPart& part) override { toldPart_ = part; }
 
     const std::vector<std::size_t>& items() const { return items_; }
     // The cards built now, by item.
@@ -90,7 +89,7 @@ private:
     void afterLayout();
     // Builds the card in the margin nearest the view, in a frame of its own.
     void buildInMargin();
-    // The part of the column shown as it is mapped, as far as whoever builds it knows; none when nothing is.
+    // The part of the column shown as it is mapped, as far as whoever built it told; none when nothing is.
     std::optional<std::pair<double, double>> partShownAtMap() const;
     // Builds the item's card, with the part of it in view between the two heights of the column.
     void build(std::size_t item, double top, double shownTop, double shownBottom);
@@ -122,7 +121,8 @@ private:
     double shownBottom_ = 0;
     // Whether the shown part is the one of the last allocation while mapped: columns inside take it from here.
     bool shownKnown_ = false;
-    std::optional<VerticalScroller::ShownPart> building_;
+    // What the one who built the item around the column told of the part shown, until the column is mapped.
+    std::optional<ShownPart> toldPart_;
     AnchorIDs anchorIDs_;
     // The item holding each anchor id, gathered at the first search after the items were set.
     mutable std::optional<std::unordered_map<std::string, std::size_t>> anchorIndex_;

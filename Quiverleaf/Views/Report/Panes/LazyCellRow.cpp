@@ -23,6 +23,7 @@ SidewaysScroller* nearestSidewaysScroller(Gtk::Widget& widget) {
 LazyCellRow::LazyCellRow(std::size_t cells, int cellWidth, Create create, AnchorIDs anchorIDs)
     : cellWidth_(cellWidth), create_(std::move(create)), anchorIDs_(std::move(anchorIDs)), cells_(cells, nullptr) {
     if (anchorIDs_) ReaderNestedAnchor::markHolder(*this, *this);
+    markShownPartFollower(*this, *this);
     signal_destroy().connect([this] { destroyAll(); });
 }
 
@@ -103,6 +104,7 @@ void LazyCellRow::size_allocate_vfunc(int, int height, int) {
 
 void LazyCellRow::build(std::size_t cell) {
     cells_[cell] = create_(cell);
+    if (toldPart_) tellShownPart(*cells_[cell], *toldPart_);
     // In the order of the line, for the focus and the screen reader.
     Gtk::Widget* before = nullptr;
     for (std::size_t index = cell; index-- > 0;) {
@@ -137,6 +139,7 @@ void LazyCellRow::on_map() {
     for (std::size_t index = wanted_.first; index < wanted_.second; ++index) {
         if (!cells_[index]) build(index);
     }
+    toldPart_.reset();
     layoutWork_.attach(*this);
     if (auto* scroller = nearestSidewaysScroller(*this)) {
         // Scrolling sideways moves the line without giving it a new size, which alone would not lay it out again.

@@ -16,11 +16,12 @@
 #include <sigc++/connection.h>
 
 #include "Quiverleaf/Views/Foundation/FrameLayoutWork.h"
+#include "Quiverleaf/Views/Foundation/ShownPart.h"
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
 
 namespace quiverleaf {
 
-class LazyCellRow final : public Gtk::Widget, public NestedAnchorHolder {
+class LazyCellRow final : public Gtk::Widget, public NestedAnchorHolder, public ShownPartFollower {
 public:
     using Create = std::function<Gtk::Widget*(std::size_t cell)>;
     // The ids of the nested anchors the cell carries once built.
@@ -33,6 +34,8 @@ public:
 
     // NestedAnchorHolder
     std::optional<Held> heldAnchor(const std::string& id) const override;
+    // ShownPartFollower: the cells built as the line is mapped show the same part of it.
+    void showPart(const ShownPart& part) override { toldPart_ = part; }
 
     bool isBuilt(std::size_t cell) const { return cells_[cell] != nullptr; }
 
@@ -61,6 +64,7 @@ private:
     mutable std::optional<std::unordered_map<std::string, std::size_t>> anchorIndex_;
     std::vector<Gtk::Widget*> cells_;  // none while not built
     std::pair<std::size_t, std::size_t> wanted_{0, 0};
+    std::optional<ShownPart> toldPart_;
     sigc::connection scrolled_;
     FrameLayoutWork layoutWork_{[this] { buildPending(); }};
     bool destroyed_ = false;

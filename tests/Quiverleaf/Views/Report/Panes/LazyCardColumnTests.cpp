@@ -1,6 +1,7 @@
 // A lazy card column of a long list: what a measure or a frame costs follows the cards near the view, not the
 // number of items.
 #include <gtest/gtest.h>
+#include <gtkmm/box.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
@@ -13,7 +14,10 @@
 #include <vector>
 
 #include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Foundation/ShownPart.h"
+#include "Quiverleaf/Views/Foundation/SidewaysScroller.h"
 #include "Quiverleaf/Views/Report/Panes/LazyCardColumn.h"
+#include "Quiverleaf/Views/Report/Panes/LazyCellRow.h"
 #include "Quiverleaf/Views/Report/ReportListView.h"
 
 namespace quiverleaf::testing {
@@ -123,6 +127,49 @@ TEST_F(LazyCardColumnTest, AnAnchorIsSoughtOnlyInTheItemThatHoldsItBuiltOrNot) {
     EXPECT_EQ(ReaderNestedAnchor::find(*column, "shared"), nullptr);
     EXPECT_EQ(column->heldAnchor("nothing"), std::nullopt);
     EXPECT_EQ(ReaderNestedAnchor::findUnbuilt(*column, "nothing"), std::nullopt);
+}
+
+// Content that notes the parts it is told are shown.
+class RecordingFollower final : public Gtk::Box, public ShownPartFollower {
+public:
+    RecordingFollower() { markShownPartFollower(*this, *this); }
+    void showPart(const ShownPart& part) override { told.push_back(part); }
+    std::vector<ShownPart> told;
+};
+
+TEST(ShownPartTest, TheOutermostFollowersHearItAndALineOfCellsPassesItToTheCellsItBuildsAsItIsMapped) {
+    const ShownPart part{120, 520, 900};
+    Gtk::Box item(Gtk::Orientation::VERTICAL);
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    auto* outer = Gtk::make_managed<RecordingFollower>();
+    auto* inner = Gtk::make_managed<RecordingFollower>();
+    outer->append(*inner);
+    box->append(*outer);
+    item.append(*box);
+    tellShownPart(item, part);
+    EXPECT_EQ(outer->told, std::vector<ShownPart>{part});
+    EXPECT_TRUE(inner->told.empty()) << "the outer one tells what lies inside it";
+
+    std::vector<RecordingFollower*> cells;
+    auto* line = Gtk::make_managed<LazyCellRow>(
+        3, 100,
+        [&cells](std::size_t) -> Gtk::Widget* {
+            cells.push_back(Gtk::make_managed<RecordingFollower>());
+            return cells.back();
+        },
+        LazyCellRow::AnchorIDs{});
+    tellShownPart(*line, part);
+    Gtk::Window window;
+    window.set_default_size(400, 300);
+    // A scroller not laid out yet shows the line's first cell.
+    window.set_child(*Gtk::make_managed<SidewaysScroller>(*line));
+    window.present();
+    ASSERT_TRUE(waitUntilDrawn(window));
+    ASSERT_TRUE(runMainLoopUntil([&] { return cells.size() == 3; }));
+    // The one built as the line was mapped shows the part told; those built in later frames were told nothing.
+    EXPECT_EQ(cells.front()->told, std::vector<ShownPart>{part});
+    EXPECT_TRUE(cells.back()->told.empty());
+    window.close();
 }
 
 // A report whose one long row is a column of cards, as the Schema pane of a long list is, between two short rows.
