@@ -153,17 +153,17 @@ std::optional<graphene_rect_t> ownBox(Gtk::Widget& widget) {
 
 }  // namespace
 
-std::pair<double, double> LazyCardColumn::shownRange(double height) const {
+std::pair<double, double> LazyCardColumn::shownPartOf(const Gtk::Widget& widget, double height) {
     double top = 0, bottom = height;
-    auto* self = const_cast<LazyCardColumn*>(this);
+    auto* self = const_cast<Gtk::Widget*>(&widget);
     if (!self->get_root()) return {0, 0};
     // One step up at a time, with the column's origin carried along; the widgets of a report only move, never
     // turn or scale.
     graphene_point_t origin{0, 0};
-    Gtk::Widget* widget = self;
-    for (auto* ancestor = self->get_parent(); ancestor; widget = ancestor, ancestor = ancestor->get_parent()) {
+    Gtk::Widget* child = self;
+    for (auto* ancestor = self->get_parent(); ancestor; child = ancestor, ancestor = ancestor->get_parent()) {
         graphene_point_t moved;
-        if (!gtk_widget_compute_point(widget->gobj(), ancestor->gobj(), &origin, &moved)) return {0, 0};
+        if (!gtk_widget_compute_point(child->gobj(), ancestor->gobj(), &origin, &moved)) return {0, 0};
         origin = moved;
         // A column around this one found what its own ancestors show as it was laid out, before this one.
         if (const auto* column = dynamic_cast<const LazyCardColumn*>(ancestor); column && column->shownKnown_) {
@@ -184,7 +184,7 @@ void LazyCardColumn::size_allocate_vfunc(int width, int height, int baseline) {
         measured_.clear();
         measuredWidth_ = width;
     }
-    auto [shownTop, shownBottom] = shownRange(height);
+    auto [shownTop, shownBottom] = shownPartOf(*this, height);
     const bool anythingShown = shownBottom > shownTop;
 
     // Where each card is, by the heights known now; the card at the top of the view last time stays where it was
@@ -223,7 +223,7 @@ void LazyCardColumn::size_allocate_vfunc(int width, int height, int baseline) {
         const auto card = built_.find(item);
         if (card == built_.end()) {
             // Cards in view now; those in the margin one a frame after, the frame drawn first.
-            const bool inView = anythingShown && top + cardHeight >= shownTop && top <= shownBottom;
+            const bool inView = anythingShown && top + cardHeight > shownTop && top < shownBottom;
             if (inView) {
                 toBuild_.emplace_back(item, top);
             } else if (wanted) {

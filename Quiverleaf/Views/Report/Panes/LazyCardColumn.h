@@ -57,6 +57,10 @@ public:
     // ShownPartFollower
     void showPart(const ShownPart& part) override { toldPart_ = part; }
 
+    // The part of a widget of the height that its ancestors show, in its own coordinates, as the columns around it
+    // found at their last layout; empty when nothing is.
+    static std::pair<double, double> shownPartOf(const Gtk::Widget& widget, double height);
+
     const std::vector<std::size_t>& items() const { return items_; }
     // The cards built now, by item.
     const std::map<std::size_t, Gtk::Widget*>& builtCards() const { return built_; }
@@ -79,8 +83,6 @@ private:
     // The column's height at a width without a pass over every item: the sum of the estimates, corrected by the
     // cards built or measured, which are the few the reader has seen.
     double totalHeight(int width) const;
-    // The part of the column that its ancestors show, in its own coordinates; empty when nothing is.
-    std::pair<double, double> shownRange(double height) const;
     void letGo(std::size_t item);
     void destroyAll();
     // Another layout pass in this frame, after which the cards asked for are made and let go, and the column takes

@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include "Quiverleaf/Views/Foundation/SidewaysScroller.h"
+#include "Quiverleaf/Views/Report/Panes/LazyCardColumn.h"
 
 namespace quiverleaf {
 
@@ -118,6 +119,10 @@ void LazyCellRow::build(std::size_t cell) {
 
 void LazyCellRow::buildPending() {
     if (destroyed_) return;
+    // Cells built after the line was mapped show what the view shows of the line now, which may be nothing: a line
+    // scrolled past has its cells hidden to the side built empty, not their first items.
+    const auto [top, bottom] = LazyCardColumn::shownPartOf(*this, get_height());
+    toldPart_ = ShownPart{top, bottom, static_cast<double>(get_height())};
     bool built = false;
     for (std::size_t index = wanted_.first; index < wanted_.second && index < cells_.size(); ++index) {
         if (cells_[index]) continue;
@@ -126,10 +131,13 @@ void LazyCellRow::buildPending() {
     }
     if (!built) {
         const auto unbuilt = std::find(cells_.begin(), cells_.end(), nullptr);
-        if (unbuilt == cells_.end()) return;
-        build(static_cast<std::size_t>(unbuilt - cells_.begin()));
+        if (unbuilt != cells_.end()) {
+            build(static_cast<std::size_t>(unbuilt - cells_.begin()));
+            built = true;
+        }
     }
-    queue_resize();
+    toldPart_.reset();
+    if (built) queue_resize();
 }
 
 void LazyCellRow::on_map() {

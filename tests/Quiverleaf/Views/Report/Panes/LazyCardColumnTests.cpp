@@ -137,6 +137,22 @@ public:
     std::vector<ShownPart> told;
 };
 
+// A line of cells that records each cell it builds.
+struct RecordingLine {
+    RecordingLine() {
+        line = Gtk::make_managed<LazyCellRow>(
+            3, 100,
+            [this](std::size_t) -> Gtk::Widget* {
+                cells.push_back(Gtk::make_managed<RecordingFollower>());
+                cells.back()->set_size_request(100, 50);
+                return cells.back();
+            },
+            LazyCellRow::AnchorIDs{});
+    }
+    LazyCellRow* line = nullptr;
+    std::vector<RecordingFollower*> cells;
+};
+
 TEST(ShownPartTest, TheOutermostFollowersHearItAndALineOfCellsPassesItToTheCellsItBuildsAsItIsMapped) {
     const ShownPart part{120, 520, 900};
     Gtk::Box item(Gtk::Orientation::VERTICAL);
@@ -150,25 +166,42 @@ TEST(ShownPartTest, TheOutermostFollowersHearItAndALineOfCellsPassesItToTheCells
     EXPECT_EQ(outer->told, std::vector<ShownPart>{part});
     EXPECT_TRUE(inner->told.empty()) << "the outer one tells what lies inside it";
 
-    std::vector<RecordingFollower*> cells;
-    auto* line = Gtk::make_managed<LazyCellRow>(
-        3, 100,
-        [&cells](std::size_t) -> Gtk::Widget* {
-            cells.push_back(Gtk::make_managed<RecordingFollower>());
-            return cells.back();
-        },
-        LazyCellRow::AnchorIDs{});
-    tellShownPart(*line, part);
+    RecordingLine cells;
+    tellShownPart(*cells.line, part);
     Gtk::Window window;
     window.set_default_size(400, 300);
     // A scroller not laid out yet shows the line's first cell.
-    window.set_child(*Gtk::make_managed<SidewaysScroller>(*line));
+    window.set_child(*Gtk::make_managed<SidewaysScroller>(*cells.line));
     window.present();
     ASSERT_TRUE(waitUntilDrawn(window));
-    ASSERT_TRUE(runMainLoopUntil([&] { return cells.size() == 3; }));
-    // The one built as the line was mapped shows the part told; those built in later frames were told nothing.
-    EXPECT_EQ(cells.front()->told, std::vector<ShownPart>{part});
-    EXPECT_TRUE(cells.back()->told.empty());
+    ASSERT_TRUE(runMainLoopUntil([&] { return cells.cells.size() == 3; }));
+    // The one built as the line was mapped shows the part told; those built later, what the window shows of it.
+    EXPECT_EQ(cells.cells.front()->told, std::vector<ShownPart>{part});
+    const double height = cells.line->get_height();
+    const std::vector<ShownPart> whole{ShownPart{0, height, height}};
+    EXPECT_EQ(cells.cells.back()->told, whole);
+    window.close();
+}
+
+TEST(ShownPartTest, ALineScrolledPastBuildsItsCellsHiddenToTheSideShowingNothing) {
+    RecordingLine cells;
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    auto* above = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    above->set_size_request(-1, 3000);
+    column->append(*above);
+    column->append(*Gtk::make_managed<SidewaysScroller>(*cells.line));
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_child(*column);
+    Gtk::Window window;
+    window.set_default_size(150, 300);
+    window.set_child(*scroller);
+    window.present();
+    ASSERT_TRUE(waitUntilDrawn(window));
+    ASSERT_TRUE(runMainLoopUntil([&] { return cells.cells.size() == 3; }));
+    for (const auto* cell : {cells.cells[1], cells.cells[2]}) {
+        ASSERT_EQ(cell->told.size(), 1u);
+        EXPECT_LE(cell->told.front().bottom, cell->told.front().top) << "nothing of the line is shown";
+    }
     window.close();
 }
 
