@@ -3,7 +3,29 @@
 #include <gtk/gtk.h>
 #include <glibmm/main.h>
 
+#include <utility>
+
 namespace quiverleaf {
+
+namespace {
+
+// The pieces of later-frame work run in the frame being laid out.
+struct FramePieces {
+    GdkFrameClock* clock = nullptr;
+    gint64 frame = -1;
+    int pieces = 0;
+};
+
+bool takeLaterPiece(GdkFrameClock* clock) {
+    static FramePieces count;
+    const auto frame = gdk_frame_clock_get_frame_counter(clock);
+    if (count.clock != clock || count.frame != frame) count = {clock, frame, 0};
+    if (count.pieces >= FrameLayoutWork::kLaterPiecesPerFrame) return false;
+    ++count.pieces;
+    return true;
+}
+
+}  // namespace
 
 FrameLayoutWork::FrameLayoutWork(std::function<void()> work) : work_(std::move(work)) {}
 
@@ -23,6 +45,8 @@ void FrameLayoutWork::attach(Gtk::Widget& widget) {
 void FrameLayoutWork::detach() {
     idle_.disconnect();
     requested_ = false;
+    later_ = false;
+    laterWidget_ = nullptr;
     // A clock whose window went has dropped its handlers already.
     if (clock_ && handler_ && g_signal_handler_is_connected(clock_->gobj(), handler_))
         g_signal_handler_disconnect(clock_->gobj(), handler_);
@@ -33,6 +57,7 @@ void FrameLayoutWork::detach() {
 void FrameLayoutWork::requestInThisFrame() {
     if (!clock_) return;
     requested_ = true;
+    later_ = false;
     clock_->request_phase(Gdk::FrameClock::Phase::LAYOUT);
 }
 
@@ -42,6 +67,8 @@ void FrameLayoutWork::requestInALaterFrame(Gtk::Widget& widget) {
         [this, &widget] {
             attach(widget);
             requestInThisFrame();
+            later_ = true;
+            laterWidget_ = &widget;
             return false;
         },
         Glib::PRIORITY_DEFAULT_IDLE);
@@ -50,6 +77,11 @@ void FrameLayoutWork::requestInALaterFrame(Gtk::Widget& widget) {
 void FrameLayoutWork::run() {
     if (!requested_) return;
     requested_ = false;
+    if (std::exchange(later_, false) && !takeLaterPiece(clock_->gobj())) {
+        // This frame has run its share: on in the next.
+        if (auto* widget = std::exchange(laterWidget_, nullptr)) requestInALaterFrame(*widget);
+        return;
+    }
     work_();
 }
 

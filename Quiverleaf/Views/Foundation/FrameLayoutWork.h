@@ -15,6 +15,10 @@ namespace quiverleaf {
 
 class FrameLayoutWork {
 public:
+    // Work asked for a later frame runs this many pieces a frame at most, however many widgets ask: each piece
+    // builds a card, a cell or a row whose text is then laid out in that frame.
+    static constexpr int kLaterPiecesPerFrame = 2;
+
     explicit FrameLayoutWork(std::function<void()> work);
     ~FrameLayoutWork();
     FrameLayoutWork(const FrameLayoutWork&) = delete;
@@ -27,7 +31,8 @@ public:
     // The work runs after the layout pass now under way, or the next one, before the frame is drawn.
     void requestInThisFrame();
     // The work runs in a later frame: once the main loop is idle after the frame being drawn, a frame is asked for
-    // whose layout runs it. Nothing happens before that frame, so one step of the main loop builds one piece.
+    // whose layout runs it, or a frame after when that one has run its share of such pieces. Nothing happens before
+    // that frame, so one step of the main loop builds a few pieces.
     void requestInALaterFrame(Gtk::Widget& widget);
     bool isRequested() const { return requested_ || idle_.connected(); }
 
@@ -39,6 +44,9 @@ private:
     unsigned long handler_ = 0;
     sigc::connection idle_;
     bool requested_ = false;
+    // Whether the request is for a later frame, and the widget whose frames run it.
+    bool later_ = false;
+    Gtk::Widget* laterWidget_ = nullptr;
 };
 
 }  // namespace quiverleaf

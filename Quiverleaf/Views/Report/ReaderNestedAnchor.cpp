@@ -36,44 +36,46 @@ std::optional<std::string> ReaderNestedAnchor::id(const Gtk::Widget& widget) {
 namespace {
 
 GQuark holderQuark() {
-    static const GQuark quark = g_quark_from_static_string("quiverleaf-unbuilt-nested-anchors");
+    static const GQuark quark = g_quark_from_static_string("quiverleaf-nested-anchor-holder");
     return quark;
 }
 
-// The walks stay in C: a report row holds thousands of widgets, and wrapping each for C++ costs more than the walk.
-GtkWidget* findIn(GtkWidget* root, const std::string& id) {
+// The widget carrying the id, or the holder that will build it and where; neither when the subtree has no such id.
+struct Located {
+    GtkWidget* widget = nullptr;
+    std::optional<ReaderNestedAnchor::Expected> expected;
+};
+
+// The walk stays in C: a report row holds thousands of widgets, and wrapping each for C++ costs more than the walk.
+Located locate(GtkWidget* root, const std::string& id) {
     if (const auto* anchor = static_cast<const std::string*>(g_object_get_qdata(G_OBJECT(root), anchorQuark()));
         anchor && *anchor == id)
-        return root;
-    for (auto* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child)) {
-        if (auto* found = findIn(child, id)) return found;
-    }
-    return nullptr;
-}
-
-std::optional<ReaderNestedAnchor::Expected> findUnbuiltIn(GtkWidget* root, const std::string& id) {
-    if (const auto* holder = static_cast<const UnbuiltNestedAnchors*>(g_object_get_qdata(G_OBJECT(root), holderQuark()))) {
-        if (const auto rect = holder->unbuiltAnchorRect(id)) return ReaderNestedAnchor::Expected{Glib::wrap(root), *rect};
+        return {root, std::nullopt};
+    if (const auto* holder = static_cast<const NestedAnchorHolder*>(g_object_get_qdata(G_OBJECT(root), holderQuark()))) {
+        const auto held = holder->heldAnchor(id);
+        if (!held) return {};
+        if (!held->built) return {nullptr, ReaderNestedAnchor::Expected{Glib::wrap(root), held->expected}};
+        return locate(held->built->gobj(), id);
     }
     for (auto* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child)) {
-        if (auto found = findUnbuiltIn(child, id)) return found;
+        if (auto found = locate(child, id); found.widget || found.expected) return found;
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace
 
 Gtk::Widget* ReaderNestedAnchor::find(Gtk::Widget& root, const std::string& id) {
-    auto* found = findIn(root.gobj(), id);
+    auto* found = locate(root.gobj(), id).widget;
     return found ? Glib::wrap(found) : nullptr;
 }
 
-void ReaderNestedAnchor::markUnbuiltAnchors(Gtk::Widget& widget, const UnbuiltNestedAnchors& holder) {
-    g_object_set_qdata(G_OBJECT(widget.gobj()), holderQuark(), const_cast<UnbuiltNestedAnchors*>(&holder));
+void ReaderNestedAnchor::markHolder(Gtk::Widget& widget, const NestedAnchorHolder& holder) {
+    g_object_set_qdata(G_OBJECT(widget.gobj()), holderQuark(), const_cast<NestedAnchorHolder*>(&holder));
 }
 
 std::optional<ReaderNestedAnchor::Expected> ReaderNestedAnchor::findUnbuilt(Gtk::Widget& root, const std::string& id) {
-    return findUnbuiltIn(root.gobj(), id);
+    return locate(root.gobj(), id).expected;
 }
 
 } // namespace quiverleaf

@@ -13,6 +13,7 @@
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Report/ReportScrollDistance.h"
+#include "Quiverleaf/Views/Foundation/ShownPart.h"
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 
@@ -236,16 +237,21 @@ ReportRowWrapper& ReportListView::realise(std::size_t row, std::map<std::size_t,
         previous.erase(found);
     } else {
         const double top = topOf(row);
-        beingBuilt_ = ShownPart{scrollY() - top, scrollY() + viewportHeight_ - top, heightOf(row)};
+        // The row's content builds what the view shows of it as it is mapped.
+        const ShownPart shown{scrollY() - top, scrollY() + viewportHeight_ - top, heightOf(row)};
         const auto kind = rows_->kind(row);
-        wrapper = recycler_.reuse(kind, [&](Gtk::Widget& content) { return rows_->rebind(content, row); });
+        wrapper = recycler_.reuse(kind, [&](Gtk::Widget& content) {
+            if (!rows_->rebind(content, row)) return false;
+            tellShownPart(content, shown);
+            return true;
+        });
         if (!wrapper) {
             auto* content = rows_->create(row);
+            tellShownPart(*content, shown);
             wrapper = Gtk::make_managed<ReportRowWrapper>(*content, kind);
             wrapper->insert_before(*this, scrollbar_);
         }
         wrapper->setSpare(false);
-        beingBuilt_.reset();
         ReaderNestedAnchor::mark(*wrapper, rows_->id(row));
     }
     realised_.emplace(row, wrapper);

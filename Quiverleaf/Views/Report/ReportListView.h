@@ -97,7 +97,6 @@ public:
     void bringRowIntoView(std::size_t row);
     const Glib::RefPtr<Gtk::Adjustment>& adjustment() const { return adjustment_; }
     Glib::RefPtr<Gtk::Adjustment> verticalAdjustment() const override { return adjustment_; }
-    std::optional<ShownPart> shownPartOfItemBeingBuilt() const override { return beingBuilt_; }
 
     // ReportListGeometry
     std::size_t rowCount() const override;
@@ -159,8 +158,6 @@ private:
 
     std::map<std::size_t, ReportRowWrapper*> realised_;
     ReportRowRecycler recycler_;
-    // The part of the row being realised that the view shows, while its widget is made and mapped.
-    std::optional<ShownPart> beingBuilt_;
     // Margin rows that the current layout may still build, and the step that lets the next one be built.
     std::size_t newMarginRows_ = 0;
     bool marginRowsWanted_ = false;

@@ -42,8 +42,10 @@ constexpr int kTableSpacing = 10;
 constexpr int kCellWidth = 300;
 constexpr int kCellSpacing = 8;
 constexpr int kCellMargin = 12;
-// A cell of more items builds them as they come into view.
+// A cell of more items, or of text taller than this, builds its items as they come into view: laying out the text
+// of a long cell at once held the window for as long as that text takes to shape.
 constexpr std::size_t kCellItemsBuiltAtOnce = 6;
+constexpr double kCellHeightBuiltAtOnce = 600;
 
 using ViewStyle::TextRole;
 
@@ -323,39 +325,40 @@ double estimatedHeight(const ContentItemView& view, double width) {
     return body + view.spacingAbove + view.spacingBelow;
 }
 
-bool holdsAnchor(const ContentItemView& view, const std::string& id);
+// The ids of the nested anchors an item's widget carries: its own and those of the items of its table, at any depth.
+void addAnchorIDs(const ContentItemView& view, std::vector<std::string>& ids);
 
-bool rowHoldsAnchor(const ContentTableRow& row, const std::string& id) {
-    for (const auto& cell : row.cells) {
-        for (const auto& item : cell.items) {
-            if (holdsAnchor(item, id)) return true;
-        }
-    }
-    return false;
+void addAnchorIDs(const ContentTableCell& cell, std::vector<std::string>& ids) {
+    for (const auto& item : cell.items) addAnchorIDs(item, ids);
 }
 
-bool holdsAnchor(const ContentItemView& view, const std::string& id) {
-    if (view.nestedAnchor && view.id == id) return true;
+void addAnchorIDs(const ContentTableRow& row, std::vector<std::string>& ids) {
+    for (const auto& cell : row.cells) addAnchorIDs(cell, ids);
+}
+
+void addAnchorIDs(const ContentItemView& view, std::vector<std::string>& ids) {
+    if (view.nestedAnchor) ids.push_back(view.id);
     const auto* table = std::get_if<ContentTable>(&view.body);
-    if (!table) return false;
-    for (const auto& item : table->items) {
-        if (holdsAnchor(item, id)) return true;
-    }
-    for (const auto& row : table->rows) {
-        if (rowHoldsAnchor(row, id)) return true;
-    }
-    return false;
+    if (!table) return;
+    for (const auto& item : table->items) addAnchorIDs(item, ids);
+    for (const auto& row : table->rows) addAnchorIDs(row, ids);
+}
+
+template <typename Part>
+std::vector<std::string> anchorIDs(const Part& part) {
+    std::vector<std::string> ids;
+    addAnchorIDs(part, ids);
+    return ids;
 }
 
 // A column of items built as they come into view. The items are shared with the cards built later.
 template <typename Item>
 LazyCardColumn* lazyColumn(int spacing, std::shared_ptr<const std::vector<Item>> items,
-                           std::function<Gtk::Widget*(const Item&)> create, double (*estimate)(const Item&),
-                           bool (*holds)(const Item&, const std::string&)) {
+                           std::function<Gtk::Widget*(const Item&)> create, double (*estimate)(const Item&)) {
     auto* column = Gtk::make_managed<LazyCardColumn>(
         spacing, [items, create = std::move(create)](std::size_t index) { return create((*items)[index]); },
         [items, estimate](std::size_t index) { return estimate((*items)[index]); });
-    column->setAnchorLookup([items, holds](std::size_t index, const std::string& id) { return holds((*items)[index], id); });
+    column->setAnchorLookup([items](std::size_t index) { return anchorIDs((*items)[index]); });
     std::vector<std::size_t> keys(items->size());
     std::iota(keys.begin(), keys.end(), std::size_t{0});
     column->setItems(std::move(keys));
@@ -366,18 +369,17 @@ double estimatedNestedHeight(const ContentItemView& view) { return estimatedHeig
 
 // A table cell: its items stacked at the cell's width. The clamp draws the cell's frame itself and the stack keeps
 // its margin inside it: a table has hundreds of cells, and each widget less is time saved when it comes into view.
-// A cell of many items builds them as they come into view: one cell may hold a whole story.
+// A cell of many items or of long text builds them as they come into view: one cell may hold a whole story.
 Gtk::Widget* tableCell(const ContentTableCell& cell, const ContentRowEnvironment& environment) {
     Gtk::Widget* stack = nullptr;
-    if (cell.items.size() <= kCellItemsBuiltAtOnce) {
+    if (cell.items.size() <= kCellItemsBuiltAtOnce && estimatedCellHeight(cell) <= kCellHeightBuiltAtOnce) {
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kCellSpacing);
         for (const auto& nested : cell.items) box->append(*item(nested, environment));
         stack = box;
     } else {
         stack = lazyColumn<ContentItemView>(
             kCellSpacing, std::make_shared<const std::vector<ContentItemView>>(cell.items),
-            [environment](const ContentItemView& nested) { return item(nested, environment); }, estimatedNestedHeight,
-            holdsAnchor);
+            [environment](const ContentItemView& nested) { return item(nested, environment); }, estimatedNestedHeight);
     }
     stack->set_size_request(kCellWidth, -1);
     stack->set_hexpand(false);
@@ -388,17 +390,13 @@ Gtk::Widget* tableCell(const ContentTableCell& cell, const ContentRowEnvironment
     return clamp;
 }
 
-bool cellHoldsAnchor(const ContentTableCell& cell, const std::string& id) {
-    return std::any_of(cell.items.begin(), cell.items.end(), [&id](const auto& item) { return holdsAnchor(item, id); });
-}
-
 // One line of the grid: its cells side by side, each as tall as the tallest, those hidden to the side built after.
 Gtk::Widget* tableRow(const ContentTableRow& row, const ContentRowEnvironment& environment) {
     auto cells = std::make_shared<const std::vector<ContentTableCell>>(row.cells);
     auto* line = Gtk::make_managed<LazyCellRow>(
         cells->size(), kCellWidth + 2 * kCellMargin,
         [cells, environment](std::size_t index) { return tableCell((*cells)[index], environment); },
-        [cells](std::size_t index, const std::string& id) { return cellHoldsAnchor((*cells)[index], id); });
+        [cells](std::size_t index) { return anchorIDs((*cells)[index]); });
     line->set_halign(Gtk::Align::START);
     return line;
 }
@@ -426,8 +424,7 @@ Gtk::Widget* table(const ContentTable& table, const ContentRowEnvironment& envir
     for (const auto& row : table.rows) columns = std::max(columns, row.cells.size());
     auto* grid = lazyColumn<ContentTableRow>(
         0, std::make_shared<const std::vector<ContentTableRow>>(table.rows),
-        [environment](const ContentTableRow& row) { return tableRow(row, environment); }, estimatedRowHeight,
-        rowHoldsAnchor);
+        [environment](const ContentTableRow& row) { return tableRow(row, environment); }, estimatedRowHeight);
     grid->set_hexpand(false);
     grid->set_size_request(static_cast<int>(columns) * (kCellWidth + 2 * kCellMargin), -1);
     grid->set_halign(Gtk::Align::START);

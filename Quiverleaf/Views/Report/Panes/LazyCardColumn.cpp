@@ -17,7 +17,7 @@ namespace quiverleaf {
 LazyCardColumn::LazyCardColumn(int spacing, Create create, Estimate estimate)
     : spacing_(spacing), create_(std::move(create)), estimate_(std::move(estimate)) {
     set_hexpand(true);
-    ReaderNestedAnchor::markUnbuiltAnchors(*this, *this);
+    markShownPartFollower(*this, *this);
     signal_destroy().connect([this] { destroyAll(); });
 }
 
@@ -34,8 +34,15 @@ void LazyCardColumn::destroyAll() {
     built_.clear();
 }
 
+void LazyCardColumn::setAnchorLookup(AnchorIDs anchorIDs) {
+    anchorIDs_ = std::move(anchorIDs);
+    anchorIndex_.reset();
+    ReaderNestedAnchor::markHolder(*this, *this);
+}
+
 void LazyCardColumn::setItems(std::vector<std::size_t> items) {
     items_ = std::move(items);
+    anchorIndex_.reset();
     shown_.assign(items_.empty() ? 0 : *std::max_element(items_.begin(), items_.end()) + 1, false);
     for (const auto item : items_) shown_[item] = true;
     // Each item is estimated once here; the many measures of a frame then only add up.
@@ -59,6 +66,7 @@ void LazyCardColumn::setItems(std::vector<std::size_t> items) {
 void LazyCardColumn::reset() {
     while (!built_.empty()) letGo(built_.begin()->first);
     items_.clear();
+    anchorIndex_.reset();
     shown_.clear();
     estimates_.clear();
     itemEstimates_.clear();
@@ -145,17 +153,17 @@ std::optional<graphene_rect_t> ownBox(Gtk::Widget& widget) {
 
 }  // namespace
 
-std::pair<double, double> LazyCardColumn::shownRange(double height) const {
+std::pair<double, double> LazyCardColumn::shownPartOf(const Gtk::Widget& widget, double height) {
     double top = 0, bottom = height;
-    auto* self = const_cast<LazyCardColumn*>(this);
+    auto* self = const_cast<Gtk::Widget*>(&widget);
     if (!self->get_root()) return {0, 0};
     // One step up at a time, with the column's origin carried along; the widgets of a report only move, never
     // turn or scale.
     graphene_point_t origin{0, 0};
-    Gtk::Widget* widget = self;
-    for (auto* ancestor = self->get_parent(); ancestor; widget = ancestor, ancestor = ancestor->get_parent()) {
+    Gtk::Widget* child = self;
+    for (auto* ancestor = self->get_parent(); ancestor; child = ancestor, ancestor = ancestor->get_parent()) {
         graphene_point_t moved;
-        if (!gtk_widget_compute_point(widget->gobj(), ancestor->gobj(), &origin, &moved)) return {0, 0};
+        if (!gtk_widget_compute_point(child->gobj(), ancestor->gobj(), &origin, &moved)) return {0, 0};
         origin = moved;
         // A column around this one found what its own ancestors show as it was laid out, before this one.
         if (const auto* column = dynamic_cast<const LazyCardColumn*>(ancestor); column && column->shownKnown_) {
@@ -176,7 +184,7 @@ void LazyCardColumn::size_allocate_vfunc(int width, int height, int baseline) {
         measured_.clear();
         measuredWidth_ = width;
     }
-    auto [shownTop, shownBottom] = shownRange(height);
+    auto [shownTop, shownBottom] = shownPartOf(*this, height);
     const bool anythingShown = shownBottom > shownTop;
 
     // Where each card is, by the heights known now; the card at the top of the view last time stays where it was
@@ -215,7 +223,7 @@ void LazyCardColumn::size_allocate_vfunc(int width, int height, int baseline) {
         const auto card = built_.find(item);
         if (card == built_.end()) {
             // Cards in view now; those in the margin one a frame after, the frame drawn first.
-            const bool inView = anythingShown && top + cardHeight >= shownTop && top <= shownBottom;
+            const bool inView = anythingShown && top + cardHeight > shownTop && top < shownBottom;
             if (inView) {
                 toBuild_.emplace_back(item, top);
             } else if (wanted) {
@@ -289,20 +297,20 @@ void LazyCardColumn::buildInMargin() {
 void LazyCardColumn::build(std::size_t item, double top, double shownTop, double shownBottom) {
     const auto index = static_cast<std::size_t>(std::find(items_.begin(), items_.end(), item) - items_.begin());
     const double height = index < items_.size() ? heightAt(index, std::max(measuredWidth_, 0)) : estimateOf(item);
-    building_ = VerticalScroller::ShownPart{shownTop - top, shownBottom - top, height};
     auto* card = create_(item);
     built_.emplace(item, card);
     // Mapped here, so the columns inside it build what is shown of them now.
+    tellShownPart(*card, ShownPart{shownTop - top, shownBottom - top, height});
     card->set_parent(*this);
-    building_.reset();
 }
 
 void LazyCardColumn::on_map() {
     Gtk::Widget::on_map();
-    // A column shown for the first time builds the cards its builder says are shown, which is its first ones
-    // where a reader meets it; the layout passes of a frame then suffice for columns inside cards of columns. Not
-    // when the reader jumped far past them: the layout builds the cards in view instead.
-    if (auto part = partShownAtMap(); part && built_.empty()) {
+    // A column shown for the first time builds at once the cards it was told are shown, so that the layout passes
+    // of a frame suffice for columns inside cards of columns; the layout then builds those it finds in view.
+    auto part = partShownAtMap();
+    toldPart_.reset();
+    if (part && built_.empty()) {
         // Shown past its estimated end, the column is taller than estimated: its last cards are the likeliest.
         const double total = estimatedTotal_ + static_cast<double>(spacing_) * static_cast<double>(items_.size());
         if (part->first > total) *part = {total - (part->second - part->first), total};
@@ -321,47 +329,36 @@ void LazyCardColumn::on_map() {
 }
 
 std::optional<std::pair<double, double>> LazyCardColumn::partShownAtMap() const {
-    const std::pair<double, double> firstCards{0, kBuildMargin};
-    for (auto* ancestor = get_parent(); ancestor; ancestor = ancestor->get_parent()) {
-        // A column building the card this column is in knows what it shows of that card. The column starts
-        // somewhere in the card, taken to be as low as its own height leaves room for: taken at the card's top, a
-        // column in tables nested a hundred deep would build every level below at once, each in the part shown
-        // of the level above, and the layout would let them go again.
-        if (const auto* column = dynamic_cast<const LazyCardColumn*>(ancestor)) {
-            const auto part = column->shownPartOfCardBeingBuilt();
-            if (!part) continue;
-            if (part->bottom <= part->top) return std::nullopt;
-            const double height = estimatedTotal_ + static_cast<double>(spacing_) * static_cast<double>(items_.size());
-            const double start = std::max(0.0, part->itemHeight - height);
-            return std::pair{part->top - start, part->bottom - start};
-        }
-        const auto* scroller = dynamic_cast<const VerticalScroller*>(ancestor);
-        if (!scroller) continue;
-        const auto part = scroller->shownPartOfItemBeingBuilt();
-        if (!part) return firstCards;
-        // The column starts somewhere in the item, no lower than its own height leaves room for; the first cards
-        // reach twice the margin below its start, and are wanted when they come within the margin of the view.
-        const double height = estimatedTotal_ + static_cast<double>(spacing_) * static_cast<double>(items_.size());
-        const double lowestStart = std::max(0.0, part->itemHeight - height);
-        if (part->top <= lowestStart + 3 * kBuildMargin && part->bottom >= -kBuildMargin) return firstCards;
-        return std::nullopt;
-    }
-    return firstCards;
+    // Built on its own, the column shows its first cards.
+    if (!toldPart_) return std::pair{0.0, kBuildMargin};
+    const auto& part = *toldPart_;
+    if (part.bottom <= part.top) return std::nullopt;
+    // The column starts somewhere in the item, taken to be as low as its own height leaves room for: taken at the
+    // item's top, a column in tables nested a hundred deep would build every level below at once, each in the part
+    // shown of the level above, and the layout would let them go again.
+    const double height = estimatedTotal_ + static_cast<double>(spacing_) * static_cast<double>(items_.size());
+    const double start = std::max(0.0, part.itemHeight - height);
+    return std::pair{part.top - start, part.bottom - start};
 }
 
-std::optional<graphene_rect_t> LazyCardColumn::unbuiltAnchorRect(const std::string& id) const {
-    if (!holdsAnchor_) return std::nullopt;
+std::optional<LazyCardColumn::Held> LazyCardColumn::heldAnchor(const std::string& id) const {
+    if (!anchorIDs_) return std::nullopt;
+    if (!anchorIndex_) {
+        anchorIndex_.emplace();
+        for (const auto item : items_) {
+            for (auto& anchor : anchorIDs_(item)) anchorIndex_->emplace(std::move(anchor), item);
+        }
+    }
+    const auto found = anchorIndex_->find(id);
+    if (found == anchorIndex_->end()) return std::nullopt;
+    const auto item = found->second;
+    if (const auto card = built_.find(item); card != built_.end()) return Held{card->second, {}};
     const int width = std::max(measuredWidth_, 0);
     double top = -shift_;
-    for (std::size_t index = 0; index < items_.size(); ++index) {
-        const auto item = items_[index];
-        const double height = heightAt(index, width);
-        if (!built_.contains(item) && holdsAnchor_(item, id)) {
-            return graphene_rect_t{{0, static_cast<float>(top)}, {static_cast<float>(width), static_cast<float>(height)}};
-        }
-        top += height + spacing_;
-    }
-    return std::nullopt;
+    for (std::size_t index = 0; index < items_.size() && items_[index] != item; ++index)
+        top += heightAt(index, width) + spacing_;
+    const auto height = static_cast<float>(heightOf(item, width));
+    return Held{nullptr, graphene_rect_t{{0, static_cast<float>(top)}, {static_cast<float>(width), height}}};
 }
 
 void LazyCardColumn::on_unmap() {

@@ -22,12 +22,12 @@
 #include <sigc++/connection.h>
 
 #include "Quiverleaf/Views/Foundation/FrameLayoutWork.h"
-#include "Quiverleaf/Views/Foundation/VerticalScroller.h"
+#include "Quiverleaf/Views/Foundation/ShownPart.h"
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
 
 namespace quiverleaf {
 
-class LazyCardColumn final : public Gtk::Widget, public UnbuiltNestedAnchors {
+class LazyCardColumn final : public Gtk::Widget, public NestedAnchorHolder, public ShownPartFollower {
 public:
     // Beyond each edge of the view, cards are built this far ahead of the reader, one a frame after the cards in
     // view.
@@ -35,8 +35,8 @@ public:
 
     using Create = std::function<Gtk::Widget*(std::size_t item)>;
     using Estimate = std::function<double(std::size_t item)>;
-    // Whether the card of an item, once built, carries a nested anchor with the id.
-    using HoldsAnchor = std::function<bool(std::size_t item, const std::string& id)>;
+    // The ids of the nested anchors the card of an item carries once built, its own and those of its cards.
+    using AnchorIDs = std::function<std::vector<std::string>(std::size_t item)>;
 
     LazyCardColumn(int spacing, Create create, Estimate estimate);
     ~LazyCardColumn() override;
@@ -48,15 +48,17 @@ public:
     void setItems(std::vector<std::size_t> items);
     // Lets every card and measured height go: the same keys stand for other things now.
     void reset();
-    // Lets report navigation find the items whose cards are not built yet.
-    void setAnchorLookup(HoldsAnchor holdsAnchor) { holdsAnchor_ = std::move(holdsAnchor); }
+    // Lets report navigation find the item holding an anchor, its card built or not.
+    void setAnchorLookup(AnchorIDs anchorIDs);
 
-    // While the column builds a card, the part of it that the view shows, in the card's own coordinates: columns
-    // inside the card build that part at once, and no more.
-    std::optional<VerticalScroller::ShownPart> shownPartOfCardBeingBuilt() const { return building_; }
+    // NestedAnchorHolder
+    std::optional<Held> heldAnchor(const std::string& id) const override;
+    // ShownPartFollower
+    void showPart(const ShownPart& part) override { toldPart_ = part; }
 
-    // UnbuiltNestedAnchors
-    std::optional<graphene_rect_t> unbuiltAnchorRect(const std::string& id) const override;
+    // The part of a widget of the height that its ancestors show, in its own coordinates, as the columns around it
+    // found at their last layout; empty when nothing is.
+    static std::pair<double, double> shownPartOf(const Gtk::Widget& widget, double height);
 
     const std::vector<std::size_t>& items() const { return items_; }
     // The cards built now, by item.
@@ -80,8 +82,6 @@ private:
     // The column's height at a width without a pass over every item: the sum of the estimates, corrected by the
     // cards built or measured, which are the few the reader has seen.
     double totalHeight(int width) const;
-    // The part of the column that its ancestors show, in its own coordinates; empty when nothing is.
-    std::pair<double, double> shownRange(double height) const;
     void letGo(std::size_t item);
     void destroyAll();
     // Another layout pass in this frame, after which the cards asked for are made and let go, and the column takes
@@ -90,7 +90,7 @@ private:
     void afterLayout();
     // Builds the card in the margin nearest the view, in a frame of its own.
     void buildInMargin();
-    // The part of the column shown as it is mapped, as far as whoever builds it knows; none when nothing is.
+    // The part of the column shown as it is mapped, as far as whoever built it told; none when nothing is.
     std::optional<std::pair<double, double>> partShownAtMap() const;
     // Builds the item's card, with the part of it in view between the two heights of the column.
     void build(std::size_t item, double top, double shownTop, double shownBottom);
@@ -122,8 +122,11 @@ private:
     double shownBottom_ = 0;
     // Whether the shown part is the one of the last allocation while mapped: columns inside take it from here.
     bool shownKnown_ = false;
-    std::optional<VerticalScroller::ShownPart> building_;
-    HoldsAnchor holdsAnchor_;
+    // What the one who built the item around the column told of the part shown, until the column is mapped.
+    std::optional<ShownPart> toldPart_;
+    AnchorIDs anchorIDs_;
+    // The item holding each anchor id, gathered at the first search after the items were set.
+    mutable std::optional<std::unordered_map<std::string, std::size_t>> anchorIndex_;
     std::vector<std::size_t> toLetGo_;
     bool settleHeight_ = false;
     std::vector<sigc::connection> scrolled_;

@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include "Quiverleaf/Views/Foundation/SidewaysScroller.h"
+#include "Quiverleaf/Views/Report/Panes/LazyCardColumn.h"
 
 namespace quiverleaf {
 
@@ -20,9 +21,10 @@ SidewaysScroller* nearestSidewaysScroller(Gtk::Widget& widget) {
 
 }  // namespace
 
-LazyCellRow::LazyCellRow(std::size_t cells, int cellWidth, Create create, HoldsAnchor holdsAnchor)
-    : cellWidth_(cellWidth), create_(std::move(create)), holdsAnchor_(std::move(holdsAnchor)), cells_(cells, nullptr) {
-    ReaderNestedAnchor::markUnbuiltAnchors(*this, *this);
+LazyCellRow::LazyCellRow(std::size_t cells, int cellWidth, Create create, AnchorIDs anchorIDs)
+    : cellWidth_(cellWidth), create_(std::move(create)), anchorIDs_(std::move(anchorIDs)), cells_(cells, nullptr) {
+    if (anchorIDs_) ReaderNestedAnchor::markHolder(*this, *this);
+    markShownPartFollower(*this, *this);
     signal_destroy().connect([this] { destroyAll(); });
 }
 
@@ -103,6 +105,7 @@ void LazyCellRow::size_allocate_vfunc(int, int height, int) {
 
 void LazyCellRow::build(std::size_t cell) {
     cells_[cell] = create_(cell);
+    if (toldPart_) tellShownPart(*cells_[cell], *toldPart_);
     // In the order of the line, for the focus and the screen reader.
     Gtk::Widget* before = nullptr;
     for (std::size_t index = cell; index-- > 0;) {
@@ -116,6 +119,10 @@ void LazyCellRow::build(std::size_t cell) {
 
 void LazyCellRow::buildPending() {
     if (destroyed_) return;
+    // Cells built after the line was mapped show what the view shows of the line now, which may be nothing: a line
+    // scrolled past has its cells hidden to the side built empty, not their first items.
+    const auto [top, bottom] = LazyCardColumn::shownPartOf(*this, get_height());
+    toldPart_ = ShownPart{top, bottom, static_cast<double>(get_height())};
     bool built = false;
     for (std::size_t index = wanted_.first; index < wanted_.second && index < cells_.size(); ++index) {
         if (cells_[index]) continue;
@@ -124,10 +131,13 @@ void LazyCellRow::buildPending() {
     }
     if (!built) {
         const auto unbuilt = std::find(cells_.begin(), cells_.end(), nullptr);
-        if (unbuilt == cells_.end()) return;
-        build(static_cast<std::size_t>(unbuilt - cells_.begin()));
+        if (unbuilt != cells_.end()) {
+            build(static_cast<std::size_t>(unbuilt - cells_.begin()));
+            built = true;
+        }
     }
-    queue_resize();
+    toldPart_.reset();
+    if (built) queue_resize();
 }
 
 void LazyCellRow::on_map() {
@@ -137,6 +147,7 @@ void LazyCellRow::on_map() {
     for (std::size_t index = wanted_.first; index < wanted_.second; ++index) {
         if (!cells_[index]) build(index);
     }
+    toldPart_.reset();
     layoutWork_.attach(*this);
     if (auto* scroller = nearestSidewaysScroller(*this)) {
         // Scrolling sideways moves the line without giving it a new size, which alone would not lay it out again.
@@ -150,15 +161,19 @@ void LazyCellRow::on_unmap() {
     Gtk::Widget::on_unmap();
 }
 
-std::optional<graphene_rect_t> LazyCellRow::unbuiltAnchorRect(const std::string& id) const {
-    if (!holdsAnchor_) return std::nullopt;
-    for (std::size_t index = 0; index < cells_.size(); ++index) {
-        if (!cells_[index] && holdsAnchor_(index, id)) {
-            return graphene_rect_t{{static_cast<float>(index) * static_cast<float>(cellWidth_), 0},
-                                   {static_cast<float>(cellWidth_), static_cast<float>(std::max(get_height(), 1))}};
+std::optional<LazyCellRow::Held> LazyCellRow::heldAnchor(const std::string& id) const {
+    if (!anchorIndex_) {
+        anchorIndex_.emplace();
+        for (std::size_t cell = 0; cell < cells_.size(); ++cell) {
+            for (auto& anchor : anchorIDs_(cell)) anchorIndex_->emplace(std::move(anchor), cell);
         }
     }
-    return std::nullopt;
+    const auto found = anchorIndex_->find(id);
+    if (found == anchorIndex_->end()) return std::nullopt;
+    const auto cell = found->second;
+    if (cells_[cell]) return Held{cells_[cell], {}};
+    return Held{nullptr, graphene_rect_t{{static_cast<float>(cell) * static_cast<float>(cellWidth_), 0},
+                                         {static_cast<float>(cellWidth_), static_cast<float>(std::max(get_height(), 1))}}};
 }
 
 }  // namespace quiverleaf

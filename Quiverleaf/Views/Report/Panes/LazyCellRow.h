@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -15,23 +16,26 @@
 #include <sigc++/connection.h>
 
 #include "Quiverleaf/Views/Foundation/FrameLayoutWork.h"
+#include "Quiverleaf/Views/Foundation/ShownPart.h"
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
 
 namespace quiverleaf {
 
-class LazyCellRow final : public Gtk::Widget, public UnbuiltNestedAnchors {
+class LazyCellRow final : public Gtk::Widget, public NestedAnchorHolder, public ShownPartFollower {
 public:
     using Create = std::function<Gtk::Widget*(std::size_t cell)>;
-    // Whether the cell, once built, carries a nested anchor with the id.
-    using HoldsAnchor = std::function<bool(std::size_t cell, const std::string& id)>;
+    // The ids of the nested anchors the cell carries once built.
+    using AnchorIDs = std::function<std::vector<std::string>(std::size_t cell)>;
 
-    LazyCellRow(std::size_t cells, int cellWidth, Create create, HoldsAnchor holdsAnchor);
+    LazyCellRow(std::size_t cells, int cellWidth, Create create, AnchorIDs anchorIDs);
     ~LazyCellRow() override;
     LazyCellRow(const LazyCellRow&) = delete;
     LazyCellRow& operator=(const LazyCellRow&) = delete;
 
-    // UnbuiltNestedAnchors
-    std::optional<graphene_rect_t> unbuiltAnchorRect(const std::string& id) const override;
+    // NestedAnchorHolder
+    std::optional<Held> heldAnchor(const std::string& id) const override;
+    // ShownPartFollower: the cells built as the line is mapped show the same part of it.
+    void showPart(const ShownPart& part) override { toldPart_ = part; }
 
     bool isBuilt(std::size_t cell) const { return cells_[cell] != nullptr; }
 
@@ -55,9 +59,12 @@ private:
 
     int cellWidth_;
     Create create_;
-    HoldsAnchor holdsAnchor_;
+    AnchorIDs anchorIDs_;
+    // The cell holding each anchor id, gathered at the first search.
+    mutable std::optional<std::unordered_map<std::string, std::size_t>> anchorIndex_;
     std::vector<Gtk::Widget*> cells_;  // none while not built
     std::pair<std::size_t, std::size_t> wanted_{0, 0};
+    std::optional<ShownPart> toldPart_;
     sigc::connection scrolled_;
     FrameLayoutWork layoutWork_{[this] { buildPending(); }};
     bool destroyed_ = false;

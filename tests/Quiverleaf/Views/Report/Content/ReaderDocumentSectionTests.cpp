@@ -401,6 +401,34 @@ TEST_F(ReaderDocumentSectionTest, ALongTableBuildsItsRowsAsTheyComeIntoViewEachC
     EXPECT_NEAR(teamBounds.origin.x - lastBounds.origin.x, 324, 4);
 }
 
+TEST_F(ReaderDocumentSectionTest, ACellOfAFewLongParagraphsBuildsThemAsTheyComeIntoView) {
+    const std::string url = "https://example.com/long-cell";
+    std::string filler;
+    while (filler.size() < 3000) filler += "the river turned north one winter and never came back ";
+    harness.pages[url] = "<main><table id=cell><tr><td><p>First " + filler + "</p><p>Second " + filler +
+                         "</p><p>Third " + filler + "</p></td></tr></table></main>";
+    show(url);
+    const auto items = section()->items();
+    ASSERT_TRUE(!items.empty() && items.back().id() == blockID("cell"));
+    auto* content = section(items.back());
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_child(*content);
+    window.set_default_size(900, 300);
+    window.set_child(*scroller);
+    window.present();
+    ASSERT_TRUE(waitUntilDrawn(window));
+    testing::runMainLoopUntil([] { return false; }, std::chrono::milliseconds(100));
+    // Three paragraphs of a few thousand points each: the one at the cell's end is far below the view.
+    EXPECT_NE(labelContaining(*content, "First"), nullptr);
+    EXPECT_EQ(labelContaining(*content, "Third"), nullptr);
+
+    ASSERT_TRUE(testing::runMainLoopUntil([&] {
+        const auto adjustment = scroller->get_vadjustment();
+        adjustment->set_value(adjustment->get_upper());
+        return labelContaining(*content, "Third") != nullptr;
+    }));
+}
+
 // Paints a stretch of the stack below the caller with a pattern, runs the work, and tells how far down the work
 // wrote into it.
 constexpr std::size_t kPaintedStack = 6 * 1024 * 1024;

@@ -1,6 +1,7 @@
 // A lazy card column of a long list: what a measure or a frame costs follows the cards near the view, not the
 // number of items.
 #include <gtest/gtest.h>
+#include <gtkmm/box.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
@@ -13,7 +14,10 @@
 #include <vector>
 
 #include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Foundation/ShownPart.h"
+#include "Quiverleaf/Views/Foundation/SidewaysScroller.h"
 #include "Quiverleaf/Views/Report/Panes/LazyCardColumn.h"
+#include "Quiverleaf/Views/Report/Panes/LazyCellRow.h"
 #include "Quiverleaf/Views/Report/ReportListView.h"
 
 namespace quiverleaf::testing {
@@ -90,6 +94,115 @@ TEST_F(LazyCardColumnTest, TheFirstFrameBuildsTheCardsInViewAndTheMarginComesInT
     for (std::size_t item = 0; item < inView; ++item) EXPECT_TRUE(column->builtCards().contains(item)) << item;
     EXPECT_FALSE(column->builtCards().contains(inMargin));
     ASSERT_TRUE(runMainLoopUntil([&] { return column->builtCards().contains(inMargin); }));
+}
+
+TEST_F(LazyCardColumnTest, AnAnchorIsSoughtOnlyInTheItemThatHoldsItBuiltOrNot) {
+    // Each item's card carries the anchor of its number; item 3 also holds "shared", which card 1 carries as well.
+    column->setAnchorLookup([](std::size_t item) {
+        std::vector<std::string> ids{"item-" + std::to_string(item)};
+        if (item == 3) ids.push_back("shared");
+        return ids;
+    });
+    ASSERT_TRUE(waitUntilDrawn(*column));
+    ASSERT_TRUE(column->builtCards().contains(1));
+    ReaderNestedAnchor::mark(*column->builtCards().at(1), "item-1");
+
+    const auto built = column->heldAnchor("item-1");
+    ASSERT_TRUE(built.has_value());
+    EXPECT_EQ(built->built, column->builtCards().at(1));
+    EXPECT_EQ(ReaderNestedAnchor::find(*column, "item-1"), column->builtCards().at(1));
+
+    // Far below the view, not built: expected where the items above it end.
+    const std::size_t far = 5000;
+    ASSERT_FALSE(column->builtCards().contains(far));
+    const auto expected = ReaderNestedAnchor::findUnbuilt(*column, "item-" + std::to_string(far));
+    ASSERT_TRUE(expected.has_value());
+    EXPECT_EQ(expected->holder, column);
+    EXPECT_NEAR(expected->rect.origin.y, static_cast<double>(far) * (kEstimate + kSpacing), kEstimate);
+    EXPECT_EQ(ReaderNestedAnchor::find(*column, "item-" + std::to_string(far)), nullptr);
+
+    // The id belongs to item 3 alone, built without the mark: a mark of it in another card is not searched.
+    ASSERT_TRUE(column->builtCards().contains(3));
+    ReaderNestedAnchor::mark(*column->builtCards().at(1), "shared");
+    EXPECT_EQ(ReaderNestedAnchor::find(*column, "shared"), nullptr);
+    EXPECT_EQ(column->heldAnchor("nothing"), std::nullopt);
+    EXPECT_EQ(ReaderNestedAnchor::findUnbuilt(*column, "nothing"), std::nullopt);
+}
+
+// Content that notes the parts it is told are shown.
+class RecordingFollower final : public Gtk::Box, public ShownPartFollower {
+public:
+    RecordingFollower() { markShownPartFollower(*this, *this); }
+    void showPart(const ShownPart& part) override { told.push_back(part); }
+    std::vector<ShownPart> told;
+};
+
+// A line of cells that records each cell it builds.
+struct RecordingLine {
+    RecordingLine() {
+        line = Gtk::make_managed<LazyCellRow>(
+            3, 100,
+            [this](std::size_t) -> Gtk::Widget* {
+                cells.push_back(Gtk::make_managed<RecordingFollower>());
+                cells.back()->set_size_request(100, 50);
+                return cells.back();
+            },
+            LazyCellRow::AnchorIDs{});
+    }
+    LazyCellRow* line = nullptr;
+    std::vector<RecordingFollower*> cells;
+};
+
+TEST(ShownPartTest, TheOutermostFollowersHearItAndALineOfCellsPassesItToTheCellsItBuildsAsItIsMapped) {
+    const ShownPart part{120, 520, 900};
+    Gtk::Box item(Gtk::Orientation::VERTICAL);
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    auto* outer = Gtk::make_managed<RecordingFollower>();
+    auto* inner = Gtk::make_managed<RecordingFollower>();
+    outer->append(*inner);
+    box->append(*outer);
+    item.append(*box);
+    tellShownPart(item, part);
+    EXPECT_EQ(outer->told, std::vector<ShownPart>{part});
+    EXPECT_TRUE(inner->told.empty()) << "the outer one tells what lies inside it";
+
+    RecordingLine cells;
+    tellShownPart(*cells.line, part);
+    Gtk::Window window;
+    window.set_default_size(400, 300);
+    // A scroller not laid out yet shows the line's first cell.
+    window.set_child(*Gtk::make_managed<SidewaysScroller>(*cells.line));
+    window.present();
+    ASSERT_TRUE(waitUntilDrawn(window));
+    ASSERT_TRUE(runMainLoopUntil([&] { return cells.cells.size() == 3; }));
+    // The one built as the line was mapped shows the part told; those built later, what the window shows of it.
+    EXPECT_EQ(cells.cells.front()->told, std::vector<ShownPart>{part});
+    const double height = cells.line->get_height();
+    const std::vector<ShownPart> whole{ShownPart{0, height, height}};
+    EXPECT_EQ(cells.cells.back()->told, whole);
+    window.close();
+}
+
+TEST(ShownPartTest, ALineScrolledPastBuildsItsCellsHiddenToTheSideShowingNothing) {
+    RecordingLine cells;
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    auto* above = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    above->set_size_request(-1, 3000);
+    column->append(*above);
+    column->append(*Gtk::make_managed<SidewaysScroller>(*cells.line));
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_child(*column);
+    Gtk::Window window;
+    window.set_default_size(150, 300);
+    window.set_child(*scroller);
+    window.present();
+    ASSERT_TRUE(waitUntilDrawn(window));
+    ASSERT_TRUE(runMainLoopUntil([&] { return cells.cells.size() == 3; }));
+    for (const auto* cell : {cells.cells[1], cells.cells[2]}) {
+        ASSERT_EQ(cell->told.size(), 1u);
+        EXPECT_LE(cell->told.front().bottom, cell->told.front().top) << "nothing of the line is shown";
+    }
+    window.close();
 }
 
 // A report whose one long row is a column of cards, as the Schema pane of a long list is, between two short rows.

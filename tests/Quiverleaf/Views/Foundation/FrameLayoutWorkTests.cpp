@@ -1,0 +1,48 @@
+// Work built over later frames: however many widgets ask at once, each frame runs a few pieces.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Foundation/FrameLayoutWork.h"
+
+namespace quiverleaf::testing {
+namespace FrameLayoutWorkTests {
+
+TEST(FrameLayoutWorkTest, PiecesAskedForLaterFramesRunAFewAFrameUntilAllHaveRun) {
+    constexpr int kPieces = 7;
+    Gtk::Window window;
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    window.set_child(*box);
+    window.present();
+    ASSERT_TRUE(waitUntilDrawn(window));
+
+    std::map<gint64, int> piecesByFrame;
+    std::vector<Gtk::Label*> labels;
+    std::vector<std::unique_ptr<FrameLayoutWork>> works;
+    for (int piece = 0; piece < kPieces; ++piece) {
+        labels.push_back(Gtk::make_managed<Gtk::Label>("piece"));
+        box->append(*labels.back());
+        works.push_back(std::make_unique<FrameLayoutWork>([&window, &piecesByFrame] {
+            ++piecesByFrame[gdk_frame_clock_get_frame_counter(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())))];
+        }));
+    }
+    for (int piece = 0; piece < kPieces; ++piece) works[piece]->requestInALaterFrame(*labels[piece]);
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        int ran = 0;
+        for (const auto& [frame, pieces] : piecesByFrame) ran += pieces;
+        return ran == kPieces;
+    }));
+    for (const auto& [frame, pieces] : piecesByFrame) EXPECT_LE(pieces, FrameLayoutWork::kLaterPiecesPerFrame) << frame;
+    EXPECT_GE(piecesByFrame.size(), static_cast<std::size_t>(kPieces / FrameLayoutWork::kLaterPiecesPerFrame));
+    window.close();
+}
+
+}  // namespace FrameLayoutWorkTests
+}  // namespace quiverleaf::testing
