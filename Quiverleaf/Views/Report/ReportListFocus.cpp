@@ -3,6 +3,8 @@
 #include <gtkmm/root.h>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "Quiverleaf/Model/Report/ReportKeyMoves.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
@@ -15,6 +17,32 @@ namespace {
 
 // Only fields keep their arrows: a row's text is read, not edited, and its caret would hold the reader in place.
 bool takesArrowKeys(Gtk::Widget& widget) { return GTK_IS_EDITABLE(widget.gobj()) || GTK_IS_TEXT_VIEW(widget.gobj()); }
+
+// Where a row whose id went stands among the new rows: as far from its nearest neighbour that stays as it was,
+// or at its old place without one. None when it was not among the old rows either, or no rows came.
+std::optional<std::size_t> rowInPlaceOf(const std::string& id, const std::vector<std::string>& oldIDs,
+                                        const std::unordered_map<std::string_view, std::size_t>& newRowOf,
+                                        std::size_t newCount) {
+    const auto at = std::find(oldIDs.begin(), oldIDs.end(), id);
+    if (at == oldIDs.end() || newCount == 0) return std::nullopt;
+    const auto stood = static_cast<std::ptrdiff_t>(at - oldIDs.begin());
+    const auto oldCount = static_cast<std::ptrdiff_t>(oldIDs.size());
+    const auto last = static_cast<std::ptrdiff_t>(newCount) - 1;
+    std::ptrdiff_t target = stood;
+    for (std::ptrdiff_t distance = 1; distance < oldCount; ++distance) {
+        const auto above = stood >= distance ? newRowOf.find(oldIDs[stood - distance]) : newRowOf.end();
+        if (above != newRowOf.end()) {
+            target = static_cast<std::ptrdiff_t>(above->second) + distance;
+            break;
+        }
+        const auto below = stood + distance < oldCount ? newRowOf.find(oldIDs[stood + distance]) : newRowOf.end();
+        if (below != newRowOf.end()) {
+            target = static_cast<std::ptrdiff_t>(below->second) - distance;
+            break;
+        }
+    }
+    return static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(target, 0, last));
+}
 
 } // namespace
 
@@ -81,20 +109,30 @@ void ReportListFocus::keepAcrossNewRows(const ReportPlace* place) {
         auto* focus = list_.get_root()->get_focus();
         const auto at = std::find(controls.begin(), controls.end(), focus);
         pendingFocus_ = PendingFocus{list_.rows()->id(*focused), static_cast<std::size_t>(at - controls.begin()),
-                                     std::nullopt};
+                                     std::nullopt, list_.rows()};
     }
     // Back where the reader left a row with the focus, that row takes it again while the focus is in the report.
     if (place && place->focusedRowID && focusIsInside(list_)) {
-        pendingFocus_ = PendingFocus{*place->focusedRowID, 0, std::nullopt};
+        pendingFocus_ = PendingFocus{*place->focusedRowID, 0, std::nullopt, list_.rows()};
     }
 }
 
 void ReportListFocus::findAfterNewRows(const std::vector<std::string>& ids) {
     if (!pendingFocus_) return;
-    for (std::size_t row = 0; row < ids.size() && !pendingFocus_->row; ++row) {
-        if (ids[row] == pendingFocus_->rowID) pendingFocus_->row = row;
+    const auto oldRows = std::move(pendingFocus_->oldRows);
+    std::unordered_map<std::string_view, std::size_t> newRowOf;
+    for (std::size_t row = 0; row < ids.size(); ++row) newRowOf.try_emplace(ids[row], row);
+    if (const auto found = newRowOf.find(pendingFocus_->rowID); found != newRowOf.end()) {
+        pendingFocus_->row = found->second;
+    } else if (oldRows) {
+        // A capture's rows may name the same content anew: the row standing in its place takes the focus, on a
+        // control of its own rather than the bare list.
+        std::vector<std::string> oldIDs(oldRows->count());
+        for (std::size_t row = 0; row < oldIDs.size(); ++row) oldIDs[row] = oldRows->id(row);
+        pendingFocus_->row = rowInPlaceOf(pendingFocus_->rowID, oldIDs, newRowOf, ids.size());
+        pendingFocus_->control.reset();
     }
-    // A kept widget kept its focus; a row that went leaves it with the list.
+    // A kept widget kept its focus.
     if (!pendingFocus_->row || focusedRow()) pendingFocus_.reset();
 }
 
@@ -107,8 +145,14 @@ std::optional<std::size_t> ReportListFocus::rowToKeepBuilt() const {
 
 void ReportListFocus::restoreFocus(std::optional<std::size_t> kept) {
     if (pendingFocus_ && kept && pendingFocus_->row == kept) {
-        const auto controls = list_.realisedRows().at(*kept)->controls();
-        if (!controls.empty()) controls[std::min(pendingFocus_->control, controls.size() - 1)]->grab_focus();
+        auto& wrapper = *list_.realisedRows().at(*kept);
+        const auto controls = wrapper.controls();
+        if (!pendingFocus_->control) {
+            // Another row than the one that had the focus: its first stop, as the keys would reach it.
+            focusNextControl(wrapper, GTK_DIR_TAB_FORWARD);
+        } else if (!controls.empty()) {
+            controls[std::min(*pendingFocus_->control, controls.size() - 1)]->grab_focus();
+        }
         pendingFocus_.reset();
     }
 }

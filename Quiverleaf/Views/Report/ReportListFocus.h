@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 
 namespace quiverleaf {
 
+class ReportListRows;
 class ReportListView;
 class ReportRowWrapper;
 
@@ -57,7 +59,8 @@ public:
 
     // Before new rows replace the old ones: the control with the focus, or the row the place says had it.
     void keepAcrossNewRows(const ReportPlace* place);
-    // After: where that row is among the new rows. Forgotten when it went, or when its kept widget kept the focus.
+    // After: where that row is among the new rows, or, when its id went, the row nearest its place. Forgotten when
+    // its kept widget kept the focus, or when no rows came.
     void findAfterNewRows(const std::vector<std::string>& ids);
     // The row that stays built: the one with the focus wherever it scrolls, so the focus never leaves with it, or
     // the one that is to take the focus back.
@@ -81,8 +84,11 @@ private:
     // The focused control by its row's id and its place among the row's controls, while its widget is rebuilt.
     struct PendingFocus {
         std::string rowID;
-        std::size_t control = 0;
+        // None for another row than the focused one: its first stop.
+        std::optional<std::size_t> control = 0;
         std::optional<std::size_t> row;
+        // The rows it stood among, while the new ones come: its neighbours there place it when its id goes.
+        std::shared_ptr<ReportListRows> oldRows;
     };
     std::optional<PendingFocus> pendingFocus_;
     GtkWidget* watchedRoot_ = nullptr;
