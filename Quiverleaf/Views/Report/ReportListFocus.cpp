@@ -94,6 +94,7 @@ void ReportListFocus::stopWatchingFocus() {
 }
 
 void ReportListFocus::placeFocusedControl() {
+    if (list_.get_root()->get_focus() != &list_) listStandsFor_.reset();
     const auto row = focusedRow();
     auto* focus = row ? list_.get_root()->get_focus() : nullptr;
     if (focus) Accessibility::setPlaceInDescription(*focus, reportRowPositionText(*row + 1, list_.rowCount()));
@@ -104,7 +105,10 @@ void ReportListFocus::placeFocusedControl() {
 void ReportListFocus::keepAcrossNewRows(const ReportPlace* place) {
     // The control with the focus: if its row's widget cannot be kept, the same control of the new widget takes it.
     pendingFocus_.reset();
-    if (const auto focused = list_.rows() ? focusedRow() : std::nullopt) {
+    const auto focused = list_.rows() ? focusedRow() : std::nullopt;
+    // The new rows number anew: the row the list stands for is found again by its id.
+    listStandsFor_.reset();
+    if (focused && list_.realisedRows().contains(*focused)) {
         const auto controls = list_.realisedRows().at(*focused)->controls();
         auto* focus = list_.get_root()->get_focus();
         const auto at = std::find(controls.begin(), controls.end(), focus);
@@ -147,11 +151,11 @@ void ReportListFocus::restoreFocus(std::optional<std::size_t> kept) {
     if (pendingFocus_ && kept && pendingFocus_->row == kept) {
         auto& wrapper = *list_.realisedRows().at(*kept);
         const auto controls = wrapper.controls();
-        if (!pendingFocus_->control) {
-            // Another row than the one that had the focus: its first stop, as the keys would reach it.
-            focusNextControl(wrapper, GTK_DIR_TAB_FORWARD);
-        } else if (!controls.empty()) {
+        if (pendingFocus_->control && !controls.empty()) {
             controls[std::min(*pendingFocus_->control, controls.size() - 1)]->grab_focus();
+        } else {
+            // Another row than the one that had the focus: its first stop, as the keys would reach it.
+            focusFirstStop(*kept, wrapper);
         }
         pendingFocus_.reset();
     }
@@ -170,7 +174,19 @@ std::optional<std::size_t> ReportListFocus::focusedRow() const {
     for (const auto& [row, wrapper] : list_.realisedRows()) {
         if (focusIsInside(*wrapper)) return row;
     }
+    auto* root = list_.get_root();
+    if (listStandsFor_ && *listStandsFor_ < list_.rowCount() && root && root->get_focus() == &list_)
+        return listStandsFor_;
     return std::nullopt;
+}
+
+bool ReportListFocus::focusFirstStop(std::size_t row, ReportRowWrapper& wrapper) {
+    if (focusNextControl(wrapper, GTK_DIR_TAB_FORWARD)) return true;
+    // A row of text alone: the list keeps the focus and stands for the row, which the keys move on from.
+    const bool focused = list_.grab_focus();
+    listStandsFor_ = row;
+    placeFocusedControl();
+    return focused;
 }
 
 bool ReportListFocus::focusRow(std::size_t row) {
@@ -180,12 +196,9 @@ bool ReportListFocus::focusRow(std::size_t row) {
     const auto found = realised.find(row);
     if (found == realised.end()) return false;
     if (focusIsInside(*found->second)) return true;
-    if (focusNextControl(*found->second, GTK_DIR_TAB_FORWARD)) {
-        revealFocus();
-        return true;
-    }
-    // A row of text alone: the list keeps the focus, with the row in view.
-    return list_.grab_focus();
+    if (!focusFirstStop(row, *found->second)) return false;
+    revealFocus();
+    return true;
 }
 
 // Keys a row's own widgets would otherwise take: the way between sections and between its controls.
@@ -223,7 +236,12 @@ bool ReportListFocus::focusInView() {
             return true;
         }
     }
-    return list_.grab_focus();
+    const bool focused = list_.grab_focus();
+    if (first < end) {
+        listStandsFor_ = first;
+        placeFocusedControl();
+    }
+    return focused;
 }
 
 bool ReportListFocus::focusNextControl(ReportRowWrapper& wrapper, GtkDirectionType direction) {
@@ -305,6 +323,8 @@ void ReportListFocus::landOnSection(std::size_t target) {
         if (heights.top(row) > heights.top(target) + list_.visibleRect().height) break;
     }
     list_.grab_focus();
+    listStandsFor_ = target;
+    placeFocusedControl();
     list_.scrollToY(heights.top(target));
     list_.layoutIfNeeded();
 }
@@ -327,7 +347,7 @@ bool ReportListFocus::moveFocusOn(GtkDirectionType direction) {
     const auto current = focusedRow();
     std::size_t next = 0;
     if (current) {
-        if (focusNextControl(*realised.at(*current), direction)) {
+        if (realised.contains(*current) && focusNextControl(*realised.at(*current), direction)) {
             revealFocus();
             return true;
         }

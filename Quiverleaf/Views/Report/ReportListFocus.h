@@ -36,7 +36,7 @@ public:
     ReportListFocus(const ReportListFocus&) = delete;
     ReportListFocus& operator=(const ReportListFocus&) = delete;
 
-    // The realised row holding the focus, if any.
+    // The realised row holding the focus, or the row of text alone the list holds it for; none otherwise.
     std::optional<std::size_t> focusedRow() const;
     bool focusIsInside(const Gtk::Widget& widget) const;
     // Brings the row into view and puts the focus on its first control, or on the list when it has none; false
@@ -72,6 +72,8 @@ private:
     // The next control of a row in the direction, past its secondary actions; false at the row's end.
     bool focusNextControl(ReportRowWrapper& wrapper, GtkDirectionType direction);
     bool moveWithinRow(std::size_t row, bool forward);
+    // The row's first control takes the focus, or the list, standing for the row, when it has none.
+    bool focusFirstStop(std::size_t row, ReportRowWrapper& wrapper);
     void placeFocusedControl();
     // Scrolls the section to the top and focuses its first control, or the list when it has none.
     void landOnSection(std::size_t sectionStart);
@@ -91,6 +93,8 @@ private:
         std::shared_ptr<ReportListRows> oldRows;
     };
     std::optional<PendingFocus> pendingFocus_;
+    // The row of text alone the list holds the focus for, while it holds it.
+    std::optional<std::size_t> listStandsFor_;
     GtkWidget* watchedRoot_ = nullptr;
     unsigned long focusWatch_ = 0;
 };

@@ -895,5 +895,89 @@ TEST_F(ReportListViewTest, AFocusedControlKeepsTheFocusWhenItsRowIsBuiltAnew) {
     }
 }
 
+namespace {
+
+// Every third row, from the second, is text alone; the others hold a button. Ids from the renamed row on are of
+// another source, as a capture's content rows may be.
+class TextAndButtonRows final : public ReportListRows {
+public:
+    explicit TextAndButtonRows(std::size_t count, bool keepWidgets = true,
+                               std::size_t renamedFrom = std::numeric_limits<std::size_t>::max())
+        : count_(count), keepWidgets_(keepWidgets), renamedFrom_(renamedFrom) {}
+
+    static bool isText(std::size_t row) { return row % 3 == 1; }
+    std::size_t count() const override { return count_; }
+    std::string id(std::size_t row) const override {
+        return (row >= renamedFrom_ ? "captured-row-" : "row-") + std::to_string(row);
+    }
+    std::string kind(std::size_t row) const override { return isText(row) ? "text" : "button"; }
+    Gtk::Widget* create(std::size_t row) override {
+        Gtk::Widget* widget = isText(row) ? static_cast<Gtk::Widget*>(Gtk::make_managed<Gtk::Label>())
+                                          : Gtk::make_managed<Gtk::Button>();
+        rebind(*widget, row);
+        return widget;
+    }
+    bool rebind(Gtk::Widget& widget, std::size_t row) override {
+        if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) label->set_text(rowText(row));
+        if (auto* button = dynamic_cast<Gtk::Button*>(&widget)) button->set_label("main " + id(row));
+        return true;
+    }
+    bool update(Gtk::Widget& widget, std::size_t row) override { return keepWidgets_ && rebind(widget, row); }
+
+private:
+    std::size_t count_;
+    bool keepWidgets_;
+    std::size_t renamedFrom_;
+};
+
+}  // namespace
+
+TEST_F(ReportListViewTest, TheListHoldsTheFocusForARowOfTextAloneAndKeysMoveOnFromIt) {
+    show(std::make_shared<TextAndButtonRows>(60), 640, 300);
+    ASSERT_TRUE(list->focusRow(0));
+    struct Step {
+        guint keyval;
+        std::size_t focusedAfter;
+    };
+    for (const auto& step : {Step{GDK_KEY_Down, 1}, Step{GDK_KEY_Down, 2}, Step{GDK_KEY_Up, 1}, Step{GDK_KEY_Up, 0},
+                             Step{GDK_KEY_Down, 1}, Step{GDK_KEY_Down, 2}, Step{GDK_KEY_Down, 3},
+                             Step{GDK_KEY_Down, 4}, Step{GDK_KEY_Down, 5}}) {
+        SCOPED_TRACE(step.focusedAfter);
+        pressKey(*list, step.keyval);
+        EXPECT_EQ(list->focusedRow(), step.focusedAfter);
+        if (TextAndButtonRows::isText(step.focusedAfter)) {
+            EXPECT_EQ(window.get_focus(), list);
+        } else {
+            EXPECT_EQ(focusedLabel(window), "main row-" + std::to_string(step.focusedAfter));
+        }
+    }
+}
+
+TEST_F(ReportListViewTest, ARowOfTextAloneKeepsTheFocusWhenTheRowsAreReplaced) {
+    struct Case {
+        const char* name;
+        std::size_t focusedRow;
+        bool keepWidgets;
+        std::size_t renamedFrom;
+    };
+    const Case cases[] = {
+        {"the row's widget is kept", 4, true, std::numeric_limits<std::size_t>::max()},
+        {"the row is built anew", 4, false, std::numeric_limits<std::size_t>::max()},
+        {"the rows are named anew", 7, false, 0},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        show(std::make_shared<TextAndButtonRows>(60), 640, 300);
+        ASSERT_TRUE(list->focusRow(testCase.focusedRow));
+        ASSERT_EQ(list->focusedRow(), testCase.focusedRow);
+        list->setRows(std::make_shared<TextAndButtonRows>(60, testCase.keepWidgets, testCase.renamedFrom));
+        settle();
+        EXPECT_EQ(list->focusedRow(), testCase.focusedRow);
+        EXPECT_EQ(window.get_focus(), list);
+        pressKey(*list, GDK_KEY_Down);
+        EXPECT_EQ(list->focusedRow(), testCase.focusedRow + 1) << "the keys move on from the row";
+    }
+}
+
 }  // namespace ReportListViewTests
 } // namespace quiverleaf
