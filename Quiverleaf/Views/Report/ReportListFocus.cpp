@@ -18,30 +18,30 @@ namespace {
 // Only fields keep their arrows: a row's text is read, not edited, and its caret would hold the reader in place.
 bool takesArrowKeys(Gtk::Widget& widget) { return GTK_IS_EDITABLE(widget.gobj()) || GTK_IS_TEXT_VIEW(widget.gobj()); }
 
-// Where a row whose id went stands among the new rows: as far from its nearest neighbour that stays as it was,
-// or at its old place without one. None when it was not among the old rows either, or no rows came.
-std::optional<std::size_t> rowInPlaceOf(const std::string& id, const std::vector<std::string>& oldIDs,
-                                        const std::unordered_map<std::string_view, std::size_t>& newRowOf,
-                                        std::size_t newCount) {
-    const auto at = std::find(oldIDs.begin(), oldIDs.end(), id);
-    if (at == oldIDs.end() || newCount == 0) return std::nullopt;
-    const auto stood = static_cast<std::ptrdiff_t>(at - oldIDs.begin());
-    const auto oldCount = static_cast<std::ptrdiff_t>(oldIDs.size());
-    const auto last = static_cast<std::ptrdiff_t>(newCount) - 1;
-    std::ptrdiff_t target = stood;
-    for (std::ptrdiff_t distance = 1; distance < oldCount; ++distance) {
-        const auto above = stood >= distance ? newRowOf.find(oldIDs[stood - distance]) : newRowOf.end();
-        if (above != newRowOf.end()) {
-            target = static_cast<std::ptrdiff_t>(above->second) + distance;
-            break;
-        }
-        const auto below = stood + distance < oldCount ? newRowOf.find(oldIDs[stood + distance]) : newRowOf.end();
-        if (below != newRowOf.end()) {
-            target = static_cast<std::ptrdiff_t>(below->second) - distance;
-            break;
-        }
+// Where a row whose id went stands among the new rows: as far into its section as it was, when the section stays;
+// at its old place otherwise. Section rows keep their ids, while the ids of rows drawn from the page's nodes may
+// all shift, or pass to other content, when the page's document changes. None when it was not among the old rows.
+std::optional<std::size_t> rowInPlaceOf(const std::string& id, const ReportListRows& oldRows,
+                                        const ReportListRows& newRows,
+                                        const std::unordered_map<std::string_view, std::size_t>& newRowOf) {
+    std::optional<std::size_t> stood;
+    for (std::size_t row = 0; row < oldRows.count() && !stood; ++row) {
+        if (oldRows.id(row) == id) stood = row;
     }
-    return static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(target, 0, last));
+    if (!stood || newRows.count() == 0) return std::nullopt;
+    std::size_t target = *stood;
+    std::size_t sectionEnd = newRows.count();
+    for (std::size_t row = *stood + 1; row-- > 0;) {
+        if (!oldRows.startsSection(row)) continue;
+        const auto found = newRowOf.find(oldRows.id(row));
+        if (found == newRowOf.end()) continue;
+        target = found->second + (*stood - row);
+        for (sectionEnd = found->second + 1; sectionEnd < newRows.count(); ++sectionEnd) {
+            if (newRows.startsSection(sectionEnd)) break;
+        }
+        break;
+    }
+    return std::min(target, sectionEnd - 1);
 }
 
 } // namespace
@@ -128,12 +128,10 @@ void ReportListFocus::findAfterNewRows(const std::vector<std::string>& ids) {
     for (std::size_t row = 0; row < ids.size(); ++row) newRowOf.try_emplace(ids[row], row);
     if (const auto found = newRowOf.find(pendingFocus_->rowID); found != newRowOf.end()) {
         pendingFocus_->row = found->second;
-    } else if (oldRows) {
+    } else if (oldRows && list_.rows()) {
         // A capture's rows may name the same content anew: the row standing in its place takes the focus, on a
         // control of its own rather than the bare list.
-        std::vector<std::string> oldIDs(oldRows->count());
-        for (std::size_t row = 0; row < oldIDs.size(); ++row) oldIDs[row] = oldRows->id(row);
-        pendingFocus_->row = rowInPlaceOf(pendingFocus_->rowID, oldIDs, newRowOf, ids.size());
+        pendingFocus_->row = rowInPlaceOf(pendingFocus_->rowID, *oldRows, *list_.rows(), newRowOf);
         pendingFocus_->control.reset();
     }
     // A kept widget kept its focus.
