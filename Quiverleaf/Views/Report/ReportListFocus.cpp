@@ -115,6 +115,10 @@ void ReportListFocus::keepAcrossNewRows(const ReportPlace* place) {
         pendingFocus_ = PendingFocus{list_.rows()->id(*focused), static_cast<std::size_t>(at - controls.begin()),
                                      std::nullopt, list_.rows()};
     }
+    // The row whose menu is open takes the focus back once the menu closes.
+    if (const auto menuRow = list_.rowActionsRowID(); menuRow && list_.rows()) {
+        pendingFocus_ = PendingFocus{*menuRow, std::nullopt, std::nullopt, list_.rows()};
+    }
     // Back where the reader left a row with the focus, that row takes it again while the focus is in the report.
     if (place && place->focusedRowID && focusIsInside(list_)) {
         pendingFocus_ = PendingFocus{*place->focusedRowID, 0, std::nullopt, list_.rows()};
@@ -146,6 +150,8 @@ std::optional<std::size_t> ReportListFocus::rowToKeepBuilt() const {
 }
 
 void ReportListFocus::restoreFocus(std::optional<std::size_t> kept) {
+    // Not while the row's menu is open: the menu keeps the focus until it closes.
+    if (list_.rowActionsRowID()) return;
     if (pendingFocus_ && kept && pendingFocus_->row == kept) {
         auto& wrapper = *list_.realisedRows().at(*kept);
         const auto controls = wrapper.controls();

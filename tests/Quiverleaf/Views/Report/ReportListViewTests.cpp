@@ -979,5 +979,23 @@ TEST_F(ReportListViewTest, ARowOfTextAloneKeepsTheFocusWhenTheRowsAreReplaced) {
     }
 }
 
+TEST_F(ReportListViewTest, TheRowWhoseMenuIsOpenTakesTheFocusBackWhenTheMenuClosesAfterNewRows) {
+    for (const bool keepWidgets : {true, false}) {
+        SCOPED_TRACE(keepWidgets ? "the row's widget is kept" : "the row is built anew");
+        show(std::make_shared<ActionRows>(40), 640, 300);
+        ASSERT_TRUE(list->focusRow(3));
+        ASSERT_TRUE(pressKey(*list, GDK_KEY_F10, GDK_SHIFT_MASK));
+        settle();
+        ASSERT_TRUE(list->rowActionsMenu() && list->rowActionsMenu()->get_visible());
+        list->setRows(std::make_shared<ActionRows>(40, keepWidgets));
+        settle();
+        EXPECT_TRUE(list->rowActionsMenu()->get_visible()) << "the new rows leave the menu open";
+        list->rowActionsMenu()->popdown();
+        settle();
+        settle();
+        EXPECT_EQ(focusedLabel(window), "main row-3");
+    }
+}
+
 }  // namespace ReportListViewTests
 } // namespace quiverleaf
