@@ -94,10 +94,14 @@ void ReportListFocus::stopWatchingFocus() {
 }
 
 void ReportListFocus::placeFocusedControl() {
-    if (list_.get_root()->get_focus() != &list_) listStandsFor_.reset();
+    auto* root = list_.get_root();
+    if (!root) return;
+    if (root->get_focus() != &list_) listStandsFor_.reset();
     const auto row = focusedRow();
-    auto* focus = row ? list_.get_root()->get_focus() : nullptr;
-    if (focus) Accessibility::setPlaceInDescription(*focus, reportRowPositionText(*row + 1, list_.rowCount()));
+    auto* focus = root->get_focus();
+    if (row && focus) Accessibility::setPlaceInDescription(*focus, reportRowPositionText(*row + 1, list_.rowCount()));
+    // The list standing for no row says no row's place.
+    if (!row && focus == &list_) Accessibility::setPlaceInDescription(list_, std::string());
 }
 
 // Across new rows

@@ -42,7 +42,8 @@ public:
     // Brings the row into view and puts the focus on its first control, or on the list when it has none; false
     // when the row does not exist.
     bool focusRow(std::size_t row);
-    // The first control in view takes the focus, or the list itself when the rows in view have none.
+    // The first control in view takes the focus, or the list itself, standing for the first row in view, when the
+    // rows in view have none.
     bool focusInView();
     // Moves the focus to the next or previous section's first control, the section at the top.
     bool focusSection(bool forward);
@@ -89,7 +90,8 @@ private:
         // None for another row than the focused one: its first stop.
         std::optional<std::size_t> control = 0;
         std::optional<std::size_t> row;
-        // The rows it stood among, while the new ones come: its neighbours there place it when its id goes.
+        // The rows it stood among, while the new ones come: its place in its section there places it when its id
+        // goes.
         std::shared_ptr<ReportListRows> oldRows;
     };
     std::optional<PendingFocus> pendingFocus_;
