@@ -3,6 +3,8 @@
 #include <gtkmm/root.h>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "Quiverleaf/Model/Report/ReportKeyMoves.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
@@ -15,6 +17,32 @@ namespace {
 
 // Only fields keep their arrows: a row's text is read, not edited, and its caret would hold the reader in place.
 bool takesArrowKeys(Gtk::Widget& widget) { return GTK_IS_EDITABLE(widget.gobj()) || GTK_IS_TEXT_VIEW(widget.gobj()); }
+
+// Where a row whose id went stands among the new rows: as far into its section as it was, when the section stays;
+// at its old place otherwise. Section rows keep their ids, while the ids of rows drawn from the page's nodes may
+// all shift, or pass to other content, when the page's document changes. None when it was not among the old rows.
+std::optional<std::size_t> rowInPlaceOf(const std::string& id, const ReportListRows& oldRows,
+                                        const ReportListRows& newRows,
+                                        const std::unordered_map<std::string_view, std::size_t>& newRowOf) {
+    std::optional<std::size_t> stood;
+    for (std::size_t row = 0; row < oldRows.count() && !stood; ++row) {
+        if (oldRows.id(row) == id) stood = row;
+    }
+    if (!stood || newRows.count() == 0) return std::nullopt;
+    std::size_t target = *stood;
+    std::size_t sectionEnd = newRows.count();
+    for (std::size_t row = *stood + 1; row-- > 0;) {
+        if (!oldRows.startsSection(row)) continue;
+        const auto found = newRowOf.find(oldRows.id(row));
+        if (found == newRowOf.end()) continue;
+        target = found->second + (*stood - row);
+        for (sectionEnd = found->second + 1; sectionEnd < newRows.count(); ++sectionEnd) {
+            if (newRows.startsSection(sectionEnd)) break;
+        }
+        break;
+    }
+    return std::min(target, sectionEnd - 1);
+}
 
 } // namespace
 
@@ -66,9 +94,14 @@ void ReportListFocus::stopWatchingFocus() {
 }
 
 void ReportListFocus::placeFocusedControl() {
+    auto* root = list_.get_root();
+    if (!root) return;
+    if (root->get_focus() != &list_) listStandsFor_.reset();
     const auto row = focusedRow();
-    auto* focus = row ? list_.get_root()->get_focus() : nullptr;
-    if (focus) Accessibility::setPlaceInDescription(*focus, reportRowPositionText(*row + 1, list_.rowCount()));
+    auto* focus = root->get_focus();
+    if (row && focus) Accessibility::setPlaceInDescription(*focus, reportRowPositionText(*row + 1, list_.rowCount()));
+    // The list standing for no row says no row's place.
+    if (!row && focus == &list_) Accessibility::setPlaceInDescription(list_, std::string());
 }
 
 // Across new rows
@@ -76,25 +109,40 @@ void ReportListFocus::placeFocusedControl() {
 void ReportListFocus::keepAcrossNewRows(const ReportPlace* place) {
     // The control with the focus: if its row's widget cannot be kept, the same control of the new widget takes it.
     pendingFocus_.reset();
-    if (const auto focused = list_.rows() ? focusedRow() : std::nullopt) {
+    const auto focused = list_.rows() ? focusedRow() : std::nullopt;
+    // The new rows number anew: the row the list stands for is found again by its id.
+    listStandsFor_.reset();
+    if (focused && list_.realisedRows().contains(*focused)) {
         const auto controls = list_.realisedRows().at(*focused)->controls();
         auto* focus = list_.get_root()->get_focus();
         const auto at = std::find(controls.begin(), controls.end(), focus);
         pendingFocus_ = PendingFocus{list_.rows()->id(*focused), static_cast<std::size_t>(at - controls.begin()),
-                                     std::nullopt};
+                                     std::nullopt, list_.rows()};
+    }
+    // The row whose menu is open takes the focus back once the menu closes.
+    if (const auto menuRow = list_.rowActionsRowID(); menuRow && list_.rows()) {
+        pendingFocus_ = PendingFocus{*menuRow, std::nullopt, std::nullopt, list_.rows()};
     }
     // Back where the reader left a row with the focus, that row takes it again while the focus is in the report.
     if (place && place->focusedRowID && focusIsInside(list_)) {
-        pendingFocus_ = PendingFocus{*place->focusedRowID, 0, std::nullopt};
+        pendingFocus_ = PendingFocus{*place->focusedRowID, 0, std::nullopt, list_.rows()};
     }
 }
 
 void ReportListFocus::findAfterNewRows(const std::vector<std::string>& ids) {
     if (!pendingFocus_) return;
-    for (std::size_t row = 0; row < ids.size() && !pendingFocus_->row; ++row) {
-        if (ids[row] == pendingFocus_->rowID) pendingFocus_->row = row;
+    const auto oldRows = std::move(pendingFocus_->oldRows);
+    std::unordered_map<std::string_view, std::size_t> newRowOf;
+    for (std::size_t row = 0; row < ids.size(); ++row) newRowOf.try_emplace(ids[row], row);
+    if (const auto found = newRowOf.find(pendingFocus_->rowID); found != newRowOf.end()) {
+        pendingFocus_->row = found->second;
+    } else if (oldRows && list_.rows()) {
+        // A capture's rows may name the same content anew: the row standing in its place takes the focus, on a
+        // control of its own rather than the bare list.
+        pendingFocus_->row = rowInPlaceOf(pendingFocus_->rowID, *oldRows, *list_.rows(), newRowOf);
+        pendingFocus_->control.reset();
     }
-    // A kept widget kept its focus; a row that went leaves it with the list.
+    // A kept widget kept its focus.
     if (!pendingFocus_->row || focusedRow()) pendingFocus_.reset();
 }
 
@@ -106,9 +154,17 @@ std::optional<std::size_t> ReportListFocus::rowToKeepBuilt() const {
 }
 
 void ReportListFocus::restoreFocus(std::optional<std::size_t> kept) {
+    // Not while the row's menu is open: the menu keeps the focus until it closes.
+    if (list_.rowActionsRowID()) return;
     if (pendingFocus_ && kept && pendingFocus_->row == kept) {
-        const auto controls = list_.realisedRows().at(*kept)->controls();
-        if (!controls.empty()) controls[std::min(pendingFocus_->control, controls.size() - 1)]->grab_focus();
+        auto& wrapper = *list_.realisedRows().at(*kept);
+        const auto controls = wrapper.controls();
+        if (pendingFocus_->control && !controls.empty()) {
+            controls[std::min(*pendingFocus_->control, controls.size() - 1)]->grab_focus();
+        } else {
+            // Another row than the one that had the focus: its first stop, as the keys would reach it.
+            focusFirstStop(*kept, wrapper);
+        }
         pendingFocus_.reset();
     }
 }
@@ -126,7 +182,19 @@ std::optional<std::size_t> ReportListFocus::focusedRow() const {
     for (const auto& [row, wrapper] : list_.realisedRows()) {
         if (focusIsInside(*wrapper)) return row;
     }
+    auto* root = list_.get_root();
+    if (listStandsFor_ && *listStandsFor_ < list_.rowCount() && root && root->get_focus() == &list_)
+        return listStandsFor_;
     return std::nullopt;
+}
+
+bool ReportListFocus::focusFirstStop(std::size_t row, ReportRowWrapper& wrapper) {
+    if (focusNextControl(wrapper, GTK_DIR_TAB_FORWARD)) return true;
+    // A row of text alone: the list keeps the focus and stands for the row, which the keys move on from.
+    const bool focused = list_.grab_focus();
+    listStandsFor_ = row;
+    placeFocusedControl();
+    return focused;
 }
 
 bool ReportListFocus::focusRow(std::size_t row) {
@@ -136,12 +204,9 @@ bool ReportListFocus::focusRow(std::size_t row) {
     const auto found = realised.find(row);
     if (found == realised.end()) return false;
     if (focusIsInside(*found->second)) return true;
-    if (focusNextControl(*found->second, GTK_DIR_TAB_FORWARD)) {
-        revealFocus();
-        return true;
-    }
-    // A row of text alone: the list keeps the focus, with the row in view.
-    return list_.grab_focus();
+    if (!focusFirstStop(row, *found->second)) return false;
+    revealFocus();
+    return true;
 }
 
 // Keys a row's own widgets would otherwise take: the way between sections and between its controls.
@@ -179,7 +244,12 @@ bool ReportListFocus::focusInView() {
             return true;
         }
     }
-    return list_.grab_focus();
+    const bool focused = list_.grab_focus();
+    if (first < end) {
+        listStandsFor_ = first;
+        placeFocusedControl();
+    }
+    return focused;
 }
 
 bool ReportListFocus::focusNextControl(ReportRowWrapper& wrapper, GtkDirectionType direction) {
@@ -261,6 +331,8 @@ void ReportListFocus::landOnSection(std::size_t target) {
         if (heights.top(row) > heights.top(target) + list_.visibleRect().height) break;
     }
     list_.grab_focus();
+    listStandsFor_ = target;
+    placeFocusedControl();
     list_.scrollToY(heights.top(target));
     list_.layoutIfNeeded();
 }
@@ -283,7 +355,7 @@ bool ReportListFocus::moveFocusOn(GtkDirectionType direction) {
     const auto current = focusedRow();
     std::size_t next = 0;
     if (current) {
-        if (focusNextControl(*realised.at(*current), direction)) {
+        if (realised.contains(*current) && focusNextControl(*realised.at(*current), direction)) {
             revealFocus();
             return true;
         }

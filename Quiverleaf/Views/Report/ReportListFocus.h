@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 
 namespace quiverleaf {
 
+class ReportListRows;
 class ReportListView;
 class ReportRowWrapper;
 
@@ -34,13 +36,14 @@ public:
     ReportListFocus(const ReportListFocus&) = delete;
     ReportListFocus& operator=(const ReportListFocus&) = delete;
 
-    // The realised row holding the focus, if any.
+    // The realised row holding the focus, or the row of text alone the list holds it for; none otherwise.
     std::optional<std::size_t> focusedRow() const;
     bool focusIsInside(const Gtk::Widget& widget) const;
     // Brings the row into view and puts the focus on its first control, or on the list when it has none; false
     // when the row does not exist.
     bool focusRow(std::size_t row);
-    // The first control in view takes the focus, or the list itself when the rows in view have none.
+    // The first control in view takes the focus, or the list itself, standing for the first row in view, when the
+    // rows in view have none.
     bool focusInView();
     // Moves the focus to the next or previous section's first control, the section at the top.
     bool focusSection(bool forward);
@@ -57,7 +60,8 @@ public:
 
     // Before new rows replace the old ones: the control with the focus, or the row the place says had it.
     void keepAcrossNewRows(const ReportPlace* place);
-    // After: where that row is among the new rows. Forgotten when it went, or when its kept widget kept the focus.
+    // After: where that row is among the new rows, or, when its id went, the row nearest its place. Forgotten when
+    // its kept widget kept the focus, or when no rows came.
     void findAfterNewRows(const std::vector<std::string>& ids);
     // The row that stays built: the one with the focus wherever it scrolls, so the focus never leaves with it, or
     // the one that is to take the focus back.
@@ -69,6 +73,8 @@ private:
     // The next control of a row in the direction, past its secondary actions; false at the row's end.
     bool focusNextControl(ReportRowWrapper& wrapper, GtkDirectionType direction);
     bool moveWithinRow(std::size_t row, bool forward);
+    // The row's first control takes the focus, or the list, standing for the row, when it has none.
+    bool focusFirstStop(std::size_t row, ReportRowWrapper& wrapper);
     void placeFocusedControl();
     // Scrolls the section to the top and focuses its first control, or the list when it has none.
     void landOnSection(std::size_t sectionStart);
@@ -81,10 +87,16 @@ private:
     // The focused control by its row's id and its place among the row's controls, while its widget is rebuilt.
     struct PendingFocus {
         std::string rowID;
-        std::size_t control = 0;
+        // None for another row than the focused one: its first stop.
+        std::optional<std::size_t> control = 0;
         std::optional<std::size_t> row;
+        // The rows it stood among, while the new ones come: its place in its section there places it when its id
+        // goes.
+        std::shared_ptr<ReportListRows> oldRows;
     };
     std::optional<PendingFocus> pendingFocus_;
+    // The row of text alone the list holds the focus for, while it holds it.
+    std::optional<std::size_t> listStandsFor_;
     GtkWidget* watchedRoot_ = nullptr;
     unsigned long focusWatch_ = 0;
 };

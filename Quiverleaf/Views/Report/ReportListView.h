@@ -86,6 +86,7 @@ public:
     // The focused row's secondary actions as a menu, as the context-menu key opens it; false when it has none.
     bool showRowActions() { return rowMenu_.showRowActions(); }
     Gtk::PopoverMenu* rowActionsMenu() const { return rowMenu_.rowActionsMenu(); }
+    std::optional<std::string> rowActionsRowID() const { return rowMenu_.openRowID(); }
     // The widget the rows source made for a realised row; none when the row is not realised.
     Gtk::Widget* rowWidget(std::size_t row) const;
     // Row widgets alive, realised or kept for reuse.

@@ -66,6 +66,8 @@ bool ReportRowMenu::showRowActions() {
         rowActions_->set_parent(list_);
         rowActions_->set_has_arrow(true);
         rowActions_->set_position(Gtk::PositionType::BOTTOM);
+        // New rows while the menu was open leave the focus with the list when it closes: the row takes it back.
+        rowActions_->signal_closed().connect([this] { list_.queue_allocate(); });
     }
     rowActions_->set_menu_model(menu);
     // Named after what the row says: its main control, else the control that has the focus.
@@ -94,6 +96,11 @@ void ReportRowMenu::activateRowAction(std::size_t index) {
         if (index < actions.size()) actions[index]->activate();
         return;
     }
+}
+
+std::optional<std::string> ReportRowMenu::openRowID() const {
+    if (!rowActions_ || !rowActions_->get_visible()) return std::nullopt;
+    return rowActionsRowID_;
 }
 
 void ReportRowMenu::present() {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ public:
     // The focused row's secondary actions as a menu; false when it has none.
     bool showRowActions();
     Gtk::PopoverMenu* rowActionsMenu() const { return rowActions_.get(); }
+    // The row whose actions the menu shows while it is open.
+    std::optional<std::string> openRowID() const;
     // Places the open menu again after the list's layout.
     void present();
     // The list is going: the menu goes with it.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <map>
 #include <optional>
@@ -703,13 +704,18 @@ TEST_F(ReportListViewTest, TabReachesEveryControlOfEveryRowAndKeepsItInView) {
 namespace {
 
 // Rows like a link's in the report: a main button, then two secondary actions; every fifth row has only a
-// secondary one, and every tenth row opens a section. Rows rebuild their widgets when their rows come anew.
+// secondary one, and every tenth row opens a section. Rows rebuild their widgets when their rows come anew; rows
+// from the renamed one on have ids of another source, as a capture's content rows may.
 class ActionRows final : public ReportListRows {
 public:
-    explicit ActionRows(std::size_t count, bool keepWidgets = true) : count_(count), keepWidgets_(keepWidgets) {}
+    explicit ActionRows(std::size_t count, bool keepWidgets = true,
+                        std::size_t renamedFrom = std::numeric_limits<std::size_t>::max())
+        : count_(count), keepWidgets_(keepWidgets), renamedFrom_(renamedFrom) {}
 
     std::size_t count() const override { return count_; }
-    std::string id(std::size_t row) const override { return "row-" + std::to_string(row); }
+    std::string id(std::size_t row) const override {
+        return (row >= renamedFrom_ ? "captured-row-" : "row-") + std::to_string(row);
+    }
     std::string kind(std::size_t row) const override { return row % 5 == 4 ? "lone" : "actions"; }
     bool startsSection(std::size_t row) const override { return row % 10 == 0; }
     Gtk::Widget* create(std::size_t row) override {
@@ -741,6 +747,7 @@ public:
 private:
     std::size_t count_;
     bool keepWidgets_;
+    std::size_t renamedFrom_;
 };
 
 std::string focusedLabel(Gtk::Window& window) {
@@ -855,14 +862,20 @@ TEST_F(ReportListViewTest, AFocusedControlKeepsTheFocusWhenItsRowIsBuiltAnew) {
         std::size_t focusedRow;
         bool keepWidgets;
         std::size_t rowsAfter;
-        std::string focusedAfter;  // empty: the list itself
+        std::string focusedAfter;
+        std::size_t focusedRowAfter;
+        std::size_t renamedFrom = std::numeric_limits<std::size_t>::max();
     };
     const Case cases[] = {
-        {"the row's widget is kept", 3, true, 40, "main row-3"},
-        {"the row is built anew", 3, false, 40, "main row-3"},
-        {"a secondary action of a row built anew", 7, false, 40, "secondary 1 of row-7"},
-        {"the row is built anew while scrolled away", 2, false, 400, "main row-2"},
-        {"the row is gone", 30, false, 20, ""},
+        {"the row's widget is kept", 3, true, 40, "main row-3", 3},
+        {"the row is built anew", 3, false, 40, "main row-3", 3},
+        {"a secondary action of a row built anew", 7, false, 40, "secondary 1 of row-7", 7},
+        {"the row is built anew while scrolled away", 2, false, 400, "main row-2", 2},
+        // Gone with the rows after it: the last row left, on its first stop, never the bare list.
+        {"the row is gone", 30, false, 20, "secondary 0 of row-19", 19},
+        // Named anew with its neighbours below, the row standing in its place among those that stay.
+        {"the row and those below are named anew", 7, true, 40, "main captured-row-7", 7, 5},
+        {"every row is named anew", 7, false, 40, "main captured-row-7", 7, 0},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -875,14 +888,112 @@ TEST_F(ReportListViewTest, AFocusedControlKeepsTheFocusWhenItsRowIsBuiltAnew) {
             list->scrollToY(list->rectOfRow(200).y);
             settle();
         }
-        list->setRows(std::make_shared<ActionRows>(testCase.rowsAfter, testCase.keepWidgets));
+        list->setRows(std::make_shared<ActionRows>(testCase.rowsAfter, testCase.keepWidgets, testCase.renamedFrom));
         settle();
-        if (testCase.focusedAfter.empty()) {
+        EXPECT_EQ(focusedLabel(window), testCase.focusedAfter);
+        EXPECT_EQ(list->focusedRow(), testCase.focusedRowAfter);
+    }
+}
+
+namespace {
+
+// Every third row, from the second, is text alone; the others hold a button. Ids from the renamed row on are of
+// another source, as a capture's content rows may be.
+class TextAndButtonRows final : public ReportListRows {
+public:
+    explicit TextAndButtonRows(std::size_t count, bool keepWidgets = true,
+                               std::size_t renamedFrom = std::numeric_limits<std::size_t>::max())
+        : count_(count), keepWidgets_(keepWidgets), renamedFrom_(renamedFrom) {}
+
+    static bool isText(std::size_t row) { return row % 3 == 1; }
+    std::size_t count() const override { return count_; }
+    std::string id(std::size_t row) const override {
+        return (row >= renamedFrom_ ? "captured-row-" : "row-") + std::to_string(row);
+    }
+    std::string kind(std::size_t row) const override { return isText(row) ? "text" : "button"; }
+    Gtk::Widget* create(std::size_t row) override {
+        Gtk::Widget* widget = isText(row) ? static_cast<Gtk::Widget*>(Gtk::make_managed<Gtk::Label>())
+                                          : Gtk::make_managed<Gtk::Button>();
+        rebind(*widget, row);
+        return widget;
+    }
+    bool rebind(Gtk::Widget& widget, std::size_t row) override {
+        if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) label->set_text(rowText(row));
+        if (auto* button = dynamic_cast<Gtk::Button*>(&widget)) button->set_label("main " + id(row));
+        return true;
+    }
+    bool update(Gtk::Widget& widget, std::size_t row) override { return keepWidgets_ && rebind(widget, row); }
+
+private:
+    std::size_t count_;
+    bool keepWidgets_;
+    std::size_t renamedFrom_;
+};
+
+}  // namespace
+
+TEST_F(ReportListViewTest, TheListHoldsTheFocusForARowOfTextAloneAndKeysMoveOnFromIt) {
+    show(std::make_shared<TextAndButtonRows>(60), 640, 300);
+    ASSERT_TRUE(list->focusRow(0));
+    struct Step {
+        guint keyval;
+        std::size_t focusedAfter;
+    };
+    for (const auto& step : {Step{GDK_KEY_Down, 1}, Step{GDK_KEY_Down, 2}, Step{GDK_KEY_Up, 1}, Step{GDK_KEY_Up, 0},
+                             Step{GDK_KEY_Down, 1}, Step{GDK_KEY_Down, 2}, Step{GDK_KEY_Down, 3},
+                             Step{GDK_KEY_Down, 4}, Step{GDK_KEY_Down, 5}}) {
+        SCOPED_TRACE(step.focusedAfter);
+        pressKey(*list, step.keyval);
+        EXPECT_EQ(list->focusedRow(), step.focusedAfter);
+        if (TextAndButtonRows::isText(step.focusedAfter)) {
             EXPECT_EQ(window.get_focus(), list);
         } else {
-            EXPECT_EQ(focusedLabel(window), testCase.focusedAfter);
-            EXPECT_EQ(list->focusedRow(), testCase.focusedRow);
+            EXPECT_EQ(focusedLabel(window), "main row-" + std::to_string(step.focusedAfter));
         }
+    }
+}
+
+TEST_F(ReportListViewTest, ARowOfTextAloneKeepsTheFocusWhenTheRowsAreReplaced) {
+    struct Case {
+        const char* name;
+        std::size_t focusedRow;
+        bool keepWidgets;
+        std::size_t renamedFrom;
+    };
+    const Case cases[] = {
+        {"the row's widget is kept", 4, true, std::numeric_limits<std::size_t>::max()},
+        {"the row is built anew", 4, false, std::numeric_limits<std::size_t>::max()},
+        {"the rows are named anew", 7, false, 0},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        show(std::make_shared<TextAndButtonRows>(60), 640, 300);
+        ASSERT_TRUE(list->focusRow(testCase.focusedRow));
+        ASSERT_EQ(list->focusedRow(), testCase.focusedRow);
+        list->setRows(std::make_shared<TextAndButtonRows>(60, testCase.keepWidgets, testCase.renamedFrom));
+        settle();
+        EXPECT_EQ(list->focusedRow(), testCase.focusedRow);
+        EXPECT_EQ(window.get_focus(), list);
+        pressKey(*list, GDK_KEY_Down);
+        EXPECT_EQ(list->focusedRow(), testCase.focusedRow + 1) << "the keys move on from the row";
+    }
+}
+
+TEST_F(ReportListViewTest, TheRowWhoseMenuIsOpenTakesTheFocusBackWhenTheMenuClosesAfterNewRows) {
+    for (const bool keepWidgets : {true, false}) {
+        SCOPED_TRACE(keepWidgets ? "the row's widget is kept" : "the row is built anew");
+        show(std::make_shared<ActionRows>(40), 640, 300);
+        ASSERT_TRUE(list->focusRow(3));
+        ASSERT_TRUE(pressKey(*list, GDK_KEY_F10, GDK_SHIFT_MASK));
+        settle();
+        ASSERT_TRUE(list->rowActionsMenu() && list->rowActionsMenu()->get_visible());
+        list->setRows(std::make_shared<ActionRows>(40, keepWidgets));
+        settle();
+        EXPECT_TRUE(list->rowActionsMenu()->get_visible()) << "the new rows leave the menu open";
+        list->rowActionsMenu()->popdown();
+        settle();
+        settle();
+        EXPECT_EQ(focusedLabel(window), "main row-3");
     }
 }
 

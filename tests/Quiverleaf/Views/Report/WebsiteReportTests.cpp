@@ -1,6 +1,7 @@
 #include "Quiverleaf/Views/Report/WebsiteReport.h"
 
 #include <gtest/gtest.h>
+#include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
 #include <functional>
@@ -721,6 +722,43 @@ TEST_F(WebsiteReportTest, AFocusedControlKeepsTheFocusWhenTheCaptureReplacesTheR
     ASSERT_TRUE(row.has_value()) << "the focus stays in a row, not on the list or nowhere";
     EXPECT_EQ(report->rowIDs()[*row], *focusedID);
     EXPECT_EQ(G_OBJECT_TYPE_NAME(after->gobj()), type) << "the same control of the row";
+}
+
+TEST_F(WebsiteReportTest, AFocusedRowThatTheCaptureNamesAnewKeepsTheFocusInItsPlace) {
+    // A node more in the captured document, as a page's script adds, gives every block after it another id.
+    const std::string fetched = pageOf(30, "Second page");
+    std::string captured = fetched;
+    captured.replace(captured.find("<main>"), 6, "<main><!-- added by a script -->");
+    harness.pages["https://example.com/second"] = fetched;
+    harness.visit("https://example.com/second");
+    ASSERT_TRUE(waitUntilDrawn(window));
+    ASSERT_TRUE(navigate(paneID(ReaderPane::content), ReaderPane::content));
+    auto& list = report->list();
+    turnMainLoop();
+    const auto textOf = [](Gtk::Widget& row) {
+        std::string text;
+        for (auto* label : descendants<Gtk::Label>(row)) text += std::string(label->get_text()) + "\n";
+        return text;
+    };
+    const auto ids = report->rowIDs();
+    std::optional<std::size_t> focused;
+    for (std::size_t row = indexOf(ids, paneID(ReaderPane::content)); row < ids.size() && !focused; ++row) {
+        list.bringRowIntoView(row);
+        auto* widget = list.rowWidget(row);
+        if (widget && textOf(*widget).find("Paragraph number 3 ") != std::string::npos) focused = row;
+    }
+    ASSERT_TRUE(focused.has_value());
+    ASSERT_TRUE(list.focusRow(*focused));
+    ASSERT_EQ(list.focusedRow(), focused) << "the paragraph's row has a control";
+    const auto focusedID = ids[*focused];
+
+    harness.deliverCapture("https://example.com/second", captured);
+    harness.settle();
+    turnMainLoop();
+    ASSERT_EQ(indexOf(report->rowIDs(), focusedID), report->rowIDs().size()) << "the capture kept the row's id";
+    const auto row = list.focusedRow();
+    ASSERT_TRUE(row.has_value()) << "the focus stays in a row, not on the list or nowhere";
+    EXPECT_NE(textOf(*list.rowWidget(*row)).find("Paragraph number 3 "), std::string::npos) << textOf(*list.rowWidget(*row));
 }
 
 }  // namespace WebsiteReportTests
