@@ -112,9 +112,9 @@ void QuiverleafApp::on_shutdown() {
     Gtk::Application::on_shutdown();
 }
 
-ReaderView& QuiverleafApp::newMainWindow() {
+MainWindow& QuiverleafApp::newMainWindow() {
     // Each window its own web engine, scheduler, browser, clipboard and dialogs; the rest is shared.
-    auto& window = mainWindows_->open(ReaderView::Shared{bookmarks(), *settings_, *images_, worker_,
+    auto& window = mainWindows_->open(MainWindow::Shared{bookmarks(), *settings_, *images_, worker_,
                                                          pageSpeedKeys_, {},
                                                          inspectionWorker_->lane(), keyringWorker_, auditWorker_},
                                       WindowServices::forNewWindow(analysisWorker_));

@@ -22,7 +22,7 @@ namespace quiverleaf {
 class MainWindows;
 class ReaderMenuBar;
 class KeyFileSettingsStore;
-class ReaderView;
+class MainWindow;
 class SecretServicePageSpeedKeyStore;
 
 class QuiverleafApp final : public Gtk::Application {
@@ -41,7 +41,7 @@ public:
     void setWindowFactory(const std::string& identifier, WindowFactory factory);
     void openWindow(const std::string& identifier);
 
-    ReaderView& newMainWindow();
+    MainWindow& newMainWindow();
 
     BookmarkStore& bookmarks();
     AppLanguageSettings& language();

@@ -56,11 +56,11 @@ struct Window {
     quiverleaf::testing::MemorySettingsStore settings;
     BookmarkStore bookmarks{settings};
     ImageServices images;
-    std::unique_ptr<ReaderView> view;
+    std::unique_ptr<MainWindow> view;
 
     Window() {
-        view = std::make_unique<ReaderView>(
-            ReaderView::Shared{bookmarks, settings, images, std::make_shared<PooledBackgroundWorker>(2), {}, {}});
+        view = std::make_unique<MainWindow>(
+            MainWindow::Shared{bookmarks, settings, images, std::make_shared<PooledBackgroundWorker>(2), {}, {}});
     }
     ~Window() {
         view->close();

@@ -130,7 +130,7 @@ void BM_WindowRounds(benchmark::State& state) {
         double previousResident = 0;
         double mostOverFirst = 0;
         for (int round = 1; round <= kRounds; ++round) {
-            auto& window = windows->open(ReaderView::Shared{bookmarks, settings, images, workers.compute, {}, {},
+            auto& window = windows->open(MainWindow::Shared{bookmarks, settings, images, workers.compute, {}, {},
                                                             workers.inspections->lane()});
             window.present();
             for (int n = 0; n < kPagesPerRound; ++n) {

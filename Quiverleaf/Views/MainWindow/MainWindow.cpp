@@ -50,9 +50,9 @@ constexpr int kAddressBarMaximumWidth = 640;
 
 } // namespace
 
-ReaderView::ReaderView(Shared shared) : ReaderView(shared, WindowServices::forNewWindow(shared.worker)) {}
+MainWindow::MainWindow(Shared shared) : MainWindow(shared, WindowServices::forNewWindow(shared.worker)) {}
 
-ReaderView::ReaderView(Shared shared, WindowServices desktop)
+MainWindow::MainWindow(Shared shared, WindowServices desktop)
     : shared_(std::move(shared)),
       engine_(std::move(desktop.engine)),
       scheduler_(std::move(desktop.scheduler)),
@@ -147,7 +147,7 @@ ReaderView::ReaderView(Shared shared, WindowServices desktop)
         false);
 }
 
-ReaderView::~ReaderView() {
+MainWindow::~MainWindow() {
     warmUp_.reset();
     lighthouseSheet_.reset();
     commands_.reset();
@@ -171,7 +171,7 @@ ReaderView::~ReaderView() {
 
 // --- Building --------------------------------------------------------------------------------------------------
 
-void ReaderView::buildToolbar() {
+void MainWindow::buildToolbar() {
     auto* header = Gtk::make_managed<Gtk::HeaderBar>();
     setIcon(back_, "go-previous-symbolic", tr("Back (Ctrl+[)"));
     setIcon(forward_, "go-next-symbolic", tr("Forward (Ctrl+])"));
@@ -240,7 +240,7 @@ void ReaderView::buildToolbar() {
     exportMenu_.set_create_popup_func([this] { rebuildExportMenu(); });
 }
 
-void ReaderView::buildModeControls() {
+void MainWindow::buildModeControls() {
     auto* view = Gtk::make_managed<Gtk::Label>(tr("View"));
     readerMode_.set_label(tr("Barepage"));
     liveMode_.set_label(tr("Stylesheet on"));
@@ -290,7 +290,7 @@ void ReaderView::buildModeControls() {
     modeBar_.add_css_class("quiverleaf-padded-bar");
 }
 
-void ReaderView::buildBanners() {
+void MainWindow::buildBanners() {
     progress_.set_pulse_step(0.08);
 
     auto* warning = Gtk::make_managed<Gtk::Image>();
@@ -351,7 +351,7 @@ void ReaderView::buildBanners() {
     findBar_.add_css_class("quiverleaf-padded-bar");
 }
 
-void ReaderView::buildMainArea() {
+void MainWindow::buildMainArea() {
     // Start screen
     auto* start = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 18);
     start->set_halign(Gtk::Align::CENTER);
@@ -412,7 +412,7 @@ void ReaderView::buildMainArea() {
     mainStack_.set_vexpand(true);
 }
 
-void ReaderView::buildStatusLine() {
+void MainWindow::buildStatusLine() {
     for (auto* label : {&statusProvenance_, &statusJavaScript_, &statusTime_}) {
         ViewStyle::apply(*label, {.size = ViewStyle::pointSize(ViewStyle::TextRole::caption), .secondary = true,
                                   .singleLine = true});
@@ -432,14 +432,14 @@ void ReaderView::buildStatusLine() {
 }
 
 // The window's commands, which its buttons, switches and menus name, and so does the menu bar.
-void ReaderView::addActions() {
+void MainWindow::addActions() {
     ReaderCommandContext context;
     context.bookmarks = &shared_.bookmarks;
     context.openLighthouse = [this](const std::string& url) { openLighthouse(url); };
     commands_ = std::make_unique<ReaderWindowCommands>(*this, *model_, std::move(context));
 }
 
-void ReaderView::rebuildExportMenu() {
+void MainWindow::rebuildExportMenu() {
     auto menu = Gio::Menu::create();
     auto prompt = Gio::Menu::create();
     prompt->append(tr(model_->reviewIssues().empty() ? "Copy Review Prompt" : "Copy Fix Prompt"), "win.copy-prompt");
@@ -475,31 +475,31 @@ void ReaderView::rebuildExportMenu() {
 
 // --- Following the model ---------------------------------------------------------------------------------------
 
-void ReaderView::connectModel() {
+void MainWindow::connectModel() {
     // Once per change however many of its groups the change holds: a new page changes most of them together.
-    const auto on = [this](std::initializer_list<Group> groups, void (ReaderView::*update)()) {
+    const auto on = [this](std::initializer_list<Group> groups, void (MainWindow::*update)()) {
         const auto followed = ReaderModel::groups(groups);
         connections_.push_back(
             model_->signalChanges().connect([this, update, followed](const ReaderModel::Groups& changed) {
                 if ((changed & followed).any()) (this->*update)();
             }));
     };
-    on({Group::address}, &ReaderView::updateAddress);
+    on({Group::address}, &MainWindow::updateAddress);
     on({Group::history, Group::loading, Group::report, Group::original, Group::mode, Group::inspector,
         Group::browser},
-       &ReaderView::updateToolbar);
-    on({Group::original, Group::report, Group::mode}, &ReaderView::updateModeControls);
-    on({Group::loading, Group::browser}, &ReaderView::updateProgress);
-    on({Group::error, Group::browser}, &ReaderView::updateErrorBanner);
-    on({Group::finding, Group::search}, &ReaderView::updateFindBar);
-    on({Group::report, Group::mode, Group::browser, Group::search, Group::mainOnly}, &ReaderView::updateMainArea);
-    on({Group::report, Group::mode}, &ReaderView::updateStatusLine);
-    on({Group::report, Group::mode, Group::inspector}, &ReaderView::updateSourceInspector);
-    on({Group::focus}, &ReaderView::updateFocus);
+       &MainWindow::updateToolbar);
+    on({Group::original, Group::report, Group::mode}, &MainWindow::updateModeControls);
+    on({Group::loading, Group::browser}, &MainWindow::updateProgress);
+    on({Group::error, Group::browser}, &MainWindow::updateErrorBanner);
+    on({Group::finding, Group::search}, &MainWindow::updateFindBar);
+    on({Group::report, Group::mode, Group::browser, Group::search, Group::mainOnly}, &MainWindow::updateMainArea);
+    on({Group::report, Group::mode}, &MainWindow::updateStatusLine);
+    on({Group::report, Group::mode, Group::inspector}, &MainWindow::updateSourceInspector);
+    on({Group::focus}, &MainWindow::updateFocus);
     connections_.push_back(shared_.bookmarks.signalChanged().connect([this] { updateToolbar(); }));
 }
 
-void ReaderView::updateSourceInspector() {
+void MainWindow::updateSourceInspector() {
     const bool shown =
         model_->browserMode() == BrowserMode::reader && model_->inspector() && model_->snapshot() != nullptr;
     const bool wasShown = sourceInspector_->get_visible();
@@ -519,7 +519,7 @@ void ReaderView::updateSourceInspector() {
     });
 }
 
-void ReaderView::updateAddress() {
+void MainWindow::updateAddress() {
     if (address_.get_text().raw() == model_->address()) return;
     // The reader is about to type a new address (Ctrl+L selected the whole one): a report that lands now leaves
     // the field alone, so the next key still replaces it; the field shows the report's address once left.
@@ -528,7 +528,7 @@ void ReaderView::updateAddress() {
     address_.set_text(model_->address());
 }
 
-void ReaderView::updateToolbar() {
+void MainWindow::updateToolbar() {
     const bool busy = model_->isBusy();
     inspect_.set_icon_name(busy ? "process-stop-symbolic" : "go-next-symbolic");
     inspect_.set_tooltip_text(tr(busy ? "Stop loading" : "Inspect URL"));
@@ -544,7 +544,7 @@ void ReaderView::updateToolbar() {
     exportMenu_.set_sensitive(model_->hasReaderSnapshot());
 }
 
-void ReaderView::openLighthouse(const std::string& url) {
+void MainWindow::openLighthouse(const std::string& url) {
     // Each opening is a new sheet for the page.
     const auto& keyring = shared_.keyringWorker ? shared_.keyringWorker : shared_.worker;
     const auto& audits = shared_.auditWorker ? shared_.auditWorker : shared_.worker;
@@ -561,11 +561,11 @@ void ReaderView::openLighthouse(const std::string& url) {
 }
 
 // The mode controls are the window's commands and follow them; the one thing left is when to offer the original.
-void ReaderView::updateModeControls() {
+void MainWindow::updateModeControls() {
     setVisibleIfChanged(originalHTML_, model_->browserMode() == BrowserMode::reader && model_->javaScriptEnabled());
 }
 
-void ReaderView::updateProgress() {
+void MainWindow::updateProgress() {
     const bool busy = model_->isBusy();
     setVisibleIfChanged(progress_, busy);
     if (busy && !pulse_.connected()) {
@@ -580,7 +580,7 @@ void ReaderView::updateProgress() {
     }
 }
 
-void ReaderView::updateErrorBanner() {
+void MainWindow::updateErrorBanner() {
     // The reader model's message wins over the live browser's.
     const auto message = model_->error() ? model_->error() : browser_->error();
     // A message may quote the address it failed at, of any length.
@@ -588,7 +588,7 @@ void ReaderView::updateErrorBanner() {
     setVisibleIfChanged(errorBanner_, message.has_value());
 }
 
-void ReaderView::updateFindBar() {
+void MainWindow::updateFindBar() {
     const bool wasShown = findBar_.get_visible();
     setVisibleIfChanged(findBar_, model_->finding());
     if (findField_.get_text().raw() != model_->search()) findField_.set_text(model_->search());
@@ -597,7 +597,7 @@ void ReaderView::updateFindBar() {
 
 // A shortcut's focus and selection take effect before the next key is handled: the keys typed right after
 // Ctrl+L or Ctrl+F are already queued, and would otherwise land where the focus was.
-void ReaderView::updateFocus() {
+void MainWindow::updateFocus() {
     if (model_->addressFocusToken() != addressFocus_) {
         addressFocus_ = model_->addressFocusToken();
         deferredFocus_.disconnect();
@@ -611,7 +611,7 @@ void ReaderView::updateFocus() {
     }
 }
 
-void ReaderView::focusFindField() {
+void MainWindow::focusFindField() {
     deferredFocus_.disconnect();
     if (findField_.grab_focus()) {
         findField_.select_region(0, -1);
@@ -625,7 +625,7 @@ void ReaderView::focusFindField() {
     });
 }
 
-void ReaderView::placeBrowserView() {
+void MainWindow::placeBrowserView() {
     // Live pages show in the main area; the capture's web view runs hidden in its 1 x 1 host (which wraps it in a
     // viewport, so the host is an ancestor rather than the parent).
     const bool live = model_->browserMode() == BrowserMode::live;
@@ -642,7 +642,7 @@ void ReaderView::placeBrowserView() {
     }
 }
 
-void ReaderView::updateMainArea() {
+void MainWindow::updateMainArea() {
     placeBrowserView();
     const bool live = model_->browserMode() == BrowserMode::live;
     std::string page = "start";
@@ -656,27 +656,27 @@ void ReaderView::updateMainArea() {
     if (page != "start") warmUp_.reset();
 }
 
-void ReaderView::warmUpReport() {
+void MainWindow::warmUpReport() {
     // At low priority, so that the window's first frames and anything the reader does come first.
-    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &ReaderView::startWarmUp), Glib::PRIORITY_LOW);
+    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &MainWindow::startWarmUp), Glib::PRIORITY_LOW);
 }
 
-void ReaderView::startWarmUp() {
+void MainWindow::startWarmUp() {
     if (warmUp_ || shownContent() != "start") return;
     warmUp_ = std::make_unique<ReportWarmUp>(
         *this, ReportWarmUp::Services{scheduler_, shared_.worker, *preferences_}, [this] {
             warmUp_.reset();
             // The web engine's own set-up next, in a step of its own, unless a page came first.
-            Glib::signal_idle().connect_once(sigc::mem_fun(*this, &ReaderView::warmUpServices), Glib::PRIORITY_LOW);
+            Glib::signal_idle().connect_once(sigc::mem_fun(*this, &MainWindow::warmUpServices), Glib::PRIORITY_LOW);
         });
 }
 
-void ReaderView::warmUpServices() {
+void MainWindow::warmUpServices() {
     if (shownContent() != "start") return;
     WebKitEngine::warmUp();
 }
 
-void ReaderView::updateStatusLine() {
+void MainWindow::updateStatusLine() {
     const auto texts = readerStatusTexts(*model_);
     setVisibleIfChanged(statusLine_, texts.has_value());
     if (!texts) return;
@@ -687,7 +687,7 @@ void ReaderView::updateStatusLine() {
     setVisibleIfChanged(statusTime_, texts->fetchTime.has_value());
 }
 
-void ReaderView::closeFind() {
+void MainWindow::closeFind() {
     model_->setSearch("");
     model_->setFinding(false);
 }
@@ -696,7 +696,7 @@ void ReaderView::closeFind() {
 
 // F6 goes round the address bar, the sidebar, the main area and the source inspector while it shows, as GNOME
 // applications do; Shift+F6 goes back.
-void ReaderView::addRegionKeys() {
+void MainWindow::addRegionKeys() {
     auto keys = Gtk::EventControllerKey::create();
     keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
     keys->signal_key_pressed().connect(
@@ -712,7 +712,7 @@ void ReaderView::addRegionKeys() {
     add_controller(keys);
 }
 
-void ReaderView::focusRegion(bool forward) {
+void MainWindow::focusRegion(bool forward) {
     auto* focus = get_focus();
     // 0 the address bar and the bars below it, 1 the sidebar, 2 the main area, 3 the source inspector when shown
     const int regions = sourceInspector_->get_visible() ? 4 : 3;
@@ -736,7 +736,7 @@ void ReaderView::focusRegion(bool forward) {
     }
 }
 
-void ReaderView::focusReport() {
+void MainWindow::focusReport() {
     if (mainStack_.get_visible_child_name() == "report") {
         report_->list().focusInView();
         return;

@@ -46,7 +46,7 @@ namespace quiverleaf {
 
 class BrowserController;
 
-class ReaderView final : public Gtk::ApplicationWindow {
+class MainWindow final : public Gtk::ApplicationWindow {
 public:
     struct Shared {
         BookmarkStore& bookmarks;
@@ -67,10 +67,10 @@ public:
     };
 
     // The window uses the services it is given and becomes their file dialogs' parent.
-    ReaderView(Shared shared, WindowServices desktop);
+    MainWindow(Shared shared, WindowServices desktop);
     // With services of its own, for tests.
-    explicit ReaderView(Shared shared);
-    ~ReaderView() override;
+    explicit MainWindow(Shared shared);
+    ~MainWindow() override;
 
     ReaderModel& model() { return *model_; }
     // The window's commands, its actions ("win.back").

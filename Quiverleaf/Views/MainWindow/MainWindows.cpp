@@ -24,13 +24,13 @@ MainWindows::MainWindows(Gtk::Application& application, Release release)
 
 MainWindows::~MainWindows() { closeAll(); }
 
-ReaderView& MainWindows::open(ReaderView::Shared shared) {
+MainWindow& MainWindows::open(MainWindow::Shared shared) {
     auto services = WindowServices::forNewWindow(shared.worker);
     return open(std::move(shared), std::move(services));
 }
 
-ReaderView& MainWindows::open(ReaderView::Shared shared, WindowServices services) {
-    auto& window = *windows_.emplace_back(std::make_unique<ReaderView>(std::move(shared), std::move(services)));
+MainWindow& MainWindows::open(MainWindow::Shared shared, WindowServices services) {
+    auto& window = *windows_.emplace_back(std::make_unique<MainWindow>(std::move(shared), std::move(services)));
     // A group of its own, so that a modal sheet on this window leaves the other windows usable. The window keeps
     // its group alive.
     Gtk::WindowGroup::create()->add_window(window);

@@ -25,9 +25,9 @@ public:
     MainWindows(const MainWindows&) = delete;
     MainWindows& operator=(const MainWindows&) = delete;
 
-    ReaderView& open(ReaderView::Shared shared, WindowServices services);
+    MainWindow& open(MainWindow::Shared shared, WindowServices services);
     // With services of its own, its browser analysing on the shared worker.
-    ReaderView& open(ReaderView::Shared shared);
+    MainWindow& open(MainWindow::Shared shared);
     // Takes every window apart at once, while the application is still whole.
     void closeAll();
     std::size_t size() const { return windows_.size(); }
@@ -37,7 +37,7 @@ private:
 
     Gtk::Application& application_;
     Release release_;
-    std::vector<std::unique_ptr<ReaderView>> windows_;
+    std::vector<std::unique_ptr<MainWindow>> windows_;
     sigc::connection removed_;
 };
 

@@ -95,7 +95,7 @@ void ReaderMenuBar::buildMenus() {
 
 void ReaderMenuBar::followActiveWindow() {
     activeShown_.disconnect();
-    auto* window = dynamic_cast<ReaderView*>(application_.get_active_window());
+    auto* window = dynamic_cast<MainWindow*>(application_.get_active_window());
     // A new window is the active one before it shows, and a closed one may stay so until it is gone: neither takes
     // the commands until it shows.
     if (window && !window->get_visible()) {
@@ -105,7 +105,7 @@ void ReaderMenuBar::followActiveWindow() {
     focus(window);
 }
 
-void ReaderMenuBar::focus(ReaderView* window) {
+void ReaderMenuBar::focus(MainWindow* window) {
     if (window != focused_) {
         focusedRefreshed_.disconnect();
         focusedHidden_.disconnect();

@@ -15,7 +15,7 @@
 
 namespace quiverleaf {
 
-class ReaderView;
+class MainWindow;
 
 class ReaderMenuBar {
 public:
@@ -33,7 +33,7 @@ public:
     ReaderMenuBar& operator=(const ReaderMenuBar&) = delete;
 
     // The main window in front, or none while another window (or none) is.
-    ReaderView* focusedWindow() const { return focused_; }
+    MainWindow* focusedWindow() const { return focused_; }
     const Glib::RefPtr<Gio::Menu>& menu() const { return bar_; }
 
 private:
@@ -45,7 +45,7 @@ private:
     void addActions();
     void buildMenus();
     void followActiveWindow();
-    void focus(ReaderView* window);
+    void focus(MainWindow* window);
     void refresh();
 
     Gtk::Application& application_;
@@ -56,7 +56,7 @@ private:
     Glib::RefPtr<Gio::Menu> promptSection_;
     int promptPosition_ = -1;
     std::string promptTitle_;
-    ReaderView* focused_ = nullptr;
+    MainWindow* focused_ = nullptr;
     sigc::connection focusedRefreshed_;
     sigc::connection activeWindow_;
     sigc::connection activeShown_;

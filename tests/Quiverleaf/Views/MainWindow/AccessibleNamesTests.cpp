@@ -202,7 +202,7 @@ bool hasOwnName(const AccessibleNode& node) {
 class AccessibleNamesTest : public ::testing::Test {
 protected:
     AccessibleNamesTest() : bookmarks(settings) {
-        window = std::make_unique<ReaderView>(ReaderView::Shared{
+        window = std::make_unique<MainWindow>(MainWindow::Shared{
             bookmarks, settings, images, std::make_shared<PooledBackgroundWorker>(2), {},
             [](const quiverbed::AbsoluteURL& url, std::stop_token) { return analysedSnapshot(kPage, url); }});
         window->set_default_size(1400, 900);
@@ -243,7 +243,7 @@ protected:
     MemorySettingsStore settings;
     BookmarkStore bookmarks;
     ImageServices images;
-    std::unique_ptr<ReaderView> window;
+    std::unique_ptr<MainWindow> window;
 };
 
 void expectEveryStopNamed(const std::vector<AccessibleNode>& nodes) {

@@ -28,8 +28,8 @@ protected:
     }
 
     // A window showing a page, with its history and render caches filled.
-    ReaderView& openWithPage() {
-        auto& window = windows->open(ReaderView::Shared{
+    MainWindow& openWithPage() {
+        auto& window = windows->open(MainWindow::Shared{
             bookmarks, settings, images, worker, {}, [](const quiverbed::AbsoluteURL& url, std::stop_token) {
                 return analysedSnapshot(simplePage(url), url);
             }});

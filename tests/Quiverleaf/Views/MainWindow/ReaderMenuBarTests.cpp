@@ -107,7 +107,7 @@ protected:
         if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
     }
 
-    ReaderView& openMainWindow(ReaderModel::Inspection inspect = {}) {
+    MainWindow& openMainWindow(ReaderModel::Inspection inspect = {}) {
         if (!inspect) {
             inspect = [this](const quiverbed::AbsoluteURL& url, std::stop_token stop) {
                 ++inspections;
@@ -117,7 +117,7 @@ protected:
             };
         }
         windows.push_back(
-            std::make_unique<ReaderView>(ReaderView::Shared{bookmarks, settings, images, worker, {}, std::move(inspect)}));
+            std::make_unique<MainWindow>(MainWindow::Shared{bookmarks, settings, images, worker, {}, std::move(inspect)}));
         auto& window = *windows.back();
         application->add_window(window);
         window.present();
@@ -132,7 +132,7 @@ protected:
         EXPECT_TRUE(runMainLoopUntil([&] { return window.is_active(); })) << "the window never became active";
     }
 
-    void visit(ReaderView& window, const std::string& url) {
+    void visit(MainWindow& window, const std::string& url) {
         window.model().load(url);
         EXPECT_TRUE(runMainLoopUntil([&] {
             return !window.model().isBusy() && window.model().snapshot() &&
@@ -151,7 +151,7 @@ protected:
     std::shared_ptr<BackgroundWorker> worker = std::make_shared<PooledBackgroundWorker>(2);
     Glib::RefPtr<Gtk::Application> application;
     std::unique_ptr<ReaderMenuBar> menuBar;
-    std::vector<std::unique_ptr<ReaderView>> windows;
+    std::vector<std::unique_ptr<MainWindow>> windows;
     std::unique_ptr<Gtk::Window> other;
     std::vector<std::string> opened;
     std::atomic<int> inspections = 0;
@@ -162,55 +162,55 @@ protected:
 struct Shortcut {
     const char* name;
     std::vector<unsigned> keys;
-    std::function<std::function<bool()>(ReaderView&, BookmarkStore&, std::atomic<int>&)> arm;
+    std::function<std::function<bool()>(MainWindow&, BookmarkStore&, std::atomic<int>&)> arm;
 };
 
 const std::vector<Shortcut>& shortcuts() {
     static const std::vector<Shortcut> table = {
         {"Ctrl+[ goes back", {GDK_KEY_Control_L, GDK_KEY_bracketleft},
-         [](ReaderView& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
+         [](MainWindow& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
              return [&w] { return w.model().historyIndex() == 0 && !w.model().isBusy(); };
          }},
         {"Ctrl+] goes forward", {GDK_KEY_Control_L, GDK_KEY_bracketright},
-         [](ReaderView& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
+         [](MainWindow& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
              return [&w] { return w.model().historyIndex() == 1 && !w.model().isBusy(); };
          }},
         {"Alt+Left goes back", {GDK_KEY_Alt_L, GDK_KEY_Left},
-         [](ReaderView& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
+         [](MainWindow& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
              return [&w] { return w.model().historyIndex() == 0 && !w.model().isBusy(); };
          }},
         {"Alt+Right goes forward", {GDK_KEY_Alt_L, GDK_KEY_Right},
-         [](ReaderView& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
+         [](MainWindow& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
              // From the first page, so that only the key can bring the second back.
              w.model().navigateHistory(-1);
              runMainLoopUntil([&w] { return w.model().historyIndex() == 0 && !w.model().isBusy(); });
              return [&w] { return w.model().historyIndex() == 1 && !w.model().isBusy(); };
          }},
         {"Ctrl+Alt+I toggles the source inspector", {GDK_KEY_Control_L, GDK_KEY_Alt_L, GDK_KEY_i},
-         [](ReaderView& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
+         [](MainWindow& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
              return [&w, before = w.model().inspector()] { return w.model().inspector() != before; };
          }},
         {"Ctrl+D toggles the bookmark", {GDK_KEY_Control_L, GDK_KEY_d},
-         [](ReaderView&, BookmarkStore& b, std::atomic<int>&) -> std::function<bool()> {
+         [](MainWindow&, BookmarkStore& b, std::atomic<int>&) -> std::function<bool()> {
              return [&b, before = b.bookmarks().size()] { return b.bookmarks().size() != before; };
          }},
         {"Ctrl+R reloads", {GDK_KEY_Control_L, GDK_KEY_r},
-         [](ReaderView& w, BookmarkStore&, std::atomic<int>& count) -> std::function<bool()> {
+         [](MainWindow& w, BookmarkStore&, std::atomic<int>& count) -> std::function<bool()> {
              return [&w, &count, before = count.load()] { return count > before && !w.model().isBusy(); };
          }},
         {"Ctrl+. stops loading", {GDK_KEY_Control_L, GDK_KEY_period},
-         [](ReaderView& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
+         [](MainWindow& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
              w.model().load(std::string(kSlow));
              return [&w] { return !w.model().isBusy(); };
          }},
         {"Ctrl+F shows the find bar", {GDK_KEY_Control_L, GDK_KEY_f},
-         [](ReaderView& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
+         [](MainWindow& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
              return [&w, before = w.model().findFocusToken()] {
                  return w.model().finding() && w.model().findFocusToken() != before && hasFocusIn(w, w.findField());
              };
          }},
         {"Ctrl+L moves the focus to the address", {GDK_KEY_Control_L, GDK_KEY_l},
-         [](ReaderView& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
+         [](MainWindow& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
              return [&w, before = w.model().addressFocusToken()] {
                  return w.model().addressFocusToken() != before && hasFocusIn(w, w.addressField());
              };

@@ -54,7 +54,7 @@ TEST(ReaderModeBarLayout, TheSmallestMainWindowWrapsTheModeBar) {
     BookmarkStore bookmarks(settings);
     ImageServices images;
     for (const auto& [width, name] : {std::pair{820, "main-window-narrow"}, std::pair{1400, "main-window-wide"}}) {
-        ReaderView window(ReaderView::Shared{bookmarks, settings, images, std::make_shared<PooledBackgroundWorker>(1), {}, {}});
+        MainWindow window(MainWindow::Shared{bookmarks, settings, images, std::make_shared<PooledBackgroundWorker>(1), {}, {}});
         window.set_default_size(width, 600);
         window.present();
         ASSERT_TRUE(waitUntilDrawn(window));

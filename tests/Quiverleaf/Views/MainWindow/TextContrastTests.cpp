@@ -103,7 +103,7 @@ void collectLabels(Gtk::Widget& root, std::vector<Gtk::Label*>& labels) {
     for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) collectLabels(*child, labels);
 }
 
-void expectReadableTexts(ReaderView& window, const std::string& where) {
+void expectReadableTexts(MainWindow& window, const std::string& where) {
     ASSERT_TRUE(waitUntilDrawn(window));
     const auto drawn = drawPixels(window);
     std::vector<Gtk::Label*> labels;
@@ -120,7 +120,7 @@ TEST(TextContrastTest, TheStartScreenAndTheReportsTextsAreReadable) {
     MemorySettingsStore settings;
     BookmarkStore bookmarks(settings);
     ImageServices images;
-    auto window = std::make_unique<ReaderView>(ReaderView::Shared{
+    auto window = std::make_unique<MainWindow>(MainWindow::Shared{
         bookmarks, settings, images, std::make_shared<PooledBackgroundWorker>(2), {},
         [](const quiverbed::AbsoluteURL& url, std::stop_token) { return analysedSnapshot(kPage, url); }});
     window->set_default_size(1400, 900);

@@ -21,7 +21,7 @@
 #include "Support/LocalHTTPServer.h"
 
 namespace quiverleaf::testing {
-namespace ReaderViewTests {
+namespace MainWindowTests {
 
 using namespace std::chrono_literals;
 using quiverbed::testing::LocalHTTPServer;
@@ -45,7 +45,7 @@ std::string labelTexts(Gtk::Widget& root) {
 
 // Reveals the first block holding the text through the report's own navigation, as a heading click does, and
 // returns what the report shows once the navigation has ended.
-std::string revealedText(ReaderView& window, const std::string& text) {
+std::string revealedText(MainWindow& window, const std::string& text) {
     for (const auto& block : window.model().snapshot()->blocks) {
         std::string blockText;
         for (const auto& run : block.runs) blockText += run.text;
@@ -57,14 +57,14 @@ std::string revealedText(ReaderView& window, const std::string& text) {
     return labelTexts(window.report());
 }
 
-class ReaderViewTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test {
 protected:
-    ReaderViewTest() : bookmarks(settings) {
-        window = std::make_unique<ReaderView>(
-            ReaderView::Shared{bookmarks, settings, images, std::make_shared<PooledBackgroundWorker>(2), {}, {}});
+    MainWindowTest() : bookmarks(settings) {
+        window = std::make_unique<MainWindow>(
+            MainWindow::Shared{bookmarks, settings, images, std::make_shared<PooledBackgroundWorker>(2), {}, {}});
         window->present();
     }
-    ~ReaderViewTest() override {
+    ~MainWindowTest() override {
         window->close();
         window.reset();
     }
@@ -88,10 +88,10 @@ protected:
     MemorySettingsStore settings;
     BookmarkStore bookmarks;
     ImageServices images;
-    std::unique_ptr<ReaderView> window;
+    std::unique_ptr<MainWindow> window;
 };
 
-TEST_F(ReaderViewTest, ANewWindowShowsTheStartScreenWithEverythingPageBoundDisabled) {
+TEST_F(MainWindowTest, ANewWindowShowsTheStartScreenWithEverythingPageBoundDisabled) {
     ASSERT_TRUE(waitUntilDrawn(*window));
     EXPECT_EQ(window->shownContent(), "start");
     EXPECT_FALSE(window->errorBanner().get_visible());
@@ -111,7 +111,7 @@ TEST_F(ReaderViewTest, ANewWindowShowsTheStartScreenWithEverythingPageBoundDisab
     EXPECT_GT(distinctColourCount(saveScreenshot(*window, "main-window-start")), 2u);
 }
 
-TEST_F(ReaderViewTest, TypedLoopbackAddressIsInspectedAndItsReportAndCaptureShown) {
+TEST_F(MainWindowTest, TypedLoopbackAddressIsInspectedAndItsReportAndCaptureShown) {
     LocalHTTPServer server;
     server.route("/", Script::response(200, {"Content-Type: text/html; charset=utf-8"}, kPage));
     ASSERT_TRUE(waitUntilDrawn(*window));
@@ -165,7 +165,7 @@ TEST_F(ReaderViewTest, TypedLoopbackAddressIsInspectedAndItsReportAndCaptureShow
     EXPECT_GT(distinctColourCount(saveScreenshot(*window, "main-window-report")), 2u);
 }
 
-TEST_F(ReaderViewTest, AFocusedRowKeepsTheFocusWhenTheCaptureReplacesTheReport) {
+TEST_F(MainWindowTest, AFocusedRowKeepsTheFocusWhenTheCaptureReplacesTheReport) {
     LocalHTTPServer server;
     server.route("/", Script::response(200, {"Content-Type: text/html; charset=utf-8"}, kPage));
     ASSERT_TRUE(waitUntilDrawn(*window));
@@ -195,7 +195,7 @@ TEST_F(ReaderViewTest, AFocusedRowKeepsTheFocusWhenTheCaptureReplacesTheReport) 
     EXPECT_EQ(list.rows()->id(*row), rowID);
 }
 
-TEST_F(ReaderViewTest, ACaptureOfAPageThatAnsweredWithAFailureKeepsTheFailureInView) {
+TEST_F(MainWindowTest, ACaptureOfAPageThatAnsweredWithAFailureKeepsTheFailureInView) {
     LocalHTTPServer server;
     server.route("/", Script::response(404, {"Content-Type: text/html; charset=utf-8"}, kPage));
     ASSERT_TRUE(waitUntilDrawn(*window));
@@ -211,7 +211,7 @@ TEST_F(ReaderViewTest, ACaptureOfAPageThatAnsweredWithAFailureKeepsTheFailureInV
     saveScreenshot(*window, "main-window-capture-of-404");
 }
 
-TEST_F(ReaderViewTest, ACaptureKeepsWhatTheServerAnsweredAboutIndexingAndCrawlingInView) {
+TEST_F(MainWindowTest, ACaptureKeepsWhatTheServerAnsweredAboutIndexingAndCrawlingInView) {
     LocalHTTPServer server;
     server.route("/", Script::response(200, {"Content-Type: text/html; charset=utf-8", "X-Robots-Tag: noindex"},
                                        kPage));
@@ -268,7 +268,7 @@ TEST_F(ReaderViewTest, ACaptureKeepsWhatTheServerAnsweredAboutIndexingAndCrawlin
     saveScreenshot(*window, "main-window-capture-access");
 }
 
-TEST_F(ReaderViewTest, TheAddressBarInvitesAWebsiteURLAndStaysAtMost640Wide) {
+TEST_F(MainWindowTest, TheAddressBarInvitesAWebsiteURLAndStaysAtMost640Wide) {
     window->hide();
     window->set_default_size(1900, 900);
     window->present();
@@ -283,7 +283,7 @@ TEST_F(ReaderViewTest, TheAddressBarInvitesAWebsiteURLAndStaysAtMost640Wide) {
     EXPECT_GE(bar->get_width(), 240);
 }
 
-TEST_F(ReaderViewTest, AtTheSmallestSizeTheStatusLineShowsWhole) {
+TEST_F(MainWindowTest, AtTheSmallestSizeTheStatusLineShowsWhole) {
     LocalHTTPServer server;
     server.route("/", Script::response(200, {"Content-Type: text/html; charset=utf-8"}, kPage));
     window->model().setJavaScriptEnabled(false);
@@ -311,7 +311,7 @@ TEST_F(ReaderViewTest, AtTheSmallestSizeTheStatusLineShowsWhole) {
     EXPECT_LE(bounds.origin.x + bounds.size.width, window->get_width());
 }
 
-TEST_F(ReaderViewTest, BadAddressShowsTheBannerUntilDismissed) {
+TEST_F(MainWindowTest, BadAddressShowsTheBannerUntilDismissed) {
     ASSERT_TRUE(waitUntilDrawn(*window));
     submit("https://user:secret@example.com/");
     ASSERT_TRUE(runMainLoopUntil([&] { return window->errorBanner().get_visible(); }, 10s));
@@ -324,7 +324,7 @@ TEST_F(ReaderViewTest, BadAddressShowsTheBannerUntilDismissed) {
     EXPECT_FALSE(window->errorBanner().get_visible());
 }
 
-TEST_F(ReaderViewTest, FindBarTakesTheFocusAndKeepsItWhenAskedAgain) {
+TEST_F(MainWindowTest, FindBarTakesTheFocusAndKeepsItWhenAskedAgain) {
     ASSERT_TRUE(waitUntilDrawn(*window));
     window->model().showFind();
     ASSERT_TRUE(window->findBar().get_visible());
@@ -359,7 +359,7 @@ std::vector<guchar> drawnPixels(Gtk::Widget& window, const std::string& name) {
 
 // The warm-up is never seen: the start screen is drawn pixel for pixel the same while it runs and after it, and
 // nothing of the reader's window changes.
-TEST_F(ReaderViewTest, TheWarmUpIsNeverSeenAndLeavesTheWindowAsItWas) {
+TEST_F(MainWindowTest, TheWarmUpIsNeverSeenAndLeavesTheWindowAsItWas) {
     // Nothing else may change the picture meanwhile: no caret blinking, no focus ring fading in as the window
     // becomes the active one.
     auto settings = Gtk::Settings::get_default();
@@ -396,7 +396,7 @@ TEST_F(ReaderViewTest, TheWarmUpIsNeverSeenAndLeavesTheWindowAsItWas) {
     Gtk::Settings::get_default()->property_gtk_cursor_blink() = true;
 }
 
-TEST_F(ReaderViewTest, APageAskedForDuringTheWarmUpEndsItAndIsShown) {
+TEST_F(MainWindowTest, APageAskedForDuringTheWarmUpEndsItAndIsShown) {
     LocalHTTPServer server;
     server.route("/", Script::response(200, {"Content-Type: text/html; charset=utf-8"}, kPage));
     ASSERT_TRUE(waitUntilDrawn(*window));
@@ -445,7 +445,7 @@ TEST(ReportWarmUpSample, HasTheShapesOfRealPagesAndNothingToFetch) {
     }
 }
 
-TEST(ReaderViewKeyboardTest, ANewWindowStartsInTheAddressFieldAndF6GoesRoundItsRegions) {
+TEST(MainWindowKeyboardTest, ANewWindowStartsInTheAddressFieldAndF6GoesRoundItsRegions) {
     std::string why;
     if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
     MemorySettingsStore settings;
@@ -453,7 +453,7 @@ TEST(ReaderViewKeyboardTest, ANewWindowStartsInTheAddressFieldAndF6GoesRoundItsR
     ImageServices images;
     const std::string page = "<title>Garden</title><main><h1>Garden</h1><p>Tomatoes want <a href=/sun>sun</a>.</p>"
                              "<p>And <a href=/water>water</a>.</p></main>";
-    auto window = std::make_unique<ReaderView>(ReaderView::Shared{
+    auto window = std::make_unique<MainWindow>(MainWindow::Shared{
         bookmarks, settings, images, std::make_shared<PooledBackgroundWorker>(2), {},
         [page](const quiverbed::AbsoluteURL& url, std::stop_token) { return analysedSnapshot(page, url); }});
     window->set_default_size(1200, 800);
@@ -522,7 +522,7 @@ protected:
     void SetUp() override {
         std::string why;
         if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
-        window = std::make_unique<ReaderView>(ReaderView::Shared{
+        window = std::make_unique<MainWindow>(MainWindow::Shared{
             bookmarks, settings, images, std::make_shared<PooledBackgroundWorker>(2), {},
             [](const quiverbed::AbsoluteURL& url, std::stop_token) {
                 return analysedSnapshot(url == "https://example.com/other" ? kOtherPage : kLinkedPage, url);
@@ -564,7 +564,7 @@ protected:
     MemorySettingsStore settings;
     BookmarkStore bookmarks{settings};
     ImageServices images;
-    std::unique_ptr<ReaderView> window;
+    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(ReportKeysTest, CtrlUpFromWhereCtrlDownLandsGoesToTheSectionBefore) {
@@ -674,5 +674,5 @@ TEST_F(ReportKeysTest, EnterOnALinkRowFollowsTheLink) {
         << "the address is " << window->model().address();
 }
 
-}  // namespace ReaderViewTests
+}  // namespace MainWindowTests
 } // namespace quiverleaf::testing
