@@ -21,6 +21,15 @@ enum class Symbol {
     information,
     intentional,
     warningTriangle,
+    reveal,
+};
+
+// Every symbol, for what goes through them all.
+inline constexpr Symbol kAllSymbols[] = {
+    Symbol::photo, Symbol::photoFailed, Symbol::globe, Symbol::link, Symbol::message, Symbol::magnifyingGlass,
+    Symbol::verticalEllipsis, Symbol::download, Symbol::markup, Symbol::checkmark, Symbol::checkmarkCircle,
+    Symbol::copy, Symbol::openExternally, Symbol::attention, Symbol::information, Symbol::intentional,
+    Symbol::warningTriangle, Symbol::reveal,
 };
 
 }  // namespace quiverleaf

@@ -4,14 +4,23 @@
 #include "Quiverleaf/Model/Foundation/OneLineValue.h"
 
 #include <gdkmm/display.h>
+#include <giomm/themedicon.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/icontheme.h>
 #include <gtkmm/settings.h>
 #include <gtkmm/stylecontext.h>
 #include <pangomm/attrlist.h>
 
+#include <map>
+#include <utility>
+
 namespace quiverleaf::ViewStyle {
 
 namespace {
+
+// The icon the toolkit's busy spinner draws, at the size its style gives it.
+constexpr const char* kSpinnerIcon = "process-working-symbolic";
+constexpr int kSpinnerSize = 16;
 
 // What a wrapping label asks for when it could have more; the layout hands out the real width.
 constexpr int kNaturalWidthCharacters = 40;
@@ -37,8 +46,46 @@ const char* iconName(Symbol symbol) {
         case Symbol::information: return "dialog-information-symbolic";
         case Symbol::intentional: return "changes-prevent-symbolic";
         case Symbol::warningTriangle: return "dialog-warning-symbolic";
+        case Symbol::reveal: return "go-jump-symbolic";
     }
     return "image-x-generic-symbolic";
+}
+
+int symbolSizeWithin(int side) {
+    int size = kSymbolSizes[0];
+    for (const int candidate : kSymbolSizes) {
+        if (candidate <= side) size = candidate;
+    }
+    return size;
+}
+
+std::vector<Glib::RefPtr<Gtk::IconPaintable>> loadSymbolIcons(Gtk::Widget& widget, int size) {
+    auto theme = Gtk::IconTheme::get_for_display(widget.get_display());
+    const int scale = widget.get_scale_factor();
+    // Held by the theme: an icon it no longer holds is looked up again from its file.
+    using Held = std::vector<Glib::RefPtr<Gtk::IconPaintable>>;
+    static const char* const kKey = "quiverleaf-symbols-loaded-ahead";
+    auto* held = static_cast<std::map<int, Held>*>(theme->get_data(kKey));
+    if (!held) {
+        held = new std::map<int, Held>;
+        theme->set_data(kKey, held, [](void* data) { delete static_cast<std::map<int, Held>*>(data); });
+    }
+    Held icons;
+    // The theme finds an icon again only when asked the same way. An image asks by a themed icon in its direction:
+    // to load it in the background as it is styled, and again without when its style changes before it is drawn.
+    // A style asks by name alone.
+    for (const Symbol symbol : kAllSymbols) {
+        const auto icon = Gio::ThemedIcon::create(iconName(symbol));
+        for (const auto flags : {Gtk::IconLookupFlags::PRELOAD, Gtk::IconLookupFlags(0)}) {
+            icons.push_back(theme->lookup_icon(icon, size, scale, widget.get_direction(), flags));
+        }
+    }
+    if (size == kSpinnerSize) {
+        icons.push_back(theme->lookup_icon(kSpinnerIcon, size, scale, Gtk::TextDirection::NONE, Gtk::IconLookupFlags(0)));
+    }
+    std::erase(icons, nullptr);
+    (*held)[size] = icons;
+    return icons;
 }
 
 Gtk::Image* makeIcon(Symbol symbol, int size) {

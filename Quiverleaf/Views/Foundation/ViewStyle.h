@@ -4,7 +4,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include <gtkmm/iconpaintable.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/widget.h>
@@ -14,8 +16,17 @@
 namespace quiverleaf::ViewStyle {
 
 const char* iconName(Symbol symbol);
-// The symbol's icon at the size in points.
+// The sizes symbols are drawn at, in points. The theme loads an icon from its file once per size, as it is first
+// drawn; the report's warm-up loads every symbol at each of these sizes ahead, so every symbol is drawn at one.
+inline constexpr int kSymbolSizes[] = {12, 13, 14, 15, 16, 20, 32};
+// The largest symbol size that fits in `side` points, the smallest when none does.
+int symbolSizeWithin(int side);
+// The symbol's icon at the size in points, one of kSymbolSizes.
 Gtk::Image* makeIcon(Symbol symbol, int size);
+// Looks up every symbol's icon at one of kSymbolSizes, and the busy spinner's at its size, as the widget's window
+// will draw them, and keeps them loaded as long as the icon theme lasts: the
+// theme itself keeps only the few drawn last. Returns them, to be drawn.
+std::vector<Glib::RefPtr<Gtk::IconPaintable>> loadSymbolIcons(Gtk::Widget& widget, int size);
 
 // Sizes in points (one logical pixel each).
 enum class TextRole { title2, body, subheadline, caption, caption2 };

@@ -51,7 +51,7 @@ void ResourceThumbnail::applySize() {
     canvas_.set_content_width(configuration_.width);
     canvas_.set_content_height(configuration_.height);
     canvas_.set_size_request(configuration_.width, configuration_.height);
-    symbol_.set_pixel_size(std::clamp(std::min(configuration_.width, configuration_.height) / 2, 12, 32));
+    symbol_.set_pixel_size(ViewStyle::symbolSizeWithin(std::min(configuration_.width, configuration_.height) / 2));
 }
 
 void ResourceThumbnail::setConfiguration(Configuration configuration) {

@@ -2,7 +2,6 @@
 
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
-#include <gtkmm/icontheme.h>
 
 #include <algorithm>
 
@@ -18,7 +17,6 @@ namespace {
 constexpr const char* kSampleURL = "https://warm-up.invalid/article";
 // How wide the texts are laid out: a report column's width.
 constexpr int kTextWidth = 640;
-constexpr int kSymbolSize = 16;
 
 // The characters report texts are mostly made of: letters with and without accents, digits, punctuation, Greek
 // and Cyrillic, as the sample page's own paragraphs hold them.
@@ -121,7 +119,7 @@ ReportWarmUp::ReportWarmUp(Gtk::Widget& window, Services services, std::function
         }
         scheduler->post([alive, self] {
             if (!alive.lock()) return;
-            self->step_ = Glib::signal_idle().connect(sigc::mem_fun(*self, &ReportWarmUp::drawNextStyle),
+            self->step_ = Glib::signal_idle().connect(sigc::mem_fun(*self, &ReportWarmUp::drawNextStep),
                                                       Glib::PRIORITY_LOW);
         });
     });
@@ -132,17 +130,15 @@ ReportWarmUp::~ReportWarmUp() { step_.disconnect(); }
 // Lays the sample text out in the next style, as a label would, and draws it with the window's own renderer into
 // a texture that is dropped at once: fonts are loaded, the text shaped and its glyphs rasterised where the first
 // report will find them, and nothing appears on the screen.
-bool ReportWarmUp::drawNextStyle() {
+bool ReportWarmUp::drawNextStep() {
     auto* native = gtk_widget_get_native(window_.gobj());
     GskRenderer* renderer = native ? gtk_native_get_renderer(native) : nullptr;
-    if (!renderer || next_ > styles_.size()) {
+    if (!renderer) {
         finish();
         return false;
     }
-    if (next_++ == styles_.size()) {
-        drawSymbols(renderer);
-        return true;
-    }
+    if (next_ >= styles_.size()) return drawNextSymbols(renderer);
+    ++next_;
     const auto& style = styles_[next_ - 1];
     auto attributes = ViewStyle::labelAttributes();
     auto size = Pango::Attribute::create_attr_size_absolute(static_cast<int>(style.size * PANGO_SCALE));
@@ -168,22 +164,33 @@ bool ReportWarmUp::drawNextStyle() {
     return true;
 }
 
-// The symbols rows show, from the icon theme: read, rendered from their SVG and drawn.
-void ReportWarmUp::drawSymbols(GskRenderer* renderer) {
-    auto theme = Gtk::IconTheme::get_for_display(window_.get_display());
+// The symbols a size a step, looked up as the rows' images will look them up, then rendered from their files and
+// drawn a few a step: rendering one takes about a millisecond.
+bool ReportWarmUp::drawNextSymbols(GskRenderer* renderer) {
+    constexpr std::size_t kSymbolsPerStep = 8;
+    if (symbols_.empty()) {
+        if (nextSymbolSize_ == std::size(ViewStyle::kSymbolSizes)) {
+            finish();
+            return false;
+        }
+        symbolSize_ = ViewStyle::kSymbolSizes[nextSymbolSize_++];
+        symbols_ = ViewStyle::loadSymbolIcons(window_, symbolSize_);
+        return true;
+    }
     GtkSnapshot* snapshot = gtk_snapshot_new();
     int x = 0;
-    for (int symbol = 0; symbol <= static_cast<int>(Symbol::warningTriangle); ++symbol) {
-        auto icon = theme->lookup_icon(ViewStyle::iconName(static_cast<Symbol>(symbol)), kSymbolSize);
-        if (!icon) continue;
+    for (std::size_t drawn = 0; drawn < kSymbolsPerStep && !symbols_.empty(); ++drawn) {
         gtk_snapshot_save(snapshot);
         const graphene_point_t at = GRAPHENE_POINT_INIT(static_cast<float>(x), 0);
         gtk_snapshot_translate(snapshot, &at);
-        gdk_paintable_snapshot(GDK_PAINTABLE(icon->gobj()), GDK_SNAPSHOT(snapshot), kSymbolSize, kSymbolSize);
+        gdk_paintable_snapshot(GDK_PAINTABLE(symbols_.back()->gobj()), GDK_SNAPSHOT(snapshot), symbolSize_,
+                               symbolSize_);
         gtk_snapshot_restore(snapshot);
-        x += kSymbolSize;
+        symbols_.pop_back();
+        x += symbolSize_;
     }
-    renderAndDrop(renderer, snapshot, x, kSymbolSize);
+    renderAndDrop(renderer, snapshot, x, symbolSize_);
+    return true;
 }
 
 void ReportWarmUp::renderAndDrop(GskRenderer* renderer, GtkSnapshot* snapshot, int width, int height) {

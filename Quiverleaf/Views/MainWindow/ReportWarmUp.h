@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <gtk/gtk.h>
+#include <gtkmm/iconpaintable.h>
 #include <gtkmm/widget.h>
 
 #include "Quiverleaf/Model/Foundation/BackgroundWorker.h"
@@ -44,14 +45,18 @@ public:
     };
 
 private:
-    bool drawNextStyle();
-    void drawSymbols(GskRenderer* renderer);
+    bool drawNextStep();
+    bool drawNextSymbols(GskRenderer* renderer);
     static void renderAndDrop(GskRenderer* renderer, GtkSnapshot* snapshot, int width, int height);
     void finish();
 
     Gtk::Widget& window_;
     std::vector<TextStyle> styles_;
     std::size_t next_ = 0;
+    // The symbols of one size looked up and not yet drawn.
+    std::vector<Glib::RefPtr<Gtk::IconPaintable>> symbols_;
+    int symbolSize_ = 0;
+    std::size_t nextSymbolSize_ = 0;
     std::function<void()> finished_;
     // Lets the analysis's hand-back find out whether the warm-up is still there.
     std::shared_ptr<bool> alive_;

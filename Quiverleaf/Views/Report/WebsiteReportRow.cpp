@@ -37,11 +37,10 @@ using ViewStyle::TextRole;
 constexpr int kRowBadgeSpacing = 12;
 constexpr int kHeadingLabelSpacing = 12;
 constexpr int kHeadingVerticalPadding = 5;
+// The arrow that says the heading takes you to its place in the content.
 constexpr int kHeadingIconSize = 14;
 constexpr int kLinkGroupSpacing = 10;
 constexpr int kContentHeaderSpacing = 16;
-// The arrow that says the heading takes you to its place in the content.
-constexpr const char* kRevealIcon = "go-jump-symbolic";
 // The parts of rows whose disclosures the report remembers.
 constexpr const char* kDeveloperDetailsPart = "developer-details";
 constexpr int kDeveloperDetailsGap = 12;
@@ -186,11 +185,8 @@ ReportHeadingButton::ReportHeadingButton(ReaderModel& model, const HeadingEntry&
     text_->set_valign(Gtk::Align::BASELINE);
     text_->set_hexpand(true);
     label_.append(*text_);
-    auto* arrow = Gtk::make_managed<Gtk::Image>();
-    arrow->set_from_icon_name(kRevealIcon);
-    arrow->set_pixel_size(kHeadingIconSize);
+    auto* arrow = ViewStyle::makeIcon(Symbol::reveal, kHeadingIconSize);
     arrow->add_css_class("dim-label");
-    Accessibility::makeDecorative(*arrow);
     arrow->set_valign(Gtk::Align::BASELINE);
     label_.append(*arrow);
     set_child(label_);

@@ -1,6 +1,7 @@
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 
 #include <gtk/gtk.h>
+#include <gtkmm/widgetpaintable.h>
 
 #include <set>
 #include <stdexcept>
@@ -93,6 +94,41 @@ std::size_t distinctColourCount(const std::filesystem::path& png) {
         colours.insert(static_cast<guint32>(pixels[i]) << 24 | static_cast<guint32>(pixels[i + 1]) << 16 |
                        static_cast<guint32>(pixels[i + 2]) << 8 | pixels[i + 3]);
     return colours.size();
+}
+
+namespace {
+
+GdkTexture* textureIn(GskRenderNode* node) {
+    if (!node) return nullptr;
+    switch (gsk_render_node_get_node_type(node)) {
+        case GSK_TEXTURE_NODE: return gsk_texture_node_get_texture(node);
+        case GSK_CONTAINER_NODE:
+            for (guint i = 0; i < gsk_container_node_get_n_children(node); ++i) {
+                if (auto* texture = textureIn(gsk_container_node_get_child(node, i))) return texture;
+            }
+            return nullptr;
+        case GSK_TRANSFORM_NODE: return textureIn(gsk_transform_node_get_child(node));
+        case GSK_COLOR_MATRIX_NODE: return textureIn(gsk_color_matrix_node_get_child(node));
+        case GSK_OPACITY_NODE: return textureIn(gsk_opacity_node_get_child(node));
+        case GSK_CLIP_NODE: return textureIn(gsk_clip_node_get_child(node));
+        default: return nullptr;
+    }
+}
+
+} // namespace
+
+GdkTexture* firstTextureDrawn(GdkPaintable* paintable, int width, int height) {
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, GDK_SNAPSHOT(snapshot), width, height);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    GdkTexture* texture = textureIn(node);
+    if (node) gsk_render_node_unref(node);
+    return texture;
+}
+
+GdkTexture* firstTextureDrawn(Gtk::Widget& widget) {
+    auto paintable = Gtk::WidgetPaintable::create(widget);
+    return firstTextureDrawn(GDK_PAINTABLE(paintable->gobj()), widget.get_width(), widget.get_height());
 }
 
 } // namespace quiverleaf::testing

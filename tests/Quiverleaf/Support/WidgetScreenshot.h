@@ -38,6 +38,11 @@ struct DrawnPixels {
 };
 DrawnPixels drawPixels(Gtk::Widget& widget);
 
+// The first texture the paintable or the widget draws, as a texture node, at the size given or its own; the icons a
+// theme loads are textures, one per icon looked up. Alive as long as what holds the paintable.
+GdkTexture* firstTextureDrawn(GdkPaintable* paintable, int width, int height);
+GdkTexture* firstTextureDrawn(Gtk::Widget& widget);
+
 // How many different RGBA colours a PNG file holds (0 when it cannot be read). A blank capture has one.
 std::size_t distinctColourCount(const std::filesystem::path& png);
 

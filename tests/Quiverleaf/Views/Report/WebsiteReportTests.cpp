@@ -1,6 +1,7 @@
 #include "Quiverleaf/Views/Report/WebsiteReport.h"
 
 #include <gtest/gtest.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
@@ -28,6 +29,8 @@
 #include "Quiverleaf/Views/Report/Panes/ReviewList.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 #include "Quiverleaf/Views/Report/WebsiteReportRow.h"
+#include "Quiverleaf/Views/Foundation/ViewStyle.h"
+#include "Quiverleaf/Views/MainWindow/ReportWarmUp.h"
 
 namespace quiverleaf {
 namespace WebsiteReportTests {
@@ -37,6 +40,7 @@ using testing::MemorySettingsStore;
 using testing::ReaderModelHarness;
 using testing::runMainLoopUntil;
 using testing::descendants;
+using testing::firstTextureDrawn;
 using testing::saveScreenshot;
 using testing::waitUntilDrawn;
 
@@ -599,6 +603,40 @@ TEST_F(WebsiteReportTest, AReviewWithoutIssuesLaysOutWithoutComplaintsAtAnyWidth
         EXPECT_LE(report->get_width(), width);
         EXPECT_TRUE(complaints.written().empty()) << complaints.written().front();
     }
+}
+
+// The warm-up loads each symbol at each of the listed sizes, as the rows will look them up; one drawn otherwise is
+// loaded from its file in the frame that first shows it.
+TEST_F(WebsiteReportTest, EverySymbolTheRowsDrawIsOneTheWarmUpLoads) {
+    ASSERT_TRUE(waitUntilDrawn(window));
+    std::map<std::pair<std::string, int>, std::set<GdkTexture*>> loaded;
+    for (const int size : ViewStyle::kSymbolSizes) {
+        for (const auto& icon : ViewStyle::loadSymbolIcons(window, size)) {
+            const auto name = icon->get_file()->get_basename();
+            loaded[{name.substr(0, name.find('.')), size}].insert(
+                firstTextureDrawn(GDK_PAINTABLE(icon->gobj()), size, size));
+        }
+    }
+    harness.pages["https://warm-up.invalid/article"] = ReportWarmUp::samplePage();
+    harness.visit("https://warm-up.invalid/article");
+    ASSERT_TRUE(waitUntilDrawn(window));
+    std::set<std::pair<std::string, int>> seen;
+    auto& list = report->list();
+    for (bool end = false; !end;) {
+        end = list.visibleRect().maxY() >= list.contentHeight() - 1;
+        turnMainLoop();
+        for (auto* image : descendants<Gtk::Image>(list)) {
+            if (image->get_storage_type() != Gtk::Image::Type::ICON_NAME || !image->get_mapped()) continue;
+            // A switch's marks are the toolkit's, sized by its style, and drawn only in high contrast.
+            if (gtk_widget_get_ancestor(GTK_WIDGET(image->gobj()), GTK_TYPE_SWITCH)) continue;
+            const std::pair<std::string, int> symbol{image->get_icon_name(), image->get_pixel_size()};
+            if (!seen.insert(symbol).second) continue;
+            EXPECT_TRUE(loaded[symbol].contains(firstTextureDrawn(*image))) << symbol.first << " at " << symbol.second;
+        }
+        list.scrollToY(list.visibleRect().y + list.visibleRect().height);
+        list.layoutIfNeeded();
+    }
+    EXPECT_GE(seen.size(), 8u) << "the sample's report draws symbols of many kinds";
 }
 
 TEST_F(WebsiteReportTest, AfterAScrollThroughFewRowWidgetsLiveAndOnlyThoseOnScreenFollowTheModel) {
