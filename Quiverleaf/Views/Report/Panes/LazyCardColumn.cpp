@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <optional>
 #include <utility>
 
@@ -115,20 +116,31 @@ double LazyCardColumn::totalHeight(int width) const {
     return total;
 }
 
+std::pair<int, int> LazyCardColumn::widths() const {
+    int minimum = 0, natural = 0;
+    for (const auto& [item, card] : built_) {
+        int cardMinimum = 0, cardNatural = 0, unusedMinimum = -1, unusedNatural = -1;
+        card->measure(Gtk::Orientation::HORIZONTAL, -1, cardMinimum, cardNatural, unusedMinimum, unusedNatural);
+        minimum = std::max(minimum, cardMinimum);
+        natural = std::max(natural, cardNatural);
+    }
+    return {minimum, natural};
+}
+
 void LazyCardColumn::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
                                    int& minimumBaseline, int& naturalBaseline) const {
     minimumBaseline = naturalBaseline = -1;
     minimum = natural = 0;
     if (orientation == Gtk::Orientation::HORIZONTAL) {
-        for (const auto& [item, card] : built_) {
-            int cardMinimum = 0, cardNatural = 0, unusedMinimum = -1, unusedNatural = -1;
-            card->measure(orientation, -1, cardMinimum, cardNatural, unusedMinimum, unusedNatural);
-            minimum = std::max(minimum, cardMinimum);
-            natural = std::max(natural, cardNatural);
-        }
+        std::tie(minimum, natural) = widths();
         return;
     }
-    const int width = forSize >= 0 ? forSize : std::max(measuredWidth_, 0);
+    // GTK may ask a height without a width, as it allocates the column: the answer is the height at the width the
+    // cards were measured at, never at the narrowest, where text takes a line per character and the longest time.
+    if (forSize >= 0) askedWidth_ = forSize;
+    const int width = forSize >= 0 ? forSize : measuredWidth_ >= 0 ? measuredWidth_
+                    : askedWidth_ >= 0  ? askedWidth_
+                                        : widths().second;
     minimum = natural = static_cast<int>(std::ceil(totalHeight(width)));
     if (forSize < 0 || forSize == measuredWidth_) reportedHeight_ = natural;
 }

@@ -74,6 +74,8 @@ protected:
 
 private:
     double heightOf(std::size_t item, int width) const;
+    // The built cards' widest minimum and natural widths.
+    std::pair<int, int> widths() const;
     bool isShown(std::size_t item) const { return item < shown_.size() && shown_[item]; }
     // The estimate taken when the items were set: an estimate may walk a card's whole content, tables in tables.
     double estimateOf(std::size_t item) const { return isShown(item) ? itemEstimates_[item] : estimate_(item); }
@@ -108,6 +110,8 @@ private:
     std::map<std::size_t, Gtk::Widget*> built_;
     mutable std::unordered_map<std::size_t, double> measured_;  // heights at measuredWidth_
     mutable int measuredWidth_ = -1;
+    // The last width the column was asked its height at.
+    mutable int askedWidth_ = -1;
     mutable int reportedHeight_ = -1;  // the height last given to the container
     // The card at the top of the view and where it was drawn.
     struct Anchor {

@@ -16,6 +16,7 @@
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Foundation/ShownPart.h"
 #include "Quiverleaf/Views/Foundation/SidewaysScroller.h"
+#include "Quiverleaf/Views/Foundation/WidthClamp.h"
 #include "Quiverleaf/Views/Report/Panes/LazyCardColumn.h"
 #include "Quiverleaf/Views/Report/Panes/LazyCellRow.h"
 #include "Quiverleaf/Views/Report/ReportListView.h"
@@ -127,6 +128,67 @@ TEST_F(LazyCardColumnTest, AnAnchorIsSoughtOnlyInTheItemThatHoldsItBuiltOrNot) {
     EXPECT_EQ(ReaderNestedAnchor::find(*column, "shared"), nullptr);
     EXPECT_EQ(column->heldAnchor("nothing"), std::nullopt);
     EXPECT_EQ(ReaderNestedAnchor::findUnbuilt(*column, "nothing"), std::nullopt);
+}
+
+// A card whose height follows its width, as wrapped text's does, that notes the widths it is measured at.
+class WidthRecordingCard final : public Gtk::Widget {
+public:
+    mutable std::vector<int> heightsAskedAt;
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override {
+        minimumBaseline = naturalBaseline = -1;
+        if (orientation == Gtk::Orientation::HORIZONTAL) {
+            minimum = 1;
+            natural = 200;
+            return;
+        }
+        heightsAskedAt.push_back(forSize);
+        minimum = natural = 4000 / std::max(forSize, 1);
+    }
+};
+
+// Text laid out at its narrowest puts each character on a line of its own, the slowest layout there is, and one
+// more width to lay the text out at. GTK may ask a column's height without a width before its first allocation.
+TEST(LazyCardColumnMeasureTest, CardsAreMeasuredOnlyAtTheColumnsWidth) {
+    std::vector<WidthRecordingCard*> cards;
+    auto* column = Gtk::make_managed<LazyCardColumn>(
+        kSpacing,
+        [&](std::size_t) -> Gtk::Widget* {
+            cards.push_back(Gtk::make_managed<WidthRecordingCard>());
+            return cards.back();
+        },
+        [](std::size_t) { return kEstimate; });
+    column->setItems({0, 1, 2});
+    // As a table cell holds it: as wide as the cell, at the top of its place, within the cell's frame.
+    column->set_size_request(300, -1);
+    column->set_valign(Gtk::Align::START);
+    column->set_margin(8);
+    auto* cell = Gtk::make_managed<WidthClamp>(*column, 316, Gtk::Align::START);
+    // Told what part of it is shown, as a report row's column is, it builds its cards as it is mapped.
+    column->showPart({0, 400, 400});
+    Gtk::Window window;
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_child(*cell);
+    // Its cards are built as it is mapped, and GTK may ask its height before its first allocation.
+    column->signal_map().connect(
+        [column] {
+            int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
+            column->measure(Gtk::Orientation::VERTICAL, -1, minimum, natural, minimumBaseline, naturalBaseline);
+        },
+        true);
+    window.set_default_size(600, 400);
+    window.set_child(*scroller);
+    window.present();
+    ASSERT_TRUE(waitUntilDrawn(window));
+    ASSERT_FALSE(cards.empty());
+    for (const auto* card : cards) {
+        // Asked without a width before any, the column answers at its cards' natural width.
+        for (const int width : card->heightsAskedAt) EXPECT_TRUE(width == 300 || width == 200) << width;
+    }
+    window.close();
 }
 
 // Content that notes the parts it is told are shown.
