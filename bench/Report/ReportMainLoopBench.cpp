@@ -340,6 +340,7 @@ void measure(benchmark::State& state, const Shape& shape) {
         return slowestFrame;
     };
     Slowest slowest;
+    bool navigationFailed = false;
     int page = 0;
     for (auto _ : state) {
         const std::string url = "https://example.com/page-" + std::to_string(++page) + shape.addressSuffix;
@@ -366,8 +367,8 @@ void measure(benchmark::State& state, const Shape& shape) {
             Step slowestFrame = timedStep(call);
             for (int frame = 0; frame < 60 && harness.model->reportNavigation(); ++frame)
                 slowestFrame.atLeast(untilNextFrame(window));
-            if (std::getenv("QUIVERLEAF_BENCH_DEBUG") && harness.model->reportNavigation())
-                std::fprintf(stderr, "DEBUG navigation still pending after 60 frames\n");
+            // A navigation that does not arrive would time frames that show nothing of its target.
+            if (harness.model->reportNavigation() || harness.model->error()) navigationFailed = true;
             slowestFrame.atLeast(untilNextFrame(window));
             slowestFrame.atLeast(marginFrames());
             return slowestFrame;
@@ -407,6 +408,7 @@ void measure(benchmark::State& state, const Shape& shape) {
         slowest.wheel.atLeast(wheel);
         slowest.outline.atLeast(outline);
     }
+    if (navigationFailed) state.SkipWithError("a report navigation did not reach its target");
     state.counters["pageKB"] = static_cast<double>(html.size()) / 1024;
     state.counters["rows"] = static_cast<double>(report->rowIDs().size());
     const std::pair<const char*, const Step*> phases[] = {

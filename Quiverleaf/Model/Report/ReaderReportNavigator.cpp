@@ -158,18 +158,18 @@ void ReaderReportNavigator::attempt() {
     if (d.request->target != anchors.rowIDs[row]) {
         const auto anchor = list.nestedAnchorRect(row, d.request->target);
         if (!anchor) {
-            // The anchor appears once the row has built its nested items, which it does around the view: to where
-            // the row expects it, or to the row, and look again every turn.
-            if (const auto expected = list.expectedNestedAnchorRect(row, d.request->target)) {
-                const double before = list.visibleRect().y;
+            // The anchor appears once the row has built its nested items, which it does around the view in the
+            // frames after: scroll to where the row expects it, or to the row, and wait for the list's next layout,
+            // which brings the next attempt. Trying again at once would take the main loop from those frames.
+            const auto expected = list.expectedNestedAnchorRect(row, d.request->target);
+            const auto geometry = currentGeometry(list, expected.value_or(target), false);
+            if (d.lastAttempt == geometry) return;
+            d.lastAttempt = geometry;
+            if (expected) {
                 list.scrollRectToVisible(*expected);
-                // The row builds what the scroll brings into view in the next frame's layout, whose new geometry
-                // brings the next attempt: no walk through the row every turn until then.
-                if (list.visibleRect().y != before) return;
             } else {
                 list.scrollRowToVisible(row);
             }
-            scheduleAttempt();
             return;
         }
         list.scrollRectToVisible(*anchor);

@@ -17,9 +17,9 @@
 #include <gtkmm/popovermenu.h>
 
 #include "Quiverleaf/Views/Images/WebsiteImageCard.h"
-#include "Quiverleaf/Views/Report/Content/ContentNestedAnchor.h"
 #include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
+#include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
 #include "Quiverleaf/Views/Report/Panes/LazyCardColumn.h"
 #include "Quiverleaf/Views/Report/Panes/LazyCellRow.h"
 #include "Quiverleaf/Views/Foundation/SidewaysScroller.h"
@@ -454,7 +454,7 @@ Gtk::Widget* item(const ContentItemView& view, const ContentRowEnvironment& envi
         view.body);
     body->set_margin_top(view.spacingAbove);
     body->set_margin_bottom(view.spacingBelow);
-    if (view.nestedAnchor) markNestedAnchor(*body, view.id);
+    if (view.nestedAnchor) ReaderNestedAnchor::mark(*body, view.id);
     return body;
 }
 

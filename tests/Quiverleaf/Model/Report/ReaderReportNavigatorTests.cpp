@@ -207,14 +207,18 @@ TEST_F(ReaderReportNavigatorTest, NestedAnchorInATableRowComesToTheTop) {
     EXPECT_EQ(list.top(), rowTop("t") + 250);
 }
 
-TEST_F(ReaderReportNavigatorTest, NestedAnchorNotYetLaidOutIsLookedForEveryTurn) {
+// The row builds its nested items in the frames after it comes into view; looking again on every turn of the main
+// loop would keep those frames from coming.
+TEST_F(ReaderReportNavigatorTest, NestedAnchorNotYetLaidOutIsLookedForAfterTheListsNextLayout) {
     const auto request = host->request("cell", ReaderPane::content);
     update();
     for (int i = 0; i < 5; ++i) loop.turn();
-    EXPECT_TRUE(loop.hasPostedWork()) << "the anchor is looked for again on the next turn";
+    EXPECT_FALSE(loop.hasPostedWork()) << "waits for the list";
     EXPECT_TRUE(host->finishes.empty());
 
     list.addAnchor(kTableRow, "cell", 250, 40);
+    // As the list does after each layout.
+    navigator->scheduleAttempt();
     ASSERT_TRUE(loop.runUntilIdle());
     expectOneFinish(request, std::nullopt);
     EXPECT_EQ(list.top(), rowTop("t") + 250);

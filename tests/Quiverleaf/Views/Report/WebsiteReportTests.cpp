@@ -175,6 +175,35 @@ TEST_F(WebsiteReportTest, AMissingTargetFailsWithTheReportsOwnText) {
     EXPECT_EQ(harness.model->error(), std::string(ReaderReportNavigator::kUnavailableMessage));
 }
 
+// The outline's headings and the source's blocks lead into tables too: a heading in a cell of a few items, one at
+// the top of a cell long enough to be built as it comes into view, and a paragraph far down that cell, not built
+// until the jump brings it into view.
+TEST_F(WebsiteReportTest, AHeadingOrAParagraphInATableCellIsReached) {
+    std::string html = "<title>Tables</title><main><table><tr><td><h3>In a short cell</h3><p>A few words.</p></td>"
+                       "<td><p>Beside it.</p></td></tr></table><table><tr><td><h2>At the top of a long cell</h2>";
+    for (int i = 0; i < 200; ++i) html += "<p>Paragraph " + std::to_string(i) + " of a story told in one cell.</p>";
+    html += "</td></tr></table><h2>After the tables</h2><p>The end.</p></main>";
+    harness.pages["https://example.com/tables"] = html;
+    harness.visit("https://example.com/tables");
+    ASSERT_TRUE(waitUntilDrawn(window));
+    const auto& snapshot = *harness.model->snapshot();
+    std::vector<std::pair<std::string, std::string>> targets;  // block id, its text
+    for (const auto& heading : snapshot.headings) targets.emplace_back(heading.blockID, heading.text);
+    ASSERT_EQ(targets.size(), 3u);
+    for (const auto& block : snapshot.blocks) {
+        if (!block.runs.empty() && block.runs.front().text == "Paragraph 160 of a story told in one cell.")
+            targets.emplace_back(block.id, block.runs.front().text);
+    }
+    ASSERT_EQ(targets.size(), 4u);
+    for (const auto& [id, text] : targets) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(navigate(paneID(ReaderPane::outline), ReaderPane::outline));
+        harness.model->revealBlock(id);
+        ASSERT_TRUE(runMainLoopUntil([&] { return !harness.model->reportNavigation().has_value(); }, 10s));
+        EXPECT_EQ(harness.model->error(), std::nullopt);
+    }
+}
+
 TEST_F(WebsiteReportTest, ANewFindTextRebuildsTheRowsButKeepsTheSections) {
     ASSERT_TRUE(waitUntilDrawn(window));
     harness.model->setSearch("number 42 ");

@@ -13,7 +13,7 @@
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Foundation/SidewaysScroller.h"
-#include "Quiverleaf/Views/Report/Content/ContentNestedAnchor.h"
+#include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
 #include "Quiverleaf/Views/Report/Content/RichContentPage.h"
 #include "Quiverleaf/Views/Report/Content/SectionTitleLine.h"
 #include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
@@ -40,7 +40,7 @@ std::vector<Widget*> descendants(Gtk::Widget& root) {
 std::vector<std::string> anchorIDs(Gtk::Widget& root) {
     std::vector<std::string> ids;
     for (auto* widget : descendants<Gtk::Widget>(root)) {
-        if (auto id = nestedAnchorID(*widget)) ids.push_back(*id);
+        if (auto id = ReaderNestedAnchor::id(*widget)) ids.push_back(*id);
     }
     return ids;
 }
