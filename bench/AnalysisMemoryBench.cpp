@@ -12,7 +12,7 @@
 
 #include "QuiverbedCore/Export/SnapshotExporter.h"
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
-#include "QuiverbedCore/Net/SnapshotInspector.h"
+#include "QuiverbedCore/Inspection/SnapshotInspector.h"
 #include "tests/Support/LocalHTTPServer.h"
 #include "AllocationCounter.h"
 #include "MemoryPages.h"

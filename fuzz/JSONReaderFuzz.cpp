@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "QuiverbedCore/JSON/JSONCoding.h"
 #include "QuiverbedCore/JSON/JSONReader.h"
 #include "QuiverbedCore/Text/Unicode.h"
 

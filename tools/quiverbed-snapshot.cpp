@@ -21,7 +21,7 @@
 #include "QuiverbedCore/Review/PageReview.h"
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
 #include "QuiverbedCore/Export/SnapshotExporter.h"
-#include "QuiverbedCore/Net/SnapshotInspector.h"
+#include "QuiverbedCore/Inspection/SnapshotInspector.h"
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
 #include "QuiverbedCore/Text/Unicode.h"
 

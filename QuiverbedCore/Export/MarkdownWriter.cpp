@@ -9,7 +9,7 @@
 #include <optional>
 #include <variant>
 
-#include "QuiverbedCore/Export/ExportedHeaders.h"
+#include "QuiverbedCore/Review/ExportedHeaders.h"
 #include "QuiverbedCore/Model/Timestamp.h"
 #include "QuiverbedCore/URL/URLComponents.h"
 #include "QuiverbedCore/Text/Unicode.h"

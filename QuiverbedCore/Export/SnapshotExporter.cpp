@@ -9,7 +9,7 @@
 #include <utility>
 #include <variant>
 
-#include "QuiverbedCore/Export/ExportedHeaders.h"
+#include "QuiverbedCore/Review/ExportedHeaders.h"
 #include "QuiverbedCore/JSON/JSONCoding.h"
 #include "QuiverbedCore/Review/PageReview.h"
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"

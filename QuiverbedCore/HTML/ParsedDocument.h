@@ -13,7 +13,7 @@
 
 #include "QuiverbedCore/URL/DocumentURLResolver.h"
 #include "QuiverbedCore/Model/Enumeration.h"
-#include "QuiverbedCore/HTML/HTMLAttribute.h"
+#include "QuiverbedCore/Model/HTMLAttribute.h"
 #include "QuiverbedCore/HTML/ParsedNodePositions.h"
 #include "QuiverbedCore/Model/Record.h"
 #include "QuiverbedCore/Model/Shared.h"

@@ -27,6 +27,7 @@
 #include "QuiverbedCore/Text/Base64.h"
 #include "QuiverbedCore/Model/ChildPath.h"
 #include "QuiverbedCore/Model/Enumeration.h"
+#include "QuiverbedCore/Model/JSONValue.h"
 #include "QuiverbedCore/Model/Record.h"
 #include "QuiverbedCore/Model/Shared.h"
 #include "QuiverbedCore/Model/Timestamp.h"
@@ -449,6 +450,13 @@ struct JSONCoder {
             static_assert(sizeof(T) == 0, "no JSON form for this type");
         }
     }
+};
+
+// A JSON value's object members are written as a JSON object of tagged values (JSONValueCoding.cpp).
+template <>
+struct JSONCoder<JSONValue::Map> {
+    static JSON encode(const JSONValue::Map& map);
+    static JSONValue::Map decode(const JSON& json, const CodingPath& path);
 };
 
 }  // namespace quiverbed

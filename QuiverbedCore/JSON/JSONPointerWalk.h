@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "QuiverbedCore/JSON/JSONValue.h"
+#include "QuiverbedCore/Model/JSONValue.h"
 
 namespace quiverbed {
 

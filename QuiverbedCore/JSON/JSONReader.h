@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "QuiverbedCore/JSON/JSONValue.h"
+#include "QuiverbedCore/Model/JSONValue.h"
 
 namespace quiverbed {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "QuiverbedCore/Model/Enumeration.h"
-#include "QuiverbedCore/HTML/HTMLAttribute.h"
+#include "QuiverbedCore/Model/HTMLAttribute.h"
 #include "QuiverbedCore/Model/Record.h"
 #include "QuiverbedCore/Model/SourceAndEvidenceRecords.h"
 

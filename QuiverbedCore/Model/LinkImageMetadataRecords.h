@@ -7,10 +7,10 @@
 #include <variant>
 #include <vector>
 
-#include "QuiverbedCore/URL/DocumentURLResolver.h"
 #include "QuiverbedCore/Model/Enumeration.h"
-#include "QuiverbedCore/HTML/HTMLAttribute.h"
+#include "QuiverbedCore/Model/HTMLAttribute.h"
 #include "QuiverbedCore/Model/Record.h"
+#include "QuiverbedCore/Model/ResolvedReference.h"
 #include "QuiverbedCore/Model/Shared.h"
 #include "QuiverbedCore/Model/SourceAndEvidenceRecords.h"
 

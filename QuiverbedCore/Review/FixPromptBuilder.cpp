@@ -7,7 +7,7 @@
 #include <utility>
 #include <variant>
 
-#include "QuiverbedCore/Export/ExportedHeaders.h"
+#include "QuiverbedCore/Review/ExportedHeaders.h"
 #include "QuiverbedCore/JSON/JSONCoding.h"
 #include "QuiverbedCore/Model/Timestamp.h"
 #include "QuiverbedCore/Text/Unicode.h"

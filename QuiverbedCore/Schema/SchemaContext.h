@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "QuiverbedCore/JSON/JSONValue.h"
+#include "QuiverbedCore/Model/JSONValue.h"
 #include "QuiverbedCore/Model/Values.h"
 
 namespace quiverbed {

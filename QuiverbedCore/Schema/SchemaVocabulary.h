@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "QuiverbedCore/JSON/JSONValue.h"
+#include "QuiverbedCore/Model/JSONValue.h"
 
 namespace quiverbed {
 

@@ -4,7 +4,7 @@
 
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
-#include "QuiverbedCore/Net/SnapshotInspector.h"
+#include "QuiverbedCore/Inspection/SnapshotInspector.h"
 #include "Quiverleaf/Model/Reader/LocalHTMLFile.h"
 #include "Quiverleaf/Model/Reader/ReaderModelSupport.h"
 

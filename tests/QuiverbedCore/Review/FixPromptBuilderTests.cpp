@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "QuiverbedCore/Export/ExportedHeaders.h"
+#include "QuiverbedCore/Review/ExportedHeaders.h"
 #include "QuiverbedCore/JSON/JSONCoding.h"
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
-#include "QuiverbedCore/Net/SnapshotInspector.h"
+#include "QuiverbedCore/Inspection/SnapshotInspector.h"
 #include "QuiverbedCore/Review/PageReview.h"
 #include "QuiverbedCore/Text/Unicode.h"
 

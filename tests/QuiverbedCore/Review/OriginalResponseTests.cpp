@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
-#include "QuiverbedCore/Net/SnapshotInspector.h"
+#include "QuiverbedCore/Inspection/SnapshotInspector.h"
 
 namespace quiverbed {
 namespace OriginalResponseTests {

@@ -12,7 +12,7 @@
 
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
-#include "QuiverbedCore/Net/SnapshotInspector.h"
+#include "QuiverbedCore/Inspection/SnapshotInspector.h"
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Quiverleaf/Support/FakeClipboard.h"
 #include "Quiverleaf/Support/FakeFileDialogs.h"

@@ -13,7 +13,7 @@
 #include <stop_token>
 #include <thread>
 
-#include "QuiverbedCore/Net/SnapshotInspector.h"
+#include "QuiverbedCore/Inspection/SnapshotInspector.h"
 #include "QuiverbedCore/System/CancellationError.h"
 #include "Quiverleaf/Model/Lighthouse/LighthouseClient.h"
 

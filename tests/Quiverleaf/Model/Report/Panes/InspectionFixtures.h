@@ -2,7 +2,7 @@
 // two redirects to a page with an X-Robots-Tag header and a robots.txt that shuts one crawler out.
 #pragma once
 
-#include "QuiverbedCore/Net/SnapshotInspector.h"
+#include "QuiverbedCore/Inspection/SnapshotInspector.h"
 #include "Support/LocalHTTPServer.h"
 
 namespace quiverleaf::testing {

@@ -1,4 +1,4 @@
-#include "QuiverbedCore/Net/SnapshotInspector.h"
+#include "QuiverbedCore/Inspection/SnapshotInspector.h"
 
 #include <atomic>
 #include <chrono>

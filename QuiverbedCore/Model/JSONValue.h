@@ -7,7 +7,6 @@
 #include <variant>
 #include <vector>
 
-#include "QuiverbedCore/JSON/JSONCoding.h"
 #include "QuiverbedCore/Model/Record.h"
 
 namespace quiverbed {
@@ -137,12 +136,5 @@ inline bool JSONValue::Map::empty() const { return members_.empty(); }
 inline std::vector<JSONValue::Member>::const_iterator JSONValue::Map::begin() const { return members_.begin(); }
 inline std::vector<JSONValue::Member>::const_iterator JSONValue::Map::end() const { return members_.end(); }
 inline bool JSONValue::Map::operator==(const Map& other) const { return members_ == other.members_; }
-
-// An object's map is written as a JSON object of tagged values.
-template <>
-struct JSONCoder<JSONValue::Map> {
-    static JSON encode(const JSONValue::Map& map);
-    static JSONValue::Map decode(const JSON& json, const CodingPath& path);
-};
 
 }  // namespace quiverbed

@@ -1,4 +1,4 @@
-#include "QuiverbedCore/JSON/JSONValue.h"
+#include "QuiverbedCore/Model/JSONValue.h"
 
 #include <gtest/gtest.h>
 
