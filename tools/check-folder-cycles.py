@@ -1,23 +1,29 @@
 #!/usr/bin/env python3
-"""Fails when the folders of an application layer include each other in a circle.
+"""Fails when the folders of a layer include each other in a circle.
 
-Each `#include "Quiverleaf/<Layer>/<Folder>/..."` in a file under Quiverleaf/<Layer>/<Other>/ is an edge from Other to
-Folder. Lower folders (Foundation, Localization) must be usable without the ones above them, so the folder graph of
-each layer has to stay free of cycles; a file at a layer's root would belong to no folder, and is refused too.
+The layers are the core library (QuiverbedCore) and the application's Model and Views. Each
+`#include "<layer>/<Folder>/..."` in a source file under <layer>/<Other>/ is an edge from Other to Folder. Lower
+folders (the core's Model and Text, the application's Foundation and Localization) must be usable without the ones
+above them, so the folder graph of each layer has to stay free of cycles; a source file at a layer's root would
+belong to no folder, and is refused too.
 """
 import os
 import re
 import sys
 
-LAYERS = ("Model", "Views")
-INCLUDE = re.compile(r'\s*#\s*include\s+"Quiverleaf/(\w+)/([^"]+)"')
+LAYERS = ("QuiverbedCore", "Quiverleaf/Model", "Quiverleaf/Views")
+SOURCE_SUFFIXES = (".h", ".cpp")
+INCLUDE = re.compile(r'\s*#\s*include\s+"([^"]+)"')
 
 
 def folder_graph(root, layer):
-    base = os.path.join(root, "Quiverleaf", layer)
+    base = os.path.join(root, *layer.split("/"))
+    prefix = layer + "/"
     edges, loose = {}, []
     for directory, _, files in os.walk(base):
         for name in sorted(files):
+            if not name.endswith(SOURCE_SUFFIXES):
+                continue
             path = os.path.join(directory, name)
             relative = os.path.relpath(path, base)
             if os.sep not in relative:
@@ -28,11 +34,14 @@ def folder_graph(root, layer):
             with open(path, encoding="utf-8", errors="replace") as text:
                 for number, line in enumerate(text, 1):
                     match = INCLUDE.match(line)
-                    if not match or match.group(1) != layer or "/" not in match.group(2):
+                    if not match or not match.group(1).startswith(prefix):
                         continue
-                    target = match.group(2).split("/")[0]
+                    included = match.group(1)[len(prefix):]
+                    if "/" not in included:
+                        continue
+                    target = included.split("/")[0]
                     if target != source:
-                        edges[source].setdefault(target, f"{layer}/{relative}:{number} includes {match.group(2)}")
+                        edges[source].setdefault(target, f"{layer}/{relative}:{number} includes {included}")
     return edges, loose
 
 
@@ -73,18 +82,18 @@ def main():
     for layer in LAYERS:
         edges, loose = folder_graph(root, layer)
         for name in loose:
-            print(f"Quiverleaf/{layer}/{name}: a file at the layer's root belongs to no folder")
+            print(f"{layer}/{name}: a file at the layer's root belongs to no folder")
             failed = True
         for component in cycles(edges):
             failed = True
-            print(f"Quiverleaf/{layer}: folders in a cycle: {', '.join(component)}")
+            print(f"{layer}: folders in a cycle: {', '.join(component)}")
             members = set(component)
             for source in component:
                 for target, evidence in sorted(edges.get(source, {}).items()):
                     if target in members:
                         print(f"    {source} -> {target}: {evidence}")
     if not failed:
-        print("check-folder-cycles: the folders of " + " and ".join(LAYERS) + " form no cycle")
+        print("check-folder-cycles: the folders of " + ", ".join(LAYERS) + " form no cycle")
     return 1 if failed else 0
 
 
