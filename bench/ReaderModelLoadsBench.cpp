@@ -213,7 +213,7 @@ void BM_RapidLoadsOfALargePage(benchmark::State& state) {
         services.worker = workers.compute;
         services.clipboard = std::make_shared<quiverleaf::testing::FakeClipboard>();
         services.fileDialogs = std::make_shared<quiverleaf::testing::FakeFileDialogs>();
-        services.inspectionWorker = workers.inspections->lane();
+        services.inspectionWorker = workers.windowInspections();
         auto model = quiverleaf::ReaderModel::create(std::move(services));
 
         int startThreads = 0;

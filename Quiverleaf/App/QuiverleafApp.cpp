@@ -62,14 +62,9 @@ void QuiverleafApp::on_startup() {
     installStyleSheet();
     Accessibility::installRoleDefaults();
     FocusRing::keepWhileTyping();
-    auto workers = ApplicationWorkers::make();
-    worker_ = std::move(workers.compute);
-    inspectionWorker_ = std::move(workers.inspections);
-    keyringWorker_ = std::move(workers.keyring);
-    auditWorker_ = std::move(workers.audits);
+    workers_ = ApplicationWorkers::make();
     pageSpeedKeys_ = std::make_shared<SecretServicePageSpeedKeyStore>();
-    analysisWorker_ = std::move(workers.analysis);
-    images_ = std::make_unique<ImageServices>();
+    images_ = std::make_unique<ImageServices>(workers_.pool);
 
     scheduler_ = std::make_shared<MainLoopScheduler>();
     // The allocator would keep most of what a window held for reuse that may never come.
@@ -79,7 +74,7 @@ void QuiverleafApp::on_startup() {
     setWindowFactory(kAboutWindow, [](QuiverleafApp&) { return makeAboutWindow(); });
     setWindowFactory(kPrivacyCreditsWindow, [](QuiverleafApp&) { return makePrivacyAndCreditsWindow(); });
     setWindowFactory(kSettingsWindow, [](QuiverleafApp& app) -> std::unique_ptr<Gtk::Window> {
-        auto keyField = std::make_unique<PageSpeedKeyField>(app.pageSpeedKeys_, app.keyringWorker_, app.scheduler_);
+        auto keyField = std::make_unique<PageSpeedKeyField>(app.pageSpeedKeys_, app.workers_.keyring, app.scheduler_);
         return std::make_unique<SettingsWindow>(app.language(), *app.settings_, std::move(keyField),
                                                 [&app] { app.openWindow(kPrivacyCreditsWindow); });
     });
@@ -114,10 +109,10 @@ void QuiverleafApp::on_shutdown() {
 
 MainWindow& QuiverleafApp::newMainWindow() {
     // Each window its own web engine, scheduler, browser, clipboard and dialogs; the rest is shared.
-    auto& window = mainWindows_->open(MainWindow::Shared{bookmarks(), *settings_, *images_, worker_,
-                                                         pageSpeedKeys_, {},
-                                                         inspectionWorker_->lane(), keyringWorker_, auditWorker_},
-                                      WindowServices::forNewWindow(analysisWorker_));
+    auto& window = mainWindows_->open(MainWindow::Shared{bookmarks(), *settings_, *images_, workers_.compute,
+                                                         pageSpeedKeys_, {}, workers_.windowInspections(),
+                                                         workers_.keyring, workers_.audits},
+                                      WindowServices::forNewWindow(workers_.analysis));
     window.present();
     // Fonts, glyphs and shaders stay loaded for the whole process: the first window's warm-up serves them all.
     if (!warmedUp_) {

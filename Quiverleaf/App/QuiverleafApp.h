@@ -10,8 +10,7 @@
 #include <gtkmm/application.h>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
-#include "Quiverleaf/Model/Foundation/BackgroundWorker.h"
-#include "Quiverleaf/Model/Foundation/InspectionWorker.h"
+#include "Quiverleaf/Model/Foundation/ApplicationWorkers.h"
 #include "Quiverleaf/Platform/Images/ImageServices.h"
 #include "Quiverleaf/Model/Reader/Bookmarks.h"
 #include "Quiverleaf/Model/Reader/ReaderCommands.h"
@@ -58,16 +57,13 @@ private:
     std::unique_ptr<KeyFileSettingsStore> settings_;
     std::unique_ptr<BookmarkStore> bookmarks_;
     std::unique_ptr<AppLanguageSettings> language_;
-    std::shared_ptr<BackgroundWorker> worker_;
-    // Inspections wait on the network here, never on the threads above; each window has a lane of its own.
-    std::shared_ptr<InspectionWorker> inspectionWorker_;
-    // Keyring calls and audits wait here, each on a lane of its own. The workers go with the application, after
-    // every window: each joins what it runs, and its jobs reach the windows' schedulers only weakly.
-    std::shared_ptr<BackgroundWorker> keyringWorker_;
-    std::shared_ptr<BackgroundWorker> auditWorker_;
+    // One pool of threads for every window, a lane for each kind of work; inspections, keyring calls and audits wait
+    // on lanes of their own, never on the computing one, and each window's inspections on a lane of its own. The
+    // workers go with the application, after every window: each lane's end waits for what it runs, and its jobs
+    // reach the windows' schedulers only weakly.
+    ApplicationWorkers workers_;
     // The keyring of every window and of the Settings window; its calls are cancelled when the application quits.
     std::shared_ptr<SecretServicePageSpeedKeyStore> pageSpeedKeys_;
-    std::shared_ptr<BackgroundWorker> analysisWorker_;
     // The one image client and preparation queue of all windows, from start-up until the windows are gone.
     std::unique_ptr<ImageServices> images_;
     // Answers of the single windows' background work (the saved PageSpeed key) arrive through it.

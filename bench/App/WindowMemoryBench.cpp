@@ -131,7 +131,7 @@ void BM_WindowRounds(benchmark::State& state) {
         double mostOverFirst = 0;
         for (int round = 1; round <= kRounds; ++round) {
             auto& window = windows->open(MainWindow::Shared{bookmarks, settings, images, workers.compute, {}, {},
-                                                            workers.inspections->lane()});
+                                                            workers.windowInspections()});
             window.present();
             for (int n = 0; n < kPagesPerRound; ++n) {
                 window.model().load("http://127.0.0.1:" + std::to_string(server.port()) + "/page/" +

@@ -4,18 +4,21 @@
 #include <thread>
 
 namespace quiverleaf {
-namespace {
-
-// An audit and the stopped one of the same window still winding down, beside another window's.
-constexpr int kAuditThreads = 3;
-
-}  // namespace
 
 ApplicationWorkers ApplicationWorkers::make() {
-    return {std::make_shared<PooledBackgroundWorker>(
-                static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u))),
-            std::make_shared<InspectionWorker>(), std::make_shared<PooledBackgroundWorker>(1),
-            std::make_shared<PooledBackgroundWorker>(kAuditThreads), std::make_shared<PooledBackgroundWorker>(1)};
+    ApplicationWorkers workers;
+    workers.pool = std::make_shared<WorkerPool>();
+    workers.compute =
+        workers.pool->lane({.running = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u))});
+    workers.inspections = workers.pool->lane({.running = kInspections});
+    workers.keyring = workers.pool->lane({.running = 1});
+    workers.audits = workers.pool->lane({.running = kAudits});
+    workers.analysis = workers.pool->lane({.running = 1});
+    return workers;
+}
+
+std::shared_ptr<WorkerPool::Lane> ApplicationWorkers::windowInspections() const {
+    return inspections->lane({.running = kInspectionsPerWindow, .keepsOnlyNewest = true, .waitsAtEnd = false});
 }
 
 }  // namespace quiverleaf

@@ -3,8 +3,7 @@
 #pragma once
 
 #include <functional>
-
-#include "Quiverleaf/Model/Foundation/WorkerPool.h"
+#include <memory>
 
 namespace quiverleaf {
 
@@ -15,14 +14,20 @@ public:
     virtual void run(std::function<void()> job) = 0;
 };
 
-// The application's worker: a few threads shared by every window.
+class WorkerPool;
+
+// A worker with a pool of its own that runs up to `running` jobs at once, for a program or test that needs no other
+// lanes; the application's workers are lanes of its one pool (ApplicationWorkers). Its end drops the jobs that wait
+// and waits for the running ones.
 class PooledBackgroundWorker final : public BackgroundWorker {
 public:
-    explicit PooledBackgroundWorker(int threadCount) : pool_(threadCount) {}
-    void run(std::function<void()> job) override { pool_.run(std::move(job)); }
+    explicit PooledBackgroundWorker(int running);
+    ~PooledBackgroundWorker() override;
+    void run(std::function<void()> job) override;
 
 private:
-    WorkerPool pool_;
+    std::unique_ptr<WorkerPool> pool_;
+    std::shared_ptr<BackgroundWorker> lane_;
 };
 
 } // namespace quiverleaf

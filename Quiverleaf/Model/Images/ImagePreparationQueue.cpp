@@ -5,7 +5,7 @@
 #include "Quiverleaf/Model/Foundation/ConcurrencySlots.h"
 #include "Quiverleaf/Model/Images/ImageResourcePolicy.h"
 #include "Quiverleaf/Model/Foundation/MemoryBudget.h"
-#include "Quiverleaf/Model/Foundation/WorkerPool.h"
+#include "Quiverleaf/Model/Foundation/BackgroundWorker.h"
 
 namespace quiverleaf {
 
@@ -133,8 +133,8 @@ ImagePreparationQueue::ImagePreparationQueue(Scheduler& scheduler, Executor exec
 ImagePreparationQueue::~ImagePreparationQueue() { state_->stopRunning(); }
 
 ImagePreparationQueue::Executor ImagePreparationQueue::workerPoolExecutor() {
-    auto pool = std::make_shared<WorkerPool>(ImageResourcePolicy::kMaximumConcurrentRequests);
-    return [pool](std::function<void()> job) { pool->run(std::move(job)); };
+    auto worker = std::make_shared<PooledBackgroundWorker>(ImageResourcePolicy::kMaximumConcurrentRequests);
+    return [worker](std::function<void()> job) { worker->run(std::move(job)); };
 }
 
 ImagePreparationQueue::Ticket ImagePreparationQueue::start(

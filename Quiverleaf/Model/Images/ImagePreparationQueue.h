@@ -53,7 +53,7 @@ public:
     ImagePreparationQueue(const ImagePreparationQueue&) = delete;
     ImagePreparationQueue& operator=(const ImagePreparationQueue&) = delete;
 
-    // A pool with one thread per slot.
+    // A pool of its own that runs a job per slot at once, its threads started as work comes.
     static Executor workerPoolExecutor();
 
     // Bytes the preparations may hold together; one that needs more runs alone.

@@ -1,14 +1,15 @@
 #include "Quiverleaf/Platform/Images/ImageServices.h"
 
-#include <memory>
-
-#include "Quiverleaf/Model/Foundation/BackgroundWorker.h"
+#include <functional>
+#include <utility>
 
 namespace quiverleaf {
 
-ImageServices::ImageServices()
-    : client_(mainLoop_, ImageResourceClient::downloads(std::make_shared<PooledBackgroundWorker>(
-                             ImageResourcePolicy::kMaximumConcurrentRequests))),
-      preparation_(mainLoop_) {}
+ImageServices::ImageServices(std::shared_ptr<WorkerPool> pool)
+    : pool_(std::move(pool)),
+      client_(mainLoop_, ImageResourceClient::downloads(
+                             pool_->lane({.running = ImageResourcePolicy::kMaximumConcurrentRequests}))),
+      preparation_(mainLoop_, [lane = pool_->lane({.running = ImageResourcePolicy::kMaximumConcurrentRequests})](
+                                  std::function<void()> job) { lane->run(std::move(job)); }) {}
 
 }  // namespace quiverleaf

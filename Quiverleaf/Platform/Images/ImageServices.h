@@ -4,6 +4,9 @@
 // benchmark makes its own. Main loop only.
 #pragma once
 
+#include <memory>
+
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Model/Images/ImagePreparationQueue.h"
 #include "Quiverleaf/Model/Images/ImageResourceClient.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
@@ -12,9 +15,9 @@ namespace quiverleaf {
 
 class ImageServices {
 public:
-    // Starts a download thread for each of the client's download slots and a preparation thread for each of the
-    // queue's.
-    ImageServices();
+    // Downloads and preparations run on lanes of the pool, each as many at once as the client and the queue have
+    // slots; their end waits for what they run. A test or benchmark may leave the pool to them.
+    explicit ImageServices(std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>());
 
     ImageServices(const ImageServices&) = delete;
     ImageServices& operator=(const ImageServices&) = delete;
@@ -25,6 +28,7 @@ public:
 private:
     // Both answer through it, so it ends after them.
     MainLoopScheduler mainLoop_;
+    std::shared_ptr<WorkerPool> pool_;
     ImageResourceClient client_;
     ImagePreparationQueue preparation_;
 };

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Quiverleaf/Model/Foundation/ApplicationWorkers.h"
 #include "Quiverleaf/Support/CrossThreadScheduler.h"
@@ -23,13 +24,14 @@ using quiverbed::testing::Script;
 // Far below the 20 s a page fetch may wait, far above what the work itself takes.
 constexpr auto kPatience = 10s;
 
-// Windows built as the application builds them: one small pool that computes, shared by all, and a worker where
-// inspections wait on the network, a lane for each window. Inspections are real fetches.
+// Windows built as the application builds them: a small lane that computes, shared by all, and one where
+// inspections wait on the network, with a lane of its own for each window. Inspections are real fetches.
 struct Windows {
     std::shared_ptr<testing::CrossThreadScheduler> scheduler = std::make_shared<testing::CrossThreadScheduler>();
-    // The smallest pool the application runs.
+    // The smallest computing lane the application runs, on a pool of its own.
     std::shared_ptr<BackgroundWorker> compute = std::make_shared<PooledBackgroundWorker>(2);
-    std::shared_ptr<InspectionWorker> inspections = ApplicationWorkers::make().inspections;
+    ApplicationWorkers workers = ApplicationWorkers::make();
+    std::vector<std::shared_ptr<WorkerPool::Lane>> inspectionLanes;
 
     std::shared_ptr<ReaderModel> open() {
         ReaderModel::Services services;
@@ -38,7 +40,8 @@ struct Windows {
         services.worker = compute;
         services.clipboard = std::make_shared<testing::FakeClipboard>();
         services.fileDialogs = std::make_shared<testing::FakeFileDialogs>();
-        services.inspectionWorker = inspections->lane();
+        inspectionLanes.push_back(workers.windowInspections());
+        services.inspectionWorker = inspectionLanes.back();
         return ReaderModel::create(std::move(services), false);
     }
 };
@@ -128,8 +131,8 @@ TEST(ReaderModelWorkers, RapidLoadsRunBoundedAndShowTheLastPage) {
     EXPECT_TRUE(windows.scheduler->runUntil([&] { return !window->loading(); }, kPatience));
     EXPECT_EQ(shownTitle(*window), "Page " + std::to_string(kLoads - 1));
     EXPECT_EQ(window->error(), std::nullopt);
-    EXPECT_LE(windows.inspections->mostRunningAtOnce(), InspectionWorker::kRunningPerLane);
-    EXPECT_LE(windows.inspections->threadCount(), InspectionWorker::kRunningPerLane);
+    EXPECT_LE(windows.inspectionLanes.back()->mostRunningAtOnce(), ApplicationWorkers::kInspectionsPerWindow);
+    EXPECT_LE(windows.workers.pool->threadCount(), ApplicationWorkers::kInspectionsPerWindow);
 }
 
 } // namespace
