@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "QuiverbedCore/Text/MarkupEscaping.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
 namespace quiverbed {
@@ -75,47 +76,6 @@ std::string_view toNCName(std::string_view name, std::string& repaired) {
     return result;
 }
 
-enum class Escapes { text, attributeValue, none };
-
-// Appends text as valid UTF-8 with the markup characters of its context escaped by name; characters XML 1.0
-// does not allow (C0 controls but tab, line feed and carriage return; U+FFFE; U+FFFF) become U+FFFD.
-void appendEscaped(std::string& out, std::string_view text, Escapes escapes) {
-    std::string repaired;
-    if (!isValidUTF8(text)) {
-        repaired = repairUTF8(text);
-        text = repaired;
-    }
-    const auto isPlain = [escapes](unsigned char c) {
-        if (c < 0x20) return c == '\t' || c == '\n' || c == '\r';
-        if (c == 0xEF) return false;  // may start U+FFFE or U+FFFF
-        if (escapes == Escapes::none) return true;
-        return c != '&' && c != '<' && c != '>' && (c != '"' || escapes != Escapes::attributeValue);
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        // Plain runs are copied whole.
-        const std::size_t runStart = i;
-        while (i < text.size() && isPlain(static_cast<unsigned char>(text[i]))) ++i;
-        out.append(text, runStart, i - runStart);
-        if (i == text.size()) break;
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (escapes != Escapes::none) {
-            if (c == '&') { out += "&amp;"; continue; }
-            if (c == '<') { out += "&lt;"; continue; }
-            if (c == '>') { out += "&gt;"; continue; }
-            if (c == '"' && escapes == Escapes::attributeValue) { out += "&quot;"; continue; }
-        }
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-            out += "\xEF\xBF\xBD";
-        } else if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
-                   (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
-            out += "\xEF\xBF\xBD";
-            i += 2;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-}
-
 }  // namespace
 
 void SVGSerializer::closeStartTag() {
@@ -141,7 +101,7 @@ void SVGSerializer::writeAttribute(std::string_view name, std::string_view value
     out_ += ' ';
     out_ += name;
     out_ += "=\"";
-    appendEscaped(out_, value, Escapes::attributeValue);
+    appendEscapedXML(out_, value, MarkupContext::attributeValue);
     out_ += '"';
 }
 
@@ -209,13 +169,13 @@ void SVGSerializer::endElement() {
 void SVGSerializer::text(std::string_view text) {
     if (text.empty()) return;
     closeStartTag();
-    appendEscaped(out_, text, Escapes::text);
+    appendEscapedXML(out_, text, MarkupContext::text);
 }
 
 void SVGSerializer::comment(std::string_view text) {
     closeStartTag();
     std::string escaped;  // only the characters XML forbids are replaced: markup in a comment stays literal
-    appendEscaped(escaped, text, Escapes::none);
+    appendEscapedXML(escaped, text, MarkupContext::comment);
     out_ += "<!--";
     // XML comments cannot hold "--" nor end with "-": a space goes between such hyphens and after a last one.
     char previous = '\0';

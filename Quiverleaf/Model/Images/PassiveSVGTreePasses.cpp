@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "QuiverbedCore/Text/MarkupEscaping.h"
 #include "QuiverbedCore/Text/Unicode.h"
 #include "Quiverleaf/Model/Images/PassiveSVGTree.h"
 
@@ -203,18 +204,6 @@ std::string numberText(double value) {
     return text;
 }
 
-void appendEscaped(std::string& out, std::string_view text) {
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-}
-
 void serialize(const Node& node, std::string& out) {
     out += '<';
     out += node.name;
@@ -222,13 +211,14 @@ void serialize(const Node& node, std::string& out) {
         out += ' ';
         out += name;
         out += "=\"";
-        appendEscaped(out, value);
+        quiverbed::appendEscapedMarkup(out, value, quiverbed::MarkupContext::attributeValue);
         out += '"';
     }
     out += '>';
     for (const auto& item : node.content) {
         if (auto* text = std::get_if<std::string>(&item)) {
-            appendEscaped(out, *text);
+            // Escaped as attribute values are, quotes included.
+            quiverbed::appendEscapedMarkup(out, *text, quiverbed::MarkupContext::attributeValue);
         } else {
             serialize(*std::get<Node*>(item), out);
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "QuiverbedCore/Text/MarkupEscaping.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
 namespace quiverleaf {
@@ -27,19 +28,6 @@ void appendChildren(const ParsedNode& node, std::size_t& visited, const quiverbe
     }
 }
 
-// Attribute values and text alike, so that no ampersand of an inserted entity is escaped again.
-void appendEscaped(std::string_view text, std::string& out) {
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-}
-
 // Writes into one string: a page's deep nesting would otherwise copy the inner markup once per level.
 void appendMarkupOf(const ParsedNode& node, std::size_t& visited, const quiverbed::ParsedDocument& document,
                     std::string& out) {
@@ -56,7 +44,7 @@ void appendMarkupOf(const ParsedNode& node, std::size_t& visited, const quiverbe
                 out += ' ';
                 out += attribute.name;
                 out += "=\"";
-                appendEscaped(attribute.value, out);
+                quiverbed::appendEscapedMarkup(out, attribute.value, quiverbed::MarkupContext::attributeValue);
                 out += '"';
             }
             out += '>';
@@ -67,7 +55,8 @@ void appendMarkupOf(const ParsedNode& node, std::size_t& visited, const quiverbe
             out += '>';
             return;
         case ParsedNode::Kind::text:
-            appendEscaped(node.value.value_or(""), out);
+            // Escaped as attribute values are, quotes included.
+            quiverbed::appendEscapedMarkup(out, node.value.value_or(""), quiverbed::MarkupContext::attributeValue);
             return;
         case ParsedNode::Kind::data:
             out += node.value.value_or("");
