@@ -689,8 +689,6 @@ Bytes json(const PageSnapshot& snapshot, bool includeSource, const OriginalRespo
                            true);
 }
 
-std::vector<HTTPHeader> filteredHeaders(const std::vector<HTTPHeader>& headers) { return exportedHeaders(headers); }
-
 std::string markdown(const PageSnapshot& snapshot, bool mainContentOnly, const OriginalResponse* original) {
     return ReportWriter(snapshot, OriginalResponse::carriedBy(snapshot, original)).write(mainContentOnly);
 }

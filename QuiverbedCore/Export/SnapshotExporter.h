@@ -20,9 +20,6 @@ namespace quiverbed::SnapshotExporter {
 // policy records and findings, their header evidence renumbered to its own kept headers.
 Bytes json(const PageSnapshot& snapshot, bool includeSource, const OriginalResponse* original = nullptr);
 
-// The headers on the export allow-list, in their order, exactly as recorded.
-std::vector<HTTPHeader> filteredHeaders(const std::vector<HTTPHeader>& headers);
-
 // The Markdown report, ending with two line feeds. Parses the source again to find line breaks and runs
 // the review; never fails. mainContentOnly restricts the extracted content to the main-content selection.
 // A rendered-DOM capture given the response of its original is reported with it: a section on that response,

@@ -25,10 +25,9 @@ static_assert(namesAreSorted(), "the tag list must stay sorted for the lookup");
 
 enum Category : std::uint8_t {
     kSpecial = 1 << 0,
-    kFormatting = 1 << 1,
-    kScopeBoundary = 1 << 2,
-    kImpliedEnd = 1 << 3,
-    kThoroughlyImpliedEnd = 1 << 4,
+    kScopeBoundary = 1 << 1,
+    kImpliedEnd = 1 << 2,
+    kThoroughlyImpliedEnd = 1 << 3,
 };
 
 using enum HTMLTag;
@@ -43,7 +42,6 @@ constexpr HTMLTag kSpecialTags[] = {
     source,  style,    summary,  table,    tbody,    td,       template_, textarea, tfoot,     th,       thead,
     title,   tr,       track,    ul,       wbr,      xmp,
 };
-constexpr HTMLTag kFormattingTags[] = {a, b, big, code, em, font, i, nobr, s, small, strike, strong, tt, u};
 // A select bounds the plain scope too: a formatting element or paragraph outside it is out of reach.
 constexpr HTMLTag kScopeBoundaryTags[] = {applet, caption, html, table, td, th, marquee, object, select, template_};
 constexpr HTMLTag kImpliedEndTags[] = {dd, dt, li, optgroup, option, p, rb, rp, rt, rtc};
@@ -54,7 +52,6 @@ constexpr HTMLTag kThoroughlyImpliedEndTags[] = {caption, colgroup, dd,    dt,  
 constexpr std::array<std::uint8_t, kHTMLTagCount> makeCategories() {
     std::array<std::uint8_t, kHTMLTagCount> categories{};
     for (HTMLTag tag : kSpecialTags) categories[static_cast<std::size_t>(tag)] |= kSpecial;
-    for (HTMLTag tag : kFormattingTags) categories[static_cast<std::size_t>(tag)] |= kFormatting;
     for (HTMLTag tag : kScopeBoundaryTags) categories[static_cast<std::size_t>(tag)] |= kScopeBoundary;
     for (HTMLTag tag : kImpliedEndTags) categories[static_cast<std::size_t>(tag)] |= kImpliedEnd;
     for (HTMLTag tag : kThoroughlyImpliedEndTags) categories[static_cast<std::size_t>(tag)] |= kThoroughlyImpliedEnd;
@@ -83,7 +80,6 @@ std::string_view htmlTagName(HTMLTag tag) {
 }
 
 bool isSpecialHTMLTag(HTMLTag tag) { return hasCategory(tag, kSpecial); }
-bool isFormattingHTMLTag(HTMLTag tag) { return hasCategory(tag, kFormatting); }
 bool isScopeBoundaryHTMLTag(HTMLTag tag) { return hasCategory(tag, kScopeBoundary); }
 bool isImpliedEndTag(HTMLTag tag) { return hasCategory(tag, kImpliedEnd); }
 bool isThoroughlyImpliedEndTag(HTMLTag tag) { return hasCategory(tag, kThoroughlyImpliedEnd); }

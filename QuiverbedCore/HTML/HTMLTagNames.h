@@ -54,7 +54,6 @@ std::string_view htmlTagName(HTMLTag tag);
 
 // Categories of HTML-namespace elements by tag.
 bool isSpecialHTMLTag(HTMLTag tag);
-bool isFormattingHTMLTag(HTMLTag tag);
 // The HTML elements that bound "has an element in scope".
 bool isScopeBoundaryHTMLTag(HTMLTag tag);
 // Closed by "generate implied end tags" (dd, dt, li, optgroup, option, p, rb, rp, rt, rtc).
