@@ -192,7 +192,7 @@ void ReaderReportNavigator::settle(const ListRect& target, ReportNavigationHost&
     auto& list = *d.list;
     const auto geometry = currentGeometry(list, target, true);
     const auto& viewport = geometry.viewport;
-    const ViewportRect inViewport{target.x - viewport.x, target.y - viewport.y, target.width, target.height};
+    const ListRect inViewport{target.x - viewport.x, target.y - viewport.y, target.width, target.height};
     const bool settled = ReaderScrollTracking::isSettled(inViewport, viewport.height,
                                                          isAtEnd(viewport, geometry.contentHeight));
     if (settled && d.stable == geometry) {

@@ -4,7 +4,7 @@
 
 namespace quiverleaf::ReaderScrollTracking {
 
-bool isSettled(const ViewportRect& frame, double viewportHeight, bool allowsFullyVisible) {
+bool isSettled(const ListRect& frame, double viewportHeight, bool allowsFullyVisible) {
     const double top = frame.minY();
     const double bottom = frame.maxY();
     if (!std::isfinite(top) || !std::isfinite(bottom) || !(frame.height > 0)) return false;

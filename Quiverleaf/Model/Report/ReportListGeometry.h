@@ -7,7 +7,8 @@
 
 namespace quiverleaf {
 
-// A rectangle in the report list's content coordinates: y = 0 is the top of the first row, y grows downward.
+// A rectangle in the report list's content coordinates (y = 0 is the top of the first row) unless said otherwise;
+// y grows downward.
 struct ListRect {
     double x = 0;
     double y = 0;

@@ -10,12 +10,12 @@ namespace ReaderScrollTrackingTests {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-ViewportRect spanning(double top, double bottom) { return {0, top, 300, bottom - top}; }
+ListRect spanning(double top, double bottom) { return {0, top, 300, bottom - top}; }
 
 TEST(ReaderScrollTracking, SettlesAtTheTopOrFullyVisibleAtTheEnd) {
     struct Case {
         const char* name;
-        ViewportRect frame;
+        ListRect frame;
         double viewportHeight;
         bool allowsFullyVisible;
         bool settled;
