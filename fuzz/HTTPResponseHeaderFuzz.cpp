@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "QuiverbedCore/Net/FetchOperation.h"
+#include "QuiverbedCore/Net/BodyDecoding.h"
+#include "QuiverbedCore/Net/MediaType.h"
+#include "QuiverbedCore/Net/ResponseHead.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
 namespace {

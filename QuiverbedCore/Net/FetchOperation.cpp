@@ -5,15 +5,17 @@
 #include <exception>
 #include <chrono>
 #include <cstring>
-#include <limits>
 #include <memory>
-#include <numeric>
 #include <utility>
 #include <variant>
 
 #include <curl/curl.h>
 
+#include "QuiverbedCore/Net/BodyDecoding.h"
 #include "QuiverbedCore/Net/CurlTransport.h"
+#include "QuiverbedCore/Net/MediaType.h"
+#include "QuiverbedCore/Net/RequestHeaders.h"
+#include "QuiverbedCore/Net/ResponseHead.h"
 #include "QuiverbedCore/URL/DocumentURLResolver.h"
 #include "QuiverbedCore/URL/URLComponents.h"
 #include "QuiverbedCore/Text/Unicode.h"
@@ -21,257 +23,10 @@
 namespace quiverbed {
 namespace {
 
-constexpr std::string_view kUTF8 = "utf-8";
-constexpr std::string_view kISOLatin1 = "iso-8859-1";
-constexpr std::string_view kUSASCII = "us-ascii";
-constexpr std::string_view kUTF8ByteOrderMark = "\xEF\xBB\xBF";
 // A longer timeout could not be represented on the steady clock; no fetch needs more than this.
 constexpr double kLongestTimeoutSeconds = 10'000'000;
 
-bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
-bool isHTTPWhitespace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool isTokenCharacter(char c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c)) return true;
-    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
-
-bool isToken(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), isTokenCharacter); }
-
-std::string_view trimmed(std::string_view text, bool (*isSpace)(char)) {
-    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-std::string_view withoutLineEnding(std::string_view line) {
-    if (line.ends_with('\n')) line.remove_suffix(1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    return line;
-}
-
 std::string_view view(const Bytes& bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
-
-}  // namespace
-
-// --- Reading a response head ---------------------------------------------------------------------------
-
-std::optional<std::int64_t> parseStatusLine(std::string_view line) {
-    constexpr std::string_view kPrefix = "HTTP/";
-    if (!line.starts_with(kPrefix)) return std::nullopt;
-    std::size_t i = kPrefix.size();
-    std::size_t versionStart = i;
-    while (i < line.size() && (isDigit(line[i]) || line[i] == '.')) ++i;
-    if (i == versionStart || !isDigit(line[versionStart])) return std::nullopt;
-    if (i >= line.size() || line[i] != ' ') return std::nullopt;
-    ++i;
-    if (line.size() - i < 3) return std::nullopt;
-    std::int64_t status = 0;
-    for (std::size_t k = 0; k < 3; ++k, ++i) {
-        if (!isDigit(line[i])) return std::nullopt;
-        status = status * 10 + (line[i] - '0');
-    }
-    if (i < line.size() && line[i] != ' ') return std::nullopt;
-    return status;
-}
-
-std::string decodeHeaderText(std::string_view bytes) {
-    if (isValidUTF8(bytes)) return std::string(bytes);
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (char c : bytes) appendUTF8(text, static_cast<unsigned char>(c));
-    return text;
-}
-
-std::optional<HTTPHeader> parseHeaderLine(std::string_view line) {
-    auto colon = line.find(':');
-    if (colon == std::string_view::npos || colon == 0) return std::nullopt;
-    return HTTPHeader{decodeHeaderText(line.substr(0, colon)),
-                      decodeHeaderText(trimmed(line.substr(colon + 1), isBlankOrTab))};
-}
-
-bool ResponseHeadReader::consume(std::string_view line) {
-    line = withoutLineEnding(line);
-    if (!started_) {
-        // Anything before a status line is not part of a response head.
-        if (auto code = parseStatusLine(line)) {
-            started_ = true;
-            status = code;
-            headers.clear();
-        }
-        return false;
-    }
-    if (line.empty()) return true;
-    if (isBlankOrTab(line.front())) {
-        // An obsolete folded line continues the previous field's value, joined by one space.
-        auto more = trimmed(line, isBlankOrTab);
-        if (!headers.empty() && !more.empty()) {
-            headers.back().value.append(" ").append(decodeHeaderText(more));
-        }
-        return false;
-    }
-    if (auto header = parseHeaderLine(line)) headers.push_back(std::move(*header));
-    return false;
-}
-
-void ResponseHeadReader::reset() {
-    started_ = false;
-    status.reset();
-    headers.clear();
-}
-
-void sortHeaders(std::vector<HTTPHeader>& headers) {
-    std::vector<std::string> keys;
-    keys.reserve(headers.size());
-    for (const auto& header : headers) keys.push_back(toLowercase(header.name));
-    std::vector<std::size_t> order(headers.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-    std::vector<HTTPHeader> sorted;
-    sorted.reserve(headers.size());
-    for (auto index : order) sorted.push_back(std::move(headers[index]));
-    headers = std::move(sorted);
-}
-
-std::optional<std::string> headerValue(const std::vector<HTTPHeader>& headers, std::string_view name) {
-    for (const auto& header : headers) {
-        if (equalsASCIICaseInsensitive(header.name, name)) return header.value;
-    }
-    return std::nullopt;
-}
-
-bool isFollowedRedirectStatus(std::int64_t status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-std::optional<std::int64_t> declaredContentLength(const std::vector<HTTPHeader>& headers) {
-    // With a transfer coding the message is delimited by it, and a Content-Length says nothing.
-    if (headerValue(headers, "transfer-encoding")) return std::nullopt;
-    auto value = headerValue(headers, "content-length");
-    if (!value) return std::nullopt;
-    auto digits = trimmed(*value, isBlankOrTab);
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), isDigit)) return std::nullopt;
-    constexpr auto kMaximum = std::numeric_limits<std::int64_t>::max();
-    std::int64_t length = 0;
-    for (char c : digits) {
-        int digit = c - '0';
-        if (length > (kMaximum - digit) / 10) return kMaximum;
-        length = length * 10 + digit;
-    }
-    return length;
-}
-
-// --- Media type and charset ----------------------------------------------------------------------------
-
-std::optional<MediaType> parseMediaType(std::string_view contentType) {
-    std::string_view text = contentType;
-    auto semicolon = text.find(';');
-    auto essence = trimmed(text.substr(0, semicolon), isHTTPWhitespace);
-    auto slash = essence.find('/');
-    if (slash == std::string_view::npos) return std::nullopt;
-    auto type = essence.substr(0, slash);
-    auto subtype = essence.substr(slash + 1);
-    if (!isToken(type) || !isToken(subtype)) return std::nullopt;
-
-    MediaType result{toASCIILowercase(essence), std::nullopt};
-    std::size_t i = semicolon == std::string_view::npos ? text.size() : semicolon + 1;
-    // Each parameter is "name=value" or "name=\"quoted\""; one pass, every character read once.
-    while (i < text.size()) {
-        while (i < text.size() && isHTTPWhitespace(text[i])) ++i;
-        std::size_t nameStart = i;
-        while (i < text.size() && text[i] != ';' && text[i] != '=') ++i;
-        auto name = toASCIILowercase(text.substr(nameStart, i - nameStart));
-        if (i >= text.size()) break;
-        if (text[i] == ';') {
-            ++i;
-            continue;
-        }
-        ++i;  // "="
-        std::string value;
-        if (i < text.size() && text[i] == '"') {
-            ++i;
-            while (i < text.size() && text[i] != '"') {
-                if (text[i] == '\\' && i + 1 < text.size()) ++i;
-                value.push_back(text[i]);
-                ++i;
-            }
-            while (i < text.size() && text[i] != ';') ++i;
-        } else {
-            std::size_t valueStart = i;
-            while (i < text.size() && text[i] != ';') ++i;
-            value = std::string(trimmed(text.substr(valueStart, i - valueStart), isHTTPWhitespace));
-        }
-        if (i < text.size()) ++i;  // ";"
-        if (name == "charset" && !result.charset && !value.empty()) result.charset = std::move(value);
-    }
-    return result;
-}
-
-// --- Request -------------------------------------------------------------------------------------------
-
-std::string acceptHeaderValue(const std::set<std::string>& acceptedContentTypes) {
-    std::string value;
-    for (const auto& type : acceptedContentTypes) {
-        if (!value.empty()) value.append(", ");
-        value.append(type);
-    }
-    return value;
-}
-
-std::vector<HTTPHeader> requestHeaders(const std::set<std::string>& acceptedContentTypes,
-                                       const RequestProfile& profile) {
-    std::vector<HTTPHeader> fields{{"Accept", acceptHeaderValue(acceptedContentTypes)},
-                                   {"User-Agent", profile.userAgent}};
-    for (const auto& header : profile.additionalHeaders) {
-        auto same = std::find_if(fields.begin(), fields.end(), [&](const HTTPHeader& field) {
-            return equalsASCIICaseInsensitive(field.name, header.name);
-        });
-        if (same != fields.end()) {
-            *same = header;
-        } else {
-            fields.push_back(header);
-        }
-    }
-    return fields;
-}
-
-// --- Body decoding -------------------------------------------------------------------------------------
-
-std::optional<std::string> recordedEncodingName(const std::optional<std::string>& lowercasedCharset) {
-    if (!lowercasedCharset) return std::string(kUTF8);
-    const auto& name = *lowercasedCharset;
-    if (name == "utf-8" || name == "utf8") return std::string(kUTF8);
-    if (name == "iso-8859-1" || name == "latin1" || name == "latin-1") return std::string(kISOLatin1);
-    if (name == "us-ascii" || name == "ascii") return std::string(kUSASCII);
-    return std::nullopt;
-}
-
-std::optional<std::string> decodeBody(std::string_view bytes, std::string_view recordedName) {
-    if (recordedName == kUTF8) {
-        if (!isValidUTF8(bytes)) return std::nullopt;
-        // A byte order mark is a marker of the encoding, not text of the page.
-        if (bytes.starts_with(kUTF8ByteOrderMark)) bytes.remove_prefix(kUTF8ByteOrderMark.size());
-        return std::string(bytes);
-    }
-    if (recordedName == kISOLatin1) {
-        std::string text;
-        text.reserve(bytes.size() + bytes.size() / 4);
-        for (char c : bytes) appendUTF8(text, static_cast<unsigned char>(c));
-        return text;
-    }
-    if (recordedName == kUSASCII) {
-        if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-            return std::nullopt;
-        }
-        return std::string(bytes);
-    }
-    return std::nullopt;
-}
-
-// --- The operation -------------------------------------------------------------------------------------
-
-namespace {
 
 class FetchOperation {
 public:
@@ -551,7 +306,7 @@ void FetchOperation::onCompletion(CURLcode code) {
     }
     auto text = decodeBody(view(body_), *recorded);
     if (!text) {
-        fail(HTTPFetchError::InvalidEncoding{provenance(), body_, declared.value_or(std::string(kUTF8))});
+        fail(HTTPFetchError::InvalidEncoding{provenance(), body_, declared.value_or(std::string(kUTF8EncodingName))});
         return;
     }
     // The last use of the body: it moves into the source.

@@ -13,7 +13,8 @@
 #include <curl/curl.h>
 
 #include "QuiverbedCore/Net/CurlTransport.h"
-#include "QuiverbedCore/Net/FetchOperation.h"
+#include "QuiverbedCore/Net/MediaType.h"
+#include "QuiverbedCore/Net/ResponseHead.h"
 #include "QuiverbedCore/Net/HTTPFetcher.h"
 #include "QuiverbedCore/Text/Unicode.h"
 #include "QuiverbedCore/URL/DocumentURLResolver.h"

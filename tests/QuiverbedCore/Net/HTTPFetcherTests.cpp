@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
-#include "QuiverbedCore/Net/FetchOperation.h"
+#include "QuiverbedCore/Net/BodyDecoding.h"
+#include "QuiverbedCore/Net/MediaType.h"
+#include "QuiverbedCore/Net/RequestHeaders.h"
+#include "QuiverbedCore/Net/ResponseHead.h"
 #include "Support/LocalHTTPServer.h"
 
 namespace quiverbed {
