@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Model/Localization/InterfaceFormat.h"
 
 namespace quiverleaf {
 
@@ -20,6 +21,7 @@ constexpr const char* kSpansNote = "Cells follow document order. Row and column 
 constexpr const char* kImageLabel = "IMAGE";
 constexpr const char* kHintsPrefix = "Markup hints: ";
 constexpr const char* kHintsSuffix = "; computed visibility is unknown.";
+constexpr CountedText kTableBadge{"TABLE · %lld row", "TABLE · %lld rows"};
 
 constexpr int kIndentStep = 16;
 constexpr int kMaximumIndentLevels = 6;
@@ -311,7 +313,7 @@ ContentTable table(const ContentBlock& tableBlock, const ContentRowContext& cont
         }
         view.rows.push_back(std::move(gridRow));
     }
-    view.badge = "TABLE · " + std::to_string(view.rows.size()) + " rows";
+    view.badge = localizedCount(kTableBadge, static_cast<std::int64_t>(view.rows.size()));
     if (tableUsesSpans(tableBlock, context.snapshot())) view.spansNote = L10n::string(kSpansNote);
     return view;
 }

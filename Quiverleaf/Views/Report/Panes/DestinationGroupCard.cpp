@@ -12,7 +12,8 @@ namespace quiverleaf {
 
 namespace {
 constexpr const char* kInspectDestination = "Inspect destination";
-constexpr const char* kOccurrencesFormat = "%lld occurrences · view labels and markup";
+constexpr CountedText kOccurrences{"%lld occurrence · view labels and markup",
+                                   "%lld occurrences · view labels and markup"};
 
 constexpr int kDestinationRowSpacing = 10;
 constexpr int kBadgeSpacing = 8;
@@ -68,7 +69,7 @@ DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
 
     if (content_.occurrenceCount) {
         occurrences_ = Gtk::make_managed<Gtk::Expander>();
-        const auto title = localizedFormat(kOccurrencesFormat, {*content_.occurrenceCount});
+        const auto title = localizedCount(kOccurrences, *content_.occurrenceCount);
         occurrences_->set_label_widget(*ViewStyle::makeLabel(title, {.size = caption}));
         // A disclosure reads its title only when told it.
         Accessibility::setName(*occurrences_, title);

@@ -66,9 +66,10 @@ TEST(ReportSectionRowContentTest, LinkBadgesCountInternalAndExternalLinksOnlyAnd
         std::vector<std::string> badges;
     };
     const Case cases[] = {
-        {7, {"2 internal links", "1 external links", "7 destinations"}},
+        {7, {"2 internal links", "1 external link", "7 destinations"}},
+        {1, {"2 internal links", "1 external link", "1 destination"}},
         // A find text that hides every link leaves the counts of the whole page beside no destinations.
-        {0, {"2 internal links", "1 external links", "0 destinations"}},
+        {0, {"2 internal links", "1 external link", "0 destinations"}},
     };
     for (const auto& c : cases) {
         const auto content = reportSectionRowContent(ReaderPane::links, snapshot, c.destinations, false);

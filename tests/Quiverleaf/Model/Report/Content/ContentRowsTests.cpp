@@ -316,7 +316,7 @@ TEST(ContentTables, CaptionHeaderCellsAndANestedTableWithTheirAnchors) {
     EXPECT_TRUE(innerItem.nestedAnchor);
     EXPECT_EQ(innerItem.spacingAbove, 0);
     EXPECT_EQ(innerItem.spacingBelow, 0);
-    EXPECT_EQ(inner->badge, "TABLE · 1 rows");
+    EXPECT_EQ(inner->badge, "TABLE · 1 row");
     ASSERT_EQ(inner->rows.size(), 1u);
     ASSERT_EQ(inner->rows[0].cells.size(), 1u);
     ASSERT_EQ(itemIDs(inner->rows[0].cells[0].items), (std::vector<std::string>{page.block("innertd").id}));
