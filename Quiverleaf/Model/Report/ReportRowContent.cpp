@@ -103,13 +103,15 @@ ReportSectionRowContent reportSectionRowContent(ReaderPane pane, const quiverbed
     return content;
 }
 
-ReportHeadingRowContent reportHeadingRowContent(const quiverbed::HeadingEntry& heading) {
+ReportHeadingRowContent reportHeadingRowContent(const quiverbed::HeadingEntry& heading,
+                                                const quiverbed::ParsedDocument* document) {
     ReportHeadingRowContent content;
     content.badge = "H" + std::to_string(heading.level);
     content.text = quiverbed::collapseUnicodeWhiteSpace(heading.text);
     if (content.text.empty()) content.text = "Empty heading";
     const auto level = std::clamp<std::int64_t>(heading.level, 1, kDeepestIndentedLevel);
     content.indent = static_cast<int>(level - 1) * kIndentPerLevel;
+    content.direction = TextDirections::ofHeading(heading, document);
     return content;
 }
 

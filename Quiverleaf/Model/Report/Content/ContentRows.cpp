@@ -73,6 +73,7 @@ ContentItemView itemView(const ReaderContentItem& item, const ContentRowContext&
     view.id = item.id();
     view.nestedAnchor = nested;
     if (auto image = item.asImage()) {
+        view.direction = TextDirections::ofImage(*image->shared, context.document());
         view.body = ContentRows::imageRow(image->shared, context);
         if (!nested) {
             view.spacingAbove = kTopLevelFrameSpacing;
@@ -82,6 +83,7 @@ ContentItemView itemView(const ReaderContentItem& item, const ContentRowContext&
     }
     const auto& part = *item.asBlock();
     const ContentBlock& block = part.block();
+    view.direction = TextDirections::ofBlock(block, context.document());
     if (is<Kind::Table>(block.kind)) {
         view.body = ContentRows::table(block, context);
         if (!nested) {
@@ -113,7 +115,8 @@ ContentRowContext::ContentRowContext(const PageSnapshot& snapshot, const ParsedD
 
 std::shared_ptr<const StyledText> ContentRowContext::text(const ContentBlock& block, std::int64_t segment) const {
     if (renderCache_) return renderCache_->renderedText(block, segment, textSize_);
-    return std::make_shared<const StyledText>(styledBlockText(block, index(), textSize_));
+    return std::make_shared<const StyledText>(
+        styledBlockText(block, index(), textSize_, TextDirections::ofBlock(block, document_)));
 }
 
 const ReaderPresentationIndex& ContentRowContext::index() const {
