@@ -1,8 +1,9 @@
 // Pages shaped like the ones readers open most: a news article, a shop's product page, a blog post, an
-// encyclopedia article and a Japanese news article. Each has what such pages carry around their text: navigation
-// of many links, metadata for sharing, structured data, a sidebar, a footer, images with alternative text and
-// captions. The prose is drawn from written sentences rather than random words, so that lines wrap and words
-// measure as in real text. Deterministic.
+// encyclopedia article, a Japanese news article and an Arabic one laid out right to left. Each has what such pages
+// carry around their text: navigation of many links, metadata for sharing, structured data, a sidebar, a footer,
+// images with alternative text and captions. The prose is drawn from written sentences rather than random words, so
+// that lines wrap and words measure as in real text. Deterministic.
+
 #pragma once
 
 #include <cstddef>
@@ -104,6 +105,30 @@ inline constexpr std::string_view kJapaneseHeadings[] = {
     "計画の概要", "財源をどう確保するか", "住民の懸念", "市場の声", "今後の見通し", "背景", "専門家の見方", "工事中の交通",
 };
 
+inline constexpr std::string_view kArabicSentences[] = {
+    "صوّت المجلس البلدي مساء الثلاثاء على تمديد خط الترام إلى الضواحي الشمالية بحلول نهاية عام 2028.",
+    "وانقسم السكان الذين تحدثوا في الاجتماع، إذ حذّر عدد منهم من أن الأشغال ستغلق ساحة السوق معظم العام.",
+    "وقالت مريم العلي، التي تدير مخبزاً قرب المحطة الأخيرة المقترحة: «ننتظر هذا منذ عقدين».",
+    "ويقدّر المسؤولون الكلفة بنحو 412 مليون دينار، يأتي ثلثها تقريباً من صندوق النقل الإقليمي.",
+    "ويرى المنتقدون أن الأرقام لا تشمل ثمن العربات الجديدة ولا المستودع اللازم لصيانتها.",
+    "وقال متحدث باسم الشركة المشغّلة إن الجدول الزمني سيُنشر فور تأكيد التمويل.",
+    "ارتفع عدد ركاب الخط الحالي بنسبة 14 في المئة العام الماضي، وهو أسرع نمو منذ افتتاحه.",
+    "وتشمل الخطة أيضاً أرصفة أعرض و38 معبراً جديداً ومساراً محمياً للدراجات على طول شارع الميناء.",
+    "وستُعرض تعويضات على المتاجر الواقعة على المسار إذا تراجعت مبيعاتها خلال الأشغال.",
+    "وفحص المهندسون جسر السكة القديم في آذار ووجدوا أنه يتحمل الترام بعد إصلاحه.",
+    "iPhone 15 هو الهاتف الأكثر مبيعاً في المدينة هذا العام بحسب تقرير السوق الصادر أمس.",
+    "2026 سيكون عام الافتتاح إذا سارت الأعمال وفق الخطة المعلنة.",
+    "وتحسّنت جودة الهواء قليلاً على طول الممر الشمالي منذ إدخال مسارات الحافلات.",
+    "وقالت هيئة الأرصاد إن أمطاراً غزيرة متوقعة في عطلة نهاية الأسبوع مع احتمال حدوث فيضانات قرب النهر.",
+    "وأعيد افتتاح المكتبة في الرابع من أيار بعد تجديد استمر ثمانية عشر شهراً أضاف طابقاً للأطفال ومقهى.",
+    "ووجد باحثون في الجامعة أن الحدائق الحضرية قد تخفض حرارة الصيف بما يصل إلى 3 درجات.",
+};
+
+inline constexpr std::string_view kArabicHeadings[] = {
+    "ملخص الخطة", "كيف سيُموَّل المشروع", "مخاوف السكان", "أصوات من السوق", "ما الخطوة التالية", "خلفية",
+    "آراء الخبراء", "حركة المرور خلال الأشغال",
+};
+
 inline constexpr std::string_view kNavigationWords[] = {
     "World",   "Europe",    "Politics",  "Business", "Markets",  "Technology", "Science",  "Health",
     "Climate", "Education", "Culture",   "Books",    "Music",    "Film",       "Travel",   "Food",
@@ -124,6 +149,7 @@ public:
     std::string sentence() { return std::string(pick(kEnglishSentences)); }
     std::string heading() { return std::string(pick(kEnglishHeadings)); }
     std::string japaneseSentence() { return std::string(pick(kJapaneseSentences)); }
+    std::string arabicSentence() { return std::string(pick(kArabicSentences)); }
     std::string navigationWord() { return std::string(pick(kNavigationWords)); }
     // A few words of a sentence, for link texts, alternative texts and titles.
     std::string phrase(std::size_t words) {
@@ -557,6 +583,76 @@ inline std::string japaneseArticle() {
     return html;
 }
 
+// An Arabic news article laid out right to left (dir on the html element): navigation, headings, paragraphs with
+// inline links (some opening with a Latin word or a number), lists, a quotation, figures with captions, a table of
+// figures and related links.
+inline std::string arabicArticle() {
+    PageText text(606);
+    const std::string title = "المجلس البلدي يقرّ تمديد الترام إلى الضواحي الشمالية بعد نقاش حاد";
+    const std::string description = "تضيف الخطة البالغة كلفتها 412 مليون دينار إحدى عشرة محطة ومساراً للدراجات.";
+    const std::string url = "https://example.com/ar/news/2026/05/12/tram";
+    const std::string jsonLD =
+        "[{\"@context\":\"https://schema.org\",\"@type\":\"NewsArticle\",\"headline\":\"" + title +
+        "\",\"datePublished\":\"2026-05-12T18:40:00+03:00\",\"author\":{\"@type\":\"Person\",\"name\":\"مريم العلي\"},"
+        "\"image\":\"https://example.com/media/lead.jpg\"}," + breadcrumbLD({"الرئيسية", "أخبار", "محليات"}) + "]";
+    std::string html = head("ar", title + " | بريد الميناء", description, url, "article", jsonLD);
+    html.replace(html.find("<html lang=\"ar\">"), 16, "<html lang=\"ar\" dir=\"rtl\">");
+    html += "<body>\n<header><a href=\"/ar/\">بريد الميناء</a><nav><ul>";
+    const char* sections[] = {"الرئيسية", "محليات", "دولي", "اقتصاد", "سياسة", "علوم", "ثقافة", "رياضة", "رأي",
+                              "طقس", "صحة", "تقنية"};
+    for (int i = 0; i < 72; ++i) {
+        html += "<li><a href=\"/ar/section/" + std::to_string(i) + "\">" + sections[i % 12] +
+                (i >= 12 ? " " + std::to_string(i) : "") + "</a></li>";
+    }
+    html += "</ul></nav></header>\n<main id=\"main\"><article><h1>" + title + "</h1><p><time>12 أيار 2026</time></p>\n"
+            "<figure><img src=\"/media/lead.jpg\" alt=\"أعضاء المجلس يصوتون في قاعة الجلسات\" width=\"1280\" "
+            "height=\"720\"><figcaption>أعضاء المجلس خلال التصويت (الثلاثاء، مبنى البلدية)</figcaption></figure>\n";
+    std::size_t characters = 0;
+    int paragraph = 0, links = 0;
+    while (characters < 24000) {  // bytes: about 12,000 characters
+        if (paragraph > 0 && paragraph % 5 == 0) html += "<h2>" + std::string(text.pick(kArabicHeadings)) + "</h2>\n";
+        if (paragraph % 6 == 3) {
+            html += "<figure><img src=\"/media/p" + std::to_string(paragraph) + ".jpg\" alt=\"" +
+                    std::string(text.pick(kArabicHeadings)) + "\" width=\"960\" height=\"640\" loading=\"lazy\">"
+                    "<figcaption>" + text.arabicSentence() + "</figcaption></figure>\n";
+        }
+        std::string body;
+        for (std::size_t s = 0, n = 2 + text.below(3); s < n; ++s) {
+            const std::string sentence = text.arabicSentence();
+            characters += sentence.size();
+            if (text.below(4) == 0) body += "<a href=\"/ar/news/" + std::to_string(++links) + "\">" + sentence + "</a> ";
+            else body += sentence + " ";
+        }
+        html += "<p>" + body + "</p>\n";
+        if (paragraph % 7 == 4) html += "<blockquote><p>" + text.arabicSentence() + "</p></blockquote>\n";
+        if (paragraph % 9 == 6) {
+            html += paragraph % 2 ? "<ol>" : "<ul>";
+            for (int i = 0; i < 4; ++i) html += "<li>" + leadingCharacters(text.arabicSentence(), 40) + "</li>";
+            html += paragraph % 2 ? "</ol>\n" : "</ul>\n";
+        }
+        if (paragraph == 8) {
+            html += "<table><caption>عدد الركاب حسب الخط</caption><tr><th>الخط</th><th>2024</th><th>2025</th>"
+                    "<th>ملاحظات</th></tr>";
+            for (int row = 0; row < 8; ++row) {
+                html += "<tr><td>الخط " + std::to_string(row + 1) + "</td><td>" + std::to_string(12000 + row * 731) +
+                        "</td><td>" + std::to_string(13100 + row * 802) + "</td><td>" +
+                        leadingCharacters(text.arabicSentence(), 30) + "</td></tr>";
+            }
+            html += "</table>\n";
+        }
+        ++paragraph;
+    }
+    html += "</article><aside><h3>مقالات ذات صلة</h3><ul>";
+    for (int i = 0; i < 12; ++i) {
+        html += "<li><a href=\"/ar/news/related/" + std::to_string(i) + "\">" +
+                leadingCharacters(text.arabicSentence(), 30) + "</a></li>";
+    }
+    html += "</ul></aside></main>\n<footer><ul>";
+    for (int i = 0; i < 30; ++i) html += "<li><a href=\"/ar/info/" + std::to_string(i) + "\">عن " + sections[i % 12] + "</a></li>";
+    html += "</ul><p>© بريد الميناء</p></footer></body>\n</html>\n";
+    return html;
+}
+
 struct TypicalPage {
     const char* name;
     std::string (*html)();
@@ -565,7 +661,7 @@ struct TypicalPage {
 inline constexpr TypicalPage kTypicalPages[] = {
     {"news-article", newsArticle},           {"product-page", productPage},
     {"blog-post", blogPost},                 {"encyclopedia-article", encyclopediaArticle},
-    {"japanese-article", japaneseArticle},
+    {"japanese-article", japaneseArticle},   {"arabic-article", arabicArticle},
 };
 
 }  // namespace quiverbed::bench::typical

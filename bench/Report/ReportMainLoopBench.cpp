@@ -342,5 +342,6 @@ BENCHMARK_CAPTURE(BM_Typical, ProductPage, typical::productPage)->UseManualTime(
 BENCHMARK_CAPTURE(BM_Typical, BlogPost, typical::blogPost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK_CAPTURE(BM_Typical, EncyclopediaArticle, typical::encyclopediaArticle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK_CAPTURE(BM_Typical, JapaneseArticle, typical::japaneseArticle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK_CAPTURE(BM_Typical, ArabicArticle, typical::arabicArticle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace ReportMainLoopBench

@@ -54,6 +54,7 @@ WebsiteImageCardContent WebsiteImageCardContent::make(const ImageOccurrence& ima
     const auto& metadata = content.metadata;
     content.descriptionText = image.inlineSVG ? inlineSVGDescription(image.alt) : readerDescription(image.alt);
     content.altLabel = L10n::string(image.inlineSVG ? ImageTexts::kAccessibleLabel : ImageTexts::kAlternativeText);
+    content.direction = TextDirections::ofImage(image, document);
     // A local file's images are never requested on their own; the viewer still gets the URL on request.
     if (origin != quiverbed::ResponseProvenance::Origin::localFixture) content.thumbnailURL = metadata.url;
     content.canOpen = metadata.url || image.inlineSVG;

@@ -11,6 +11,7 @@
 #include "Quiverleaf/Model/Images/ImageViewerRequest.h"
 #include "Quiverleaf/Model/Presentation/AlternativeTextDescription.h"
 #include "Quiverleaf/Model/Presentation/ReaderRenderCache.h"
+#include "Quiverleaf/Model/Presentation/TextDirection.h"
 #include "Quiverleaf/Model/Report/ReaderSelection.h"
 
 namespace quiverleaf {
@@ -31,6 +32,7 @@ public:
 struct WebsiteImageCardContent {
     ImagePresentationMetadata metadata;
     std::string descriptionText;  // the alternative text as the card, its button and the viewer show it
+    TextDirection direction = TextDirection::leftToRight;  // the image's, which its page texts read in
     std::string altLabel;
     std::optional<AbsoluteURL> thumbnailURL;  // none for a local HTML file
     bool canOpen = false;

@@ -140,27 +140,36 @@ void setEnvironment(std::optional<Environment> environment) {
     installedEnvironment = environment ? std::make_shared<const Environment>(std::move(*environment)) : nullptr;
 }
 
-std::string string(const std::string& key, std::optional<std::uint64_t> count) {
+std::string string(const std::string& key) { return translation(key).value_or(key); }
+
+std::string string(const std::string& key, std::string_view selection, const LocalizationBundle& bundle,
+                   const std::vector<std::string>& preferredLanguages) {
+    return translation(key, selection, bundle, preferredLanguages).value_or(key);
+}
+
+std::optional<std::string> translation(const std::string& key, std::optional<std::uint64_t> count) {
     const auto environment = currentEnvironment();
-    if (!environment) return key;
+    if (!environment) return std::nullopt;
     const std::string selection = environment->defaults
                                       ? environment->defaults->string(kInterfaceLanguageKey).value_or(std::string(kAutomaticLanguage))
                                       : std::string(kAutomaticLanguage);
     const auto preferred = environment->preferredLanguages ? environment->preferredLanguages() : std::vector<std::string>{};
-    return string(key, selection, environment->bundle, preferred, count);
+    return translation(key, selection, environment->bundle, preferred, count);
 }
 
-std::string string(const std::string& key, std::string_view selection, const LocalizationBundle& bundle,
-                   const std::vector<std::string>& preferredLanguages, std::optional<std::uint64_t> count) {
+std::optional<std::string> translation(const std::string& key, std::string_view selection,
+                                       const LocalizationBundle& bundle,
+                                       const std::vector<std::string>& preferredLanguages,
+                                       std::optional<std::uint64_t> count) {
     const auto available = AppLanguageSettings::availableLocalizations(bundle);
     const auto candidates = selection == kAutomaticLanguage ? preferredLanguages : std::vector{std::string(selection)};
     const auto matched = matchingLocalizations(candidates, available);
     for (const auto& localization : matched) {
-        if (auto text = translationIn(bundle, localization, key, count)) return *text;
+        if (auto text = translationIn(bundle, localization, key, count)) return text;
     }
     // English was tried already when it matched.
-    if (std::find(matched.begin(), matched.end(), kEnglish) != matched.end()) return key;
-    return translationIn(bundle, kEnglish, key, count).value_or(key);
+    if (std::find(matched.begin(), matched.end(), kEnglish) != matched.end()) return std::nullopt;
+    return translationIn(bundle, kEnglish, key, count);
 }
 
 std::vector<std::string> matchingLocalizations(const std::vector<std::string>& candidates,

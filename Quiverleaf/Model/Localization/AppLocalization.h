@@ -77,13 +77,20 @@ struct Environment {
 void setEnvironment(std::optional<Environment> environment);
 
 // The text for key in the chosen interface language, else English, else the key itself. Without an installed
-// environment the key comes back as it is. With a count, the plural form the language gives that number.
-std::string string(const std::string& key, std::optional<std::uint64_t> count = std::nullopt);
+// environment the key comes back as it is. Texts that count something go through localizedCount.
+std::string string(const std::string& key);
 
 // The same lookup with every input given.
 std::string string(const std::string& key, std::string_view selection, const LocalizationBundle& bundle,
-                   const std::vector<std::string>& preferredLanguages,
-                   std::optional<std::uint64_t> count = std::nullopt);
+                   const std::vector<std::string>& preferredLanguages);
+
+// What the tables give for key, the same way; nothing where none has it (the key is then the text). With a count,
+// the plural form the language's table gives that number.
+std::optional<std::string> translation(const std::string& key, std::optional<std::uint64_t> count = std::nullopt);
+std::optional<std::string> translation(const std::string& key, std::string_view selection,
+                                       const LocalizationBundle& bundle,
+                                       const std::vector<std::string>& preferredLanguages,
+                                       std::optional<std::uint64_t> count = std::nullopt);
 
 // The localizations that serve the candidate languages, in the order they are found, spelled as available.
 std::vector<std::string> matchingLocalizations(const std::vector<std::string>& candidates,

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Model/Localization/PluralRule.h"
 
 namespace quiverleaf {
 
@@ -56,18 +57,18 @@ std::string fillPlaceholders(std::string_view format, const std::vector<std::str
 }
 
 std::string localizedFormat(const std::string& key, const std::vector<FormatArgument>& arguments) {
-    std::optional<std::uint64_t> count;
     std::vector<std::string> texts;
     texts.reserve(arguments.size());
-    for (const auto& argument : arguments) {
-        // A negative count takes the form of its magnitude, as the rules are written for n >= 0.
-        if (!count && argument.number) {
-            count = argument.number < 0 ? 0 - static_cast<std::uint64_t>(*argument.number)
-                                        : static_cast<std::uint64_t>(*argument.number);
-        }
-        texts.push_back(argument.text);
-    }
-    return fillPlaceholders(L10n::string(key, count), texts);
+    for (const auto& argument : arguments) texts.push_back(argument.text);
+    return fillPlaceholders(L10n::string(key), texts);
+}
+
+std::string localizedCount(const CountedText& text, std::int64_t count) {
+    // The rules are written for n >= 0.
+    const auto magnitude = count < 0 ? 0 - static_cast<std::uint64_t>(count) : static_cast<std::uint64_t>(count);
+    auto format = L10n::translation(text.other, magnitude);
+    if (!format) format = PluralRule::formIndex(kEnglishPluralRule, magnitude) == 0u ? text.one : text.other;
+    return fillPlaceholders(*format, {integerArgument(count)});
 }
 
 std::string integerArgument(std::int64_t value) {

@@ -23,15 +23,28 @@ struct FormatArgument {
     FormatArgument(std::string value) : text(std::move(value)) {}
     FormatArgument(const char* value) : text(value) {}
     template <std::integral Integer>
-    FormatArgument(Integer value) : text(integerArgument(static_cast<std::int64_t>(value))),
-                                    number(static_cast<std::int64_t>(value)) {}
+    FormatArgument(Integer value) : text(integerArgument(static_cast<std::int64_t>(value))) {}
 
     std::string text;
-    std::optional<std::int64_t> number;
 };
 
-// The interface text for `key` in the interface language, filled. The first integer argument picks the language's
-// plural form of the text; where the language gives none, the key's own text is filled.
+// The interface text for `key` in the interface language, filled. A text that counts something is a CountedText.
 std::string localizedFormat(const std::string& key, const std::vector<FormatArgument>& arguments);
+
+// A text that counts something, with its "%lld" where the count goes, in both of English's forms: the text for one,
+// and the text for any other count, which is also the key its translations are found by. The plural forms of other
+// languages are in their tables (a translation with plural forms, under the key); English's are these two.
+struct CountedText {
+    const char* one;    // "%lld redirect"
+    const char* other;  // "%lld redirects"
+};
+
+// The rule that picks English's form for a count, as a table's header states a language's.
+inline constexpr std::string_view kEnglishPluralRule = "n != 1";
+
+// The counted text for count in the interface language: the form its table gives the count (L10n::translation),
+// else the English form the count takes; filled with the count in plain decimal. A negative count takes the form
+// of its magnitude.
+std::string localizedCount(const CountedText& text, std::int64_t count);
 
 }  // namespace quiverleaf

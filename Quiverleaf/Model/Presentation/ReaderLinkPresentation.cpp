@@ -24,6 +24,7 @@ constexpr std::string_view kMarkupLabelPrefix = "Markup label: ";
 constexpr std::string_view kNoAnchorLabel = "No extracted anchor label";
 constexpr std::string_view kRelationPrefix = "rel: ";
 constexpr std::string_view kDownload = "Download";
+constexpr TextDirection kAddressDirection = TextDirection::leftToRight;
 
 ReaderLinkPart plain(std::string text, std::vector<InlineRun::Style> styles = {}) {
     return {std::move(text), std::move(styles), false, std::nullopt};
@@ -81,8 +82,13 @@ std::string anchorLabel(const LinkOccurrence& link) {
     return std::string(kNoAnchorLabel);
 }
 
-std::string markdownLabel(const LinkOccurrence& link) {
-    return "[" + anchorLabel(link) + "](" + destinationText(link) + ")";
+std::string markdownLabel(const LinkOccurrence& link) { return markdownLabel(link, kAddressDirection); }
+
+std::string markdownLabel(const LinkOccurrence& link, TextDirection direction) {
+    const std::string destination = destinationText(link);
+    return "[" + anchorLabel(link) + "](" +
+           (direction == kAddressDirection ? destination : TextDirections::isolated(destination, kAddressDirection)) +
+           ")";
 }
 
 std::optional<std::string> clickableURL(const LinkOccurrence& link) {

@@ -9,6 +9,7 @@
 
 #include "QuiverbedCore/Model/ContentRecords.h"
 #include "QuiverbedCore/Model/LinkImageMetadataRecords.h"
+#include "Quiverleaf/Model/Presentation/TextDirection.h"
 
 namespace quiverleaf {
 
@@ -42,6 +43,8 @@ std::string annotation(const quiverbed::LinkOccurrence& link);
 std::string destinationText(const quiverbed::LinkOccurrence& link);
 std::string anchorLabel(const quiverbed::LinkOccurrence& link);
 std::string markdownLabel(const quiverbed::LinkOccurrence& link);
+// The same, shown in text of the direction: in right-to-left text the destination, an address, is isolated.
+std::string markdownLabel(const quiverbed::LinkOccurrence& link, TextDirection direction);
 // The page a link opens inside the reader: a navigation to a resolved URL that carries no credentials.
 std::optional<std::string> clickableURL(const quiverbed::LinkOccurrence& link);
 

@@ -22,6 +22,8 @@ namespace {
 
 constexpr double kMinimumAnnotationSize = 12;
 constexpr double kAnnotationSizeReduction = 3;
+// A link's address and note: a URL in the interface's words.
+constexpr TextDirection kNoteDirection = TextDirection::leftToRight;
 
 std::optional<quiverbed::PagePresentationMetadata> pageMetadataOf(const std::optional<ParsedDocument>& document,
                                                                   const std::stop_token& stop) {
@@ -211,13 +213,15 @@ std::shared_ptr<const StyledText> ReaderRenderCache::renderedText(const ContentB
     }
     std::string key = block.id + ":" + std::to_string(segment);
     if (auto found = rendered_.find(key); found != rendered_.end()) return found->second;
-    auto text = std::make_shared<const StyledText>(styledBlockText(block, index_, textSize));
+    const auto direction = TextDirections::ofBlock(block, document_ ? &*document_ : nullptr);
+    auto text = std::make_shared<const StyledText>(styledBlockText(block, index_, textSize, direction));
     rendered_.emplace(std::move(key), text);
     ++renderedBuildCount_;
     return text;
 }
 
-StyledText styledBlockText(const ContentBlock& block, const ReaderPresentationIndex& index, double textSize) {
+StyledText styledBlockText(const ContentBlock& block, const ReaderPresentationIndex& index, double textSize,
+                           TextDirection direction) {
     const bool preformatted = std::holds_alternative<ContentBlock::Kind::Preformatted>(block.kind.value);
     const bool navigation = index.navigationBlockIDs.contains(block.id);
     static const IDMap kNoGroups;
@@ -227,8 +231,12 @@ StyledText styledBlockText(const ContentBlock& block, const ReaderPresentationIn
     const bool heading = std::holds_alternative<ContentBlock::Kind::Heading>(block.kind.value);
     const auto parts = ReaderLinkPresentation::parts(display, index.linksByID, heading);
 
+    // A link's address and note read left to right: in right-to-left text they are set apart, or the bidirectional
+    // order would carry the brackets and the note's words to the far ends of the lines they break across.
+    const bool isolatesNotes = direction != kNoteDirection;
     StyledText text;
-    for (const auto& part : parts) {
+    for (std::size_t at = 0; at < parts.size(); ++at) {
+        const auto& part = parts[at];
         TextStyle style;
         style.size = textSize;
         if (part.annotation) {
@@ -252,7 +260,16 @@ StyledText styledBlockText(const ContentBlock& block, const ReaderPresentationIn
                 style.linkURL = ReaderLinkPresentation::clickableURL(*link->second);
             }
         }
-        text.append(part.text, std::move(style));
+        if (!isolatesNotes || !part.annotation) {
+            text.append(part.text, std::move(style));
+            continue;
+        }
+        // One isolate around the address and the note after it.
+        std::string piece;
+        if (at == 0 || !parts[at - 1].annotation) piece = TextDirections::isolateStart(kNoteDirection);
+        piece += part.text;
+        if (at + 1 == parts.size() || !parts[at + 1].annotation) piece += TextDirections::kIsolateEnd;
+        text.append(piece, std::move(style));
     }
     return text;
 }

@@ -23,6 +23,7 @@
 #include "QuiverbedCore/Schema/SchemaPresentation.h"
 #include "Quiverleaf/Model/Presentation/ReaderPresentation.h"
 #include "Quiverleaf/Model/Presentation/StyledText.h"
+#include "Quiverleaf/Model/Presentation/TextDirection.h"
 #include "Quiverleaf/Model/Presentation/SchemaEntityFilter.h"
 #include "Quiverleaf/Model/Foundation/UUID.h"
 
@@ -35,8 +36,10 @@ namespace quiverleaf {
 std::shared_ptr<const PageSnapshot> keptSnapshot(const PageSnapshot& analysed, const std::stop_token& stop = {});
 
 // The styled text of one block part at the text size, from a presentation index: what renderedText() memoises,
-// and what a view without a render cache builds from an index of its own.
-StyledText styledBlockText(const ContentBlock& block, const ReaderPresentationIndex& index, double textSize);
+// and what a view without a render cache builds from an index of its own. In text of the other direction than
+// theirs, the links' addresses and notes are isolated, so that each stays one piece.
+StyledText styledBlockText(const ContentBlock& block, const ReaderPresentationIndex& index, double textSize,
+                           TextDirection direction);
 
 class ReaderRenderCache {
 public:

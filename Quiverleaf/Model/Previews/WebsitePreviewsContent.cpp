@@ -113,8 +113,11 @@ SearchResultContent WebsitePreviewsContent::searchResult(const PageSnapshot& sna
     if (effectiveMetadata && snapshot.provenance.origin != Origin::localFixture) {
         result.faviconURL = effectiveMetadata->faviconURL;
     }
-    result.title = htmlTitle.value_or(L10n::string(kNoHTMLTitle));
-    result.description = metaDescription.value_or(L10n::string(kNoMetaDescription));
+    // Shown as running text, as a result list shows it: the line ends and indentation of the page's source go. A
+    // value of blanks only still stands, as an empty line.
+    result.title = htmlTitle ? quiverbed::collapseUnicodeWhiteSpace(*htmlTitle) : L10n::string(kNoHTMLTitle);
+    result.description =
+        metaDescription ? quiverbed::collapseUnicodeWhiteSpace(*metaDescription) : L10n::string(kNoMetaDescription);
     return result;
 }
 

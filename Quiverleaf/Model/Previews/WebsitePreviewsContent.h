@@ -25,8 +25,8 @@ struct SearchResultContent {
     std::string siteLabel;
     std::string displayURL;
     std::optional<AbsoluteURL> faviconURL;  // none for a local HTML file
-    std::string title;        // the HTML title, or its looked-up fallback
-    std::string description;  // the meta description, or its looked-up fallback
+    std::string title;        // the HTML title, white space collapsed, or its looked-up fallback
+    std::string description;  // the meta description, white space collapsed, or its looked-up fallback
 };
 
 struct MessagePreviewContent {

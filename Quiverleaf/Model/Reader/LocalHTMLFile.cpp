@@ -17,6 +17,7 @@
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
 #include "QuiverbedCore/Net/HTTPFetcher.h"
 #include "QuiverbedCore/Text/Unicode.h"
+#include "Quiverleaf/Model/Localization/InterfaceFormat.h"
 
 namespace quiverleaf {
 
@@ -31,10 +32,12 @@ constexpr std::string_view kLocalFileNotePrefix =
 constexpr const char* kLocalProfileName = "Local HTML file";
 
 constexpr std::size_t kReadChunkBytes = 64 * 1024;
+constexpr CountedText kSilentFileMessage{"The file sent no data for %lld second.",
+                                         "The file sent no data for %lld seconds."};
 
 // A FIFO or device whose writer keeps it open but sends nothing.
 std::string silentFileMessage(std::chrono::seconds bound) {
-    return "The file sent no data for " + std::to_string(bound.count()) + " seconds.";
+    return localizedCount(kSilentFileMessage, bound.count());
 }
 
 // Closes the one handle the file is read through on every way out.

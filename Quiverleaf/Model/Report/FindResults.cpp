@@ -9,9 +9,7 @@ namespace quiverleaf::FindResults {
 
 namespace {
 constexpr const char* kNoResults = "No results";
-constexpr const char* kOneResult = "1 result";
-// Its plural forms come from the language's catalog.
-constexpr const char* kResultsFormat = "%lld results";
+constexpr CountedText kResults{"%lld result", "%lld results"};
 }  // namespace
 
 std::size_t count(const std::vector<ReaderReportRow>& rows) {
@@ -24,8 +22,7 @@ std::size_t count(const std::vector<ReaderReportRow>& rows) {
 std::string description(const std::string& findText, std::size_t count) {
     if (findText.empty()) return {};
     if (count == 0) return L10n::string(kNoResults);
-    if (count == 1) return L10n::string(kOneResult);
-    return localizedFormat(kResultsFormat, {count});
+    return localizedCount(kResults, static_cast<std::int64_t>(count));
 }
 
 }  // namespace quiverleaf::FindResults

@@ -4,6 +4,7 @@
 
 #include "QuiverbedCore/Text/Unicode.h"
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Model/Localization/InterfaceFormat.h"
 
 namespace quiverleaf {
 
@@ -21,6 +22,10 @@ constexpr int kIndentPerLevel = 12;
 constexpr std::int64_t kDeepestIndentedLevel = 6;
 
 using Classification = quiverbed::LinkOccurrence::Classification;
+
+constexpr CountedText kInternalLinks{"%lld internal link", "%lld internal links"};
+constexpr CountedText kExternalLinks{"%lld external link", "%lld external links"};
+constexpr CountedText kDestinations{"%lld destination", "%lld destinations"};
 
 std::size_t countLinks(const quiverbed::PageSnapshot& snapshot, Classification classification) {
     return static_cast<std::size_t>(
@@ -49,9 +54,10 @@ ReportRowChrome reportRowChrome(bool isSectionHeader, ReaderPane pane, bool ends
 }
 
 std::vector<std::string> linkCountBadges(const quiverbed::PageSnapshot& snapshot, std::size_t destinationGroupCount) {
-    return {std::to_string(countLinks(snapshot, Classification::sameOrigin)) + " internal links",
-            std::to_string(countLinks(snapshot, Classification::external)) + " external links",
-            std::to_string(destinationGroupCount) + " destinations"};
+    const auto count = [](std::size_t value) { return static_cast<std::int64_t>(value); };
+    return {localizedCount(kInternalLinks, count(countLinks(snapshot, Classification::sameOrigin))),
+            localizedCount(kExternalLinks, count(countLinks(snapshot, Classification::external))),
+            localizedCount(kDestinations, count(destinationGroupCount))};
 }
 
 ReportSectionRowContent reportSectionRowContent(ReaderPane pane, const quiverbed::PageSnapshot& snapshot,
@@ -97,13 +103,15 @@ ReportSectionRowContent reportSectionRowContent(ReaderPane pane, const quiverbed
     return content;
 }
 
-ReportHeadingRowContent reportHeadingRowContent(const quiverbed::HeadingEntry& heading) {
+ReportHeadingRowContent reportHeadingRowContent(const quiverbed::HeadingEntry& heading,
+                                                const quiverbed::ParsedDocument* document) {
     ReportHeadingRowContent content;
     content.badge = "H" + std::to_string(heading.level);
     content.text = quiverbed::collapseUnicodeWhiteSpace(heading.text);
     if (content.text.empty()) content.text = "Empty heading";
     const auto level = std::clamp<std::int64_t>(heading.level, 1, kDeepestIndentedLevel);
     content.indent = static_cast<int>(level - 1) * kIndentPerLevel;
+    content.direction = TextDirections::ofHeading(heading, document);
     return content;
 }
 

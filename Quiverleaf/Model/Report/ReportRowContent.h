@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "QuiverbedCore/Model/PageSnapshot.h"
+#include "Quiverleaf/Model/Presentation/TextDirection.h"
 #include "Quiverleaf/Model/Report/ReaderPane.h"
 
 namespace quiverleaf {
@@ -65,10 +66,13 @@ struct ReportHeadingRowContent {
     std::string badge;  // "H" and the level
     std::string text;   // white space collapsed, or "Empty heading"
     int indent = 0;     // points of leading space
+    TextDirection direction = TextDirection::leftToRight;  // the heading's, which the row reads in
 
     bool operator==(const ReportHeadingRowContent&) const = default;
 };
 
-ReportHeadingRowContent reportHeadingRowContent(const quiverbed::HeadingEntry& heading);
+// The document, when there is one, tells the direction the heading's element declares.
+ReportHeadingRowContent reportHeadingRowContent(const quiverbed::HeadingEntry& heading,
+                                                const quiverbed::ParsedDocument* document);
 
 } // namespace quiverleaf

@@ -19,7 +19,9 @@ SidewaysScroller::SidewaysScroller(Gtk::Widget& child)
     scrollbar_.set_parent(*this);
     scrollbar_.set_child_visible(false);
     adjustment_->signal_value_changed().connect([this] {
-        if (!configuring_) queue_allocate();
+        if (configuring_) return;
+        fromRightEnd_ = adjustment_->get_upper() - adjustment_->get_page_size() - adjustment_->get_value();
+        queue_allocate();
     });
 
     auto wheel = Gtk::EventControllerScroll::create();
@@ -90,7 +92,10 @@ void SidewaysScroller::size_allocate_vfunc(int width, int height, int) {
     const int bar = overflows ? std::min(height, scrollbarHeight(width)) : 0;
     const int contentWidth = std::max(width, childWidth);
     configuring_ = true;
-    const double value = std::clamp(adjustment_->get_value(), 0.0, static_cast<double>(contentWidth - width));
+    // A right-to-left child starts at its right end, and keeps its place from there as the width changes.
+    const double wanted = get_direction() == Gtk::TextDirection::RTL ? contentWidth - width - fromRightEnd_
+                                                                    : adjustment_->get_value();
+    const double value = std::clamp(wanted, 0.0, static_cast<double>(contentWidth - width));
     adjustment_->configure(value, 0, contentWidth, std::pow(std::max(width, 1), 2.0 / 3.0), width * 0.9, width);
     configuring_ = false;
     child_.size_allocate(Gtk::Allocation(-static_cast<int>(std::lround(value)), 0, contentWidth, height - bar), -1);

@@ -2,7 +2,8 @@
 // is as tall as the child. Only sideways motion is its own: a vertical wheel turn or touchpad stroke goes on to
 // whatever scrolls around it. A scrolled window takes every wheel event that reaches it, even one it cannot use,
 // so a wide table inside a scrolling report would stop the report's wheel wherever the pointer rests on it.
-// Shift turns the wheel sideways, and the focus moving onto a control inside brings it into view.
+// Shift turns the wheel sideways, and the focus moving onto a control inside brings it into view. Set right to left,
+// it shows its child's right end first.
 #pragma once
 
 #include <glibmm/refptr.h>
@@ -41,6 +42,7 @@ private:
     Glib::RefPtr<Gtk::Adjustment> adjustment_;
     Gtk::Scrollbar scrollbar_;
     bool configuring_ = false;
+    double fromRightEnd_ = 0;  // how far the view stands from the child's right end
     bool released_ = false;
     GObject* focusRoot_ = nullptr;
     unsigned long focusHandler_ = 0;

@@ -1,5 +1,6 @@
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/DirectedLabel.h"
 
 #include "Quiverleaf/Model/Foundation/OneLineValue.h"
 
@@ -154,7 +155,8 @@ void apply(Gtk::Label& label, const LabelStyle& style) {
 }
 
 Gtk::Label* makeLabel(const std::string& text, const LabelStyle& style) {
-    auto* label = Gtk::make_managed<Gtk::Label>();
+    Gtk::Label* label = style.direction ? Gtk::make_managed<DirectedLabel>(*style.direction)
+                                        : Gtk::make_managed<Gtk::Label>();
     apply(*label, style);
     setText(*label, text);
     return label;

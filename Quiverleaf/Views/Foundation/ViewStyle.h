@@ -12,6 +12,7 @@
 #include <gtkmm/widget.h>
 
 #include "Quiverleaf/Model/Foundation/Symbol.h"
+#include "Quiverleaf/Model/Presentation/TextDirection.h"
 
 namespace quiverleaf::ViewStyle {
 
@@ -49,6 +50,9 @@ struct LabelStyle {
     std::optional<int> lines = std::nullopt;  // wraps and ends in an ellipsis after so many lines; none: wraps in full
     bool singleLine = false;   // one line, ellipsized
     Pango::EllipsizeMode ellipsize = Pango::EllipsizeMode::END;
+    // Page text: placed and read in the direction the page gives it (a DirectedLabel). None for the interface's
+    // own texts, which read as their words do.
+    std::optional<TextDirection> direction = std::nullopt;
 };
 
 // Pango marks a line it breaks inside a word with a hyphen, a character the text does not hold. A label shows its

@@ -40,7 +40,10 @@ void WidthClamp::measure_vfunc(Gtk::Orientation orientation, int forSize, int& m
 
 void WidthClamp::size_allocate_vfunc(int width, int height, int) {
     const int childWidth = this->childWidth(width);
-    const int x = placement_ == Gtk::Align::START ? 0 : std::max(0, (width - childWidth) / 2);
+    // The start is the child's leading edge: the right for a right-to-left child.
+    const bool fromTheRight = child_.get_direction() == Gtk::TextDirection::RTL;
+    const int x = placement_ == Gtk::Align::START ? (fromTheRight ? std::max(0, width - childWidth) : 0)
+                                                  : std::max(0, (width - childWidth) / 2);
     Gtk::Allocation allocation(x, 0, childWidth, height);
     child_.size_allocate(allocation, -1);
 }

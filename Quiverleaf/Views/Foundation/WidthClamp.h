@@ -1,5 +1,5 @@
-// Holds one child at most a given width, centred (or at the leading edge) in whatever width it is given; narrower,
-// the child narrows too.
+// Holds one child at most a given width, centred (or at the child's leading edge) in whatever width it is given;
+// narrower, the child narrows too.
 #pragma once
 
 #include <gtkmm/widget.h>

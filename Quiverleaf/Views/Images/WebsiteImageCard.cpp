@@ -4,6 +4,7 @@
 #include <gtkmm/label.h>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Views/Foundation/DirectedLabel.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 
@@ -26,12 +27,16 @@ constexpr int kPaneColumnSpacing = 6;
 using ViewStyle::LabelStyle;
 using ViewStyle::TextRole;
 
-// A caption-2 label over a selectable monospaced caption value; an address or other page value on one line.
-Gtk::Widget* labelledValue(const std::string& label, const std::string& value, int spacing, bool oneLine = false) {
+// A caption-2 label over a selectable monospaced caption value; an address or other page value on one line. Both
+// read in the image's direction.
+Gtk::Widget* labelledValue(const std::string& label, const std::string& value, TextDirection direction, int spacing,
+                           bool oneLine = false) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, spacing);
-    box->append(*ViewStyle::makeLabel(label, {.size = ViewStyle::pointSize(TextRole::caption2), .secondary = true}));
+    box->set_direction(gtkDirection(direction));
+    box->append(*ViewStyle::makeLabel(
+        label, {.size = ViewStyle::pointSize(TextRole::caption2), .secondary = true, .direction = direction}));
     const ViewStyle::LabelStyle style{.size = ViewStyle::pointSize(TextRole::caption), .monospace = true,
-                                      .selectable = true};
+                                      .selectable = true, .direction = direction};
     box->append(oneLine ? *ViewStyle::makeValueLabel(value, style) : *ViewStyle::makePageValueLabel(value, style));
     return box;
 }
@@ -107,11 +112,16 @@ void WebsiteImageCard::rebuild() {
     if (auto* header = dynamic_cast<Gtk::Box*>(markupButton_.get_parent())) header->remove(markupButton_);
     while (auto* child = details_.get_first_child()) details_.remove(*child);
 
+    // The card starts from the image's side: its thumbnail there, its texts reading from there.
+    const auto direction = gtkDirection(content_.direction);
+    set_direction(direction);
+    details_.set_direction(direction);
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    header->set_direction(direction);
     header->set_valign(Gtk::Align::BASELINE);
     auto* heading = ViewStyle::makeLabel(L10n::string(kImageHeading),
                                          {.size = ViewStyle::pointSize(TextRole::subheadline), .weight = 600,
-                                          .singleLine = true});
+                                          .singleLine = true, .direction = content_.direction});
     heading->set_max_width_chars(-1);
     heading->set_hexpand(true);
     heading->set_valign(Gtk::Align::BASELINE);
@@ -119,11 +129,17 @@ void WebsiteImageCard::rebuild() {
     header->append(markupButton_);
     details_.append(*header);
 
-    details_.append(*labelledValue(content_.altLabel, content_.descriptionText, 2));
-    for (const auto& row : content_.rows) details_.append(*labelledValue(row.label, row.value, 1, true));
+    details_.append(*labelledValue(content_.altLabel, content_.descriptionText, content_.direction, 2));
+    for (const auto& row : content_.rows) {
+        details_.append(*labelledValue(row.label, row.value, content_.direction, 1, true));
+    }
     for (const auto& line : content_.sourceLines) {
-        details_.append(*ViewStyle::makeLabel(line, {.size = ViewStyle::pointSize(TextRole::caption2),
-                                                     .monospace = true, .secondary = true, .selectable = true}));
+        // Addresses read left to right, on the card's side.
+        auto* label = ViewStyle::makeLabel(line, {.size = ViewStyle::pointSize(TextRole::caption2), .monospace = true,
+                                                  .secondary = true, .selectable = true,
+                                                  .direction = TextDirection::leftToRight});
+        if (content_.direction == TextDirection::rightToLeft) label->set_xalign(1);
+        details_.append(*label);
     }
 }
 

@@ -181,7 +181,8 @@ ReportHeadingButton::ReportHeadingButton(ReaderModel& model, const HeadingEntry&
     badge_ = Gtk::make_managed<MarkupBadge>("");
     badge_->set_valign(Gtk::Align::BASELINE);
     label_.append(*badge_);
-    text_ = ViewStyle::makeLabel("", {.size = ViewStyle::pointSize(TextRole::subheadline)});
+    text_ = Gtk::make_managed<DirectedLabel>(TextDirection::leftToRight);
+    ViewStyle::apply(*text_, {.size = ViewStyle::pointSize(TextRole::subheadline)});
     text_->set_valign(Gtk::Align::BASELINE);
     text_->set_hexpand(true);
     label_.append(*text_);
@@ -197,9 +198,14 @@ ReportHeadingButton::ReportHeadingButton(ReaderModel& model, const HeadingEntry&
 
 void ReportHeadingButton::bind(const HeadingEntry& heading) {
     blockID_ = heading.blockID;
-    content_ = reportHeadingRowContent(heading);
+    content_ = reportHeadingRowContent(heading, model_.parsedDocument());
     ViewStyle::setText(*badge_, content_.badge);
     ViewStyle::setText(*text_, content_.text);
+    // The row reads from the heading's side: its badge there, its text from there, its arrow at the far end.
+    const auto direction = gtkDirection(content_.direction);
+    set_direction(direction);
+    label_.set_direction(direction);
+    text_->setTextDirection(content_.direction);
     label_.set_margin_start(content_.indent);
     // A button with a composed child has no name of its own for assistive technologies.
     const auto name = content_.badge + " " + content_.text;

@@ -16,6 +16,7 @@
 #include "Quiverleaf/Model/Report/ReaderReportRow.h"
 #include "Quiverleaf/Model/Report/ReportDisclosures.h"
 #include "Quiverleaf/Model/Report/ReportRowContent.h"
+#include "Quiverleaf/Views/Foundation/DirectedLabel.h"
 
 namespace quiverleaf {
 
@@ -55,7 +56,7 @@ private:
     ReportHeadingRowContent content_;
     Gtk::Box label_{Gtk::Orientation::HORIZONTAL};
     MarkupBadge* badge_ = nullptr;
-    Gtk::Label* text_ = nullptr;
+    DirectedLabel* text_ = nullptr;
 };
 
 // A destination group's card in its row; rebinding builds the card again for the other group.

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Model/Localization/InterfaceFormat.h"
 
 namespace quiverleaf {
 
@@ -20,6 +21,7 @@ constexpr const char* kSpansNote = "Cells follow document order. Row and column 
 constexpr const char* kImageLabel = "IMAGE";
 constexpr const char* kHintsPrefix = "Markup hints: ";
 constexpr const char* kHintsSuffix = "; computed visibility is unknown.";
+constexpr CountedText kTableBadge{"TABLE · %lld row", "TABLE · %lld rows"};
 
 constexpr int kIndentStep = 16;
 constexpr int kMaximumIndentLevels = 6;
@@ -71,6 +73,7 @@ ContentItemView itemView(const ReaderContentItem& item, const ContentRowContext&
     view.id = item.id();
     view.nestedAnchor = nested;
     if (auto image = item.asImage()) {
+        view.direction = TextDirections::ofImage(*image->shared, context.document());
         view.body = ContentRows::imageRow(image->shared, context);
         if (!nested) {
             view.spacingAbove = kTopLevelFrameSpacing;
@@ -80,6 +83,7 @@ ContentItemView itemView(const ReaderContentItem& item, const ContentRowContext&
     }
     const auto& part = *item.asBlock();
     const ContentBlock& block = part.block();
+    view.direction = TextDirections::ofBlock(block, context.document());
     if (is<Kind::Table>(block.kind)) {
         view.body = ContentRows::table(block, context);
         if (!nested) {
@@ -111,7 +115,8 @@ ContentRowContext::ContentRowContext(const PageSnapshot& snapshot, const ParsedD
 
 std::shared_ptr<const StyledText> ContentRowContext::text(const ContentBlock& block, std::int64_t segment) const {
     if (renderCache_) return renderCache_->renderedText(block, segment, textSize_);
-    return std::make_shared<const StyledText>(styledBlockText(block, index(), textSize_));
+    return std::make_shared<const StyledText>(
+        styledBlockText(block, index(), textSize_, TextDirections::ofBlock(block, document_)));
 }
 
 const ReaderPresentationIndex& ContentRowContext::index() const {
@@ -311,7 +316,7 @@ ContentTable table(const ContentBlock& tableBlock, const ContentRowContext& cont
         }
         view.rows.push_back(std::move(gridRow));
     }
-    view.badge = "TABLE · " + std::to_string(view.rows.size()) + " rows";
+    view.badge = localizedCount(kTableBadge, static_cast<std::int64_t>(view.rows.size()));
     if (tableUsesSpans(tableBlock, context.snapshot())) view.spansNote = L10n::string(kSpansNote);
     return view;
 }

@@ -16,6 +16,7 @@
 #include "Quiverleaf/Model/Presentation/ReaderPresentation.h"
 #include "Quiverleaf/Model/Presentation/ReaderRenderCache.h"
 #include "Quiverleaf/Model/Presentation/StyledText.h"
+#include "Quiverleaf/Model/Presentation/TextDirection.h"
 #include "Quiverleaf/Model/Report/ReaderSelection.h"
 
 namespace quiverleaf {
@@ -160,6 +161,9 @@ struct ContentItemView {
     int spacingAbove = 0;
     int spacingBelow = 0;
     bool nestedAnchor = false;
+    // The item's own (TextDirections): the side a row starts from, where its marker and label stand and its text
+    // reads from; the side a table's first column stands on; the side an image's card starts from.
+    TextDirection direction = TextDirection::leftToRight;
 
     // Two items that draw the same: a row showing one need not be drawn again for the other.
     bool operator==(const ContentItemView&) const = default;

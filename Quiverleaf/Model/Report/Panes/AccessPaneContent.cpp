@@ -28,7 +28,7 @@ constexpr const char* kHTTPOrigin = "Anonymous HTTP request from this computer";
 constexpr const char* kLocalFileOrigin = "Local HTML file · no network evidence";
 constexpr const char* kDOMOrigin = "Serialized WebKit DOM · separate from original HTTP";
 constexpr const char* kShowOriginalHTML = "Show original HTML evidence";
-constexpr const char* kRedirects = "%lld redirects";
+constexpr CountedText kRedirects{"%lld redirect", "%lld redirects"};
 constexpr const char* kRedirectLine = "%lld · %@ → %@";
 constexpr const char* kNoMetadata = "No metadata extracted";
 constexpr const char* kInspectMetadata = "Inspect metadata evidence";
@@ -139,7 +139,8 @@ AccessResponseCard responseCard(const PageSnapshot& snapshot, const PageSnapshot
     items.push_back(LabelValue{"Inspected", formattedFetchedAt(provenance.fetchedAt, localeID)});
     items.push_back(LabelValue{"Request profile", provenance.profile.name});
     if (!provenance.redirects.empty()) {
-        DisclosureContent redirects{localizedFormat(kRedirects, {provenance.redirects.size()}), {}};
+        const auto hops = static_cast<std::int64_t>(provenance.redirects.size());
+        DisclosureContent redirects{localizedCount(kRedirects, hops), {}};
         const std::string line = L10n::string(kRedirectLine);
         for (const auto& hop : provenance.redirects) {
             redirects.lines.push_back(fillPlaceholders(line, {integerArgument(hop.status), hop.from, hop.to}));

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "QuiverbedCore/HTML/ParsedDocument.h"
 #include "QuiverbedCore/Model/LinkImageMetadataRecords.h"
+#include "Quiverleaf/Model/Presentation/TextDirection.h"
 
 namespace quiverleaf {
 
@@ -18,12 +20,14 @@ struct LinkOccurrenceLine {
     // As a screen reader reads the line: the link's words, with its destination as the description.
     std::string spokenLabel;
     std::string spokenDestination;
+    TextDirection direction = TextDirection::leftToRight;  // the link's, which its label reads in
 
     bool operator==(const LinkOccurrenceLine&) const = default;
 };
 
 struct LinkGroupContent {
     std::string firstLinkID;
+    TextDirection direction = TextDirection::leftToRight;  // the first link's, which the row reads in
     std::string markdownLabel;
     // The label as a screen reader reads it: the link's words, with its destination as the description.
     std::string spokenLabel;
@@ -35,8 +39,9 @@ struct LinkGroupContent {
     std::optional<std::int64_t> occurrenceCount;
     std::vector<LinkOccurrenceLine> occurrences;
 
-    // The group is never empty.
-    static LinkGroupContent make(const std::vector<const quiverbed::LinkOccurrence*>& group);
+    // The group is never empty. The document, when there is one, tells the direction the links' elements declare.
+    static LinkGroupContent make(const std::vector<const quiverbed::LinkOccurrence*>& group,
+                                 const quiverbed::ParsedDocument* document);
 
     bool operator==(const LinkGroupContent&) const = default;
 };

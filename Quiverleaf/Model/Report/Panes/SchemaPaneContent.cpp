@@ -24,7 +24,10 @@ constexpr const char* kSchemaDetail =
     "other facts supplied by the website.";
 constexpr const char* kToolsTitle = "Structured data tools";
 constexpr const char* kEmptyState = "No structured data detected in the captured HTML.";
-constexpr const char* kCountsLine = "Schema.org %@ · %lld entities · %lld terms checked";
+// Each count takes its own plural form, so the line is made of its counted parts.
+constexpr const char* kCountsLine = "Schema.org %@ · %@ · %@";
+constexpr CountedText kCheckedEntities{"%lld entity", "%lld entities"};
+constexpr CountedText kCheckedTerms{"%lld term checked", "%lld terms checked"};
 constexpr const char* kMarkup = "Markup";
 constexpr const char* kInvalidSyntax = "Invalid JSON syntax";
 constexpr const char* kSyntaxNotChecked = "JSON syntax not checked";
@@ -92,8 +95,9 @@ SchemaVocabularySummary vocabularySummary(const SchemaValidationReport& report) 
         case Status::partial: summary.title = kPartial; break;
         case Status::notChecked: summary.title = kNotChecked; break;
     }
-    summary.countsLine = localizedFormat(kCountsLine, {report.vocabularyVersion, report.checkedEntityCount,
-                                                       report.checkedTermCount});
+    summary.countsLine = localizedFormat(kCountsLine, {report.vocabularyVersion,
+                                                       localizedCount(kCheckedEntities, report.checkedEntityCount),
+                                                       localizedCount(kCheckedTerms, report.checkedTermCount)});
     for (const auto& issue : report.issues) {
         summary.issues.push_back(
             {issue.id(), issue.message, kJSONPath + (issue.jsonPointer.empty() ? "/" : issue.jsonPointer)});

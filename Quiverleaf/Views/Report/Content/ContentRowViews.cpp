@@ -22,6 +22,7 @@
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
 #include "Quiverleaf/Views/Report/Panes/LazyCardColumn.h"
 #include "Quiverleaf/Views/Report/Panes/LazyCellRow.h"
+#include "Quiverleaf/Views/Foundation/DirectedLabel.h"
 #include "Quiverleaf/Views/Foundation/SidewaysScroller.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/WidthClamp.h"
@@ -49,11 +50,19 @@ constexpr double kCellHeightBuiltAtOnce = 600;
 
 using ViewStyle::TextRole;
 
-Gtk::Widget* markupLabelButton(const MarkupLabelButton& label, ReaderModel& model) {
+// Laid out for the item's direction: a box runs from its side, and START is its leading edge.
+template <typename Widget>
+Widget* directed(Widget* widget, TextDirection direction) {
+    widget->set_direction(gtkDirection(direction));
+    return widget;
+}
+
+// The label stands at the trailing edge of its column, next to the text, on the row's leading side.
+Gtk::Widget* markupLabelButton(const MarkupLabelButton& label, ReaderModel& model, TextDirection direction) {
     auto* text = ViewStyle::makeLabel(label.text, {.size = kLabelSize, .weight = kMedium, .monospace = true,
                                                    .secondary = true, .singleLine = true});
     text->set_max_width_chars(-1);
-    auto* button = Gtk::make_managed<Gtk::Button>();
+    auto* button = directed(Gtk::make_managed<Gtk::Button>(), direction);
     button->set_child(*text);
     button->add_css_class("flat");
     button->add_css_class("quiverleaf-plain");
@@ -64,7 +73,7 @@ Gtk::Widget* markupLabelButton(const MarkupLabelButton& label, ReaderModel& mode
     button->set_margin_top(label.topMargin);
     button->signal_clicked().connect([&model, selection = label.selection] { model.inspectMarkup(selection); });
     // A column of fixed width, the label at its trailing edge: a vertical box hands its child the whole width.
-    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    auto* column = directed(Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL), direction);
     column->set_size_request(kLabelColumnWidth, -1);
     column->set_hexpand(false);
     column->set_valign(Gtk::Align::START);
@@ -122,9 +131,10 @@ private:
     std::unique_ptr<Gtk::PopoverMenu> menu_;
 };
 
-// A block row's parts side by side, top aligned: the leading parts (markup label, list marker) at their natural
-// width, the text column taking the rest. Each part is measured at the one width it gets; a horizontal box would
-// also ask the wrapping text for its width at trial heights, laying the text out again for every trial.
+// A block row's parts side by side, top aligned, from the row's leading side (the right in right-to-left text):
+// the leading parts (markup label, list marker) at their natural width, the text column taking the rest. Each part
+// is measured at the one width it gets; a horizontal box would also ask the wrapping text for its width at trial
+// heights, laying the text out again for every trial.
 class BlockRowLayout final : public Gtk::Widget {
 public:
     // The parts, usually managed, are owned from here on; the last one is the text column.
@@ -163,11 +173,13 @@ protected:
 
     void size_allocate_vfunc(int width, int height, int) override {
         const auto partWidths = allocationWidths(width);
-        int x = 0;
+        const bool fromTheRight = get_direction() == Gtk::TextDirection::RTL;
+        int leading = 0;
         for (std::size_t index = 0; index < parts_.size(); ++index) {
+            const int x = fromTheRight ? width - leading - partWidths[index] : leading;
             // The part's own alignment places it inside its slot.
             parts_[index]->size_allocate(Gtk::Allocation(x, 0, partWidths[index], height), -1);
-            x += partWidths[index] + kRowSpacing;
+            leading += partWidths[index] + kRowSpacing;
         }
     }
 
@@ -213,24 +225,25 @@ private:
     std::vector<Gtk::Widget*> parts_;
 };
 
-Gtk::Widget* blockRow(const ContentBlockRow& row, const ContentRowEnvironment& environment) {
+Gtk::Widget* blockRow(const ContentBlockRow& row, TextDirection direction, const ContentRowEnvironment& environment) {
     std::vector<Gtk::Widget*> parts;
-    if (row.markupLabel) parts.push_back(markupLabelButton(*row.markupLabel, environment.model));
+    if (row.markupLabel) parts.push_back(markupLabelButton(*row.markupLabel, environment.model, direction));
     if (row.listMarker) {
-        auto* marker = ViewStyle::makeLabel(*row.listMarker,
-                                            {.size = row.font.size, .secondary = true, .singleLine = true});
+        // Next to the text, on its leading side, written in its direction ("1." reads ".1" from the right).
+        auto* marker = ViewStyle::makeLabel(
+            *row.listMarker, {.size = row.font.size, .secondary = true, .singleLine = true, .direction = direction});
         marker->set_max_width_chars(-1);
         marker->set_xalign(1);
         marker->set_size_request(kMarkerColumnWidth, -1);
         marker->set_valign(Gtk::Align::START);
         parts.push_back(marker);
     }
-    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kTextColumnSpacing);
+    auto* column = directed(Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kTextColumnSpacing), direction);
     column->set_hexpand(true);
     if (row.text) {
         auto& model = environment.model;
         auto* text = Gtk::make_managed<StyledTextLabel>(
-            *row.text, StyledTextFont{row.font.size, row.font.semibold, row.font.monospace, kLineSpacing},
+            *row.text, StyledTextFont{row.font.size, row.font.semibold, row.font.monospace, kLineSpacing}, direction,
             [&model](const std::string& url) { model.open(url); });
         text->set_hexpand(true);
         // The page's headings keep their levels, so a screen reader walks the page's outline as the page has it.
@@ -242,21 +255,22 @@ Gtk::Widget* blockRow(const ContentBlockRow& row, const ContentRowEnvironment& e
                                                     .secondary = true}));
     }
     parts.push_back(column);
-    auto* content = Gtk::make_managed<BlockRowLayout>(std::move(parts));
+    auto* content = directed(Gtk::make_managed<BlockRowLayout>(std::move(parts)), direction);
     content->set_hexpand(true);
     content->set_margin(row.padding);
     content->set_margin_start(row.padding + row.indentation);
 
-    auto* background = Gtk::make_managed<ContextMenuRow>(row.inspectTitle, row.inspectSelection, environment.model);
+    auto* background = directed(
+        Gtk::make_managed<ContextMenuRow>(row.inspectTitle, row.inspectSelection, environment.model), direction);
     background->add_css_class("quiverleaf-content-row");
     background->set_hexpand(true);
     background->append(*content);
     return background;
 }
 
-Gtk::Widget* imageRow(const ContentImageRow& row, const ContentRowEnvironment& environment) {
-    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kRowSpacing);
-    if (row.markupLabel) box->append(*markupLabelButton(*row.markupLabel, environment.model));
+Gtk::Widget* imageRow(const ContentImageRow& row, TextDirection direction, const ContentRowEnvironment& environment) {
+    auto* box = directed(Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kRowSpacing), direction);
+    if (row.markupLabel) box->append(*markupLabelButton(*row.markupLabel, environment.model, direction));
     auto* card = Gtk::make_managed<WebsiteImageCard>(environment.imageCards, environment.imageViewer,
                                                      environment.snapshot, *row.image, false, true);
     box->append(*card);
@@ -370,7 +384,8 @@ double estimatedNestedHeight(const ContentItemView& view) { return estimatedHeig
 // A table cell: its items stacked at the cell's width. The clamp draws the cell's frame itself and the stack keeps
 // its margin inside it: a table has hundreds of cells, and each widget less is time saved when it comes into view.
 // A cell of many items or of long text builds them as they come into view: one cell may hold a whole story.
-Gtk::Widget* tableCell(const ContentTableCell& cell, const ContentRowEnvironment& environment) {
+Gtk::Widget* tableCell(const ContentTableCell& cell, TextDirection direction,
+                       const ContentRowEnvironment& environment) {
     Gtk::Widget* stack = nullptr;
     if (cell.items.size() <= kCellItemsBuiltAtOnce && estimatedCellHeight(cell) <= kCellHeightBuiltAtOnce) {
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kCellSpacing);
@@ -381,31 +396,37 @@ Gtk::Widget* tableCell(const ContentTableCell& cell, const ContentRowEnvironment
             kCellSpacing, std::make_shared<const std::vector<ContentItemView>>(cell.items),
             [environment](const ContentItemView& nested) { return item(nested, environment); }, estimatedNestedHeight);
     }
+    directed(stack, direction);
     stack->set_size_request(kCellWidth, -1);
     stack->set_hexpand(false);
     stack->set_valign(Gtk::Align::START);
     stack->set_margin(kCellMargin);
-    auto* clamp = Gtk::make_managed<WidthClamp>(*stack, kCellWidth + 2 * kCellMargin, Gtk::Align::START);
+    auto* clamp = directed(Gtk::make_managed<WidthClamp>(*stack, kCellWidth + 2 * kCellMargin, Gtk::Align::START),
+                           direction);
     clamp->add_css_class("quiverleaf-content-cell");
     return clamp;
 }
 
-// One line of the grid: its cells side by side, each as tall as the tallest, those hidden to the side built after.
-Gtk::Widget* tableRow(const ContentTableRow& row, const ContentRowEnvironment& environment) {
+// One line of the grid: its cells side by side from the table's leading side, each as tall as the tallest, those
+// hidden to the side built after.
+Gtk::Widget* tableRow(const ContentTableRow& row, TextDirection direction, const ContentRowEnvironment& environment) {
     auto cells = std::make_shared<const std::vector<ContentTableCell>>(row.cells);
-    auto* line = Gtk::make_managed<LazyCellRow>(
-        cells->size(), kCellWidth + 2 * kCellMargin,
-        [cells, environment](std::size_t index) { return tableCell((*cells)[index], environment); },
-        [cells](std::size_t index) { return anchorIDs((*cells)[index]); });
+    auto* line = directed(Gtk::make_managed<LazyCellRow>(
+                              cells->size(), kCellWidth + 2 * kCellMargin,
+                              [cells, direction, environment](std::size_t index) {
+                                  return tableCell((*cells)[index], direction, environment);
+                              },
+                              [cells](std::size_t index) { return anchorIDs((*cells)[index]); }),
+                          direction);
     line->set_halign(Gtk::Align::START);
     return line;
 }
 
-Gtk::Widget* table(const ContentTable& table, const ContentRowEnvironment& environment) {
-    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kTableSpacing);
+Gtk::Widget* table(const ContentTable& table, TextDirection direction, const ContentRowEnvironment& environment) {
+    auto* box = directed(Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kTableSpacing), direction);
     box->set_hexpand(true);
 
-    auto* badge = Gtk::make_managed<Gtk::Button>();
+    auto* badge = directed(Gtk::make_managed<Gtk::Button>(), direction);
     badge->set_child(*Gtk::make_managed<MarkupBadge>(table.badge));
     badge->add_css_class("flat");
     badge->add_css_class("quiverleaf-plain");
@@ -422,15 +443,19 @@ Gtk::Widget* table(const ContentTable& table, const ContentRowEnvironment& envir
     // cells, would hold the window for as long as its text takes to lay out. No spans: cells line up in columns.
     std::size_t columns = 0;
     for (const auto& row : table.rows) columns = std::max(columns, row.cells.size());
-    auto* grid = lazyColumn<ContentTableRow>(
-        0, std::make_shared<const std::vector<ContentTableRow>>(table.rows),
-        [environment](const ContentTableRow& row) { return tableRow(row, environment); }, estimatedRowHeight);
+    auto* grid = directed(lazyColumn<ContentTableRow>(
+                              0, std::make_shared<const std::vector<ContentTableRow>>(table.rows),
+                              [direction, environment](const ContentTableRow& row) {
+                                  return tableRow(row, direction, environment);
+                              },
+                              estimatedRowHeight),
+                          direction);
     grid->set_hexpand(false);
     grid->set_size_request(static_cast<int>(columns) * (kCellWidth + 2 * kCellMargin), -1);
     grid->set_halign(Gtk::Align::START);
     grid->set_valign(Gtk::Align::START);
     // The grid scrolls sideways inside its row; the report keeps its width, and its wheel.
-    auto* scroller = Gtk::make_managed<SidewaysScroller>(*grid);
+    auto* scroller = directed(Gtk::make_managed<SidewaysScroller>(*grid), direction);
     scroller->set_hexpand(true);
     box->append(*scroller);
 
@@ -447,9 +472,9 @@ Gtk::Widget* item(const ContentItemView& view, const ContentRowEnvironment& envi
     Gtk::Widget* body = std::visit(
         [&](const auto& value) -> Gtk::Widget* {
             using Case = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<Case, ContentBlockRow>) return blockRow(value, environment);
-            if constexpr (std::is_same_v<Case, ContentImageRow>) return imageRow(value, environment);
-            if constexpr (std::is_same_v<Case, ContentTable>) return table(value, environment);
+            if constexpr (std::is_same_v<Case, ContentBlockRow>) return blockRow(value, view.direction, environment);
+            if constexpr (std::is_same_v<Case, ContentImageRow>) return imageRow(value, view.direction, environment);
+            if constexpr (std::is_same_v<Case, ContentTable>) return table(value, view.direction, environment);
         },
         view.body);
     body->set_margin_top(view.spacingAbove);

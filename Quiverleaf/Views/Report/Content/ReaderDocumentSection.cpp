@@ -2,6 +2,7 @@
 
 #include "Quiverleaf/Views/Report/Content/SectionTitleLine.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/DirectedLabel.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
 namespace quiverleaf {
@@ -66,9 +67,12 @@ void ReaderDocumentSection::rebuild() {
     const ContentRowEnvironment environment{model_, imageCards_, imageViewer_, *input_.snapshot};
     if (input_.item) {
         drawnItem_ = itemView();
+        // An item stands at its own leading edge of the row's frame.
+        set_direction(gtkDirection(drawnItem_->direction));
         append(*ContentRowViews::item(*drawnItem_, environment));
         return;
     }
+    set_direction(Gtk::TextDirection::NONE);
     const auto items = input_.items();
     append(*header(items.empty()));
     if (input_.headerOnly) drawnNoItems_ = items.empty();

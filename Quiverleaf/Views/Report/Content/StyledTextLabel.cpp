@@ -70,8 +70,8 @@ Pango::AttrList StyledTextLabel::attributes(const StyledText& text, const Styled
     return list;
 }
 
-StyledTextLabel::StyledTextLabel(StyledText text, StyledTextFont font, OpenLink openLink)
-    : text_(std::move(text)), font_(font), openLink_(std::move(openLink)) {
+StyledTextLabel::StyledTextLabel(StyledText text, StyledTextFont font, TextDirection direction, OpenLink openLink)
+    : DirectedLabel(direction), text_(std::move(text)), font_(font), openLink_(std::move(openLink)) {
     set_text(text_.text);
     ViewStyle::apply(*this, {.size = font.size, .selectable = true});
     Gdk::RGBA accent("#1c71d8");
@@ -118,7 +118,7 @@ StyledTextLabel::StyledTextLabel(StyledText text, StyledTextFont font, OpenLink 
 void StyledTextLabel::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
                                     int& minimumBaseline, int& naturalBaseline) const {
     if (orientation == Gtk::Orientation::VERTICAL || !get_wrap()) {
-        Gtk::Label::measure_vfunc(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+        DirectedLabel::measure_vfunc(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
         return;
     }
     // At least one character, which a word-and-character wrap may break at; at most the usual natural width.

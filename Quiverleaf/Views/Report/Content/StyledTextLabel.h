@@ -11,6 +11,7 @@
 #include <pangomm/attrlist.h>
 
 #include "Quiverleaf/Model/Presentation/StyledText.h"
+#include "Quiverleaf/Views/Foundation/DirectedLabel.h"
 
 namespace quiverleaf {
 
@@ -22,11 +23,12 @@ struct StyledTextFont {
     int lineSpacing = 0;  // points between lines
 };
 
-class StyledTextLabel : public Gtk::Label {
+// Its text reads in the direction given, the one its block's row was decided to read in.
+class StyledTextLabel : public DirectedLabel {
 public:
     using OpenLink = std::function<void(const std::string& url)>;
 
-    StyledTextLabel(StyledText text, StyledTextFont font, OpenLink openLink);
+    StyledTextLabel(StyledText text, StyledTextFont font, TextDirection direction, OpenLink openLink);
 
     const StyledText& styledText() const { return text_; }
     // The link under a point of the label, in its own coordinates.

@@ -7,12 +7,14 @@
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
 #include "Quiverleaf/Views/Report/Panes/PaneParts.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/DirectedLabel.h"
 
 namespace quiverleaf {
 
 namespace {
 constexpr const char* kInspectDestination = "Inspect destination";
-constexpr const char* kOccurrencesFormat = "%lld occurrences · view labels and markup";
+constexpr CountedText kOccurrences{"%lld occurrence · view labels and markup",
+                                   "%lld occurrences · view labels and markup"};
 
 constexpr int kDestinationRowSpacing = 10;
 constexpr int kBadgeSpacing = 8;
@@ -24,14 +26,20 @@ using ViewStyle::TextRole;
 
 DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
                                            const std::vector<const quiverbed::LinkOccurrence*>& group)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, kDestinationRowSpacing), content_(LinkGroupContent::make(group)) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL, kDestinationRowSpacing),
+      content_(LinkGroupContent::make(group, model.parsedDocument())) {
+    // The card reads from its first link's side: its label from there, its buttons at the far end.
+    const auto direction = gtkDirection(content_.direction);
+    set_direction(direction);
     set_halign(Gtk::Align::FILL);
     set_hexpand(true);
     const double caption = ViewStyle::pointSize(TextRole::caption);
 
     auto* top = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
+    top->set_direction(direction);
     auto* label = ViewStyle::makeValueLabel(content_.markdownLabel,
-                                            {.size = ViewStyle::pointSize(TextRole::subheadline), .monospace = true});
+                                            {.size = ViewStyle::pointSize(TextRole::subheadline), .monospace = true,
+                                             .direction = content_.direction});
     label->set_hexpand(true);
     label->set_valign(Gtk::Align::START);
     Accessibility::setName(*label, content_.spokenLabel);
@@ -51,6 +59,7 @@ DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
     append(*top);
 
     auto* badges = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kBadgeSpacing);
+    badges->set_direction(direction);
     for (const auto& badge : content_.badges) badges->append(*Gtk::make_managed<MarkupBadge>(badge));
     auto* spacer = Gtk::make_managed<Gtk::Box>();
     spacer->set_hexpand(true);
@@ -68,19 +77,21 @@ DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
 
     if (content_.occurrenceCount) {
         occurrences_ = Gtk::make_managed<Gtk::Expander>();
-        const auto title = localizedFormat(kOccurrencesFormat, {*content_.occurrenceCount});
+        const auto title = localizedCount(kOccurrences, *content_.occurrenceCount);
         occurrences_->set_label_widget(*ViewStyle::makeLabel(title, {.size = caption}));
         // A disclosure reads its title only when told it.
         Accessibility::setName(*occurrences_, title);
         auto* list = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
         for (const auto& line : content_.occurrences) {
             auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
+            row->set_direction(gtkDirection(line.direction));
             row->set_margin_top(kOccurrenceMargin);
             row->set_margin_bottom(kOccurrenceMargin);
             auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kDestinationOccurrenceSpacing);
             texts->set_hexpand(true);
             texts->set_valign(Gtk::Align::CENTER);
-            auto* label = ViewStyle::makeValueLabel(line.markdownLabel, {.size = caption, .monospace = true});
+            auto* label = ViewStyle::makeValueLabel(line.markdownLabel,
+                                                    {.size = caption, .monospace = true, .direction = line.direction});
             // Read as the link's words and where it goes, not as the markup that shows them.
             Accessibility::setName(*label, line.spokenLabel);
             Accessibility::setDescription(*label, line.spokenDestination);

@@ -64,8 +64,10 @@ std::pair<double, double> LazyCellRow::shownRange() const {
     auto* self = const_cast<LazyCellRow*>(this);
     auto* scroller = nearestSidewaysScroller(*self);
     if (!scroller) return {0, static_cast<double>(get_width())};
-    // A scroller not laid out yet shows its start, about a cell wide.
+    // A scroller not laid out yet shows its start, about a cell wide: the right end of a right-to-left line.
     const double page = scroller->get_width() > 0 ? scroller->get_width() : cellWidth_;
+    const std::pair<double, double> start =
+        fromTheRight() ? std::pair{lineWidth() - page, lineWidth()} : std::pair{0.0, page};
     graphene_point_t origin{0, 0};
     Gtk::Widget* widget = self;
     // One parent at a time: GTK places a widget in its parent at once, in any other widget only by walking to the
@@ -73,14 +75,28 @@ std::pair<double, double> LazyCellRow::shownRange() const {
     for (auto* ancestor = self->get_parent(); widget != scroller && ancestor;
          widget = ancestor, ancestor = ancestor->get_parent()) {
         graphene_point_t moved;
-        if (!gtk_widget_compute_point(widget->gobj(), ancestor->gobj(), &origin, &moved)) return {0, page};
+        if (!gtk_widget_compute_point(widget->gobj(), ancestor->gobj(), &origin, &moved)) return start;
         origin = moved;
     }
-    if (scroller->get_width() <= 0) return {scroller->adjustment()->get_value(), scroller->adjustment()->get_value() + page};
+    if (scroller->get_width() <= 0) {
+        if (fromTheRight()) return start;
+        return {scroller->adjustment()->get_value(), scroller->adjustment()->get_value() + page};
+    }
     return {-origin.x, -origin.x + page};
 }
 
+bool LazyCellRow::fromTheRight() const { return get_direction() == Gtk::TextDirection::RTL; }
+
+double LazyCellRow::lineWidth() const { return static_cast<double>(cells_.size()) * cellWidth_; }
+
+int LazyCellRow::cellX(std::size_t cell) const {
+    const auto slot = fromTheRight() ? cells_.size() - 1 - cell : cell;
+    return static_cast<int>(slot) * cellWidth_;
+}
+
 std::pair<std::size_t, std::size_t> LazyCellRow::wantedCells(std::pair<double, double> shown) const {
+    // Counted from the line's leading edge, where its first cell stands.
+    if (fromTheRight()) shown = {lineWidth() - shown.second, lineWidth() - shown.first};
     const double first = std::floor(shown.first / cellWidth_);
     const double end = std::ceil(shown.second / cellWidth_);
     const auto clamp = [this](double value) {
@@ -92,8 +108,7 @@ std::pair<std::size_t, std::size_t> LazyCellRow::wantedCells(std::pair<double, d
 void LazyCellRow::size_allocate_vfunc(int, int height, int) {
     for (std::size_t index = 0; index < cells_.size(); ++index) {
         if (cells_[index])
-            cells_[index]->size_allocate(
-                Gtk::Allocation(static_cast<int>(index) * cellWidth_, 0, cellWidth_, height), -1);
+            cells_[index]->size_allocate(Gtk::Allocation(cellX(index), 0, cellWidth_, height), -1);
     }
     wanted_ = wantedCells(shownRange());
     for (std::size_t index = wanted_.first; index < wanted_.second; ++index) {
@@ -172,7 +187,7 @@ std::optional<LazyCellRow::Held> LazyCellRow::heldAnchor(const std::string& id) 
     if (found == anchorIndex_->end()) return std::nullopt;
     const auto cell = found->second;
     if (cells_[cell]) return Held{cells_[cell], {}};
-    return Held{nullptr, graphene_rect_t{{static_cast<float>(cell) * static_cast<float>(cellWidth_), 0},
+    return Held{nullptr, graphene_rect_t{{static_cast<float>(cellX(cell)), 0},
                                          {static_cast<float>(cellWidth_), static_cast<float>(std::max(get_height(), 1))}}};
 }
 

@@ -1,5 +1,5 @@
-// A line of cells of one width side by side that builds at once only the cells the sideways scroller around it
-// shows, and the others one a frame after. Tables in tables hide cells to the right at every level,
+// A line of cells of one width side by side from its leading edge, that builds at once only the cells the sideways
+// scroller around it shows, and the others one a frame after. Tables in tables hide cells to the side at every level,
 // and building them all as a row came into view held the window for the time their text takes to lay out.
 // The line is as tall as its tallest built cell.
 #pragma once
@@ -52,6 +52,10 @@ private:
     std::pair<double, double> shownRange() const;
     // The cells whose places the part shown reaches.
     std::pair<std::size_t, std::size_t> wantedCells(std::pair<double, double> shown) const;
+    // A right-to-left line runs from its right edge: its first cell stands there.
+    bool fromTheRight() const;
+    double lineWidth() const;
+    int cellX(std::size_t cell) const;
     void build(std::size_t cell);
     // Builds the cells wanted now, or else the first one not built; the rest come in later frames.
     void buildPending();

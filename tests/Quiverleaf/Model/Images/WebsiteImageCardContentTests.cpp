@@ -121,5 +121,20 @@ TEST_F(WebsiteImageCardContentTest, RenderCacheEntryIsPreferredToMetadataBuiltOn
     EXPECT_EQ(missingEntry.metadata.description, "Said elsewhere") << "built from the document instead";
 }
 
+// The card reads in the image's direction: the page's, or its alternative text's.
+TEST(WebsiteImageCardContentDirection, TheCardReadsInTheImagesDirection) {
+    const AnalysedPage page(R"(<div dir=rtl><img src=/a.png alt="Photo"></div><img src=/b.png alt="Photo">
+<img src=/c.png alt="صورة">)");
+    ASSERT_EQ(page.snapshot.images.size(), 3u);
+    const TextDirection expected[] = {TextDirection::rightToLeft, TextDirection::leftToRight,
+                                      TextDirection::rightToLeft};
+    for (std::size_t index = 0; index < 3; ++index) {
+        const auto& image = page.snapshot.images[index];
+        EXPECT_EQ(WebsiteImageCardContent::make(image, Origin::http, nullptr, &page.document, false).direction,
+                  expected[index])
+            << index;
+    }
+}
+
 }  // namespace WebsiteImageCardContentTests
 }  // namespace quiverleaf

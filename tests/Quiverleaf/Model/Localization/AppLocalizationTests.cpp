@@ -87,8 +87,12 @@ TEST_F(L10nLookup, TranslatesInTheChosenLanguageThenEnglishThenTheKey) {
         {"localization without a catalog, then English", "Only in English", "it", {}, "English text"},
         {"unknown selection", "Only in English", "xx", {"de"}, "English text"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(L10n::string(c.key, c.selection, locales.bundle(), c.preferred), c.expected) << c.name;
+        // What a table gives, and nothing where the key stands for itself.
+        const auto translation = L10n::translation(c.key, c.selection, locales.bundle(), c.preferred);
+        EXPECT_EQ(translation, c.expected == c.key ? std::nullopt : std::optional(c.expected)) << c.name;
+    }
 }
 
 TEST_F(L10nLookup, MissingLocaleFolderGivesTheKey) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stop_token>
 #include <thread>
@@ -275,6 +276,30 @@ TEST(ReaderRenderCache, HeadingAnnotationsFollowOnLinesOfTheirOwn) {
               "[One] and [Two]\n(https://example.com/a) \u00b7 Internal link\n(https://example.com/b) \u00b7 Internal link");
     EXPECT_EQ(cache.renderedText(page.block("p"), 0, 17)->text,
               "[One](https://example.com/a) \u00b7 Internal link and [Two](https://example.com/b) \u00b7 Internal link");
+}
+
+// A link's address and note read left to right: in right-to-left text one isolate holds them, so that they stay one
+// piece in their order wherever the lines break. Left-to-right text needs none.
+TEST(ReaderRenderCache, NotesAreIsolatedInTextOfTheOtherDirection) {
+    const AnalysedPage page(R"(<div dir=rtl><p id=p>انظر <a href="/a">الخطة</a> هنا</p>
+<h2 id=h><a href="/a">واحد</a> و<a href="/b">اثنان</a></h2></div><p id=en>See <a href="/a">the plan</a> here</p>)");
+    ReaderRenderCache cache(page.sharedSnapshot(), page.document);
+    const auto paragraph = cache.renderedText(page.block("p"), 0, 17);
+    EXPECT_EQ(paragraph->text, "انظر [الخطة]\u2066(https://example.com/a) \u00b7 Internal link\u2069 هنا");
+    // The isolate's marks belong to the note's pieces: the address stays clickable, the brackets stay unread.
+    const auto address = std::find_if(paragraph->spans.begin(), paragraph->spans.end(),
+                                      [&](const StyledSpan& span) { return span.style.annotation; });
+    ASSERT_NE(address, paragraph->spans.end());
+    EXPECT_EQ(paragraph->spanText(*address), "\u2066(https://example.com/a)");
+    EXPECT_EQ(address->style.linkURL, "https://example.com/a");
+    EXPECT_EQ(paragraph->spanText(*std::next(address)), " \u00b7 Internal link\u2069");
+    EXPECT_EQ(cache.renderedText(page.block("h"), 0, 17)->text,
+              "[واحد] و[اثنان]\n\u2066(https://example.com/a) \u00b7 Internal link\u2069\n"
+              "\u2066(https://example.com/b) \u00b7 Internal link\u2069");
+    EXPECT_EQ(cache.renderedText(page.block("en"), 0, 17)->text,
+              "See [the plan](https://example.com/a) \u00b7 Internal link here");
+    // Without a render cache the same text is made.
+    EXPECT_EQ(styledBlockText(page.block("p"), cache.index(), 17, TextDirection::rightToLeft), *paragraph);
 }
 
 TEST(ReaderRenderCache, OnlyNavigationsWithoutCredentialsAreClickable) {

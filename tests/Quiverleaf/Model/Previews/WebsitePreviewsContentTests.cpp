@@ -77,6 +77,29 @@ TEST(WebsitePreviewsContentTest, TitleAndDescriptionSkipEmptyValuesButKeepBlankO
     EXPECT_EQ(none.searchResult(snapshotAt("https://example.com/")).description, "No meta description declared");
 }
 
+// The result shows the texts as running text; the values keep the page's white space for the metadata table.
+TEST(WebsitePreviewsContentTest, TheSearchResultShowsTitleAndDescriptionWithoutTheSourcesWhiteSpace) {
+    const struct {
+        std::string value;
+        std::string shown;
+    } cases[] = {
+        {"\n      Eleven stops and a cycle lane.", "Eleven stops and a cycle lane."},
+        {"  Eleven stops\n\t  and a cycle lane.  \n", "Eleven stops and a cycle lane."},
+        {"\u00a0\u2003Eleven stops", "Eleven stops"},
+        {"Already plain", "Already plain"},
+        {" \n ", ""},
+    };
+    for (const auto& c : cases) {
+        const auto snapshot = snapshotAt("https://example.com/", {occurrence(Kind::title, c.value),
+                                                                  occurrence(Kind::description, c.value)});
+        const auto content = WebsitePreviewsContent::make(snapshot, nullptr, std::nullopt);
+        const auto result = content.searchResult(snapshot);
+        EXPECT_EQ(result.description, c.shown) << c.value;
+        EXPECT_EQ(result.title, c.shown) << c.value;
+        EXPECT_EQ(content.metaDescription, c.value);
+    }
+}
+
 TEST(WebsitePreviewsContentTest, PreparedMetadataWinsOverTheDocument) {
     AnalysedPage page(R"(<head><link rel="icon" href="/from-document.png"><meta property="og:title" content="Doc">
                          </head>)");

@@ -102,7 +102,7 @@ TEST_F(LocalHTMLFileTest, AFIFOWithoutAWriterIsWaitedForLikeASilentOne) {
         bool stop;
         std::string read;
     } cases[] = {
-        {"no writer ever", std::nullopt, false, "text: The file sent no data for 1 seconds."},
+        {"no writer ever", std::nullopt, false, "text: The file sent no data for 1 second."},
         {"no writer, the load stopped", std::nullopt, true, "cancelled"},
         {"a writer comes and sends the page", "<p>late</p>", false, "<p>late</p>"},
         {"a writer comes and leaves without a byte", "", false, ""},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Quiverleaf/Support/AnalysedPage.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/MessageCatalogFiles.h"
 
@@ -66,9 +67,10 @@ TEST(ReportSectionRowContentTest, LinkBadgesCountInternalAndExternalLinksOnlyAnd
         std::vector<std::string> badges;
     };
     const Case cases[] = {
-        {7, {"2 internal links", "1 external links", "7 destinations"}},
+        {7, {"2 internal links", "1 external link", "7 destinations"}},
+        {1, {"2 internal links", "1 external link", "1 destination"}},
         // A find text that hides every link leaves the counts of the whole page beside no destinations.
-        {0, {"2 internal links", "1 external links", "0 destinations"}},
+        {0, {"2 internal links", "1 external link", "0 destinations"}},
     };
     for (const auto& c : cases) {
         const auto content = reportSectionRowContent(ReaderPane::links, snapshot, c.destinations, false);
@@ -151,8 +153,20 @@ TEST(ReportHeadingRowContentTest, BadgeTextAndIndentOfAHeading) {
     };
     for (const auto& c : cases) {
         const HeadingEntry heading{"block-1", c.level, c.text, {}};
-        EXPECT_EQ(reportHeadingRowContent(heading), c.content) << c.text;
+        EXPECT_EQ(reportHeadingRowContent(heading, nullptr), c.content) << c.text;
     }
+}
+
+// An outline row reads in its heading's direction: declared on the page, else its text's.
+TEST(ReportHeadingRowContentTest, TheRowReadsInTheHeadingsDirection) {
+    const testing::AnalysedPage page(R"(<div dir=rtl><h2>Latin first عنوان</h2></div><h2>English</h2>
+<h2>כותרת</h2>)");
+    ASSERT_EQ(page.snapshot.headings.size(), 3u);
+    const auto& headings = page.snapshot.headings;
+    EXPECT_EQ(reportHeadingRowContent(headings[0], &page.document).direction, TextDirection::rightToLeft);
+    EXPECT_EQ(reportHeadingRowContent(headings[0], nullptr).direction, TextDirection::leftToRight);
+    EXPECT_EQ(reportHeadingRowContent(headings[1], &page.document).direction, TextDirection::leftToRight);
+    EXPECT_EQ(reportHeadingRowContent(headings[2], &page.document).direction, TextDirection::rightToLeft);
 }
 
 }  // namespace ReportRowContentTests

@@ -143,7 +143,8 @@ TEST(BoundedLabelText, AWordBrokenAcrossLinesGetsNoHyphen) {
     window.set_default_size(120, -1);
     window.set_resizable(false);
     Gtk::Label* labels[] = {ViewStyle::makeLabel(word, {.selectable = true}),
-                            Gtk::make_managed<StyledTextLabel>(styled, StyledTextFont{}, nullptr)};
+                            Gtk::make_managed<StyledTextLabel>(styled, StyledTextFont{},
+                                                              TextDirection::leftToRight, nullptr)};
     for (auto* label : labels) column->append(*label);
     window.present();
     ASSERT_TRUE(waitUntilDrawn(window));

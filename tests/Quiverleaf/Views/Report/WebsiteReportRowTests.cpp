@@ -206,7 +206,7 @@ TEST_F(WebsiteReportRowTest, SectionRowsShowTheirPanesHeadersCountsAndMessages) 
     };
     const std::vector<Case> cases = {
         {"Outline", {"Heading structure"}},
-        {"Links", {"Links & destinations", "2 internal links", "1 external links",
+        {"Links", {"Links & destinations", "2 internal links", "1 external link",
                    std::to_string(linkGroups.size()) + " destinations"}},
         {"Images", {"Images & alternative text"}},
         {"Schema", {"Structured data, explained"}},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "Quiverleaf/Model/Report/Content/ContentRows.h"
 #include "Quiverleaf/Support/AnalysedPage.h"
 
@@ -316,7 +318,7 @@ TEST(ContentTables, CaptionHeaderCellsAndANestedTableWithTheirAnchors) {
     EXPECT_TRUE(innerItem.nestedAnchor);
     EXPECT_EQ(innerItem.spacingAbove, 0);
     EXPECT_EQ(innerItem.spacingBelow, 0);
-    EXPECT_EQ(inner->badge, "TABLE · 1 rows");
+    EXPECT_EQ(inner->badge, "TABLE · 1 row");
     ASSERT_EQ(inner->rows.size(), 1u);
     ASSERT_EQ(inner->rows[0].cells.size(), 1u);
     ASSERT_EQ(itemIDs(inner->rows[0].cells[0].items), (std::vector<std::string>{page.block("innertd").id}));
@@ -388,6 +390,57 @@ TEST(ContentTables, NestedToTheParserDepthLimit) {
     const auto& items = *cache.items(false, "", true);
     ASSERT_TRUE(!items.empty() && items.back().asBlock());
     EXPECT_EQ(nestedTableLevels(ContentRows::item(items.back(), context, false)), kDeepestTables);
+}
+
+// Every item reads in its own direction: what its element declares, or inherits, else its own text's. The rows of
+// a right-to-left page and a Hebrew list inside an English one, with the items inside a table.
+TEST(ContentRows, EveryItemCarriesItsOwnDirection) {
+    const AnalysedPage page(R"(<html dir=rtl><body><main>
+<h1 id=h1>عنوان</h1><p id=latinFirst>iPhone 15 هو الأكثر مبيعاً</p>
+<ul id=ul><li id=li>بند</li></ul><blockquote id=quote><p id=quoted>اقتباس</p></blockquote>
+<figure><img id=img src=a.png alt="صورة"><figcaption>تعليق</figcaption></figure>
+<table id=table><tr><th id=th>الخط</th><th id=number>2024</th></tr></table>
+<section dir=ltr><h2 id=english>In English</h2><ul lang=he id=hebrewList><li id=hebrewItem>שלום</li></ul></section>
+</main></body></html>)");
+    ReaderRenderCache cache(page.sharedSnapshot(), page.document);
+    const ContentRowContext context(page.snapshot, &page.document, &cache, false, "", 17, true);
+    std::map<std::string, TextDirection> directions;
+    for (const auto& item : *cache.items(false, "", true)) {
+        const auto view = ContentRows::item(item, context, false);
+        directions[view.id] = view.direction;
+        if (const auto* table = std::get_if<ContentTable>(&view.body)) {
+            for (const auto& row : table->rows) {
+                for (const auto& cell : row.cells) {
+                    for (const auto& nested : cell.items) directions[nested.id] = nested.direction;
+                }
+            }
+        }
+    }
+    const auto rtl = TextDirection::rightToLeft;
+    const auto ltr = TextDirection::leftToRight;
+    const std::pair<const char*, TextDirection> expected[] = {
+        {"h1", rtl}, {"latinFirst", rtl}, {"ul", rtl}, {"li", rtl}, {"quote", rtl}, {"quoted", rtl},
+        {"table", rtl}, {"th", rtl}, {"number", rtl}, {"english", ltr}, {"hebrewList", ltr}, {"hebrewItem", ltr},
+    };
+    for (const auto& [element, direction] : expected) {
+        const auto found = directions.find(page.block(element).id);
+        ASSERT_NE(found, directions.end()) << element;
+        EXPECT_EQ(found->second, direction) << element;
+    }
+    ASSERT_FALSE(page.snapshot.images.empty());
+    EXPECT_EQ(directions.at(page.snapshot.images.front().id), rtl);
+
+    // Without a declaration a Hebrew list in an English page reads right to left by its letters.
+    const AnalysedPage english(R"(<main><p id=p>Phrases</p><ul id=list><li id=item>שלום</li></ul></main>)");
+    ReaderRenderCache englishCache(english.sharedSnapshot(), english.document);
+    const ContentRowContext englishContext(english.snapshot, &english.document, &englishCache, false, "", 17, true);
+    std::map<std::string, TextDirection> englishDirections;
+    for (const auto& item : *englishCache.items(false, "", true)) {
+        englishDirections[item.id()] = ContentRows::item(item, englishContext, false).direction;
+    }
+    EXPECT_EQ(englishDirections[english.block("p").id], ltr);
+    EXPECT_EQ(englishDirections[english.block("list").id], rtl);
+    EXPECT_EQ(englishDirections[english.block("item").id], rtl);
 }
 
 }  // namespace ContentRowsTests

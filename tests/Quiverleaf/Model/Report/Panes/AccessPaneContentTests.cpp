@@ -70,6 +70,11 @@ TEST(AccessPaneContentTest, AnHTTPSnapshotShowsItsResponseRedirectsAndThePolicyO
     EXPECT_EQ(content.response.redirects->lines,
               (std::vector<std::string>{"301 · " + server.url("/start") + " → " + server.url("/middle"),
                                         "302 · " + server.url("/middle") + " → " + server.url("/page")}));
+    auto oneHop = snapshot;
+    oneHop.provenance.redirects.resize(1);
+    const auto oneRedirect = AccessPaneContent::make(oneHop, nullptr, nullptr, "", kLocale).response.redirects;
+    ASSERT_TRUE(oneRedirect);
+    EXPECT_EQ(oneRedirect->label, "1 redirect");
 
     // The analyzer's indexing directives first, then one robots.txt record per crawler.
     EXPECT_EQ(policyLines(content.policy),

@@ -46,7 +46,8 @@ TEST(LinkGroupContent, InspectDestinationOnlyForAPageWithoutCredentials) {
     };
     for (const auto& entry : cases) {
         const auto occurrence = link("n1", "Label", entry.destination);
-        EXPECT_EQ(LinkGroupContent::make({&occurrence}).inspectableDestination, entry.inspectable) << entry.name;
+        EXPECT_EQ(LinkGroupContent::make({&occurrence}, nullptr).inspectableDestination, entry.inspectable)
+            << entry.name;
     }
 }
 
@@ -56,13 +57,13 @@ TEST(LinkGroupContent, BadgesFollowTheFirstOccurrence) {
     first.relationTokens = {"nofollow", "noopener"};
     first.isExplicitDownload = true;
     auto second = link("n2", "Docs again", first.destination, Classification::sameOrigin);
-    const auto content = LinkGroupContent::make({&first, &second});
+    const auto content = LinkGroupContent::make({&first, &second}, nullptr);
     EXPECT_EQ(content.badges, (std::vector<std::string>{"External link", "nofollow", "noopener", "Download"}));
     EXPECT_EQ(content.markdownLabel, "[Docs](https://other.org/)");
     EXPECT_EQ(content.firstLinkID, "n1");
 
     const auto plain = link("n3", "Home", reference("/", "https://example.com/", Kind::documentNavigation));
-    EXPECT_EQ(LinkGroupContent::make({&plain}).badges, (std::vector<std::string>{"Internal link"}));
+    EXPECT_EQ(LinkGroupContent::make({&plain}, nullptr).badges, (std::vector<std::string>{"Internal link"}));
 }
 
 TEST(LinkGroupContent, OccurrencesAreListedOnlyForTwoOrMore) {
@@ -72,11 +73,11 @@ TEST(LinkGroupContent, OccurrencesAreListedOnlyForTwoOrMore) {
     two.relationTokens = {"nofollow"};
     auto three = link("n3", "Three", destination);
 
-    const auto single = LinkGroupContent::make({&one});
+    const auto single = LinkGroupContent::make({&one}, nullptr);
     EXPECT_FALSE(single.occurrenceCount);
     EXPECT_TRUE(single.occurrences.empty());
 
-    const auto content = LinkGroupContent::make({&one, &two, &three});
+    const auto content = LinkGroupContent::make({&one, &two, &three}, nullptr);
     EXPECT_EQ(content.occurrenceCount, 3);
     EXPECT_EQ(content.occurrences,
               (std::vector<LinkOccurrenceLine>{
@@ -85,6 +86,23 @@ TEST(LinkGroupContent, OccurrencesAreListedOnlyForTwoOrMore) {
                    "https://example.com/a"},
                   {"n3", "[Three](https://example.com/a)", "Internal link", "Three", "https://example.com/a"},
               }));
+}
+
+// A link reads in its own direction: in right-to-left text its label keeps the destination, an address, in one
+// left-to-right piece.
+TEST(LinkGroupContent, ALinkReadsInItsOwnDirection) {
+    const auto destination = reference("/a/", "https://example.com/a/", Kind::documentNavigation);
+    const auto arabic = link("n1", "عن الموقع", destination);
+    const auto english = link("n2", "About", destination);
+    const auto content = LinkGroupContent::make({&arabic, &english}, nullptr);
+    EXPECT_EQ(content.direction, TextDirection::rightToLeft);
+    EXPECT_EQ(content.markdownLabel, "[عن الموقع](\u2066https://example.com/a/\u2069)");
+    EXPECT_EQ(content.spokenDestination, "https://example.com/a/");
+    ASSERT_EQ(content.occurrences.size(), 2u);
+    EXPECT_EQ(content.occurrences[0].direction, TextDirection::rightToLeft);
+    EXPECT_EQ(content.occurrences[0].markdownLabel, content.markdownLabel);
+    EXPECT_EQ(content.occurrences[1].direction, TextDirection::leftToRight);
+    EXPECT_EQ(content.occurrences[1].markdownLabel, "[About](https://example.com/a/)");
 }
 
 }  // namespace LinkGroupContentTests

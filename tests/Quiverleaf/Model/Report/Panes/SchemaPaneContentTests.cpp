@@ -166,6 +166,13 @@ TEST(SchemaPaneContentTest, TheVocabularySummaryFollowsTheReportsStatus) {
         // The counts are shown as reported, whatever the status.
         EXPECT_EQ(summary.countsLine, "Schema.org 29.1 · 4 entities · 17 terms checked") << c.title;
     }
+    // Each count takes its own form.
+    auto single = report(Status::noIssuesFound);
+    single.checkedEntityCount = 1;
+    single.checkedTermCount = 1;
+    EXPECT_EQ(vocabularySummary(single).countsLine, "Schema.org 29.1 · 1 entity · 1 term checked");
+    single.checkedTermCount = 2;
+    EXPECT_EQ(vocabularySummary(single).countsLine, "Schema.org 29.1 · 1 entity · 2 terms checked");
 }
 
 TEST(SchemaPaneContentTest, IssuesShowTheirMessageAndJSONPathInReportOrder) {
