@@ -16,22 +16,19 @@
 
 #include <glib.h>
 
+#include "Support/WaitUntil.h"
+
 namespace quiverleaf::testing {
 
-// Far beyond what any step takes on a loaded machine; reached only when what is awaited never comes.
-inline constexpr std::chrono::milliseconds kPatience = std::chrono::seconds(30);
+using quiverbed::testing::kPatience;
 
 // Runs the default main context until the predicate holds or the patience runs out; returns the predicate.
 template <typename Predicate>
 bool runMainLoopUntil(Predicate predicate, std::chrono::milliseconds patience = kPatience) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        // Non-blocking, so that the deadline holds and conditions set by other threads are seen, even when
-        // nothing is pending on the loop.
-        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
-    }
-    return true;
+    // Non-blocking, so that the deadline holds and conditions set by other threads are seen, even when nothing is
+    // pending on the loop.
+    return quiverbed::testing::waitUntil(
+        predicate, [] { if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000); }, patience);
 }
 
 // Runs the default main context until nothing on it is ready to run: what was put off to a later turn of the loop

@@ -64,7 +64,7 @@ TEST(HangingNameLookup, AStoppedTransferDoesNotWaitForTheLookup) {
         ASSERT_TRUE(quiverbed::testing::waitUntil([&] { return hanging->load() > before; })) << "the lookup never began";
         stop.request_stop();
         // The lookup never returns: a transfer that waited on it would never end.
-        ASSERT_EQ(outcome.wait_for(quiverbed::testing::kThreadPatience), std::future_status::ready)
+        ASSERT_EQ(outcome.wait_for(quiverbed::testing::kPatience), std::future_status::ready)
             << "the stopped transfer waits on its lookup";
         const auto failure = outcome.get();
         ASSERT_TRUE(failure);
