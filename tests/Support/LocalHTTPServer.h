@@ -165,6 +165,9 @@ public:
         return requests_;
     }
     std::size_t connectionCount() const { return connectionCount_.load(); }
+    // The bytes of answers sent so far, over every connection: a test that must act while a body streams waits
+    // for some of it.
+    std::size_t sentByteCount() const { return sentBytes_.load(); }
 
 private:
     static constexpr std::size_t kMaximumRequestHead = 64 * 1024;
@@ -255,6 +258,7 @@ private:
                 return false;
             }
             bytes.remove_prefix(static_cast<std::size_t>(sent));
+            sentBytes_ += static_cast<std::size_t>(sent);
         }
         return true;
     }
@@ -314,6 +318,7 @@ private:
     Handler fallback_;
     std::vector<RecordedRequest> requests_;
     std::atomic<std::size_t> connectionCount_ = 0;
+    std::atomic<std::size_t> sentBytes_ = 0;
 };
 
 }  // namespace quiverbed::testing

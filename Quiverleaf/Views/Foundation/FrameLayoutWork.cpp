@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <glibmm/main.h>
 
+#include <unordered_set>
 #include <utility>
 
 namespace quiverleaf {
@@ -25,11 +26,26 @@ bool takeLaterPiece(GdkFrameClock* clock) {
     return true;
 }
 
+std::unordered_set<const FrameLayoutWork*>& everyWork() {
+    static std::unordered_set<const FrameLayoutWork*> all;
+    return all;
+}
+
 }  // namespace
 
-FrameLayoutWork::FrameLayoutWork(std::function<void()> work) : work_(std::move(work)) {}
+FrameLayoutWork::FrameLayoutWork(std::function<void()> work) : work_(std::move(work)) { everyWork().insert(this); }
 
-FrameLayoutWork::~FrameLayoutWork() { detach(); }
+FrameLayoutWork::~FrameLayoutWork() {
+    detach();
+    everyWork().erase(this);
+}
+
+bool FrameLayoutWork::anyRequested() {
+    for (const auto* work : everyWork()) {
+        if (work->isRequested()) return true;
+    }
+    return false;
+}
 
 void FrameLayoutWork::attach(Gtk::Widget& widget) {
     auto clock = widget.get_frame_clock();

@@ -35,6 +35,9 @@ public:
     // that frame, so one step of the main loop builds a few pieces.
     void requestInALaterFrame(Gtk::Widget& widget);
     bool isRequested() const { return requested_ || idle_.connected(); }
+    // Whether any widget still has work waiting for a frame: until there is none, what the views show is not
+    // all built. Main thread only, as the widgets are.
+    static bool anyRequested();
 
 private:
     void run();

@@ -10,6 +10,7 @@
 
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 #include "Support/LocalHTTPServer.h"
+#include "Support/WaitUntil.h"
 
 namespace quiverbed {
 namespace SnapshotInspectorTests {
@@ -216,13 +217,14 @@ TEST_F(SnapshotInspectorTest, StopDuringTheProbeEndsTheInspection) {
                  Script::raw("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 50\r\n\r\n").hold());
     std::atomic<std::chrono::steady_clock::time_point> stoppedAt{};
     std::jthread stopper([&] {
-        while (requestsTo(server, "/robots.txt").empty()) std::this_thread::sleep_for(10ms);
+        testing::waitUntil([&] { return !requestsTo(server, "/robots.txt").empty(); });
         stoppedAt = std::chrono::steady_clock::now();
         stop.request_stop();
     });
     EXPECT_THROW(SnapshotInspector{}.inspect(server.url("/page"), stop.get_token()), CancellationError);
     // Measured from the stop, so a slow analysis before it does not count: the probe's own 5 s timeout must not
-    // be what ends it.
+    // be what ends it. Either way the call ends in CancellationError, and the timeout is fixed, so only the time
+    // tells them apart; half the timeout leaves seconds for a loaded machine.
     EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt.load(), 2500ms);
 }
 

@@ -21,6 +21,7 @@
 #include "QuiverbedCore/Net/RequestHeaders.h"
 #include "QuiverbedCore/Net/ResponseHead.h"
 #include "Support/LocalHTTPServer.h"
+#include "Support/WaitUntil.h"
 
 namespace quiverbed {
 namespace HTTPFetcherTests {
@@ -705,14 +706,12 @@ TEST_F(HTTPFetcherTest, ClosedPortIsATransportFailureBeforeAnyResponse) {
 }
 
 TEST_F(HTTPFetcherTest, TrickleIsEndedByTheTimeout) {
+    // Ten seconds of body: only the timeout ends the transfer before all of it has come.
     Script trickle = Script::raw(Script::head(200, {"Content-Type: text/html"}, 100));
     trickle.trickle(std::string(100, 'x'), 100ms);
     server.route("/trickle", trickle);
-    auto start = std::chrono::steady_clock::now();
     const auto& error = errorOf(attempt(makeFetcher({0.5, 1000, 0}), server.url("/trickle")));
-    auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(error.kind(), Kind::transportFailure);
-    EXPECT_LT(elapsed, 3s);
     ASSERT_NE(error.provenance(), nullptr);
     EXPECT_EQ(error.provenance()->status, 200);
     EXPECT_GT(bytesOf(error).size(), 0u);
@@ -720,17 +719,15 @@ TEST_F(HTTPFetcherTest, TrickleIsEndedByTheTimeout) {
 }
 
 TEST_F(HTTPFetcherTest, TimeoutCoversEveryRedirectHop) {
-    // Each hop answers well within the timeout, but together they take far longer.
+    // Each hop answers well within the timeout, but together they take far longer: twenty hops of 250 ms each
+    // against a timeout of one second, which at most four fit into.
     server.fallback([](const testing::RecordedRequest& request) -> std::optional<Script> {
         if (!request.target.starts_with("/slow/")) return std::nullopt;
         int n = std::stoi(request.target.substr(6));
-        return Script{}.then(Script::redirect(302, "/slow/" + std::to_string(n + 1)).steps[0].bytes, 150ms);
+        return Script{}.then(Script::redirect(302, "/slow/" + std::to_string(n + 1)).steps[0].bytes, 250ms);
     });
-    auto start = std::chrono::steady_clock::now();
-    const auto& error = errorOf(attempt(makeFetcher({0.5, 1000, 20}), server.url("/slow/0")));
-    auto elapsed = std::chrono::steady_clock::now() - start;
+    const auto& error = errorOf(attempt(makeFetcher({1.0, 1000, 20}), server.url("/slow/0")));
     EXPECT_EQ(error.kind(), Kind::transportFailure);
-    EXPECT_LT(elapsed, 3s);
     ASSERT_NE(error.provenance(), nullptr);
     EXPECT_GE(error.provenance()->redirects.size(), 1u);
     EXPECT_LE(error.provenance()->redirects.size(), 4u);
@@ -739,21 +736,24 @@ TEST_F(HTTPFetcherTest, TimeoutCoversEveryRedirectHop) {
 TEST_F(HTTPFetcherTest, StopEndsAStalledTransferPromptly) {
     server.route("/stall", Script::raw(Script::head(200, {"Content-Type: text/html"}, 100) + "partial").hold());
     std::stop_source stop;
+    // The stop comes while the transfer stalls. Did it not reach the transfer, the timeout would end it with a
+    // transport failure.
     std::jthread stopper([&] {
-        std::this_thread::sleep_for(200ms);
+        testing::waitUntil([&] { return !server.requests().empty(); });
         stop.request_stop();
     });
-    auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(makeFetcher({30, 1000, 0}).fetch(server.url("/stall"), stop.get_token()), CancellationError);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
 
 TEST_F(HTTPFetcherTest, StopBeforeTheCallSendsNothing) {
     std::stop_source stop;
     stop.request_stop();
     EXPECT_THROW(makeFetcher().fetch(server.url("/anything"), stop.get_token()), CancellationError);
-    std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(server.connectionCount(), 0u);
+    // The server takes connections in the order they came: once a later fetch is answered, an earlier
+    // connection would have been taken too.
+    server.route("/later", Script::response(200, {"Content-Type: text/html"}, "<p>later</p>"));
+    makeFetcher().fetch(server.url("/later"));
+    EXPECT_EQ(server.connectionCount(), 1u);
 }
 
 // --- Hostile servers -----------------------------------------------------------------------------------

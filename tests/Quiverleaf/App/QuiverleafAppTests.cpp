@@ -54,8 +54,9 @@ std::string largePage() {
 
 // Starting the program, WebKit's processes and a capture take seconds, more under the sanitizers.
 constexpr RunningApplication::Seconds kPatience{40};
-// Quitting waits on nothing that hangs: the program ends within this, under the sanitizers too.
-constexpr RunningApplication::Seconds kQuitting{5};
+// Quitting waits on nothing that hangs: the program ends well before the 20 s a page fetch may take, which a quit
+// that waited on the fetch would take, however busy the machine.
+constexpr RunningApplication::Seconds kQuitting{15};
 // WebKit tears parts of a capture down long after it (its JavaScript engine about 25 s on): the run lives this
 // long after its capture, so that those teardowns happen inside it.
 constexpr RunningApplication::Seconds kLifeAfterCapture{30};
@@ -240,7 +241,12 @@ TEST_F(QuiverleafAppTest, SecondaryWindowsReopenedKeepTheApplication) {
             if (window != single) application->requestClose(window);
         }
         EXPECT_EQ(application->waitForWindows(1, kPatience), std::vector<unsigned long>{single});
+        // The application lets go of a closed main window once more a second after it goes, on its own timer: past
+        // that, the application answers on its main loop once, and so has run the timer, and again, and so has not
+        // ended after it.
         std::this_thread::sleep_for(1s);
+        EXPECT_TRUE(application->answers());
+        EXPECT_TRUE(application->answers());
         ASSERT_TRUE(application->running()) << "the application ended with the main windows";
 
         application->focus(single);
@@ -386,11 +392,8 @@ TEST_F(QuiverleafAppTest, QuitsAtOnceWhileANameLookupHangs) {
             std::this_thread::sleep_for(100ms);
         }
         ASSERT_TRUE(std::filesystem::exists(noted)) << "no lookup of hang.invalid began";
-        const auto quitting = std::chrono::steady_clock::now();
         quit(entry.how);
         EXPECT_EQ(application->waitForExit(kQuitting), 0);
-        std::printf("%s during a hanging name lookup: the program ended after %.2f s\n", entry.name,
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - quitting).count());
         application.reset();
     }
 }

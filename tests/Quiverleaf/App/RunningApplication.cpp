@@ -243,6 +243,17 @@ void RunningApplication::activate(const std::string& objectPath, const std::stri
     g_variant_unref(reply);
 }
 
+bool RunningApplication::answers() {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) return false;
+    GVariant* reply = g_dbus_connection_call_sync(bus, kApplicationID, kApplicationPath, "org.gtk.Actions", "List",
+                                                  nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 60000, nullptr, nullptr);
+    g_object_unref(bus);
+    if (!reply) return false;
+    g_variant_unref(reply);
+    return true;
+}
+
 std::size_t RunningApplication::pixelsOfColour(unsigned long window, unsigned long rgb) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(x_->display, window, &attributes)) return 0;

@@ -1,5 +1,5 @@
 #include "Quiverleaf/Platform/GtkClipboard.h"
-#include "Quiverleaf/Support/MainContextWait.h"
+#include "Quiverleaf/Support/MainLoopWait.h"
 
 #include <gdkmm/contentprovider.h>
 #include <gdkmm/display.h>
@@ -36,7 +36,7 @@ TEST(GtkClipboard, TextReplacesEverythingOnTheClipboardAndReadsBack) {
     clipboard->read_text_async([&](Glib::RefPtr<Gio::AsyncResult>& result) {
         read = std::string(clipboard->read_text_finish(result));
     });
-    ASSERT_TRUE(testing::runMainContextUntil([&] { return read.has_value(); }));
+    ASSERT_TRUE(testing::runMainLoopUntil([&] { return read.has_value(); }));
     EXPECT_EQ(*read, text);
 }
 
@@ -125,14 +125,14 @@ TEST(GtkClipboard, AnotherProgramReadsALargeTextWhileTheMainLoopRuns) {
                 if (out) g_bytes_unref(out);
             },
             new Read(read));
-        ASSERT_TRUE(testing::runMainContextUntil([&] { return read->has_value(); }, 60));
+        ASSERT_TRUE(testing::runMainLoopUntil([&] { return read->has_value(); }, std::chrono::seconds(60)));
         EXPECT_EQ((*read)->size(), text.size());
         EXPECT_TRUE(**read == text) << "the text arrives whole";
         g_object_unref(reader);
 
         // The main loop goes on after the reader has gone, when the stream is closed.
         const unsigned before = heartbeat.beats();
-        EXPECT_TRUE(testing::runMainContextUntil([&] { return heartbeat.beats() > before + 2; }));
+        EXPECT_TRUE(testing::runMainLoopUntil([&] { return heartbeat.beats() > before + 2; }));
     }
 }
 

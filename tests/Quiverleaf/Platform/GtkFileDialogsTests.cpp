@@ -1,5 +1,5 @@
 #include "Quiverleaf/Platform/GtkFileDialogs.h"
-#include "Quiverleaf/Support/MainContextWait.h"
+#include "Quiverleaf/Support/MainLoopWait.h"
 #include "Quiverleaf/Support/TemporaryDirectory.h"
 
 #include <giomm/file.h>
@@ -36,7 +36,7 @@ std::vector<std::string> filterNames(Gtk::FileChooser& chooser) {
 class GtkFileDialogsTest : public ::testing::Test {
 protected:
     Gtk::FileChooserDialog* waitForChooser() {
-        testing::runMainContextUntil([] { return shownChooser() != nullptr; });
+        testing::runMainLoopUntil([] { return shownChooser() != nullptr; });
         return shownChooser();
     }
     FileDialogs::Chosen record(Answer& answer) {
@@ -62,7 +62,7 @@ TEST_F(GtkFileDialogsTest, SaveDialogProposesTheNameAndACancelAnswersWithNoPath)
     EXPECT_EQ(chooser->get_transient_for(), &parent_);
 
     chooser->response(Gtk::ResponseType::CANCEL);
-    ASSERT_TRUE(testing::runMainContextUntil([&] { return answer.has_value(); }));
+    ASSERT_TRUE(testing::runMainLoopUntil([&] { return answer.has_value(); }));
     EXPECT_EQ(*answer, std::nullopt);
     EXPECT_FALSE(dialogs_.isShowing());
     EXPECT_EQ(shownChooser(), nullptr);
@@ -83,12 +83,12 @@ TEST_F(GtkFileDialogsTest, OpenDialogAnswersWithTheChosenFile) {
     EXPECT_FALSE(chooser->get_select_multiple());
     chooser->set_file(Gio::File::create_for_path(file.string()));
     // The chooser selects the file once it has read the folder.
-    testing::runMainContextUntil([&] {
+    testing::runMainLoopUntil([&] {
         const auto selected = chooser->get_file();
         return selected && selected->get_path() == file.string();
     });
     chooser->response(Gtk::ResponseType::ACCEPT);
-    ASSERT_TRUE(testing::runMainContextUntil([&] { return answer.has_value(); }));
+    ASSERT_TRUE(testing::runMainLoopUntil([&] { return answer.has_value(); }));
     EXPECT_EQ(*answer, file);
 }
 
@@ -103,7 +103,7 @@ TEST_F(GtkFileDialogsTest, ARequestWhileADialogShowsIsAnsweredAtOnceWithNoPath) 
     EXPECT_FALSE(first.has_value());
     EXPECT_EQ(shownChooser()->get_title(), "first");
     shownChooser()->response(Gtk::ResponseType::CANCEL);
-    ASSERT_TRUE(testing::runMainContextUntil([&] { return first.has_value(); }));
+    ASSERT_TRUE(testing::runMainLoopUntil([&] { return first.has_value(); }));
 }
 
 TEST(GtkFileDialogs, ClosingWithADialogShowingClosesItWithoutAnAnswer) {
@@ -112,9 +112,9 @@ TEST(GtkFileDialogs, ClosingWithADialogShowingClosesItWithoutAnAnswer) {
     {
         GtkFileDialogs dialogs(parent);
         dialogs.chooseFileToOpen({{}, "going away"}, [&](auto path) { answer = std::move(path); });
-        ASSERT_TRUE(testing::runMainContextUntil([] { return shownChooser() != nullptr; }));
+        ASSERT_TRUE(testing::runMainLoopUntil([] { return shownChooser() != nullptr; }));
     }
-    testing::runMainContextUntil([] { return shownChooser() == nullptr; });
+    testing::runMainLoopUntil([] { return shownChooser() == nullptr; });
     EXPECT_EQ(shownChooser(), nullptr);
     EXPECT_FALSE(answer.has_value());
 }

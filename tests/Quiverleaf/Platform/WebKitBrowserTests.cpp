@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Quiverleaf/Model/Browser/BrowserController.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
@@ -21,8 +22,10 @@ using namespace std::chrono_literals;
 using quiverbed::testing::LocalHTTPServer;
 using quiverbed::testing::Script;
 
-// WebKit starts a web process per view; a busy machine needs time for that.
-constexpr auto kLoadTimeout = 60s;
+// WebKit starts a web process per view, and a busy machine lays pages out slowly: the tests that are not about the
+// capture's deadline give it one that only a fault reaches, and wait beyond it.
+constexpr auto kPatientDeadline = std::chrono::minutes(2);
+constexpr std::chrono::milliseconds kLoadTimeout = kPatientDeadline + 30s;
 
 constexpr const char* kUnsupported =
     "This WebKit mode supports HTML pages. The server returned an unsupported document.";
@@ -50,6 +53,17 @@ bool hasElement(const quiverbed::ParsedDocument& document, const std::string& id
     return false;
 }
 
+// Whether the WebKit view under the widget is still loading, as WebKit itself sees it.
+bool webViewLoading(Gtk::Widget& root) {
+    for (auto* widget : descendants<Gtk::Widget>(root)) {
+        if (G_OBJECT_TYPE_NAME(widget->gobj()) != std::string_view("WebKitWebView")) continue;
+        gboolean loading = FALSE;
+        g_object_get(widget->gobj(), "is-loading", &loading, nullptr);
+        return loading;
+    }
+    return false;
+}
+
 struct Capture {
     quiverbed::PageSnapshot snapshot;
     quiverbed::ParsedDocument document;
@@ -57,7 +71,7 @@ struct Capture {
 
 class WebKitBrowserTest : public ::testing::Test {
 protected:
-    void makeController(Clock::Duration deadline = BrowserController::kLoadDeadline) {
+    void makeController(Clock::Duration deadline = kPatientDeadline) {
         window.reset();
         hidden.reset();
         view.reset();
@@ -87,14 +101,14 @@ protected:
         window->present();
     }
 
-    bool waitUntilIdle() {
-        return runMainLoopUntil([this] { return !controller->isLoading(); }, kLoadTimeout);
+    bool waitUntilLoaded(std::chrono::milliseconds patience = kLoadTimeout) {
+        return runMainLoopUntil([this] { return !controller->isLoading(); }, patience);
     }
 
-    std::optional<Capture> captureOf(const std::string& url) {
+    std::optional<Capture> captureOf(const std::string& url, std::chrono::milliseconds patience = kLoadTimeout) {
         capture.reset();
         controller->load(url, true, true);
-        EXPECT_TRUE(waitUntilIdle());
+        EXPECT_TRUE(waitUntilLoaded(patience));
         return capture;
     }
 
@@ -115,7 +129,7 @@ TEST_F(WebKitBrowserTest, LiveLoadReachesItsURLInAFreshSessionEachTime) {
     showLive();
     for (int load = 0; load < 2; ++load) {
         controller->load(server.url("/"), true, false);
-        ASSERT_TRUE(waitUntilIdle());
+        ASSERT_TRUE(waitUntilLoaded());
         EXPECT_EQ(controller->error(), std::nullopt);
         EXPECT_EQ(controller->currentURL(), server.url("/"));
     }
@@ -128,8 +142,9 @@ TEST_F(WebKitBrowserTest, LiveLoadReachesItsURLInAFreshSessionEachTime) {
 
     // Keep what a user would see once the page has painted; a busy machine can take a while for the first frame.
     std::size_t colours = 0;
-    for (int attempt = 0; attempt < 60 && colours <= 2; ++attempt) {
-        runMainLoopUntil([] { return false; }, 1s);
+    const auto deadline = std::chrono::steady_clock::now() + kLoadTimeout;
+    while (colours <= 2 && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_TRUE(waitUntilDrawn(*window));
         colours = distinctColourCount(saveScreenshot(*window, "live-browser"));
     }
     EXPECT_GT(colours, 2u);
@@ -143,7 +158,7 @@ TEST_F(WebKitBrowserTest, CaptureHoldsWhatThePageScriptsWroteOnlyWithJavaScript)
         SCOPED_TRACE(javaScript ? "JavaScript on" : "JavaScript off");
         capture.reset();
         controller->load(server.url("/"), javaScript, true);
-        ASSERT_TRUE(waitUntilIdle());
+        ASSERT_TRUE(waitUntilLoaded());
         EXPECT_EQ(controller->error(), std::nullopt);
         ASSERT_TRUE(capture);
         EXPECT_EQ(hasElement(capture->document, "added"), javaScript);
@@ -183,8 +198,7 @@ TEST_F(WebKitBrowserTest, DialogsAndAuthenticationNeverWaitForTheUser) {
     server.route("/private", Script::response(401, {"WWW-Authenticate: Basic realm=\"test\"",
                                                     "Content-Type: text/html"},
                                               "<html><body><p id=denied>Denied</p></body></html>"));
-    // A machine busy with other tests once took longer than the normal deadline here: give it the long one.
-    makeController(kLoadTimeout - 10s);
+    makeController();
     hostHidden();
 
     const auto dialogs = captureOf(server.url("/dialogs"));
@@ -230,7 +244,7 @@ TEST_F(WebKitBrowserTest, CaptureReadsAnUndeclaredEncodingAsTheInspectionDidAndA
         SCOPED_TRACE(c.target);
         capture.reset();
         controller->load(server.url(c.target), true, true, c.defaultEncoding);
-        ASSERT_TRUE(waitUntilIdle());
+        ASSERT_TRUE(waitUntilLoaded());
         ASSERT_TRUE(capture) << controller->error().value_or("no error");
         const auto& html = capture->snapshot.source->decodedHTML;
         EXPECT_NE(html.find("Copyright \u00A9 2015"), std::string::npos) << html;
@@ -293,7 +307,7 @@ TEST_F(WebKitBrowserTest, ALivePageThatAsksToBeKeptIsLeftWhenTheUserFollowsALink
     makeController();
     showLive();
     controller->load(server.url("/form"), true, false);
-    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_TRUE(waitUntilLoaded());
     ASSERT_EQ(controller->error(), std::nullopt);
 
     // Scripts the application runs count as the user's own gesture, which WebKit asks for before the page may
@@ -303,7 +317,7 @@ TEST_F(WebKitBrowserTest, ALivePageThatAsksToBeKeptIsLeftWhenTheUserFollowsALink
                                           "document.getElementById('onward').click(); return true;",
                                           [&](WebScriptResult result) { clicked = std::move(result); });
     EXPECT_TRUE(runMainLoopUntil(
-        [&] { return controller->currentURL() == server.url("/next") && !controller->isLoading(); }, 20s))
+        [&] { return controller->currentURL() == server.url("/next") && !controller->isLoading(); }))
         << controller->currentURL().value_or("(no URL)");
     EXPECT_EQ(controller->error(), std::nullopt);
 }
@@ -317,9 +331,10 @@ TEST_F(WebKitBrowserTest, RefusedDocumentsAndURLsSetTheirTexts) {
     for (const char* target : {"/doc.pdf", "/image.png"}) {
         SCOPED_TRACE(target);
         controller->load(server.url(target), true, false);
-        ASSERT_TRUE(waitUntilIdle());
-        // Late failure reports of the refused navigation must not replace the text.
-        runMainLoopUntil([] { return false; }, 500ms);
+        ASSERT_TRUE(waitUntilLoaded());
+        // Late failure reports of the refused navigation must not replace the text: WebKit makes them before its
+        // view stops loading.
+        ASSERT_TRUE(runMainLoopUntil([&] { return !webViewLoading(*window); }));
         EXPECT_EQ(controller->error(), kUnsupported);
     }
 
@@ -336,10 +351,12 @@ TEST_F(WebKitBrowserTest, OversizedDOMAndUnfinishedPagesFailTheCapture) {
     server.route("/never-finishes",
                  Script::raw(Script::head(200, {"Content-Type: text/html"}, std::nullopt) + "<html><body><p>partial")
                      .hold());
-    // The size limit, not the deadline, must end this one, however slowly a busy machine serialises 8 MiB.
-    makeController(kLoadTimeout - 10s);
+    // The size limit, not the deadline, must end this one, however slowly a busy machine lays out and serialises
+    // 8 MiB: a deadline only a fault reaches, and a wait beyond it.
+    constexpr auto kBigPageDeadline = std::chrono::minutes(5);
+    makeController(kBigPageDeadline);
     hostHidden();
-    EXPECT_FALSE(captureOf(server.url("/big")));
+    EXPECT_FALSE(captureOf(server.url("/big"), kBigPageDeadline + kLoadTimeout));
     ASSERT_TRUE(controller->error());
     EXPECT_TRUE(controller->error()->starts_with("Could not capture the WebKit DOM: ")) << *controller->error();
     EXPECT_NE(controller->error()->find("8 MiB"), std::string::npos) << *controller->error();

@@ -45,6 +45,33 @@ Display* xDisplay() {
     return gdk_x11_display_get_xdisplay(display);
 }
 
+// The release awaited by pressKeysAndWait, seen as GDK hands it to the toolkit: once the main loop step that
+// handed it on is over, the toolkit has handled it and every event before it.
+struct AwaitedRelease {
+    unsigned keycode = 0;
+    bool seen = false;
+};
+AwaitedRelease* awaited = nullptr;
+
+gboolean noteEvent(GSignalInvocationHint*, guint, const GValue* values, gpointer) {
+    auto* event = static_cast<GdkEvent*>(g_value_get_pointer(&values[1]));
+    if (awaited && event && gdk_event_get_event_type(event) == GDK_KEY_RELEASE &&
+        gdk_key_event_get_keycode(event) == awaited->keycode)
+        awaited->seen = true;
+    return TRUE;
+}
+
+void watchEvents() {
+    static const bool watching = [] {
+        gpointer surfaceClass = g_type_class_ref(GDK_TYPE_SURFACE);
+        // Every surface's events, before any handler of its own can stop them.
+        g_signal_add_emission_hook(g_signal_lookup("event", GDK_TYPE_SURFACE), 0, noteEvent, nullptr, nullptr);
+        g_type_class_unref(surfaceClass);
+        return true;
+    }();
+    (void)watching;
+}
+
 } // namespace
 
 bool canPressKeys(std::string* why) {
@@ -62,6 +89,19 @@ void pressKeys(const std::vector<unsigned>& keys) {
         xtest().fakeKeyEvent(display, XKeysymToKeycode(display, *key), False, CurrentTime);
     }
     XFlush(display);
+}
+
+bool pressKeysAndWait(const std::vector<unsigned>& keys, std::chrono::milliseconds patience) {
+    Display* display = xDisplay();
+    if (keys.empty() || !display) return false;
+    watchEvents();
+    // The first key is released last.
+    AwaitedRelease release{XKeysymToKeycode(display, keys.front()), false};
+    awaited = &release;
+    pressKeys(keys);
+    const bool handled = runMainLoopUntil([&] { return release.seen; }, patience);
+    awaited = nullptr;
+    return handled;
 }
 
 void focusWindowSurface(void* gtkWindow) {

@@ -2,8 +2,11 @@
 // to the focused window, its shortcut controllers and the focused widget.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
+
+#include "Quiverleaf/Support/MainLoopWait.h"
 
 namespace quiverleaf::testing {
 
@@ -12,6 +15,11 @@ bool canPressKeys(std::string* why = nullptr);
 
 // Presses the keys (GDK key values, modifiers first) in order and releases them in reverse.
 void pressKeys(const std::vector<unsigned>& keys);
+
+// Presses the keys as pressKeys does, then runs the default main context until the toolkit has handled the last of
+// their events, whichever window it reached: all the keys did at once is done, and a check that they did nothing
+// can follow. False when the keys reached no window of this process within the patience.
+bool pressKeysAndWait(const std::vector<unsigned>& keys, std::chrono::milliseconds patience = kPatience);
 
 // Gives the window's surface the X input focus, as a window manager would on a click.
 void focusWindowSurface(void* gtkWindow);

@@ -15,38 +15,25 @@ namespace quiverleaf::testing {
 
 namespace {
 
-void markPainted(GdkFrameClock*, gpointer painted) { *static_cast<bool*>(painted) = true; }
-
-} // namespace
-
-bool waitUntilDrawn(Gtk::Widget& widget, std::chrono::milliseconds timeout) {
-    if (!runMainLoopUntil([&] { return widget.get_mapped(); }, timeout)) return false;
-    GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj());
-    if (!clock) return false;
-    bool painted = false;
-    const gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(markPainted), &painted);
-    gtk_widget_queue_draw(widget.gobj());
-    const bool drawn = runMainLoopUntil([&] { return painted; }, timeout);
-    g_signal_handler_disconnect(clock, handler);
-    return drawn;
-}
-
-namespace {
-
 GdkTexture* drawTexture(Gtk::Widget& widget) {
-    const int width = widget.get_width();
-    const int height = widget.get_height();
+    // A widget keeps what it last painted until a change asks it to draw again; from then until the next frame
+    // is painted it has nothing to give, however long that frame takes on a busy machine.
+    const auto lastPainted = [&]() -> GskRenderNode* {
+        GdkPaintable* paintable = gtk_widget_paintable_new(widget.gobj());
+        GtkSnapshot* snapshot = gtk_snapshot_new();
+        gdk_paintable_snapshot(paintable, snapshot, widget.get_width(), widget.get_height());
+        g_object_unref(paintable);
+        return gtk_snapshot_free_to_node(snapshot);
+    };
     GtkNative* native = gtk_widget_get_native(widget.gobj());
     GskRenderer* renderer = native ? gtk_native_get_renderer(native) : nullptr;
-    if (!renderer || width <= 0 || height <= 0) throw std::runtime_error("the widget is not shown");
-
-    GdkPaintable* paintable = gtk_widget_paintable_new(widget.gobj());
-    GtkSnapshot* snapshot = gtk_snapshot_new();
-    gdk_paintable_snapshot(paintable, snapshot, width, height);
-    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    g_object_unref(paintable);
+    if (!renderer || widget.get_width() <= 0 || widget.get_height() <= 0)
+        throw std::runtime_error("the widget is not shown");
+    GskRenderNode* node = lastPainted();
+    if (!node && waitUntilDrawn(widget)) node = lastPainted();
     if (!node) throw std::runtime_error("the widget drew nothing");
-    const graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
+    const graphene_rect_t bounds =
+        GRAPHENE_RECT_INIT(0, 0, static_cast<float>(widget.get_width()), static_cast<float>(widget.get_height()));
     GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
     gsk_render_node_unref(node);
     return texture;

@@ -1,36 +1,21 @@
 #pragma once
 
-#include <glib.h>
 #include <gtkmm/widget.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string_view>
 #include <vector>
 
+#include "Quiverleaf/Support/WidgetWaits.h"
+
 namespace quiverleaf::testing {
 
-// Runs the default main context until the widget is mapped and a frame has been painted after that,
-// or until the timeout passes. Returns whether it was drawn.
-bool waitUntilDrawn(Gtk::Widget& widget, std::chrono::milliseconds timeout = std::chrono::seconds(5));
-
-// Runs the default main context until the predicate holds or the timeout passes; returns the predicate.
-template <typename Predicate>
-bool runMainLoopUntil(Predicate predicate, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        // Non-blocking, so the deadline is honoured even when nothing is pending.
-        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
-    }
-    return true;
-}
-
-// Draws the widget as it is shown now and saves it as NAME.png in the build folder's screenshots directory.
-// Returns the file written; throws std::runtime_error when the widget cannot be drawn or the file written.
+// Draws the widget as it was last painted, after a frame when a change since then is not painted yet, and saves it
+// as NAME.png in the build folder's screenshots directory. Returns the file written; throws std::runtime_error when
+// the widget cannot be drawn or the file written.
 std::filesystem::path saveScreenshot(Gtk::Widget& widget, std::string_view name);
 
-// The widget as it is shown now, drawn: RGBA bytes, row by row, four per pixel.
+// The widget as it was last painted, drawn as saveScreenshot draws it: RGBA bytes, row by row, four per pixel.
 struct DrawnPixels {
     int width = 0;
     int height = 0;

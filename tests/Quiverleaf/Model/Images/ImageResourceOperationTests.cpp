@@ -11,6 +11,7 @@
 
 #include "QuiverbedCore/Net/HTTPFetcher.h"
 #include "Support/LocalHTTPServer.h"
+#include "Support/WaitUntil.h"
 
 namespace quiverleaf {
 namespace ImageResourceOperationTests {
@@ -171,8 +172,10 @@ TEST(ImageResourceOperationTest, CancellationBeforeTheStartSendsNoRequest) {
     std::stop_source stop;
     stop.request_stop();
     EXPECT_THROW(ImageResourceOperation::fetch(server.url("/a.png"), stop.get_token()), quiverbed::CancellationError);
-    std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(server.connectionCount(), 0u);
+    // The server takes connections in the order they came: once a later download is answered, an earlier
+    // connection would have been taken too.
+    ImageResourceOperation::fetch(server.url("/a.png"));
+    EXPECT_EQ(server.connectionCount(), 1u);
 }
 
 TEST(ImageResourceOperationTest, CancellationDuringTheTransferEndsItPromptly) {
@@ -182,8 +185,8 @@ TEST(ImageResourceOperationTest, CancellationDuringTheTransferEndsItPromptly) {
     auto download = std::async(std::launch::async, [&] {
         return ImageResourceOperation::fetch(server.url("/slow.png"), stop.get_token());
     });
-    while (server.requests().empty()) std::this_thread::sleep_for(5ms);
-    std::this_thread::sleep_for(50ms);
+    // The server has the request and holds the body back: the transfer is under way.
+    EXPECT_TRUE(quiverbed::testing::waitUntil([&] { return !server.requests().empty(); }));
     stop.request_stop();
     // Waiting for the body would end in the time-out's transport error instead.
     EXPECT_THROW(download.get(), quiverbed::CancellationError);

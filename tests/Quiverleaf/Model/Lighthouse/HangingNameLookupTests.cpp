@@ -16,6 +16,7 @@
 #include "QuiverbedCore/Inspection/SnapshotInspector.h"
 #include "QuiverbedCore/System/CancellationError.h"
 #include "Quiverleaf/Model/Lighthouse/LighthouseClient.h"
+#include "Support/WaitUntil.h"
 
 namespace quiverleaf {
 namespace HangingNameLookupTests {
@@ -25,15 +26,6 @@ using namespace std::chrono_literals;
 // How many lookups the preloaded library holds at this moment; none without the library.
 const std::atomic<int>* hangingLookups() {
     return static_cast<const std::atomic<int>*>(::dlsym(RTLD_DEFAULT, "quiverleafHangingNameLookups"));
-}
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::steady_clock::duration patience) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
 }
 
 // A transfer stopped during a lookup that never returns ends at once with CancellationError: it leaves the
@@ -69,9 +61,11 @@ TEST(HangingNameLookup, AStoppedTransferDoesNotWaitForTheLookup) {
                 ended->set_value(std::current_exception());
             }
         }).detach();
-        ASSERT_TRUE(waitUntil([&] { return hanging->load() > before; }, 20s)) << "the lookup never began";
+        ASSERT_TRUE(quiverbed::testing::waitUntil([&] { return hanging->load() > before; })) << "the lookup never began";
         stop.request_stop();
-        ASSERT_EQ(outcome.wait_for(2s), std::future_status::ready) << "the stopped transfer waits on its lookup";
+        // The lookup never returns: a transfer that waited on it would never end.
+        ASSERT_EQ(outcome.wait_for(quiverbed::testing::kPatience), std::future_status::ready)
+            << "the stopped transfer waits on its lookup";
         const auto failure = outcome.get();
         ASSERT_TRUE(failure);
         EXPECT_THROW(std::rethrow_exception(failure), quiverbed::CancellationError);

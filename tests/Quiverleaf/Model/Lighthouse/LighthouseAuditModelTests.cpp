@@ -16,6 +16,7 @@
 #include "Quiverleaf/Support/CrossThreadScheduler.h"
 #include "Quiverleaf/Support/ManualScheduler.h"
 #include "Quiverleaf/Support/ManualWorker.h"
+#include "Support/WaitUntil.h"
 
 namespace quiverleaf {
 namespace LighthouseAuditModelTests {
@@ -324,15 +325,6 @@ private:
     std::shared_ptr<Gate> gate_;
 };
 
-bool waitFor(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 // A window that closes frees its scheduler while a keyring call or an audit still runs on a worker.
 // The answer must find nothing to post to; under AddressSanitizer a call into the freed scheduler ends the run.
 TEST(LighthouseWindowClosing, AnswersAfterTheSchedulerIsGoneAreDropped) {
@@ -380,13 +372,13 @@ TEST(LighthouseWindowClosing, AnswersAfterTheSchedulerIsGoneAreDropped) {
         // Outlives the window, as the application's workers outlive every window.
         auto worker = std::make_shared<PooledBackgroundWorker>(1);
         Window window = c.open(scheduler, gate, worker);
-        ASSERT_TRUE(waitFor([&] { return gate->reached.load(); }));
+        ASSERT_TRUE(quiverbed::testing::waitUntil([&] { return gate->reached.load(); }));
 
         window.reset();
         scheduler.reset();
         gate->opening.set_value();
         // The worker lets go of the gate once it has finished with its answer.
-        EXPECT_TRUE(waitFor([&] { return gate.use_count() == 1; }));
+        EXPECT_TRUE(quiverbed::testing::waitUntil([&] { return gate.use_count() == 1; }));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "Support/LocalHTTPServer.h"
 #include "Support/LocalTLSServer.h"
 #include "Support/ThrowawayCertificateAuthority.h"
+#include "Support/WaitUntil.h"
 
 namespace quiverleaf {
 namespace LighthouseClientTests {
@@ -193,22 +194,24 @@ TEST_F(LighthouseClientService, CancellationEndsTheAuditWithoutAReport) {
     EXPECT_TRUE(audit(client(), kPage, std::nullopt, before.get_token()).cancelled);
     EXPECT_TRUE(backend_.requests().empty());
 
-    // While waiting for the head, and while the body streams.
+    // While waiting for the head, and while the body streams: the stop comes once the service has sent this much.
     const std::string body = testing::successAnswer();
-    const std::vector<Script> scripts = {
-        Script{{}, false}.hold(),
-        Script::raw(Script::head(200, {kJSON}, body.size()) + body.substr(0, 10)).trickle(body.substr(10), 50ms),
+    const std::string head = Script::head(200, {kJSON}, body.size());
+    const std::vector<std::pair<Script, std::size_t>> scripts = {
+        {Script{{}, false}.hold(), 0},
+        {Script::raw(head + body.substr(0, 10)).trickle(body.substr(10), 50ms), head.size() + 11},
     };
-    for (const auto& script : scripts) {
+    for (const auto& [script, sentBeforeTheStop] : scripts) {
         answer(script);
+        const std::size_t askedBefore = backend_.requests().size();
+        const std::size_t sentBefore = backend_.sentByteCount();
         std::stop_source stop;
         auto running =
             std::async(std::launch::async, [&] { return audit(client(), kPage, std::nullopt, stop.get_token()); });
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (backend_.requests().empty() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(5ms);
-        }
-        std::this_thread::sleep_for(100ms);
+        EXPECT_TRUE(quiverbed::testing::waitUntil([&] {
+            return backend_.requests().size() > askedBefore &&
+                   backend_.sentByteCount() >= sentBefore + sentBeforeTheStop;
+        }));
         stop.request_stop();
         const auto outcome = running.get();
         EXPECT_TRUE(outcome.cancelled);

@@ -5,6 +5,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <iterator>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -15,6 +18,7 @@
 
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 #include "QuiverbedCore/Net/HTTPFetcher.h"
+#include "Support/WaitUntil.h"
 
 namespace quiverleaf {
 namespace LocalHTMLFileTests {
@@ -91,13 +95,46 @@ TEST_F(LocalHTMLFileTest, UnreadablePathsGiveTheSystemsDescription) {
               "system: Failed to read from file \u201cfolder.html\u201d: Is a directory");
 }
 
+// Whether the thread sleeps in the kernel, as a read waiting on a FIFO does.
+bool sleeping(pid_t thread) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto name = line.rfind(')');
+    return name != std::string::npos && line.compare(name, 3, ") S") == 0;
+}
+
+// Reads the file on a thread of its own and, once that thread waits on the file, does what the case does to it:
+// the outcome never depends on how soon either thread runs. The text read, or what ended the read.
+std::string readWhile(const std::filesystem::path& file, std::stop_token stop, std::chrono::seconds bound,
+                      const std::function<void()>& meanwhile) {
+    std::promise<pid_t> started;
+    auto reading = std::async(std::launch::async, [&] {
+        started.set_value(::gettid());
+        try {
+            return readLocalHTMLFile(file, stop, bound);
+        } catch (const quiverbed::CancellationError&) {
+            return std::string("cancelled");
+        } catch (const std::runtime_error& error) {
+            return std::string("text: ") + error.what();
+        }
+    });
+    const pid_t reader = started.get_future().get();
+    // Should the thread be caught asleep elsewhere for a moment, what follows comes before the wait instead,
+    // which ends the same way.
+    EXPECT_TRUE(quiverbed::testing::waitUntil([&] {
+        return sleeping(reader) || reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }));
+    if (meanwhile) meanwhile();
+    return reading.get();
+}
+
 // A FIFO nobody has opened for writing yet is no empty document: it is waited for like a silent writer, and
 // what a writer that comes later sends is read.
 TEST_F(LocalHTMLFileTest, AFIFOWithoutAWriterIsWaitedForLikeASilentOne) {
     using namespace std::chrono_literals;
     const struct {
         const char* name;
-        // What comes to the FIFO after a moment; nothing when none.
+        // What comes to the FIFO once the reader waits; nothing when none.
         std::optional<std::string> writerSends;
         bool stop;
         std::string read;
@@ -111,24 +148,18 @@ TEST_F(LocalHTMLFileTest, AFIFOWithoutAWriterIsWaitedForLikeASilentOne) {
         SCOPED_TRACE(c.name);
         const auto file = fifo(std::string("late-") + std::to_string(&c - cases) + ".html");
         std::stop_source stop;
-        std::jthread other([&] {
-            std::this_thread::sleep_for(200ms);
+        // Only the bound ends the wait where nothing comes; elsewhere it lies far beyond the test's run, so that
+        // what comes ends the wait.
+        const auto bound = c.stop || c.writerSends ? std::chrono::seconds(std::chrono::hours(1)) : 1s;
+        const auto read = readWhile(file, stop.get_token(), bound, [&] {
             if (c.stop) stop.request_stop();
             if (!c.writerSends) return;
             // The reader is there, so this open does not wait.
             const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
-            if (fd < 0) return;
+            ASSERT_GE(fd, 0);
             (void)!::write(fd, c.writerSends->data(), c.writerSends->size());
             ::close(fd);
         });
-        std::string read;
-        try {
-            read = readLocalHTMLFile(file, stop.get_token(), 1s);
-        } catch (const quiverbed::CancellationError&) {
-            read = "cancelled";
-        } catch (const std::runtime_error& error) {
-            read = std::string("text: ") + error.what();
-        }
         EXPECT_EQ(read, c.read);
     }
 }
@@ -142,14 +173,11 @@ TEST_F(LocalHTMLFileTest, ASilentWriterIsWaitedForUntilTheStopOrTheBound) {
     EXPECT_EQ(failure(file, {}, std::chrono::seconds(0)), "text: The file sent no data for 0 seconds.");
 
     for (const bool stopFirst : {true, false}) {
+        SCOPED_TRACE(stopFirst ? "stopped before the read" : "stopped while the read waits");
         std::stop_source stop;
         if (stopFirst) stop.request_stop();
-        std::jthread stopper([&] {
-            if (!stopFirst) stop.request_stop();
-        });
         // Bounded far beyond the test's run, so only the stop can end the wait.
-        EXPECT_THROW(readLocalHTMLFile(file, stop.get_token(), std::chrono::hours(1)), quiverbed::CancellationError)
-            << stopFirst;
+        EXPECT_EQ(readWhile(file, stop.get_token(), std::chrono::hours(1), [&] { stop.request_stop(); }), "cancelled");
     }
     ::close(writerFD);
 }

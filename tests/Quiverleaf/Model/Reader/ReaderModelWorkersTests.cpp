@@ -13,6 +13,7 @@
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/TemporaryDirectory.h"
 #include "Support/LocalHTTPServer.h"
+#include "Support/WaitUntil.h"
 
 namespace quiverleaf {
 namespace {
@@ -70,7 +71,7 @@ TEST(ReaderModelWorkers, AWindowsWorkNeverWaitsForAnotherWindowsNetwork) {
     first->load(server.url("/silent"));
     second->load(server.url("/silent"));
     // Both fetches are waiting once the server holds both requests.
-    for (int i = 0; i < 1000 && server.requests().size() < 2; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(quiverbed::testing::waitUntil([&] { return server.requests().size() >= 2; }));
     ASSERT_EQ(server.requests().size(), 2u);
 
     struct Case {

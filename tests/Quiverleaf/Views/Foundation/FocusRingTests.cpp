@@ -13,8 +13,16 @@ namespace FocusRingTests {
 
 using namespace std::chrono_literals;
 
-// Longer than GTK lets a ring stay after the last key press.
-constexpr auto kLongPause = 4s;
+// GTK hides the ring of a window a few seconds after the last key press, on a timer of its own. Waits until the timer
+// running now has fired; false when none runs.
+bool waitForGTKsRingTimer(Gtk::Window& window) {
+    GSource* timer = g_main_context_find_source_by_funcs_user_data(nullptr, &g_timeout_funcs, window.gobj());
+    if (!timer || g_strcmp0(g_source_get_name(timer), "[gtk] unset_focus_visible") != 0) return false;
+    g_source_ref(timer);
+    const bool fired = runMainLoopUntil([&] { return g_source_is_destroyed(timer); });
+    g_source_unref(timer);
+    return fired;
+}
 
 class FocusRingTest : public ::testing::Test {
 protected:
@@ -38,15 +46,15 @@ protected:
 };
 
 TEST_F(FocusRingTest, StaysAfterAPauseWhileTheKeyboardWasUsedLast) {
-    pressKeys({GDK_KEY_Tab});
-    ASSERT_TRUE(runMainLoopUntil([&] { return window.get_focus_visible(); }, 2s)) << "Tab shows no ring";
-    runMainLoopUntil([] { return false; }, kLongPause);
+    ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Tab}));
+    ASSERT_TRUE(runMainLoopUntil([&] { return window.get_focus_visible(); })) << "Tab shows no ring";
+    ASSERT_TRUE(waitForGTKsRingTimer(window));
     EXPECT_TRUE(window.get_focus_visible()) << "the ring went while nothing happened";
     EXPECT_TRUE(first.has_focus() || second.has_focus());
 
     // A key that acts on the focused control, and a wait for what it does.
-    pressKeys({GDK_KEY_Return});
-    runMainLoopUntil([] { return false; }, kLongPause);
+    ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Return}));
+    ASSERT_TRUE(waitForGTKsRingTimer(window));
     EXPECT_TRUE(window.get_focus_visible()) << "the ring went after Enter";
 }
 

@@ -34,11 +34,13 @@ TEST(FrameLayoutWorkTest, PiecesAskedForLaterFramesRunAFewAFrameUntilAllHaveRun)
         }));
     }
     for (int piece = 0; piece < kPieces; ++piece) works[piece]->requestInALaterFrame(*labels[piece]);
-    ASSERT_TRUE(runMainLoopUntil([&] {
-        int ran = 0;
-        for (const auto& [frame, pieces] : piecesByFrame) ran += pieces;
-        return ran == kPieces;
-    }));
+    EXPECT_TRUE(FrameLayoutWork::anyRequested());
+    // What the tests wait for before they look at what views built over frames: every piece has run.
+    ASSERT_TRUE(waitUntilSettled(window));
+    EXPECT_FALSE(FrameLayoutWork::anyRequested());
+    int ran = 0;
+    for (const auto& [frame, pieces] : piecesByFrame) ran += pieces;
+    EXPECT_EQ(ran, kPieces);
     for (const auto& [frame, pieces] : piecesByFrame) EXPECT_LE(pieces, FrameLayoutWork::kLaterPiecesPerFrame) << frame;
     EXPECT_GE(piecesByFrame.size(), static_cast<std::size_t>(kPieces / FrameLayoutWork::kLaterPiecesPerFrame));
     window.close();

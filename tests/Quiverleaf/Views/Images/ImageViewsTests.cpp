@@ -94,7 +94,7 @@ TEST_F(ImageViewsTest, ThumbnailStates) {
         auto* thumbnail = Gtk::make_managed<ResourceThumbnail>(images, row.configuration);
         window.set_child(*thumbnail);
         window.present();
-        ASSERT_TRUE(runMainLoopUntil([&] { return thumbnail->get_mapped() && settled(*thumbnail); }, 10s));
+        ASSERT_TRUE(runMainLoopUntil([&] { return thumbnail->get_mapped() && settled(*thumbnail); }));
         EXPECT_EQ(thumbnail->state().hasImage, row.image);
         EXPECT_EQ(thumbnail->state().error, row.error);
         EXPECT_EQ(thumbnail->state().symbol(row.configuration.placeholderSymbol), row.symbol);
@@ -110,7 +110,7 @@ TEST_F(ImageViewsTest, ThumbnailReloadsOnlyWhenItsSourceChanges) {
     auto* thumbnail = Gtk::make_managed<ResourceThumbnail>(images, ResourceThumbnail::Configuration{url("/cat.png")});
     window.set_child(*thumbnail);
     window.present();
-    ASSERT_TRUE(runMainLoopUntil([&] { return thumbnail->state().hasImage; }, 10s));
+    ASSERT_TRUE(runMainLoopUntil([&] { return thumbnail->state().hasImage; }));
 
     auto resized = thumbnail->configuration();
     resized.width = 200;
@@ -122,7 +122,7 @@ TEST_F(ImageViewsTest, ThumbnailReloadsOnlyWhenItsSourceChanges) {
     thumbnail->setConfiguration(resized);
     EXPECT_FALSE(thumbnail->state().hasImage);
     EXPECT_TRUE(thumbnail->state().loading);
-    ASSERT_TRUE(runMainLoopUntil([&] { return thumbnail->state().hasImage; }, 10s));
+    ASSERT_TRUE(runMainLoopUntil([&] { return thumbnail->state().hasImage; }));
     EXPECT_EQ(requestsFor("/second.png"), 1u);
     window.close();
 }
@@ -141,12 +141,13 @@ TEST_F(ImageViewsTest, ThumbnailLeavingTheScreenWritesNothingAndStartsOverOnRetu
     int changes = 0;
     thumbnail->signalStateChanged().connect([&] { ++changes; });
     thumbnail->set_visible(false);
-    runMainLoopUntil([] { return false; }, 700ms);
+    // Until the download has ended and its end has been taken up on the main loop.
+    ASSERT_TRUE(runMainLoopUntil([&] { return images.client().activeRequests() == 0; }));
     EXPECT_EQ(changes, 0) << "neither the image nor a cancellation reached the hidden thumbnail";
     EXPECT_FALSE(thumbnail->state().error);
 
     thumbnail->set_visible(true);
-    ASSERT_TRUE(runMainLoopUntil([&] { return thumbnail->state().hasImage; }, 10s));
+    ASSERT_TRUE(runMainLoopUntil([&] { return thumbnail->state().hasImage; }));
     window.close();
 }
 
@@ -264,7 +265,7 @@ ImageViewerContent* openAndSettle(ImageViewer& viewer, const ImageViewerRequest&
     auto* content = viewer.content(opened);
     EXPECT_TRUE(content);
     if (!content) return nullptr;
-    EXPECT_TRUE(runMainLoopUntil([&] { return content->hasImage() || content->error(); }, 10s));
+    EXPECT_TRUE(runMainLoopUntil([&] { return content->hasImage() || content->error(); }));
     return content;
 }
 
@@ -356,7 +357,7 @@ TEST_F(ImageViewsTest, ClosingAViewerWhileItDownloadsWritesNothingAfterwards) {
     ASSERT_TRUE(runMainLoopUntil([&] { return viewer.windowCount() == 1; }));
     EXPECT_EQ(changes, 0);
     ASSERT_TRUE(viewer.window(second));
-    ASSERT_TRUE(runMainLoopUntil([&] { return viewer.content(second)->hasImage(); }, 10s));
+    ASSERT_TRUE(runMainLoopUntil([&] { return viewer.content(second)->hasImage(); }));
 }
 
 }  // namespace ImageViewsTests

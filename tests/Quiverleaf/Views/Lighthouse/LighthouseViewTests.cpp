@@ -119,13 +119,10 @@ protected:
         ASSERT_TRUE(testing::runMainLoopUntil([&] { return !sheet->model().loadingKey(); }));
     }
     void waitForTheAudit() {
-        ASSERT_TRUE(testing::runMainLoopUntil([&] { return !sheet->model().loading(); }, 20s));
-    }
-    void settle() {
-        testing::runMainLoopUntil([] { return false; }, 150ms);
+        ASSERT_TRUE(testing::runMainLoopUntil([&] { return !sheet->model().loading(); }));
     }
     void screenshot(const std::string& name) {
-        settle();
+        ASSERT_TRUE(testing::waitUntilSettled(*sheet));
         EXPECT_GT(testing::distinctColourCount(testing::saveScreenshot(*sheet, name)), 1u);
     }
 

@@ -218,26 +218,30 @@ protected:
         ASSERT_TRUE(waitUntilDrawn(*window));
         window->model().setJavaScriptEnabled(false);  // no capture: this is about the window's own controls
         window->model().load(std::string(kPageURL));
-        ASSERT_TRUE(runMainLoopUntil([&] { return window->shownContent() == "report" && !window->model().isBusy(); },
-                                     30s));
+        ASSERT_TRUE(runMainLoopUntil([&] { return window->shownContent() == "report" && !window->model().isBusy(); }));
         window->model().showFind();
         window->model().inspectMarkup(ReaderSelection{ReaderSelection::Block{window->model().snapshot()->blocks[0].id}});
-        runMainLoopUntil([] { return false; }, 300ms);
+        ASSERT_TRUE(waitUntilSettled(*window));
     }
 
     // The interactive nodes with each pane brought into view in turn.
     std::vector<AccessibleNode> nodesOfEveryPane() {
         std::vector<AccessibleNode> all;
         for (ReaderPane pane : kAllReaderPanes) {
-            window->model().selectPane(pane);
-            runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }, 10s);
-            runMainLoopUntil([] { return false; }, 200ms);
+            showPane(pane);
             std::string problem;
             auto nodes = interactiveNodes(&problem);
             EXPECT_EQ(problem, "");
             all.insert(all.end(), nodes.begin(), nodes.end());
         }
         return all;
+    }
+
+    // Brings the pane into view and waits until its rows are built and drawn.
+    void showPane(ReaderPane pane) {
+        window->model().selectPane(pane);
+        EXPECT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }));
+        EXPECT_TRUE(waitUntilSettled(*window));
     }
 
     MemorySettingsStore settings;
@@ -318,7 +322,7 @@ TEST_F(AccessibleNamesTest, EveryControlOfAWindowWithAReportHasAName) {
 TEST_F(AccessibleNamesTest, TheExportMenuReadsAsCopyAndExport) {
     typeNamed.clear();
     window->exportMenu().popup();
-    runMainLoopUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(waitUntilDrawn(*window->exportMenu().get_popover()));
     std::string problem;
     const auto nodes = interactiveNodes(&problem);
     EXPECT_EQ(problem, "");
@@ -342,11 +346,16 @@ TEST_F(AccessibleNamesTest, TheFindFieldDescribesHowManyResultsItKeeps) {
     for (const auto& c : {Case{"sun", "2 results"}, Case{"Watering", "2 results"}, Case{"zzz-nowhere", "No results"},
                           Case{"", ""}}) {
         window->findField().set_text(c.text);
-        runMainLoopUntil([] { return false; }, 100ms);
-        char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(window->findField().gobj()),
-                                                            GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, c.description);
-        EXPECT_EQ(mismatch, nullptr) << c.text << ": " << mismatch;
-        g_free(mismatch);
+        // The rows the text keeps are counted once the report has applied it.
+        std::string mismatch;
+        runMainLoopUntil([&] {
+            char* found = gtk_test_accessible_check_property(GTK_ACCESSIBLE(window->findField().gobj()),
+                                                             GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, c.description);
+            mismatch = found ? found : "";
+            g_free(found);
+            return mismatch.empty();
+        });
+        EXPECT_EQ(mismatch, "") << c.text;
     }
 }
 
@@ -369,9 +378,7 @@ void collectHeadings(Gtk::Widget& root, std::vector<std::pair<std::string, int>>
 TEST_F(AccessibleNamesTest, ReportHeadingsCarryTheirLevels) {
     std::vector<std::pair<std::string, int>> headings;
     for (ReaderPane pane : kAllReaderPanes) {
-        window->model().selectPane(pane);
-        runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }, 10s);
-        runMainLoopUntil([] { return false; }, 200ms);
+        showPane(pane);
         collectHeadings(window->report(), headings);
     }
     for (const auto& [text, level] : headings) EXPECT_NE(level, 0) << "\"" << text << "\" has no level";
@@ -398,7 +405,8 @@ TEST_F(AccessibleNamesTest, TheSingleWindowsAndTheImageViewerNameEveryStop) {
     ImageViewer viewer(dialogs, images);
     const auto opened = viewer.open({std::nullopt, std::string("<svg xmlns='http://www.w3.org/2000/svg'/>"), "A leaf",
                                      std::nullopt, std::nullopt, std::nullopt});
-    runMainLoopUntil([] { return false; }, 300ms);
+    ASSERT_NE(viewer.window(opened), nullptr);
+    ASSERT_TRUE(waitUntilSettled(*viewer.window(opened)));
 
     // Help and Settings open with the focus on something a screen reader can name.
     ASSERT_NE(help->get_focus(), nullptr) << "Help takes the focus, so Page Down scrolls at once";

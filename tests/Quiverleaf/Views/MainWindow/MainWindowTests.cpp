@@ -53,7 +53,8 @@ std::string revealedText(MainWindow& window, const std::string& text) {
         window.model().revealBlock(block.id);
         break;
     }
-    runMainLoopUntil([&] { return !window.model().reportNavigation().has_value(); }, 10s);
+    EXPECT_TRUE(runMainLoopUntil([&] { return !window.model().reportNavigation().has_value(); }));
+    EXPECT_TRUE(waitUntilSettled(window));
     return labelTexts(window.report());
 }
 
@@ -107,7 +108,7 @@ TEST_F(MainWindowTest, ANewWindowShowsTheStartScreenWithEverythingPageBoundDisab
     // The capture view's host is mapped with the window but covers no more than a pixel.
     EXPECT_TRUE(window->captureHost().get_mapped());
     EXPECT_LE(window->captureHost().get_width(), 1);
-    runMainLoopUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(waitUntilSettled(*window));
     EXPECT_GT(distinctColourCount(saveScreenshot(*window, "main-window-start")), 2u);
 }
 
@@ -161,7 +162,7 @@ TEST_F(MainWindowTest, TypedLoopbackAddressIsInspectedAndItsReportAndCaptureShow
     g_signal_emit_by_name(window->bookmarkButton().gobj(), "clicked");
     EXPECT_TRUE(bookmarks.bookmarks().empty());
 
-    runMainLoopUntil([] { return false; }, 500ms);
+    ASSERT_TRUE(waitUntilSettled(*window));
     EXPECT_GT(distinctColourCount(saveScreenshot(*window, "main-window-report")), 2u);
 }
 
@@ -180,15 +181,15 @@ TEST_F(MainWindowTest, AFocusedRowKeepsTheFocusWhenTheCaptureReplacesTheReport) 
     focusWindowSurface(window->gobj());
     ASSERT_TRUE(runMainLoopUntil([&] { return window->is_active(); }));
     ASSERT_TRUE(list.focusInView());
-    pressKeys({GDK_KEY_Down});
-    runMainLoopUntil([] { return false; }, 100ms);
-    ASSERT_TRUE(list.focusedRow()) << "the focus is on the list, not on a row";
+    ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Down}));
+    ASSERT_TRUE(runMainLoopUntil([&] { return list.focusedRow().has_value(); }))
+        << "the focus is on the list, not on a row";
     const auto rowID = list.rows()->id(*list.focusedRow());
     ASSERT_FALSE(window->model().snapshot()->provenance.origin == quiverbed::ResponseProvenance::Origin::webKitDOM)
         << "the capture came before the focus";
 
     ASSERT_TRUE(waitForTheCapture()) << window->errorText().get_text();
-    runMainLoopUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(waitUntilSettled(*window));
     const auto row = list.focusedRow();
     ASSERT_TRUE(row) << "the focus fell to " << (window->get_focus() ? G_OBJECT_TYPE_NAME(window->get_focus()->gobj())
                                                                      : "nothing");
@@ -203,7 +204,8 @@ TEST_F(MainWindowTest, ACaptureOfAPageThatAnsweredWithAFailureKeepsTheFailureInV
     ASSERT_TRUE(waitForTheCapture()) << window->errorText().get_text();
     EXPECT_EQ(window->statusProvenance().get_text(), "WebKit DOM · original HTTP capture retained · HTTP 404");
     window->model().selectPane(ReaderPane::improvements);
-    runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }, 10s);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }));
+    ASSERT_TRUE(waitUntilSettled(*window));
     const std::string report = labelTexts(window->report());
     EXPECT_NE(report.find("Review the observed HTTP response"), std::string::npos) << report;
     EXPECT_NE(report.find("This machine received HTTP 404 for the requested page."), std::string::npos) << report;
@@ -228,7 +230,8 @@ TEST_F(MainWindowTest, ACaptureKeepsWhatTheServerAnsweredAboutIndexingAndCrawlin
     EXPECT_FALSE(pango_layout_is_ellipsized(gtk_label_get_layout(window->statusProvenance().gobj())))
         << "the line shows whole at the window's default width";
     window->model().selectPane(ReaderPane::improvements);
-    runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }, 10s);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }));
+    ASSERT_TRUE(waitUntilSettled(*window));
     const std::string report = labelTexts(window->report());
     for (const char* title :
          {"Googlebot crawling is disallowed", "Confirm indexing intent", "OAI-SearchBot crawling is disallowed"}) {
@@ -240,7 +243,8 @@ TEST_F(MainWindowTest, ACaptureKeepsWhatTheServerAnsweredAboutIndexingAndCrawlin
     // The Access section shows the crawler verdicts of the original response, and its developer details the
     // header's directives, each with its source.
     window->model().selectPane(ReaderPane::access);
-    runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }, 10s);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }));
+    ASSERT_TRUE(waitUntilSettled(*window));
     Gtk::Expander* details = nullptr;
     const std::function<void(Gtk::Widget&)> findDetails = [&](Gtk::Widget& widget) {
         auto* expander = dynamic_cast<Gtk::Expander*>(&widget);
@@ -255,7 +259,7 @@ TEST_F(MainWindowTest, ACaptureKeepsWhatTheServerAnsweredAboutIndexingAndCrawlin
     findDetails(window->report());
     ASSERT_NE(details, nullptr) << labelTexts(window->report());
     details->set_expanded(true);
-    runMainLoopUntil([] { return false; }, 200ms);
+    ASSERT_TRUE(waitUntilSettled(*window));
     const std::string access = labelTexts(*details->get_parent());
     for (const char* text : {"GPTBot · training crawler", "Disallowed",
                              "Read from robots.txt with the original HTTP response.",
@@ -294,7 +298,7 @@ TEST_F(MainWindowTest, AtTheSmallestSizeTheStatusLineShowsWhole) {
                                  kLoadTimeout))
         << window->errorText().get_text();
     window->model().showFind();  // the tallest set of bars
-    runMainLoopUntil([] { return false; }, 500ms);
+    ASSERT_TRUE(waitUntilSettled(*window));
     saveScreenshot(*window, "main-window-smallest");
 
     EXPECT_LE(window->get_width(), 820 + 60) << "the window keeps about its smallest size";
@@ -314,10 +318,10 @@ TEST_F(MainWindowTest, AtTheSmallestSizeTheStatusLineShowsWhole) {
 TEST_F(MainWindowTest, BadAddressShowsTheBannerUntilDismissed) {
     ASSERT_TRUE(waitUntilDrawn(*window));
     submit("https://user:secret@example.com/");
-    ASSERT_TRUE(runMainLoopUntil([&] { return window->errorBanner().get_visible(); }, 10s));
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->errorBanner().get_visible(); }));
     EXPECT_EQ(window->errorText().get_text().raw(), window->model().error().value_or("(none)"));
     EXPECT_EQ(window->shownContent(), "start");
-    runMainLoopUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(waitUntilSettled(*window));
     saveScreenshot(*window, "main-window-error-banner");
 
     window->model().setError(std::nullopt);
@@ -332,15 +336,15 @@ TEST_F(MainWindowTest, FindBarTakesTheFocusAndKeepsItWhenAskedAgain) {
         auto* focus = window->get_focus();
         return focus && (focus == &window->findField() || focus->is_ancestor(window->findField()));
     };
-    ASSERT_TRUE(runMainLoopUntil(findFocused, 10s));
+    ASSERT_TRUE(runMainLoopUntil(findFocused));
     window->findField().set_text("garden");
     EXPECT_EQ(window->model().search(), "garden");
-    runMainLoopUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(waitUntilSettled(*window));
     saveScreenshot(*window, "main-window-find-bar");
 
     // Asking again while the field has the focus leaves it there.
     window->model().showFind();
-    runMainLoopUntil([] { return false; }, 200ms);
+    ASSERT_TRUE(waitUntilSettled(*window));
     EXPECT_TRUE(findFocused());
 }
 
@@ -375,7 +379,7 @@ TEST_F(MainWindowTest, TheWarmUpIsNeverSeenAndLeavesTheWindowAsItWas) {
     const auto before = drawnPixels(*window, "start-screen-before-warm-up");
     ASSERT_FALSE(before.empty());
     window->warmUpReport();
-    ASSERT_TRUE(runMainLoopUntil([&] { return window->warmingUp(); }, 10s));
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->warmingUp(); }));
     int looks = 0;
     while (window->warmingUp() && looks < 50) {
         ASSERT_TRUE(waitUntilDrawn(*window));
@@ -401,7 +405,7 @@ TEST_F(MainWindowTest, APageAskedForDuringTheWarmUpEndsItAndIsShown) {
     server.route("/", Script::response(200, {"Content-Type: text/html; charset=utf-8"}, kPage));
     ASSERT_TRUE(waitUntilDrawn(*window));
     window->warmUpReport();
-    ASSERT_TRUE(runMainLoopUntil([&] { return window->warmingUp(); }, 10s));
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->warmingUp(); }));
     submit(server.url("/"));
     ASSERT_TRUE(runMainLoopUntil([&] { return window->shownContent() == "report"; }, kLoadTimeout))
         << window->errorText().get_text();
@@ -467,10 +471,10 @@ TEST(MainWindowKeyboardTest, ANewWindowStartsInTheAddressFieldAndF6GoesRoundItsR
 
     window->model().setJavaScriptEnabled(false);
     window->model().load(std::string("https://example.com/garden"));
-    ASSERT_TRUE(runMainLoopUntil([&] { return window->shownContent() == "report" && !window->model().isBusy(); }, 30s));
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->shownContent() == "report" && !window->model().isBusy(); }));
     focusWindowSurface(window->gobj());
     ASSERT_TRUE(runMainLoopUntil([&] { return window->is_active(); }));
-    runMainLoopUntil([] { return false; }, 150ms);
+    ASSERT_TRUE(waitUntilSettled(*window));
     window->addressField().grab_focus();
 
     struct Step {
@@ -486,23 +490,24 @@ TEST(MainWindowKeyboardTest, ANewWindowStartsInTheAddressFieldAndF6GoesRoundItsR
     };
     for (const auto& step : steps) {
         pressKeys(step.keys);
-        EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(*step.region); }, 2s)) << step.name;
+        EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(*step.region); })) << step.name;
     }
     // The focused link's outline, as a keyboard user sees it.
-    pressKeys({GDK_KEY_Tab});
-    runMainLoopUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Tab}));
+    ASSERT_TRUE(waitUntilSettled(*window));
     saveScreenshot(*window, "main-window-report-keyboard-focus");
     // The export menu says what an export holds.
     window->exportMenu().popup();
-    runMainLoopUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(waitUntilDrawn(*window->exportMenu().get_popover()));
+    ASSERT_TRUE(waitUntilSettled(*window));
     saveScreenshot(*window, "main-window-export-menu");
     window->exportMenu().popdown();
 
     // Escape in the find bar closes it and returns to what it filtered.
     window->model().showFind();
-    ASSERT_TRUE(runMainLoopUntil([&] { return focusIn(window->findField()); }, 5s));
+    ASSERT_TRUE(runMainLoopUntil([&] { return focusIn(window->findField()); }));
     pressKeys({GDK_KEY_Escape});
-    EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(window->report().list()) && !window->findBar().get_visible(); }, 2s))
+    EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(window->report().list()) && !window->findBar().get_visible(); }))
         << "the focus goes back to the report";
     window->close();
 }
@@ -532,19 +537,19 @@ protected:
         ASSERT_TRUE(waitUntilDrawn(*window));
         window->model().setJavaScriptEnabled(false);
         window->model().load(std::string("https://example.com/garden"));
-        ASSERT_TRUE(runMainLoopUntil([&] { return window->shownContent() == "report" && !window->model().isBusy(); },
-                                     30s));
+        ASSERT_TRUE(runMainLoopUntil([&] { return window->shownContent() == "report" && !window->model().isBusy(); }));
         focusWindowSurface(window->gobj());
         ASSERT_TRUE(runMainLoopUntil([&] { return window->is_active(); }));
-        runMainLoopUntil([] { return false; }, 150ms);
+        ASSERT_TRUE(waitUntilSettled(*window));
     }
     void TearDown() override {
         if (window) window->close();
     }
 
+    // Presses the keys, then waits until the report has done and drawn what they asked for.
     void press(const std::vector<unsigned>& keys) {
-        pressKeys(keys);
-        runMainLoopUntil([] { return false; }, 200ms);
+        EXPECT_TRUE(pressKeysAndWait(keys)) << "the keys reached no window";
+        EXPECT_TRUE(waitUntilSettled(*window));
     }
     ReportListView& list() { return window->report().list(); }
     // The start of the section that holds the row.
@@ -586,7 +591,7 @@ TEST_F(ReportKeysTest, CtrlUpFromWhereCtrlDownLandsGoesToTheSectionBefore) {
 
 TEST_F(ReportKeysTest, HomeAndEndOnATextRowGoToTheFirstAndLastRow) {
     window->model().selectPane(ReaderPane::content);
-    ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }, 10s));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }));
     auto* text = focusableTextIn(list());
     ASSERT_NE(text, nullptr);
     ASSERT_TRUE(text->grab_focus());
@@ -599,14 +604,14 @@ TEST_F(ReportKeysTest, HomeAndEndOnATextRowGoToTheFirstAndLastRow) {
 
 TEST_F(ReportKeysTest, F6IntoTheSidebarLandsOnThePaneInView) {
     window->model().selectPane(ReaderPane::links);
-    ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }, 10s));
-    runMainLoopUntil([] { return false; }, 200ms);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }));
+    ASSERT_TRUE(waitUntilSettled(*window));
     const auto highlighted = window->sidebar().highlightedPaneRows();
     ASSERT_EQ(highlighted.size(), 1u);
     window->addressField().grab_focus();
     press({GDK_KEY_F6});
     auto* row = window->sidebar().paneList().get_row_at_index(highlighted.front());
-    EXPECT_TRUE(runMainLoopUntil([&] { return window->get_focus() == row; }, 2s)) << "F6 left the pane in view";
+    EXPECT_TRUE(runMainLoopUntil([&] { return window->get_focus() == row; })) << "F6 left the pane in view";
 }
 
 TEST_F(ReportKeysTest, TheSourceInspectorTakesTheFocusIsAStopOfF6AndHandsTheFocusBack) {
@@ -616,19 +621,19 @@ TEST_F(ReportKeysTest, TheSourceInspectorTakesTheFocusIsAStopOfF6AndHandsTheFocu
     };
     ASSERT_TRUE(list().focusInView());
     window->model().toggleInspector();
-    EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(window->sourceInspector()); }, 2s)) << "it opened unfocused";
+    EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(window->sourceInspector()); })) << "it opened unfocused";
     press({GDK_KEY_F6});
-    EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(window->addressField()); }, 2s));
+    EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(window->addressField()); }));
     press({GDK_KEY_Shift_L, GDK_KEY_F6});
-    EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(window->sourceInspector()); }, 2s)) << "Shift+F6 skipped it";
+    EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(window->sourceInspector()); })) << "Shift+F6 skipped it";
     window->model().closeInspector();
-    EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(list()); }, 2s))
+    EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(list()); }))
         << "the focus went to " << (window->get_focus() ? window->get_focus()->get_name() : "nothing");
 }
 
 TEST_F(ReportKeysTest, BackReturnsTheFocusToTheRowItLeft) {
     window->model().selectPane(ReaderPane::links);
-    ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }, 10s));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }));
     ASSERT_TRUE(list().focusInView());
     press({GDK_KEY_Down});
     ASSERT_TRUE(list().focusedRow());
@@ -637,13 +642,12 @@ TEST_F(ReportKeysTest, BackReturnsTheFocusToTheRowItLeft) {
     window->model().load(std::string("https://example.com/other"));
     ASSERT_TRUE(runMainLoopUntil([&] {
         return !window->model().isBusy() && window->model().address() == "https://example.com/other";
-    }, 10s));
-    runMainLoopUntil([] { return false; }, 200ms);
+    }));
+    ASSERT_TRUE(waitUntilSettled(*window));
     list().focusInView();
     window->model().navigateHistory(-1);
-    ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().isBusy() && window->model().historyIndex() == 0; },
-                                 10s));
-    runMainLoopUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().isBusy() && window->model().historyIndex() == 0; }));
+    ASSERT_TRUE(waitUntilSettled(*window));
     const auto row = list().focusedRow();
     ASSERT_TRUE(row) << "the focus is on the list, not on a row";
     EXPECT_EQ(list().rows()->id(*row), left);
@@ -657,7 +661,7 @@ void collectCards(Gtk::Widget& root, std::vector<DestinationGroupCard*>& cards) 
 
 TEST_F(ReportKeysTest, EnterOnALinkRowFollowsTheLink) {
     window->model().selectPane(ReaderPane::links);
-    ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }, 10s));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }));
     std::vector<DestinationGroupCard*> cards;
     collectCards(list(), cards);
     const auto sun = std::find_if(cards.begin(), cards.end(), [](DestinationGroupCard* card) {
@@ -670,7 +674,7 @@ TEST_F(ReportKeysTest, EnterOnALinkRowFollowsTheLink) {
     EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(link->gobj())), GTK_ACCESSIBLE_ROLE_LINK);
     ASSERT_TRUE(link->grab_focus());
     press({GDK_KEY_Return});
-    EXPECT_TRUE(runMainLoopUntil([&] { return window->model().address() == "https://example.com/sun"; }, 10s))
+    EXPECT_TRUE(runMainLoopUntil([&] { return window->model().address() == "https://example.com/sun"; }))
         << "the address is " << window->model().address();
 }
 

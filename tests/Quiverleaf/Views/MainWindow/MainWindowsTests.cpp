@@ -36,7 +36,7 @@ protected:
         window.model().setJavaScriptEnabled(false);
         window.present();
         window.model().load(kPage);
-        EXPECT_TRUE(runMainLoopUntil([&] { return window.model().snapshot() && !window.model().isBusy(); }, 20s));
+        EXPECT_TRUE(runMainLoopUntil([&] { return window.model().snapshot() && !window.model().isBusy(); }));
         return window;
     }
 

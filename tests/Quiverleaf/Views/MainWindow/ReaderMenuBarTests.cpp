@@ -1,9 +1,11 @@
 #include "Quiverleaf/Views/MainWindow/ReaderMenuBar.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <set>
-#include <thread>
+#include <stop_token>
 
 #include <gtest/gtest.h>
 #include <gtkmm/switch.h>
@@ -31,6 +33,28 @@ constexpr const char* kFirst = "https://example.com/first";
 constexpr const char* kSecond = "https://example.com/second";
 // Its inspection runs until it is stopped.
 constexpr const char* kSlow = "https://example.com/slow";
+
+// Holds an inspection until the test opens it or the inspection is stopped.
+class InspectionGate {
+public:
+    void open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        changed_.notify_all();
+    }
+    // False when the inspection was stopped first.
+    bool waitUntilOpen(std::stop_token stop) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait(lock, stop, [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable_any changed_;
+    bool open_ = false;
+};
 
 bool hasFocusIn(Gtk::Window& window, Gtk::Widget& widget) {
     auto* focus = window.get_focus();
@@ -111,7 +135,7 @@ protected:
         if (!inspect) {
             inspect = [this](const quiverbed::AbsoluteURL& url, std::stop_token stop) {
                 ++inspections;
-                while (url == kSlow && !stop.stop_requested()) std::this_thread::sleep_for(5ms);
+                if (url == kSlow) InspectionGate().waitUntilOpen(stop);  // never opened: until stopped
                 if (stop.stop_requested()) throw std::runtime_error("stopped");
                 return analysedSnapshot(simplePage(url), url);
             };
@@ -137,13 +161,10 @@ protected:
         EXPECT_TRUE(runMainLoopUntil([&] {
             return !window.model().isBusy() && window.model().snapshot() &&
                    window.model().snapshot()->provenance.finalURL == url;
-        }, 20s)) << url;
+        })) << url;
     }
 
-    void press(const std::vector<unsigned>& keys) {
-        pressKeys(keys);
-        runMainLoopUntil([] { return false; }, 100ms);
-    }
+    void press(const std::vector<unsigned>& keys) { EXPECT_TRUE(pressKeysAndWait(keys)) << "the keys reached no window"; }
 
     MemorySettingsStore settings;
     BookmarkStore bookmarks;
@@ -234,17 +255,20 @@ TEST_P(ReaderMenuBarShortcutTest, ShortcutsReachTheFocusedWindowsCommandsFromThe
         // Back at the second page for the steps through history.
         if (window.model().historyIndex() == 0) window.model().navigateHistory(1);
         ASSERT_TRUE(runMainLoopUntil([&] { return !window.model().isBusy(); }));
+        // What the last shortcut put off to a later turn (the source inspector takes the focus as it opens) is
+        // done before the focus is placed.
+        ASSERT_TRUE(waitUntilSettled(window));
         Gtk::Entry& target = field == "address" ? window.addressField() : window.findField();
         if (field == "find") window.model().showFind();
         else target.grab_focus();
-        runMainLoopUntil([] { return false; }, 100ms);  // the find field takes the focus on a later turn
+        // The find field takes the focus on a later turn.
         ASSERT_TRUE(runMainLoopUntil([&] { return hasFocusIn(window, target); })) << shortcut.name;
 
         const auto acted = shortcut.arm(window, bookmarks, inspections);
         press(shortcut.keys);
-        EXPECT_TRUE(runMainLoopUntil(acted, 10s)) << shortcut.name << " with the focus in the " << field << " field";
+        EXPECT_TRUE(runMainLoopUntil(acted)) << shortcut.name << " with the focus in the " << field << " field";
     }
-    runMainLoopUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(waitUntilSettled(window));
     saveScreenshot(window, "main-window-menu-bar-sidebar-" + field);
 }
 
@@ -398,10 +422,10 @@ TEST_F(ReaderMenuBarTest, EachWindowCommandIsOneActionBehindItsControlsAndItsMen
 // Keys typed right after a shortcut go where the shortcut put the focus, also when a report lands in between.
 TEST_F(ReaderMenuBarTest, CtrlLThenTypingReplacesTheAddressWhileAReportIsApplied) {
     constexpr const char* kRedirecting = "https://example.com/redirecting";
-    std::atomic<bool> released = false;
-    auto& window = openMainWindow([&](const quiverbed::AbsoluteURL& url, std::stop_token stop) {
-        while (url == kRedirecting && !released && !stop.stop_requested()) std::this_thread::sleep_for(2ms);
-        if (stop.stop_requested()) throw std::runtime_error("stopped");
+    // Shared with the inspection, which may outlive the test's body when it fails.
+    const auto redirected = std::make_shared<InspectionGate>();
+    auto& window = openMainWindow([redirected](const quiverbed::AbsoluteURL& url, std::stop_token stop) {
+        if (url == kRedirecting && !redirected->waitUntilOpen(stop)) throw std::runtime_error("stopped");
         // The page ends at another address, which the report brings to the address field.
         const std::string final = url == kRedirecting ? std::string(kSecond) : std::string(url);
         return analysedSnapshot(simplePage(final), final);
@@ -414,11 +438,10 @@ TEST_F(ReaderMenuBarTest, CtrlLThenTypingReplacesTheAddressWhileAReportIsApplied
 
     pressKeys({GDK_KEY_Control_L, GDK_KEY_l});
     ASSERT_TRUE(runMainLoopUntil([&] { return hasFocusIn(window, window.addressField()); }));
-    released = true;
-    ASSERT_TRUE(runMainLoopUntil([&] { return window.model().address() == kSecond && !window.model().isBusy(); }, 10s));
-    runMainLoopUntil([] { return false; }, 50ms);
-    pressKeys({GDK_KEY_q});
-    runMainLoopUntil([&] { return window.addressField().get_text() == "q"; }, 2s);
+    redirected->open();
+    ASSERT_TRUE(runMainLoopUntil([&] { return window.model().address() == kSecond && !window.model().isBusy(); }));
+    ASSERT_TRUE(waitUntilSettled(window)) << "the report was not drawn";
+    ASSERT_TRUE(pressKeysAndWait({GDK_KEY_q}));
     EXPECT_EQ(window.addressField().get_text(), "q");
 }
 
@@ -432,8 +455,7 @@ TEST_F(ReaderMenuBarTest, CtrlFDuringALoadTakesTheNextKeyToTheFindField) {
     const auto address = window.addressField().get_text();
     // Both presses reach the window before it turns its main loop once more.
     pressKeys({GDK_KEY_Control_L, GDK_KEY_f});
-    pressKeys({GDK_KEY_z});
-    runMainLoopUntil([] { return false; }, 200ms);
+    ASSERT_TRUE(pressKeysAndWait({GDK_KEY_z})) << "the keys reached no window";
     EXPECT_TRUE(hasFocusIn(window, window.findField()));
     EXPECT_EQ(window.findField().get_text(), "z");
     EXPECT_EQ(window.addressField().get_text(), address);
@@ -473,13 +495,13 @@ TEST_F(ReaderMenuBarTest, LeavingTheMenuBarReturnsTheFocusToWhereItWas) {
         ASSERT_TRUE(runMainLoopUntil([&] {
             auto* bar = findByTypeName(window, "GtkPopoverMenuBar");
             return bar && hasFocusIn(window, *bar);
-        }, 2s)) << "F10 left the focus outside the menu bar";
+        })) << "F10 left the focus outside the menu bar";
         for (const auto& keys : testCase.keys) press(keys);
-        runMainLoopUntil([] { return false; }, 200ms);
         if (testCase.opens) {
+            EXPECT_TRUE(runMainLoopUntil([&] { return !opened.empty(); })) << "nothing opened";
             EXPECT_EQ(opened, std::vector<std::string>{testCase.opens});
         }
-        EXPECT_TRUE(hasFocusIn(window, window.addressField()))
+        EXPECT_TRUE(runMainLoopUntil([&] { return hasFocusIn(window, window.addressField()); }))
             << "the focus is on " << (window.get_focus() ? G_OBJECT_TYPE_NAME(window.get_focus()->gobj()) : "nothing");
     }
 }
@@ -494,6 +516,7 @@ TEST_F(ReaderMenuBarTest, CtrlQQuitsWhileSettingsIsInFront) {
     bringToFront(settingsWindow);
     ASSERT_TRUE(runMainLoopUntil([&] { return menuBar->focusedWindow() == nullptr; }));
     press({GDK_KEY_Control_L, GDK_KEY_q});
+    EXPECT_TRUE(runMainLoopUntil([&] { return quits > 0; })) << "Ctrl+Q did not quit";
     EXPECT_EQ(quits, 1);
     settingsWindow.close();
     application->remove_window(settingsWindow);
@@ -518,7 +541,7 @@ TEST_F(ReaderMenuBarTest, ShortcutReachesTheCommandsFromTheLiveWebView) {
     ASSERT_TRUE(runMainLoopUntil([&] { return hasFocusIn(window, *webView); }));
 
     press({GDK_KEY_Control_L, GDK_KEY_l});
-    EXPECT_TRUE(runMainLoopUntil([&] { return hasFocusIn(window, window.addressField()); }, 10s));
+    EXPECT_TRUE(runMainLoopUntil([&] { return hasFocusIn(window, window.addressField()); }));
 }
 
 }  // namespace ReaderMenuBarTests

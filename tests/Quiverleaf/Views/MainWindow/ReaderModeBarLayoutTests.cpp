@@ -61,7 +61,7 @@ TEST(ReaderModeBarLayout, TheSmallestMainWindowWrapsTheModeBar) {
         auto* layout = dynamic_cast<ReaderModeBarLayout*>(window.modeBar().get_first_child());
         ASSERT_NE(layout, nullptr);
         EXPECT_EQ(layout->narrow(), width == 820) << width;
-        runMainLoopUntil([] { return false; }, std::chrono::milliseconds(300));
+        ASSERT_TRUE(waitUntilSettled(window));
         saveScreenshot(window, name);
         window.close();
     }

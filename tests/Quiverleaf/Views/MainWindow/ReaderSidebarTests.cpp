@@ -93,7 +93,7 @@ TEST_F(ReaderSidebarTest, BookmarksSectionComesAndGoesWithTheSavedPages) {
     ASSERT_NE(sidebar->bookmarkList().get_row_at_index(1), nullptr);
     EXPECT_EQ(sidebar->bookmarkList().get_row_at_index(2), nullptr);
     EXPECT_EQ(bookmarkRow(1).get_tooltip_text(), "https://example.com/b");
-    runMainLoopUntil([] { return false; }, 200ms);
+    ASSERT_TRUE(waitUntilSettled(window));
     saveScreenshot(window, "sidebar-with-bookmarks");
 
     // Choosing a bookmark inspects its address, whatever the address field holds.

@@ -130,11 +130,11 @@ TEST(TextContrastTest, TheStartScreenAndTheReportsTextsAreReadable) {
 
     window->model().setJavaScriptEnabled(false);
     window->model().load(std::string("https://example.com/garden"));
-    ASSERT_TRUE(runMainLoopUntil([&] { return window->shownContent() == "report" && !window->model().isBusy(); }, 30s));
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->shownContent() == "report" && !window->model().isBusy(); }));
     for (ReaderPane pane : kAllReaderPanes) {
         window->model().selectPane(pane);
-        runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }, 10s);
-        runMainLoopUntil([] { return false; }, 200ms);
+        ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }));
+        ASSERT_TRUE(waitUntilSettled(*window));
         expectReadableTexts(*window, std::string(rawValue(pane)));
     }
     window->close();

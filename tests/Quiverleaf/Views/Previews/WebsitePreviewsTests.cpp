@@ -103,7 +103,7 @@ void showAndSettle(Gtk::Window& window, WebsitePreviews& previews, int width) {
     scroller->append(previews);
     window.set_child(*scroller);
     window.present();
-    ASSERT_TRUE(runMainLoopUntil([&] { return thumbnailsSettled(previews); }, 10s));
+    ASSERT_TRUE(runMainLoopUntil([&] { return thumbnailsSettled(previews); }));
     ASSERT_TRUE(waitUntilDrawn(window));
 }
 
@@ -136,7 +136,7 @@ TEST_F(WebsitePreviewsTest, WithOpenGraphData) {
 
     previews->setShowFullSearchText(true);
     EXPECT_EQ(previews->searchTitle().get_lines(), -1);
-    ASSERT_TRUE(runMainLoopUntil([&] { return thumbnailsSettled(*previews); }, 10s));
+    ASSERT_TRUE(runMainLoopUntil([&] { return thumbnailsSettled(*previews); }));
     ASSERT_TRUE(waitUntilDrawn(window));
     saveScreenshot(window, "previews-open-graph-full-text");
     window.close();

@@ -51,7 +51,7 @@ protected:
         // Connected after GTK's own handler, so it runs once the frame is drawn.
         auto handler = clock->signal_paint().connect([&] { drawn = true; }, true);
         list->queue_draw();
-        runMainLoopUntil([&] { return drawn; }, std::chrono::seconds(2));
+        runMainLoopUntil([&] { return drawn; });
         handler.disconnect();
     }
 
@@ -149,7 +149,7 @@ TEST_F(ReportListViewTest, RowsAboveThatChangeHeightLeaveTheVisibleRowInPlace) {
     show(rows);
     list->scrollToY(list->rectOfRow(50).y + 10);
     settle();
-    ASSERT_TRUE(runMainLoopUntil([&] { return list->rowWidget(49) != nullptr; }, std::chrono::seconds(2)))
+    ASSERT_TRUE(runMainLoopUntil([&] { return list->rowWidget(49) != nullptr; }))
         << "the row above the top one is realised as a margin";
     ASSERT_NE(list->rowWidget(50), nullptr);
     EXPECT_NEAR(drawnTop(50), -10, 1.0);
@@ -203,7 +203,7 @@ TEST_F(ReportListViewTest, AJumpBuildsTheRowsInViewAndTheMarginRowsInLaterFrames
         ++frames;
         EXPECT_NEAR(drawnTop(500), -10, 1.0) << "frame " << frames;
     }
-    ASSERT_TRUE(runMainLoopUntil(marginsBuilt, std::chrono::seconds(2)));
+    ASSERT_TRUE(runMainLoopUntil(marginsBuilt));
     EXPECT_GE(frames, 2) << "the margin rows came all in one frame";
     EXPECT_NEAR(list->visibleRect().y, list->rectOfRow(500).y + 10, 1.0);
 
@@ -825,7 +825,7 @@ TEST_F(ReportListViewTest, TabPassesOverSecondaryActionsWhichArrowsAndTheRowMenu
     ASSERT_TRUE(list->showRowActions());
     ASSERT_TRUE(list->activate_action("report-row.secondary", Glib::Variant<int>::create(1)));
     // A button acts once its press is drawn.
-    runMainLoopUntil([&] { return !rows->clicked.empty(); }, std::chrono::seconds(2));
+    runMainLoopUntil([&] { return !rows->clicked.empty(); });
     EXPECT_EQ(rows->clicked, std::vector<std::string>{"secondary 2 of row-2"});
     list->rowActionsMenu()->popdown();
 

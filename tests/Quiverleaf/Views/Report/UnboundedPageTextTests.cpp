@@ -10,16 +10,12 @@
 #include <string>
 
 #include "Quiverleaf/Model/Foundation/OneLineValue.h"
-#include "Quiverleaf/Model/Settings/ReaderPreferences.h"
-#include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Support/HostilePages.h"
-#include "Quiverleaf/Support/MemorySettingsStore.h"
-#include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Foundation/DeferredPart.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
-#include "Quiverleaf/Views/Report/WebsiteReport.h"
+#include "Quiverleaf/Views/Report/ReportInAWindow.h"
 
 namespace quiverleaf {
 namespace UnboundedPageTextTests {
@@ -28,8 +24,6 @@ using namespace std::chrono_literals;
 using testing::descendants;
 using testing::kLongURL;
 using testing::words;
-using testing::MemorySettingsStore;
-using testing::ReaderModelHarness;
 using testing::runMainLoopUntil;
 using testing::waitUntilDrawn;
 
@@ -169,25 +163,9 @@ bool everyPartBuilt(ReportListView& list, std::size_t row) {
     });
 }
 
-class UnboundedPageText : public ::testing::Test {
+class UnboundedPageText : public testing::ReportInAWindow {
 protected:
-    UnboundedPageText() {
-        harness.pages[kAddress] = testing::hostilePage(testing::HostileText::all);
-        harness.visit(kAddress);
-        report = std::make_unique<WebsiteReport>(harness.model, scheduler, *harness.dialogs, images, preferences);
-        window.set_default_size(1200, 800);
-        window.set_child(*report);
-        window.present();
-    }
-    ~UnboundedPageText() override { window.close(); }
-
-    ReaderModelHarness harness;
-    MainLoopScheduler scheduler;
-    ImageServices images;
-    MemorySettingsStore settings;
-    ReaderPreferences preferences{settings};
-    Gtk::Window window;
-    std::unique_ptr<WebsiteReport> report;
+    UnboundedPageText() : ReportInAWindow(kAddress, testing::hostilePage(testing::HostileText::all), 1200, 800) {}
 };
 
 // Every row of every section, brought into view in turn: each label holds at most its bound. Paragraph and

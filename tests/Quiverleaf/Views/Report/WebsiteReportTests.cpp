@@ -14,12 +14,9 @@
 #include <type_traits>
 
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
-#include "Quiverleaf/Model/Settings/ReaderPreferences.h"
-#include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Support/LogWatch.h"
-#include "Quiverleaf/Support/MemorySettingsStore.h"
-#include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Report/ReportInAWindow.h"
 #include "Quiverleaf/Views/Report/Panes/AccessPane.h"
 #include "Quiverleaf/Views/Report/Panes/SchemaPane.h"
 #include "Quiverleaf/Views/Previews/WebsitePreviews.h"
@@ -36,13 +33,12 @@ namespace quiverleaf {
 namespace WebsiteReportTests {
 
 using namespace std::chrono_literals;
-using testing::MemorySettingsStore;
-using testing::ReaderModelHarness;
 using testing::runMainLoopUntil;
 using testing::descendants;
 using testing::firstTextureDrawn;
 using testing::saveScreenshot;
 using testing::waitUntilDrawn;
+using testing::waitUntilSettled;
 
 // A page of ten thousand paragraphs, each its own row of the report, and a JSON-LD block.
 std::string longPage() {
@@ -67,23 +63,9 @@ std::size_t indexOf(const std::vector<std::string>& ids, const std::string& id) 
     return static_cast<std::size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
 }
 
-class WebsiteReportTest : public ::testing::Test {
+class WebsiteReportTest : public testing::ReportInAWindow {
 protected:
-    WebsiteReportTest() {
-        harness.pages["https://example.com/long"] = longPage();
-        harness.visit("https://example.com/long");
-        report = std::make_unique<WebsiteReport>(harness.model, scheduler, *harness.dialogs, images, preferences);
-        window.set_default_size(1200, 800);
-        window.set_child(*report);
-        window.present();
-    }
-    ~WebsiteReportTest() override { window.close(); }
-
-    // Asks the model for a navigation, as a sidebar click or a revealed block does, and waits until it ends.
-    bool navigate(const std::string& target, ReaderPane pane) {
-        harness.model->requestReportNavigation(target, pane);
-        return runMainLoopUntil([&] { return !harness.model->reportNavigation().has_value(); }, 10s);
-    }
+    WebsiteReportTest() : ReportInAWindow("https://example.com/long", longPage(), 1200, 800) {}
 
     // The row widget shown for the id, if it is realised.
     WebsiteReportRow* shownRow(const std::string& id) {
@@ -98,19 +80,8 @@ protected:
         report->list().layoutIfNeeded();
         return shownRow(id);
     }
-    // Until the list has built the rows around the view, which it does a frame at a time.
-    void turnMainLoop() {
-        runMainLoopUntil([] { return false; }, 50ms);
-        runMainLoopUntil([&] { return !report->list().buildsMarginRows(); }, 2s);
-    }
-
-    ReaderModelHarness harness;
-    MainLoopScheduler scheduler;
-    ImageServices images;
-    MemorySettingsStore settings;
-    ReaderPreferences preferences{settings};
-    Gtk::Window window;
-    std::unique_ptr<WebsiteReport> report;
+    // Until the list has built the rows around the view, which it does a frame at a time, and drawn them.
+    void settle() { EXPECT_TRUE(waitUntilSettled(window)); }
 };
 
 TEST_F(WebsiteReportTest, FarRowsLandAtTheTopAndTheScrollSpyFollows) {
@@ -132,13 +103,13 @@ TEST_F(WebsiteReportTest, FarRowsLandAtTheTopAndTheScrollSpyFollows) {
         EXPECT_NEAR(row.y, list.visibleRect().y, 1.0) << target;
         EXPECT_EQ(harness.model->viewportSelection().pane(), pane) << target;
     }
-    runMainLoopUntil([] { return false; }, 200ms);
+    settle();
     saveScreenshot(window, "website-report-links");
 
     // Scrolling by hand back into the content moves the pane in view with it.
     list.scrollToY(list.rectOfRow(farContent).y);
     EXPECT_TRUE(runMainLoopUntil(
-        [&] { return harness.model->viewportSelection().pane() == ReaderPane::content; }, 5s));
+        [&] { return harness.model->viewportSelection().pane() == ReaderPane::content; }));
 }
 
 // At the end of a report whose last panes are short, the reading line lies on an earlier pane's rows and the end
@@ -148,24 +119,23 @@ TEST_F(WebsiteReportTest, ThePaneGoneToNearTheEndStaysInViewUntilTheReaderScroll
     harness.pages["https://example.com/short"] = pageOf(60, "Short page");
     harness.visit("https://example.com/short");
     ASSERT_TRUE(waitUntilDrawn(window));
-    turnMainLoop();
+    settle();
     auto& list = report->list();
     const auto ids = report->rowIDs();
     for (const auto pane : {ReaderPane::access, ReaderPane::improvements}) {
         SCOPED_TRACE(paneID(pane));
         harness.model->selectPane(pane);
-        ASSERT_TRUE(runMainLoopUntil([&] { return !harness.model->reportNavigation().has_value(); }, 10s));
-        turnMainLoop();
-        runMainLoopUntil([] { return false; }, 300ms);
+        ASSERT_TRUE(runMainLoopUntil([&] { return !harness.model->reportNavigation().has_value(); }));
+        settle();
         EXPECT_GT(list.rectOfRow(indexOf(ids, paneID(pane))).y, list.visibleRect().y + 2) << "not at the top";
         EXPECT_EQ(harness.model->viewportSelection().pane(), pane);
     }
     list.scrollToY(list.visibleRect().y - 400);
     EXPECT_TRUE(runMainLoopUntil(
-        [&] { return harness.model->viewportSelection().pane() != ReaderPane::improvements; }, 5s));
+        [&] { return harness.model->viewportSelection().pane() != ReaderPane::improvements; }));
     list.scrollToY(list.contentHeight());
     EXPECT_TRUE(runMainLoopUntil(
-        [&] { return harness.model->viewportSelection().pane() == ReaderPane::improvements; }, 5s))
+        [&] { return harness.model->viewportSelection().pane() == ReaderPane::improvements; }))
         << "scrolled back to the end: the last pane";
 }
 
@@ -199,7 +169,7 @@ TEST_F(WebsiteReportTest, AHeadingOrAParagraphInATableCellIsReached) {
         SCOPED_TRACE(text);
         ASSERT_TRUE(navigate(paneID(ReaderPane::outline), ReaderPane::outline));
         harness.model->revealBlock(id);
-        ASSERT_TRUE(runMainLoopUntil([&] { return !harness.model->reportNavigation().has_value(); }, 10s));
+        ASSERT_TRUE(runMainLoopUntil([&] { return !harness.model->reportNavigation().has_value(); }));
         EXPECT_EQ(harness.model->error(), std::nullopt);
     }
 }
@@ -318,7 +288,7 @@ TEST_F(WebsiteReportTest, WhatTheReaderOpenedStaysOpenAcrossFiltersAndScrolling)
     const auto findText = issue.title.substr(0, 4);
     const auto scrollAway = [&](double y, const std::string& goneRowID) {
         report->list().scrollToY(y);
-        turnMainLoop();
+        settle();
         ASSERT_EQ(shownRow(goneRowID), nullptr) << goneRowID << " left the screen";
     };
     const Step steps[] = {
@@ -333,7 +303,7 @@ TEST_F(WebsiteReportTest, WhatTheReaderOpenedStaysOpenAcrossFiltersAndScrolling)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         step.change();
-        turnMainLoop();
+        settle();
         for (const auto& openable : openables) EXPECT_EQ(openable.isOpen(), true) << openable.name;
     }
 }
@@ -379,7 +349,7 @@ TEST_F(WebsiteReportTest, ANewFindTextRedrawsOnlyRowsWhoseContentChanged) {
         SCOPED_TRACE("find text \"" + testCase.findText + "\"");
         const auto before = drawn();
         harness.model->setSearch(testCase.findText);
-        turnMainLoop();
+        settle();
         const auto after = drawn();
         std::size_t stayed = 0;
         for (const auto& [id, now] : after) {
@@ -405,7 +375,7 @@ TEST_F(WebsiteReportTest, ANewPageDrawsThePreviewsAnew) {
     ASSERT_TRUE(row);
     auto* previews = &row->content();
     harness.visit("https://example.com/second");
-    turnMainLoop();
+    settle();
     ASSERT_EQ(shownRow(kPreviewsRowID), row) << "the row stays on screen with its widget";
     EXPECT_NE(&row->content(), previews);
 }
@@ -418,7 +388,7 @@ TEST_F(WebsiteReportTest, ACaptureKeepsTheWidgetsAndHeightsOfRowsThatDrawTheSame
     harness.visit(url);
     ASSERT_TRUE(waitUntilDrawn(window));
     ASSERT_TRUE(navigate(paneID(ReaderPane::content), ReaderPane::content));
-    turnMainLoop();
+    settle();
     struct Drawn {
         WebsiteReportRow* row;
         Gtk::Widget* sectionChild;  // the first widget a content section drew
@@ -448,7 +418,7 @@ TEST_F(WebsiteReportTest, ACaptureKeepsTheWidgetsAndHeightsOfRowsThatDrawTheSame
     harness.deliverCapture(url, rendered);
     harness.settle();
     ASSERT_EQ(harness.model->snapshot()->provenance.origin, quiverbed::ResponseProvenance::Origin::webKitDOM);
-    turnMainLoop();
+    settle();
 
     const auto rewrittenID = "block-n" + std::to_string(9 + 2 * 3);
     const auto after = drawn();
@@ -489,7 +459,7 @@ TEST_F(WebsiteReportTest, ACaptureWithTheSameStructuredDataKeepsTheSchemaPane) {
     harness.visit(url);
     ASSERT_TRUE(waitUntilDrawn(window));
     ASSERT_TRUE(navigate(paneID(ReaderPane::schema), ReaderPane::schema));
-    turnMainLoop();
+    settle();
     const auto shownPane = [&]() -> SchemaPane* {
         const auto panes = descendants<SchemaPane>(report->list());
         return panes.empty() ? nullptr : panes.front();
@@ -513,7 +483,7 @@ TEST_F(WebsiteReportTest, ACaptureWithTheSameStructuredDataKeepsTheSchemaPane) {
         harness.deliverCapture(url, productListOf(products));
         harness.settle();
         ASSERT_EQ(harness.model->snapshot()->provenance.origin, quiverbed::ResponseProvenance::Origin::webKitDOM);
-        turnMainLoop();
+        settle();
         auto* now = shownPane();
         ASSERT_TRUE(now) << name;
         EXPECT_EQ(now->visibleEntities().size(), static_cast<std::size_t>(products + 1)) << name;
@@ -538,20 +508,20 @@ TEST_F(WebsiteReportTest, ANewPageOpensAtTheTopAndACaptureOfTheSamePageKeepsTheP
 
     harness.pages["https://example.com/second"] = pageOf(3000, "Second page");
     harness.visit("https://example.com/second");
-    turnMainLoop();
+    settle();
     EXPECT_EQ(report->list().visibleRect().y, 0);
     EXPECT_EQ(harness.model->viewportSelection().pane(), ReaderPane::overview);
 
     // The reader scrolls into the second page; its rendered capture then replaces the report.
     const auto ids = report->rowIDs();
     report->list().scrollToY(report->list().rectOfRow(indexOf(ids, paneID(ReaderPane::content)) + 1500).y);
-    turnMainLoop();
+    settle();
     const double place = report->list().visibleRect().y;
     ASSERT_GT(place, 0);
     harness.deliverCapture("https://example.com/second", pageOf(3000, "Second page"));
     harness.settle();
     ASSERT_EQ(harness.model->snapshot()->provenance.origin, quiverbed::ResponseProvenance::Origin::webKitDOM);
-    turnMainLoop();
+    settle();
     EXPECT_NEAR(report->list().visibleRect().y, place, 1.0);
     EXPECT_EQ(harness.model->viewportSelection().pane(), ReaderPane::content);
 }
@@ -572,44 +542,44 @@ TEST_F(WebsiteReportTest, BackAndForwardReturnToWhereTheReaderLeftEachPage) {
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         harness.visit("https://example.com/long");
-        turnMainLoop();
+        settle();
         // Far down the long page, partway into a paragraph.
         const auto longIDs = report->rowIDs();
         const std::size_t far = indexOf(longIDs, paneID(ReaderPane::content)) + 8000;
         list.scrollToY(list.rectOfRow(far).y + 7);
         // The scroll spy follows on the main loop, which a busy machine may take a while to turn.
-        ASSERT_TRUE(runMainLoopUntil([&] { return viewport.pane() == ReaderPane::content; }, 10s));
+        ASSERT_TRUE(runMainLoopUntil([&] { return viewport.pane() == ReaderPane::content; }));
         const auto placeOnLong = list.place();
         ASSERT_EQ(placeOnLong, (ReportPlace{longIDs[far], 7}));
 
         // Another page opens at the top; the reader goes on to its links.
         harness.pages["https://example.com/second"] = pageOf(3000, "Second page");
         harness.visit("https://example.com/second");
-        turnMainLoop();
+        settle();
         EXPECT_EQ(list.visibleRect().y, 0);
         ASSERT_TRUE(navigate(paneID(ReaderPane::links), ReaderPane::links));
-        turnMainLoop();
+        settle();
         const auto placeOnSecond = list.place();
         ASSERT_TRUE(placeOnSecond.has_value());
         ASSERT_EQ(viewport.pane(), ReaderPane::links);
 
         if (!testCase.findTextBeforeEachStep.empty()) harness.model->setSearch(testCase.findTextBeforeEachStep);
-        turnMainLoop();
+        settle();
         harness.model->navigateHistory(-1);
         harness.settle();
-        turnMainLoop();
+        settle();
         ASSERT_EQ(harness.shownTitle(), "Long report");
         EXPECT_EQ(harness.model->search(), "");
         EXPECT_EQ(list.place(), placeOnLong);
         EXPECT_NEAR(list.visibleRect().y, list.rectOfRow(far).y + 7, 1.0);
-        EXPECT_TRUE(runMainLoopUntil([&] { return viewport.pane() == ReaderPane::content; }, 10s));
+        EXPECT_TRUE(runMainLoopUntil([&] { return viewport.pane() == ReaderPane::content; }));
         saveScreenshot(window, "website-report-after-back");
 
         if (!testCase.findTextBeforeEachStep.empty()) harness.model->setSearch(testCase.findTextBeforeEachStep);
-        turnMainLoop();
+        settle();
         harness.model->navigateHistory(+1);
         harness.settle();
-        turnMainLoop();
+        settle();
         ASSERT_EQ(harness.shownTitle(), "Second page");
         EXPECT_EQ(list.place(), placeOnSecond);
         EXPECT_EQ(viewport.pane(), ReaderPane::links);
@@ -628,7 +598,7 @@ TEST_F(WebsiteReportTest, AReviewWithoutIssuesLaysOutWithoutComplaintsAtAnyWidth
         window.set_default_size(width, 800);
         ASSERT_TRUE(waitUntilDrawn(window));
         ASSERT_TRUE(navigate(paneID(ReaderPane::improvements), ReaderPane::improvements));
-        turnMainLoop();
+        settle();
         EXPECT_LE(report->get_width(), width);
         EXPECT_TRUE(complaints.written().empty()) << complaints.written().front();
     }
@@ -653,7 +623,7 @@ TEST_F(WebsiteReportTest, EverySymbolTheRowsDrawIsOneTheWarmUpLoads) {
     auto& list = report->list();
     for (bool end = false; !end;) {
         end = list.visibleRect().maxY() >= list.contentHeight() - 1;
-        turnMainLoop();
+        settle();
         for (auto* image : descendants<Gtk::Image>(list)) {
             if (image->get_storage_type() != Gtk::Image::Type::ICON_NAME || !image->get_mapped()) continue;
             // A switch's marks are the toolkit's, sized by its style, and drawn only in high contrast.
@@ -677,7 +647,7 @@ TEST_F(WebsiteReportTest, AfterAScrollThroughFewRowWidgetsLiveAndOnlyThoseOnScre
         list.scrollToY(list.visibleRect().y + list.visibleRect().height);
         list.layoutIfNeeded();
     }
-    turnMainLoop();
+    settle();
     const auto [first, end] = list.rowsInRect(list.visibleRect());
     const std::size_t realised = end - first + 2 * ReportListView::kMarginRows;
     // Six shapes of row, each with its few spares.
@@ -767,7 +737,7 @@ TEST_F(WebsiteReportTest, AFocusedControlKeepsTheFocusWhenTheCaptureReplacesTheR
     ASSERT_TRUE(waitUntilDrawn(window));
     ASSERT_TRUE(navigate(paneID(ReaderPane::links), ReaderPane::links));
     auto& list = report->list();
-    turnMainLoop();
+    settle();
     const auto [first, end] = list.rowsInRect(list.visibleRect());
     std::optional<std::string> focusedID;
     for (std::size_t row = first; row < end && !focusedID; ++row) {
@@ -782,7 +752,7 @@ TEST_F(WebsiteReportTest, AFocusedControlKeepsTheFocusWhenTheCaptureReplacesTheR
     harness.deliverCapture("https://example.com/second", pageOf(30, "Second page"));
     harness.settle();
     ASSERT_EQ(harness.model->snapshot()->provenance.origin, quiverbed::ResponseProvenance::Origin::webKitDOM);
-    turnMainLoop();
+    settle();
     auto* after = window.get_focus();
     ASSERT_NE(after, nullptr);
     const auto row = list.focusedRow();
@@ -801,7 +771,7 @@ TEST_F(WebsiteReportTest, AFocusedRowThatTheCaptureNamesAnewKeepsTheFocusInItsPl
     ASSERT_TRUE(waitUntilDrawn(window));
     ASSERT_TRUE(navigate(paneID(ReaderPane::content), ReaderPane::content));
     auto& list = report->list();
-    turnMainLoop();
+    settle();
     const auto textOf = [](Gtk::Widget& row) {
         std::string text;
         for (auto* label : descendants<Gtk::Label>(row)) text += std::string(label->get_text()) + "\n";
@@ -821,7 +791,7 @@ TEST_F(WebsiteReportTest, AFocusedRowThatTheCaptureNamesAnewKeepsTheFocusInItsPl
 
     harness.deliverCapture("https://example.com/second", captured);
     harness.settle();
-    turnMainLoop();
+    settle();
     ASSERT_EQ(indexOf(report->rowIDs(), focusedID), report->rowIDs().size()) << "the capture kept the row's id";
     const auto row = list.focusedRow();
     ASSERT_TRUE(row.has_value()) << "the focus stays in a row, not on the list or nowhere";

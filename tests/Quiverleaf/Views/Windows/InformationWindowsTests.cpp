@@ -79,8 +79,7 @@ void scrollToEndAndSave(Gtk::Window& window, std::string_view name) {
         const auto adjustment = scrolled.get_vadjustment();
         adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
     });
-    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    runMainLoopUntil([&] { return std::chrono::steady_clock::now() >= settled; });
+    ASSERT_TRUE(waitUntilSettled(window));
     EXPECT_GT(distinctColourCount(saveScreenshot(window, name)), 1u);
 }
 
@@ -222,7 +221,7 @@ TEST_P(InformationWindowsClosingTest, EscapeAndCtrlWCloseEachWindow) {
         ASSERT_TRUE(waitUntilDrawn(window)) << name;
         focusWindowSurface(window.gobj());
         ASSERT_TRUE(runMainLoopUntil([&] { return window.is_active(); })) << name << " never became active";
-        runMainLoopUntil([] { return false; }, std::chrono::milliseconds(150));  // the X focus arrives too
+        // The X server has the focus on the window before the keys: it takes the requests in order.
         pressKeys(GetParam().keys);
     };
     for (const auto& [name, make] : windows) {

@@ -58,8 +58,6 @@ bool showsText(Gtk::Widget& root, const std::string& text) {
     return shown;
 }
 
-void settle() { testing::runMainLoopUntil([] { return false; }, 150ms); }
-
 // One Settings window over a settings store, its key reads and writes waiting until the test answers them.
 class SettingsWindowTest : public ::testing::Test {
 protected:
@@ -80,7 +78,7 @@ protected:
         language.reset();
     }
     void screenshot(const std::string& name) {
-        settle();
+        ASSERT_TRUE(testing::waitUntilSettled(*window));
         EXPECT_GT(testing::distinctColourCount(testing::saveScreenshot(*window, name)), 1u);
     }
     Gtk::PasswordEntry& keyEntry() { return only<Gtk::PasswordEntry>(*window); }
@@ -231,7 +229,7 @@ TEST_F(SettingsWindowTest, OpenedAgainItFocusesItsFirstControl) {
     Gtk::Widget* focused = nullptr;
     auto focusChanges = window->property_focus_widget().signal_changed().connect([&] { focused = window->get_focus(); });
     window->present();
-    settle();
+    ASSERT_TRUE(testing::waitUntilSettled(*window));
     focusChanges.disconnect();
     EXPECT_EQ(window->get_focus(), first);
     EXPECT_EQ(focused, first) << "no focus was given as the window showed";
@@ -264,7 +262,7 @@ TEST_F(SettingsWindowTest, EscapeAndCtrlWCloseTheWindow) {
             testing::focusWindowSurface(window->gobj());
             ASSERT_TRUE(testing::runMainLoopUntil([&] { return window->is_active(); }));
             if (inKeyField) keyEntry().grab_focus();
-            settle();
+            ASSERT_TRUE(testing::waitUntilSettled(*window));
             testing::pressKeys(keys);
             EXPECT_TRUE(testing::runMainLoopUntil([&] { return !window->get_visible(); }));
         }

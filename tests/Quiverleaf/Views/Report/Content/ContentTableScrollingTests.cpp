@@ -13,15 +13,10 @@
 #include <string>
 
 #include "Quiverleaf/Model/Report/ReportScrollDistance.h"
-#include "Quiverleaf/Model/Settings/ReaderPreferences.h"
-#include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Support/KeyPresses.h"
-#include "Quiverleaf/Support/MemorySettingsStore.h"
-#include "Quiverleaf/Support/ReaderModelHarness.h"
-#include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Foundation/SidewaysScroller.h"
 #include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
-#include "Quiverleaf/Views/Report/WebsiteReport.h"
+#include "Quiverleaf/Views/Report/ReportInAWindow.h"
 
 namespace quiverleaf::testing {
 namespace ContentTableScrollingTests {
@@ -46,17 +41,9 @@ std::string storyInATable() {
     return html + "</main>";
 }
 
-class ContentTableScrollingTest : public ::testing::Test {
+class ContentTableScrollingTest : public ReportInAWindow {
 protected:
-    ContentTableScrollingTest() {
-        harness.pages[kPage] = storyInATable();
-        harness.visit(kPage);
-        report = std::make_unique<WebsiteReport>(harness.model, scheduler, *harness.dialogs, images, preferences);
-        window.set_default_size(1000, 800);
-        window.set_child(*report);
-        window.present();
-    }
-    ~ContentTableScrollingTest() override { window.close(); }
+    ContentTableScrollingTest() : ReportInAWindow(kPage, storyInATable(), 1000, 800) {}
 
     // The point of the widget at the fractions of its shown width and height, in the window surface's coordinates.
     std::optional<std::pair<int, int>> surfacePoint(Gtk::Widget& widget, double across, double down) {
@@ -93,18 +80,7 @@ protected:
         if (scrollers.empty()) return std::nullopt;
         return scrollers.front()->adjustment()->get_value();
     }
-    void settle() {
-        ASSERT_TRUE(waitUntilDrawn(window));
-        runMainLoopUntil([] { return false; }, 100ms);
-    }
-
-    ReaderModelHarness harness;
-    MainLoopScheduler scheduler;
-    ImageServices images;
-    MemorySettingsStore settings;
-    ReaderPreferences preferences{settings};
-    Gtk::Window window;
-    std::unique_ptr<WebsiteReport> report;
+    void settle() { ASSERT_TRUE(waitUntilSettled(window)); }
 };
 
 TEST_F(ContentTableScrollingTest, TheWheelScrollsTheReportOverATableAndTheFocusScrollsTheTableSideways) {
@@ -113,7 +89,7 @@ TEST_F(ContentTableScrollingTest, TheWheelScrollsTheReportOverATableAndTheFocusS
     ASSERT_TRUE(waitUntilDrawn(window));
     focusWindowSurface(window.gobj());
     harness.model->requestReportNavigation(std::string(rawValue(ReaderPane::content)), ReaderPane::content);
-    ASSERT_TRUE(runMainLoopUntil([&] { return !harness.model->reportNavigation().has_value(); }, 10s));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !harness.model->reportNavigation().has_value(); }));
     auto& list = report->list();
     const double notch = reportScrollDistance(1, ScrollDeltaUnit::wheelNotches, list.visibleRect().height);
 
@@ -158,10 +134,10 @@ TEST_F(ContentTableScrollingTest, TheWheelScrollsTheReportOverATableAndTheFocusS
         ASSERT_TRUE(pointer);
         const double before = list.visibleRect().y;
         turnWheelAt(window.gobj(), pointer->first, pointer->second, 2);
-        runMainLoopUntil([&] { return list.visibleRect().y >= before + 2 * notch - 1; }, 2s);
+        runMainLoopUntil([&] { return list.visibleRect().y >= before + 2 * notch - 1; });
         EXPECT_NEAR(list.visibleRect().y, before + 2 * notch, 1.0) << "the report did not follow the wheel";
         turnWheelAt(window.gobj(), pointer->first, pointer->second, -1);
-        runMainLoopUntil([&] { return list.visibleRect().y <= before + notch + 1; }, 2s);
+        runMainLoopUntil([&] { return list.visibleRect().y <= before + notch + 1; });
         EXPECT_NEAR(list.visibleRect().y, before + notch, 1.0) << "the report did not follow the wheel back";
     }
 

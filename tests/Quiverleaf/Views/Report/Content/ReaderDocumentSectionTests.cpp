@@ -365,7 +365,7 @@ TEST_F(ReaderDocumentSectionTest, ALongTableBuildsItsRowsAsTheyComeIntoViewEachC
 
     auto* content = section(items.back());
     // Not shown, it builds nothing.
-    for (int turn = 0; turn < 20; ++turn) g_main_context_iteration(nullptr, FALSE);
+    ASSERT_TRUE(testing::waitUntilIdle());
     EXPECT_EQ(cellCount(*content), 0u);
 
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
@@ -373,8 +373,7 @@ TEST_F(ReaderDocumentSectionTest, ALongTableBuildsItsRowsAsTheyComeIntoViewEachC
     window.set_default_size(900, 300);
     window.set_child(*scroller);
     window.present();
-    ASSERT_TRUE(waitUntilDrawn(window));
-    testing::runMainLoopUntil([] { return false; }, std::chrono::milliseconds(100));
+    ASSERT_TRUE(testing::waitUntilSettled(window));
     const auto inView = cellCount(*content);
     EXPECT_GT(inView, 0u);
     EXPECT_LT(inView, 2u * kRows);
@@ -416,8 +415,7 @@ TEST_F(ReaderDocumentSectionTest, ACellOfAFewLongParagraphsBuildsThemAsTheyComeI
     window.set_default_size(900, 300);
     window.set_child(*scroller);
     window.present();
-    ASSERT_TRUE(waitUntilDrawn(window));
-    testing::runMainLoopUntil([] { return false; }, std::chrono::milliseconds(100));
+    ASSERT_TRUE(testing::waitUntilSettled(window));
     // Three paragraphs of a few thousand points each: the one at the cell's end is far below the view.
     EXPECT_NE(labelContaining(*content, "First"), nullptr);
     EXPECT_EQ(labelContaining(*content, "Third"), nullptr);

@@ -307,11 +307,9 @@ TEST(LazyCardColumnInAReportTest, AJumpDeepIntoTheColumnBuildsTheCardsThereAndNo
     // Measured once, the row is known tall; its widget goes while the reader is elsewhere, and the reader then
     // jumps to its end.
     list->scrollToY(list->contentHeight());
-    ASSERT_TRUE(waitUntilDrawn(*list));
-    runMainLoopUntil([] { return false; }, std::chrono::milliseconds(100));
+    ASSERT_TRUE(waitUntilSettled(*list));
     list->scrollToY(0);
-    ASSERT_TRUE(waitUntilDrawn(*list));
-    runMainLoopUntil([] { return false; }, std::chrono::milliseconds(100));
+    ASSERT_TRUE(waitUntilSettled(*list));
     list->setRows(std::make_shared<ColumnRows>(), ReportListView::Placement::keep);
     auto fresh = std::static_pointer_cast<ColumnRows>(list->rows());
     const auto deep = list->rectOfRow(1).maxY() - 300;

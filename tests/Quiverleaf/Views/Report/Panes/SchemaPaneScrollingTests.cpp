@@ -13,15 +13,10 @@
 #include <string>
 
 #include "Quiverleaf/Model/Report/ReportScrollDistance.h"
-#include "Quiverleaf/Model/Settings/ReaderPreferences.h"
-#include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/LogWatch.h"
-#include "Quiverleaf/Support/MemorySettingsStore.h"
-#include "Quiverleaf/Support/ReaderModelHarness.h"
-#include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Report/Panes/SchemaPane.h"
-#include "Quiverleaf/Views/Report/WebsiteReport.h"
+#include "Quiverleaf/Views/Report/ReportInAWindow.h"
 
 namespace quiverleaf::testing {
 namespace SchemaPaneScrollingTests {
@@ -56,17 +51,9 @@ std::string shopPage() {
     return html + "<main><p>Shop</p></main>";
 }
 
-class SchemaPaneScrollingTest : public ::testing::Test {
+class SchemaPaneScrollingTest : public ReportInAWindow {
 protected:
-    SchemaPaneScrollingTest() {
-        harness.pages[kPage] = shopPage();
-        harness.visit(kPage);
-        report = std::make_unique<WebsiteReport>(harness.model, scheduler, *harness.dialogs, images, preferences);
-        window.set_default_size(1000, 800);
-        window.set_child(*report);
-        window.present();
-    }
-    ~SchemaPaneScrollingTest() override { window.close(); }
+    SchemaPaneScrollingTest() : ReportInAWindow(kPage, shopPage(), 1000, 800) {}
 
     SchemaPane* pane() {
         const auto panes = descendants<SchemaPane>(report->list());
@@ -123,10 +110,16 @@ protected:
             window.get_frame_clock()->gobj(), "after-paint",
             G_CALLBACK(+[](std::function<void()>* frame) { (*frame)(); }), &onFrame);
         const LogWatch unallocatedSnapshots("without a current allocation");
+        // Against the end the list stays where it is.
+        const bool atTheEnd = direction < 0 ? scrollBefore <= 0
+                                            : scrollBefore + list.visibleRect().height >= list.contentHeight() - 1;
         turnWheelAt(window.gobj(), 500, 400, direction);
-        runMainLoopUntil([&] { return std::abs(list.visibleRect().y - scrollBefore) > 0.5 && frames > 0; }, 2s);
+        if (!atTheEnd) {
+            EXPECT_TRUE(runMainLoopUntil([&] { return std::abs(list.visibleRect().y - scrollBefore) > 0.5 && frames > 0; }))
+                << "the wheel did not scroll";
+        }
         // Cards built by the scroll settle in the frames that follow.
-        runMainLoopUntil([] { return false; }, 60ms);
+        EXPECT_TRUE(waitUntilSettled(window));
         g_signal_handler_disconnect(window.get_frame_clock()->gobj(), painted);
         const bool clamped = list.visibleRect().y <= 0 ||
                              list.visibleRect().y + list.visibleRect().height >= list.contentHeight() - 1;
@@ -140,13 +133,6 @@ protected:
         EXPECT_NEAR(*now, after, 0.5) << "the content moved by " << before - *now << " for a scroll of " << distance;
     }
 
-    ReaderModelHarness harness;
-    MainLoopScheduler scheduler;
-    ImageServices images;
-    MemorySettingsStore settings;
-    ReaderPreferences preferences{settings};
-    Gtk::Window window;
-    std::unique_ptr<WebsiteReport> report;
 };
 
 TEST_F(SchemaPaneScrollingTest, TheWheelMovesTheContentByExactlyTheScrollAndEveryFrameIsDrawn) {
@@ -157,7 +143,7 @@ TEST_F(SchemaPaneScrollingTest, TheWheelMovesTheContentByExactlyTheScrollAndEver
     focusWindowSurface(window.gobj());
     const std::string schemaRow(rawValue(ReaderPane::schema));
     harness.model->requestReportNavigation(schemaRow, ReaderPane::schema);
-    ASSERT_TRUE(runMainLoopUntil([&] { return !harness.model->reportNavigation().has_value(); }, 10s));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !harness.model->reportNavigation().has_value(); }));
     ASSERT_TRUE(waitUntilDrawn(window));
     ASSERT_TRUE(pane());
 
@@ -171,8 +157,7 @@ TEST_F(SchemaPaneScrollingTest, TheWheelMovesTheContentByExactlyTheScrollAndEver
     const auto rows = report->rowIDs();
     const auto row = static_cast<std::size_t>(std::find(rows.begin(), rows.end(), schemaRow) - rows.begin());
     list.scrollToY(list.rectOfRow(row).y + list.rectOfRow(row).height / 2);
-    ASSERT_TRUE(waitUntilDrawn(window));
-    runMainLoopUntil([] { return false; }, 100ms);
+    ASSERT_TRUE(waitUntilSettled(window));
     for (int notch = 0; notch < 40; ++notch) {
         SCOPED_TRACE("up, notch " + std::to_string(notch));
         turnOneNotch(-1);
