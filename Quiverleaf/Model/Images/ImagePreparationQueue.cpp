@@ -1,6 +1,9 @@
 #include "Quiverleaf/Model/Images/ImagePreparationQueue.h"
 
 #include <set>
+#include <thread>
+
+#include <cstdlib>
 
 #include "Quiverleaf/Model/Foundation/ConcurrencySlots.h"
 #include "Quiverleaf/Model/Images/ImageResourcePolicy.h"
@@ -9,28 +12,44 @@
 
 namespace quiverleaf {
 
+namespace {
+
+// How often a preparation waiting to be tried again asks whether the machine is quiet.
+constexpr std::chrono::seconds kQuietCheck{2};
+
+}  // namespace
+
 struct ImagePreparationQueue::Job {
-    enum class Phase { waitingForSlot, measuring, waitingForMemory, preparing };
+    enum class Phase { waitingForSlot, measuring, waitingForLane, waitingForMemory, preparing, waitingForQuiet };
 
     // Answers nothing when it failed: the error is then the answer.
     std::function<std::optional<std::int64_t>(std::stop_token)> measure;
     std::function<void(std::stop_token)> work;
+    // Whether the measurement or operation that just ended asks to be tried again; when it does, its answer is
+    // dropped.
+    std::function<bool()> retryWanted;
     std::function<void(bool cancelled)> finish;
     std::atomic<bool> cancelled = false;  // read by the worker
     std::stop_source stop;
     bool answered = false;
     Phase phase = Phase::waitingForSlot;
+    bool costly = false;
+    int retries = 0;
     std::optional<ConcurrencySlots::WaiterID> waiter;
     std::optional<MemoryBudget::WaiterID> memoryWaiter;
+    ScheduledTask quietCheck;
     std::int64_t bytes = 0;
 };
 
 struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
-    State(Scheduler& scheduler, Executor executor) : scheduler(scheduler), executor(std::move(executor)) {}
+    State(Scheduler& scheduler, Executor executor, Quiet quiet)
+        : scheduler(scheduler), executor(std::move(executor)), quiet(std::move(quiet)) {}
 
     Scheduler& scheduler;
     Executor executor;
+    Quiet quiet;
     ConcurrencySlots slots{ImageResourcePolicy::kMaximumConcurrentRequests};
+    ConcurrencySlots costlyLanes{kCostlyLanes};
     MemoryBudget memory{kMemoryBudgetBytes};
     // Measuring or preparing on the executor.
     std::set<std::shared_ptr<Job>> running;
@@ -42,7 +61,14 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
         }
     }
 
-    // Holding a slot: measure on the worker, then wait for the memory on the scheduler's thread.
+    void waitForSlot(const std::shared_ptr<Job>& job) {
+        job->phase = Job::Phase::waitingForSlot;
+        job->waiter = slots.acquire([weak = weak_from_this(), job] {
+            if (auto self = weak.lock()) self->dispatch(job);
+        });
+    }
+
+    // Holding a slot: measure on the worker, then go on on the scheduler's thread.
     void dispatch(const std::shared_ptr<Job>& job) {
         if (!job->measure) return measured(job, 0);
         job->phase = Job::Phase::measuring;
@@ -62,11 +88,23 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
         running.erase(job);
         if (job->cancelled || !bytes) {
             slots.release();
+            if (!job->cancelled && retryLater(job)) return;
             answer(*job, job->cancelled);
             return;
         }
-        job->phase = Job::Phase::waitingForMemory;
+        if (*bytes <= kCheapBytes) return prepare(job);
+        // Costly: the slot goes to the next, cheap or not, while this one waits in its lane.
+        slots.release();
+        job->costly = true;
         job->bytes = *bytes;
+        job->phase = Job::Phase::waitingForLane;
+        job->waiter = costlyLanes.acquire([weak = weak_from_this(), job] {
+            if (auto self = weak.lock()) self->waitForMemory(job);
+        });
+    }
+
+    void waitForMemory(const std::shared_ptr<Job>& job) {
+        job->phase = Job::Phase::waitingForMemory;
         job->memoryWaiter = memory.acquire(job->bytes, [weak = weak_from_this(), job] {
             if (auto self = weak.lock()) self->prepare(job);
         });
@@ -84,11 +122,41 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
         });
     }
 
+    // What a preparation held: its lane and memory when costly, else its slot.
+    void releaseHeld(Job& job) {
+        if (job.costly) {
+            memory.release(job.bytes);
+            costlyLanes.release();
+        } else {
+            slots.release();
+        }
+        job.costly = false;
+        job.bytes = 0;
+    }
+
     void ended(const std::shared_ptr<Job>& job) {
         running.erase(job);
-        memory.release(job->bytes);
-        slots.release();
+        releaseHeld(*job);
+        if (!job->cancelled && retryLater(job)) return;
         answer(*job, job->cancelled);
+    }
+
+    // A preparation that ran out of time waits, holding nothing, until the machine is quiet, and starts over.
+    bool retryLater(const std::shared_ptr<Job>& job) {
+        if (!job->retryWanted || job->retries >= kRetries || !job->retryWanted()) return false;
+        ++job->retries;
+        job->phase = Job::Phase::waitingForQuiet;
+        checkQuiet(job);
+        return true;
+    }
+
+    void checkQuiet(const std::shared_ptr<Job>& job) {
+        job->quietCheck = scheduler.schedule(kQuietCheck, [weak = weak_from_this(), job] {
+            auto self = weak.lock();
+            if (!self || job->answered) return;
+            if (self->quiet && !self->quiet()) return self->checkQuiet(job);
+            self->waitForSlot(job);
+        });
     }
 
     void cancel(Job& job) {
@@ -98,9 +166,15 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
             case Job::Phase::waitingForSlot:
                 if (job.waiter) slots.cancelWaiter(*job.waiter);
                 break;
+            case Job::Phase::waitingForLane:
+                if (job.waiter) costlyLanes.cancelWaiter(*job.waiter);
+                break;
             case Job::Phase::waitingForMemory:
                 if (job.memoryWaiter) memory.cancelWaiter(*job.memoryWaiter);
-                slots.release();
+                costlyLanes.release();
+                break;
+            case Job::Phase::waitingForQuiet:
+                job.quietCheck.cancel();
                 break;
             case Job::Phase::measuring:
             case Job::Phase::preparing:
@@ -117,6 +191,7 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
         auto finish = std::move(job.finish);
         job.measure = nullptr;
         job.work = nullptr;
+        job.retryWanted = nullptr;
         finish(cancelled);
     }
 };
@@ -127,27 +202,31 @@ void ImagePreparationQueue::Ticket::cancel() const {
     if (queue && job) queue->cancel(*job);
 }
 
-ImagePreparationQueue::ImagePreparationQueue(Scheduler& scheduler, Executor executor)
-    : state_(std::make_shared<State>(scheduler, std::move(executor))) {}
+ImagePreparationQueue::ImagePreparationQueue(Scheduler& scheduler, Executor executor, Quiet quiet)
+    : state_(std::make_shared<State>(scheduler, std::move(executor), std::move(quiet))) {}
 
 ImagePreparationQueue::~ImagePreparationQueue() { state_->stopRunning(); }
 
 ImagePreparationQueue::Executor ImagePreparationQueue::workerPoolExecutor() {
-    auto pool = std::make_shared<WorkerPool>(ImageResourcePolicy::kMaximumConcurrentRequests);
+    auto pool = std::make_shared<WorkerPool>(ImageResourcePolicy::kMaximumConcurrentRequests + kCostlyLanes);
     return [pool](std::function<void()> job) { pool->run(std::move(job)); };
 }
 
+bool ImagePreparationQueue::machineIsQuiet() {
+    double load[1] = {};
+    if (getloadavg(load, 1) != 1) return true;
+    return load[0] < static_cast<double>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 ImagePreparationQueue::Ticket ImagePreparationQueue::start(
-    std::function<std::optional<std::int64_t>(std::stop_token)> measure,
-                                                           std::function<void(std::stop_token)> work,
-                                                           std::function<void(bool cancelled)> finish) {
+    std::function<std::optional<std::int64_t>(std::stop_token)> measure, std::function<void(std::stop_token)> work,
+    std::function<bool()> retryWanted, std::function<void(bool cancelled)> finish) {
     auto job = std::make_shared<Job>();
     job->measure = std::move(measure);
     job->work = std::move(work);
+    job->retryWanted = std::move(retryWanted);
     job->finish = std::move(finish);
-    job->waiter = state_->slots.acquire([weak = state_->weak_from_this(), job] {
-        if (auto self = weak.lock()) self->dispatch(job);
-    });
+    state_->waitForSlot(job);
     return Ticket(state_, job);
 }
 
@@ -156,5 +235,7 @@ int ImagePreparationQueue::active() const { return state_->slots.active(); }
 std::size_t ImagePreparationQueue::waiting() const { return state_->slots.waiting(); }
 
 std::int64_t ImagePreparationQueue::memoryHeld() const { return state_->memory.held(); }
+
+int ImagePreparationQueue::costlyActive() const { return state_->costlyLanes.active(); }
 
 }  // namespace quiverleaf

@@ -1,7 +1,9 @@
 // Where images are prepared off the scheduler's thread: at most four preparations at a time, the others
 // waiting in arrival order; each caller can cancel its own wait or preparation. A preparation that says
-// how much memory it will allocate is first measured on the worker, and then starts only once those bytes fit
-// in the queue's memory budget beside the preparations already running.
+// how much memory it will allocate is first measured on the worker in one of the four slots. A cheap one is then
+// prepared in that slot; a costly one gives the slot back and waits in a lane of its own, where it starts once
+// its bytes fit in the lane's memory budget, so that a costly image, true or false, never holds up the cheap ones
+// beside it. A preparation that fails for want of time on a busy machine is tried again once it is quiet.
 #pragma once
 
 #include <atomic>
@@ -45,7 +47,8 @@ public:
     };
 
     // Answers on the scheduler's thread, which must outlive every preparation.
-    explicit ImagePreparationQueue(Scheduler& scheduler, Executor executor = workerPoolExecutor());
+    explicit ImagePreparationQueue(Scheduler& scheduler, Executor executor = workerPoolExecutor())
+        : ImagePreparationQueue(scheduler, std::move(executor), machineIsQuiet) {}
     // On the scheduler's thread. Requests the stop of every running measurement and preparation, so that the
     // executor's threads are free at once; no caller is answered after this.
     ~ImagePreparationQueue();
@@ -53,11 +56,31 @@ public:
     ImagePreparationQueue(const ImagePreparationQueue&) = delete;
     ImagePreparationQueue& operator=(const ImagePreparationQueue&) = delete;
 
-    // A pool with one thread per slot.
-    static Executor workerPoolExecutor();
+    // Whether the machine has processors to spare for a preparation tried again.
+    using Quiet = std::function<bool()>;
 
-    // Bytes the preparations may hold together; one that needs more runs alone.
-    static constexpr std::int64_t kMemoryBudgetBytes = std::int64_t{512} << 20;
+    // An error of a measurement or operation that ran out of time, the machine being busy: the preparation is
+    // tried again, up to kRetries times, once `quiet` says so; after that `error` is the answer.
+    struct RetryWhenQuiet : std::exception {
+        explicit RetryWhenQuiet(std::exception_ptr error) : error(std::move(error)) {}
+        std::exception_ptr error;
+    };
+
+    // Answers on the scheduler's thread, which must outlive every preparation.
+    ImagePreparationQueue(Scheduler& scheduler, Executor executor, Quiet quiet);
+
+    // A pool with one thread per slot and per costly lane.
+    static Executor workerPoolExecutor();
+    // The load average of the last minute is below the number of processors.
+    static bool machineIsQuiet();
+
+    // Preparations measured at most this run in the four slots beside each other.
+    static constexpr std::int64_t kCheapBytes = std::int64_t{32} << 20;
+    // Costlier ones run in lanes of their own, at most this many at once, holding together at most the budget;
+    // one that needs more runs alone there. With the cheap ones, at most 512 MiB are held.
+    static constexpr int kCostlyLanes = 2;
+    static constexpr std::int64_t kMemoryBudgetBytes = std::int64_t{384} << 20;
+    static constexpr int kRetries = 2;
 
     // Called on the scheduler's thread. `operation` runs on the executor once a slot is free; `done` gets its
     // result or error, or a quiverbed::CancellationError, exactly once, on the scheduler's thread.
@@ -83,25 +106,39 @@ public:
     Ticket run(std::function<std::int64_t(std::stop_token)> measure, std::function<T(std::stop_token)> operation,
                std::function<void(Outcome<T>)> done) {
         auto outcome = std::make_shared<std::optional<Outcome<T>>>();
+        // Written on the worker, read on the scheduler's thread after the worker's answer was posted.
+        auto retry = std::make_shared<bool>(false);
         std::function<std::optional<std::int64_t>(std::stop_token)> measuring;
         if (measure) {
-            measuring = [measure = std::move(measure), outcome](std::stop_token stop) -> std::optional<std::int64_t> {
+            measuring = [measure = std::move(measure), outcome, retry](std::stop_token stop) -> std::optional<std::int64_t> {
                 try {
                     return measure(std::move(stop));
+                } catch (const RetryWhenQuiet& failure) {
+                    outcome->emplace(failure.error);
+                    *retry = true;
                 } catch (...) {
                     outcome->emplace(std::current_exception());
-                    return std::nullopt;
                 }
+                return std::nullopt;
             };
         }
         return start(
             std::move(measuring),
-            [operation = std::move(operation), outcome](std::stop_token stop) {
+            [operation = std::move(operation), outcome, retry](std::stop_token stop) {
                 try {
                     outcome->emplace(operation(std::move(stop)));
+                } catch (const RetryWhenQuiet& failure) {
+                    outcome->emplace(failure.error);
+                    *retry = true;
                 } catch (...) {
                     outcome->emplace(std::current_exception());
                 }
+            },
+            [outcome, retry] {
+                if (!*retry) return false;
+                *retry = false;
+                outcome->reset();
+                return true;
             },
             [outcome, done = std::move(done)](bool cancelled) {
                 if (cancelled || !outcome->has_value()) {
@@ -114,12 +151,14 @@ public:
 
     int active() const;
     std::size_t waiting() const;
-    // Bytes the running preparations said they allocate.
+    // Bytes the costly preparations running said they allocate.
     std::int64_t memoryHeld() const;
+    // Costly preparations running.
+    int costlyActive() const;
 
 private:
     Ticket start(std::function<std::optional<std::int64_t>(std::stop_token)> measure,
-                 std::function<void(std::stop_token)> work,
+                 std::function<void(std::stop_token)> work, std::function<bool()> retryWanted,
                  std::function<void(bool cancelled)> finish);
 
     std::shared_ptr<State> state_;

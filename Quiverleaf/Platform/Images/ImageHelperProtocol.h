@@ -1,4 +1,9 @@
-// What the application and its image helper say to each other over one local socket: a request (what to do,
+// What the application says to its image helper's server over the server's control socket (a socket of
+// ordered messages): the server greets it once, saying whether it can confine the images' processes; then each
+// request for a process carries the socket the process is to use, and is answered with the process's id and a
+// descriptor of it (pidfd), with which the application ends it.
+//
+// What the application and one image's process say to each other over that socket: a request (what to do,
 // limits, MIME type, bytes), then one answer (a bitmap, a byte count or an error case), after which the helper
 // ends. A measurement to draw is the one exception: the helper keeps the image and waits for one more request,
 // the drawing of that image, which brings no bytes and no limits (the application lowered the helper's limits
@@ -15,6 +20,28 @@ inline constexpr std::uint32_t kAnswerMagic = 0x51494834;
 // What the helper accepts before it stops reading: the download limit, and a short MIME type.
 inline constexpr std::uint32_t kMaximumDataBytes = 8'388'608;
 inline constexpr std::uint32_t kMaximumTypeBytes = 255;
+
+inline constexpr std::uint32_t kHelloMagic = 0x51494835;
+inline constexpr std::uint32_t kStartMagic = 0x51494836;
+
+struct Hello {
+    std::uint32_t magic = kHelloMagic;
+    // The processes can be confined (Landlock, the filter): else no image is drawn.
+    std::uint32_t confined = 0;
+    // The processes see a file system of their own, holding only what decoding reads.
+    std::uint32_t hidden = 0;
+};
+
+// Sent with the socket for the new process.
+struct StartRequest {
+    std::uint32_t magic = kStartMagic;
+};
+
+// Sent with the process's descriptor; a pid below 1 when it could not be started (and no descriptor).
+struct Started {
+    std::uint32_t magic = kStartMagic;
+    std::int32_t pid = -1;
+};
 
 struct Request {
     enum class Work : std::uint32_t {
@@ -47,6 +74,7 @@ struct Answer {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::int32_t channels = 0;  // 3 (RGB) or 4 (RGBA, not premultiplied); rows follow without padding
+    std::int32_t outOfTime = 0;  // with tooCostly: the processor-time limit ended the work
 };
 
 }  // namespace quiverleaf::ImageHelperProtocol

@@ -188,45 +188,53 @@ TEST_F(ImagePreparationQueueTest, ErrorsReachTheCallerAndFreeTheSlot) {
     EXPECT_EQ(queue.active(), 0);
 }
 
-TEST_F(ImagePreparationQueueTest, PreparationsStartOnceTheirMemoryFitsAndInArrivalOrder) {
+// A costly image, true or false, waits in a lane of its own and leaves its slot to the cheap ones.
+TEST_F(ImagePreparationQueueTest, CostlyPreparationsLeaveTheirSlotsToTheCheapOnes) {
+    constexpr std::int64_t kCheap = ImagePreparationQueue::kCheapBytes;
+    constexpr std::int64_t kLargest = std::int64_t{867'108'864};
+    startMeasured(0, kLargest);
+    startMeasured(1, kLargest);
+    for (int number = 2; number < 8; ++number) startMeasured(number, kCheap);
+    for (int i = 0; i < 4; ++i) runJob(0);  // the measurements of the first four
+    // The first costly one runs alone in its lane, the second waits in the other for the memory; the cheap ones
+    // have the slots.
+    EXPECT_EQ(queue.costlyActive(), 2);
+    EXPECT_EQ(queue.memoryHeld(), kLargest);
+    EXPECT_EQ(queue.active(), 4);  // two cheap ones preparing, two measuring
+    // The costly one takes its time (a helper that sleeps); every cheap one is prepared meanwhile.
+    ASSERT_EQ(executor.jobs.size(), 5u);
+    auto costly = std::move(executor.jobs[1]);
+    executor.jobs.erase(executor.jobs.begin() + 1);
+    while (!executor.jobs.empty()) runJob(0);
+    for (int number = 2; number < 8; ++number) EXPECT_TRUE(answeredWith(number, number)) << number;
+    EXPECT_EQ(queue.active(), 0);
+    EXPECT_TRUE(answers[0].empty() && answers[1].empty());
+    costly();
+    scheduler.runPending();
+    EXPECT_TRUE(answeredWith(0, 0));
+    runJob(0);
+    EXPECT_TRUE(answeredWith(1, 1));
+    EXPECT_EQ(queue.costlyActive(), 0);
+    EXPECT_EQ(queue.memoryHeld(), 0);
+}
+
+// Costly preparations share their lanes' budget in arrival order; one larger than the budget runs alone there.
+TEST_F(ImagePreparationQueueTest, CostlyPreparationsStartOnceTheirMemoryFitsAndInArrivalOrder) {
     constexpr std::int64_t kBudget = ImagePreparationQueue::kMemoryBudgetBytes;
     startMeasured(0, kBudget / 2);
     startMeasured(1, kBudget / 2 + 1);  // does not fit beside the first
-    startMeasured(2, 1);                // fits, but does not overtake the one before it
-    for (int i = 0; i < 3; ++i) runJob(0);  // the three measurements
-    EXPECT_EQ(measured, (std::vector<int>{0, 1, 2}));
+    startMeasured(2, 2 * kBudget);      // runs alone
+    for (int i = 0; i < 3; ++i) runJob(0);
+    EXPECT_EQ(queue.active(), 0);  // no slot is held while they wait
     ASSERT_EQ(executor.jobs.size(), 1u);
     EXPECT_EQ(queue.memoryHeld(), kBudget / 2);
-    EXPECT_EQ(queue.active(), 3);  // the waiting ones keep their slots
-
     runJob(0);
-    EXPECT_TRUE(answeredWith(0, 0));
-    // Both fit together now, and start in their order.
-    ASSERT_EQ(executor.jobs.size(), 2u);
-    EXPECT_EQ(queue.memoryHeld(), kBudget / 2 + 2);
-    runJob(1);
-    runJob(0);
-    EXPECT_EQ(ran, (std::vector<int>{0, 2, 1}));
-    EXPECT_TRUE(answeredWith(1, 1) && answeredWith(2, 2));
-    EXPECT_EQ(queue.memoryHeld(), 0);
-    EXPECT_EQ(queue.active(), 0);
-}
-
-TEST_F(ImagePreparationQueueTest, APreparationLargerThanTheBudgetRunsAlone) {
-    constexpr std::int64_t kBudget = ImagePreparationQueue::kMemoryBudgetBytes;
-    startMeasured(0, 1);
-    startMeasured(1, 2 * kBudget);
-    startMeasured(2, 1);
-    for (int i = 0; i < 3; ++i) runJob(0);
-    EXPECT_EQ(ran.size(), 0u);
-    ASSERT_EQ(executor.jobs.size(), 1u);
+    EXPECT_EQ(queue.memoryHeld(), kBudget / 2 + 1);
     runJob(0);
     EXPECT_EQ(queue.memoryHeld(), 2 * kBudget);
-    ASSERT_EQ(executor.jobs.size(), 1u);
-    runJob(0);
-    EXPECT_EQ(ran, (std::vector<int>{0, 1}));
     runJob(0);
     EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(queue.memoryHeld(), 0);
 }
 
 TEST_F(ImagePreparationQueueTest, AFailedMeasurementIsTheAnswerAndTheOperationNeverRuns) {
@@ -240,22 +248,65 @@ TEST_F(ImagePreparationQueueTest, AFailedMeasurementIsTheAnswerAndTheOperationNe
     EXPECT_EQ(queue.active(), 0);
 }
 
-TEST_F(ImagePreparationQueueTest, CancellingACallerWaitingForMemoryFreesItsSlotAndLetsTheNextStart) {
+TEST_F(ImagePreparationQueueTest, CancellingACallerWaitingInTheCostlyLaneLetsTheNextStart) {
     constexpr std::int64_t kBudget = ImagePreparationQueue::kMemoryBudgetBytes;
     startMeasured(0, kBudget);
-    auto big = startMeasured(1, kBudget);
-    startMeasured(2, 0);
-    for (int i = 0; i < 3; ++i) runJob(0);
-    ASSERT_EQ(executor.jobs.size(), 1u);  // only the first; the third waits behind the second
+    auto big = startMeasured(1, kBudget);   // waits for memory, holding the second lane
+    auto third = startMeasured(2, kBudget);  // waits for a lane
+    startMeasured(3, 0);
+    for (int i = 0; i < 4; ++i) runJob(0);
+    ASSERT_EQ(executor.jobs.size(), 2u);  // the first costly one and the cheap one
+    third.cancel();
+    EXPECT_TRUE(cancelled(2));
     big.cancel();
     EXPECT_TRUE(cancelled(1));
-    ASSERT_EQ(executor.jobs.size(), 2u);
-    EXPECT_EQ(queue.active(), 2);
+    EXPECT_EQ(queue.costlyActive(), 1);
     runJob(1);
     runJob(0);
-    EXPECT_EQ(ran, (std::vector<int>{2, 0}));
+    EXPECT_EQ(ran, (std::vector<int>{3, 0}));
     EXPECT_EQ(queue.active(), 0);
+    EXPECT_EQ(queue.costlyActive(), 0);
     EXPECT_EQ(queue.memoryHeld(), 0);
+}
+
+// A preparation that ran out of time on a busy machine is tried again once it is quiet, holding no slot
+// meanwhile; one that runs out of time every time is answered with its error in the end.
+TEST_F(ImagePreparationQueueTest, APreparationOutOfTimeIsTriedAgainOnceTheMachineIsQuiet) {
+    bool quiet = false;
+    ImagePreparationQueue waiting{scheduler, executor.executor(), [&] { return quiet; }};
+    for (const int failures : {1, ImagePreparationQueue::kRetries + 1}) {
+        SCOPED_TRACE(failures);
+        int tries = 0;
+        std::vector<Outcome> outcome;
+        waiting.run<int>(
+            [&] {
+                if (++tries <= failures) {
+                    throw ImagePreparationQueue::RetryWhenQuiet(std::make_exception_ptr(ImageResourceError::tooCostly()));
+                }
+                return 7;
+            },
+            [&](Outcome answer) { outcome.push_back(std::move(answer)); });
+        quiet = false;
+        runJob(0);
+        EXPECT_TRUE(outcome.empty());
+        EXPECT_EQ(waiting.active(), 0);
+        scheduler.advance(std::chrono::seconds(60));  // a busy minute: not tried again
+        EXPECT_TRUE(executor.jobs.empty());
+        quiet = true;
+        while (outcome.empty()) {
+            scheduler.advance(std::chrono::seconds(5));
+            if (!executor.jobs.empty()) runJob(0);
+        }
+        ASSERT_EQ(outcome.size(), 1u);
+        if (failures == 1) {
+            EXPECT_EQ(tries, 2);
+            EXPECT_TRUE(std::holds_alternative<int>(outcome[0]));
+        } else {
+            EXPECT_EQ(tries, ImagePreparationQueue::kRetries + 1);
+            EXPECT_THROW(std::rethrow_exception(std::get<std::exception_ptr>(outcome[0])), ImageResourceError);
+        }
+        EXPECT_EQ(waiting.active(), 0);
+    }
 }
 
 TEST_F(ImagePreparationQueueTest, MeasurementsSeeTheStopOfTheirCallerAndTheQueuesEndStopsWhatRuns) {
