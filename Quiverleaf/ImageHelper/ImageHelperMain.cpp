@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/landlock.h>
 #include <linux/seccomp.h>
 #include <linux/filter.h>
@@ -192,6 +193,14 @@ bool hideFileSystem() {
     if (umount2(".", MNT_DETACH) != 0 || chdir("/") != 0) return false;
     mount(nullptr, "/", nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr);
     return true;
+}
+
+// No capability is left to the server and its images' processes, whether the application runs as root or they
+// hold all of them in a user namespace of their own.
+bool dropCapabilities() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+    return syscall(SYS_capset, &header, none) == 0;
 }
 
 // What the process maps once started: its libraries, the loaders' table, the heap.
@@ -834,9 +843,14 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
     }
     start.baseline = mappedBytes();
     Protocol::Hello hello;
-    hello.hidden = hideFileSystem();
+    bool namespaces = true;
+#ifdef QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS
+    // Started under a name with this ending, the test build acts as on a system without user namespaces.
+    namespaces = !std::string_view(argv[0]).ends_with("-without-namespaces");
+#endif
+    hello.hidden = namespaces && hideFileSystem();
     start.filter = buildFilter();
-    start.confined = confineFiles() && !start.filter.empty();
+    start.confined = dropCapabilities() && confineFiles() && !start.filter.empty();
 #ifdef QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS
     // Started under a name with this ending, the test build acts as on a kernel that cannot confine it.
     if (std::string_view(argv[0]).ends_with("-unconfinable")) start.confined = false;

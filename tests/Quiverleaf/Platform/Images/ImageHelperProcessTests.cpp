@@ -708,6 +708,31 @@ TEST(ImageHelperProcessTest, AHelperThatCannotConfineItselfDrawsNothing) {
     g_free(folder);
 }
 
+// Where the system has no user namespaces the helper has no file system of its own: it draws all the same, and
+// reading stays confined.
+TEST(ImageHelperProcessTest, WithoutUserNamespacesImagesAreDrawnAndReadingStaysConfined) {
+    gchar* folder = g_dir_make_tmp("quiverleaf-helper-XXXXXX", nullptr);
+    ASSERT_TRUE(folder);
+    const std::string link = std::string(folder) + "/quiverleaf-image-helper-without-namespaces";
+    ASSERT_EQ(symlink(QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM, link.c_str()), 0);
+    {
+        HelperProgram withoutNamespaces(link.c_str());
+        EXPECT_FALSE(ImageHelperProcess::hidesFileSystem());
+        for (const auto& [data, type] : {std::pair(std::string(testing::kSampleSVG), "image/svg+xml"),
+                                         std::pair(testing::samplePicture("png", 300, 200), "image/png")}) {
+            const auto drawn = drawMeasured(bytesOf(data), type, 64);
+            ASSERT_TRUE(drawn.bitmap) << type;
+            EXPECT_EQ(gdk_pixbuf_get_width(drawn.bitmap.get()), 64);
+        }
+        SecretFile secret;
+        EXPECT_EQ(draw(bytesOf("read " + secret.path()), "image/png", 512).failure, Case::unsupportedImage);
+        EXPECT_EQ(draw(bytesOf("calls"), "image/png", 512).failure, Case::unsupportedImage);
+    }
+    std::remove(link.c_str());
+    g_rmdir(folder);
+    g_free(folder);
+}
+
 TEST(ImageHelperProcessTest, AnswersBeyondTheOneAskedForEndInTheMessage) {
     HelperProgram hooks(QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM);
     for (const char* input : {"answer twice", "answer another request", "answer more pixels"}) {
