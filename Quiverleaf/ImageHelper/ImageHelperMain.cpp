@@ -320,20 +320,8 @@ bool enterSandbox() {
     const int listener = static_cast<int>(
         syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
     if (listener < 0) return false;
-    char byte = 0;
-    iovec content{&byte, 1};
-    alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &content;
-    message.msg_iovlen = 1;
-    message.msg_control = space;
-    message.msg_controllen = sizeof space;
-    cmsghdr* header = CMSG_FIRSTHDR(&message);
-    header->cmsg_level = SOL_SOCKET;
-    header->cmsg_type = SCM_RIGHTS;
-    header->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(header), &listener, sizeof listener);
-    const bool handed = sendmsg(kHandOver, &message, MSG_NOSIGNAL) == 1;
+    const char byte = 0;
+    const bool handed = Protocol::sendWithDescriptor(kHandOver, &byte, 1, listener);
     close(listener);
     close(kHandOver);
     return handed;
@@ -510,7 +498,8 @@ bool misbehave(const Protocol::Request& request, const Bytes& data, std::int64_t
         std::_Exit(0);
     }
     if (request.work == Protocol::Request::Work::draw && drawLimits(request, data, ownBytes)) return true;
-    if (text.starts_with("measure as ") && text.ends_with(" then sleep") && request.work == Protocol::Request::Work::draw) {
+    const bool drawing = request.work == Protocol::Request::Work::draw;
+    if (text.starts_with("measure as ") && text.ends_with(" then sleep") && drawing) {
         while (true) pause();
     }
     if (text.starts_with("measure as ") && request.work != Protocol::Request::Work::draw) {
@@ -634,48 +623,6 @@ int drawOneImage() {
     return serve(drawing, type, data) ? 0 : 3;
 }
 
-// A descriptor passed with a message; -1 when none came (or the peer is gone).
-int receiveDescriptor(int socket, void* content, std::size_t length) {
-    iovec part{content, length};
-    alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = space;
-    message.msg_controllen = sizeof space;
-    ssize_t got;
-    do {
-        got = recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
-    } while (got < 0 && errno == EINTR);
-    if (got <= 0) return -1;
-    int descriptor = -1;
-    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
-        if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS &&
-            header->cmsg_len == CMSG_LEN(sizeof(int))) {
-            std::memcpy(&descriptor, CMSG_DATA(header), sizeof descriptor);
-        }
-    }
-    return descriptor;
-}
-
-bool sendWithDescriptor(int socket, const void* content, std::size_t length, int descriptor) {
-    iovec part{const_cast<void*>(content), length};
-    alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    if (descriptor >= 0) {
-        message.msg_control = space;
-        message.msg_controllen = sizeof space;
-        cmsghdr* header = CMSG_FIRSTHDR(&message);
-        header->cmsg_level = SOL_SOCKET;
-        header->cmsg_type = SCM_RIGHTS;
-        header->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(header), &descriptor, sizeof descriptor);
-    }
-    return sendmsg(socket, &message, MSG_NOSIGNAL) == static_cast<ssize_t>(length);
-}
-
 // An image's process as the server sees it: first the socket on which its filter's listener arrives, then the
 // listener, whose thread requests it answers.
 struct Child {
@@ -784,7 +731,9 @@ void serveRequests() {
             bool keep = true;
             if (!child.listening) {
                 char byte = 0;
-                const int listener = (events & POLLIN) ? receiveDescriptor(child.descriptor, &byte, 1) : -1;
+                std::size_t received = 0;
+                const int listener =
+                    (events & POLLIN) ? Protocol::receiveDescriptor(child.descriptor, &byte, 1, received) : -1;
                 close(child.descriptor);
                 child.descriptor = listener;
                 child.listening = true;
@@ -801,7 +750,8 @@ void serveRequests() {
         }
         if (watched[0].revents == 0) continue;
         Protocol::StartRequest asked;
-        const int channel = receiveDescriptor(STDIN_FILENO, &asked, sizeof asked);
+        std::size_t received = 0;
+        const int channel = Protocol::receiveDescriptor(STDIN_FILENO, &asked, sizeof asked, received);
         if (channel < 0) {
             if (watched[0].revents & (POLLHUP | POLLERR)) return;  // the application is gone
             continue;
@@ -813,7 +763,7 @@ void serveRequests() {
         close(channel);
         const int process = started.pid > 0 ? static_cast<int>(syscall(SYS_pidfd_open, started.pid, 0)) : -1;
         if (process < 0) started.pid = -1;
-        const bool sent = sendWithDescriptor(STDOUT_FILENO, &started, sizeof started, process);
+        const bool sent = Protocol::sendWithDescriptor(STDOUT_FILENO, &started, sizeof started, process);
         if (process >= 0) close(process);
         if (!sent) return;
     }
@@ -856,7 +806,7 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
     if (std::string_view(argv[0]).ends_with("-unconfinable")) start.confined = false;
 #endif
     hello.confined = start.confined;
-    if (!sendWithDescriptor(STDOUT_FILENO, &hello, sizeof hello, -1)) return 0;
+    if (!Protocol::sendWithDescriptor(STDOUT_FILENO, &hello, sizeof hello, -1)) return 0;
     // What the start left free is merged and given back once, before the first image shares the heap.
     malloc_trim(0);
     serveRequests();

@@ -7,6 +7,7 @@
 // Run under a display: xvfb-run -a build/bench/QuiverleafImageBench --benchmark_filter=Helper
 #include <benchmark/benchmark.h>
 #include <glib.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -50,8 +51,11 @@ std::vector<Bytes> systemIcons() {
             std::string bytes((std::istreambuf_iterator<char>(file)), {});
             if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) continue;
             auto side = [&](int at) {
-                return (static_cast<unsigned char>(bytes[at]) << 24) | (static_cast<unsigned char>(bytes[at + 1]) << 16) |
-                       (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
+                std::uint32_t value = 0;
+                for (int offset = 0; offset < 4; ++offset) {
+                    value = (value << 8) | static_cast<unsigned char>(bytes[at + offset]);
+                }
+                return value;
             };
             if (std::max(side(16), side(20)) > 256) continue;
             icons.emplace_back(bytes.begin(), bytes.end());
@@ -194,14 +198,21 @@ void BM_HelperSmallThumbnailsBesideLyingHelpers(benchmark::State& state) {
     std::printf("12 small thumbnails beside %d lying helpers: all drawn after %.0f ms\n", liars,
                 milliseconds / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_HelperSmallThumbnailsBesideLyingHelpers)->ArgName("liars")->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HelperSmallThumbnailsBesideLyingHelpers)
+    ->ArgName("liars")
+    ->Arg(0)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // Argument: 1 with a busy loop on each processor beside the drawings.
 void BM_HelperCameraPhotosToThumbnails(benchmark::State& state) {
     const auto photos = testing::cameraPhotos();
     const bool busy = state.range(0) == 1;
     std::vector<std::jthread> loops;
-    for (unsigned index = 0; busy && index < std::max(1u, std::thread::hardware_concurrency()); ++index) {
+    cpu_set_t allowed;
+    const int processors = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? std::max(1, CPU_COUNT(&allowed)) : 2;
+    for (int index = 0; busy && index < processors; ++index) {
         loops.emplace_back([](std::stop_token stop) {
             while (!stop.stop_requested()) {
             }
@@ -230,6 +241,11 @@ void BM_HelperCameraPhotosToThumbnails(benchmark::State& state) {
     }
     state.counters["refused"] = failures;
 }
-BENCHMARK(BM_HelperCameraPhotosToThumbnails)->ArgName("busy")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HelperCameraPhotosToThumbnails)
+    ->ArgName("busy")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace HelperCostBench

@@ -14,8 +14,10 @@ namespace quiverleaf {
 
 namespace {
 
-// How often a preparation waiting to be tried again asks whether the machine is quiet.
+// How often a preparation waiting to be tried again asks whether the machine is quiet, and how long it waits
+// at most: a machine that stays busy draws it later all the same.
 constexpr std::chrono::seconds kQuietCheck{2};
+constexpr std::chrono::seconds kLongestQuietWait{30};
 
 }  // namespace
 
@@ -38,6 +40,7 @@ struct ImagePreparationQueue::Job {
     std::optional<ConcurrencySlots::WaiterID> waiter;
     std::optional<MemoryBudget::WaiterID> memoryWaiter;
     ScheduledTask quietCheck;
+    std::chrono::seconds waitedForQuiet{0};
     std::int64_t bytes = 0;
 };
 
@@ -146,6 +149,7 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
         if (!job->retryWanted || job->retries >= kRetries || !job->retryWanted()) return false;
         ++job->retries;
         job->phase = Job::Phase::waitingForQuiet;
+        job->waitedForQuiet = std::chrono::seconds(0);
         checkQuiet(job);
         return true;
     }
@@ -154,7 +158,8 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
         job->quietCheck = scheduler.schedule(kQuietCheck, [weak = weak_from_this(), job] {
             auto self = weak.lock();
             if (!self || job->answered) return;
-            if (self->quiet && !self->quiet()) return self->checkQuiet(job);
+            job->waitedForQuiet += kQuietCheck;
+            if (self->quiet && !self->quiet() && job->waitedForQuiet < kLongestQuietWait) return self->checkQuiet(job);
             self->waitForSlot(job);
         });
     }

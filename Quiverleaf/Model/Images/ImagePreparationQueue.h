@@ -60,7 +60,8 @@ public:
     using Quiet = std::function<bool()>;
 
     // An error of a measurement or operation that ran out of time, the machine being busy: the preparation is
-    // tried again, up to kRetries times, once `quiet` says so; after that `error` is the answer.
+    // tried again, up to kRetries times, once `quiet` says so or half a minute has passed; after that `error` is
+    // the answer.
     struct RetryWhenQuiet : std::exception {
         explicit RetryWhenQuiet(std::exception_ptr error) : error(std::move(error)) {}
         std::exception_ptr error;
@@ -110,7 +111,8 @@ public:
         auto retry = std::make_shared<bool>(false);
         std::function<std::optional<std::int64_t>(std::stop_token)> measuring;
         if (measure) {
-            measuring = [measure = std::move(measure), outcome, retry](std::stop_token stop) -> std::optional<std::int64_t> {
+            measuring = [measure = std::move(measure), outcome,
+                         retry](std::stop_token stop) -> std::optional<std::int64_t> {
                 try {
                     return measure(std::move(stop));
                 } catch (const RetryWhenQuiet& failure) {

@@ -51,9 +51,9 @@ constexpr std::int64_t kDecodingCopies = 2;
 constexpr std::int64_t kMeasuringAddressSpace = std::int64_t{64} << 20;
 constexpr int kBaseProcessorSeconds = 2;
 constexpr int kLargestExtraProcessorSeconds = 8;
-// A second more for each such share of pixels decoded (4 megapixels in 4 bytes each): a 100-megapixel picture
-// takes a few seconds, more on a busy machine, whose processors are slower for each.
-constexpr std::int64_t kPreparationBytesPerProcessorSecond = std::int64_t{64} << 20;
+// A second more for each such share of pixels decoded (2 megapixels in 4 bytes each): a 12-megapixel photo takes
+// a second on a quiet machine, several on a busy one, whose processors do less for each second counted.
+constexpr std::int64_t kPreparationBytesPerProcessorSecond = std::int64_t{32} << 20;
 // The wall clock grants each processor second three, and the start of a helper, before it gives up.
 constexpr int kWallSecondsPerProcessorSecond = 3;
 constexpr std::chrono::milliseconds kStartDeadline{2000};
@@ -89,30 +89,6 @@ void end(Helper& helper) {
     }
     if (helper.socket >= 0) close(helper.socket);
     helper = {};
-}
-
-// A descriptor passed with a message; -1 when none came.
-int receiveDescriptor(int socket, void* content, std::size_t length, std::size_t& got) {
-    iovec part{content, length};
-    alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = space;
-    message.msg_controllen = sizeof space;
-    ssize_t received;
-    do {
-        received = recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
-    } while (received < 0 && errno == EINTR);
-    got = received > 0 ? static_cast<std::size_t>(received) : 0;
-    int descriptor = -1;
-    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
-        if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS &&
-            header->cmsg_len == CMSG_LEN(sizeof(int))) {
-            std::memcpy(&descriptor, CMSG_DATA(header), sizeof descriptor);
-        }
-    }
-    return descriptor;
 }
 
 bool readable(int socket, std::chrono::milliseconds wait) {
@@ -200,8 +176,9 @@ private:
         control_ = sockets[0];
         std::size_t got = 0;
         hello_ = {};
-        if (!readable(control_, kStartWait) || receiveDescriptor(control_, &hello_, sizeof hello_, got) >= 0 ||
-            got != sizeof hello_ || hello_.magic != Protocol::kHelloMagic) {
+        if (!readable(control_, kStartWait) ||
+            Protocol::receiveDescriptor(control_, &hello_, sizeof hello_, got) >= 0 || got != sizeof hello_ ||
+            hello_.magic != Protocol::kHelloMagic) {
             stop();
             return false;
         }
@@ -211,25 +188,14 @@ private:
     std::optional<Helper> fork() {
         int channel[2];
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) return std::nullopt;
-        Protocol::StartRequest request;
-        iovec part{&request, sizeof request};
-        alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
-        msghdr message{};
-        message.msg_iov = &part;
-        message.msg_iovlen = 1;
-        message.msg_control = space;
-        message.msg_controllen = sizeof space;
-        cmsghdr* header = CMSG_FIRSTHDR(&message);
-        header->cmsg_level = SOL_SOCKET;
-        header->cmsg_type = SCM_RIGHTS;
-        header->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(header), &channel[1], sizeof(int));
-        const bool sent = sendmsg(control_, &message, MSG_NOSIGNAL) == sizeof request;
+        const Protocol::StartRequest request;
+        const bool sent = Protocol::sendWithDescriptor(control_, &request, sizeof request, channel[1]);
         close(channel[1]);
         Protocol::Started started;
         std::size_t got = 0;
-        const int process =
-            sent && readable(control_, kForkWait) ? receiveDescriptor(control_, &started, sizeof started, got) : -1;
+        const int process = sent && readable(control_, kForkWait)
+                                ? Protocol::receiveDescriptor(control_, &started, sizeof started, got)
+                                : -1;
         if (got != sizeof started || started.magic != Protocol::kStartMagic || started.pid < 1 || process < 0) {
             if (process >= 0) close(process);
             close(channel[0]);

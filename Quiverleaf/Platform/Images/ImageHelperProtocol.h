@@ -11,7 +11,12 @@
 // memory.
 #pragma once
 
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace quiverleaf::ImageHelperProtocol {
 
@@ -76,5 +81,49 @@ struct Answer {
     std::int32_t channels = 0;  // 3 (RGB) or 4 (RGBA, not premultiplied); rows follow without padding
     std::int32_t outOfTime = 0;  // with tooCostly: the processor-time limit ended the work
 };
+
+// One message with a descriptor passed along (none when it is -1); false unless all of it was sent.
+inline bool sendWithDescriptor(int socket, const void* content, std::size_t length, int descriptor) {
+    iovec part{const_cast<void*>(content), length};
+    alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    if (descriptor >= 0) {
+        message.msg_control = space;
+        message.msg_controllen = sizeof space;
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(header), &descriptor, sizeof descriptor);
+    }
+    return sendmsg(socket, &message, MSG_NOSIGNAL) == static_cast<ssize_t>(length);
+}
+
+// One message into `content`, its length into `received` (0 once the peer is gone); the descriptor passed with
+// it (close-on-exec), or -1.
+inline int receiveDescriptor(int socket, void* content, std::size_t length, std::size_t& received) {
+    iovec part{content, length};
+    alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = space;
+    message.msg_controllen = sizeof space;
+    ssize_t got;
+    do {
+        got = recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
+    } while (got < 0 && errno == EINTR);
+    received = got > 0 ? static_cast<std::size_t>(got) : 0;
+    int descriptor = -1;
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS &&
+            header->cmsg_len == CMSG_LEN(sizeof(int))) {
+            std::memcpy(&descriptor, CMSG_DATA(header), sizeof descriptor);
+        }
+    }
+    return descriptor;
+}
 
 }  // namespace quiverleaf::ImageHelperProtocol

@@ -281,7 +281,8 @@ TEST_F(ImagePreparationQueueTest, APreparationOutOfTimeIsTriedAgainOnceTheMachin
         waiting.run<int>(
             [&] {
                 if (++tries <= failures) {
-                    throw ImagePreparationQueue::RetryWhenQuiet(std::make_exception_ptr(ImageResourceError::tooCostly()));
+                    throw ImagePreparationQueue::RetryWhenQuiet(
+                        std::make_exception_ptr(ImageResourceError::tooCostly()));
                 }
                 return 7;
             },
@@ -290,7 +291,7 @@ TEST_F(ImagePreparationQueueTest, APreparationOutOfTimeIsTriedAgainOnceTheMachin
         runJob(0);
         EXPECT_TRUE(outcome.empty());
         EXPECT_EQ(waiting.active(), 0);
-        scheduler.advance(std::chrono::seconds(60));  // a busy minute: not tried again
+        scheduler.advance(std::chrono::seconds(20));  // busy seconds: not tried again
         EXPECT_TRUE(executor.jobs.empty());
         quiet = true;
         while (outcome.empty()) {
@@ -307,6 +308,24 @@ TEST_F(ImagePreparationQueueTest, APreparationOutOfTimeIsTriedAgainOnceTheMachin
         }
         EXPECT_EQ(waiting.active(), 0);
     }
+    // A machine that stays busy: tried again after half a minute all the same.
+    quiet = false;
+    int tries = 0;
+    std::vector<Outcome> outcome;
+    waiting.run<int>(
+        [&] {
+            if (++tries == 1) {
+                throw ImagePreparationQueue::RetryWhenQuiet(std::make_exception_ptr(ImageResourceError::tooCostly()));
+            }
+            return 8;
+        },
+        [&](Outcome answer) { outcome.push_back(std::move(answer)); });
+    runJob(0);
+    scheduler.advance(std::chrono::seconds(40));
+    ASSERT_EQ(executor.jobs.size(), 1u);
+    runJob(0);
+    ASSERT_EQ(outcome.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<int>(outcome[0]));
 }
 
 TEST_F(ImagePreparationQueueTest, MeasurementsSeeTheStopOfTheirCallerAndTheQueuesEndStopsWhatRuns) {

@@ -18,6 +18,7 @@
 #include <glib/gstdio.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -488,28 +489,13 @@ public:
         if (recv(control_, &hello, sizeof hello, 0) != sizeof hello) return;
         int channel[2];
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) return;
-        ImageHelperProtocol::StartRequest request;
-        iovec part{&request, sizeof request};
-        alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
-        msghdr message{};
-        message.msg_iov = &part;
-        message.msg_iovlen = 1;
-        message.msg_control = space;
-        message.msg_controllen = sizeof space;
-        cmsghdr* header = CMSG_FIRSTHDR(&message);
-        header->cmsg_level = SOL_SOCKET;
-        header->cmsg_type = SCM_RIGHTS;
-        header->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(header), &channel[1], sizeof(int));
-        sendmsg(control_, &message, 0);
+        const ImageHelperProtocol::StartRequest request;
+        ImageHelperProtocol::sendWithDescriptor(control_, &request, sizeof request, channel[1]);
         close(channel[1]);
         socket_ = channel[0];
         ImageHelperProtocol::Started started;
-        part = {&started, sizeof started};
-        message.msg_controllen = sizeof space;
-        if (recvmsg(control_, &message, MSG_CMSG_CLOEXEC) == sizeof started && CMSG_FIRSTHDR(&message)) {
-            std::memcpy(&process_, CMSG_DATA(CMSG_FIRSTHDR(&message)), sizeof(int));
-        }
+        std::size_t received = 0;
+        process_ = ImageHelperProtocol::receiveDescriptor(control_, &started, sizeof started, received);
         timeval wait{30, 0};
         setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     }
@@ -772,6 +758,21 @@ TEST(ImageHelperProcessTest, TheProgramIsNamedOrInTheLibexecFolder) {
     if (old) setenv("QUIVERLEAF_IMAGE_HELPER", kept.c_str(), 1);
 }
 
+void pump() {
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+// Waits on the main loop until the condition holds, or a generous timeout that only a fault reaches.
+template <class Condition>
+bool pumpUntil(Condition condition, std::chrono::seconds timeout = std::chrono::seconds(60)) {
+    const auto giveUp = SteadyClock::now() + timeout;
+    while (!condition()) {
+        if (SteadyClock::now() > giveUp) return false;
+        pump();
+    }
+    return true;
+}
+
 // Keeps every processor busy for as long as it lives.
 class BusyLoops {
 public:
@@ -792,14 +793,32 @@ TEST(ImageHelperProcessTest, PhotosOfCameraSizesDrawAsThumbnailsAlsoOnABusyMachi
     const auto photos = testing::cameraPhotos();
     // A busy loop on each of the machine's processors: the photos are drawn all the same, later if need be. How
     // long they take is the image bench's figure.
-    const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    cpu_set_t allowed;
+    const int processors = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? std::max(1, CPU_COUNT(&allowed)) : 2;
     for (int busy : {0, processors}) {
         BusyLoops loops(busy);
         for (const auto& photo : photos) {
             SCOPED_TRACE(std::string(photo.name) + " beside " + std::to_string(busy) + " busy loops");
             ASSERT_FALSE(photo.data.empty());
             ASSERT_LE(photo.data.size(), std::size_t{ImageHelperProtocol::kMaximumDataBytes});
-            const auto drawn = drawMeasured(photo.data, photo.type, 512);
+            // As the application draws a thumbnail: through the queue, which tries a drawing that ran out of time
+            // again once the machine is quiet, or after half a minute.
+            MainLoopScheduler scheduler;
+            ImagePreparationQueue queue(scheduler);
+            std::optional<ImagePreparationQueue::Outcome<Bitmap>> answer;
+            ImageResourceDecoder::image(queue, std::make_shared<const Bytes>(photo.data), photo.type, 512,
+                                        [&](auto outcome) { answer = std::move(outcome); });
+            ASSERT_TRUE(pumpUntil([&] { return answer.has_value(); }, std::chrono::minutes(5)));
+            Drawn drawn;
+            if (auto* bitmap = std::get_if<Bitmap>(&*answer)) drawn.bitmap = *bitmap;
+            if (!drawn.bitmap) {
+                try {
+                    std::rethrow_exception(std::get<std::exception_ptr>(*answer));
+                } catch (const ImageResourceError& error) {
+                    drawn.failure = error.errorCase();
+                } catch (...) {
+                }
+            }
             ASSERT_TRUE(drawn.bitmap) << static_cast<int>(drawn.failure.value_or(Case::tooLarge));
             EXPECT_EQ(gdk_pixbuf_get_width(drawn.bitmap.get()), photo.width);
             EXPECT_EQ(gdk_pixbuf_get_height(drawn.bitmap.get()), photo.height);
@@ -807,21 +826,6 @@ TEST(ImageHelperProcessTest, PhotosOfCameraSizesDrawAsThumbnailsAlsoOnABusyMachi
     }
 }
 
-
-void pump() {
-    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-}
-
-// Waits on the main loop until the condition holds, or a generous timeout that only a fault reaches.
-template <class Condition>
-bool pumpUntil(Condition condition, std::chrono::seconds timeout = std::chrono::seconds(60)) {
-    const auto giveUp = SteadyClock::now() + timeout;
-    while (!condition()) {
-        if (SteadyClock::now() > giveUp) return false;
-        pump();
-    }
-    return true;
-}
 
 bool isCase(const ImagePreparationQueue::Outcome<Bitmap>& outcome, Case expected) {
     const auto* error = std::get_if<std::exception_ptr>(&outcome);
@@ -845,8 +849,8 @@ TEST(ImageHelperProcessTest, FourCostlyImagesEndAndTheNextPreviewIsDrawn) {
     std::vector<std::optional<ImagePreparationQueue::Outcome<Bitmap>>> answers(5);
     std::vector<ImagePreparationQueue::Ticket> tickets;
     for (int index = 0; index < 4; ++index) {
-        tickets.push_back(ImageResourceDecoder::image(queue, costly, "image/svg+xml", 512,
-                                                      [&, index](auto outcome) { answers[index] = std::move(outcome); }));
+        tickets.push_back(ImageResourceDecoder::image(
+            queue, costly, "image/svg+xml", 512, [&, index](auto outcome) { answers[index] = std::move(outcome); }));
     }
     tickets.push_back(ImageResourceDecoder::image(queue, small, "image/svg+xml", 512,
                                                   [&](auto outcome) { answers[4] = std::move(outcome); }));
