@@ -37,6 +37,7 @@
 #include <charconv>
 #include <chrono>
 #include <initializer_list>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -341,6 +342,16 @@ Protocol::Answer errorAnswer(const Protocol::Request& request, ImageResourceErro
 }
 
 #ifdef QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS
+// Values the test reads back, answered as the pixels of one row, 8 bytes each.
+void answerWithValues(const Protocol::Request& request, const std::int64_t* values, std::size_t count) {
+    auto answer = answerTo(request, Protocol::Answer::Status::bitmap);
+    answer.channels = 4;
+    answer.width = static_cast<std::int32_t>(count * sizeof *values / answer.channels);
+    answer.height = 1;
+    writeAll(&answer, sizeof answer);
+    writeAll(values, count * sizeof *values);
+}
+
 // The limits in force while it draws, drawn as the pixels of one row: the drawing request's work, the address
 // space the helper had before its limit (its start and the image's bytes), then the soft and hard limits of
 // the address space and processor time and the hard limit of written files, each 8 bytes.
@@ -361,12 +372,7 @@ bool drawLimits(const Protocol::Request& request, const Bytes& data, std::int64_
                                    static_cast<std::int64_t>(processor.rlim_cur),
                                    static_cast<std::int64_t>(processor.rlim_max),
                                    static_cast<std::int64_t>(get(RLIMIT_FSIZE).rlim_max)};
-    auto answer = answerTo(request, Protocol::Answer::Status::bitmap);
-    answer.channels = 4;
-    answer.width = static_cast<std::int32_t>(sizeof values / answer.channels);
-    answer.height = 1;
-    writeAll(&answer, sizeof answer);
-    writeAll(values, sizeof values);
+    answerWithValues(request, values, std::size(values));
     return true;
 }
 
@@ -440,12 +446,7 @@ bool misbehave(const Protocol::Request& request, const Bytes& data, std::int64_t
             int ends[2];
             if (pipe2(ends, 0) == 0) ++made[1];
         }
-        auto answer = answerTo(request, Protocol::Answer::Status::bitmap);
-        answer.channels = 4;
-        answer.width = static_cast<std::int32_t>(sizeof made / answer.channels);
-        answer.height = 1;
-        writeAll(&answer, sizeof answer);
-        writeAll(made, sizeof made);
+        answerWithValues(request, made, std::size(made));
         std::_Exit(0);
     }
     if (text == "fcntl") {
