@@ -157,14 +157,17 @@ BENCHMARK(BM_HelperCostOfSmallRealPNGs)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// Argument: the taken-over helpers beside the twelve small thumbnails. Reports when the last small one was drawn.
+// Arguments: the taken-over helpers beside the twelve small thumbnails, and the MiB each claims (0: the largest
+// size an image may have, which runs alone among the costly ones; 64: two fit the budget and hold two slots).
+// Reports when the last small one was drawn.
 void BM_HelperSmallThumbnailsBesideLyingHelpers(benchmark::State& state) {
     setenv("QUIVERLEAF_IMAGE_HELPER", QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM, 1);
     const int liars = static_cast<int>(state.range(0));
+    const std::int64_t claim =
+        state.range(1) == 0 ? ImageResourceDecoder::kLargestPreparationBytes : state.range(1) << 20;
     ImageServices services;
     auto& queue = services.preparation();
-    const auto liar = std::make_shared<const Bytes>(bytesOf(
-        "measure as " + std::to_string(ImageResourceDecoder::kLargestPreparationBytes) + " then sleep"));
+    const auto liar = std::make_shared<const Bytes>(bytesOf("measure as " + std::to_string(claim) + " then sleep"));
     std::vector<std::shared_ptr<const Bytes>> pictures;
     for (int index = 0; index < 12; ++index) {
         pictures.push_back(std::make_shared<const Bytes>(
@@ -195,13 +198,14 @@ void BM_HelperSmallThumbnailsBesideLyingHelpers(benchmark::State& state) {
     setenv("QUIVERLEAF_IMAGE_HELPER", QUIVERLEAF_IMAGE_HELPER_PROGRAM, 1);
     if (failures > 0) state.SkipWithError("a small thumbnail was not drawn");
     state.counters["twelveDrawnMs"] = milliseconds / static_cast<double>(state.iterations());
-    std::printf("12 small thumbnails beside %d lying helpers: all drawn after %.0f ms\n", liars,
-                milliseconds / static_cast<double>(state.iterations()));
+    std::printf("12 small thumbnails beside %d lying helpers claiming %lld MiB: all drawn after %.0f ms\n", liars,
+                static_cast<long long>(claim >> 20), milliseconds / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_HelperSmallThumbnailsBesideLyingHelpers)
-    ->ArgName("liars")
-    ->Arg(0)
-    ->Arg(2)
+    ->ArgNames({"liars", "claimMiB"})
+    ->Args({0, 0})
+    ->Args({2, 0})
+    ->Args({2, 64})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

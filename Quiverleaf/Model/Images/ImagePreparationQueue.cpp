@@ -22,7 +22,15 @@ constexpr std::chrono::seconds kLongestQuietWait{30};
 }  // namespace
 
 struct ImagePreparationQueue::Job {
-    enum class Phase { waitingForSlot, measuring, waitingForLane, waitingForMemory, preparing, waitingForQuiet };
+    enum class Phase {
+        waitingForSlot,
+        measuring,
+        waitingForLane,
+        waitingForMemory,
+        waitingForSlotAhead,
+        preparing,
+        waitingForQuiet
+    };
 
     // Answers nothing when it failed: the error is then the answer.
     std::function<std::optional<std::int64_t>(std::stop_token)> measure;
@@ -35,7 +43,11 @@ struct ImagePreparationQueue::Job {
     std::stop_source stop;
     bool answered = false;
     Phase phase = Phase::waitingForSlot;
-    bool costly = false;
+    // What it holds: a slot while it measures or prepares; a costly one its lane and bytes too, from the moment
+    // they are granted.
+    bool holdsSlot = false;
+    bool holdsLane = false;
+    bool holdsMemory = false;
     int retries = 0;
     std::optional<ConcurrencySlots::WaiterID> waiter;
     std::optional<MemoryBudget::WaiterID> memoryWaiter;
@@ -66,9 +78,11 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
 
     void waitForSlot(const std::shared_ptr<Job>& job) {
         job->phase = Job::Phase::waitingForSlot;
-        job->waiter = slots.acquire([weak = weak_from_this(), job] {
+        auto waiter = slots.acquire([weak = weak_from_this(), job] {
+            job->holdsSlot = true;
             if (auto self = weak.lock()) self->dispatch(job);
         });
+        if (waiter) job->waiter = waiter;
     }
 
     // Holding a slot: measure on the worker, then go on on the scheduler's thread.
@@ -90,27 +104,48 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
     void measured(const std::shared_ptr<Job>& job, std::optional<std::int64_t> bytes) {
         running.erase(job);
         if (job->cancelled || !bytes) {
-            slots.release();
+            releaseHeld(*job);
             if (!job->cancelled && retryLater(job)) return;
             answer(*job, job->cancelled);
             return;
         }
         if (*bytes <= kCheapBytes) return prepare(job);
-        // Costly: the slot goes to the next, cheap or not, while this one waits in its lane.
-        slots.release();
-        job->costly = true;
         job->bytes = *bytes;
+        waitForLane(job);
+    }
+
+    // A costly preparation keeps its slot when its lane and memory are free at once; while it waits for either,
+    // its slot goes to the next, cheap or not, and it takes one again ahead of those that arrived after it.
+    void waitForLane(const std::shared_ptr<Job>& job) {
         job->phase = Job::Phase::waitingForLane;
-        job->waiter = costlyLanes.acquire([weak = weak_from_this(), job] {
+        auto waiter = costlyLanes.acquire([weak = weak_from_this(), job] {
+            job->holdsLane = true;
             if (auto self = weak.lock()) self->waitForMemory(job);
         });
+        if (!waiter) return;  // granted, and gone on
+        job->waiter = waiter;
+        leaveSlot(*job);
     }
 
     void waitForMemory(const std::shared_ptr<Job>& job) {
         job->phase = Job::Phase::waitingForMemory;
-        job->memoryWaiter = memory.acquire(job->bytes, [weak = weak_from_this(), job] {
+        auto waiter = memory.acquire(job->bytes, [weak = weak_from_this(), job] {
+            job->holdsMemory = true;
+            if (auto self = weak.lock()) self->waitForSlotAhead(job);
+        });
+        if (!waiter) return;
+        job->memoryWaiter = waiter;
+        leaveSlot(*job);
+    }
+
+    void waitForSlotAhead(const std::shared_ptr<Job>& job) {
+        if (job->holdsSlot) return prepare(job);
+        job->phase = Job::Phase::waitingForSlotAhead;
+        auto waiter = slots.acquireAhead([weak = weak_from_this(), job] {
+            job->holdsSlot = true;
             if (auto self = weak.lock()) self->prepare(job);
         });
+        if (waiter) job->waiter = waiter;
     }
 
     void prepare(const std::shared_ptr<Job>& job) {
@@ -125,16 +160,24 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
         });
     }
 
-    // What a preparation held: its lane and memory when costly, else its slot.
+    void leaveSlot(Job& job) {
+        if (!job.holdsSlot) return;
+        job.holdsSlot = false;
+        slots.release();
+    }
+
+    // Its memory and lane first, so that a costly preparation they let go on waits ahead for the slot.
     void releaseHeld(Job& job) {
-        if (job.costly) {
+        if (job.holdsMemory) {
+            job.holdsMemory = false;
             memory.release(job.bytes);
-            costlyLanes.release();
-        } else {
-            slots.release();
         }
-        job.costly = false;
+        if (job.holdsLane) {
+            job.holdsLane = false;
+            costlyLanes.release();
+        }
         job.bytes = 0;
+        leaveSlot(job);
     }
 
     void ended(const std::shared_ptr<Job>& job) {
@@ -169,6 +212,7 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
         job.cancelled = true;
         switch (job.phase) {
             case Job::Phase::waitingForSlot:
+            case Job::Phase::waitingForSlotAhead:
                 if (job.waiter) slots.cancelWaiter(*job.waiter);
                 break;
             case Job::Phase::waitingForLane:
@@ -176,7 +220,6 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
                 break;
             case Job::Phase::waitingForMemory:
                 if (job.memoryWaiter) memory.cancelWaiter(*job.memoryWaiter);
-                costlyLanes.release();
                 break;
             case Job::Phase::waitingForQuiet:
                 job.quietCheck.cancel();
@@ -187,6 +230,7 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
                 job.stop.request_stop();
                 return;
         }
+        releaseHeld(job);
         answer(job, true);
     }
 
@@ -213,7 +257,7 @@ ImagePreparationQueue::ImagePreparationQueue(Scheduler& scheduler, Executor exec
 ImagePreparationQueue::~ImagePreparationQueue() { state_->stopRunning(); }
 
 ImagePreparationQueue::Executor ImagePreparationQueue::workerPoolExecutor() {
-    auto pool = std::make_shared<WorkerPool>(ImageResourcePolicy::kMaximumConcurrentRequests + kCostlyLanes);
+    auto pool = std::make_shared<WorkerPool>(ImageResourcePolicy::kMaximumConcurrentRequests);
     return [pool](std::function<void()> job) { pool->run(std::move(job)); };
 }
 

@@ -1,9 +1,10 @@
 // Where images are prepared off the scheduler's thread: at most four preparations at a time, the others
 // waiting in arrival order; each caller can cancel its own wait or preparation. A preparation that says
 // how much memory it will allocate is first measured on the worker in one of the four slots. A cheap one is then
-// prepared in that slot; a costly one gives the slot back and waits in a lane of its own, where it starts once
-// its bytes fit in the lane's memory budget, so that a costly image, true or false, never holds up the cheap ones
-// beside it. A preparation that fails for want of time on a busy machine is tried again once it is quiet.
+// prepared in that slot. A costly one is prepared in a slot too, but only while it holds one of two lanes and
+// its bytes fit in the costly ones' memory budget; it waits for those without a slot. So costly images, true or
+// false, hold at most two of the four slots, and the cheap ones beside them always have the other two. A
+// preparation that fails for want of time on a busy machine is tried again once it is quiet.
 #pragma once
 
 #include <atomic>
@@ -17,6 +18,7 @@
 
 #include "QuiverbedCore/Net/HTTPFetcher.h"
 #include "Quiverleaf/Model/Foundation/Scheduler.h"
+#include "Quiverleaf/Model/Images/ImageResourcePolicy.h"
 
 namespace quiverleaf {
 
@@ -70,17 +72,18 @@ public:
     // Answers on the scheduler's thread, which must outlive every preparation.
     ImagePreparationQueue(Scheduler& scheduler, Executor executor, Quiet quiet);
 
-    // A pool with one thread per slot and per costly lane.
+    // A pool with one thread per slot.
     static Executor workerPoolExecutor();
     // The load average of the last minute is below the number of processors.
     static bool machineIsQuiet();
 
-    // Preparations measured at most this run in the four slots beside each other.
+    // Preparations measured at most this are cheap.
     static constexpr std::int64_t kCheapBytes = std::int64_t{32} << 20;
-    // Costlier ones run in lanes of their own, at most this many at once, holding together at most the budget;
-    // one that needs more runs alone there. With the cheap ones, at most 512 MiB are held.
+    // Costlier ones hold one of these lanes, at most this many at once, and together at most the budget; one that
+    // needs more runs alone among them. With the cheap ones in the other slots, at most 512 MiB are held.
     static constexpr int kCostlyLanes = 2;
-    static constexpr std::int64_t kMemoryBudgetBytes = std::int64_t{384} << 20;
+    static constexpr std::int64_t kMemoryBudgetBytes =
+        (std::int64_t{512} << 20) - (ImageResourcePolicy::kMaximumConcurrentRequests - 1) * kCheapBytes;
     static constexpr int kRetries = 2;
 
     // Called on the scheduler's thread. `operation` runs on the executor once a slot is free; `done` gets its
@@ -153,9 +156,9 @@ public:
 
     int active() const;
     std::size_t waiting() const;
-    // Bytes the costly preparations running said they allocate.
+    // Bytes the costly preparations granted their lane said they allocate.
     std::int64_t memoryHeld() const;
-    // Costly preparations running.
+    // Costly preparations that hold a lane.
     int costlyActive() const;
 
 private:

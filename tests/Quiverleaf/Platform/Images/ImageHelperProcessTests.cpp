@@ -874,33 +874,38 @@ TEST(ImageHelperProcessTest, FourCostlyImagesEndAndTheNextPreviewIsDrawn) {
     }
 }
 
-// Two helpers taken over claim the largest size an image may have and then sleep: the small thumbnails beside
-// them are all drawn while they still sleep.
+// Two helpers taken over claim a costly size and then sleep: the small thumbnails beside them are all drawn while
+// they still sleep, whether the claim is the largest size an image may have (one of them waits for the memory)
+// or one that lets both hold a slot.
 TEST(ImageHelperProcessTest, TwoLyingHelpersDoNotHoldUpTheSmallThumbnails) {
     HelperProgram hooks(QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM);
-    MainLoopScheduler scheduler;
-    ImagePreparationQueue queue(scheduler);
-    const auto liar = std::make_shared<const Bytes>(
-        bytesOf("measure as " + std::to_string(ImageResourceDecoder::kLargestPreparationBytes) + " then sleep"));
-    std::vector<ImagePreparationQueue::Ticket> tickets;
-    int liarsAnswered = 0;
-    for (int index = 0; index < 2; ++index) {
-        tickets.push_back(ImageResourceDecoder::image(queue, liar, "image/png", 512, [&](auto) { ++liarsAnswered; }));
+    for (const std::int64_t claim : {ImageResourceDecoder::kLargestPreparationBytes, std::int64_t{64} << 20}) {
+        SCOPED_TRACE(claim);
+        MainLoopScheduler scheduler;
+        ImagePreparationQueue queue(scheduler);
+        const auto liar = std::make_shared<const Bytes>(bytesOf("measure as " + std::to_string(claim) + " then sleep"));
+        std::vector<ImagePreparationQueue::Ticket> tickets;
+        int liarsAnswered = 0;
+        for (int index = 0; index < 2; ++index) {
+            tickets.push_back(
+                ImageResourceDecoder::image(queue, liar, "image/png", 512, [&](auto) { ++liarsAnswered; }));
+        }
+        int drawn = 0;
+        int failed = 0;
+        for (int index = 0; index < 12; ++index) {
+            const auto picture =
+                std::make_shared<const Bytes>(bytesOf(testing::samplePicture("png", 120 + index, 80, index / 12.0)));
+            tickets.push_back(ImageResourceDecoder::image(queue, picture, "image/png", 512, [&](auto outcome) {
+                ++(std::holds_alternative<Bitmap>(outcome) ? drawn : failed);
+            }));
+        }
+        ASSERT_TRUE(pumpUntil([&] { return drawn + failed == 12; }));
+        EXPECT_EQ(drawn, 12);
+        EXPECT_EQ(liarsAnswered, 0) << "the liars sleep until their deadline";
+        EXPECT_LE(queue.active(), 2);
+        for (auto& ticket : tickets) ticket.cancel();
+        ASSERT_TRUE(pumpUntil([&] { return liarsAnswered == 2; }));
     }
-    int drawn = 0;
-    int failed = 0;
-    for (int index = 0; index < 12; ++index) {
-        const auto picture =
-            std::make_shared<const Bytes>(bytesOf(testing::samplePicture("png", 120 + index, 80, index / 12.0)));
-        tickets.push_back(ImageResourceDecoder::image(queue, picture, "image/png", 512, [&](auto outcome) {
-            ++(std::holds_alternative<Bitmap>(outcome) ? drawn : failed);
-        }));
-    }
-    ASSERT_TRUE(pumpUntil([&] { return drawn + failed == 12; }));
-    EXPECT_EQ(drawn, 12);
-    EXPECT_EQ(liarsAnswered, 0) << "the liars sleep until their deadline";
-    for (auto& ticket : tickets) ticket.cancel();
-    ASSERT_TRUE(pumpUntil([&] { return liarsAnswered == 2; }));
 }
 
 // At the application's end the queue goes with drawings and measurements in flight: their helpers are ended,
