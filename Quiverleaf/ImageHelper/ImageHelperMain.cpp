@@ -259,8 +259,10 @@ std::vector<sock_filter> buildFilter() {
     // back to clone.
     rule(SCMP_SYS(clone), {SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)}, SCMP_ACT_NOTIFY);
     rule(SCMP_SYS(clone3), {}, SCMP_ACT_ERRNO(ENOSYS));
-    // Its own limits may be read, never set: they were set for this image before the filter.
+    // Its own limits may be read, never set: they were set for this image before the filter. The limit of open
+    // files is set just after it (see enterSandbox()); without privileges it can only be lowered again.
     rule(SCMP_SYS(prlimit64), {SCMP_A0(SCMP_CMP_EQ, 0), SCMP_A2(SCMP_CMP_EQ, 0)});
+    rule(SCMP_SYS(prlimit64), {SCMP_A0(SCMP_CMP_EQ, 0), SCMP_A1(SCMP_CMP_EQ, RLIMIT_NOFILE)});
     // The one message that hands the filter's listener over.
     rule(SCMP_SYS(sendmsg), {SCMP_A0(SCMP_CMP_EQ, kHandOver)});
     std::vector<sock_filter> program;
@@ -301,9 +303,9 @@ Start start;
 // later with SIGKILL. The process starts fresh, with none used.
 // False when a limit cannot be set, or the address space's when the start could not be measured.
 bool applyLimits(const Protocol::Request& request) {
-    bool applied = limit(RLIMIT_NOFILE, kOpenFiles);
+    bool applied = true;
     if (request.addressSpaceBytes > 0) {
-        applied = applied && start.baseline > 0 &&
+        applied = start.baseline > 0 &&
                   limit(RLIMIT_AS, static_cast<rlim_t>(start.baseline + request.dataBytes + request.addressSpaceBytes));
     }
     rusage usage{};
@@ -314,7 +316,9 @@ bool applyLimits(const Protocol::Request& request) {
     return applied && setrlimit(RLIMIT_CPU, &processor) == 0;
 }
 
-// Loads the filter and hands its listener to the server, which answers each thread the process starts.
+// Loads the filter and hands its listener to the server, which answers each thread the process starts; then
+// limits the open files. Not before: a descriptor sent is refused while more of the user's descriptors are in
+// flight on the whole machine (on a busy one, in the queues of slow receivers) than the sender may open.
 bool enterSandbox() {
     if (start.filter.empty()) return false;
     const sock_fprog program{static_cast<unsigned short>(start.filter.size()), start.filter.data()};
@@ -325,7 +329,7 @@ bool enterSandbox() {
     const bool handed = Protocol::sendWithDescriptor(kHandOver, &byte, 1, listener);
     close(listener);
     close(kHandOver);
-    return handed;
+    return handed && limit(RLIMIT_NOFILE, kOpenFiles);
 }
 
 Protocol::Answer answerTo(const Protocol::Request& request, Protocol::Answer::Status status) {
@@ -465,6 +469,7 @@ bool misbehave(const Protocol::Request& request, const Bytes& data, std::int64_t
         escaped(setrlimit(RLIMIT_CPU, &unlimited) == 0);
         escaped(syscall(SYS_prlimit64, 0, RLIMIT_AS, &unlimited, nullptr) == 0);
         escaped(syscall(SYS_prlimit64, getpid(), RLIMIT_CPU, &unlimited, nullptr) == 0);
+        escaped(setrlimit(RLIMIT_NOFILE, &unlimited) == 0);
         // A soft limit below its hard one could be raised without any call the filter sees as setting.
         rlimit processor{};
         getrlimit(RLIMIT_CPU, &processor);

@@ -371,6 +371,35 @@ TEST(ImageHelperProcessTest, EachImageIsDrawnByAHelperOfItsOwn) {
     }
 }
 
+// A descriptor passed over a socket counts against each process of the same user on the machine until it is
+// received; a busy machine's slow receivers hold many. Images are drawn however many are in flight.
+TEST(ImageHelperProcessTest, DescriptorsInFlightElsewhereDoNotStopTheDrawing) {
+    int line[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line), 0);
+    const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(nothing, 0);
+    // More than an image's process may open, sent and never received.
+    std::vector<int> copies(64, nothing);
+    char byte = 0;
+    iovec content{&byte, 1};
+    std::vector<char> space(CMSG_SPACE(copies.size() * sizeof(int)));
+    msghdr message{};
+    message.msg_iov = &content;
+    message.msg_iovlen = 1;
+    message.msg_control = space.data();
+    message.msg_controllen = space.size();
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(copies.size() * sizeof(int));
+    std::memcpy(CMSG_DATA(header), copies.data(), copies.size() * sizeof(int));
+    ASSERT_EQ(sendmsg(line[0], &message, 0), 1);
+    const auto drawn = drawMeasured(bytesOf(testing::samplePicture("png", 300, 200)), "image/png", 64);
+    for (int end : {line[0], line[1], nothing}) close(end);
+    ASSERT_TRUE(drawn.bitmap) << static_cast<int>(drawn.failure.value_or(Case::tooLarge));
+    EXPECT_EQ(gdk_pixbuf_get_width(drawn.bitmap.get()), 64);
+}
+
 // What the test helper reports of the limits in force while it draws (see its hooks), read from its bitmap.
 struct LimitsInForce {
     ImageHelperProtocol::Request::Work work{};
