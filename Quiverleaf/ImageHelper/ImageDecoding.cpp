@@ -390,6 +390,22 @@ bool ImageDecoding::isAllowedRasterFormat(std::string_view formatName) {
            kAllowedRasterFormats.end();
 }
 
+void ImageDecoding::warmUp() {
+    for (const auto format : kAllowedRasterFormats) {
+        GObjectPointer<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(std::string(format).c_str(), nullptr));
+        if (loader) gdk_pixbuf_loader_close(loader.get(), nullptr);
+    }
+    image_decoding::heifLibrary();
+    // Text, so that the renderer sets up its fonts here once rather than in every process drawing an SVG.
+    constexpr std::string_view kPicture =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\"><rect width=\"8\" height=\"8\" "
+        "fill=\"#468\" opacity=\".5\"/><text x=\"1\" y=\"12\" font-size=\"10\">Aa</text></svg>";
+    try {
+        prepareInProcess(Bytes(kPicture.begin(), kPicture.end()), kSVGType, 16);
+    } catch (const ImageResourceError&) {
+    }
+}
+
 Bitmap ImageDecoding::prepareInProcess(const Bytes& data, std::string_view mimeType, int maxPixelSize) {
     ImageResourcePolicy::validateSize(static_cast<std::int64_t>(data.size()));
     const int bound = std::clamp(maxPixelSize, 1, kLargestPixelBound);

@@ -20,6 +20,10 @@ std::optional<std::string_view> pngEntryOfIcon(std::string_view bytes);
 // file's structure cannot be read.
 std::optional<std::pair<std::int64_t, std::int64_t>> declaredHEIFSize(std::string_view bytes);
 
+// Loads every allowed loader, the SVG renderer and the fonts by drawing built-in pictures, so that a process
+// forked afterwards finds them loaded. No outside byte is read.
+void warmUp();
+
 // What ImageResourceDecoder::prepare() asks of the helper: the bitmap, or ImageResourceError tooLarge,
 // unsupportedImage, unsafeSVG, or tooCostly when an allocation fails under the helper's limit.
 Bitmap prepareInProcess(const Bytes& data, std::string_view mimeType, int maxPixelSize);

@@ -1,27 +1,45 @@
-// The image helper: reads one request from its standard input (a socket of the application's), draws the image
-// within the limits the request names, answers on its standard output and ends; a measurement to draw waits
-// for the drawing of that image first, within limits the application lowered. It opens no other channel: a
-// Landlock ruleset confines reading to what decoding needs, and a seccomp filter refuses sockets, programs,
-// writable files, signals to other processes and any change of its limits.
+// The image helper. Started once by the application, it is a server that never reads an outside byte: it loads
+// the decoders, hides the file system where the system lets it, confines its reading with Landlock, and then, for
+// each request on its control socket, forks a fresh process for one image, which it hands the socket the
+// application sent. That process reads one request (what to do, limits, MIME type, bytes), sets the limits,
+// loads a seccomp filter that refuses sockets, programs, writable files, signals and any change of its limits,
+// draws the image, answers and ends; a measurement to draw waits for the drawing of that image, within limits
+// the application lowered. Nothing one image did reaches another: each is drawn by a process of its own that
+// ends with it. The server counts the threads each image's process starts (the filter asks it) and refuses them
+// beyond a few.
 #include <malloc.h>
+#include <poll.h>
 #include <seccomp.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/signalfd.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/landlock.h>
+#include <linux/seccomp.h>
+#include <linux/filter.h>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 
+#include <pthread.h>
+
 #include <charconv>
+#include <chrono>
 #include <initializer_list>
+#include <iterator>
+#include <thread>
+#include <vector>
 
 #include <cerrno>
 #include <cstdint>
@@ -36,6 +54,21 @@ namespace {
 
 using namespace quiverleaf;
 namespace Protocol = ImageHelperProtocol;
+
+// The descriptor on which an image's process hands the server its filter's listener, once, before it reads the
+// image; it closes it then.
+constexpr int kHandOver = 3;
+// What reading and writing need: libraries and fonts opened for a moment, pipes and eventfds of the decoders.
+constexpr rlim_t kOpenFiles = 32;
+// Threads an image's process may start: a decoder of AVIF or HEIC starts a few, a picture in the other formats
+// none; the rest are refused.
+constexpr int kThreads = 16;
+// The processors a decoder sizes its thread pool by: one. Its threads would cost more processor time than they
+// save wall time on a thumbnail, and a process that stays on one processor writes its copied pages without
+// asking the others to forget them.
+constexpr int kProcessors = 1;
+// The folders decoding reads, bound into the helper's own file system where it has one.
+constexpr const char* kReadable[] = {"/usr", "/etc/fonts", "/etc/ld.so.cache", "/var/cache/fontconfig"};
 
 bool readAll(void* into, std::size_t length) {
     auto* bytes = static_cast<char*>(into);
@@ -79,7 +112,7 @@ bool confineFiles() {
     ruleset.handled_access_fs = (LANDLOCK_ACCESS_FS_MAKE_SYM << 1) - 1;
     const int rules = static_cast<int>(syscall(SYS_landlock_create_ruleset, &ruleset, sizeof ruleset, 0));
     if (rules < 0) return false;
-    for (const char* path : {"/usr", "/etc/fonts", "/etc/ld.so.cache", "/var/cache/fontconfig"}) {
+    for (const char* path : kReadable) {
         const int folder = open(path, O_PATH | O_CLOEXEC);
         if (folder < 0) continue;  // not on this system
         struct stat status{};
@@ -101,13 +134,97 @@ bool confineFiles() {
     return confined;
 }
 
-// Reads, maps and threads stay allowed (libraries, loaders and fonts are read lazily); everything that reaches
-// outside the process is refused with EPERM rather than killing, so a library that probes gets an answer.
-// False when the filter cannot be loaded.
-bool enterSandbox() {
+bool writeText(const char* path, const std::string& text) {
+    const int file = open(path, O_WRONLY | O_CLOEXEC);
+    if (file < 0) return false;
+    const bool written = write(file, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(file);
+    return written;
+}
+
+// Where the system allows it (user namespaces), the helper sees a file system of its own holding only what
+// decoding reads: the user's files, /etc and /proc are not there at all, so not even their sizes and times can be
+// read (Landlock does not cover those). False, changing nothing that matters, where it does not.
+bool hideFileSystem() {
+    const uid_t user = getuid();
+    const gid_t group = getgid();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+        if (unshare(CLONE_NEWNS) != 0) return false;  // privileged, without user namespaces
+    } else {
+        writeText("/proc/self/setgroups", "deny");
+        if (!writeText("/proc/self/uid_map", std::to_string(user) + " " + std::to_string(user) + " 1") ||
+            !writeText("/proc/self/gid_map", std::to_string(group) + " " + std::to_string(group) + " 1")) {
+            return false;
+        }
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    // The new root is an empty, read-only tmpfs mounted over a folder every system has.
+    const char* root = "/tmp";
+    if (mount("quiverleaf-image-helper", root, "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=64k,mode=755") != 0) {
+        return false;
+    }
+    const std::string top(root);
+    for (const char* path : kReadable) {
+        struct stat status{};
+        if (stat(path, &status) != 0) continue;
+        const std::string target = top + path;
+        // Parent folders first.
+        for (std::size_t slash = target.find('/', top.size() + 1); slash != std::string::npos;
+             slash = target.find('/', slash + 1)) {
+            mkdir(target.substr(0, slash).c_str(), 0755);
+        }
+        if (S_ISDIR(status.st_mode)) {
+            mkdir(target.c_str(), 0755);
+        } else {
+            const int file = open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (file >= 0) close(file);
+        }
+        if (mount(path, target.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) return false;
+        mount(nullptr, target.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV | MS_REC,
+              nullptr);
+    }
+    // The merged /usr's links: the loader and the libraries are found under their usual names.
+    for (const char* link : {"lib", "lib64", "bin", "sbin", "lib32", "libx32"}) {
+        const std::string under = std::string("/usr/") + link;
+        struct stat status{};
+        if (stat(under.c_str(), &status) == 0) symlink(under.c_str() + 1, (top + "/" + link).c_str());
+    }
+    if (chdir(root) != 0 || syscall(SYS_pivot_root, ".", ".") != 0) return false;
+    // The old root was stacked below the new one: detach it.
+    if (umount2(".", MNT_DETACH) != 0 || chdir("/") != 0) return false;
+    mount(nullptr, "/", nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr);
+    return true;
+}
+
+// No capability is left to the server and its images' processes, whether the application runs as root or they
+// hold all of them in a user namespace of their own.
+bool dropCapabilities() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+    return syscall(SYS_capset, &header, none) == 0;
+}
+
+// What the process maps once started: its libraries, the loaders' table, the heap.
+std::int64_t mappedBytes() {
+    const int statm = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (statm < 0) return 0;
+    char text[128] = {};
+    const ssize_t got = read(statm, text, sizeof text - 1);
+    close(statm);
+    if (got <= 0) return 0;
+    std::int64_t pages = 0;
+    std::from_chars(text, text + got, pages);
+    return pages * sysconf(_SC_PAGESIZE);
+}
+
+// Built once by the server, loaded by each image's process. Reads, maps and threads stay allowed (libraries,
+// loaders and fonts are read lazily); everything that reaches outside the process is refused with EPERM rather
+// than killing, so a library that probes gets an answer. Empty when the filter cannot be built.
+std::vector<sock_filter> buildFilter() {
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
-    if (!filter) return false;
-    bool built = seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1) == 0;
+    if (!filter) return {};
+    // Calls of another architecture's numbering (32-bit, x32) are refused too, not killed.
+    bool built = seccomp_attr_set(filter, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_ERRNO(ENOSYS)) == 0;
     auto rule = [&](int call, std::initializer_list<scmp_arg_cmp> arguments, std::uint32_t action = SCMP_ACT_ALLOW) {
         built = built && seccomp_rule_add_array(filter, action, call, static_cast<unsigned>(arguments.size()),
                                                 arguments.begin()) == 0;
@@ -132,23 +249,38 @@ bool enterSandbox() {
     const scmp_datum_t writing = O_ACCMODE | O_CREAT | O_TRUNC | O_APPEND;
     rule(SCMP_SYS(openat), {SCMP_A2(SCMP_CMP_MASKED_EQ, writing, 0)});
     rule(SCMP_SYS(open), {SCMP_A1(SCMP_CMP_MASKED_EQ, writing, 0)});
-    // The descriptor commands the decoders use; not the owner, signal, lease, notification or lock commands
-    // that would let a taken-over decoder signal another process or hold another's file.
+    // The descriptor commands the decoders use; not the owner, signal, lease, notification, lock or pipe-size
+    // commands that would let a taken-over decoder signal another process, hold another's file or grow a pipe.
     for (int command : {F_GETFL, F_GETFD, F_SETFD, F_DUPFD_CLOEXEC}) {
         rule(SCMP_SYS(fcntl), {SCMP_A1(SCMP_CMP_EQ, static_cast<scmp_datum_t>(command))});
     }
     rule(SCMP_SYS(fcntl), {SCMP_A1(SCMP_CMP_EQ, F_SETFL), SCMP_A2(SCMP_CMP_MASKED_EQ, O_ASYNC, 0)});
-    // Threads, never processes; clone3 hides its flags, so libc falls back to clone.
-    rule(SCMP_SYS(clone), {SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)});
+    // Threads, never processes, and each one counted by the server first; clone3 hides its flags, so libc falls
+    // back to clone.
+    rule(SCMP_SYS(clone), {SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)}, SCMP_ACT_NOTIFY);
     rule(SCMP_SYS(clone3), {}, SCMP_ACT_ERRNO(ENOSYS));
-    // Its own limits may be read, never set: they were set for this image before the filter.
+    // Its own limits may be read, never set: they were set for this image before the filter. The limit of open
+    // files is set just after it (see enterSandbox()); without privileges it can only be lowered again.
     rule(SCMP_SYS(prlimit64), {SCMP_A0(SCMP_CMP_EQ, 0), SCMP_A2(SCMP_CMP_EQ, 0)});
-    // Signals to itself only (abort).
-    const auto self = static_cast<scmp_datum_t>(getpid());
-    rule(SCMP_SYS(tgkill), {SCMP_A0(SCMP_CMP_EQ, self)});
-    const bool loaded = built && seccomp_load(filter) == 0;
+    rule(SCMP_SYS(prlimit64), {SCMP_A0(SCMP_CMP_EQ, 0), SCMP_A1(SCMP_CMP_EQ, RLIMIT_NOFILE)});
+    // The one message that hands the filter's listener over.
+    rule(SCMP_SYS(sendmsg), {SCMP_A0(SCMP_CMP_EQ, kHandOver)});
+    std::vector<sock_filter> program;
+    int pipes[2];
+    if (built && pipe2(pipes, O_CLOEXEC) == 0) {
+        if (seccomp_export_bpf(filter, pipes[1]) == 0) {
+            close(pipes[1]);
+            pipes[1] = -1;
+            sock_filter instruction{};
+            while (read(pipes[0], &instruction, sizeof instruction) == sizeof instruction) {
+                program.push_back(instruction);
+            }
+        }
+        if (pipes[1] >= 0) close(pipes[1]);
+        close(pipes[0]);
+    }
     seccomp_release(filter);
-    return loaded;
+    return program;
 }
 
 // Soft and hard alike, so that nothing in the process can raise it again.
@@ -157,35 +289,47 @@ bool limit(int resource, rlim_t value) {
     return setrlimit(resource, &fixed) == 0;
 }
 
-// What the process maps once started: its libraries, the loaders' table, the heap.
-std::int64_t mappedBytes() {
-    const int statm = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-    if (statm < 0) return 0;
-    char text[128] = {};
-    const ssize_t got = read(statm, text, sizeof text - 1);
-    close(statm);
-    if (got <= 0) return 0;
-    std::int64_t pages = 0;
-    std::from_chars(text, text + got, pages);
-    return pages * sysconf(_SC_PAGESIZE);
-}
+// What the server found at its start, which each image's process inherits.
+struct Start {
+    // Landlock in force and the filter built: only then is an image drawn.
+    bool confined = false;
+    std::int64_t baseline = 0;
+    std::vector<sock_filter> filter;
+    pid_t server = 0;
+};
+Start start;
 
 // The processor time is a hard limit too: the soft one ends the helper with SIGXCPU, the hard one a second
-// later with SIGKILL.
+// later with SIGKILL. The process starts fresh, with none used.
 // False when a limit cannot be set, or the address space's when the start could not be measured.
-bool applyLimits(const Protocol::Request& request, std::int64_t baseline) {
+bool applyLimits(const Protocol::Request& request) {
     bool applied = true;
     if (request.addressSpaceBytes > 0) {
-        applied = baseline > 0 &&
-                  limit(RLIMIT_AS, static_cast<rlim_t>(baseline + request.dataBytes + request.addressSpaceBytes));
+        applied = start.baseline > 0 &&
+                  limit(RLIMIT_AS, static_cast<rlim_t>(start.baseline + request.dataBytes + request.addressSpaceBytes));
     }
-    // The limit counts whole seconds from the start, and a fresh helper has used a fraction of one.
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const rlim_t soft = static_cast<rlim_t>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                         static_cast<rlim_t>(std::max(1, request.processorSeconds));
     const rlimit processor{soft, soft + 1};
     return applied && setrlimit(RLIMIT_CPU, &processor) == 0;
+}
+
+// Loads the filter and hands its listener to the server, which answers each thread the process starts; then
+// limits the open files. Not before: a descriptor sent is refused while more of the user's descriptors are in
+// flight on the whole machine (on a busy one, in the queues of slow receivers) than the sender may open.
+bool enterSandbox() {
+    if (start.filter.empty()) return false;
+    const sock_fprog program{static_cast<unsigned short>(start.filter.size()), start.filter.data()};
+    const int listener = static_cast<int>(
+        syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+    if (listener < 0) return false;
+    const char byte = 0;
+    const bool handed = Protocol::sendWithDescriptor(kHandOver, &byte, 1, listener);
+    close(listener);
+    close(kHandOver);
+    return handed && limit(RLIMIT_NOFILE, kOpenFiles);
 }
 
 Protocol::Answer answerTo(const Protocol::Request& request, Protocol::Answer::Status status) {
@@ -202,6 +346,16 @@ Protocol::Answer errorAnswer(const Protocol::Request& request, ImageResourceErro
 }
 
 #ifdef QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS
+// Values the test reads back, answered as the pixels of one row, 8 bytes each.
+void answerWithValues(const Protocol::Request& request, const std::int64_t* values, std::size_t count) {
+    auto answer = answerTo(request, Protocol::Answer::Status::bitmap);
+    answer.channels = 4;
+    answer.width = static_cast<std::int32_t>(count * sizeof *values / answer.channels);
+    answer.height = 1;
+    writeAll(&answer, sizeof answer);
+    writeAll(values, count * sizeof *values);
+}
+
 // The limits in force while it draws, drawn as the pixels of one row: the drawing request's work, the address
 // space the helper had before its limit (its start and the image's bytes), then the soft and hard limits of
 // the address space and processor time and the hard limit of written files, each 8 bytes.
@@ -222,12 +376,7 @@ bool drawLimits(const Protocol::Request& request, const Bytes& data, std::int64_
                                    static_cast<std::int64_t>(processor.rlim_cur),
                                    static_cast<std::int64_t>(processor.rlim_max),
                                    static_cast<std::int64_t>(get(RLIMIT_FSIZE).rlim_max)};
-    auto answer = answerTo(request, Protocol::Answer::Status::bitmap);
-    answer.channels = 4;
-    answer.width = static_cast<std::int32_t>(sizeof values / answer.channels);
-    answer.height = 1;
-    writeAll(&answer, sizeof answer);
-    writeAll(values, sizeof values);
+    answerWithValues(request, values, std::size(values));
     return true;
 }
 
@@ -266,6 +415,44 @@ bool misbehave(const Protocol::Request& request, const Bytes& data, std::int64_t
         escaped(kill(target, SIGKILL) == 0);
         escaped(syscall(SYS_tgkill, target, target, SIGKILL) == 0);
     }
+    if (text.starts_with("stat ")) {
+        const std::string path(text.substr(5));
+        struct stat status{};
+        escaped(stat(path.c_str(), &status) == 0);
+    }
+    if (text == "calls") {
+        // Kernel interfaces no decoder uses, each a door a taken-over one could try.
+        escaped(syscall(SYS_io_uring_setup, 8, nullptr) >= 0);
+        escaped(syscall(SYS_userfaultfd, 0) >= 0);
+        escaped(syscall(SYS_perf_event_open, nullptr, 0, -1, -1, 0) >= 0);
+        escaped(syscall(SYS_bpf, 0, nullptr, 0) >= 0);
+        escaped(syscall(SYS_keyctl, 0, 0, 0, 0, 0) >= 0);
+        escaped(syscall(SYS_ptrace, PTRACE_TRACEME, 0, 0, 0) >= 0);
+        escaped(syscall(SYS_setsid) >= 0);
+        // getpid by the x32 numbering. (The 32-bit entry is refused by the same architecture check of the
+        // filter; a kernel that runs in a virtual machine of its own may not offer it at all.)
+        escaped(syscall(0x40000000 | SYS_getpid) >= 0);
+    }
+    // How many threads and pipes it could hold, drawn as the pixels of one row (8 bytes each).
+    if (text == "threads and pipes") {
+        static std::int64_t made[2] = {};
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstacksize(&attributes, 64 * 1024);
+        for (int tried = 0; tried < 200; ++tried) {
+            pthread_t thread;
+            auto wait = [](void*) -> void* {
+                while (true) std::this_thread::sleep_for(std::chrono::hours(1));
+            };
+            if (pthread_create(&thread, &attributes, wait, nullptr) == 0) ++made[0];
+        }
+        for (int tried = 0; tried < 600; ++tried) {
+            int ends[2];
+            if (pipe2(ends, 0) == 0) ++made[1];
+        }
+        answerWithValues(request, made, std::size(made));
+        std::_Exit(0);
+    }
     if (text == "fcntl") {
         const int file = open("/usr/lib/os-release", O_RDONLY);
         const int folder = open("/usr", O_RDONLY | O_DIRECTORY);
@@ -282,10 +469,16 @@ bool misbehave(const Protocol::Request& request, const Bytes& data, std::int64_t
         escaped(setrlimit(RLIMIT_CPU, &unlimited) == 0);
         escaped(syscall(SYS_prlimit64, 0, RLIMIT_AS, &unlimited, nullptr) == 0);
         escaped(syscall(SYS_prlimit64, getpid(), RLIMIT_CPU, &unlimited, nullptr) == 0);
+        escaped(setrlimit(RLIMIT_NOFILE, &unlimited) == 0);
         // A soft limit below its hard one could be raised without any call the filter sees as setting.
         rlimit processor{};
         getrlimit(RLIMIT_CPU, &processor);
         escaped(processor.rlim_cur == RLIM_INFINITY || processor.rlim_max > processor.rlim_cur + 1);
+    }
+    if (text == "claim no sandbox") {
+        const auto answer = errorAnswer(request, ImageResourceError::Case::sandboxUnavailable);
+        writeAll(&answer, sizeof answer);
+        std::_Exit(0);
     }
     // Answers that break the protocol.
     if (text == "answer twice") {
@@ -311,6 +504,10 @@ bool misbehave(const Protocol::Request& request, const Bytes& data, std::int64_t
         std::_Exit(0);
     }
     if (request.work == Protocol::Request::Work::draw && drawLimits(request, data, ownBytes)) return true;
+    const bool drawing = request.work == Protocol::Request::Work::draw;
+    if (text.starts_with("measure as ") && text.ends_with(" then sleep") && drawing) {
+        while (true) pause();
+    }
     if (text.starts_with("measure as ") && request.work != Protocol::Request::Work::draw) {
         auto answer = answerTo(request, Protocol::Answer::Status::measured);
         std::from_chars(text.data() + 11, text.data() + text.size(), answer.bytes);
@@ -334,10 +531,6 @@ bool misbehave(const Protocol::Request& request, const Bytes& data, std::int64_t
     }
     return false;
 }
-
-
-// Started under a name with this ending, the test build acts as on a kernel that cannot confine it.
-constexpr std::string_view kUnconfinableName = "-unconfinable";
 #endif
 
 bool serve(const Protocol::Request& request, const std::string& type, const Bytes& data) {
@@ -375,22 +568,23 @@ bool serve(const Protocol::Request& request, const std::string& type, const Byte
     return true;
 }
 
-}  // namespace
+// The request being served, for the answer of the processor-time limit.
+volatile std::uint64_t servedID = 0;
 
-// One image per helper: whatever its drawing did to the process, no other image is drawn by it.
-int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
-    // Nothing the application had open reaches the image's code.
-    close_range(3, ~0U, 0);
-    // One malloc arena: each extra one would reserve 64 MiB of the address space the limit counts.
-    mallopt(M_ARENA_MAX, 1);
-    // A crash leaves no core file behind, and nothing is written to a file.
-    limit(RLIMIT_CORE, 0);
-    limit(RLIMIT_FSIZE, 0);
-    const std::int64_t baseline = mappedBytes();
-    bool confined = confineFiles();
-#ifdef QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS
-    if (std::string_view(argv[0]).ends_with(kUnconfinableName)) confined = false;
-#endif
+// At the soft processor-time limit: the answer says so (whatever was being written is cut short), and the
+// process ends.
+void ranOutOfTime(int) {
+    Protocol::Answer answer;
+    answer.id = servedID;
+    answer.status = Protocol::Answer::Status::error;
+    answer.errorCase = static_cast<std::int32_t>(ImageResourceError::Case::tooCostly);
+    answer.outOfTime = 1;
+    (void)!write(STDOUT_FILENO, &answer, sizeof answer);
+    _exit(4);
+}
+
+// One image: the request, the limits, the filter, the drawing, the answer.
+int drawOneImage() {
     Protocol::Request request;
     if (!readAll(&request, sizeof request)) return 0;  // the application no longer needs this helper
     using Work = Protocol::Request::Work;
@@ -402,13 +596,18 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
     std::string type(request.typeBytes, '\0');
     Bytes data(request.dataBytes);
     if (!readAll(type.data(), type.size()) || !readAll(data.data(), data.size())) return 2;
+    const bool confined = start.confined;
+    servedID = request.id;
+    struct sigaction onLimit{};
+    onLimit.sa_handler = ranOutOfTime;
+    sigaction(SIGXCPU, &onLimit, nullptr);
     // Never drawn outside the sandbox: without it the answer is the refusal.
-    if (!confined || !applyLimits(request, baseline) || !enterSandbox()) {
+    if (!confined || !applyLimits(request) || !enterSandbox()) {
         const auto refused = errorAnswer(request, ImageResourceError::Case::sandboxUnavailable);
         return writeAll(&refused, sizeof refused) ? 0 : 3;
     }
 #ifdef QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS
-    const bool answered = misbehave(request, data, baseline + request.dataBytes);
+    const bool answered = misbehave(request, data, start.baseline + request.dataBytes);
 #else
     constexpr bool answered = false;
 #endif
@@ -423,8 +622,199 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
         return 2;
     }
     drawing.maxPixelSize = request.maxPixelSize;
+    servedID = drawing.id;
 #ifdef QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS
-    if (drawLimits(drawing, data, baseline + request.dataBytes)) return 0;
+    if (drawLimits(drawing, data, start.baseline + request.dataBytes)) return 0;
 #endif
     return serve(drawing, type, data) ? 0 : 3;
+}
+
+// An image's process as the server sees it: first the socket on which its filter's listener arrives, then the
+// listener, whose thread requests it answers.
+struct Child {
+    int descriptor = -1;
+    bool listening = false;
+    int threads = 0;
+};
+
+// Starts an image's process on the channel the application sent; false when it could not be started.
+pid_t startChild(int channel, std::vector<Child>& children) {
+    int handOver[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, handOver) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Ended with the server, which ends with the application.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != start.server) _exit(0);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        dup2(channel, STDIN_FILENO);
+        dup2(channel, STDOUT_FILENO);
+        dup2(handOver[1], kHandOver);
+        // Nothing of the server's (its control socket, other images' listeners) reaches the image.
+        close_range(kHandOver + 1, ~0U, 0);
+        // A decoder sizes its thread pool by the processors it may run on.
+        cpu_set_t processors;
+        if (sched_getaffinity(0, sizeof processors, &processors) == 0 && CPU_COUNT(&processors) > kProcessors) {
+            cpu_set_t fewer;
+            CPU_ZERO(&fewer);
+            int offset = getpid() % CPU_SETSIZE;
+            for (int taken = 0, seen = 0; taken < kProcessors && seen < 2 * CPU_SETSIZE; ++seen) {
+                const int processor = (offset + seen) % CPU_SETSIZE;
+                if (CPU_ISSET(processor, &processors) && !CPU_ISSET(processor, &fewer)) {
+                    CPU_SET(processor, &fewer);
+                    ++taken;
+                }
+            }
+            sched_setaffinity(0, sizeof fewer, &fewer);
+        }
+        _exit(drawOneImage());
+    }
+    close(handOver[1]);
+    if (pid < 0) {
+        close(handOver[0]);
+        return -1;
+    }
+    children.push_back({handOver[0]});
+    return pid;
+}
+
+// The listener's next request: the next thread of the image's process, allowed while it has started fewer than
+// the bound. False once the process is gone.
+bool answerThread(Child& child) {
+    seccomp_notif* request = nullptr;
+    seccomp_notif_resp* response = nullptr;
+    if (seccomp_notify_alloc(&request, &response) != 0) return false;
+    const bool received = seccomp_notify_receive(child.descriptor, request) == 0;
+    if (received) {
+        response->id = request->id;
+        if (++child.threads <= kThreads) {
+            response->flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+        } else {
+            response->error = -EAGAIN;
+        }
+        seccomp_notify_respond(child.descriptor, response);
+    }
+    seccomp_notify_free(request, response);
+    return received || errno == EINTR;
+}
+
+// Serves the application's requests for processes until it closes the control socket.
+void serveRequests() {
+    // Room for more processes than the application runs at once, so that serving allocates nothing: a page the
+    // server writes is copied while an image's process shares it.
+    constexpr std::size_t kRoom = 256;
+    std::vector<Child> children;
+    children.reserve(kRoom);
+    std::vector<pollfd> watched;
+    watched.reserve(kRoom + 2);
+    // Ended processes are reaped as they end, so that their processor time counts as the server's children's.
+    sigset_t ended;
+    sigemptyset(&ended);
+    sigaddset(&ended, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &ended, nullptr);
+    const int reaper = signalfd(-1, &ended, SFD_CLOEXEC | SFD_NONBLOCK);
+    while (true) {
+        watched.assign(1, pollfd{STDIN_FILENO, POLLIN, 0});
+        watched.push_back({reaper, POLLIN, 0});
+        for (const auto& child : children) watched.push_back({child.descriptor, POLLIN, 0});
+        if (poll(watched.data(), watched.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (watched[1].revents) {
+            signalfd_siginfo signal;
+            while (read(reaper, &signal, sizeof signal) == sizeof signal) {
+            }
+            while (waitpid(-1, nullptr, WNOHANG) > 0) {
+            }
+        }
+        for (std::size_t index = children.size(); index-- > 0;) {
+            const short events = watched[index + 2].revents;
+            if (events == 0) continue;
+            auto& child = children[index];
+            bool keep = true;
+            if (!child.listening) {
+                char byte = 0;
+                std::size_t received = 0;
+                const int listener =
+                    (events & POLLIN) ? Protocol::receiveDescriptor(child.descriptor, &byte, 1, received) : -1;
+                close(child.descriptor);
+                child.descriptor = listener;
+                child.listening = true;
+                keep = listener >= 0;
+            } else if (events & POLLIN) {
+                keep = answerThread(child);
+            } else {
+                keep = false;  // the process is gone
+            }
+            if (!keep) {
+                if (child.descriptor >= 0) close(child.descriptor);
+                children.erase(children.begin() + static_cast<std::ptrdiff_t>(index));
+            }
+        }
+        if (watched[0].revents == 0) continue;
+        Protocol::StartRequest asked;
+        std::size_t received = 0;
+        const int channel = Protocol::receiveDescriptor(STDIN_FILENO, &asked, sizeof asked, received);
+        if (channel < 0) {
+            if (watched[0].revents & (POLLHUP | POLLERR)) return;  // the application is gone
+            continue;
+        }
+        Protocol::Started started;
+        if (asked.magic == Protocol::kStartMagic && children.size() < kRoom) {
+            started.pid = startChild(channel, children);
+        }
+        close(channel);
+        const int process = started.pid > 0 ? static_cast<int>(syscall(SYS_pidfd_open, started.pid, 0)) : -1;
+        if (process < 0) started.pid = -1;
+        const bool sent = Protocol::sendWithDescriptor(STDOUT_FILENO, &started, sizeof started, process);
+        if (process >= 0) close(process);
+        if (!sent) return;
+    }
+}
+
+}  // namespace
+
+int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+    // Nothing the application had open reaches the images' code.
+    close_range(3, ~0U, 0);
+    start.server = getpid();
+    signal(SIGPIPE, SIG_IGN);
+    // One malloc arena: each extra one would reserve 64 MiB of the address space the limit counts.
+    mallopt(M_ARENA_MAX, 1);
+    // No fast bins: an image's first larger allocation would merge their chunks, writing, and so copying, pages
+    // all over the heap it shares with the server.
+    mallopt(M_MXFAST, 0);
+    // A crash leaves no core file behind, and nothing is written to a file.
+    limit(RLIMIT_CORE, 0);
+    limit(RLIMIT_FSIZE, 0);
+    ImageDecoding::warmUp();
+    // A library may have started a thread while it set up (fonts): forks are made once the server is alone.
+    for (int turn = 0; turn < 200; ++turn) {
+        struct stat status{};
+        if (stat("/proc/self/task", &status) == 0 && status.st_nlink <= 3) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    start.baseline = mappedBytes();
+    Protocol::Hello hello;
+    bool namespaces = true;
+#ifdef QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS
+    // Started under a name with this ending, the test build acts as on a system without user namespaces.
+    namespaces = !std::string_view(argv[0]).ends_with("-without-namespaces");
+#endif
+    hello.hidden = namespaces && hideFileSystem();
+    start.filter = buildFilter();
+    start.confined = dropCapabilities() && confineFiles() && !start.filter.empty();
+#ifdef QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS
+    // Started under a name with this ending, the test build acts as on a kernel that cannot confine it.
+    if (std::string_view(argv[0]).ends_with("-unconfinable")) start.confined = false;
+#endif
+    hello.confined = start.confined;
+    if (!Protocol::sendWithDescriptor(STDOUT_FILENO, &hello, sizeof hello, -1)) return 0;
+    // What the start left free is merged and given back once, before the first image shares the heap.
+    malloc_trim(0);
+    serveRequests();
+    return 0;
 }

@@ -1,6 +1,9 @@
 #include "Quiverleaf/Model/Images/ImagePreparationQueue.h"
 
 #include <set>
+#include <thread>
+
+#include <cstdlib>
 
 #include "Quiverleaf/Model/Foundation/ConcurrencySlots.h"
 #include "Quiverleaf/Model/Images/ImageResourcePolicy.h"
@@ -9,28 +12,59 @@
 
 namespace quiverleaf {
 
+namespace {
+
+// How often a preparation waiting to be tried again asks whether the machine is quiet, and how long it waits
+// at most: a machine that stays busy draws it later all the same.
+constexpr std::chrono::seconds kQuietCheck{2};
+constexpr std::chrono::seconds kLongestQuietWait{30};
+
+}  // namespace
+
 struct ImagePreparationQueue::Job {
-    enum class Phase { waitingForSlot, measuring, waitingForMemory, preparing };
+    enum class Phase {
+        waitingForSlot,
+        measuring,
+        waitingForLane,
+        waitingForMemory,
+        waitingForSlotAhead,
+        preparing,
+        waitingForQuiet
+    };
 
     // Answers nothing when it failed: the error is then the answer.
     std::function<std::optional<std::int64_t>(std::stop_token)> measure;
     std::function<void(std::stop_token)> work;
+    // Whether the measurement or operation that just ended asks to be tried again; when it does, its answer is
+    // dropped.
+    std::function<bool()> retryWanted;
     std::function<void(bool cancelled)> finish;
     std::atomic<bool> cancelled = false;  // read by the worker
     std::stop_source stop;
     bool answered = false;
     Phase phase = Phase::waitingForSlot;
+    // What it holds: a slot while it measures or prepares; a costly one its lane and bytes too, from the moment
+    // they are granted.
+    bool holdsSlot = false;
+    bool holdsLane = false;
+    bool holdsMemory = false;
+    int retries = 0;
     std::optional<ConcurrencySlots::WaiterID> waiter;
     std::optional<MemoryBudget::WaiterID> memoryWaiter;
+    ScheduledTask quietCheck;
+    std::chrono::seconds waitedForQuiet{0};
     std::int64_t bytes = 0;
 };
 
 struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
-    State(Scheduler& scheduler, Executor executor) : scheduler(scheduler), executor(std::move(executor)) {}
+    State(Scheduler& scheduler, Executor executor, Quiet quiet)
+        : scheduler(scheduler), executor(std::move(executor)), quiet(std::move(quiet)) {}
 
     Scheduler& scheduler;
     Executor executor;
+    Quiet quiet;
     ConcurrencySlots slots{ImageResourcePolicy::kMaximumConcurrentRequests};
+    ConcurrencySlots costlyLanes{kCostlyLanes};
     MemoryBudget memory{kMemoryBudgetBytes};
     // Measuring or preparing on the executor.
     std::set<std::shared_ptr<Job>> running;
@@ -42,7 +76,16 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
         }
     }
 
-    // Holding a slot: measure on the worker, then wait for the memory on the scheduler's thread.
+    void waitForSlot(const std::shared_ptr<Job>& job) {
+        job->phase = Job::Phase::waitingForSlot;
+        auto waiter = slots.acquire([weak = weak_from_this(), job] {
+            job->holdsSlot = true;
+            if (auto self = weak.lock()) self->dispatch(job);
+        });
+        if (waiter) job->waiter = waiter;
+    }
+
+    // Holding a slot: measure on the worker, then go on on the scheduler's thread.
     void dispatch(const std::shared_ptr<Job>& job) {
         if (!job->measure) return measured(job, 0);
         job->phase = Job::Phase::measuring;
@@ -61,15 +104,48 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
     void measured(const std::shared_ptr<Job>& job, std::optional<std::int64_t> bytes) {
         running.erase(job);
         if (job->cancelled || !bytes) {
-            slots.release();
+            releaseHeld(*job);
+            if (!job->cancelled && retryLater(job)) return;
             answer(*job, job->cancelled);
             return;
         }
-        job->phase = Job::Phase::waitingForMemory;
+        if (*bytes <= kCheapBytes) return prepare(job);
         job->bytes = *bytes;
-        job->memoryWaiter = memory.acquire(job->bytes, [weak = weak_from_this(), job] {
+        waitForLane(job);
+    }
+
+    // A costly preparation keeps its slot when its lane and memory are free at once; while it waits for either,
+    // its slot goes to the next, cheap or not, and it takes one again ahead of those that arrived after it.
+    void waitForLane(const std::shared_ptr<Job>& job) {
+        job->phase = Job::Phase::waitingForLane;
+        auto waiter = costlyLanes.acquire([weak = weak_from_this(), job] {
+            job->holdsLane = true;
+            if (auto self = weak.lock()) self->waitForMemory(job);
+        });
+        if (!waiter) return;  // granted, and gone on
+        job->waiter = waiter;
+        leaveSlot(*job);
+    }
+
+    void waitForMemory(const std::shared_ptr<Job>& job) {
+        job->phase = Job::Phase::waitingForMemory;
+        auto waiter = memory.acquire(job->bytes, [weak = weak_from_this(), job] {
+            job->holdsMemory = true;
+            if (auto self = weak.lock()) self->waitForSlotAhead(job);
+        });
+        if (!waiter) return;
+        job->memoryWaiter = waiter;
+        leaveSlot(*job);
+    }
+
+    void waitForSlotAhead(const std::shared_ptr<Job>& job) {
+        if (job->holdsSlot) return prepare(job);
+        job->phase = Job::Phase::waitingForSlotAhead;
+        auto waiter = slots.acquireAhead([weak = weak_from_this(), job] {
+            job->holdsSlot = true;
             if (auto self = weak.lock()) self->prepare(job);
         });
+        if (waiter) job->waiter = waiter;
     }
 
     void prepare(const std::shared_ptr<Job>& job) {
@@ -84,11 +160,51 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
         });
     }
 
+    void leaveSlot(Job& job) {
+        if (!job.holdsSlot) return;
+        job.holdsSlot = false;
+        slots.release();
+    }
+
+    // Its memory and lane first, so that a costly preparation they let go on waits ahead for the slot.
+    void releaseHeld(Job& job) {
+        if (job.holdsMemory) {
+            job.holdsMemory = false;
+            memory.release(job.bytes);
+        }
+        if (job.holdsLane) {
+            job.holdsLane = false;
+            costlyLanes.release();
+        }
+        job.bytes = 0;
+        leaveSlot(job);
+    }
+
     void ended(const std::shared_ptr<Job>& job) {
         running.erase(job);
-        memory.release(job->bytes);
-        slots.release();
+        releaseHeld(*job);
+        if (!job->cancelled && retryLater(job)) return;
         answer(*job, job->cancelled);
+    }
+
+    // A preparation that ran out of time waits, holding nothing, until the machine is quiet, and starts over.
+    bool retryLater(const std::shared_ptr<Job>& job) {
+        if (!job->retryWanted || job->retries >= kRetries || !job->retryWanted()) return false;
+        ++job->retries;
+        job->phase = Job::Phase::waitingForQuiet;
+        job->waitedForQuiet = std::chrono::seconds(0);
+        checkQuiet(job);
+        return true;
+    }
+
+    void checkQuiet(const std::shared_ptr<Job>& job) {
+        job->quietCheck = scheduler.schedule(kQuietCheck, [weak = weak_from_this(), job] {
+            auto self = weak.lock();
+            if (!self || job->answered) return;
+            job->waitedForQuiet += kQuietCheck;
+            if (self->quiet && !self->quiet() && job->waitedForQuiet < kLongestQuietWait) return self->checkQuiet(job);
+            self->waitForSlot(job);
+        });
     }
 
     void cancel(Job& job) {
@@ -96,11 +212,17 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
         job.cancelled = true;
         switch (job.phase) {
             case Job::Phase::waitingForSlot:
+            case Job::Phase::waitingForSlotAhead:
                 if (job.waiter) slots.cancelWaiter(*job.waiter);
+                break;
+            case Job::Phase::waitingForLane:
+                if (job.waiter) costlyLanes.cancelWaiter(*job.waiter);
                 break;
             case Job::Phase::waitingForMemory:
                 if (job.memoryWaiter) memory.cancelWaiter(*job.memoryWaiter);
-                slots.release();
+                break;
+            case Job::Phase::waitingForQuiet:
+                job.quietCheck.cancel();
                 break;
             case Job::Phase::measuring:
             case Job::Phase::preparing:
@@ -108,6 +230,7 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
                 job.stop.request_stop();
                 return;
         }
+        releaseHeld(job);
         answer(job, true);
     }
 
@@ -117,6 +240,7 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
         auto finish = std::move(job.finish);
         job.measure = nullptr;
         job.work = nullptr;
+        job.retryWanted = nullptr;
         finish(cancelled);
     }
 };
@@ -127,8 +251,8 @@ void ImagePreparationQueue::Ticket::cancel() const {
     if (queue && job) queue->cancel(*job);
 }
 
-ImagePreparationQueue::ImagePreparationQueue(Scheduler& scheduler, Executor executor)
-    : state_(std::make_shared<State>(scheduler, std::move(executor))) {}
+ImagePreparationQueue::ImagePreparationQueue(Scheduler& scheduler, Executor executor, Quiet quiet)
+    : state_(std::make_shared<State>(scheduler, std::move(executor), std::move(quiet))) {}
 
 ImagePreparationQueue::~ImagePreparationQueue() { state_->stopRunning(); }
 
@@ -137,17 +261,21 @@ ImagePreparationQueue::Executor ImagePreparationQueue::workerPoolExecutor() {
     return [worker](std::function<void()> job) { worker->run(std::move(job)); };
 }
 
+bool ImagePreparationQueue::machineIsQuiet() {
+    double load[1] = {};
+    if (getloadavg(load, 1) != 1) return true;
+    return load[0] < static_cast<double>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 ImagePreparationQueue::Ticket ImagePreparationQueue::start(
-    std::function<std::optional<std::int64_t>(std::stop_token)> measure,
-                                                           std::function<void(std::stop_token)> work,
-                                                           std::function<void(bool cancelled)> finish) {
+    std::function<std::optional<std::int64_t>(std::stop_token)> measure, std::function<void(std::stop_token)> work,
+    std::function<bool()> retryWanted, std::function<void(bool cancelled)> finish) {
     auto job = std::make_shared<Job>();
     job->measure = std::move(measure);
     job->work = std::move(work);
+    job->retryWanted = std::move(retryWanted);
     job->finish = std::move(finish);
-    job->waiter = state_->slots.acquire([weak = state_->weak_from_this(), job] {
-        if (auto self = weak.lock()) self->dispatch(job);
-    });
+    state_->waitForSlot(job);
     return Ticket(state_, job);
 }
 
@@ -156,5 +284,7 @@ int ImagePreparationQueue::active() const { return state_->slots.active(); }
 std::size_t ImagePreparationQueue::waiting() const { return state_->slots.waiting(); }
 
 std::int64_t ImagePreparationQueue::memoryHeld() const { return state_->memory.held(); }
+
+int ImagePreparationQueue::costlyActive() const { return state_->costlyLanes.active(); }
 
 }  // namespace quiverleaf

@@ -1,7 +1,10 @@
 // Where images are prepared off the scheduler's thread: at most four preparations at a time, the others
 // waiting in arrival order; each caller can cancel its own wait or preparation. A preparation that says
-// how much memory it will allocate is first measured on the worker, and then starts only once those bytes fit
-// in the queue's memory budget beside the preparations already running.
+// how much memory it will allocate is first measured on the worker in one of the four slots. A cheap one is then
+// prepared in that slot. A costly one is prepared in a slot too, but only while it holds one of two lanes and
+// its bytes fit in the costly ones' memory budget; it waits for those without a slot. So costly images, true or
+// false, hold at most two of the four slots, and the cheap ones beside them always have the other two. A
+// preparation that fails for want of time on a busy machine is tried again once it is quiet.
 #pragma once
 
 #include <atomic>
@@ -15,6 +18,7 @@
 
 #include "QuiverbedCore/Net/HTTPFetcher.h"
 #include "Quiverleaf/Model/Foundation/Scheduler.h"
+#include "Quiverleaf/Model/Images/ImageResourcePolicy.h"
 
 namespace quiverleaf {
 
@@ -45,7 +49,8 @@ public:
     };
 
     // Answers on the scheduler's thread, which must outlive every preparation.
-    explicit ImagePreparationQueue(Scheduler& scheduler, Executor executor = workerPoolExecutor());
+    explicit ImagePreparationQueue(Scheduler& scheduler, Executor executor = workerPoolExecutor())
+        : ImagePreparationQueue(scheduler, std::move(executor), machineIsQuiet) {}
     // On the scheduler's thread. Requests the stop of every running measurement and preparation, so that the
     // executor's threads are free at once; no caller is answered after this.
     ~ImagePreparationQueue();
@@ -53,11 +58,33 @@ public:
     ImagePreparationQueue(const ImagePreparationQueue&) = delete;
     ImagePreparationQueue& operator=(const ImagePreparationQueue&) = delete;
 
+    // Whether the machine has processors to spare for a preparation tried again.
+    using Quiet = std::function<bool()>;
+
+    // An error of a measurement or operation that ran out of time, the machine being busy: the preparation is
+    // tried again, up to kRetries times, once `quiet` says so or half a minute has passed; after that `error` is
+    // the answer.
+    struct RetryWhenQuiet : std::exception {
+        explicit RetryWhenQuiet(std::exception_ptr error) : error(std::move(error)) {}
+        std::exception_ptr error;
+    };
+
+    // Answers on the scheduler's thread, which must outlive every preparation.
+    ImagePreparationQueue(Scheduler& scheduler, Executor executor, Quiet quiet);
+
     // A pool of its own that runs a job per slot at once, its threads started as work comes.
     static Executor workerPoolExecutor();
+    // The load average of the last minute is below the number of processors.
+    static bool machineIsQuiet();
 
-    // Bytes the preparations may hold together; one that needs more runs alone.
-    static constexpr std::int64_t kMemoryBudgetBytes = std::int64_t{512} << 20;
+    // Preparations measured at most this are cheap.
+    static constexpr std::int64_t kCheapBytes = std::int64_t{32} << 20;
+    // Costlier ones hold one of these lanes, at most this many at once, and together at most the budget; one that
+    // needs more runs alone among them. With the cheap ones in the other slots, at most 512 MiB are held.
+    static constexpr int kCostlyLanes = 2;
+    static constexpr std::int64_t kMemoryBudgetBytes =
+        (std::int64_t{512} << 20) - (ImageResourcePolicy::kMaximumConcurrentRequests - 1) * kCheapBytes;
+    static constexpr int kRetries = 2;
 
     // Called on the scheduler's thread. `operation` runs on the executor once a slot is free; `done` gets its
     // result or error, or a quiverbed::CancellationError, exactly once, on the scheduler's thread.
@@ -83,25 +110,40 @@ public:
     Ticket run(std::function<std::int64_t(std::stop_token)> measure, std::function<T(std::stop_token)> operation,
                std::function<void(Outcome<T>)> done) {
         auto outcome = std::make_shared<std::optional<Outcome<T>>>();
+        // Written on the worker, read on the scheduler's thread after the worker's answer was posted.
+        auto retry = std::make_shared<bool>(false);
         std::function<std::optional<std::int64_t>(std::stop_token)> measuring;
         if (measure) {
-            measuring = [measure = std::move(measure), outcome](std::stop_token stop) -> std::optional<std::int64_t> {
+            measuring = [measure = std::move(measure), outcome,
+                         retry](std::stop_token stop) -> std::optional<std::int64_t> {
                 try {
                     return measure(std::move(stop));
+                } catch (const RetryWhenQuiet& failure) {
+                    outcome->emplace(failure.error);
+                    *retry = true;
                 } catch (...) {
                     outcome->emplace(std::current_exception());
-                    return std::nullopt;
                 }
+                return std::nullopt;
             };
         }
         return start(
             std::move(measuring),
-            [operation = std::move(operation), outcome](std::stop_token stop) {
+            [operation = std::move(operation), outcome, retry](std::stop_token stop) {
                 try {
                     outcome->emplace(operation(std::move(stop)));
+                } catch (const RetryWhenQuiet& failure) {
+                    outcome->emplace(failure.error);
+                    *retry = true;
                 } catch (...) {
                     outcome->emplace(std::current_exception());
                 }
+            },
+            [outcome, retry] {
+                if (!*retry) return false;
+                *retry = false;
+                outcome->reset();
+                return true;
             },
             [outcome, done = std::move(done)](bool cancelled) {
                 if (cancelled || !outcome->has_value()) {
@@ -114,12 +156,14 @@ public:
 
     int active() const;
     std::size_t waiting() const;
-    // Bytes the running preparations said they allocate.
+    // Bytes the costly preparations granted their lane said they allocate.
     std::int64_t memoryHeld() const;
+    // Costly preparations that hold a lane.
+    int costlyActive() const;
 
 private:
     Ticket start(std::function<std::optional<std::int64_t>(std::stop_token)> measure,
-                 std::function<void(std::stop_token)> work,
+                 std::function<void(std::stop_token)> work, std::function<bool()> retryWanted,
                  std::function<void(bool cancelled)> finish);
 
     std::shared_ptr<State> state_;

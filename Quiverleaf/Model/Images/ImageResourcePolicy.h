@@ -53,8 +53,10 @@ public:
         return case_ == other.case_ && status_ == other.status_;
     }
 
-private:
+protected:
     explicit ImageResourceError(Case errorCase, std::int64_t status = 0);
+
+private:
 
     Case case_;
     std::int64_t status_;

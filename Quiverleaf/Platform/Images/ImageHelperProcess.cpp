@@ -6,10 +6,13 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -48,8 +51,9 @@ constexpr std::int64_t kDecodingCopies = 2;
 constexpr std::int64_t kMeasuringAddressSpace = std::int64_t{64} << 20;
 constexpr int kBaseProcessorSeconds = 2;
 constexpr int kLargestExtraProcessorSeconds = 8;
-// A second more for each such share of pixels decoded: a 100-megapixel picture takes a few seconds.
-constexpr std::int64_t kPreparationBytesPerProcessorSecond = std::int64_t{256} << 20;
+// A second more for each such share of pixels decoded (2 megapixels in 4 bytes each): a 12-megapixel photo takes
+// a second on a quiet machine, several on a busy one, whose processors do less for each second counted.
+constexpr std::int64_t kPreparationBytesPerProcessorSecond = std::int64_t{32} << 20;
 // The wall clock grants each processor second three, and the start of a helper, before it gives up.
 constexpr int kWallSecondsPerProcessorSecond = 3;
 constexpr std::chrono::milliseconds kStartDeadline{2000};
@@ -69,111 +73,249 @@ constexpr bool kSanitized = false;
 
 struct Helper {
     pid_t pid = -1;
+    int process = -1;  // its pidfd: signals reach it, never a process that took its pid over
     int socket = -1;
+    bool confined = false;  // what the server said of its processes
 };
 
+// Ends the helper and waits a moment for it to be gone; the server reaps it.
 void end(Helper& helper) {
-    if (helper.pid > 0) {
-        kill(helper.pid, SIGKILL);
-        while (waitpid(helper.pid, nullptr, 0) < 0 && errno == EINTR) {
+    if (helper.process >= 0) {
+        syscall(SYS_pidfd_send_signal, helper.process, SIGKILL, nullptr, 0);
+        pollfd gone{helper.process, POLLIN, 0};
+        while (poll(&gone, 1, 2000) < 0 && errno == EINTR) {
         }
+        close(helper.process);
     }
     if (helper.socket >= 0) close(helper.socket);
     helper = {};
 }
 
-// The helper gets the socket as its input and output, nothing else open but /dev/null for its errors, an
-// empty environment and an empty signal mask.
-std::optional<Helper> spawn(const std::string& program) {
-    int sockets[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, sockets[1], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, sockets[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int signal : {SIGPIPE, SIGXCPU, SIGXFSZ, SIGTERM}) sigaddset(&defaults, signal);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    std::string argument0 = program;
-    char* arguments[] = {argument0.data(), nullptr};
-    char* environment[] = {nullptr};
-    pid_t pid = -1;
-    const int failed = posix_spawn(&pid, program.c_str(), &actions, &attributes, arguments, environment);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    close(sockets[1]);
-    if (failed != 0) {
-        close(sockets[0]);
-        g_warning("The image helper %s could not be started: %s", program.c_str(), std::strerror(failed));
-        return std::nullopt;
-    }
-    fcntl(sockets[0], F_SETFL, fcntl(sockets[0], F_GETFL) | O_NONBLOCK);
-    return Helper{pid, sockets[0]};
+bool readable(int socket, std::chrono::milliseconds wait) {
+    pollfd entry{socket, POLLIN, 0};
+    int ready;
+    do {
+        ready = poll(&entry, 1, static_cast<int>(wait.count()));
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0;
 }
 
-// Helpers started ahead, so that an image does not wait for a helper to start; none has seen an image yet. Each
-// waits on its socket: when the application goes, the socket closes and the helper ends by itself. Never
-// destroyed, so that a drawing that ends while the application exits finds it still there.
-class Spares {
+// The helper's server: started with the first image, it forks a fresh process for each image. It ends when the
+// application does (its control socket closes), and is started again when it is gone. Never destroyed, so
+// that a drawing that ends while the application exits finds it still there.
+class Server {
 public:
-    // A fresh helper of the program, with others started in its place. Starting one takes a millisecond; its
-    // libraries load while it waits.
-    std::optional<Helper> take(const std::string& program) {
+    // A fresh process of the program's server, on a socket of its own; nothing when none could be started.
+    std::optional<Helper> start(const std::string& program) {
         std::lock_guard lock(mutex_);
-        std::optional<Helper> taken;
-        auto of = [&](const Spare& spare) { return spare.program == program; };
-        auto ready = std::find_if(ready_.begin(), ready_.end(), of);
-        if (ready != ready_.end()) {
-            taken = ready->helper;
-            ready_.erase(ready);
-        } else {
-            taken = spawn(program);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (program != program_ || control_ < 0) {
+                stop();
+                if (!launch(program)) return std::nullopt;
+            }
+            if (auto helper = fork()) return helper;
+            stop();  // gone meanwhile: once more with a new one
         }
-        if (!taken) return std::nullopt;
-        while (static_cast<std::size_t>(std::count_if(ready_.begin(), ready_.end(), of)) <
-               ImageHelperProcess::kSpareHelpers) {
-            auto spare = spawn(program);
-            if (!spare) break;
-            ready_.push_back({program, *spare});
+        return std::nullopt;
+    }
+
+    bool hidesFileSystem(const std::string& program) {
+        std::lock_guard lock(mutex_);
+        if (program != program_ || control_ < 0) {
+            stop();
+            if (!launch(program)) return false;
         }
-        return taken;
+        return hello_.hidden != 0;
     }
 
 private:
-    struct Spare {
-        std::string program;
-        Helper helper;
-    };
+    // Its start loads every decoder, which a loaded machine may take a while for.
+    static constexpr std::chrono::seconds kStartWait{60};
+    static constexpr std::chrono::seconds kForkWait{30};
+
+    // Started with its control socket as input and output, /dev/null for its errors, an empty environment and
+    // an empty signal mask.
+    bool launch(const std::string& program) {
+        int sockets[2];
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, sockets[1], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, sockets[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t signals;
+        sigemptyset(&signals);
+        posix_spawnattr_setsigmask(&attributes, &signals);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        for (int signal : {SIGPIPE, SIGXCPU, SIGXFSZ, SIGTERM, SIGCHLD}) sigaddset(&defaults, signal);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        std::string argument0 = program;
+        char* arguments[] = {argument0.data(), nullptr};
+        // Every symbol bound at the server's start: bound lazily, each image's process would look them up again
+        // and copy the pages it writes them to. Large pictures in huge pages: a photo's planes and rows would
+        // otherwise take thousands of page faults, which cost most of its drawing on a virtual machine.
+        char bindNow[] = "LD_BIND_NOW=1";
+        char hugePages[] = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1";
+        char* environment[] = {bindNow, hugePages, nullptr};
+        pid_t pid = -1;
+        const int failed = posix_spawn(&pid, program.c_str(), &actions, &attributes, arguments, environment);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        close(sockets[1]);
+        if (failed != 0) {
+            close(sockets[0]);
+            g_warning("The image helper %s could not be started: %s", program.c_str(), std::strerror(failed));
+            return false;
+        }
+        program_ = program;
+        pid_ = pid;
+        control_ = sockets[0];
+        std::size_t got = 0;
+        hello_ = {};
+        if (!readable(control_, kStartWait) ||
+            Protocol::receiveDescriptor(control_, &hello_, sizeof hello_, got) >= 0 || got != sizeof hello_ ||
+            hello_.magic != Protocol::kHelloMagic) {
+            stop();
+            return false;
+        }
+        return true;
+    }
+
+    std::optional<Helper> fork() {
+        int channel[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) return std::nullopt;
+        const Protocol::StartRequest request;
+        const bool sent = Protocol::sendWithDescriptor(control_, &request, sizeof request, channel[1]);
+        close(channel[1]);
+        Protocol::Started started;
+        std::size_t got = 0;
+        const int process = sent && readable(control_, kForkWait)
+                                ? Protocol::receiveDescriptor(control_, &started, sizeof started, got)
+                                : -1;
+        if (got != sizeof started || started.magic != Protocol::kStartMagic || started.pid < 1 || process < 0) {
+            if (process >= 0) close(process);
+            close(channel[0]);
+            return std::nullopt;
+        }
+        fcntl(channel[0], F_SETFL, fcntl(channel[0], F_GETFL) | O_NONBLOCK);
+        return Helper{started.pid, process, channel[0], hello_.confined != 0};
+    }
+
+    void stop() {
+        if (control_ >= 0) close(control_);
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        control_ = -1;
+        pid_ = -1;
+        program_.clear();
+    }
+
     std::mutex mutex_;
-    std::vector<Spare> ready_;
+    std::string program_;
+    pid_t pid_ = -1;
+    int control_ = -1;
+    Protocol::Hello hello_;
 };
 
-Spares& spares() {
-    static auto* instance = new Spares;
+Server& server() {
+    static auto* instance = new Server;
     return *instance;
 }
 
+// The processor time a process has used so far; nothing once it is gone.
+std::optional<std::chrono::milliseconds> processorTime(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    const int file = open(path, O_RDONLY | O_CLOEXEC);
+    if (file < 0) return std::nullopt;
+    char text[1024];
+    const ssize_t got = read(file, text, sizeof text - 1);
+    close(file);
+    if (got <= 0) return std::nullopt;
+    const std::string_view stat(text, static_cast<std::size_t>(got));
+    // The fields after the name (which may hold anything) and its closing parenthesis; user and system time are
+    // the 12th and 13th of them.
+    const auto close = stat.rfind(')');
+    if (close == std::string_view::npos) return std::nullopt;
+    const char* at = stat.data() + close + 1;
+    const char* end = stat.data() + stat.size();
+    long long ticks[2] = {};
+    for (int field = 0; field < 13 && at < end; ++field) {
+        while (at < end && *at == ' ') ++at;
+        const char* next = at;
+        while (next < end && *next != ' ') ++next;
+        if (field >= 11) std::from_chars(at, next, ticks[field - 11]);
+        at = next;
+    }
+    static const long perSecond = sysconf(_SC_CLK_TCK);
+    return std::chrono::milliseconds((ticks[0] + ticks[1]) * 1000 / std::max(1L, perSecond));
+}
+
+// The wall-clock end of a request, which passes only while the helper is not working: on a busy machine a
+// helper that gets the processor slowly is given more time, within its processor-time limit; one that sleeps,
+// or drips its answer, ends at the deadline.
+class Deadline {
+public:
+    Deadline(pid_t pid, std::chrono::milliseconds granted)
+        : pid_(pid), end_(Clock::now() + granted), checked_(Clock::now()), used_(processorTime(pid)) {}
+
+    // How long to wait before asking again; zero once it has passed.
+    std::chrono::milliseconds wait() {
+        auto now = Clock::now();
+        if (now - checked_ >= kWindow) {
+            const auto used = processorTime(pid_);
+            const auto share = std::chrono::duration_cast<std::chrono::milliseconds>(now - checked_) / kWorkingShare;
+            working_ = used && used_ && *used - *used_ >= share;
+            used_ = used;
+            checked_ = now;
+        }
+        if (now >= end_) {
+            if (!working_) {
+                passed_ = true;
+                return std::chrono::milliseconds(0);
+            }
+            end_ = now + kWindow;
+        }
+        const auto untilCheck = checked_ + kWindow - now;
+        return std::max(std::chrono::milliseconds(1),
+                        std::chrono::duration_cast<std::chrono::milliseconds>(std::min(end_ - now, untilCheck)));
+    }
+
+    bool passed() const { return passed_; }
+
+private:
+    // A helper working gets at least this share of a processor on a machine however busy.
+    static constexpr int kWorkingShare = 20;
+    static constexpr std::chrono::milliseconds kWindow{1000};
+
+    pid_t pid_;
+    Clock::time_point end_;
+    Clock::time_point checked_;
+    std::optional<std::chrono::milliseconds> used_;
+    bool working_ = false;
+    bool passed_ = false;
+};
+
 // Waits until the socket is ready or the deadline passes; false then.
-bool await(int socket, short events, Clock::time_point deadline) {
+bool await(int socket, short events, Deadline& deadline) {
     while (true) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return false;
+        const auto wait = deadline.wait();
+        if (wait.count() <= 0) return false;
         pollfd entry{socket, events, 0};
-        const int ready = poll(&entry, 1, static_cast<int>(std::min<long long>(left, 60'000)));
+        const int ready = poll(&entry, 1, static_cast<int>(wait.count()));
         if (ready > 0) return true;
         if (ready < 0 && errno != EINTR) return false;
     }
 }
 
-bool sendAll(int socket, const char* bytes, std::size_t length, Clock::time_point deadline) {
+bool sendAll(int socket, const char* bytes, std::size_t length, Deadline& deadline) {
     while (length > 0) {
         const ssize_t sent = send(socket, bytes, length, MSG_NOSIGNAL);
         if (sent > 0) {
@@ -190,7 +332,7 @@ bool sendAll(int socket, const char* bytes, std::size_t length, Clock::time_poin
     return true;
 }
 
-bool receiveAll(int socket, char* bytes, std::size_t length, Clock::time_point deadline) {
+bool receiveAll(int socket, char* bytes, std::size_t length, Deadline& deadline) {
     while (length > 0) {
         const ssize_t got = recv(socket, bytes, length, 0);
         if (got > 0) {
@@ -208,7 +350,7 @@ bool receiveAll(int socket, char* bytes, std::size_t length, Clock::time_point d
 }
 
 // After its answer the helper ends: anything more it sends is a fault.
-bool receiveEnd(int socket, Clock::time_point deadline) {
+bool receiveEnd(int socket, Deadline& deadline) {
     while (true) {
         char extra = 0;
         const ssize_t got = recv(socket, &extra, 1, 0);
@@ -228,7 +370,8 @@ ImageResourceError answeredError(std::int32_t errorCase) {
         case Case::tooLarge: return ImageResourceError::tooLarge();
         case Case::unsafeSVG: return ImageResourceError::unsafeSVG();
         case Case::tooCostly: return ImageResourceError::tooCostly();
-        case Case::sandboxUnavailable: return ImageResourceError::sandboxUnavailable();
+        // Only the server's greeting, which no outside byte has touched, says that the sandbox is missing: an
+        // image's process saying so is an image that cannot be drawn.
         default: return ImageResourceError::unsupportedImage();
     }
 }
@@ -238,6 +381,8 @@ Bitmap adopt(GdkPixbuf* pixbuf) { return Bitmap(pixbuf, [](GdkPixbuf* owned) { g
 struct Exchange {
     enum class Ending { answered, failed };
     Ending ending = Ending::failed;
+    // The helper ran out of time: its processor-time limit, or the deadline while it got no processor.
+    bool outOfTime = false;
     std::optional<ImageResourceError> error;
     Bitmap bitmap;
     std::int64_t bytes = 0;
@@ -252,7 +397,7 @@ std::uint64_t nextRequestID() {
 // bytes after it) is a failure. A helper that measured to draw stays to wait for the drawing.
 Exchange exchange(const Helper& helper, Protocol::Request::Work work, const Bytes& data, std::string_view mimeType,
                   int bound, const ImageHelperLimits& limits) {
-    const auto deadline = Clock::now() + limits.deadline;
+    Deadline deadline(helper.pid, limits.deadline);
     Protocol::Request request;
     request.work = work;
     request.id = nextRequestID();
@@ -262,6 +407,11 @@ Exchange exchange(const Helper& helper, Protocol::Request::Work work, const Byte
     request.typeBytes = static_cast<std::uint32_t>(mimeType.size());
     request.dataBytes = static_cast<std::uint32_t>(data.size());
     Exchange result;
+    struct PassedDeadline {
+        Exchange& result;
+        const Deadline& deadline;
+        ~PassedDeadline() { result.outOfTime = result.outOfTime || deadline.passed(); }
+    } passed{result, deadline};
     if (!sendAll(helper.socket, reinterpret_cast<const char*>(&request), sizeof request, deadline) ||
         !sendAll(helper.socket, mimeType.data(), mimeType.size(), deadline) ||
         !sendAll(helper.socket, reinterpret_cast<const char*>(data.data()), data.size(), deadline)) {
@@ -277,6 +427,7 @@ Exchange exchange(const Helper& helper, Protocol::Request::Work work, const Byte
         if (ends && !receiveEnd(helper.socket, deadline)) return result;
         result.ending = Exchange::Ending::answered;
         result.error = answeredError(answer.errorCase);
+        result.outOfTime = result.error->errorCase() == ImageResourceError::Case::tooCostly && answer.outOfTime != 0;
         return result;
     }
     if (work == Protocol::Request::Work::measure || work == Protocol::Request::Work::measureToDraw) {
@@ -338,6 +489,8 @@ ImageHelperLimits ImageHelperLimits::forMeasuring() {
     return limits;
 }
 
+bool ImageHelperProcess::hidesFileSystem() { return image_helper_process::server().hidesFileSystem(programPath()); }
+
 std::string ImageHelperProcess::programPath() {
     if (const char* named = std::getenv(std::string(kProgramVariable).c_str()); named && *named) return named;
     using namespace quiverbed;
@@ -380,9 +533,15 @@ struct ImageHelperProcess::OwnedHelper {
 namespace image_helper_process {
 
 std::unique_ptr<ImageHelperProcess::OwnedHelper> freshHelper(const ImageHelperLimits& limits) {
-    auto fresh = spares().take(ImageHelperProcess::programPath());
+    auto fresh = server().start(ImageHelperProcess::programPath());
     if (!fresh) throw ImageResourceError::unsupportedImage();
-    return std::make_unique<ImageHelperProcess::OwnedHelper>(*fresh, limits);
+    auto owned = std::make_unique<ImageHelperProcess::OwnedHelper>(*fresh, limits);
+    // The application's own check of the sandbox, made by the server before it saw any image.
+    if (!fresh->confined) {
+        warnOnce("Images are not drawn: the image helper cannot confine itself on this system.");
+        throw ImageResourceError::sandboxUnavailable();
+    }
+    return owned;
 }
 
 // One request to the helper; its answer, or what went wrong thrown.
@@ -390,19 +549,15 @@ Exchange ask(const Helper& helper, Protocol::Request::Work work, const Bytes& da
              int bound, const ImageHelperLimits& limits, const std::stop_token& stop) {
     Exchange result;
     {
-        // A cancelled preview ends its helper at once; it is reaped by its owner, after this callback.
-        const pid_t pid = helper.pid;
-        std::stop_callback killer(stop, [pid] { kill(pid, SIGKILL); });
+        // A cancelled preview ends its helper at once; its descriptor stays open until its owner ends it.
+        const int process = helper.process;
+        std::stop_callback killer(stop, [process] { syscall(SYS_pidfd_send_signal, process, SIGKILL, nullptr, 0); });
         result = exchange(helper, work, data, mimeType, bound, limits);
     }
     if (stop.stop_requested()) throw quiverbed::CancellationError();
+    if (result.outOfTime) throw ImageHelperProcess::OutOfTime();
     if (result.ending != Exchange::Ending::answered) throw ImageResourceError::tooCostly();
-    if (result.error) {
-        if (result.error->errorCase() == ImageResourceError::Case::sandboxUnavailable) {
-            warnOnce("Images are not drawn: the image helper cannot confine itself on this system.");
-        }
-        throw *result.error;
-    }
+    if (result.error) throw *result.error;
     return result;
 }
 
@@ -418,7 +573,11 @@ Exchange run(Protocol::Request::Work work, const Bytes& data, std::string_view m
 // the helper sets them, counted from the same start. Once lowered, a hard limit cannot be raised by the helper.
 // False when one would have to rise (the application must not lift what the helper fixed, whatever its
 // privileges) or a call fails; the helper is then no longer fit for the request.
-bool lowerLimits(pid_t pid, const ImageHelperLimits& from, const ImageHelperLimits& to) {
+bool lowerLimits(const Helper& helper, const ImageHelperLimits& from, const ImageHelperLimits& to) {
+    // Still there, so that its id is not another process's yet: it waits for the drawing, and only its end
+    // (which its descriptor tells) would free the id.
+    const pid_t pid = helper.pid;
+    if (readable(helper.process, std::chrono::milliseconds(0))) return false;
     if ((from.addressSpaceBytes == 0) != (to.addressSpaceBytes == 0) || to.addressSpaceBytes > from.addressSpaceBytes ||
         to.processorSeconds > from.processorSeconds) {
         return false;
@@ -476,7 +635,7 @@ Bitmap ImageHelperProcess::prepare(const Bytes& data, std::string_view mimeType,
     using namespace image_helper_process;
     const auto limits = ImageHelperLimits::forImage(maxPixelSize, measured.preparationBytes);
     // The drawing is asked for only once the limits are lowered: the helper never draws under the measurement's.
-    if (measured.helper && lowerLimits(measured.helper->helper.pid, measured.helper->limits, limits)) {
+    if (measured.helper && lowerLimits(measured.helper->helper, measured.helper->limits, limits)) {
         static const Bytes kNoBytes;
         return ask(measured.helper->helper, Protocol::Request::Work::drawMeasured, kNoBytes, {},
                    std::clamp(maxPixelSize, 1, kLargestBound), limits, stop)

@@ -1,6 +1,7 @@
 // Untrusted images are decoded and drawn in a helper program of ours, never in the application: a crash, a
-// runaway drawing or a memory bomb ends the helper, not the window. Each helper serves one image and ends, so
-// nothing one image did to its helper reaches another image. Its limits on address space and processor time
+// runaway drawing or a memory bomb ends the helper, not the window. The program runs as a server that forks a
+// fresh process for each image, which serves that image and ends, so nothing one image did to its helper reaches
+// another image. Its limits on address space and processor time
 // scale with what the image needs; a generous wall-clock deadline ends a helper that stalls. A raster image is
 // measured and drawn by one helper when the drawing needs no more than the measurement had: the application
 // lowers that helper's hard limits to the drawing's, which nothing in the helper can raise again.
@@ -43,15 +44,24 @@ inline constexpr std::string_view kProgramName = "quiverleaf-image-helper";
 inline constexpr std::string_view kProgramFolder = "quiverleaf";
 // Names the helper program for tests, benchmarks and tools that do not run beside it.
 inline constexpr std::string_view kProgramVariable = "QUIVERLEAF_IMAGE_HELPER";
-// Fresh helpers kept started ahead, one for each image the preparation queue may prepare at once.
-inline constexpr std::size_t kSpareHelpers = 4;
+
+// tooCostly, because the helper ran out of time: its processor-time limit, or its deadline while it got no
+// processor. On a busy machine it may draw the image later.
+class OutOfTime : public ImageResourceError {
+public:
+    OutOfTime() : ImageResourceError(Case::tooCostly) {}
+};
+
+// Whether the helper's processes see a file system of their own (the system allows user namespaces).
+bool hidesFileSystem();
 
 // The environment variable when set and not empty, else libexec/quiverleaf/quiverleaf-image-helper of the running
 // program's installation or build tree; when it is in neither, where the installation would have it.
 std::string programPath();
 
-// On any thread. The bitmap the helper drew, or its error (tooLarge, unsupportedImage, unsafeSVG,
-// sandboxUnavailable); tooCostly when it crashed, hit a limit, missed the deadline or answered out of turn;
+// On any thread. The bitmap the helper drew, or its error (tooLarge, unsupportedImage, unsafeSVG;
+// sandboxUnavailable when its server cannot confine it); tooCostly when it crashed, hit a limit or answered out
+// of turn, OutOfTime when it ran out of time;
 // a quiverbed::CancellationError once a stop is requested, which kills the helper at once. preparationBytes:
 // what measure() or preparationBytes() said.
 Bitmap prepare(const Bytes& data, std::string_view mimeType, int maxPixelSize, std::int64_t preparationBytes,

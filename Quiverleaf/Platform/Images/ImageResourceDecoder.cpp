@@ -44,15 +44,26 @@ ImagePreparationQueue::Ticket ImageResourceDecoder::image(
     std::function<void(ImagePreparationQueue::Outcome<Bitmap>)> done) {
     const int bound = std::clamp(maxPixelSize, 1, kLargestPixelBound);
     // The queue measures before it prepares, on its own thread, and prepares only after a measurement. The
-    // helper that measured waits meanwhile; it ends with the job when the queue drops a cancelled one.
+    // helper that measured a cheap image waits meanwhile; it ends with the job when the queue drops a cancelled
+    // one. A preparation that ran out of time is tried again once the machine is quiet.
     auto measured = std::make_shared<ImageHelperProcess::Measurement>();
     return queue.run<Bitmap>(
         [data, mimeType, bound, measured](std::stop_token stop) {
-            *measured = image_resource_decoder::measurement(*data, mimeType, bound, std::move(stop));
+            try {
+                *measured = image_resource_decoder::measurement(*data, mimeType, bound, std::move(stop));
+            } catch (const ImageHelperProcess::OutOfTime&) {
+                throw ImagePreparationQueue::RetryWhenQuiet(std::current_exception());
+            }
+            // A costly image waits in its lane, and its helper does not wait with it: a fresh one draws it.
+            if (measured->preparationBytes > ImagePreparationQueue::kCheapBytes) measured->helper.reset();
             return measured->preparationBytes;
         },
         [data, mimeType, bound, measured](std::stop_token stop) {
-            return ImageHelperProcess::prepare(*data, mimeType, bound, std::move(*measured), std::move(stop));
+            try {
+                return ImageHelperProcess::prepare(*data, mimeType, bound, std::move(*measured), std::move(stop));
+            } catch (const ImageHelperProcess::OutOfTime&) {
+                throw ImagePreparationQueue::RetryWhenQuiet(std::current_exception());
+            }
         },
         std::move(done));
 }

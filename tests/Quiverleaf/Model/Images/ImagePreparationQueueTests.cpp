@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -188,45 +189,113 @@ TEST_F(ImagePreparationQueueTest, ErrorsReachTheCallerAndFreeTheSlot) {
     EXPECT_EQ(queue.active(), 0);
 }
 
-TEST_F(ImagePreparationQueueTest, PreparationsStartOnceTheirMemoryFitsAndInArrivalOrder) {
+// Costly images, true or false, hold at most two of the four slots: the cheap ones are prepared in the other two
+// while the costly ones take their time.
+TEST_F(ImagePreparationQueueTest, CostlyPreparationsHoldAtMostTwoOfTheFourSlots) {
+    constexpr std::int64_t kCheap = ImagePreparationQueue::kCheapBytes;
+    for (int number = 0; number < 4; ++number) startMeasured(number, kCheap + 1);
+    for (int number = 4; number < 10; ++number) startMeasured(number, kCheap);
+    for (int i = 0; i < 4; ++i) runJob(0);  // the measurements of the costly ones
+    EXPECT_EQ(queue.costlyActive(), 2);
+    EXPECT_EQ(queue.active(), 4);  // two costly ones preparing, two cheap ones measuring
+    ASSERT_EQ(executor.jobs.size(), 4u);
+    // The two preparing take their time (helpers that sleep); every cheap one is prepared meanwhile.
+    std::vector<std::function<void()>> costly(std::make_move_iterator(executor.jobs.begin()),
+                                              std::make_move_iterator(executor.jobs.begin() + 2));
+    executor.jobs.erase(executor.jobs.begin(), executor.jobs.begin() + 2);
+    while (!executor.jobs.empty()) {
+        EXPECT_LE(executor.jobs.size(), 2u);
+        runJob(0);
+    }
+    for (int number = 4; number < 10; ++number) EXPECT_TRUE(answeredWith(number, number)) << number;
+    EXPECT_EQ(queue.active(), 2);
+    EXPECT_TRUE(answers[2].empty() && answers[3].empty());
+    for (auto& job : costly) {
+        job();
+        scheduler.runPending();
+    }
+    EXPECT_TRUE(answeredWith(0, 0) && answeredWith(1, 1));
+    while (!executor.jobs.empty()) runJob(0);
+    EXPECT_TRUE(answeredWith(2, 2) && answeredWith(3, 3));
+    EXPECT_EQ(queue.active(), 0);
+    EXPECT_EQ(queue.costlyActive(), 0);
+    EXPECT_EQ(queue.memoryHeld(), 0);
+}
+
+// Costly preparations share their budget in arrival order; one larger than the budget runs alone among them.
+TEST_F(ImagePreparationQueueTest, CostlyPreparationsStartOnceTheirMemoryFitsAndInArrivalOrder) {
     constexpr std::int64_t kBudget = ImagePreparationQueue::kMemoryBudgetBytes;
     startMeasured(0, kBudget / 2);
     startMeasured(1, kBudget / 2 + 1);  // does not fit beside the first
-    startMeasured(2, 1);                // fits, but does not overtake the one before it
-    for (int i = 0; i < 3; ++i) runJob(0);  // the three measurements
-    EXPECT_EQ(measured, (std::vector<int>{0, 1, 2}));
+    startMeasured(2, 2 * kBudget);      // runs alone
+    for (int i = 0; i < 3; ++i) runJob(0);
+    EXPECT_EQ(queue.active(), 1);  // the waiting ones hold no slot
     ASSERT_EQ(executor.jobs.size(), 1u);
     EXPECT_EQ(queue.memoryHeld(), kBudget / 2);
-    EXPECT_EQ(queue.active(), 3);  // the waiting ones keep their slots
-
     runJob(0);
-    EXPECT_TRUE(answeredWith(0, 0));
-    // Both fit together now, and start in their order.
-    ASSERT_EQ(executor.jobs.size(), 2u);
-    EXPECT_EQ(queue.memoryHeld(), kBudget / 2 + 2);
-    runJob(1);
-    runJob(0);
-    EXPECT_EQ(ran, (std::vector<int>{0, 2, 1}));
-    EXPECT_TRUE(answeredWith(1, 1) && answeredWith(2, 2));
-    EXPECT_EQ(queue.memoryHeld(), 0);
-    EXPECT_EQ(queue.active(), 0);
-}
-
-TEST_F(ImagePreparationQueueTest, APreparationLargerThanTheBudgetRunsAlone) {
-    constexpr std::int64_t kBudget = ImagePreparationQueue::kMemoryBudgetBytes;
-    startMeasured(0, 1);
-    startMeasured(1, 2 * kBudget);
-    startMeasured(2, 1);
-    for (int i = 0; i < 3; ++i) runJob(0);
-    EXPECT_EQ(ran.size(), 0u);
-    ASSERT_EQ(executor.jobs.size(), 1u);
+    EXPECT_EQ(queue.memoryHeld(), kBudget / 2 + 1);
     runJob(0);
     EXPECT_EQ(queue.memoryHeld(), 2 * kBudget);
-    ASSERT_EQ(executor.jobs.size(), 1u);
-    runJob(0);
-    EXPECT_EQ(ran, (std::vector<int>{0, 1}));
     runJob(0);
     EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(queue.memoryHeld(), 0);
+}
+
+// A costly preparation whose lane and memory came while the slots were taken waits for the next slot ahead of
+// the preparations that arrived after it; cancelled there, it gives its lane and memory back.
+TEST_F(ImagePreparationQueueTest, ACostlyPreparationWaitsForASlotAheadOfLaterArrivals) {
+    constexpr std::int64_t kBudget = ImagePreparationQueue::kMemoryBudgetBytes;
+    for (const bool cancelledAhead : {false, true}) {
+        SCOPED_TRACE(cancelledAhead ? "cancelled while it waits ahead" : "prepared next");
+        ManualScheduler ownScheduler;
+        FakeExecutor ownExecutor;
+        ImagePreparationQueue own{ownScheduler, ownExecutor.executor()};
+        std::vector<int> order;
+        std::vector<bool> answered(7);
+        auto startOwn = [&](int number, std::int64_t bytes) {
+            return own.run<int>([bytes] { return bytes; },
+                                [&, number] {
+                                    order.push_back(number);
+                                    return number;
+                                },
+                                [&, number](Outcome) { answered[number] = true; });
+        };
+        auto runOwn = [&](std::size_t index) {
+            auto job = std::move(ownExecutor.jobs.at(index));
+            ownExecutor.jobs.erase(ownExecutor.jobs.begin() + static_cast<std::ptrdiff_t>(index));
+            job();
+            ownScheduler.runPending();
+        };
+        startOwn(0, kBudget / 2);
+        auto large = startOwn(1, kBudget);  // does not fit beside the first
+        auto ahead = startOwn(2, kBudget / 4);  // waits for a lane
+        for (int number = 3; number < 7; ++number) startOwn(number, 0);
+        for (int i = 0; i < 4; ++i) runOwn(0);  // the measurements of 0 to 3; 4 and 5 measure in the slots left
+        ASSERT_EQ(ownExecutor.jobs.size(), 4u);  // 0 and 3 preparing, 4 and 5 measuring
+        EXPECT_EQ(own.waiting(), 1u);
+        large.cancel();  // its lane goes to 2, whose bytes fit beside 0's
+        EXPECT_TRUE(answered[1]);
+        EXPECT_EQ(own.costlyActive(), 2);
+        EXPECT_EQ(own.memoryHeld(), kBudget / 2 + kBudget / 4);
+        EXPECT_EQ(own.waiting(), 2u);
+        if (cancelledAhead) {
+            ahead.cancel();
+            EXPECT_TRUE(answered[2]);
+            EXPECT_EQ(own.costlyActive(), 1);
+            EXPECT_EQ(own.memoryHeld(), kBudget / 2);
+            EXPECT_EQ(own.waiting(), 1u);
+        }
+        runOwn(3);  // 3's preparation ends: its slot goes to 2, or to 6 once 2 is gone
+        EXPECT_EQ(own.active(), 4);
+        EXPECT_EQ(own.waiting(), cancelledAhead ? 0u : 1u);
+        runOwn(3);  // the job that slot started: 2's preparation, or 6's measurement
+        EXPECT_EQ(order, cancelledAhead ? std::vector<int>({3}) : std::vector<int>({3, 2}));
+        while (!ownExecutor.jobs.empty()) runOwn(0);
+        EXPECT_EQ(order.size(), cancelledAhead ? 5u : 6u);
+        EXPECT_EQ(own.active(), 0);
+        EXPECT_EQ(own.costlyActive(), 0);
+        EXPECT_EQ(own.memoryHeld(), 0);
+    }
 }
 
 TEST_F(ImagePreparationQueueTest, AFailedMeasurementIsTheAnswerAndTheOperationNeverRuns) {
@@ -240,22 +309,84 @@ TEST_F(ImagePreparationQueueTest, AFailedMeasurementIsTheAnswerAndTheOperationNe
     EXPECT_EQ(queue.active(), 0);
 }
 
-TEST_F(ImagePreparationQueueTest, CancellingACallerWaitingForMemoryFreesItsSlotAndLetsTheNextStart) {
+TEST_F(ImagePreparationQueueTest, CancellingACallerWaitingInTheCostlyLaneLetsTheNextStart) {
     constexpr std::int64_t kBudget = ImagePreparationQueue::kMemoryBudgetBytes;
     startMeasured(0, kBudget);
-    auto big = startMeasured(1, kBudget);
-    startMeasured(2, 0);
-    for (int i = 0; i < 3; ++i) runJob(0);
-    ASSERT_EQ(executor.jobs.size(), 1u);  // only the first; the third waits behind the second
+    auto big = startMeasured(1, kBudget);   // waits for memory, holding the second lane
+    auto third = startMeasured(2, kBudget);  // waits for a lane
+    startMeasured(3, 0);
+    for (int i = 0; i < 4; ++i) runJob(0);
+    ASSERT_EQ(executor.jobs.size(), 2u);  // the first costly one and the cheap one
+    third.cancel();
+    EXPECT_TRUE(cancelled(2));
     big.cancel();
     EXPECT_TRUE(cancelled(1));
-    ASSERT_EQ(executor.jobs.size(), 2u);
-    EXPECT_EQ(queue.active(), 2);
+    EXPECT_EQ(queue.costlyActive(), 1);
     runJob(1);
     runJob(0);
-    EXPECT_EQ(ran, (std::vector<int>{2, 0}));
+    EXPECT_EQ(ran, (std::vector<int>{3, 0}));
     EXPECT_EQ(queue.active(), 0);
+    EXPECT_EQ(queue.costlyActive(), 0);
     EXPECT_EQ(queue.memoryHeld(), 0);
+}
+
+// A preparation that ran out of time on a busy machine is tried again once it is quiet, holding no slot
+// meanwhile; one that runs out of time every time is answered with its error in the end.
+TEST_F(ImagePreparationQueueTest, APreparationOutOfTimeIsTriedAgainOnceTheMachineIsQuiet) {
+    bool quiet = false;
+    ImagePreparationQueue waiting{scheduler, executor.executor(), [&] { return quiet; }};
+    for (const int failures : {1, ImagePreparationQueue::kRetries + 1}) {
+        SCOPED_TRACE(failures);
+        int tries = 0;
+        std::vector<Outcome> outcome;
+        waiting.run<int>(
+            [&] {
+                if (++tries <= failures) {
+                    throw ImagePreparationQueue::RetryWhenQuiet(
+                        std::make_exception_ptr(ImageResourceError::tooCostly()));
+                }
+                return 7;
+            },
+            [&](Outcome answer) { outcome.push_back(std::move(answer)); });
+        quiet = false;
+        runJob(0);
+        EXPECT_TRUE(outcome.empty());
+        EXPECT_EQ(waiting.active(), 0);
+        scheduler.advance(std::chrono::seconds(20));  // busy seconds: not tried again
+        EXPECT_TRUE(executor.jobs.empty());
+        quiet = true;
+        while (outcome.empty()) {
+            scheduler.advance(std::chrono::seconds(5));
+            if (!executor.jobs.empty()) runJob(0);
+        }
+        ASSERT_EQ(outcome.size(), 1u);
+        if (failures == 1) {
+            EXPECT_EQ(tries, 2);
+            EXPECT_TRUE(std::holds_alternative<int>(outcome[0]));
+        } else {
+            EXPECT_EQ(tries, ImagePreparationQueue::kRetries + 1);
+            EXPECT_THROW(std::rethrow_exception(std::get<std::exception_ptr>(outcome[0])), ImageResourceError);
+        }
+        EXPECT_EQ(waiting.active(), 0);
+    }
+    // A machine that stays busy: tried again after half a minute all the same.
+    quiet = false;
+    int tries = 0;
+    std::vector<Outcome> outcome;
+    waiting.run<int>(
+        [&] {
+            if (++tries == 1) {
+                throw ImagePreparationQueue::RetryWhenQuiet(std::make_exception_ptr(ImageResourceError::tooCostly()));
+            }
+            return 8;
+        },
+        [&](Outcome answer) { outcome.push_back(std::move(answer)); });
+    runJob(0);
+    scheduler.advance(std::chrono::seconds(40));
+    ASSERT_EQ(executor.jobs.size(), 1u);
+    runJob(0);
+    ASSERT_EQ(outcome.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<int>(outcome[0]));
 }
 
 TEST_F(ImagePreparationQueueTest, MeasurementsSeeTheStopOfTheirCallerAndTheQueuesEndStopsWhatRuns) {

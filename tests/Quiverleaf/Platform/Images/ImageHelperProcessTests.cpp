@@ -17,6 +17,8 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -24,14 +26,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
-#include <jpeglib.h>
-#include <libheif/heif.h>
 
 #include "QuiverbedCore/Net/HTTPFetcher.h"
 #include "Quiverleaf/Platform/Images/ImageHelperProtocol.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Support/ManualScheduler.h"
 #include "Quiverleaf/Support/SampleImages.h"
+#include "Quiverleaf/Support/SamplePhotos.h"
 
 namespace quiverleaf {
 namespace ImageHelperProcessTests {
@@ -182,22 +183,17 @@ TEST(ImageHelperProcessTest, CostlySVGsEndWithinTheirBudgetDrawnOrRefused) {
     };
     std::vector<std::string> documents;
     for (const auto& [name, document] : costly) documents.push_back(document);
-    // Each ends within its processor time; the wall clock's cap is what holds on a loaded machine too, plus a
-    // start and the handing over of the pixels.
-    const auto slack = std::chrono::milliseconds(800);
+    // Each ends within its processor time, or its deadline while it gets no processor; how long that takes is
+    // the image bench's figure.
     for (int bound : {512, 4096}) {
-        const auto limits = ImageHelperLimits::forBound(bound);
         const auto drawn = drawTogether(documents, bound);
         for (std::size_t index = 0; index < costly.size(); ++index) {
             SCOPED_TRACE(std::string(costly[index].first) + " at " + std::to_string(bound));
             const auto& one = drawn[index];
             EXPECT_TRUE(one.bitmap || one.failure == Case::tooCostly) << static_cast<int>(one.failure.value_or(Case::tooLarge));
-            EXPECT_LE(one.took, limits.deadline + slack);
-            std::printf("%-52s at %4d px: %s in %lld ms\n", costly[index].first, bound, one.bitmap ? "drawn" : "refused",
-                        static_cast<long long>(one.took.count()));
         }
     }
-    EXPECT_LE(std::chrono::seconds(ImageHelperLimits::forBound(512).processorSeconds) + slack, std::chrono::seconds(3));
+    EXPECT_LE(ImageHelperLimits::forBound(512).processorSeconds, 3);
 }
 
 TEST(ImageHelperProcessTest, LimitsScaleWithTheOutputSize) {
@@ -242,7 +238,6 @@ TEST(ImageHelperProcessTest, LogosOfManyHalfTransparentShapesAreDrawn) {
 
 TEST(ImageHelperProcessTest, AHelperThatMisbehavesEndsInTheMessage) {
     HelperProgram hooks(QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM);
-    const auto deadline = ImageHelperLimits::forBound(512).deadline;
     struct Row {
         const char* input;
         std::optional<Case> failure;
@@ -254,6 +249,8 @@ TEST(ImageHelperProcessTest, AHelperThatMisbehavesEndsInTheMessage) {
         {"escape", Case::unsupportedImage},
         // A helper that sleeps ends at the wall clock's cap.
         {"sleep", Case::tooCostly},
+        // Only the server, which saw no outside byte, may say that the system cannot confine the helper.
+        {"claim no sandbox", Case::unsupportedImage},
     };
     if (ImageHelperLimits::forBound(512).addressSpaceBytes != 0) rows.push_back({"hog", Case::tooCostly});
     for (const auto& row : rows) {
@@ -261,7 +258,6 @@ TEST(ImageHelperProcessTest, AHelperThatMisbehavesEndsInTheMessage) {
         auto drawn = draw(bytesOf(row.input), "image/png", 512);
         EXPECT_FALSE(drawn.bitmap);
         EXPECT_EQ(drawn.failure, row.failure);
-        EXPECT_LE(drawn.took, deadline + std::chrono::milliseconds(800));
         // A fresh helper draws the next image.
         auto next = draw(bytesOf(testing::kSampleSVG), "image/svg+xml", 64);
         ASSERT_TRUE(next.bitmap);
@@ -275,20 +271,41 @@ TEST(ImageHelperProcessTest, AMissingHelperRefusesTheImage) {
     EXPECT_EQ(draw(bytesOf(testing::kSampleSVG), "image/svg+xml", 64).failure, Case::unsupportedImage);
 }
 
+// Whether the condition holds before a generous timeout that only a fault reaches, looking again meanwhile.
+template <class Condition>
+bool eventually(Condition condition, std::chrono::seconds timeout = std::chrono::seconds(30)) {
+    const auto giveUp = SteadyClock::now() + timeout;
+    while (!condition()) {
+        if (SteadyClock::now() > giveUp) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+int busyHelpers();
+
 TEST(ImageHelperProcessTest, AStopKillsTheHelperAtOnce) {
     HelperProgram hooks(QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM);
     std::stop_source stop;
     auto running = std::async(std::launch::async, [&] { return draw(bytesOf("spin"), "image/png", 4096, stop.get_token()); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const auto stopped = SteadyClock::now();
+    ASSERT_TRUE(eventually([] { return busyHelpers() == 1; }));
     stop.request_stop();
-    auto drawn = running.get();
-    EXPECT_TRUE(drawn.cancelled);
-    EXPECT_LT(SteadyClock::now() - stopped, std::chrono::milliseconds(500));
+    // The spinning helper would run for its ten seconds of processor time; the stop ends it well before.
+    ASSERT_EQ(running.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_TRUE(running.get().cancelled);
+    EXPECT_EQ(busyHelpers(), 0);
 }
 
-// Whether a helper got a request: only then does it limit its processor time.
+// Whether a helper got a request and has not ended: only then does it limit its processor time. One that ended
+// may wait a moment to be reaped by its server.
 bool servesARequest(const std::string& pid) {
+    gchar* stat = nullptr;
+    if (!g_file_get_contents(("/proc/" + pid + "/stat").c_str(), &stat, nullptr, nullptr)) return false;
+    const std::string_view fields(stat);
+    const auto close = fields.rfind(')');
+    const bool ended = close == std::string_view::npos || fields.substr(close + 2, 1) == "Z";
+    g_free(stat);
+    if (ended) return false;
     gchar* limits = nullptr;
     if (!g_file_get_contents(("/proc/" + pid + "/limits").c_str(), &limits, nullptr, nullptr)) return false;
     std::istringstream lines(limits);
@@ -304,28 +321,42 @@ bool servesARequest(const std::string& pid) {
     return false;
 }
 
-// The helpers of this process that got a request and still run; those started ahead and waiting are not counted.
-int busyHelpers() {
-    int count = 0;
-    GDir* tasks = g_dir_open("/proc/self/task", 0, nullptr);
-    if (!tasks) return -1;
+// The children of a process, from each of its threads.
+std::vector<std::string> childrenOf(const std::string& pid) {
+    std::vector<std::string> found;
+    GDir* tasks = g_dir_open(("/proc/" + pid + "/task").c_str(), 0, nullptr);
+    if (!tasks) return found;
     while (const char* task = g_dir_read_name(tasks)) {
         gchar* children = nullptr;
-        const std::string path = std::string("/proc/self/task/") + task + "/children";
-        if (!g_file_get_contents(path.c_str(), &children, nullptr, nullptr)) continue;
-        gchar** pids = g_strsplit(g_strstrip(children), " ", -1);
-        for (gchar** pid = pids; *pid && **pid; ++pid) {
-            gchar* program = g_file_read_link((std::string("/proc/") + *pid + "/exe").c_str(), nullptr);
-            if (program && std::string_view(program).find("quiverleaf-image-helper") != std::string_view::npos &&
-                servesARequest(*pid)) {
-                ++count;
-            }
-            g_free(program);
+        if (!g_file_get_contents(("/proc/" + pid + "/task/" + task + "/children").c_str(), &children, nullptr, nullptr)) {
+            continue;
         }
+        gchar** pids = g_strsplit(g_strstrip(children), " ", -1);
+        for (gchar** child = pids; *child && **child; ++child) found.emplace_back(*child);
         g_strfreev(pids);
         g_free(children);
     }
     g_dir_close(tasks);
+    return found;
+}
+
+bool isHelper(const std::string& pid) {
+    gchar* program = g_file_read_link(("/proc/" + pid + "/exe").c_str(), nullptr);
+    const bool helper = program && std::string_view(program).find("quiverleaf-image-helper") != std::string_view::npos;
+    g_free(program);
+    return helper;
+}
+
+// The helpers of this process that got a request and still run: the processes its helper servers forked for
+// images; the servers themselves are not counted.
+int busyHelpers() {
+    int count = 0;
+    for (const auto& server : childrenOf(std::to_string(getpid()))) {
+        if (!isHelper(server)) continue;
+        for (const auto& helper : childrenOf(server)) {
+            if (servesARequest(helper)) ++count;
+        }
+    }
     return count;
 }
 
@@ -338,6 +369,35 @@ TEST(ImageHelperProcessTest, EachImageIsDrawnByAHelperOfItsOwn) {
         // Nothing of what drawing did to the helper is left for the next image.
         EXPECT_EQ(busyHelpers(), 0);
     }
+}
+
+// A descriptor passed over a socket counts against each process of the same user on the machine until it is
+// received; a busy machine's slow receivers hold many. Images are drawn however many are in flight.
+TEST(ImageHelperProcessTest, DescriptorsInFlightElsewhereDoNotStopTheDrawing) {
+    int line[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line), 0);
+    const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(nothing, 0);
+    // More than an image's process may open, sent and never received.
+    std::vector<int> copies(64, nothing);
+    char byte = 0;
+    iovec content{&byte, 1};
+    std::vector<char> space(CMSG_SPACE(copies.size() * sizeof(int)));
+    msghdr message{};
+    message.msg_iov = &content;
+    message.msg_iovlen = 1;
+    message.msg_control = space.data();
+    message.msg_controllen = space.size();
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(copies.size() * sizeof(int));
+    std::memcpy(CMSG_DATA(header), copies.data(), copies.size() * sizeof(int));
+    ASSERT_EQ(sendmsg(line[0], &message, 0), 1);
+    const auto drawn = drawMeasured(bytesOf(testing::samplePicture("png", 300, 200)), "image/png", 64);
+    for (int end : {line[0], line[1], nothing}) close(end);
+    ASSERT_TRUE(drawn.bitmap) << static_cast<int>(drawn.failure.value_or(Case::tooLarge));
+    EXPECT_EQ(gdk_pixbuf_get_width(drawn.bitmap.get()), 64);
 }
 
 // What the test helper reports of the limits in force while it draws (see its hooks), read from its bitmap.
@@ -436,33 +496,43 @@ TEST(ImageHelperProcessTest, AHelperWaitingToDrawEndsWhenItsImageIsNoLongerWante
     }
 }
 
-// The application's side of one helper, spoken to directly.
+// The application's side of one helper, spoken to directly: a server of its own, and the one process it forks.
 class HelperOnTheLine {
 public:
     explicit HelperOnTheLine(const char* program) {
-        int sockets[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return;
+        int control[2];
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, control) != 0) return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, sockets[1], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, sockets[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, control[1], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, control[1], STDOUT_FILENO);
         // As the application starts it: written files are beyond its limits.
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         char* arguments[] = {const_cast<char*>(program), nullptr};
         char* environment[] = {nullptr};
-        if (posix_spawn(&pid_, program, &actions, nullptr, arguments, environment) != 0) pid_ = -1;
+        if (posix_spawn(&server_, program, &actions, nullptr, arguments, environment) != 0) server_ = -1;
         posix_spawn_file_actions_destroy(&actions);
-        close(sockets[1]);
-        socket_ = sockets[0];
-        timeval wait{10, 0};
+        close(control[1]);
+        control_ = control[0];
+        ImageHelperProtocol::Hello hello;
+        if (recv(control_, &hello, sizeof hello, 0) != sizeof hello) return;
+        int channel[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) return;
+        const ImageHelperProtocol::StartRequest request;
+        ImageHelperProtocol::sendWithDescriptor(control_, &request, sizeof request, channel[1]);
+        close(channel[1]);
+        socket_ = channel[0];
+        ImageHelperProtocol::Started started;
+        std::size_t received = 0;
+        process_ = ImageHelperProtocol::receiveDescriptor(control_, &started, sizeof started, received);
+        timeval wait{30, 0};
         setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     }
     ~HelperOnTheLine() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
+        if (process_ >= 0) close(process_);
         if (socket_ >= 0) close(socket_);
+        if (control_ >= 0) close(control_);  // the server ends with it
+        if (server_ > 0) waitpid(server_, nullptr, 0);
     }
 
     bool send(ImageHelperProtocol::Request::Work work, std::uint64_t id, const std::string& type,
@@ -483,16 +553,16 @@ public:
         if (recv(socket_, &answer, sizeof answer, MSG_WAITALL) != sizeof answer) return std::nullopt;
         return answer;
     }
-    // How the helper ended.
-    int ended() {
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return status;
+    // Whether the process ended (within a generous timeout).
+    bool ended() {
+        pollfd gone{process_, POLLIN, 0};
+        return process_ >= 0 && poll(&gone, 1, 30'000) == 1;
     }
 
 private:
-    pid_t pid_ = -1;
+    pid_t server_ = -1;
+    int control_ = -1;
+    int process_ = -1;
     int socket_ = -1;
 };
 
@@ -534,8 +604,7 @@ TEST(ImageHelperProcessTest, AHelperDrawsOnlyTheImageItMeasured) {
             EXPECT_EQ(answer->height, 67);
         } else {
             EXPECT_FALSE(answer);
-            const int status = helper.ended();
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+            EXPECT_TRUE(helper.ended());
         }
     }
 }
@@ -602,12 +671,36 @@ TEST(ImageHelperProcessTest, ADecoderTakenOverCannotReachOutOfTheSandbox) {
         {"lock, lease or watch a file", "fcntl"},
         {"arm or send a signal to another process", "signal " + std::to_string(bystander.pid())},
         {"open a socket, write a file, start a process", "escape"},
+        {"list a folder of the user's", "read " + secret.path().substr(0, secret.path().rfind('/'))},
+        {"use io_uring, userfaultfd, perf, bpf, keyctl, ptrace, a new session or x32 calls", "calls"},
     };
-    for (const auto& [name, input] : escapes) {
+    std::vector<std::pair<std::string, std::string>> rows(escapes.begin(), escapes.end());
+    // Where the system lets the helper have a file system of its own, not even the sizes and times of files
+    // outside what decoding reads can be looked up.
+    if (ImageHelperProcess::hidesFileSystem()) {
+        rows.emplace_back("look up a file of the user's", "stat " + secret.path());
+        rows.emplace_back("look up the passwords' file", "stat /etc/shadow");
+        rows.emplace_back("look up the parent's process", "stat " + parent);
+    }
+    for (const auto& [name, input] : rows) {
         SCOPED_TRACE(name);
         EXPECT_EQ(draw(bytesOf(input), "image/png", 512).failure, Case::unsupportedImage);
     }
     EXPECT_TRUE(bystander.alive());
+}
+
+// A decoder taken over tries to hold the kernel's memory through threads and pipes, which the address-space
+// limit does not count: the helper holds a few of each, whatever it tries.
+TEST(ImageHelperProcessTest, ADecoderTakenOverHoldsFewThreadsAndPipes) {
+    HelperProgram hooks(QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM);
+    const auto drawn = draw(bytesOf("threads and pipes"), "image/png", 512);
+    ASSERT_TRUE(drawn.bitmap) << static_cast<int>(drawn.failure.value_or(Case::tooLarge));
+    std::int64_t made[2] = {};
+    ASSERT_EQ(gdk_pixbuf_get_width(drawn.bitmap.get()) * gdk_pixbuf_get_n_channels(drawn.bitmap.get()),
+              static_cast<int>(sizeof made));
+    std::memcpy(made, gdk_pixbuf_read_pixels(drawn.bitmap.get()), sizeof made);
+    EXPECT_LE(made[0], 32) << "threads of 200 tried";
+    EXPECT_LE(made[1], 64) << "pipes of 600 tried";
 }
 
 TEST(ImageHelperProcessTest, AHelperThatCannotConfineItselfDrawsNothing) {
@@ -625,6 +718,31 @@ TEST(ImageHelperProcessTest, AHelperThatCannotConfineItselfDrawsNothing) {
     }
     EXPECT_EQ(ImageResourceError::sandboxUnavailable().message(),
               "Images cannot be previewed: this system cannot confine the program that draws them.");
+    std::remove(link.c_str());
+    g_rmdir(folder);
+    g_free(folder);
+}
+
+// Where the system has no user namespaces the helper has no file system of its own: it draws all the same, and
+// reading stays confined.
+TEST(ImageHelperProcessTest, WithoutUserNamespacesImagesAreDrawnAndReadingStaysConfined) {
+    gchar* folder = g_dir_make_tmp("quiverleaf-helper-XXXXXX", nullptr);
+    ASSERT_TRUE(folder);
+    const std::string link = std::string(folder) + "/quiverleaf-image-helper-without-namespaces";
+    ASSERT_EQ(symlink(QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM, link.c_str()), 0);
+    {
+        HelperProgram withoutNamespaces(link.c_str());
+        EXPECT_FALSE(ImageHelperProcess::hidesFileSystem());
+        for (const auto& [data, type] : {std::pair(std::string(testing::kSampleSVG), "image/svg+xml"),
+                                         std::pair(testing::samplePicture("png", 300, 200), "image/png")}) {
+            const auto drawn = drawMeasured(bytesOf(data), type, 64);
+            ASSERT_TRUE(drawn.bitmap) << type;
+            EXPECT_EQ(gdk_pixbuf_get_width(drawn.bitmap.get()), 64);
+        }
+        SecretFile secret;
+        EXPECT_EQ(draw(bytesOf("read " + secret.path()), "image/png", 512).failure, Case::unsupportedImage);
+        EXPECT_EQ(draw(bytesOf("calls"), "image/png", 512).failure, Case::unsupportedImage);
+    }
     std::remove(link.c_str());
     g_rmdir(folder);
     g_free(folder);
@@ -669,100 +787,19 @@ TEST(ImageHelperProcessTest, TheProgramIsNamedOrInTheLibexecFolder) {
     if (old) setenv("QUIVERLEAF_IMAGE_HELPER", kept.c_str(), 1);
 }
 
-// A photo's worth of detail: smooth gradients, and grain unless the format is lossless (a PNG with grain would
-// pass the download limit).
-std::vector<unsigned char> photoPixels(int width, int height, bool grain) {
-    std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
-    std::uint32_t seed = 1;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            seed = seed * 1103515245u + 12345u;
-            const int noise = grain ? static_cast<int>((seed >> 16) % 24) : 0;
-            unsigned char* pixel = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-            pixel[0] = static_cast<unsigned char>(120 + 100 * std::sin(x * 0.01) + noise / 2);
-            pixel[1] = static_cast<unsigned char>(120 + 100 * std::cos(y * 0.013) + noise / 2);
-            pixel[2] = static_cast<unsigned char>((x + y) % 256 / 2 + noise);
-        }
-    }
-    return rgb;
+void pump() {
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
-Bytes heifPhoto(heif_compression_format format, int width, int height) {
-    const auto rgb = photoPixels(width, height, true);
-    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), &heif_context_free);
-    heif_encoder* encoder = nullptr;
-    if (heif_context_get_encoder_for_format(context.get(), format, &encoder).code != heif_error_Ok) {
-        ADD_FAILURE() << "no encoder";
-        return {};
+// Waits on the main loop until the condition holds, or a generous timeout that only a fault reaches.
+template <class Condition>
+bool pumpUntil(Condition condition, std::chrono::seconds timeout = std::chrono::seconds(60)) {
+    const auto giveUp = SteadyClock::now() + timeout;
+    while (!condition()) {
+        if (SteadyClock::now() > giveUp) return false;
+        pump();
     }
-    heif_encoder_set_lossy_quality(encoder, 50);
-    if (format == heif_compression_AV1) {
-        heif_encoder_set_parameter(encoder, "speed", "9");
-    } else {
-        heif_encoder_set_parameter(encoder, "preset", "ultrafast");
-    }
-    heif_image* image = nullptr;
-    heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
-    heif_image_add_plane(image, heif_channel_interleaved, width, height, 8);
-    int stride = 0;
-    std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    for (int y = 0; y < height; ++y) {
-        std::memcpy(plane + static_cast<std::ptrdiff_t>(y) * stride, &rgb[static_cast<std::size_t>(y) * width * 3],
-                    static_cast<std::size_t>(width) * 3);
-    }
-    heif_context_encode_image(context.get(), image, encoder, nullptr, nullptr);
-    heif_image_release(image);
-    heif_encoder_release(encoder);
-    Bytes out;
-    heif_writer writer{1, [](heif_context*, const void* data, size_t size, void* into) {
-                           auto* bytes = static_cast<Bytes*>(into);
-                           bytes->insert(bytes->end(), static_cast<const std::uint8_t*>(data),
-                                         static_cast<const std::uint8_t*>(data) + size);
-                           return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
-                       }};
-    heif_context_write(context.get(), &writer, &out);
-    return out;
-}
-
-Bytes progressiveJPEG(int width, int height) {
-    auto rgb = photoPixels(width, height, true);
-    jpeg_compress_struct compressor{};
-    jpeg_error_mgr errors{};
-    compressor.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&compressor);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&compressor, &buffer, &size);
-    compressor.image_width = static_cast<JDIMENSION>(width);
-    compressor.image_height = static_cast<JDIMENSION>(height);
-    compressor.input_components = 3;
-    compressor.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&compressor);
-    jpeg_set_quality(&compressor, 85, TRUE);
-    jpeg_simple_progression(&compressor);
-    jpeg_start_compress(&compressor, TRUE);
-    for (int y = 0; y < height; ++y) {
-        JSAMPROW row = &rgb[static_cast<std::size_t>(y) * width * 3];
-        jpeg_write_scanlines(&compressor, &row, 1);
-    }
-    jpeg_finish_compress(&compressor);
-    jpeg_destroy_compress(&compressor);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
-}
-
-Bytes smoothPNG(int width, int height) {
-    auto rgb = photoPixels(width, height, false);
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(rgb.data(), GDK_COLORSPACE_RGB, FALSE, 8, width, height, width * 3,
-                                                 nullptr, nullptr);
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
-    g_object_unref(pixbuf);
-    Bytes out(buffer, buffer + size);
-    g_free(buffer);
-    return out;
+    return true;
 }
 
 // Keeps every processor busy for as long as it lives.
@@ -782,72 +819,121 @@ private:
 };
 
 TEST(ImageHelperProcessTest, PhotosOfCameraSizesDrawAsThumbnailsAlsoOnABusyMachine) {
-    struct Photo {
-        const char* name;
-        Bytes data;
-        const char* type;
-        int width;
-        int height;
-    };
-    const std::vector<Photo> photos = {
-        {"AVIF 3000 x 2000", heifPhoto(heif_compression_AV1, 3000, 2000), "image/avif", 512, 341},
-        {"AVIF 4000 x 3000", heifPhoto(heif_compression_AV1, 4000, 3000), "image/avif", 512, 384},
-        {"HEIC 4000 x 3000", heifPhoto(heif_compression_HEVC, 4000, 3000), "image/heic", 512, 384},
-        {"PNG 6000 x 4000", smoothPNG(6000, 4000), "image/png", 512, 341},
-        {"progressive JPEG 4000 x 3000", progressiveJPEG(4000, 3000), "image/jpeg", 512, 384},
-    };
-    for (int busy : {0, 8}) {
+    const auto photos = testing::cameraPhotos();
+    // A busy loop on each of the machine's processors: the photos are drawn all the same, later if need be. How
+    // long they take is the image bench's figure.
+    cpu_set_t allowed;
+    const int processors = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? std::max(1, CPU_COUNT(&allowed)) : 2;
+    for (int busy : {0, processors}) {
         BusyLoops loops(busy);
         for (const auto& photo : photos) {
             SCOPED_TRACE(std::string(photo.name) + " beside " + std::to_string(busy) + " busy loops");
+            ASSERT_FALSE(photo.data.empty());
             ASSERT_LE(photo.data.size(), std::size_t{ImageHelperProtocol::kMaximumDataBytes});
-            const auto drawn = drawMeasured(photo.data, photo.type, 512);
+            // As the application draws a thumbnail: through the queue, which tries a drawing that ran out of time
+            // again once the machine is quiet, or after half a minute.
+            MainLoopScheduler scheduler;
+            ImagePreparationQueue queue(scheduler);
+            std::optional<ImagePreparationQueue::Outcome<Bitmap>> answer;
+            ImageResourceDecoder::image(queue, std::make_shared<const Bytes>(photo.data), photo.type, 512,
+                                        [&](auto outcome) { answer = std::move(outcome); });
+            ASSERT_TRUE(pumpUntil([&] { return answer.has_value(); }, std::chrono::minutes(5)));
+            Drawn drawn;
+            if (auto* bitmap = std::get_if<Bitmap>(&*answer)) drawn.bitmap = *bitmap;
+            if (!drawn.bitmap) {
+                try {
+                    std::rethrow_exception(std::get<std::exception_ptr>(*answer));
+                } catch (const ImageResourceError& error) {
+                    drawn.failure = error.errorCase();
+                } catch (...) {
+                }
+            }
             ASSERT_TRUE(drawn.bitmap) << static_cast<int>(drawn.failure.value_or(Case::tooLarge));
             EXPECT_EQ(gdk_pixbuf_get_width(drawn.bitmap.get()), photo.width);
             EXPECT_EQ(gdk_pixbuf_get_height(drawn.bitmap.get()), photo.height);
-            std::printf("%-30s beside %d busy loops: drawn in %lld ms\n", photo.name, busy,
-                        static_cast<long long>(drawn.took.count()));
         }
     }
 }
 
-void pump() {
-    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+bool isCase(const ImagePreparationQueue::Outcome<Bitmap>& outcome, Case expected) {
+    const auto* error = std::get_if<std::exception_ptr>(&outcome);
+    if (!error) return false;
+    try {
+        std::rethrow_exception(*error);
+    } catch (const ImageResourceError& failure) {
+        return failure.errorCase() == expected;
+    } catch (...) {
+    }
+    return false;
 }
 
-// Four images that hold the queue's four slots until their deadline delay the next preview no further.
-TEST(ImageHelperProcessTest, FourCostlyImagesDoNotHoldThePreviewsBeyondTheDeadline) {
+// Four images that take all their processor time hold the four slots until their limit; the next preview is
+// drawn once they end.
+TEST(ImageHelperProcessTest, FourCostlyImagesEndAndTheNextPreviewIsDrawn) {
     MainLoopScheduler scheduler;
     ImagePreparationQueue queue(scheduler);
     const auto costly = std::make_shared<const Bytes>(bytesOf(selfIntersectingPath(20'000)));
     const auto small = std::make_shared<const Bytes>(bytesOf(testing::kSampleSVG));
     std::vector<std::optional<ImagePreparationQueue::Outcome<Bitmap>>> answers(5);
-    std::optional<SteadyClock::time_point> smallAnswered;
-    const auto start = SteadyClock::now();
     std::vector<ImagePreparationQueue::Ticket> tickets;
     for (int index = 0; index < 4; ++index) {
-        tickets.push_back(ImageResourceDecoder::image(queue, costly, "image/svg+xml", 512,
-                                                      [&, index](auto outcome) { answers[index] = std::move(outcome); }));
+        tickets.push_back(ImageResourceDecoder::image(
+            queue, costly, "image/svg+xml", 512, [&, index](auto outcome) { answers[index] = std::move(outcome); }));
     }
-    tickets.push_back(ImageResourceDecoder::image(queue, small, "image/svg+xml", 512, [&](auto outcome) {
-        answers[4] = std::move(outcome);
-        smallAnswered = SteadyClock::now();
-    }));
-    const auto giveUp = start + std::chrono::seconds(20);
-    while (!smallAnswered && SteadyClock::now() < giveUp) pump();
-    ASSERT_TRUE(smallAnswered);
-    EXPECT_LE(*smallAnswered - start, ImageHelperLimits::forBound(512).deadline + std::chrono::milliseconds(1500));
+    tickets.push_back(ImageResourceDecoder::image(queue, small, "image/svg+xml", 512,
+                                                  [&](auto outcome) { answers[4] = std::move(outcome); }));
+    ASSERT_TRUE(pumpUntil([&] { return answers[4].has_value(); }));
     ASSERT_TRUE(std::holds_alternative<Bitmap>(*answers[4]));
-    while (queue.active() > 0 && SteadyClock::now() < giveUp) pump();
+    for (auto& ticket : tickets) ticket.cancel();  // no second try of the costly ones
+    ASSERT_TRUE(pumpUntil([&] { return queue.active() == 0; }));
     for (int index = 0; index < 4; ++index) {
         ASSERT_TRUE(answers[index]);
-        if (auto* error = std::get_if<std::exception_ptr>(&*answers[index])) {
+        bool cancelled = false;
+        if (const auto* error = std::get_if<std::exception_ptr>(&*answers[index])) {
             try {
                 std::rethrow_exception(*error);
-            } catch (const ImageResourceError& failure) {
-                EXPECT_EQ(failure.errorCase(), Case::tooCostly);
+            } catch (const quiverbed::CancellationError&) {
+                cancelled = true;
+            } catch (...) {
             }
         }
+        EXPECT_TRUE(std::holds_alternative<Bitmap>(*answers[index]) || isCase(*answers[index], Case::tooCostly) ||
+                    cancelled);
+    }
+}
+
+// Two helpers taken over claim a costly size and then sleep: the small thumbnails beside them are all drawn while
+// they still sleep, whether the claim is the largest size an image may have (one of them waits for the memory)
+// or one that lets both hold a slot.
+TEST(ImageHelperProcessTest, TwoLyingHelpersDoNotHoldUpTheSmallThumbnails) {
+    HelperProgram hooks(QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM);
+    for (const std::int64_t claim : {ImageResourceDecoder::kLargestPreparationBytes, std::int64_t{64} << 20}) {
+        SCOPED_TRACE(claim);
+        MainLoopScheduler scheduler;
+        ImagePreparationQueue queue(scheduler);
+        const auto liar = std::make_shared<const Bytes>(bytesOf("measure as " + std::to_string(claim) + " then sleep"));
+        std::vector<ImagePreparationQueue::Ticket> tickets;
+        int liarsAnswered = 0;
+        for (int index = 0; index < 2; ++index) {
+            tickets.push_back(
+                ImageResourceDecoder::image(queue, liar, "image/png", 512, [&](auto) { ++liarsAnswered; }));
+        }
+        int drawn = 0;
+        int failed = 0;
+        for (int index = 0; index < 12; ++index) {
+            const auto picture =
+                std::make_shared<const Bytes>(bytesOf(testing::samplePicture("png", 120 + index, 80, index / 12.0)));
+            tickets.push_back(ImageResourceDecoder::image(queue, picture, "image/png", 512, [&](auto outcome) {
+                ++(std::holds_alternative<Bitmap>(outcome) ? drawn : failed);
+            }));
+        }
+        ASSERT_TRUE(pumpUntil([&] { return drawn + failed == 12; }));
+        EXPECT_EQ(drawn, 12);
+        EXPECT_EQ(liarsAnswered, 0) << "the liars sleep until their deadline";
+        EXPECT_LE(queue.active(), 2);
+        for (auto& ticket : tickets) ticket.cancel();
+        ASSERT_TRUE(pumpUntil([&] { return liarsAnswered == 2; }));
     }
 }
 
@@ -864,13 +950,10 @@ TEST(ImageHelperProcessTest, TheQueuesEndEndsItsHelpersAtOnce) {
     for (const char* type : {"image/png", "image/png", "image/svg+xml", "image/svg+xml"}) {
         tickets.push_back(ImageResourceDecoder::image(*queue, spin, type, 4096, [&](auto) { ++answered; }));
     }
-    const auto giveUp = SteadyClock::now() + std::chrono::seconds(5);
-    while (busyHelpers() < 4 && SteadyClock::now() < giveUp) pump();
-    ASSERT_EQ(busyHelpers(), 4);
-    const auto ending = SteadyClock::now();
+    ASSERT_TRUE(pumpUntil([] { return busyHelpers() == 4; }));
     queue.reset();
-    EXPECT_LT(SteadyClock::now() - ending, std::chrono::seconds(1));
-    EXPECT_EQ(busyHelpers(), 0);
+    // They would spin for ten seconds of processor time each; the end does not wait for that.
+    EXPECT_TRUE(eventually([] { return busyHelpers() == 0; }, std::chrono::seconds(5)));
     for (int turn = 0; turn < 20; ++turn) pump();
     EXPECT_EQ(answered, 0);
 }

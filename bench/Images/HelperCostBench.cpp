@@ -1,0 +1,255 @@
+// What the image helper costs and how fairly its queue treats cheap images:
+// - real small PNGs (icons of the system, 2-40 KB, at most 256 pixels) to thumbnails through the preparation queue,
+//   in this process and through the helper: the processor time of this process and of the helper's server and
+//   its images' processes together, and per image;
+// - twelve small thumbnails alone, and beside two taken-over helpers that claim the largest size and sleep;
+// - the camera photos of the tests drawn as thumbnails, alone and beside a busy loop on each processor.
+// Run under a display: xvfb-run -a build/bench/QuiverleafImageBench --benchmark_filter=Helper
+#include <benchmark/benchmark.h>
+#include <glib.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Quiverleaf/ImageHelper/ImageDecoding.h"
+#include "Quiverleaf/Platform/Images/ImageResourceDecoder.h"
+#include "Quiverleaf/Platform/Images/ImageServices.h"
+#include "Quiverleaf/Support/SampleImages.h"
+#include "Quiverleaf/Support/SamplePhotos.h"
+
+namespace HelperCostBench {
+
+using namespace quiverleaf;
+using Clock = std::chrono::steady_clock;
+
+// The system's own icons: PNG files of 2 to 40 KB whose longer side is at most 256 pixels.
+std::vector<Bytes> systemIcons() {
+    std::vector<Bytes> icons;
+    std::error_code error;
+    for (const auto* folder : {"/usr/share/icons", "/usr/share/pixmaps", "/usr/share"}) {
+        for (auto entry = std::filesystem::recursive_directory_iterator(
+                 folder, std::filesystem::directory_options::skip_permission_denied, error);
+             entry != std::filesystem::recursive_directory_iterator() && icons.size() < 500; entry.increment(error)) {
+            if (error) break;
+            if (!entry->is_regular_file(error) || entry->path().extension() != ".png") continue;
+            const auto size = entry->file_size(error);
+            if (error || size < 2048 || size > 40 * 1024) continue;
+            std::ifstream file(entry->path(), std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(file)), {});
+            if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) continue;
+            auto side = [&](int at) {
+                std::uint32_t value = 0;
+                for (int offset = 0; offset < 4; ++offset) {
+                    value = (value << 8) | static_cast<unsigned char>(bytes[at + offset]);
+                }
+                return value;
+            };
+            if (std::max(side(16), side(20)) > 256) continue;
+            icons.emplace_back(bytes.begin(), bytes.end());
+        }
+        if (icons.size() >= 100) break;
+    }
+    return icons;
+}
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+double seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; }
+
+// Processor time of this process (unless only the helpers' is asked for), its reaped children and the helper's
+// servers (with the images' processes they reaped), in milliseconds.
+double processorMilliseconds(bool helpersOnly = false) {
+    rusage usage{};
+    double total = 0;
+    if (!helpersOnly) {
+        getrusage(RUSAGE_SELF, &usage);
+        total += seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    }
+    getrusage(RUSAGE_CHILDREN, &usage);
+    total += seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream children(task.path() / "children");
+        for (std::string pid; children >> pid;) {
+            std::ifstream stat("/proc/" + pid + "/stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), {});
+            const auto close = text.rfind(')');
+            if (close == std::string::npos) continue;
+            std::istringstream fields(text.substr(close + 2));
+            std::string skipped;
+            for (int field = 0; field < 11; ++field) fields >> skipped;
+            long long times[4] = {};
+            for (auto& time : times) fields >> time;
+            total += static_cast<double>(times[0] + times[1] + times[2] + times[3]) / ticks;
+        }
+    }
+    return total * 1000.0;
+}
+
+void pumpUntil(const std::function<bool()>& done) {
+    const auto giveUp = Clock::now() + std::chrono::minutes(5);
+    while (!done() && Clock::now() < giveUp) g_main_context_iteration(nullptr, TRUE);
+}
+
+// Arguments: the number of images, and 0 to decode in this process (as before the helper) or 1 through it.
+void BM_HelperCostOfSmallRealPNGs(benchmark::State& state) {
+    const auto icons = systemIcons();
+    if (icons.empty()) return state.SkipWithError("no small PNG icons on this system");
+    const int images = static_cast<int>(state.range(0));
+    const bool throughHelper = state.range(1) == 1;
+    ImageServices services;
+    auto& queue = services.preparation();
+    int failures = 0;
+    // The server starts with the first image, once per application: not counted.
+    if (throughHelper) ImageResourceDecoder::prepare(icons.front(), "image/png", 512);
+    double processor = 0;
+    for (auto _ : state) {
+        const double before = processorMilliseconds();
+        int answered = 0;
+        std::vector<ImagePreparationQueue::Ticket> tickets;
+        for (int index = 0; index < images; ++index) {
+            auto data = std::make_shared<const Bytes>(icons[static_cast<std::size_t>(index) % icons.size()]);
+            auto done = [&](ImagePreparationQueue::Outcome<Bitmap> outcome) {
+                ++answered;
+                if (outcome.index() != 0) ++failures;
+            };
+            if (throughHelper) {
+                tickets.push_back(ImageResourceDecoder::image(queue, data, "image/png", 512, done));
+            } else {
+                tickets.push_back(queue.run<Bitmap>(
+                    [data] { return ImageDecoding::preparationBytesInProcess(*data, "image/png", 512); },
+                    [data] { return ImageDecoding::prepareInProcess(*data, "image/png", 512); }, done));
+            }
+        }
+        pumpUntil([&] { return answered == images; });
+        // The last processes are reaped by their server a moment after their answers.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        processor += processorMilliseconds() - before;
+    }
+    if (failures > 0) state.SkipWithError("an image was not prepared");
+    const double perRound = processor / static_cast<double>(state.iterations());
+    state.counters["processorMs"] = perRound;
+    state.counters["processorMsPerImage"] = perRound / images;
+    state.counters["distinctIcons"] = static_cast<double>(icons.size());
+    std::printf("%d small PNGs %s: %.0f ms of processor time, %.2f ms per image\n", images,
+                throughHelper ? "through the helper" : "in this process", perRound, perRound / images);
+}
+BENCHMARK(BM_HelperCostOfSmallRealPNGs)
+    ->ArgNames({"images", "helper"})
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->Args({500, 0})
+    ->Args({500, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// Arguments: the taken-over helpers beside the twelve small thumbnails, and the MiB each claims (0: the largest
+// size an image may have, which runs alone among the costly ones; 64: two fit the budget and hold two slots).
+// Reports when the last small one was drawn.
+void BM_HelperSmallThumbnailsBesideLyingHelpers(benchmark::State& state) {
+    setenv("QUIVERLEAF_IMAGE_HELPER", QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM, 1);
+    const int liars = static_cast<int>(state.range(0));
+    const std::int64_t claim =
+        state.range(1) == 0 ? ImageResourceDecoder::kLargestPreparationBytes : state.range(1) << 20;
+    ImageServices services;
+    auto& queue = services.preparation();
+    const auto liar = std::make_shared<const Bytes>(bytesOf("measure as " + std::to_string(claim) + " then sleep"));
+    std::vector<std::shared_ptr<const Bytes>> pictures;
+    for (int index = 0; index < 12; ++index) {
+        pictures.push_back(std::make_shared<const Bytes>(
+            bytesOf(testing::samplePicture("png", 120 + index, 80, index / 12.0))));
+    }
+    ImageResourceDecoder::prepare(*pictures.front(), "image/png", 512);  // the server's start
+    double milliseconds = 0;
+    int failures = 0;
+    for (auto _ : state) {
+        std::vector<ImagePreparationQueue::Ticket> tickets;
+        for (int index = 0; index < liars; ++index) {
+            tickets.push_back(ImageResourceDecoder::image(queue, liar, "image/png", 512, [](auto) {}));
+        }
+        int answered = 0;
+        const auto start = Clock::now();
+        for (const auto& picture : pictures) {
+            tickets.push_back(ImageResourceDecoder::image(queue, picture, "image/png", 512, [&](auto outcome) {
+                ++answered;
+                if (outcome.index() != 0) ++failures;
+            }));
+        }
+        pumpUntil([&] { return answered == 12; });
+        milliseconds += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        for (auto& ticket : tickets) ticket.cancel();
+        pumpUntil([&] { return queue.active() == 0 && queue.costlyActive() == 0; });
+    }
+    unsetenv("QUIVERLEAF_IMAGE_HELPER");
+    setenv("QUIVERLEAF_IMAGE_HELPER", QUIVERLEAF_IMAGE_HELPER_PROGRAM, 1);
+    if (failures > 0) state.SkipWithError("a small thumbnail was not drawn");
+    state.counters["twelveDrawnMs"] = milliseconds / static_cast<double>(state.iterations());
+    std::printf("12 small thumbnails beside %d lying helpers claiming %lld MiB: all drawn after %.0f ms\n", liars,
+                static_cast<long long>(claim >> 20), milliseconds / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_HelperSmallThumbnailsBesideLyingHelpers)
+    ->ArgNames({"liars", "claimMiB"})
+    ->Args({0, 0})
+    ->Args({2, 0})
+    ->Args({2, 64})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// Argument: 1 with a busy loop on each processor beside the drawings.
+void BM_HelperCameraPhotosToThumbnails(benchmark::State& state) {
+    const auto photos = testing::cameraPhotos();
+    const bool busy = state.range(0) == 1;
+    std::vector<std::jthread> loops;
+    cpu_set_t allowed;
+    const int processors = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? std::max(1, CPU_COUNT(&allowed)) : 2;
+    for (int index = 0; busy && index < processors; ++index) {
+        loops.emplace_back([](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+            }
+        });
+    }
+    ImageResourceDecoder::prepare(bytesOf(testing::samplePicture("png", 30, 20)), "image/png", 512);
+    int failures = 0;
+    for (auto _ : state) {
+        for (const auto& photo : photos) {
+            const auto start = Clock::now();
+            const double before = processorMilliseconds(true);
+            bool drawn = true;
+            try {
+                ImageResourceDecoder::prepare(photo.data, photo.type, 512);
+            } catch (const std::exception&) {
+                drawn = false;
+                ++failures;
+            }
+            // The helper's processor time is counted once its server reaped the process.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::printf("%-30s%s: %s in %.0f ms, %.0f ms of the helper's processor time\n", photo.name,
+                        busy ? " beside busy loops" : "", drawn ? "drawn" : "refused",
+                        std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+                        processorMilliseconds(true) - before);
+        }
+    }
+    state.counters["refused"] = failures;
+}
+BENCHMARK(BM_HelperCameraPhotosToThumbnails)
+    ->ArgName("busy")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+}  // namespace HelperCostBench
