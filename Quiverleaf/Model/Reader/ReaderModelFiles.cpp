@@ -1,5 +1,6 @@
 // Local HTML files in, exports and prompts out: the dialogs, the clipboard and the banner texts around them.
-#include "QuiverbedCore/Export/SnapshotExporter.h"
+#include "QuiverbedCore/Export/JSONExport.h"
+#include "QuiverbedCore/Export/MarkdownReport.h"
 #include "QuiverbedCore/Review/FixPromptBuilder.h"
 #include "Quiverleaf/Model/Foundation/AtomicFileWriter.h"
 #include "Quiverleaf/Model/Reader/LocalHTMLFile.h"

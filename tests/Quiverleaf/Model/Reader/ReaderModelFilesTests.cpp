@@ -11,7 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "QuiverbedCore/Export/SnapshotExporter.h"
+#include "QuiverbedCore/Export/JSONExport.h"
+#include "QuiverbedCore/Export/MarkdownReport.h"
 #include "QuiverbedCore/Review/FixPromptBuilder.h"
 #include "Quiverleaf/Model/Reader/LocalHTMLFile.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
