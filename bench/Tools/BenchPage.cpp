@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "DeepPages.h"
+#include "MemoryPages.h"
 #include "TypicalPages.h"
 
 namespace {
@@ -32,10 +32,10 @@ int main(int argc, char** argv) {
     const std::string_view which = argc > 1 ? argv[1] : "";
     std::string page;
     if (which == "deep" && (argc == 2 || argc == 4)) {
-        namespace deep = quiverbed::bench::deep;
-        const auto sections = argc == 4 ? std::strtoul(argv[2], nullptr, 10) : deep::kSections;
-        const auto depth = argc == 4 ? std::strtoul(argv[3], nullptr, 10) : deep::kDepth;
-        page = deep::deepPage(sections, depth);
+        // With its end tags, as the page was met: about 1 MB.
+        page = argc == 4 ? quiverbed::bench::deepSectionsPage(std::strtoul(argv[2], nullptr, 10),
+                                                             std::strtoul(argv[3], nullptr, 10), true)
+                         : quiverbed::bench::deepSectionsPage(190, 504, true);
     } else if (argc == 2) {
         for (const auto& [name, make] : kTypicalPages) {
             if (which == name) page = make();
