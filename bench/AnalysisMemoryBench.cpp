@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "QuiverbedCore/Export/SnapshotExporter.h"
+#include "QuiverbedCore/Export/JSONExport.h"
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
 #include "QuiverbedCore/Inspection/SnapshotInspector.h"
 #include "tests/Support/LocalHTTPServer.h"

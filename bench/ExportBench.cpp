@@ -9,7 +9,8 @@
 
 #include "QuiverbedCore/Review/PageReview.h"
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
-#include "QuiverbedCore/Export/SnapshotExporter.h"
+#include "QuiverbedCore/Export/JSONExport.h"
+#include "QuiverbedCore/Export/MarkdownReport.h"
 #include "SyntheticPages.h"
 
 namespace ExportBench {

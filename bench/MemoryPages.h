@@ -8,14 +8,19 @@
 namespace quiverbed::bench {
 
 // 190 sections, each 503 divs deep around a short text: about 483 KB and 96,000 nodes, most of them more than
-// 250 steps from the document node. The section's end tag closes every div inside it.
-inline std::string deepSectionsPage(std::size_t sections = 190, std::size_t depth = 504) {
+// 250 steps from the document node, all of them inside the parser's limits. The section's end tag closes every div
+// inside it; with writeEndTags each div has its own, which makes the same tree in about 1 MB, as pages are written.
+inline std::string deepSectionsPage(std::size_t sections = 190, std::size_t depth = 504, bool writeEndTags = false) {
     std::string html;
-    html.reserve(sections * (depth * 5 + 40));
+    html.reserve(sections * (depth * (writeEndTags ? 11 : 5) + 40));
     for (std::size_t s = 0; s < sections; ++s) {
         html += "<section>";
         for (std::size_t d = 1; d < depth; ++d) html += "<div>";
-        html += "x</section>";
+        html += "x";
+        if (writeEndTags) {
+            for (std::size_t d = 1; d < depth; ++d) html += "</div>";
+        }
+        html += "</section>";
     }
     return html;
 }

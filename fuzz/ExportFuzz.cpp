@@ -11,7 +11,8 @@
 #include "QuiverbedCore/Review/PageReview.h"
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
-#include "QuiverbedCore/Export/SnapshotExporter.h"
+#include "QuiverbedCore/Export/JSONExport.h"
+#include "QuiverbedCore/Export/MarkdownReport.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
 namespace {

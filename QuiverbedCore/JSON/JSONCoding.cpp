@@ -1,5 +1,6 @@
 #include "QuiverbedCore/JSON/JSONCoding.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
@@ -63,6 +64,23 @@ inline void append(JSONFixedBuffer& out, char c) {
     *out.next++ = static_cast<std::uint8_t>(c);
 }
 
+void append(JSONPartOutput& out, std::string_view text) {
+    out.part.append(text);
+    if (out.part.size() >= JSONPartOutput::kPartBytes) {
+        out.write(out.part);
+        out.part.clear();
+    }
+}
+void append(JSONPartOutput& out, char c) { append(out, std::string_view(&c, 1)); }
+
+// A list of numbers as the coders write one: whole numbers only (a parser reads those above zero as unsigned), and
+// at least one.
+bool isNumberList(const JSON& array) {
+    return !array.empty() && std::all_of(array.begin(), array.end(), [](const JSON& member) {
+        return member.is_number_integer();
+    });
+}
+
 template <class Output>
 void appendLineBreak(Output& out, std::size_t indentation) {
     const std::string_view lineBreakAndSpaces(kLineBreakAndSpaces.data(), kLineBreakAndSpaces.size());
@@ -86,13 +104,18 @@ void JSONFixedBuffer::finish() const {
     if (next != end) throw std::length_error(kFellShortOfBuffer);
 }
 
+void JSONPartOutput::finish() {
+    if (!part.empty()) write(part);
+    part.clear();
+}
+
 // --- JSONWriter ------------------------------------------------------------------------------------
 
 template <class Output>
 void BasicJSONWriter<Output>::separate() {
     if (hasMembers_.back()) append(out_, ',');
     hasMembers_.back() = true;
-    if (pretty_) appendLineBreak(out_, hasMembers_.size() * kIndentWidth);
+    if (pretty_ && !onOneLine_) appendLineBreak(out_, hasMembers_.size() * kIndentWidth);
 }
 
 template <class Output>
@@ -120,10 +143,22 @@ void BasicJSONWriter<Output>::endArray() {
 }
 
 template <class Output>
+void BasicJSONWriter<Output>::beginNumberList() {
+    beginArray();
+    onOneLine_ = numberListsOnOneLine_;
+}
+
+template <class Output>
+void BasicJSONWriter<Output>::endNumberList() {
+    endArray();
+}
+
+template <class Output>
 void BasicJSONWriter<Output>::close(char bracket) {
     const bool hadMembers = hasMembers_.back();
     hasMembers_.pop_back();
-    if (pretty_ && hadMembers) appendLineBreak(out_, hasMembers_.size() * kIndentWidth);
+    if (pretty_ && hadMembers && !onOneLine_) appendLineBreak(out_, hasMembers_.size() * kIndentWidth);
+    onOneLine_ = false;
     append(out_, bracket);
 }
 
@@ -228,7 +263,11 @@ void BasicJSONWriter<Output>::value(const JSON& json) {
                 open.push_back({&node, node.cbegin()});
                 break;
             case JSON::value_t::array:
-                beginArray();
+                if (isNumberList(node)) {
+                    beginNumberList();
+                } else {
+                    beginArray();
+                }
                 open.push_back({&node, node.cbegin()});
                 break;
             case JSON::value_t::string: string(node.get_ref<const std::string&>()); break;
@@ -248,6 +287,8 @@ void BasicJSONWriter<Output>::value(const JSON& json) {
         if (innermost.next == innermost.container->cend()) {
             if (innermost.container->is_object()) {
                 endObject();
+            } else if (isNumberList(*innermost.container)) {
+                endNumberList();
             } else {
                 endArray();
             }
@@ -263,6 +304,7 @@ void BasicJSONWriter<Output>::value(const JSON& json) {
 template class BasicJSONWriter<std::string>;
 template class BasicJSONWriter<JSONTextLength>;
 template class BasicJSONWriter<JSONFixedBuffer>;
+template class BasicJSONWriter<JSONPartOutput>;
 
 // --- JSONBuilder -----------------------------------------------------------------------------------
 

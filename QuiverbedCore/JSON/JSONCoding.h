@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -90,19 +91,38 @@ struct JSONFixedBuffer {
     void finish() const;
 };
 
-// Streams one JSON document into its output (a std::string, a JSONTextLength or a JSONFixedBuffer), byte for
-// byte what writeJSON gives for the same DOM: keys as handed in (the coders hand them in sorted), two-space
-// indentation when pretty, texts repaired to valid UTF-8. The caller keeps the nesting well formed: a key
-// before every member of an object, none in an array.
+// Hands the text on in parts as it is written, so that a document of any length goes out while only about one part
+// is held. finish() hands on the rest. A throw from `write` ends the writing and passes on.
+struct JSONPartOutput {
+    static constexpr std::size_t kPartBytes = 1 << 20;
+
+    std::function<void(std::string_view)> write;
+    std::string part;
+
+    void finish();
+};
+
+// Streams one JSON document into its output (a std::string, a JSONTextLength, a JSONFixedBuffer or a
+// JSONPartOutput), byte for byte what writeJSON gives for the same DOM: keys as handed in (the coders hand them
+// in sorted), two-space indentation when pretty, texts repaired to valid UTF-8. The caller keeps the nesting well
+// formed: a key before every member of an object, none in an array.
+//
+// Pretty text puts every member of a list on a line of its own. With numberListsOnOneLine a list of numbers (a
+// child path) stays on one line instead, as [1,0,2]: a deep page's paths would otherwise take a line per step,
+// several times the text of everything else. That text is no longer writeJSON's.
 template <class Output>
 class BasicJSONWriter {
 public:
-    BasicJSONWriter(Output& output, bool pretty) : out_(output), pretty_(pretty) {}
+    BasicJSONWriter(Output& output, bool pretty, bool numberListsOnOneLine = false)
+        : out_(output), pretty_(pretty), numberListsOnOneLine_(numberListsOnOneLine) {}
 
     void beginObject();
     void endObject();
     void beginArray();
     void endArray();
+    // A list whose members are all numbers, written with integer() only.
+    void beginNumberList();
+    void endNumberList();
     void key(std::string_view name);
     void string(std::string_view text);
     void integer(std::int64_t number);
@@ -128,6 +148,8 @@ private:
     Output& out_;
     std::vector<char> hasMembers_;  // one flag per open object or array
     bool pretty_;
+    bool numberListsOnOneLine_;
+    bool onOneLine_ = false;  // inside a number list written on one line
     bool afterKey_ = false;
 };
 
@@ -136,6 +158,7 @@ using JSONWriter = BasicJSONWriter<std::string>;
 extern template class BasicJSONWriter<std::string>;
 extern template class BasicJSONWriter<JSONTextLength>;
 extern template class BasicJSONWriter<JSONFixedBuffer>;
+extern template class BasicJSONWriter<JSONPartOutput>;
 
 // Builds the DOM value of the same calls JSONWriter streams.
 class JSONBuilder {
@@ -144,6 +167,8 @@ public:
     void endObject() { open_.pop_back(); }
     void beginArray() { open_.push_back(&(slot() = JSON::array())); }
     void endArray() { open_.pop_back(); }
+    void beginNumberList() { beginArray(); }
+    void endNumberList() { endArray(); }
     void key(std::string_view name);
     void string(std::string_view text);
     void integer(std::int64_t number) { slot() = number; }
@@ -211,6 +236,12 @@ template <class T>
 struct IsVector : std::false_type {};
 template <class T>
 struct IsVector<std::vector<T>> : std::true_type {};
+
+template <class T>
+struct IsNumberVector : std::false_type {};
+template <class T>
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
+struct IsNumberVector<std::vector<T>> : std::true_type {};
 
 template <class T>
 struct IsShared : std::false_type {};
@@ -345,9 +376,13 @@ struct JSONCoder {
         } else if constexpr (detail::IsShared<T>::value) {
             writeJSONValue(sink, *value);
         } else if constexpr (std::is_same_v<T, ChildPath>) {
-            sink.beginArray();
+            sink.beginNumberList();
             for (std::int64_t index : value.indexes()) sink.integer(index);
-            sink.endArray();
+            sink.endNumberList();
+        } else if constexpr (detail::IsNumberVector<T>::value) {
+            sink.beginNumberList();
+            for (const auto element : value) sink.integer(static_cast<std::int64_t>(element));
+            sink.endNumberList();
         } else if constexpr (detail::IsVector<T>::value) {
             sink.beginArray();
             for (const auto& element : value) writeJSONValue(sink, element);

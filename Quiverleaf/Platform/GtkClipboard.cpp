@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <gdk/gdk.h>
 #include <gdkmm/display.h>
@@ -68,13 +69,18 @@ GdkContentFormats* textFormats() {
     return gdk_content_formats_builder_free_to_formats(builder);
 }
 
-// The text in the charset the MIME type names; plain "text/plain" is ASCII, as GTK has it.
-GBytes* encodedText(const std::string& text, std::string_view mimeType, GError** error) {
+// The text in the charset the MIME type names; plain "text/plain" is ASCII, as GTK has it. UTF-8, what readers ask
+// for, is the provider's own text, which it keeps unchanged as long as the bytes are held: no copy of a text of tens
+// of megabytes per paste.
+GBytes* encodedText(QuiverleafTextProvider* provider, std::string_view mimeType, GError** error) {
+    const std::string& text = *provider->text;
     const auto parameter = mimeType.find(kCharsetParameter);
     const std::string charset = parameter == std::string_view::npos
                                     ? kPlainTextCharset
                                     : std::string(mimeType.substr(parameter + kCharsetParameter.size()));
-    if (g_ascii_strcasecmp(charset.c_str(), kTextCharset) == 0) return g_bytes_new(text.data(), text.size());
+    if (g_ascii_strcasecmp(charset.c_str(), kTextCharset) == 0) {
+        return g_bytes_new_with_free_func(text.data(), text.size(), g_object_unref, g_object_ref(provider));
+    }
     gsize written = 0;
     gchar* converted = g_convert(text.data(), static_cast<gssize>(text.size()), charset.c_str(), kTextCharset,
                                  nullptr, &written, error);
@@ -142,7 +148,7 @@ void writeMimeTypeAsync(GdkContentProvider* provider, const char* mimeType, GOut
     g_task_set_priority(task, priority);
     g_task_set_source_tag(task, reinterpret_cast<gpointer>(writeMimeTypeAsync));
     GError* error = nullptr;
-    GBytes* bytes = encodedText(*textProvider(provider)->text, mimeType, &error);
+    GBytes* bytes = encodedText(textProvider(provider), mimeType, &error);
     auto* write = new TextWrite{G_OUTPUT_STREAM(g_object_ref(stream)), bytes ? bytes : g_bytes_new(nullptr, 0)};
     write->writeError = error;
     g_task_set_task_data(task, write, freeTextWrite);
@@ -195,10 +201,12 @@ GtkClipboard::GtkClipboard() : GtkClipboard(Gdk::Display::get_default()->get_cli
 
 GtkClipboard::GtkClipboard(Glib::RefPtr<Gdk::Clipboard> clipboard) : clipboard_(std::move(clipboard)) {}
 
+void GtkClipboard::setText(const std::string& text) { takeText(text); }
+
 // Setting content replaces all formats the clipboard offered before with this one text.
-void GtkClipboard::setText(const std::string& text) {
+void GtkClipboard::takeText(std::string text) {
     auto* provider = textProvider(g_object_new(quiverleaf_text_provider_get_type(), nullptr));
-    *provider->text = text;
+    *provider->text = std::move(text);
     gdk_clipboard_set_content(clipboard_->gobj(), GDK_CONTENT_PROVIDER(provider));
     g_object_unref(provider);
 }

@@ -14,6 +14,7 @@ public:
     explicit GtkClipboard(Glib::RefPtr<Gdk::Clipboard> clipboard);
 
     void setText(const std::string& text) override;
+    void takeText(std::string text) override;
 
 private:
     Glib::RefPtr<Gdk::Clipboard> clipboard_;

@@ -14,6 +14,8 @@ namespace {
 
 // The capture script's world: it sees the page's document, not the page's own script variables.
 constexpr const char* kScriptWorld = "quiverleaf-capture";
+// What a prepared page loads to have WebKit start its processes; the first real load then uses them.
+constexpr const char* kBlankPage = "about:blank";
 
 std::string text(const char* value) { return value ? value : ""; }
 
@@ -60,15 +62,13 @@ WebScriptValue scriptValueOf(JSCValue* value) {
 
 class WebKitPage final : public WebPage, public WebKitHostedPage {
 public:
-    WebKitPage(bool javaScript, const std::string& defaultEncoding, WebPageDelegate& delegate)
-        : delegate_(&delegate) {
+    // A page for the delegate, or, without one, a page prepared ahead: it loads the blank page, which has WebKit
+    // start its web and network processes. Nothing of the blank page reaches a delegate.
+    explicit WebKitPage(WebPageDelegate* delegate) : delegate_(delegate), blankPending_(!delegate) {
         session_ = webkit_network_session_new_ephemeral();
         WebKitSettings* settings = webkit_settings_new();
         // The page's own scripts follow the setting; scripts the application runs in its world always may.
         webkit_settings_set_enable_javascript(settings, TRUE);
-        webkit_settings_set_enable_javascript_markup(settings, javaScript);
-        // Only for a document that declares no encoding: a declared one wins, as in any browser.
-        if (!defaultEncoding.empty()) webkit_settings_set_default_charset(settings, defaultEncoding.c_str());
         view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(
             g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session_, "settings", settings, nullptr)));
         g_object_unref(settings);
@@ -84,7 +84,20 @@ public:
         g_signal_connect(view_, "permission-request", G_CALLBACK(onPermissionRequest), this);
         g_signal_connect(view_, "script-dialog", G_CALLBACK(onScriptDialog), this);
         g_signal_connect(view_, "run-file-chooser", G_CALLBACK(onRunFileChooser), this);
+        if (blankPending_) webkit_web_view_load_uri(view_, kBlankPage);
     }
+
+    // The settings of the load the page is for, set before its first load.
+    void configure(bool javaScript, const std::string& defaultEncoding) {
+        WebKitSettings* settings = webkit_web_view_get_settings(view_);
+        webkit_settings_set_enable_javascript_markup(settings, javaScript);
+        // Only for a document that declares no encoding: a declared one wins, as in any browser.
+        if (!defaultEncoding.empty()) webkit_settings_set_default_charset(settings, defaultEncoding.c_str());
+    }
+
+    // A prepared page becomes the delegate's. Its first load waits for the blank page, which the processes' start
+    // holds up anyway, so that every event after that load is the load's own.
+    void adopt(WebPageDelegate& delegate) { delegate_ = &delegate; }
 
     ~WebKitPage() override {
         tearDown();
@@ -100,7 +113,11 @@ public:
 
     WebNavigation load(const quiverbed::AbsoluteURL& url) override {
         const auto navigation = expectNavigation();
-        webkit_web_view_load_uri(view_, url.c_str());
+        if (blankPending_) {
+            pendingLoad_ = url;
+        } else {
+            webkit_web_view_load_uri(view_, url.c_str());
+        }
         return navigation;
     }
     std::optional<WebNavigation> goBack() override {
@@ -115,7 +132,10 @@ public:
         webkit_web_view_go_forward(view_);
         return navigation;
     }
-    void stopLoading() override { webkit_web_view_stop_loading(view_); }
+    void stopLoading() override {
+        pendingLoad_.reset();
+        webkit_web_view_stop_loading(view_);
+    }
     bool canGoBack() const override { return webkit_web_view_can_go_back(view_); }
     bool canGoForward() const override { return webkit_web_view_can_go_forward(view_); }
     std::optional<quiverbed::AbsoluteURL> url() const override {
@@ -131,12 +151,17 @@ public:
                                                        onScriptFinished, call);
     }
 
+    // The page's process goes with it. A process serves the pages of one session only, and every page has a session
+    // of its own, yet WebKit keeps the process of a closed page for a later page of its site: 200 MB left behind by
+    // each live view and capture, until the window's next page.
     void tearDown() override {
-        if (!delegate_) return;
+        if (tornDown_) return;
+        tornDown_ = true;
         delegate_ = nullptr;
         g_signal_handlers_disconnect_by_data(view_, this);
         g_cancellable_cancel(cancellable_);
         webkit_web_view_stop_loading(view_);
+        webkit_web_view_terminate_web_process(view_);
     }
 
 private:
@@ -158,6 +183,16 @@ private:
     static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer data) {
         auto* page = static_cast<WebKitPage*>(data);
+        // The blank page of a prepared page, and nothing else before a delegate decides.
+        if (page->blankPending_ || !page->delegate_) {
+            const bool blank = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+                               text(webkit_uri_request_get_uri(webkit_navigation_action_get_request(
+                                   webkit_navigation_policy_decision_get_navigation_action(
+                                       WEBKIT_NAVIGATION_POLICY_DECISION(decision))))) == kBlankPage;
+            blank || type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE ? webkit_policy_decision_use(decision)
+                                                                   : webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
         if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
             auto* responseDecision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
             WebKitURIResponse* response = webkit_response_policy_decision_get_response(responseDecision);
@@ -186,6 +221,7 @@ private:
     // No window is ever opened; the controller decides whether the page navigates in place instead.
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
         auto* page = static_cast<WebKitPage*>(data);
+        if (!page->delegate_) return nullptr;
         const std::string url = text(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
         page->delegate_->requestNewWindow(*page, url);
         return nullptr;
@@ -193,6 +229,11 @@ private:
 
     static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         auto* page = static_cast<WebKitPage*>(data);
+        if (page->blankPending_) {
+            if (event == WEBKIT_LOAD_FINISHED) page->blankEnded();
+            return;
+        }
+        if (!page->delegate_) return;
         // The delegate may tear the page down, so the page's own bookkeeping comes first.
         const bool failed = std::exchange(page->failed_, false);
         switch (event) {
@@ -216,6 +257,11 @@ private:
 
     static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingURI, GError* error, gpointer data) {
         auto* page = static_cast<WebKitPage*>(data);
+        if (page->blankPending_) {
+            page->blankEnded();
+            return TRUE;
+        }
+        if (!page->delegate_) return TRUE;
         page->failed_ = true;
         // Refusing a server's demand for credentials cancels the load too, but that load will not be followed by
         // another one: it failed.
@@ -229,7 +275,12 @@ private:
 
     static void onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
         auto* page = static_cast<WebKitPage*>(data);
-        page->delegate_->webContentProcessDidTerminate(*page);
+        // A prepared page's process that ended is started again by the first load.
+        if (page->blankPending_) {
+            page->blankEnded();
+            return;
+        }
+        if (page->delegate_) page->delegate_->webContentProcessDidTerminate(*page);
     }
 
     static gboolean onAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer data) {
@@ -285,7 +336,16 @@ private:
         call->done(std::move(scriptValue));
     }
 
+    // The blank page finished or failed: the processes are up, and the load waiting for them goes.
+    void blankEnded() {
+        blankPending_ = false;
+        if (auto url = std::exchange(pendingLoad_, std::nullopt)) webkit_web_view_load_uri(view_, url->c_str());
+    }
+
     WebPageDelegate* delegate_;
+    bool blankPending_;  // a prepared page's blank page is on its way
+    std::optional<quiverbed::AbsoluteURL> pendingLoad_;  // the first load, waiting for it
+    bool tornDown_ = false;
     WebKitNetworkSession* session_ = nullptr;
     WebKitWebView* view_ = nullptr;
     GCancellable* cancellable_ = nullptr;
@@ -298,9 +358,41 @@ private:
 
 } // namespace
 
+WebKitEngine::WebKitEngine(std::chrono::milliseconds preparedPageLifetime)
+    : preparedPageLifetime_(preparedPageLifetime) {}
+
+WebKitEngine::~WebKitEngine() { dropPreparedPage(); }
+
 std::shared_ptr<WebPage> WebKitEngine::createPage(bool javaScript, const std::string& defaultEncoding,
                                                   WebPageDelegate& delegate) {
-    return std::make_shared<WebKitPage>(javaScript, defaultEncoding, delegate);
+    std::shared_ptr<WebKitPage> page;
+    if (prepared_) {
+        page = std::static_pointer_cast<WebKitPage>(std::exchange(prepared_, nullptr));
+        preparedExpiry_.disconnect();
+        page->adopt(delegate);
+    } else {
+        page = std::make_shared<WebKitPage>(&delegate);
+    }
+    page->configure(javaScript, defaultEncoding);
+    return page;
+}
+
+void WebKitEngine::preparePage() {
+    if (prepared_) return;
+    prepared_ = std::make_shared<WebKitPage>(nullptr);
+    preparedExpiry_ = Glib::signal_timeout().connect(
+        [this] {
+            dropPreparedPage();
+            return false;
+        },
+        static_cast<unsigned>(preparedPageLifetime_.count()));
+}
+
+bool WebKitEngine::hasPreparedPage() const { return prepared_ != nullptr; }
+
+void WebKitEngine::dropPreparedPage() {
+    preparedExpiry_.disconnect();
+    if (auto page = std::exchange(prepared_, nullptr)) page->tearDown();
 }
 
 void WebKitEngine::warmUp() {

@@ -3,7 +3,10 @@
 // have answered by the user (authentication, permissions, dialogs, file choosers, downloads) by refusing them.
 #pragma once
 
+#include <chrono>
 #include <memory>
+
+#include <glibmm/main.h>
 
 #include <gtkmm/widget.h>
 
@@ -20,8 +23,20 @@ public:
 
 class WebKitEngine final : public WebEngine {
 public:
+    // Starting a page's processes takes WebKit from half a second to ten on a busy machine. A page prepared ahead
+    // of its load holds them ready; one that no load takes within the lifetime goes, processes and all.
+    static constexpr std::chrono::milliseconds kPreparedPageLifetime{30000};
+
+    explicit WebKitEngine(std::chrono::milliseconds preparedPageLifetime = kPreparedPageLifetime);
+    ~WebKitEngine() override;
+    WebKitEngine(const WebKitEngine&) = delete;
+    WebKitEngine& operator=(const WebKitEngine&) = delete;
+
+    // The prepared page when there is one, else a new one.
     std::shared_ptr<WebPage> createPage(bool javaScript, const std::string& defaultEncoding,
                                         WebPageDelegate& delegate) override;
+    void preparePage() override;
+    bool hasPreparedPage() const;
 
     // The widget that shows the page, for the view that hosts it; null for a page no WebKit widget shows.
     static Gtk::Widget* widgetOf(const WebPage& page);
@@ -29,6 +44,13 @@ public:
     // Makes and drops one web view that loads nothing: WebKit sets itself up for the process (its display
     // connection, its threads) on the first view, which would otherwise stall the main loop during the first load.
     static void warmUp();
+
+private:
+    void dropPreparedPage();
+
+    std::chrono::milliseconds preparedPageLifetime_;
+    std::shared_ptr<WebPage> prepared_;
+    sigc::connection preparedExpiry_;
 };
 
 } // namespace quiverleaf

@@ -158,6 +158,8 @@ void BrowserController::load(const AbsoluteURL& url, bool javaScript, bool trans
     callOnState();
 }
 
+void BrowserController::prepareLoad() { engine_.preparePage(); }
+
 void BrowserController::stop() {
     invalidate(true);
     navigation_.reset();

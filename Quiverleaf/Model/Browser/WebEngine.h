@@ -104,6 +104,9 @@ public:
     // no encoding is read in `defaultEncoding`, or in the engine's own default when that is empty.
     virtual std::shared_ptr<WebPage> createPage(bool javaScript, const std::string& defaultEncoding,
                                                 WebPageDelegate& delegate) = 0;
+    // Starts what the next page needs (its processes) ahead of the load that will create it, so that the load need
+    // not wait for them; nothing of any page is loaded. Nothing for an engine that has nothing to start.
+    virtual void preparePage() {}
 };
 
 } // namespace quiverleaf

@@ -24,6 +24,10 @@ constexpr int kMaximumNameAttempts = 8;
 } // namespace
 
 void writeFileAtomically(const std::filesystem::path& target, std::string_view data) {
+    writeFileAtomically(target, [data](const FilePartWriter& write) { write(data); });
+}
+
+void writeFileAtomically(const std::filesystem::path& target, const std::function<void(const FilePartWriter&)>& produce) {
     const auto directory = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     // Created like any new file of the user: the kernel applies the process's mask (and a folder's default
     // access list) to 0666. mkstemp would create 0600, and reading the mask with umask() changes it for every
@@ -44,16 +48,24 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view d
         throwErrno(error, target.string());
     };
 
-    const char* cursor = data.data();
-    std::size_t left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, cursor, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
-        cursor += written;
-        left -= static_cast<std::size_t>(written);
+    try {
+        produce([&](std::string_view part) {
+            const char* cursor = part.data();
+            std::size_t left = part.size();
+            while (left > 0) {
+                const ssize_t written = ::write(fd, cursor, left);
+                if (written < 0) {
+                    if (errno == EINTR) continue;
+                    throwErrno(errno, target.string());
+                }
+                cursor += written;
+                left -= static_cast<std::size_t>(written);
+            }
+        });
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw;
     }
     if (::fsync(fd) != 0) fail(errno);
     if (::close(fd) != 0) {

@@ -1,6 +1,6 @@
 #include "Quiverleaf/Model/Presentation/ReaderLinkPresentation.h"
 
-#include "QuiverbedCore/Export/SnapshotExporter.h"
+#include "QuiverbedCore/Export/MarkdownReport.h"
 
 #include <string_view>
 

@@ -99,7 +99,7 @@ public:
         report,           // snapshot, parsedDocument, renderCache, reviewIssues, schemaPresentation, reportArrival
         original,         // originalSnapshot
         mode,             // browserMode, javaScriptEnabled
-        loading,          // loading, preparingCapture
+        loading,          // loading, preparingCapture, preparingExport
         error,            // error
         history,          // history, historyIndex
         pane,             // pane
@@ -266,12 +266,17 @@ public:
     Task inspectLocalHTMLFile(const std::filesystem::path& file);
 
     // --- Export and prompts ----------------------------------------------------------------------------------
-    // The Markdown or JSON export of the shown report; nothing in live mode or without a page. Throws the
-    // exporter's error.
+    // The Markdown or JSON export of the shown report, made here and now; nothing in live mode or without a page.
+    // Throws the exporter's error.
     std::optional<std::string> exportData(bool markdown) const;
+    // Copies and saves of the shown report are made on the worker, since the export of a large page takes seconds
+    // and tens of megabytes; the clipboard or the file gets it once it is made. A copy still being made when another
+    // starts is dropped.
     void copyExport(bool markdown);
-    // Asks where to save; the export is made only once the user confirmed.
+    // Asks where to save; the export is made only once the user confirmed, and written to the file as it is made.
     void exportReport(bool markdown);
+    // A copy or a save is being made.
+    bool preparingExport() const { return preparingExports_ > 0; }
     // The prompt for the given issues, or for every issue of the shown report when none are given.
     std::optional<std::string> fixPrompt(const std::optional<std::vector<quiverbed::ReviewIssue>>& issues) const;
     void copyFixPrompt(const std::optional<std::vector<quiverbed::ReviewIssue>>& issues = std::nullopt);
@@ -317,6 +322,18 @@ private:
                           std::exception_ptr failure, std::string_view errorPrefix = {});
     void finishHistoryStep(const std::stop_token& stop, const UUID& expected, int target, Snapshot snapshot,
                            RenderCache cache);
+    // What an export is made from, taken on the main loop: the page shown, and the render that holds the response of
+    // the original a capture is exported with.
+    struct ExportInput {
+        Snapshot snapshot;
+        RenderCache cache;
+        bool markdown = false;
+        bool mainOnly = false;
+    };
+    // None in live mode or without a page.
+    std::optional<ExportInput> exportInput(bool markdown) const;
+    static std::string makeExport(const ExportInput& input);
+    void countExport(int change);
     void finishCapturePreparation(const std::stop_token& stop, const UUID& expectedGeneration,
                                   const UUID& expectedOriginal, Snapshot snapshot, RenderCache cache);
     // Runs the job on the worker; its result comes back on the main loop to the model, if it still exists.
@@ -368,6 +385,8 @@ private:
     int historyIndex_ = -1;
     std::optional<int> pendingHistoryIndex_;
     bool preparingCapture_ = false;
+    int preparingExports_ = 0;
+    UUID copyGeneration_ = UUID::random();
     std::optional<Task> capturePreparation_;
     UUID captureGeneration_ = UUID::random();
     std::optional<ReaderPane> pane_ = ReaderPane::overview;

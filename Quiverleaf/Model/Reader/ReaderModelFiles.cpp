@@ -1,5 +1,6 @@
 // Local HTML files in, exports and prompts out: the dialogs, the clipboard and the banner texts around them.
-#include "QuiverbedCore/Export/SnapshotExporter.h"
+#include "QuiverbedCore/Export/JSONExport.h"
+#include "QuiverbedCore/Export/MarkdownReport.h"
 #include "QuiverbedCore/Review/FixPromptBuilder.h"
 #include "Quiverleaf/Model/Foundation/AtomicFileWriter.h"
 #include "Quiverleaf/Model/Reader/LocalHTMLFile.h"
@@ -51,23 +52,54 @@ ReaderModel::Task ReaderModel::inspectLocalHTMLFile(const std::filesystem::path&
 }
 
 // A capture is exported and prompted with the original response its shown review was made with.
-std::optional<std::string> ReaderModel::exportData(bool markdown) const {
+std::optional<ReaderModel::ExportInput> ReaderModel::exportInput(bool markdown) const {
     if (browserMode_ != BrowserMode::reader || !snapshot_) return std::nullopt;
-    if (markdown) return quiverbed::SnapshotExporter::markdown(*snapshot_, mainOnly_, originalResponse());
+    return ExportInput{snapshot_, renderCache_, markdown, mainOnly_};
+}
+
+std::string ReaderModel::makeExport(const ExportInput& input) {
+    const auto* original = input.cache ? input.cache->originalResponse() : nullptr;
+    if (input.markdown) return quiverbed::SnapshotExporter::markdown(*input.snapshot, input.mainOnly, original);
     // The page source never leaves in a JSON export.
-    const auto bytes = quiverbed::SnapshotExporter::json(*snapshot_, false, originalResponse());
-    return std::string(bytes.begin(), bytes.end());
+    return quiverbed::SnapshotExporter::jsonText(*input.snapshot, false, original);
+}
+
+std::optional<std::string> ReaderModel::exportData(bool markdown) const {
+    const auto input = exportInput(markdown);
+    if (!input) return std::nullopt;
+    return makeExport(*input);
+}
+
+void ReaderModel::countExport(int change) {
+    preparingExports_ += change;
+    emit(Group::loading);
 }
 
 void ReaderModel::copyExport(bool markdown) {
-    std::optional<std::string> data;
-    try {
-        data = exportData(markdown);
-    } catch (...) {
-        setError(errorDescription(std::current_exception()));
-        return;
-    }
-    if (data) clipboard_->setText(*data);
+    auto input = exportInput(markdown);
+    if (!input) return;
+    const UUID expected = copyGeneration_ = UUID::random();
+    countExport(1);
+    runInBackground([input = std::move(*input), expected]() mutable -> std::function<void(ReaderModel&)> {
+        // Shared, so that no copy of the continuation copies the text.
+        auto text = std::make_shared<std::string>();
+        std::exception_ptr failure;
+        try {
+            *text = makeExport(input);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        input = {};  // the page and its render may be the last references: they go here, off the main loop
+        return [text, failure, expected](ReaderModel& model) {
+            model.countExport(-1);
+            if (model.copyGeneration_ != expected) return;
+            if (failure) {
+                model.setError(errorDescription(failure));
+                return;
+            }
+            model.clipboard_->takeText(std::move(*text));
+        };
+    });
 }
 
 void ReaderModel::exportReport(bool markdown) {
@@ -83,11 +115,30 @@ void ReaderModel::exportReport(bool markdown) {
         auto self = weak.lock();
         if (!self || !target) return;
         // The export is made only now, from what is shown once the user confirmed.
-        try {
-            if (auto data = self->exportData(markdown)) writeFileAtomically(*target, *data);
-        } catch (...) {
-            self->setError(std::string(kSaveErrorPrefix) + errorDescription(std::current_exception()));
-        }
+        auto input = self->exportInput(markdown);
+        if (!input) return;
+        self->countExport(1);
+        self->runInBackground([input = std::move(*input), target = *target]() mutable -> std::function<void(ReaderModel&)> {
+            std::exception_ptr failure;
+            try {
+                writeFileAtomically(target, [&](const FilePartWriter& write) {
+                    if (input.markdown) {
+                        write(makeExport(input));
+                        return;
+                    }
+                    // Written as it is made: the file takes the text of a page of any size a part at a time.
+                    const auto* original = input.cache ? input.cache->originalResponse() : nullptr;
+                    quiverbed::SnapshotExporter::streamJSON(*input.snapshot, false, original, write);
+                });
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            input = {};
+            return [failure](ReaderModel& model) {
+                model.countExport(-1);
+                if (failure) model.setError(std::string(kSaveErrorPrefix) + errorDescription(failure));
+            };
+        });
     });
 }
 

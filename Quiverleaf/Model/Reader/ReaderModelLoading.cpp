@@ -48,6 +48,8 @@ std::optional<ReaderModel::Task> ReaderModel::load(std::optional<AbsoluteURL> ur
     setAddress(*candidate);
     publish(loading_, true, Group::loading);
     setError(std::nullopt);
+    // A capture or the live page follows the report: the browser starts what it needs while the page is fetched.
+    if (browserMode_ == BrowserMode::live || javaScriptEnabled_) browser_->prepareLoad();
 
     Task task;
     task_ = task;

@@ -566,7 +566,8 @@ void MainWindow::updateModeControls() {
 }
 
 void MainWindow::updateProgress() {
-    const bool busy = model_->isBusy();
+    // An export of a large page takes seconds: the bar shows it is on its way.
+    const bool busy = model_->isBusy() || model_->preparingExport();
     setVisibleIfChanged(progress_, busy);
     if (busy && !pulse_.connected()) {
         pulse_ = Glib::signal_timeout().connect(

@@ -93,7 +93,7 @@ bool desktopPrefersDark() {
 
 }  // namespace
 
-WebsitePreviews::WebsitePreviews(ImageViewer& viewer, PageSnapshot snapshot,
+WebsitePreviews::WebsitePreviews(ImageViewer& viewer, std::shared_ptr<const PageSnapshot> snapshot,
                                  std::shared_ptr<const ParsedDocument> document,
                                  std::optional<PagePresentationMetadata> preparedMetadata,
                                  ReportDisclosures* disclosures)
@@ -131,7 +131,7 @@ void WebsitePreviews::setShowFullSearchText(bool show) {
 }
 
 void WebsitePreviews::rebuild() {
-    content_ = WebsitePreviewsContent::make(snapshot_, document_.get(), preparedMetadata_);
+    content_ = WebsitePreviewsContent::make(*snapshot_, document_.get(), preparedMetadata_);
     if (cardArea_) remove(*cardArea_);
     while (auto* child = get_first_child()) remove(*child);
     cardArea_.reset();
@@ -139,9 +139,9 @@ void WebsitePreviews::rebuild() {
     append(*paneHeader(kHeaderTitle, L10n::string(kHeaderDetail)));
 
     searchSlot_ = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, kSlotSpacing);
-    searchSlot_->append(*searchResultCard(content_.searchResult(snapshot_)));
+    searchSlot_->append(*searchResultCard(content_.searchResult(*snapshot_)));
     messageSlot_ = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, kSlotSpacing);
-    messageSlot_->append(*messagePreview(content_.messagePreview(snapshot_)));
+    messageSlot_->append(*messagePreview(content_.messagePreview(*snapshot_)));
     cardArea_ = std::make_unique<PreviewCardArea>(*searchSlot_, *messageSlot_);
     append(*cardArea_);
 
@@ -306,7 +306,7 @@ Gtk::Widget* WebsitePreviews::metadataTable() {
     table->append(*divider);
     table->append(*ViewStyle::makeLabel(L10n::string(kPreviewMetadata),
                                         {.size = ViewStyle::pointSize(TextRole::subheadline), .weight = 600}));
-    for (const auto& row : content_.metadataTable(snapshot_)) {
+    for (const auto& row : content_.metadataTable(*snapshot_)) {
         auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 16);
         auto* label = ViewStyle::makeLabel(L10n::string(row.label), {.size = ViewStyle::pointSize(TextRole::caption),
                                                                      .secondary = true});

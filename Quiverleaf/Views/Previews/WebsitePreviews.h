@@ -22,10 +22,11 @@ class WebsitePreviews : public Gtk::Box {
 public:
     enum class ColorScheme { light, dark };
 
-    // The snapshot and document are fixed; the prepared metadata, when given, is preferred to the document's. In
-    // the report, the disclosures keep the full-text choice while the previews are built again; they must outlive
-    // the previews.
-    WebsitePreviews(ImageViewer& viewer, PageSnapshot snapshot, std::shared_ptr<const ParsedDocument> document,
+    // The snapshot and document are fixed, and shared rather than copied: a page's snapshot may hold a hundred
+    // thousand blocks. The prepared metadata, when given, is preferred to the document's. In the report, the
+    // disclosures keep the full-text choice while the previews are built again; they must outlive the previews.
+    WebsitePreviews(ImageViewer& viewer, std::shared_ptr<const PageSnapshot> snapshot,
+                    std::shared_ptr<const ParsedDocument> document,
                     std::optional<PagePresentationMetadata> preparedMetadata = std::nullopt,
                     ReportDisclosures* disclosures = nullptr);
 
@@ -34,6 +35,7 @@ public:
     void setShowFullSearchText(bool show);
 
     const WebsitePreviewsContent& content() const { return content_; }
+    const std::shared_ptr<const PageSnapshot>& snapshot() const { return snapshot_; }
     ColorScheme colorScheme() const;
     bool showFullSearchText() const { return showFullSearchText_; }
     Gtk::Label& searchTitle() { return *searchTitle_; }
@@ -53,7 +55,7 @@ private:
     Gtk::Widget* metadataTable();
 
     ImageViewer& viewer_;
-    const PageSnapshot snapshot_;
+    const std::shared_ptr<const PageSnapshot> snapshot_;  // never null
     const std::shared_ptr<const ParsedDocument> document_;
     std::optional<PagePresentationMetadata> preparedMetadata_;
     ReportDisclosures* disclosures_;

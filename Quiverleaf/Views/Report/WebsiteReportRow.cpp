@@ -161,7 +161,7 @@ Gtk::Widget* previewRow(const ReportRowContext& context) {
         if (cache->document()) document = std::shared_ptr<const ParsedDocument>(cache, &*cache->document());
         metadata = cache->pageMetadata();
     }
-    return Gtk::make_managed<WebsitePreviews>(context.imageViewer, *context.snapshot, std::move(document),
+    return Gtk::make_managed<WebsitePreviews>(context.imageViewer, context.snapshot, std::move(document),
                                               std::move(metadata), &context.disclosures);
 }
 

@@ -7,7 +7,7 @@
 #include "QuiverbedCore/Review/PageReview.h"
 #include "QuiverbedCore/Model/PageSnapshot.h"
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
-#include "QuiverbedCore/Export/SnapshotExporter.h"
+#include "QuiverbedCore/Export/JSONExport.h"
 
 namespace quiverbed {
 namespace JSONCodingTests {
@@ -472,13 +472,42 @@ TEST(JSONCoding, OddSnapshotHoldsEveryUnionCase) {
     }
 }
 
-TEST(JSONCoding, ExportIsWhatWriteJSONWritesOfItsOwnParse) {
-    // The export streams a document of its own; parsing it back and writing it the DOM way must give it again.
+TEST(JSONCoding, ExportIsWhatTheWriterWritesOfItsOwnParse) {
+    // The export streams a document of its own; parsing it back and writing it the DOM way, with its lists of
+    // numbers on one line, must give it again.
     for (const bool includeSource : {false, true}) {
         const auto bytes = SnapshotExporter::json(oddSnapshot(), includeSource);
         const std::string text(bytes.begin(), bytes.end());
-        EXPECT_TRUE(writeJSON(JSON::parse(text), true) == text) << "includeSource " << includeSource;
+        std::string again;
+        JSONWriter(again, true, true).value(JSON::parse(text));
+        EXPECT_TRUE(again == text) << "includeSource " << includeSource;
     }
+}
+
+TEST(JSONCoding, NumberListsOnOneLineChangeOnlyTheWhiteSpace) {
+    const auto snapshot = oddSnapshot();
+    std::string oneLine;
+    JSONWriter(oneLine, true, true).value(encodeJSON(snapshot));
+    const std::string streamed = [&] {
+        std::string text;
+        JSONWriter writer(text, true, true);
+        writeJSONValue(writer, snapshot);
+        return text;
+    }();
+    EXPECT_TRUE(streamed == oneLine);
+    EXPECT_EQ(JSON::parse(oneLine), JSON::parse(writeJSON(encodeJSON(snapshot), true)));
+    EXPECT_LT(oneLine.size(), writeJSON(encodeJSON(snapshot), true).size());
+
+    // Lists of other values, and empty lists, keep their lines.
+    const auto dom = JSON::parse(R"({"a":[1,-2,3],"b":[],"c":["x",1],"d":[[4],{"e":[5]}],"f":[1.5]})");
+    std::string text;
+    JSONWriter(text, true, true).value(dom);
+    EXPECT_EQ(text,
+              "{\n  \"a\": [1,-2,3],\n  \"b\": [],\n  \"c\": [\n    \"x\",\n    1\n  ],\n  \"d\": [\n    [4],\n"
+              "    {\n      \"e\": [5]\n    }\n  ],\n  \"f\": [\n    1.5\n  ]\n}");
+    std::string compact;
+    JSONWriter(compact, false, true).value(dom);
+    EXPECT_EQ(compact, writeJSON(dom, false));
 }
 
 struct DecodingFailure {

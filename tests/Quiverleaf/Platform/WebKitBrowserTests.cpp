@@ -3,8 +3,15 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -62,6 +69,41 @@ bool webViewLoading(Gtk::Widget& root) {
         return loading;
     }
     return false;
+}
+
+// The web processes this test process started: WebKit's, each under the sandbox's launcher, and not the children a
+// web process forks for a moment under its own name.
+std::set<int> webProcesses() {
+    const auto commandOf = [](int pid) {
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::string command;
+        std::getline(comm, command);
+        return command;
+    };
+    const auto parentOf = [](int pid) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto close = text.rfind(')');
+        if (close == std::string::npos) return 0;
+        std::istringstream rest(text.substr(close + 2));
+        std::string state;
+        int parent = 0;
+        rest >> state >> parent;
+        return parent;
+    };
+    std::set<int> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const auto name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const int pid = std::stoi(name);
+        if (!commandOf(pid).starts_with("WebKitWebProces") || commandOf(parentOf(pid)).starts_with("WebKitWebProces")) {
+            continue;
+        }
+        for (int ancestor = parentOf(pid), steps = 0; ancestor > 1 && steps < 6; ancestor = parentOf(ancestor), ++steps) {
+            if (ancestor == ::getpid()) found.insert(pid);
+        }
+    }
+    return found;
 }
 
 struct Capture {
@@ -365,6 +407,58 @@ TEST_F(WebKitBrowserTest, OversizedDOMAndUnfinishedPagesFailTheCapture) {
     hostHidden();
     EXPECT_FALSE(captureOf(server.url("/never-finishes")));
     EXPECT_EQ(controller->error(), "WebKit did not finish loading and capturing this page within 21 seconds.");
+}
+
+// A page's process serves no other page: it goes with its view, the capture's once its DOM is read and the live
+// page's when the live view is left, instead of staying until the window's next page.
+TEST_F(WebKitBrowserTest, APagesProcessEndsWithItsView) {
+    server.route("/", html(kScriptedPage));
+    makeController();
+    hostHidden();
+    ASSERT_TRUE(captureOf(server.url("/")));
+    EXPECT_TRUE(runMainLoopUntil([] { return webProcesses().empty(); }, kLoadTimeout)) << "after a capture";
+
+    showLive();
+    controller->load(server.url("/"), true, false);
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_FALSE(webProcesses().empty());
+    controller->reset();
+    EXPECT_TRUE(runMainLoopUntil([] { return webProcesses().empty(); }, kLoadTimeout)) << "after the live page";
+}
+
+// A page prepared while the report is made has its processes ready: the capture that follows loads in them instead
+// of waiting for new ones.
+TEST_F(WebKitBrowserTest, APreparedPageServesTheNextLoadWithItsProcess) {
+    server.route("/", html(kScriptedPage));
+    makeController();
+    hostHidden();
+    ASSERT_TRUE(runMainLoopUntil([] { return webProcesses().empty(); }, kLoadTimeout));
+    controller->prepareLoad();
+    std::set<int> prepared;
+    ASSERT_TRUE(runMainLoopUntil([&] { return !(prepared = webProcesses()).empty(); }, kLoadTimeout));
+
+    capture.reset();
+    controller->load(server.url("/"), true, true);
+    std::set<int> seen;
+    EXPECT_TRUE(runMainLoopUntil(
+        [&] {
+            const auto now = webProcesses();
+            seen.insert(now.begin(), now.end());
+            return !controller->isLoading();
+        },
+        kLoadTimeout));
+    ASSERT_TRUE(capture);
+    EXPECT_TRUE(hasElement(capture->document, "added"));
+    EXPECT_EQ(seen, prepared);
+    EXPECT_FALSE(engine.hasPreparedPage());
+
+    // One that no load takes goes, with its process, after its lifetime.
+    ASSERT_TRUE(runMainLoopUntil([] { return webProcesses().empty(); }, kLoadTimeout));
+    WebKitEngine shortLived(std::chrono::milliseconds(500));
+    shortLived.preparePage();
+    EXPECT_TRUE(shortLived.hasPreparedPage());
+    EXPECT_TRUE(runMainLoopUntil([] { return !webProcesses().empty(); }, kLoadTimeout));
+    EXPECT_TRUE(runMainLoopUntil([&] { return !shortLived.hasPreparedPage() && webProcesses().empty(); }, kLoadTimeout));
 }
 
 }  // namespace WebKitBrowserTests

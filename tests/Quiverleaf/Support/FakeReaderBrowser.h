@@ -35,6 +35,7 @@ public:
         changed_.emit();
         if (onState) onState();
     }
+    void prepareLoad() override { ++preparations; }
     void stop() override {
         ++stops;
         loading = false;
@@ -68,6 +69,7 @@ public:
     std::optional<std::string> failure;
 
     std::vector<Load> loads;
+    int preparations = 0;
     int stops = 0;
     int resets = 0;
     int backSteps = 0;

@@ -85,9 +85,11 @@ public:
         pages.push_back(std::make_shared<FakeWebPage>(delegate, javaScript, defaultEncoding));
         return pages.back();
     }
+    void preparePage() override { ++preparations; }
     FakeWebPage& last() { return *pages.back(); }
 
     std::vector<std::shared_ptr<FakeWebPage>> pages;
+    int preparations = 0;
 };
 
 } // namespace quiverleaf::testing

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -116,6 +117,28 @@ TEST(AtomicFileWriter, AFailedWriteThrowsAndLeavesEverythingAsItWas) {
     EXPECT_EQ(contents(kept / "Quiverleaf.md"), "old");
     EXPECT_TRUE(fs::is_directory(folder.path() / "Quiverleaf.md"));
     EXPECT_TRUE(fs::is_empty(folder.path() / "Quiverleaf.md"));
+}
+
+TEST(AtomicFileWriter, WritesDataMadeAsItIsWrittenOrNothingWhenItsMakingFails) {
+    testing::TemporaryDirectory folder("quiverleaf-atomic");
+    const auto file = folder.path() / "Quiverleaf.json";
+    std::ofstream(file) << "old";
+    writeFileAtomically(file, [](const FilePartWriter& write) {
+        for (int part = 0; part < 3; ++part) write(std::string(100000, static_cast<char>('a' + part)));
+        write("");
+    });
+    EXPECT_EQ(contents(file), std::string(100000, 'a') + std::string(100000, 'b') + std::string(100000, 'c'));
+
+    // A failure halfway leaves the old file and no part of the new one.
+    std::ofstream(file) << "old";
+    EXPECT_THROW(writeFileAtomically(file,
+                                     [](const FilePartWriter& write) {
+                                         write("new start");
+                                         throw std::length_error("made wrongly");
+                                     }),
+                 std::length_error);
+    EXPECT_EQ(contents(file), "old");
+    EXPECT_EQ(names(folder.path()), std::vector<std::string>{"Quiverleaf.json"});
 }
 
 }  // namespace AtomicFileWriterTests

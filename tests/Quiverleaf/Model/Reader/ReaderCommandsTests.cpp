@@ -232,6 +232,7 @@ TEST(ReaderCommands, ItemsActOnTheFocusedModel) {
     run("toggle-source-inspector");
     EXPECT_TRUE(model.inspector());
     run("copy-markdown");
+    harness.settle();
     ASSERT_TRUE(harness.clipboard->text.has_value());
     EXPECT_NE(harness.clipboard->text->find("#"), std::string::npos);
 

@@ -11,7 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "QuiverbedCore/Export/SnapshotExporter.h"
+#include "QuiverbedCore/Export/JSONExport.h"
+#include "QuiverbedCore/Export/MarkdownReport.h"
 #include "QuiverbedCore/Review/FixPromptBuilder.h"
 #include "Quiverleaf/Model/Reader/LocalHTMLFile.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
@@ -269,17 +270,49 @@ protected:
 TEST_F(ReaderModelExport, CopiesReachTheClipboardInTheFormAndFilterAsked) {
     ASSERT_TRUE(snapshot().mainContent);
     model().copyExport(true);
+    harness.settle();
     EXPECT_EQ(harness.clipboard->text, SnapshotExporter::markdown(snapshot(), true));
     model().setMainOnly(false);
     model().copyExport(true);
+    harness.settle();
     EXPECT_EQ(harness.clipboard->text, SnapshotExporter::markdown(snapshot(), false));
     EXPECT_NE(SnapshotExporter::markdown(snapshot(), true), SnapshotExporter::markdown(snapshot(), false));
 
     model().copyExport(false);
+    harness.settle();
     const auto json = SnapshotExporter::json(snapshot(), false);
     EXPECT_EQ(harness.clipboard->text, std::string(json.begin(), json.end()));
     EXPECT_EQ(harness.clipboard->text->find("Site header text</p>"), std::string::npos) << "no page source";
     EXPECT_EQ(harness.clipboard->writes, 3);
+}
+
+// An export of a large page takes seconds: the main loop only hands the command on, and takes up the text once made.
+TEST_F(ReaderModelExport, CopiesAndSavesAreMadeOffTheMainLoopAndALaterCopyWins) {
+    int announced = 0;
+    model().signal(ReaderModel::Group::loading).connect([&] { ++announced; });
+    model().copyExport(true);
+    model().copyExport(false);
+    EXPECT_TRUE(model().preparingExport());
+    EXPECT_EQ(harness.clipboard->writes, 0);
+    EXPECT_EQ(harness.worker->pendingCount(), 2u);
+
+    // The Markdown copy, asked first, is made last: the JSON copy asked after it stays on the clipboard.
+    harness.finishJob(1);
+    EXPECT_TRUE(model().preparingExport());
+    harness.finishJob(0);
+    EXPECT_FALSE(model().preparingExport());
+    const auto json = SnapshotExporter::json(snapshot(), false);
+    EXPECT_EQ(harness.clipboard->text, std::string(json.begin(), json.end()));
+    EXPECT_EQ(harness.clipboard->writes, 1);
+    EXPECT_GE(announced, 2);
+
+    model().exportReport(false);
+    harness.dialogs->answer(directory.path() / "report.json");
+    EXPECT_TRUE(model().preparingExport());
+    EXPECT_FALSE(std::filesystem::exists(directory.path() / "report.json"));
+    harness.settle();
+    EXPECT_FALSE(model().preparingExport());
+    EXPECT_EQ(readFile(directory.path() / "report.json"), std::string(json.begin(), json.end()));
 }
 
 TEST_F(ReaderModelExport, NothingIsCopiedInLiveModeOrWithoutAPage) {
@@ -309,12 +342,14 @@ TEST_F(ReaderModelExport, SavingAsksForAPlaceAndWritesTheExportMadeAfterTheAnswe
     model().setMainOnly(false);  // changed while the dialog is open: the saved file follows it
     const auto target = writeFile(directory.path() / "report.md", "old contents");
     harness.dialogs->answer(target);
+    harness.settle();
     EXPECT_EQ(readFile(target), SnapshotExporter::markdown(snapshot(), false));
 
     model().exportReport(false);
     EXPECT_EQ(harness.dialogs->saveRequest->proposedName, "Quiverleaf.json");
     EXPECT_EQ(harness.dialogs->saveRequest->message, "Export JSON");
     harness.dialogs->answer(directory.path() / "report.json");
+    harness.settle();
     const auto json = SnapshotExporter::json(snapshot(), false);
     EXPECT_EQ(readFile(directory.path() / "report.json"), std::string(json.begin(), json.end()));
     EXPECT_EQ(model().error(), std::nullopt);
@@ -326,6 +361,7 @@ TEST_F(ReaderModelExport, ACancelledSaveOrOneConfirmedInLiveModeWritesNothing) {
     model().exportReport(true);
     model().setBrowserMode(BrowserMode::live);
     harness.dialogs->answer(directory.path() / "live.md");
+    harness.settle();
     EXPECT_FALSE(std::filesystem::exists(directory.path() / "live.md"));
     EXPECT_EQ(model().error(), std::nullopt);
 }
@@ -334,6 +370,7 @@ TEST_F(ReaderModelExport, AFailedWriteShowsItsTextAndLeavesTheReport) {
     const auto shown = model().snapshot();
     model().exportReport(true);
     harness.dialogs->answer(directory.path() / "no-such-folder" / "report.md");
+    harness.settle();
     ASSERT_TRUE(model().error());
     EXPECT_TRUE(model().error()->starts_with("Could not save the export: ")) << *model().error();
     EXPECT_GT(model().error()->size(), std::string_view("Could not save the export: ").size());

@@ -94,6 +94,30 @@ TEST(ReaderModelLoading, ASuccessfulLoadShowsTheSnapshotAndMakesItTheOriginal) {
     EXPECT_EQ(model.historyIndex(), 0);
 }
 
+// WebKit takes seconds to start a page's processes on a busy machine: they start while the page is fetched, when a
+// capture or the live view follows the report, and not for a report that nothing follows.
+TEST(ReaderModelLoading, TheBrowserPreparesItsPageWhileThePageIsFetchedWhenALoadFollows) {
+    struct Case {
+        const char* name;
+        bool javaScript;
+        BrowserMode mode;
+        int preparations;
+    };
+    for (const auto& c : {Case{"capture follows", true, BrowserMode::reader, 1},
+                          Case{"live view follows", false, BrowserMode::live, 1},
+                          Case{"nothing follows", false, BrowserMode::reader, 0}}) {
+        ReaderModelHarness harness(c.javaScript);
+        harness.model->setBrowserMode(c.mode);
+        harness.browser->preparations = 0;
+        ASSERT_TRUE(harness.model->load("https://example.com/page")) << c.name;
+        EXPECT_EQ(harness.browser->preparations, c.preparations) << c.name;
+        EXPECT_TRUE(harness.browser->loads.empty() || c.mode == BrowserMode::live) << c.name;
+        // A refused address prepares nothing.
+        EXPECT_FALSE(harness.model->load("ftp://example.com/")) << c.name;
+        EXPECT_EQ(harness.browser->preparations, c.preparations) << c.name;
+    }
+}
+
 TEST(ReaderModelLoading, ASupersededLoadIsDroppedEvenWhenItFinishesLater) {
     ReaderModelHarness harness(false);
     auto& model = *harness.model;

@@ -51,7 +51,7 @@ protected:
     // A page as fetched from the final URL. Every image it names is on the loopback server: a page without an
     // icon link must be on the server itself, whose /favicon.ico is then asked for.
     struct Page {
-        PageSnapshot snapshot;
+        std::shared_ptr<const PageSnapshot> snapshot;
         std::shared_ptr<const ParsedDocument> document;
     };
     Page page(const std::string& head, Origin origin = Origin::http,
@@ -59,7 +59,7 @@ protected:
         AnalysedPage analysed("<html><head>" + head + "</head><body><p>Text</p></body></html>");
         analysed.snapshot.provenance.origin = origin;
         analysed.snapshot.provenance.finalURL = finalURL;
-        return {analysed.snapshot,
+        return {std::make_shared<const PageSnapshot>(analysed.snapshot),
                 std::make_shared<ParsedDocument>(quiverbed::StandardHTMLParser().parse(analysed.snapshot.source,
                                                                                        finalURL))};
     }

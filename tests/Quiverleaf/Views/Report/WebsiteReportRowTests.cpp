@@ -369,6 +369,8 @@ TEST_F(WebsiteReportRowTest, ItemRowsHoldTheirViews) {
         const auto previews = descendants<WebsitePreviews>(view);
         ASSERT_EQ(previews.size(), 1u);
         EXPECT_EQ(previews.front()->searchTitle().get_text(), "Row fixture");
+        // Shared, not copied: a deep page's snapshot of a hundred thousand blocks took a second to copy.
+        EXPECT_EQ(previews.front()->snapshot().get(), snapshot.get());
         window.close();
     }
     {
