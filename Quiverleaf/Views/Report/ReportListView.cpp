@@ -143,21 +143,16 @@ std::optional<ReportPlace> ReportListView::place() const {
 }
 
 void ReportListView::replaceRows(std::shared_ptr<ReportListRows> rows, Placement placement, const ReportPlace* place) {
-    struct Kept {
-        double height;
-        bool measured;
-    };
-    std::unordered_map<std::string, Kept> kept;
+    std::vector<std::string> previousIDs;
     std::unordered_map<std::string, ReportRowWrapper*> shown;
     // The row to stand at again: the place's, or the one at the top now when the list keeps its place.
     std::string topID = place ? place->topRowID : std::string();
     focus_.keepAcrossNewRows(place);
     if (rows_ && rowHeights_.count() > 0) {
-        for (std::size_t row = 0; row < rowHeights_.count(); ++row) {
-            if (rowHeights_.isMeasured(row)) kept.emplace(rows_->id(row), Kept{rowHeights_.height(row), true});
-        }
-        if (!place && placement == Placement::keep) topID = rows_->id(topRow_);
-        for (auto& [row, wrapper] : realised_) shown.emplace(rows_->id(row), wrapper);
+        previousIDs.reserve(rowHeights_.count());
+        for (std::size_t row = 0; row < rowHeights_.count(); ++row) previousIDs.push_back(rows_->id(row));
+        if (!place && placement == Placement::keep) topID = previousIDs[topRow_];
+        for (auto& [row, wrapper] : realised_) shown.emplace(previousIDs[row], wrapper);
     }
     realised_.clear();
     const double previousY = rowHeights_.count() == 0 ? 0 : scrollY();
@@ -165,19 +160,12 @@ void ReportListView::replaceRows(std::shared_ptr<ReportListRows> rows, Placement
     rows_ = std::move(rows);
     const std::size_t count = rows_ ? rows_->count() : 0;
     std::vector<std::string> ids(count);
-    std::vector<double> heights(count, 0);
-    for (std::size_t row = 0; row < count; ++row) {
-        ids[row] = rows_->id(row);
-        const auto found = kept.find(ids[row]);
-        heights[row] = found != kept.end() ? found->second.height : rows_->estimatedHeight(row);
-    }
-    rowHeights_.assign(std::move(heights));
+    for (std::size_t row = 0; row < count; ++row) ids[row] = rows_->id(row);
+    // Measured heights of ids that stay are kept.
+    rowHeights_.replace(previousIDs, ids, [this](std::size_t row) { return rows_->estimatedHeight(row); });
     std::optional<std::size_t> sameTop;
     for (std::size_t row = 0; row < count; ++row) {
         const auto& id = ids[row];
-        if (auto found = kept.find(id); found != kept.end() && found->second.measured) {
-            rowHeights_.setMeasured(row, found->second.height);
-        }
         if (!sameTop && !topID.empty() && id == topID) sameTop = row;
         // A row on screen whose id stays keeps its widget, and with it whatever the reader opened in it.
         if (auto found = shown.find(id); found != shown.end()) {
@@ -470,7 +458,7 @@ ListRect ReportListView::rectOfRow(std::size_t row) const {
 
 std::pair<std::size_t, std::size_t> ReportListView::rowsInRect(const ListRect& rect) const {
     if (rect.height <= 0) return {0, 0};
-    return rowHeights_.rowsIn(rect.minY(), rect.maxY());
+    return rowHeights_.itemsIn(rect.minY(), rect.maxY());
 }
 
 bool ReportListView::isRowShown(std::size_t row, const std::string& rowID) const {

@@ -21,6 +21,7 @@
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
+#include "Quiverleaf/Model/Foundation/ListExtents.h"
 #include "Quiverleaf/Views/Foundation/FrameLayoutWork.h"
 #include "Quiverleaf/Views/Foundation/ShownPart.h"
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
@@ -73,17 +74,22 @@ protected:
     void on_unmap() override;
 
 private:
-    double heightOf(std::size_t item, int width) const;
+    static constexpr std::size_t kNotShown = static_cast<std::size_t>(-1);
+
+    // The position of the item among those shown, or kNotShown: the keys are positions in a list, and a map of
+    // thousands would cost more to make than the frame it serves.
+    std::size_t positionOf(std::size_t item) const { return item < positions_.size() ? positions_[item] : kNotShown; }
+    bool isShown(std::size_t item) const { return positionOf(item) != kNotShown; }
+    // The height of the card at a position: measured now at the width when it is built, and kept when that is the
+    // column's width; otherwise its extent in the book.
+    double heightAt(std::size_t position, int width) const;
     // The built cards' widest minimum and natural widths.
     std::pair<int, int> widths() const;
-    bool isShown(std::size_t item) const { return item < shown_.size() && shown_[item]; }
-    // The estimate taken when the items were set: an estimate may walk a card's whole content, tables in tables.
-    double estimateOf(std::size_t item) const { return isShown(item) ? itemEstimates_[item] : estimate_(item); }
-    // heightOf the item at a position, with the estimate taken when the items were set.
-    double heightAt(std::size_t index, int width) const;
-    // The column's height at a width without a pass over every item: the sum of the estimates, corrected by the
-    // cards built or measured, which are the few the reader has seen.
+    // The column's height at a width without a pass over every item: the book's length, corrected by the cards
+    // built, which are the few the reader has seen.
     double totalHeight(int width) const;
+    // The column's length as estimated for the part shown at its mapping, with a spacing after its last card.
+    double mappedLength() const { return items_.empty() ? 0 : extents_.total() + spacing_; }
     void letGo(std::size_t item);
     void destroyAll();
     // Another layout pass in this frame, after which the cards asked for are made and let go, and the column takes
@@ -101,14 +107,11 @@ private:
     Create create_;
     Estimate estimate_;
     std::vector<std::size_t> items_;
-    // Whether each item is in items_, by item: the keys are positions in a list, and a set of thousands would
-    // cost more to make than the frame it serves.
-    std::vector<bool> shown_;
-    std::vector<double> estimates_;          // by position in items_
-    std::vector<double> itemEstimates_;      // the same, by item
-    double estimatedTotal_ = 0;
+    std::vector<std::size_t> positions_;  // by item
+    // Each shown card's height, measured at measuredWidth_ or estimated once when the items were set: an estimate may
+    // walk a card's whole content, tables in tables. A card measured keeps its height while its item stays shown.
+    mutable ListExtents extents_;
     std::map<std::size_t, Gtk::Widget*> built_;
-    mutable std::unordered_map<std::size_t, double> measured_;  // heights at measuredWidth_
     mutable int measuredWidth_ = -1;
     // The last width the column was asked its height at.
     mutable int askedWidth_ = -1;

@@ -23,6 +23,7 @@ SidewaysScroller* nearestSidewaysScroller(Gtk::Widget& widget) {
 
 LazyCellRow::LazyCellRow(std::size_t cells, int cellWidth, Create create, AnchorIDs anchorIDs)
     : cellWidth_(cellWidth), create_(std::move(create)), anchorIDs_(std::move(anchorIDs)), cells_(cells, nullptr) {
+    extents_.assign(std::vector<double>(cells, static_cast<double>(cellWidth)));
     if (anchorIDs_) ReaderNestedAnchor::markHolder(*this, *this);
     markShownPartFollower(*this, *this);
     signal_destroy().connect([this] { destroyAll(); });
@@ -48,7 +49,7 @@ void LazyCellRow::measure_vfunc(Gtk::Orientation orientation, int, int& minimum,
     minimumBaseline = naturalBaseline = -1;
     minimum = natural = 0;
     if (orientation == Gtk::Orientation::HORIZONTAL) {
-        minimum = natural = static_cast<int>(cells_.size()) * cellWidth_;
+        minimum = natural = static_cast<int>(extents_.total());
         return;
     }
     for (const auto* cell : cells_) {
@@ -81,19 +82,14 @@ std::pair<double, double> LazyCellRow::shownRange() const {
 }
 
 std::pair<std::size_t, std::size_t> LazyCellRow::wantedCells(std::pair<double, double> shown) const {
-    const double first = std::floor(shown.first / cellWidth_);
-    const double end = std::ceil(shown.second / cellWidth_);
-    const auto clamp = [this](double value) {
-        return static_cast<std::size_t>(std::clamp(value, 0.0, static_cast<double>(cells_.size())));
-    };
-    return {clamp(first), std::max(clamp(first), clamp(end))};
+    return extents_.itemsIn(shown.first, shown.second);
 }
 
 void LazyCellRow::size_allocate_vfunc(int, int height, int) {
     for (std::size_t index = 0; index < cells_.size(); ++index) {
         if (cells_[index])
             cells_[index]->size_allocate(
-                Gtk::Allocation(static_cast<int>(index) * cellWidth_, 0, cellWidth_, height), -1);
+                Gtk::Allocation(static_cast<int>(extents_.start(index)), 0, cellWidth_, height), -1);
     }
     wanted_ = wantedCells(shownRange());
     for (std::size_t index = wanted_.first; index < wanted_.second; ++index) {
@@ -172,7 +168,7 @@ std::optional<LazyCellRow::Held> LazyCellRow::heldAnchor(const std::string& id) 
     if (found == anchorIndex_->end()) return std::nullopt;
     const auto cell = found->second;
     if (cells_[cell]) return Held{cells_[cell], {}};
-    return Held{nullptr, graphene_rect_t{{static_cast<float>(cell) * static_cast<float>(cellWidth_), 0},
+    return Held{nullptr, graphene_rect_t{{static_cast<float>(extents_.start(cell)), 0},
                                          {static_cast<float>(cellWidth_), static_cast<float>(std::max(get_height(), 1))}}};
 }
 

@@ -15,6 +15,7 @@
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
+#include "Quiverleaf/Model/Foundation/ListExtents.h"
 #include "Quiverleaf/Views/Foundation/FrameLayoutWork.h"
 #include "Quiverleaf/Views/Foundation/ShownPart.h"
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
@@ -58,6 +59,8 @@ private:
     void destroyAll();
 
     int cellWidth_;
+    // Where each cell lies along the line: all of one width.
+    ListExtents extents_;
     Create create_;
     AnchorIDs anchorIDs_;
     // The cell holding each anchor id, gathered at the first search.
