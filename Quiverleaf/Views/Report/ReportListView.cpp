@@ -13,8 +13,6 @@
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Report/ReportScrollDistance.h"
-#include "Quiverleaf/Views/Foundation/ShownPart.h"
-#include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf {
@@ -228,19 +226,12 @@ ReportRowWrapper& ReportListView::realise(std::size_t row, std::map<std::size_t,
         // The row's content builds what the view shows of it as it is mapped.
         const ShownPart shown{scrollY() - top, scrollY() + viewportHeight_ - top, heightOf(row)};
         const auto kind = rows_->kind(row);
-        wrapper = recycler_.reuse(kind, [&](Gtk::Widget& content) {
-            if (!rows_->rebind(content, row)) return false;
-            tellShownPart(content, shown);
-            return true;
-        });
+        wrapper = recycler_.reuse(kind, [&](Gtk::Widget& content) { return rows_->rebind(content, row, shown); });
         if (!wrapper) {
-            auto* content = rows_->create(row);
-            tellShownPart(*content, shown);
-            wrapper = Gtk::make_managed<ReportRowWrapper>(*content, kind);
+            wrapper = Gtk::make_managed<ReportRowWrapper>(*rows_->create(row, shown), kind);
             wrapper->insert_before(*this, scrollbar_);
         }
         wrapper->setSpare(false);
-        ReaderNestedAnchor::mark(*wrapper, rows_->id(row));
     }
     realised_.emplace(row, wrapper);
     measureRow(row, *wrapper);
@@ -462,15 +453,17 @@ std::pair<std::size_t, std::size_t> ReportListView::rowsInRect(const ListRect& r
 }
 
 bool ReportListView::isRowShown(std::size_t row, const std::string& rowID) const {
-    if (layoutPending_) return false;
+    return !layoutPending_ && realised_.contains(row) && rows_->id(row) == rowID;
+}
+
+const ReaderNestedAnchors* ReportListView::nestedAnchors(std::size_t row) const {
     const auto found = realised_.find(row);
-    return found != realised_.end() && ReaderNestedAnchor::find(*found->second, rowID) != nullptr;
+    return found == realised_.end() ? nullptr : rows_->nestedAnchors(found->second->content());
 }
 
 std::optional<ListRect> ReportListView::nestedAnchorRect(std::size_t row, const std::string& anchorID) const {
-    const auto found = realised_.find(row);
-    if (found == realised_.end()) return std::nullopt;
-    auto* anchor = ReaderNestedAnchor::find(*found->second, anchorID);
+    const auto* anchors = nestedAnchors(row);
+    auto* anchor = anchors ? anchors->find(anchorID) : nullptr;
     if (!anchor) return std::nullopt;
     graphene_rect_t bounds;
     if (!gtk_widget_compute_bounds(anchor->gobj(), const_cast<GtkWidget*>(gobj()), &bounds)) return std::nullopt;
@@ -478,9 +471,8 @@ std::optional<ListRect> ReportListView::nestedAnchorRect(std::size_t row, const 
 }
 
 std::optional<ListRect> ReportListView::expectedNestedAnchorRect(std::size_t row, const std::string& anchorID) const {
-    const auto found = realised_.find(row);
-    if (found == realised_.end()) return std::nullopt;
-    const auto expected = ReaderNestedAnchor::findUnbuilt(*found->second, anchorID);
+    const auto* anchors = nestedAnchors(row);
+    const auto expected = anchors ? anchors->findUnbuilt(anchorID) : std::nullopt;
     if (!expected) return std::nullopt;
     graphene_rect_t bounds;
     if (!gtk_widget_compute_bounds(expected->holder->gobj(), const_cast<GtkWidget*>(gobj()), &bounds)) return std::nullopt;

@@ -130,6 +130,8 @@ private:
     std::size_t rowAtY(double y) const { return rowHeights_.itemAt(y); }
     double scrollY() const;
     double maximumScrollY() const;
+    // The anchors nested in a realised row; none when the row is not realised or holds none.
+    const ReaderNestedAnchors* nestedAnchors(std::size_t row) const;
     void setAnchorFromY(double y);
 
     // Realised rows.

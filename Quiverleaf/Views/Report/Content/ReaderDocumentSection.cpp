@@ -1,5 +1,7 @@
 #include "Quiverleaf/Views/Report/Content/ReaderDocumentSection.h"
 
+#include <utility>
+
 #include "Quiverleaf/Views/Report/Content/SectionTitleLine.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
@@ -14,14 +16,16 @@ using ViewStyle::TextRole;
 
 ReaderDocumentSection::ReaderDocumentSection(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot,
                                              std::optional<ReaderContentItem> item, ReaderPreferences& preferences,
-                                             ImageViewer& imageViewer, bool headerOnly, bool trimsTrailingSpacing)
+                                             ImageViewer& imageViewer, bool headerOnly, bool trimsTrailingSpacing,
+                                             std::optional<ShownPart> shown)
     : Gtk::Box(Gtk::Orientation::VERTICAL, kSectionSpacing),
       model_(model),
       preferences_(preferences),
       imageViewer_(imageViewer),
       imageCards_(model),
       input_(ReaderDocumentSectionInput::capture(model, std::move(snapshot), std::move(item), headerOnly,
-                                                 trimsTrailingSpacing)) {
+                                                 trimsTrailingSpacing)),
+      shown_(shown) {
     set_hexpand(true);
     preferencesChanged_ = preferences_.signalChanged().connect([this] { rebuild(); });
     mainOnlyChanged_ = model_.signal(ReaderModel::Group::mainOnly).connect([this] { updateHeader(); });
@@ -55,6 +59,7 @@ void ReaderDocumentSection::update(ReaderDocumentSectionInput input) {
 }
 
 void ReaderDocumentSection::rebuild() {
+    anchors_.clear();
     while (auto* child = get_first_child()) remove(*child);
     markupLabels_ = mainOnly_ = nullptr;
     explanation_ = emptyNote_ = nullptr;
@@ -63,7 +68,8 @@ void ReaderDocumentSection::rebuild() {
     drawnSnapshot_ = input_.snapshot;
     if (!input_.snapshot) return;
 
-    const ContentRowEnvironment environment{model_, imageCards_, imageViewer_, *input_.snapshot};
+    const ContentRowEnvironment environment{model_, imageCards_, imageViewer_, *input_.snapshot,
+                                            std::exchange(shown_, std::nullopt), &anchors_};
     if (input_.item) {
         drawnItem_ = itemView();
         append(*ContentRowViews::item(*drawnItem_, environment));

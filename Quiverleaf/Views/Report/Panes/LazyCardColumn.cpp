@@ -15,10 +15,10 @@
 
 namespace quiverleaf {
 
-LazyCardColumn::LazyCardColumn(int spacing, Create create, Estimate estimate)
-    : spacing_(spacing), create_(std::move(create)), estimate_(std::move(estimate)), extents_(spacing) {
+LazyCardColumn::LazyCardColumn(int spacing, Create create, Estimate estimate, std::optional<ShownPart> shown)
+    : spacing_(spacing), create_(std::move(create)), estimate_(std::move(estimate)), extents_(spacing),
+      givenPart_(shown) {
     set_hexpand(true);
-    markShownPartFollower(*this, *this);
     signal_destroy().connect([this] { destroyAll(); });
 }
 
@@ -33,12 +33,12 @@ void LazyCardColumn::destroyAll() {
     scrolled_.clear();
     for (auto& [item, card] : built_) card->unparent();
     built_.clear();
+    builtAnchors_.clear();
 }
 
 void LazyCardColumn::setAnchorLookup(AnchorIDs anchorIDs) {
     anchorIDs_ = std::move(anchorIDs);
     anchorIndex_.reset();
-    ReaderNestedAnchor::markHolder(*this, *this);
 }
 
 void LazyCardColumn::setItems(std::vector<std::size_t> items) {
@@ -72,6 +72,7 @@ void LazyCardColumn::letGo(std::size_t item) {
     if (found == built_.end()) return;
     found->second->unparent();
     built_.erase(found);
+    builtAnchors_.erase(item);
 }
 
 Gtk::SizeRequestMode LazyCardColumn::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
@@ -281,19 +282,20 @@ void LazyCardColumn::buildInMargin() {
 
 void LazyCardColumn::build(std::size_t item, double top, double shownTop, double shownBottom) {
     const double height = extents_.extent(positionOf(item));
-    auto* card = create_(item);
-    built_.emplace(item, card);
+    auto anchors = anchorIDs_ ? std::make_unique<ReaderNestedAnchors>() : nullptr;
     // Mapped here, so the columns inside it build what is shown of them now.
-    tellShownPart(*card, ShownPart{shownTop - top, shownBottom - top, height});
+    auto* card = create_(item, LazyItemBuild{ShownPart{shownTop - top, shownBottom - top, height}, anchors.get()});
+    built_.emplace(item, card);
+    if (anchors) builtAnchors_.emplace(item, std::move(anchors));
     card->set_parent(*this);
 }
 
 void LazyCardColumn::on_map() {
     Gtk::Widget::on_map();
-    // A column shown for the first time builds at once the cards it was told are shown, so that the layout passes
+    // A column shown for the first time builds at once the cards the part it was given shows, so that the layout passes
     // of a frame suffice for columns inside cards of columns; the layout then builds those it finds in view.
     auto part = partShownAtMap();
-    toldPart_.reset();
+    givenPart_.reset();
     if (part && built_.empty()) {
         // Shown past its estimated end, the column is taller than estimated: its last cards are the likeliest.
         const double total = mappedLength();
@@ -311,8 +313,8 @@ void LazyCardColumn::on_map() {
 
 std::optional<std::pair<double, double>> LazyCardColumn::partShownAtMap() const {
     // Built on its own, the column shows its first cards.
-    if (!toldPart_) return std::pair{0.0, kBuildMargin};
-    const auto& part = *toldPart_;
+    if (!givenPart_) return std::pair{0.0, kBuildMargin};
+    const auto& part = *givenPart_;
     if (part.bottom <= part.top) return std::nullopt;
     // The column starts somewhere in the item, taken to be as low as its own height leaves room for: taken at the
     // item's top, a column in tables nested a hundred deep would build every level below at once, each in the part
@@ -332,7 +334,11 @@ std::optional<LazyCardColumn::Held> LazyCardColumn::heldAnchor(const std::string
     const auto found = anchorIndex_->find(id);
     if (found == anchorIndex_->end()) return std::nullopt;
     const auto item = found->second;
-    if (const auto card = built_.find(item); card != built_.end()) return Held{card->second, {}};
+    if (built_.contains(item)) {
+        const auto anchors = builtAnchors_.find(item);
+        if (anchors == builtAnchors_.end()) return std::nullopt;  // built before the column answered for anchors
+        return Held{anchors->second.get(), {}};
+    }
     const auto position = positionOf(item);
     const auto top = static_cast<float>(extents_.start(position) - shift_);
     const auto height = static_cast<float>(extents_.extent(position));
