@@ -94,13 +94,16 @@ Gtk::Widget* ReaderDocumentSection::header(bool noItems) {
     Accessibility::makeHeading(*title, Accessibility::kReportSectionLevel);
     markupLabels_ = Gtk::make_managed<Gtk::CheckButton>(content.markupLabelsTitle);
     markupLabels_->set_active(content.markupLabelsOn);
+    // A checkbox writes only a value other than the one it shows from the model: the section setting it is no
+    // choice of the reader's.
     markupLabels_->signal_toggled().connect([this] {
-        if (!updating_) preferences_.setShowMarkupLabels(markupLabels_->get_active());
+        if (markupLabels_->get_active() != preferences_.showMarkupLabels())
+            preferences_.setShowMarkupLabels(markupLabels_->get_active());
     });
     mainOnly_ = Gtk::make_managed<Gtk::CheckButton>(content.mainOnlyTitle);
     mainOnly_->set_tooltip_text(content.mainOnlyHelp);
     mainOnly_->signal_toggled().connect([this] {
-        if (!updating_) model_.setMainOnly(mainOnly_->get_active());
+        if (mainOnly_->get_active() != model_.mainOnly()) model_.setMainOnly(mainOnly_->get_active());
     });
     box->append(*Gtk::make_managed<SectionTitleLine>(*title, *markupLabels_, *mainOnly_));
 
@@ -120,10 +123,8 @@ void ReaderDocumentSection::updateHeader() {
     if (!mainOnly_ || !explanation_ || !input_.snapshot) return;
     const auto content = DocumentSection::header(*input_.snapshot, model_.mainOnly(), preferences_.showMarkupLabels(),
                                                  emptyNote_ != nullptr);
-    updating_ = true;
     mainOnly_->set_active(content.mainOnlyOn);
     mainOnly_->set_sensitive(content.mainOnlyEnabled);
-    updating_ = false;
     explanation_->set_text(content.explanation);
 }
 

@@ -75,7 +75,6 @@ private:
     Gtk::CheckButton* mainOnly_ = nullptr;
     Gtk::Label* explanation_ = nullptr;
     Gtk::Label* emptyNote_ = nullptr;
-    bool updating_ = false;
 };
 
 }  // namespace quiverleaf

@@ -170,6 +170,15 @@ TEST_F(ReaderDocumentSectionTest, HeaderFollowsTheModelAndWritesThePreferences) 
     content->mainOnlyCheckbox()->set_active(false);
     EXPECT_FALSE(harness.model->mainOnly());
     EXPECT_EQ(content->explanationLabel()->get_text().substr(0, 22), "All extracted content ");
+    // The checkbox follows the model's flag set elsewhere, and writes nothing back.
+    int announced = 0;
+    auto counting = harness.model->signal(ReaderModel::Group::mainOnly).connect([&] { ++announced; });
+    harness.model->setMainOnly(true);
+    EXPECT_TRUE(content->mainOnlyCheckbox()->get_active());
+    EXPECT_EQ(announced, 1);
+    counting.disconnect();
+    content->mainOnlyCheckbox()->set_active(false);
+    EXPECT_FALSE(harness.model->mainOnly());
 
     content->markupLabelsCheckbox()->set_active(false);
     EXPECT_FALSE(preferences.showMarkupLabels());
