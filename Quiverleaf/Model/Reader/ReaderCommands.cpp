@@ -94,6 +94,23 @@ const std::vector<ReaderMenuDescription>& readerMenus() {
 
 bool isWindowCommand(const ReaderCommandItem& item) { return needsModel(item.command); }
 
+std::string detailedActionName(const ReaderCommandItem& item) {
+    return (isWindowCommand(item) ? "win." : "app.") + std::string(item.action);
+}
+
+const std::vector<std::vector<const ReaderCommandItem*>>& readerExportMenu() {
+    static const std::vector<std::vector<const ReaderCommandItem*>> menu = [] {
+        const auto items = [](std::initializer_list<std::string_view> actions) {
+            std::vector<const ReaderCommandItem*> section;
+            for (const auto action : actions) section.push_back(findReaderCommandItem(action));
+            return section;
+        };
+        return std::vector{items({"copy-prompt"}), items({"copy-markdown", "copy-json"}),
+                           items({"export-markdown", "export-json"})};
+    }();
+    return menu;
+}
+
 bool isEnabled(const ReaderCommandItem& item, const ReaderModel* model) {
     switch (item.command) {
         case C::exportMarkdown:
@@ -135,11 +152,11 @@ void toggleBookmark(ReaderModel& model, BookmarkStore& bookmarks) {
     bookmarks.toggle(model.originalSnapshot() ? *model.originalSnapshot() : *model.snapshot());
 }
 
-ReaderCommandState state(const ReaderCommandItem& item, const ReaderModel& model) {
+ReaderCommandState state(const ReaderCommandItem& item, const ReaderModel* model) {
     switch (item.command) {
-        case C::viewMode: return std::string(rawValue(model.browserMode()));
-        case C::javaScript: return model.javaScriptEnabled();
-        case C::toggleSourceInspector: return model.inspector();
+        case C::viewMode: return std::string(rawValue(model ? model->browserMode() : BrowserMode::reader));
+        case C::javaScript: return model && model->javaScriptEnabled();
+        case C::toggleSourceInspector: return model && model->inspector();
         default: return std::monostate();
     }
 }

@@ -101,6 +101,12 @@ const std::vector<ReaderMenuDescription>& readerMenus();
 // A window command acts on its main window's model and is one action of that window; the others act on the
 // application and are the application's.
 bool isWindowCommand(const ReaderCommandItem& item);
+// The name a menu item or a control gives the item's action: "win.back" for a window command, "app.quit" otherwise.
+std::string detailedActionName(const ReaderCommandItem& item);
+
+// The main window's menu of copies and exports, section by section: the prompt, the copies, the exports. Its items
+// are the table's, with their titles and actions.
+const std::vector<std::vector<const ReaderCommandItem*>>& readerExportMenu();
 
 // What the items act on. `model` is the focused main window's model, or none.
 struct ReaderCommandContext {
@@ -121,8 +127,9 @@ bool isEnabled(const ReaderCommandItem& item, const ReaderModel* model);
 // review issue, otherwise "Copy Fix Prompt"; every other item's title is its key looked up.
 std::string title(const ReaderCommandItem& item, const ReaderModel* model);
 // A toggle's state is whether it is on, a choice's the raw value of the option in force; a plain item has none.
+// Without a model a toggle is off and the view is the reading one, as in a new window.
 using ReaderCommandState = std::variant<std::monostate, bool, std::string>;
-ReaderCommandState state(const ReaderCommandItem& item, const ReaderModel& model);
+ReaderCommandState state(const ReaderCommandItem& item, const ReaderModel* model);
 // Runs the item; a disabled one, or one that needs a model while none is focused, does nothing. A toggle turns over,
 // a choice takes the option named by `option` (choosing the option in force does nothing).
 void perform(const ReaderCommandItem& item, const ReaderCommandContext& context, const std::string& option = {});

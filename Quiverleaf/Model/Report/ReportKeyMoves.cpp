@@ -4,20 +4,20 @@
 
 namespace quiverleaf {
 
-std::optional<std::size_t> keyMoveTarget(ReportNavigationKey key, const ReportRowHeights& heights,
+std::optional<std::size_t> keyMoveTarget(ReportNavigationKey key, const ListExtents& heights,
                                          std::optional<std::size_t> focusedRow, double scrollY, double viewHeight) {
     const std::size_t count = heights.count();
     if (count == 0) return std::nullopt;
-    const std::size_t current = focusedRow.value_or(heights.rowAt(scrollY));
+    const std::size_t current = focusedRow.value_or(heights.itemAt(scrollY));
     const bool onRow = focusedRow.has_value();
     switch (key) {
     case ReportNavigationKey::home: return 0;
     case ReportNavigationKey::end: return count - 1;
     case ReportNavigationKey::up: return onRow && current > 0 ? current - 1 : current;
     case ReportNavigationKey::down: return onRow ? std::min(current + 1, count - 1) : current;
-    case ReportNavigationKey::pageUp: return heights.rowAt(std::max(0.0, heights.top(current) - viewHeight));
+    case ReportNavigationKey::pageUp: return heights.itemAt(std::max(0.0, heights.start(current) - viewHeight));
     case ReportNavigationKey::pageDown:
-        return heights.rowAt(std::min(heights.top(current) + viewHeight, std::max(0.0, heights.total() - 1)));
+        return heights.itemAt(std::min(heights.start(current) + viewHeight, std::max(0.0, heights.total() - 1)));
     default: return std::nullopt;
     }
 }

@@ -7,14 +7,14 @@
 #include <optional>
 
 #include "Quiverleaf/Model/Report/ReportListGeometry.h"
-#include "Quiverleaf/Model/Report/ReportRowHeights.h"
+#include "Quiverleaf/Model/Foundation/ListExtents.h"
 
 namespace quiverleaf {
 
 // The row a key moves the focus to, from the focused row or, with none, from the row at the top of the view: Up
 // and Down then take that row itself, and Page Up and Page Down move a view's height from its top. None without
 // rows, or for a key that moves between rows not at all.
-std::optional<std::size_t> keyMoveTarget(ReportNavigationKey key, const ReportRowHeights& heights,
+std::optional<std::size_t> keyMoveTarget(ReportNavigationKey key, const ListExtents& heights,
                                          std::optional<std::size_t> focusedRow, double scrollY, double viewHeight);
 
 // The section the keys between sections move to from the row: forward, the next section's start; back, the start

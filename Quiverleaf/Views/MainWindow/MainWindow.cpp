@@ -436,22 +436,17 @@ void MainWindow::addActions() {
     ReaderCommandContext context;
     context.bookmarks = &shared_.bookmarks;
     context.openLighthouse = [this](const std::string& url) { openLighthouse(url); };
-    commands_ = std::make_unique<ReaderWindowCommands>(*this, *model_, std::move(context));
+    commands_ = std::make_unique<ReaderWindowCommands>(model_.get(), std::move(context));
+    commands_->addTo(*this);
 }
 
 void MainWindow::rebuildExportMenu() {
     auto menu = Gio::Menu::create();
-    auto prompt = Gio::Menu::create();
-    prompt->append(tr(model_->reviewIssues().empty() ? "Copy Review Prompt" : "Copy Fix Prompt"), "win.copy-prompt");
-    auto copies = Gio::Menu::create();
-    copies->append(tr("Copy Markdown"), "win.copy-markdown");
-    copies->append(tr("Copy JSON"), "win.copy-json");
-    auto exports = Gio::Menu::create();
-    exports->append(tr("Export Markdown…"), "win.export-markdown");
-    exports->append(tr("Export JSON…"), "win.export-json");
-    menu->append_section(prompt);
-    menu->append_section(copies);
-    menu->append_section(exports);
+    for (const auto& items : readerExportMenu()) {
+        auto section = Gio::Menu::create();
+        for (const auto* item : items) section->append(title(*item, model_.get()), detailedActionName(*item));
+        menu->append_section(section);
+    }
     // Where the user chooses an export, the note on what it holds: the desktop's file chooser has no room for it.
     auto note = Gio::Menu::create();
     auto noteItem = Gio::MenuItem::create("", "");

@@ -9,12 +9,8 @@
 namespace quiverleaf {
 namespace {
 
-std::string actionName(const ReaderCommandItem& item) {
-    return (isWindowCommand(item) ? "win." : "app.") + std::string(item.action);
-}
-
 Glib::RefPtr<Gio::MenuItem> menuItem(const std::string& title, const ReaderCommandItem& item) {
-    return Gio::MenuItem::create(title, actionName(item));
+    return Gio::MenuItem::create(title, detailedActionName(item));
 }
 
 } // namespace
@@ -28,7 +24,7 @@ ReaderMenuBar::ReaderMenuBar(Gtk::Application& application, Hooks hooks)
 }
 
 ReaderMenuBar::~ReaderMenuBar() {
-    for (const auto& entry : entries_) application_.remove_action(std::string(entry.item->action));
+    for (const auto& item : readerCommandItems()) application_.remove_action(std::string(item.action));
     activeWindow_.disconnect();
     activeShown_.disconnect();
     focusedHidden_.disconnect();
@@ -36,20 +32,10 @@ ReaderMenuBar::~ReaderMenuBar() {
 }
 
 void ReaderMenuBar::addActions() {
+    withoutWindow_.addTo(application_);
     for (const auto& item : readerCommandItems()) {
-        const std::string name(item.action);
-        Glib::RefPtr<Gio::SimpleAction> action;
-        if (isWindowCommand(item)) {
-            // The window's command is also the application's, under the same name, acting on the main window in
-            // front: the application's actions are what automation reaches from outside (over the session bus),
-            // without knowing which window is in front.
-            action = item.kind == ReaderCommandKind::choice ? Gio::SimpleAction::create(name, Glib::VARIANT_TYPE_STRING)
-                                                            : Gio::SimpleAction::create(name);
-            action->signal_activate().connect([this, name](const Glib::VariantBase& parameter) {
-                if (focused_) focused_->Gio::ActionGroup::activate_action(name, parameter);
-            });
-        } else {
-            action = Gio::SimpleAction::create(name);
+        if (!isWindowCommand(item)) {
+            auto action = Gio::SimpleAction::create(std::string(item.action));
             action->signal_activate().connect([this, entry = &item](const Glib::VariantBase&) {
                 ReaderCommandContext context;
                 context.openWindow = hooks_.openWindow;
@@ -58,14 +44,13 @@ void ReaderMenuBar::addActions() {
                 context.closeWindow = hooks_.closeWindow;
                 perform(*entry, context);
             });
+            application_.add_action(action);
         }
-        application_.add_action(action);
         if (!item.accelerator.empty()) {
             std::vector<Glib::ustring> accelerators = {std::string(item.accelerator)};
             if (!item.alternativeAccelerator.empty()) accelerators.push_back(std::string(item.alternativeAccelerator));
-            application_.set_accels_for_action(actionName(item), accelerators);
+            application_.set_accels_for_action(detailedActionName(item), accelerators);
         }
-        entries_.push_back({&item, action});
     }
 }
 
@@ -110,26 +95,19 @@ void ReaderMenuBar::focus(MainWindow* window) {
         focusedRefreshed_.disconnect();
         focusedHidden_.disconnect();
         focused_ = window;
-        if (window) {
-            focusedRefreshed_ = window->commands().signalRefreshed().connect([this] { refresh(); });
-            // The application may already have a window of its own in front of a closed one.
-            focusedHidden_ = window->signal_hide().connect([this] { followActiveWindow(); });
-        }
+        auto& commands = window ? window->commands() : withoutWindow_;
+        commands.addTo(application_);
+        focusedRefreshed_ = commands.signalRefreshed().connect([this] { refresh(); });
+        // The application may already have a window of its own in front of a closed one.
+        if (window) focusedHidden_ = window->signal_hide().connect([this] { followActiveWindow(); });
     }
     refresh();
 }
 
-// The application's window commands are enabled as the window's are, or by the table's rule without a window; the
-// prompt item reads as the window in front asks.
+// The prompt item reads as the window in front asks.
 void ReaderMenuBar::refresh() {
-    for (auto& entry : entries_) {
-        if (!isWindowCommand(*entry.item)) continue;
-        const std::string name(entry.item->action);
-        const bool enabled = focused_ ? focused_->get_action_enabled(name) : isEnabled(*entry.item, nullptr);
-        entry.action->set_enabled(enabled);
-    }
     const auto* prompt = findReaderCommandItem("copy-prompt");
-    const auto promptTitle = title(*prompt, focused_ ? &focused_->model() : nullptr);
+    const auto promptTitle = title(*prompt, focused_ ? focused_->commands().model() : nullptr);
     if (promptSection_ && promptTitle != promptTitle_) {
         promptTitle_ = promptTitle;
         promptSection_->remove(promptPosition_);

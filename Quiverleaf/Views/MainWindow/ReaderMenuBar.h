@@ -1,6 +1,8 @@
 // The application's menu bar and its own commands. A window command's item names the window's action ("win.back"),
 // which the main window it shows in resolves, enables and runs; the application's commands (new window, quit,
-// settings, help, ...) are its own actions. Every accelerator is set here, once per action.
+// settings, help, ...) are its own actions. The application also holds the window commands of the main window in
+// front, the very actions of that window, so that automation reaches them without knowing the window. Every
+// accelerator is set here, once per action.
 #pragma once
 
 #include <functional>
@@ -12,6 +14,7 @@
 #include <gtkmm/application.h>
 
 #include "Quiverleaf/Model/Reader/ReaderCommands.h"
+#include "Quiverleaf/Views/MainWindow/ReaderWindowCommands.h"
 
 namespace quiverleaf {
 
@@ -37,11 +40,6 @@ public:
     const Glib::RefPtr<Gio::Menu>& menu() const { return bar_; }
 
 private:
-    struct Entry {
-        const ReaderCommandItem* item;
-        Glib::RefPtr<Gio::SimpleAction> action;
-    };
-
     void addActions();
     void buildMenus();
     void followActiveWindow();
@@ -50,7 +48,8 @@ private:
 
     Gtk::Application& application_;
     Hooks hooks_;
-    std::vector<Entry> entries_;
+    // The window commands while no main window is in front.
+    ReaderWindowCommands withoutWindow_{nullptr, {}};
     Glib::RefPtr<Gio::Menu> bar_;
     // The prompt item is put in again when its title changes: a menu model's labels are fixed.
     Glib::RefPtr<Gio::Menu> promptSection_;

@@ -32,7 +32,7 @@ std::string option(const Glib::VariantBase& parameter) {
     return text ? *text : std::string();
 }
 
-Glib::RefPtr<Gio::SimpleAction> makeAction(const ReaderCommandItem& item, const ReaderModel& model) {
+Glib::RefPtr<Gio::SimpleAction> makeAction(const ReaderCommandItem& item, const ReaderModel* model) {
     const std::string name(item.action);
     const auto initial = state(item, model);
     switch (item.kind) {
@@ -46,10 +46,9 @@ Glib::RefPtr<Gio::SimpleAction> makeAction(const ReaderCommandItem& item, const 
 
 } // namespace
 
-ReaderWindowCommands::ReaderWindowCommands(Gtk::ApplicationWindow& window, ReaderModel& model,
-                                           ReaderCommandContext context)
+ReaderWindowCommands::ReaderWindowCommands(ReaderModel* model, ReaderCommandContext context)
     : model_(model), context_(std::move(context)) {
-    context_.model = &model_;
+    context_.model = model_;
     for (const auto& item : readerCommandItems()) {
         if (!isWindowCommand(item)) continue;
         auto action = makeAction(item, model_);
@@ -62,12 +61,13 @@ ReaderWindowCommands::ReaderWindowCommands(Gtk::ApplicationWindow& window, Reade
             action->signal_change_state().connect([this, entry = &item](const Glib::VariantBase& value) {
                 if (commandState(value) != state(*entry, model_)) perform(*entry, context_, option(value));
             }));
-        window.add_action(action);
         entries_.push_back({&item, action});
     }
-    connections_.push_back(model_.signalChanges().connect([this](const ReaderModel::Groups& changed) {
-        if ((changed & kFollowedGroups).any()) refresh();
-    }));
+    if (model_) {
+        connections_.push_back(model_->signalChanges().connect([this](const ReaderModel::Groups& changed) {
+            if ((changed & kFollowedGroups).any()) refresh();
+        }));
+    }
     refresh();
 }
 
@@ -76,10 +76,14 @@ ReaderWindowCommands::~ReaderWindowCommands() {
     for (auto& connection : connections_) connection.disconnect();
 }
 
+void ReaderWindowCommands::addTo(Gio::ActionMap& map) const {
+    for (const auto& entry : entries_) map.add_action(entry.action);
+}
+
 void ReaderWindowCommands::refresh() {
     for (auto& entry : entries_) {
         // Both keep an unchanged value without a notification.
-        entry.action->set_enabled(isEnabled(*entry.item, &model_));
+        entry.action->set_enabled(isEnabled(*entry.item, model_));
         if (const auto current = variant(state(*entry.item, model_))) entry.action->set_state(current);
     }
     refreshed_.emit();

@@ -1,12 +1,14 @@
-// A main window's commands as the window's own actions ("win.back", "win.view-mode", ...), made from the command
-// table. Each is enabled by the table's rule and holds the table's state, both evaluated on the window's model as it
-// changes; the window's buttons, switches and the menu bar's items name the action, so they all follow it.
+// A main window's commands as actions ("win.back", "win.view-mode", ...), made from the command table. Each is
+// enabled by the table's rule and holds the table's state, both evaluated on the window's model as it changes; the
+// window's buttons, switches and the menu bar's items name the action, so they all follow it. The application holds
+// the same actions of the main window in front under the same names, for automation over the session bus, and
+// those of a set without a model while no main window is in front.
 #pragma once
 
 #include <vector>
 
+#include <giomm/actionmap.h>
 #include <giomm/simpleaction.h>
-#include <gtkmm/applicationwindow.h>
 
 #include "Quiverleaf/Model/Reader/ReaderCommands.h"
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
@@ -15,13 +17,16 @@ namespace quiverleaf {
 
 class ReaderWindowCommands {
 public:
-    // Adds the table's window commands to the window, acting on the model through the context.
-    ReaderWindowCommands(Gtk::ApplicationWindow& window, ReaderModel& model, ReaderCommandContext context);
+    // The table's window commands, acting on the model through the context. Without a model, the commands that need
+    // a page are disabled and the others do nothing.
+    ReaderWindowCommands(ReaderModel* model, ReaderCommandContext context);
     ~ReaderWindowCommands();
     ReaderWindowCommands(const ReaderWindowCommands&) = delete;
     ReaderWindowCommands& operator=(const ReaderWindowCommands&) = delete;
 
-    ReaderModel& model() { return model_; }
+    // Puts every action into the map, each in place of one of the same name.
+    void addTo(Gio::ActionMap& map) const;
+    ReaderModel* model() const { return model_; }
     // After the actions' enabled states and states were evaluated again, whether or not they changed.
     sigc::signal<void()>& signalRefreshed() { return refreshed_; }
 
@@ -33,7 +38,7 @@ private:
 
     void refresh();
 
-    ReaderModel& model_;
+    ReaderModel* model_;
     ReaderCommandContext context_;
     std::vector<Entry> entries_;
     std::vector<sigc::connection> connections_;

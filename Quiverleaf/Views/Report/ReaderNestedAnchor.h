@@ -1,23 +1,29 @@
-// The invisible marker behind a report row and behind an item nested in a row: an id attached to a widget, so the
-// report list can tell where a navigation target sits. The mark is data on the widget, not a widget of its own,
-// so it never takes a pointer event from the content it marks and adds nothing to the accessibility tree.
+// The anchors nested in a report row: the ids of the items a row holds inside it (the items of a content table),
+// each with the widget that shows it, so the report list can tell where a navigation target sits. What builds a
+// row's widgets notes them here as it builds them, and content built as it comes into view answers for the anchors
+// of its items, built or not.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <gtkmm/widget.h>
 
 namespace quiverleaf {
 
-// Content that builds itself as it comes into view answers for the anchors its items carry, built or not: a
-// search for an anchor then looks only into the item that holds it, never through the widgets of the others.
+class ReaderNestedAnchors;
+
+// Content that builds its items as they come into view answers for the anchors they carry, built or not: a search
+// for an anchor then looks only into the item that holds it, never through the others.
 class NestedAnchorHolder {
 public:
     virtual ~NestedAnchorHolder() = default;
     struct Held {
-        // The built widget of the item carrying the id, to look further into; none while the item is not built.
-        Gtk::Widget* built = nullptr;
+        // The anchors of the built item carrying the id, to look further into; none while the item is not built.
+        const ReaderNestedAnchors* built = nullptr;
         // Where the item not built yet is expected, in the holder's own coordinates.
         graphene_rect_t expected{};
     };
@@ -25,23 +31,36 @@ public:
     virtual std::optional<Held> heldAnchor(const std::string& id) const = 0;
 };
 
-class ReaderNestedAnchor {
+// The anchors of one piece of a row built at once. The widgets noted here belong to the piece, and the piece's
+// builder lets them go together with it.
+class ReaderNestedAnchors {
 public:
-    // Marks the widget with the id, replacing an earlier mark.
-    static void mark(Gtk::Widget& widget, const std::string& id);
-    static void unmark(Gtk::Widget& widget);
-    static std::optional<std::string> id(const Gtk::Widget& widget);
-    // The first widget carrying the id in the subtree of root, root included, depth first in pre-order; inside a
-    // holder, only in the item that holds the id.
-    static Gtk::Widget* find(Gtk::Widget& root, const std::string& id);
-    // Where an anchor not built yet is expected under root: the widget that will build it and the place in it.
+    // The widget carries the id; the first widget noted with an id keeps it.
+    void add(const std::string& id, Gtk::Widget& widget);
+    // The widget answers for the anchors of the items it builds later; the holder lives as long.
+    void addHolder(Gtk::Widget& widget, const NestedAnchorHolder& holder);
+    void clear();
+    bool empty() const { return marks_.empty() && holders_.empty(); }
+
+    // The widget carrying the id, at any depth; none when it is not built, or no item carries the id.
+    Gtk::Widget* find(const std::string& id) const;
+    // Where an anchor not built yet is expected: the widget that will build it and the place in it.
     struct Expected {
         Gtk::Widget* holder;
         graphene_rect_t rect;
     };
-    static std::optional<Expected> findUnbuilt(Gtk::Widget& root, const std::string& id);
-    // Marks the widget as the one answering for the anchors of its items; the holder lives as long.
-    static void markHolder(Gtk::Widget& widget, const NestedAnchorHolder& holder);
+    std::optional<Expected> findUnbuilt(const std::string& id) const;
+
+private:
+    // The widget carrying the id, or the holder that will build it and where; neither when no item has the id.
+    struct Located {
+        Gtk::Widget* widget = nullptr;
+        std::optional<Expected> expected;
+    };
+    Located locate(const std::string& id) const;
+
+    std::unordered_map<std::string, Gtk::Widget*> marks_;
+    std::vector<std::pair<Gtk::Widget*, const NestedAnchorHolder*>> holders_;
 };
 
 } // namespace quiverleaf

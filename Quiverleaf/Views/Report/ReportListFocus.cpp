@@ -296,7 +296,7 @@ bool ReportListFocus::focusSection(bool forward) {
     const std::size_t count = list_.rowCount();
     if (count == 0) return false;
     const auto focused = focusedRow();
-    const std::size_t current = focused.value_or(list_.rowHeights().rowAt(scrollY()));
+    const std::size_t current = focused.value_or(list_.rowHeights().itemAt(scrollY()));
     auto* root = list_.get_root();
     auto* focusBefore = root ? root->get_focus() : nullptr;
     const auto& rows = *list_.rows();
@@ -313,7 +313,7 @@ bool ReportListFocus::focusSection(bool forward) {
 
 void ReportListFocus::landOnSection(std::size_t target) {
     const auto& heights = list_.rowHeights();
-    list_.scrollToY(heights.top(target));
+    list_.scrollToY(heights.start(target));
     list_.layoutIfNeeded();
     // The section's first control takes the focus; a section of text alone leaves it on the list.
     const auto next = list_.rows()->count();
@@ -324,16 +324,16 @@ void ReportListFocus::landOnSection(std::size_t target) {
         const auto found = realised.find(row);
         if (found == realised.end()) break;
         if (focusIsInside(*found->second) || focusNextControl(*found->second, GTK_DIR_TAB_FORWARD)) {
-            list_.scrollToY(heights.top(target));
+            list_.scrollToY(heights.start(target));
             list_.layoutIfNeeded();
             return;
         }
-        if (heights.top(row) > heights.top(target) + list_.visibleRect().height) break;
+        if (heights.start(row) > heights.start(target) + list_.visibleRect().height) break;
     }
     list_.grab_focus();
     listStandsFor_ = target;
     placeFocusedControl();
-    list_.scrollToY(heights.top(target));
+    list_.scrollToY(heights.start(target));
     list_.layoutIfNeeded();
 }
 

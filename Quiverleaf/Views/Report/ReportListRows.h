@@ -2,9 +2,13 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include <gtkmm/widget.h>
+
+#include "Quiverleaf/Views/Foundation/ShownPart.h"
+#include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
 
 namespace quiverleaf {
 
@@ -19,14 +23,20 @@ public:
     // another of its kind. Widgets made for an earlier source of the same list are offered to its next one too, so
     // a kind must stand for the same sort of widget in every source a list is given.
     virtual std::string kind(std::size_t /*row*/) const { return {}; }
-    // A new widget for the row, made with Gtk::make_managed; the list owns it from here on.
-    virtual Gtk::Widget* create(std::size_t row) = 0;
-    // Binds a widget that create() made for a row of the same kind to another row; false when it cannot, and
-    // the list then creates a new one.
-    virtual bool rebind(Gtk::Widget& /*widget*/, std::size_t /*row*/) { return false; }
+    // A new widget for the row, made with Gtk::make_managed; the list owns it from here on. `shown` is the part of
+    // the row the view shows: content that builds itself as it comes into view builds that part as it is mapped.
+    virtual Gtk::Widget* create(std::size_t row, const ShownPart& shown) = 0;
+    // Binds a widget that create() made for a row of the same kind to another row, showing the part given (none
+    // when not known); false when it cannot, and the list then creates a new one.
+    virtual bool rebind(Gtk::Widget& /*widget*/, std::size_t /*row*/, const std::optional<ShownPart>& /*shown*/) {
+        return false;
+    }
     // The widget showed a row of the same id in the source the list held before this one: brings it up to date,
     // leaving it alone when nothing it shows changed. False when it cannot, and the list then creates a new one.
-    virtual bool update(Gtk::Widget& widget, std::size_t row) { return rebind(widget, row); }
+    virtual bool update(Gtk::Widget& widget, std::size_t row) { return rebind(widget, row, std::nullopt); }
+    // The anchors nested in a widget made for a row, as its content noted them while it built; none when it holds
+    // none.
+    virtual const ReaderNestedAnchors* nestedAnchors(Gtk::Widget& /*widget*/) const { return nullptr; }
     // The widget leaves the screen to wait for reuse: it lets go of its row, so nothing unseen follows the model.
     virtual void unbind(Gtk::Widget& /*widget*/) {}
     // Whether the row opens a section of the report, where the keys between sections stop.

@@ -13,8 +13,6 @@
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Report/ReportScrollDistance.h"
-#include "Quiverleaf/Views/Foundation/ShownPart.h"
-#include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf {
@@ -143,21 +141,16 @@ std::optional<ReportPlace> ReportListView::place() const {
 }
 
 void ReportListView::replaceRows(std::shared_ptr<ReportListRows> rows, Placement placement, const ReportPlace* place) {
-    struct Kept {
-        double height;
-        bool measured;
-    };
-    std::unordered_map<std::string, Kept> kept;
+    std::vector<std::string> previousIDs;
     std::unordered_map<std::string, ReportRowWrapper*> shown;
     // The row to stand at again: the place's, or the one at the top now when the list keeps its place.
     std::string topID = place ? place->topRowID : std::string();
     focus_.keepAcrossNewRows(place);
     if (rows_ && rowHeights_.count() > 0) {
-        for (std::size_t row = 0; row < rowHeights_.count(); ++row) {
-            if (rowHeights_.isMeasured(row)) kept.emplace(rows_->id(row), Kept{rowHeights_.height(row), true});
-        }
-        if (!place && placement == Placement::keep) topID = rows_->id(topRow_);
-        for (auto& [row, wrapper] : realised_) shown.emplace(rows_->id(row), wrapper);
+        previousIDs.reserve(rowHeights_.count());
+        for (std::size_t row = 0; row < rowHeights_.count(); ++row) previousIDs.push_back(rows_->id(row));
+        if (!place && placement == Placement::keep) topID = previousIDs[topRow_];
+        for (auto& [row, wrapper] : realised_) shown.emplace(previousIDs[row], wrapper);
     }
     realised_.clear();
     const double previousY = rowHeights_.count() == 0 ? 0 : scrollY();
@@ -165,19 +158,12 @@ void ReportListView::replaceRows(std::shared_ptr<ReportListRows> rows, Placement
     rows_ = std::move(rows);
     const std::size_t count = rows_ ? rows_->count() : 0;
     std::vector<std::string> ids(count);
-    std::vector<double> heights(count, 0);
-    for (std::size_t row = 0; row < count; ++row) {
-        ids[row] = rows_->id(row);
-        const auto found = kept.find(ids[row]);
-        heights[row] = found != kept.end() ? found->second.height : rows_->estimatedHeight(row);
-    }
-    rowHeights_.assign(std::move(heights));
+    for (std::size_t row = 0; row < count; ++row) ids[row] = rows_->id(row);
+    // Measured heights of ids that stay are kept.
+    rowHeights_.replace(previousIDs, ids, [this](std::size_t row) { return rows_->estimatedHeight(row); });
     std::optional<std::size_t> sameTop;
     for (std::size_t row = 0; row < count; ++row) {
         const auto& id = ids[row];
-        if (auto found = kept.find(id); found != kept.end() && found->second.measured) {
-            rowHeights_.setMeasured(row, found->second.height);
-        }
         if (!sameTop && !topID.empty() && id == topID) sameTop = row;
         // A row on screen whose id stays keeps its widget, and with it whatever the reader opened in it.
         if (auto found = shown.find(id); found != shown.end()) {
@@ -240,19 +226,12 @@ ReportRowWrapper& ReportListView::realise(std::size_t row, std::map<std::size_t,
         // The row's content builds what the view shows of it as it is mapped.
         const ShownPart shown{scrollY() - top, scrollY() + viewportHeight_ - top, heightOf(row)};
         const auto kind = rows_->kind(row);
-        wrapper = recycler_.reuse(kind, [&](Gtk::Widget& content) {
-            if (!rows_->rebind(content, row)) return false;
-            tellShownPart(content, shown);
-            return true;
-        });
+        wrapper = recycler_.reuse(kind, [&](Gtk::Widget& content) { return rows_->rebind(content, row, shown); });
         if (!wrapper) {
-            auto* content = rows_->create(row);
-            tellShownPart(*content, shown);
-            wrapper = Gtk::make_managed<ReportRowWrapper>(*content, kind);
+            wrapper = Gtk::make_managed<ReportRowWrapper>(*rows_->create(row, shown), kind);
             wrapper->insert_before(*this, scrollbar_);
         }
         wrapper->setSpare(false);
-        ReaderNestedAnchor::mark(*wrapper, rows_->id(row));
     }
     realised_.emplace(row, wrapper);
     measureRow(row, *wrapper);
@@ -470,19 +449,21 @@ ListRect ReportListView::rectOfRow(std::size_t row) const {
 
 std::pair<std::size_t, std::size_t> ReportListView::rowsInRect(const ListRect& rect) const {
     if (rect.height <= 0) return {0, 0};
-    return rowHeights_.rowsIn(rect.minY(), rect.maxY());
+    return rowHeights_.itemsIn(rect.minY(), rect.maxY());
 }
 
 bool ReportListView::isRowShown(std::size_t row, const std::string& rowID) const {
-    if (layoutPending_) return false;
+    return !layoutPending_ && realised_.contains(row) && rows_->id(row) == rowID;
+}
+
+const ReaderNestedAnchors* ReportListView::nestedAnchors(std::size_t row) const {
     const auto found = realised_.find(row);
-    return found != realised_.end() && ReaderNestedAnchor::find(*found->second, rowID) != nullptr;
+    return found == realised_.end() ? nullptr : rows_->nestedAnchors(found->second->content());
 }
 
 std::optional<ListRect> ReportListView::nestedAnchorRect(std::size_t row, const std::string& anchorID) const {
-    const auto found = realised_.find(row);
-    if (found == realised_.end()) return std::nullopt;
-    auto* anchor = ReaderNestedAnchor::find(*found->second, anchorID);
+    const auto* anchors = nestedAnchors(row);
+    auto* anchor = anchors ? anchors->find(anchorID) : nullptr;
     if (!anchor) return std::nullopt;
     graphene_rect_t bounds;
     if (!gtk_widget_compute_bounds(anchor->gobj(), const_cast<GtkWidget*>(gobj()), &bounds)) return std::nullopt;
@@ -490,9 +471,8 @@ std::optional<ListRect> ReportListView::nestedAnchorRect(std::size_t row, const 
 }
 
 std::optional<ListRect> ReportListView::expectedNestedAnchorRect(std::size_t row, const std::string& anchorID) const {
-    const auto found = realised_.find(row);
-    if (found == realised_.end()) return std::nullopt;
-    const auto expected = ReaderNestedAnchor::findUnbuilt(*found->second, anchorID);
+    const auto* anchors = nestedAnchors(row);
+    const auto expected = anchors ? anchors->findUnbuilt(anchorID) : std::nullopt;
     if (!expected) return std::nullopt;
     graphene_rect_t bounds;
     if (!gtk_widget_compute_bounds(expected->holder->gobj(), const_cast<GtkWidget*>(gobj()), &bounds)) return std::nullopt;

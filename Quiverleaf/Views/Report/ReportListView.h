@@ -25,9 +25,9 @@
 #include <gtkmm/widget.h>
 #include <sigc++/signal.h>
 
+#include "Quiverleaf/Model/Foundation/ListExtents.h"
 #include "Quiverleaf/Model/Report/ReportListGeometry.h"
 #include "Quiverleaf/Model/Report/ReportReadingPosition.h"
-#include "Quiverleaf/Model/Report/ReportRowHeights.h"
 #include "Quiverleaf/Views/Foundation/FrameLayoutWork.h"
 #include "Quiverleaf/Views/Foundation/VerticalScroller.h"
 #include "Quiverleaf/Views/Report/ReportListFocus.h"
@@ -93,7 +93,7 @@ public:
     std::size_t rowWidgetCount() const;
     // The list items of the realised rows, by row.
     const std::map<std::size_t, ReportRowWrapper*>& realisedRows() const { return realised_; }
-    const ReportRowHeights& rowHeights() const { return rowHeights_; }
+    const ListExtents& rowHeights() const { return rowHeights_; }
     // Scrolls the least distance that brings the row into view, and lays the rows out.
     void bringRowIntoView(std::size_t row);
     const Glib::RefPtr<Gtk::Adjustment>& adjustment() const { return adjustment_; }
@@ -125,11 +125,13 @@ private:
     void replaceRows(std::shared_ptr<ReportListRows> rows, Placement placement, const ReportPlace* place);
 
     // Heights, tops and the scroll anchor.
-    double heightOf(std::size_t row) const { return rowHeights_.height(row); }
-    double topOf(std::size_t row) const { return rowHeights_.top(row); }
-    std::size_t rowAtY(double y) const { return rowHeights_.rowAt(y); }
+    double heightOf(std::size_t row) const { return rowHeights_.extent(row); }
+    double topOf(std::size_t row) const { return rowHeights_.start(row); }
+    std::size_t rowAtY(double y) const { return rowHeights_.itemAt(y); }
     double scrollY() const;
     double maximumScrollY() const;
+    // The anchors nested in a realised row; none when the row is not realised or holds none.
+    const ReaderNestedAnchors* nestedAnchors(std::size_t row) const;
     void setAnchorFromY(double y);
 
     // Realised rows.
@@ -146,7 +148,7 @@ private:
     void scrollBy(double delta);
 
     std::shared_ptr<ReportListRows> rows_;
-    ReportRowHeights rowHeights_;
+    ListExtents rowHeights_;
 
     std::size_t topRow_ = 0;
     double topOffset_ = 0;  // pixels of the top row above the visible area

@@ -46,10 +46,12 @@ public:
     bool startsSection(std::size_t row) const override {
         return std::holds_alternative<ReaderReportRow::Section>(rows_[row].value);
     }
-    Gtk::Widget* create(std::size_t row) override { return makeReportRowView(rows_[row], context_); }
-    bool rebind(Gtk::Widget& widget, std::size_t row) override {
+    Gtk::Widget* create(std::size_t row, const ShownPart& shown) override {
+        return makeReportRowView(rows_[row], context_, shown);
+    }
+    bool rebind(Gtk::Widget& widget, std::size_t row, const std::optional<ShownPart>& shown) override {
         auto* view = dynamic_cast<WebsiteReportRow*>(&widget);
-        return view && view->rebind(rows_[row], context_);
+        return view && view->rebind(rows_[row], context_, shown);
     }
     bool update(Gtk::Widget& widget, std::size_t row) override {
         auto* view = dynamic_cast<WebsiteReportRow*>(&widget);
@@ -57,6 +59,10 @@ public:
     }
     void unbind(Gtk::Widget& widget) override {
         if (auto* view = dynamic_cast<WebsiteReportRow*>(&widget)) view->unbind();
+    }
+    const ReaderNestedAnchors* nestedAnchors(Gtk::Widget& widget) const override {
+        auto* view = dynamic_cast<WebsiteReportRow*>(&widget);
+        return view ? view->nestedAnchors() : nullptr;
     }
     double estimatedHeight(std::size_t row) const override { return estimateOf(rows_[row]); }
 

@@ -74,8 +74,8 @@ Gtk::Widget* contentSectionHeader(const ReportRowContext& context, ReaderDocumen
     return box;
 }
 
-Gtk::Widget* schemaPane(const ReportRowContext& context) {
-    return Gtk::make_managed<SchemaPane>(context.model, context.snapshot, &context.disclosures);
+Gtk::Widget* schemaPane(const ReportRowContext& context, const std::optional<ShownPart>& shown) {
+    return Gtk::make_managed<SchemaPane>(context.model, context.snapshot, &context.disclosures, shown);
 }
 
 // The crawl summary, with the access evidence behind its "Developer details" disclosure. The evidence is built
@@ -106,11 +106,12 @@ Gtk::Widget* reviewList(const ReportRowContext& context) {
 // --- Row content ------------------------------------------------------------------------------------------------
 
 // The pane view that a section row holds before, or instead of, the parts the report draws itself.
-Gtk::Widget* paneView(ReaderPane pane, const ReportRowContext& context, ReaderDocumentSection*& section) {
+Gtk::Widget* paneView(ReaderPane pane, const ReportRowContext& context, ReaderDocumentSection*& section,
+                      const std::optional<ShownPart>& shown) {
     switch (pane) {
         case ReaderPane::overview: return overviewHeader(context);
         case ReaderPane::content: return contentSectionHeader(context, section);
-        case ReaderPane::schema: return schemaPane(context);
+        case ReaderPane::schema: return schemaPane(context, shown);
         case ReaderPane::access: return crawlingSection(context);
         case ReaderPane::improvements: return reviewList(context);
         case ReaderPane::outline:
@@ -121,11 +122,11 @@ Gtk::Widget* paneView(ReaderPane pane, const ReportRowContext& context, ReaderDo
 }
 
 Gtk::Widget* sectionRow(ReaderPane pane, const ReportRowContext& context, const ReportSectionRowContent& content,
-                        ReaderDocumentSection*& section) {
+                        ReaderDocumentSection*& section, const std::optional<ShownPart>& shown) {
     // The Schema pane lays itself out; it is not wrapped in a stack.
-    if (pane == ReaderPane::schema) return paneView(pane, context, section);
+    if (pane == ReaderPane::schema) return paneView(pane, context, section, shown);
     auto* box = stack(content.spacing);
-    if (auto* view = paneView(pane, context, section)) box->append(*view);
+    if (auto* view = paneView(pane, context, section, shown)) box->append(*view);
     if (content.header) box->append(*Gtk::make_managed<PaneHeader>(content.header->title, content.header->detail));
     if (!content.linkCountBadges.empty()) {
         auto* badges = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kRowBadgeSpacing);
@@ -138,9 +139,10 @@ Gtk::Widget* sectionRow(ReaderPane pane, const ReportRowContext& context, const 
 }
 
 Gtk::Widget* contentRow(const ReaderContentItem& item, const ReportRowContext& context, bool endsPaneGroup,
-                        ReaderDocumentSection*& section) {
+                        ReaderDocumentSection*& section, const std::optional<ShownPart>& shown) {
     section = Gtk::make_managed<ReaderDocumentSection>(context.model, context.snapshot, item, context.preferences,
-                                                       context.imageViewer, /*headerOnly=*/false, endsPaneGroup);
+                                                       context.imageViewer, /*headerOnly=*/false, endsPaneGroup,
+                                                       shown);
     // The text takes the whole frame before it wraps, from the column's leading edge.
     auto* frame = Gtk::make_managed<WidthClamp>(*section, ReportRowLayout::kContentItemWidth, Gtk::Align::START);
     frame->set_halign(Gtk::Align::FILL);
@@ -234,7 +236,8 @@ void ReportLinkGroupRow::bind(const LinkGroup& group) {
 
 // --- The row ----------------------------------------------------------------------------------------------------
 
-WebsiteReportRow::WebsiteReportRow(const ReaderReportRow& row, const ReportRowContext& context)
+WebsiteReportRow::WebsiteReportRow(const ReaderReportRow& row, const ReportRowContext& context,
+                                   const std::optional<ShownPart>& shown)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), kind_(kind(row)) {
     add_css_class("quiverleaf-report-row");
     set_hexpand(true);
@@ -249,7 +252,7 @@ WebsiteReportRow::WebsiteReportRow(const ReaderReportRow& row, const ReportRowCo
     Accessibility::setHidden(band_);
     append(band_);
 
-    setContent(makeContent(row, context));
+    setContent(makeContent(row, context, shown));
     applyChrome(row, context);
 }
 
@@ -265,7 +268,8 @@ std::string WebsiteReportRow::kind(const ReaderReportRow& row) {
                       row.value);
 }
 
-Gtk::Widget* WebsiteReportRow::makeContent(const ReaderReportRow& row, const ReportRowContext& context) {
+Gtk::Widget* WebsiteReportRow::makeContent(const ReaderReportRow& row, const ReportRowContext& context,
+                                           const std::optional<ShownPart>& shown) {
     headingButton_ = nullptr;
     linkGroup_ = nullptr;
     documentSection_ = nullptr;
@@ -278,10 +282,10 @@ Gtk::Widget* WebsiteReportRow::makeContent(const ReaderReportRow& row, const Rep
             [&](const ReaderReportRow::Section& section) {
                 sectionContent_ = reportSectionRowContent(section.pane, *context.snapshot, context.linkGroups.size(),
                                                           endsPaneGroup);
-                return sectionRow(section.pane, context, *sectionContent_, documentSection_);
+                return sectionRow(section.pane, context, *sectionContent_, documentSection_, shown);
             },
             [&](const ReaderReportRow::Content& content) {
-                return contentRow(content.item, context, endsPaneGroup, documentSection_);
+                return contentRow(content.item, context, endsPaneGroup, documentSection_, shown);
             },
             [&](const ReaderReportRow::Heading& heading) -> Gtk::Widget* {
                 headingButton_ = Gtk::make_managed<ReportHeadingButton>(context.model, *heading.heading);
@@ -310,7 +314,8 @@ void WebsiteReportRow::setContent(Gtk::Widget* content) {
     append(*column);
 }
 
-bool WebsiteReportRow::rebind(const ReaderReportRow& row, const ReportRowContext& context) {
+bool WebsiteReportRow::rebind(const ReaderReportRow& row, const ReportRowContext& context,
+                              const std::optional<ShownPart>& shown) {
     if (kind(row) != kind_) return false;
     if (const auto* heading = std::get_if<ReaderReportRow::Heading>(&row.value); heading && headingButton_) {
         // A heading button only shows its heading: it takes another in place.
@@ -322,10 +327,14 @@ bool WebsiteReportRow::rebind(const ReaderReportRow& row, const ReportRowContext
         snapshot_ = context.snapshot;
         row_ = row;
     } else {
-        setContent(makeContent(row, context));
+        setContent(makeContent(row, context, shown));
     }
     applyChrome(row, context);
     return true;
+}
+
+const ReaderNestedAnchors* WebsiteReportRow::nestedAnchors() const {
+    return documentSection_ ? &documentSection_->nestedAnchors() : nullptr;
 }
 
 bool WebsiteReportRow::update(const ReaderReportRow& row, const ReportRowContext& context) {
@@ -400,8 +409,8 @@ void WebsiteReportRow::applyChrome(const ReaderReportRow& row, const ReportRowCo
     column_->set_margin_bottom(chrome_.bottomPadding);
 }
 
-Gtk::Widget* makeReportRowView(const ReaderReportRow& row, const ReportRowContext& context) {
-    return Gtk::make_managed<WebsiteReportRow>(row, context);
+Gtk::Widget* makeReportRowView(const ReaderReportRow& row, const ReportRowContext& context, const ShownPart& shown) {
+    return Gtk::make_managed<WebsiteReportRow>(row, context, shown);
 }
 
 } // namespace quiverleaf

@@ -17,6 +17,8 @@
 #include "Quiverleaf/Model/Report/ReportDisclosures.h"
 #include "Quiverleaf/Model/Report/ReportRowContent.h"
 #include "Quiverleaf/Views/Foundation/DirectedLabel.h"
+#include "Quiverleaf/Views/Foundation/ShownPart.h"
+#include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
 
 namespace quiverleaf {
 
@@ -80,13 +82,17 @@ private:
 // the same id keeps what did not change, and with it whatever the reader opened.
 class WebsiteReportRow : public Gtk::Box {
 public:
-    WebsiteReportRow(const ReaderReportRow& row, const ReportRowContext& context);
+    // `shown` is the part of the row the view shows as it is made, when the list knows it: a long pane or table
+    // builds that part first.
+    WebsiteReportRow(const ReaderReportRow& row, const ReportRowContext& context,
+                     const std::optional<ShownPart>& shown = std::nullopt);
 
     // The kind of widget a row needs: rows of one kind can show each other.
     static std::string kind(const ReaderReportRow& row);
 
     // Shows the other row when it is of the same kind; false, and unchanged, otherwise.
-    bool rebind(const ReaderReportRow& row, const ReportRowContext& context);
+    bool rebind(const ReaderReportRow& row, const ReportRowContext& context,
+                const std::optional<ShownPart>& shown = std::nullopt);
     // Shows the row of the same id from a new evaluation, drawing again only the parts that changed; false, and
     // unchanged, when the row is of another kind.
     bool update(const ReaderReportRow& row, const ReportRowContext& context);
@@ -100,10 +106,13 @@ public:
     Gtk::Widget& content() { return *content_; }
     ReportHeadingButton* headingButton() { return headingButton_; }
     ReportLinkGroupRow* linkGroup() { return linkGroup_; }
+    // The anchors of the items nested in the row, built or not; none for a row that holds none.
+    const ReaderNestedAnchors* nestedAnchors() const;
 
 private:
     void setContent(Gtk::Widget* content);
-    Gtk::Widget* makeContent(const ReaderReportRow& row, const ReportRowContext& context);
+    Gtk::Widget* makeContent(const ReaderReportRow& row, const ReportRowContext& context,
+                             const std::optional<ShownPart>& shown);
     void applyChrome(const ReaderReportRow& row, const ReportRowContext& context);
 
     std::string kind_;
@@ -120,6 +129,6 @@ private:
     ReaderDocumentSection* documentSection_ = nullptr;  // content rows and the content section row
 };
 
-Gtk::Widget* makeReportRowView(const ReaderReportRow& row, const ReportRowContext& context);
+Gtk::Widget* makeReportRowView(const ReaderReportRow& row, const ReportRowContext& context, const ShownPart& shown);
 
 } // namespace quiverleaf

@@ -95,6 +95,9 @@ SettingsWindow::~SettingsWindow() {
 
 void SettingsWindow::buildLanguageAndReading(Gtk::Box& group) {
     auto* languageRow = makeLabelledRow(languageTitle_);
+    // Each option's title is in its own language or the system's, never in the interface language: the list stays
+    // as it is made here while the window lives.
+    for (const auto& option : language_.options()) languageTitles_->append(option.title);
     languagePicker_.set_model(languageTitles_);
     // The choices' rows are named after their titles, as GTK leaves them named by their type.
     auto choices = Gtk::SignalListItemFactory::create();
@@ -112,12 +115,14 @@ void SettingsWindow::buildLanguageAndReading(Gtk::Box& group) {
     });
     languagePicker_.set_factory(choices);
     languagePicker_.set_hexpand(true);
+    // Each control writes its model only when it shows another value than the model: the model's own value put in
+    // a control is no choice of the user's.
     languagePicker_.property_selected().signal_changed().connect([this] {
         nameLanguagePicker();
-        if (updating_) return;
         const auto options = language_.options();
         const auto chosen = languagePicker_.get_selected();
-        if (chosen < options.size()) language_.setSelection(options[chosen].id);
+        if (chosen < options.size() && options[chosen].id != language_.selection())
+            language_.setSelection(options[chosen].id);
     });
     languageRow->append(languagePicker_);
     ViewStyle::apply(languageNote_, kCaption);
@@ -137,7 +142,8 @@ void SettingsWindow::buildLanguageAndReading(Gtk::Box& group) {
         textSize_.add_mark(mark, Gtk::PositionType::BOTTOM, "");
     }
     textSize_.signal_value_changed().connect([this] {
-        if (!updating_) preferences_.setTextSize(textSize_.get_value());
+        if (textSize_.get_value() != textSizeSliderPosition(preferences_.textSize()))
+            preferences_.setTextSize(textSize_.get_value());
     });
     ViewStyle::apply(textSizeValue_, {.size = 13});
     // Digits of one width, so the label does not shift as the value changes.
@@ -154,7 +160,8 @@ void SettingsWindow::buildLanguageAndReading(Gtk::Box& group) {
     group.append(*sizeRow);
 
     markupLabels_.signal_toggled().connect([this] {
-        if (!updating_) preferences_.setShowMarkupLabels(markupLabels_.get_active());
+        if (markupLabels_.get_active() != preferences_.showMarkupLabels())
+            preferences_.setShowMarkupLabels(markupLabels_.get_active());
     });
     group.append(markupLabels_);
 }
@@ -162,7 +169,7 @@ void SettingsWindow::buildLanguageAndReading(Gtk::Box& group) {
 void SettingsWindow::buildPageSpeed(Gtk::Box& group) {
     keyEntry_.set_hexpand(true);
     keyEntry_.signal_changed().connect([this] {
-        if (!updating_) keyField_->edit(keyEntry_.get_text());
+        if (keyEntry_.get_text().raw() != keyField_->pageSpeedKey()) keyField_->edit(keyEntry_.get_text());
     });
     group.append(keyEntry_);
 
@@ -190,23 +197,14 @@ void SettingsWindow::buildPrivacy(Gtk::Box& group) {
 }
 
 void SettingsWindow::translate() {
-    updating_ = true;
     set_title(settingsText("Settings"));
     languageGroupTitle_.set_text(settingsText("Language & Reading"));
     languageTitle_.set_text(settingsText("Interface language"));
-    std::vector<Glib::ustring> titles;
     guint selected = 0;
     const auto options = language_.options();
     for (guint index = 0; index < options.size(); ++index) {
-        titles.emplace_back(options[index].title);
         if (options[index].id == language_.selection()) selected = index;
     }
-    // Replacing equal titles would reset the choice the user is making right now.
-    bool sameTitles = languageTitles_->get_n_items() == titles.size();
-    for (guint index = 0; sameTitles && index < titles.size(); ++index) {
-        sameTitles = languageTitles_->get_string(index) == titles[index];
-    }
-    if (!sameTitles) languageTitles_->splice(0, languageTitles_->get_n_items(), titles);
     if (languagePicker_.get_selected() != selected) languagePicker_.set_selected(selected);
     nameLanguagePicker();
     languageNote_.set_text(settingsText(kLanguageNote));
@@ -224,7 +222,6 @@ void SettingsWindow::translate() {
     privacyGroupTitle_.set_text(settingsText("Privacy"));
     privacyCredits_.set_label(settingsText("Privacy & Credits…"));
     privacyNote_.set_text(settingsText(kPrivacyNote));
-    updating_ = false;
     showPreferences();
 }
 
@@ -245,23 +242,19 @@ void SettingsWindow::nameLanguagePicker() {
 }
 
 void SettingsWindow::showPreferences() {
-    updating_ = true;
     const double size = preferences_.textSize();
     textSize_.set_value(textSizeSliderPosition(size));
     textSizeValue_.set_text(textSizeLabel(size));
     markupLabels_.set_active(preferences_.showMarkupLabels());
-    updating_ = false;
 }
 
 void SettingsWindow::showKeyField() {
-    updating_ = true;
     const auto& field = *keyField_;
     if (std::string(keyEntry_.get_text()) != field.pageSpeedKey()) keyEntry_.set_text(field.pageSpeedKey());
     keyEntry_.set_sensitive(!field.savingKey());
     saveKey_.set_sensitive(!field.savingKey());
     keyMessage_.set_text(field.keyMessage().value_or(""));
     keyMessage_.set_visible(field.keyMessage().has_value());
-    updating_ = false;
 }
 
 } // namespace quiverleaf

@@ -55,8 +55,6 @@ private:
     std::unique_ptr<PageSpeedKeyField> keyField_;
     std::function<void()> openPrivacyCredits_;
     std::vector<sigc::connection> connections_;
-    // Set while the window itself writes a control, so only the user's changes reach the models.
-    bool updating_ = false;
 
     Gtk::ScrolledWindow scroller_;
     Gtk::Box stack_{Gtk::Orientation::VERTICAL, 18};

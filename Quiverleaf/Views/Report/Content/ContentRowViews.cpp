@@ -365,14 +365,29 @@ std::vector<std::string> anchorIDs(const Part& part) {
     return ids;
 }
 
+// What a card or cell built later builds with: the part of it shown, and its own anchors.
+ContentRowEnvironment within(const ContentRowEnvironment& outer, const LazyItemBuild& build) {
+    auto inner = outer;
+    inner.shown = build.shown;
+    inner.anchors = build.anchors;
+    return inner;
+}
+
 // A column of items built as they come into view. The items are shared with the cards built later.
 template <typename Item>
 LazyCardColumn* lazyColumn(int spacing, std::shared_ptr<const std::vector<Item>> items,
-                           std::function<Gtk::Widget*(const Item&)> create, double (*estimate)(const Item&)) {
+                           std::function<Gtk::Widget*(const Item&, const ContentRowEnvironment&)> create,
+                           double (*estimate)(const Item&), const ContentRowEnvironment& environment) {
     auto* column = Gtk::make_managed<LazyCardColumn>(
-        spacing, [items, create = std::move(create)](std::size_t index) { return create((*items)[index]); },
-        [items, estimate](std::size_t index) { return estimate((*items)[index]); });
-    column->setAnchorLookup([items](std::size_t index) { return anchorIDs((*items)[index]); });
+        spacing,
+        [items, create, environment](std::size_t index, const LazyItemBuild& build) {
+            return create((*items)[index], within(environment, build));
+        },
+        [items, estimate](std::size_t index) { return estimate((*items)[index]); }, environment.shown);
+    if (environment.anchors) {
+        column->setAnchorLookup([items](std::size_t index) { return anchorIDs((*items)[index]); });
+        environment.anchors->addHolder(*column, *column);
+    }
     std::vector<std::size_t> keys(items->size());
     std::iota(keys.begin(), keys.end(), std::size_t{0});
     column->setItems(std::move(keys));
@@ -394,7 +409,8 @@ Gtk::Widget* tableCell(const ContentTableCell& cell, TextDirection direction,
     } else {
         stack = lazyColumn<ContentItemView>(
             kCellSpacing, std::make_shared<const std::vector<ContentItemView>>(cell.items),
-            [environment](const ContentItemView& nested) { return item(nested, environment); }, estimatedNestedHeight);
+            [](const ContentItemView& nested, const ContentRowEnvironment& inner) { return item(nested, inner); },
+            estimatedNestedHeight, environment);
     }
     directed(stack, direction);
     stack->set_size_request(kCellWidth, -1);
@@ -413,11 +429,16 @@ Gtk::Widget* tableRow(const ContentTableRow& row, TextDirection direction, const
     auto cells = std::make_shared<const std::vector<ContentTableCell>>(row.cells);
     auto* line = directed(Gtk::make_managed<LazyCellRow>(
                               cells->size(), kCellWidth + 2 * kCellMargin,
-                              [cells, direction, environment](std::size_t index) {
-                                  return tableCell((*cells)[index], direction, environment);
+                              [cells, direction, environment](std::size_t index, const LazyItemBuild& build) {
+                                  return tableCell((*cells)[index], direction, within(environment, build));
                               },
-                              [cells](std::size_t index) { return anchorIDs((*cells)[index]); }),
+                              environment.anchors ? LazyCellRow::AnchorIDs([cells](std::size_t index) {
+                                  return anchorIDs((*cells)[index]);
+                              })
+                                                  : LazyCellRow::AnchorIDs(),
+                              environment.shown),
                           direction);
+    if (environment.anchors) environment.anchors->addHolder(*line, *line);
     line->set_halign(Gtk::Align::START);
     return line;
 }
@@ -445,10 +466,10 @@ Gtk::Widget* table(const ContentTable& table, TextDirection direction, const Con
     for (const auto& row : table.rows) columns = std::max(columns, row.cells.size());
     auto* grid = directed(lazyColumn<ContentTableRow>(
                               0, std::make_shared<const std::vector<ContentTableRow>>(table.rows),
-                              [direction, environment](const ContentTableRow& row) {
-                                  return tableRow(row, direction, environment);
+                              [direction](const ContentTableRow& row, const ContentRowEnvironment& inner) {
+                                  return tableRow(row, direction, inner);
                               },
-                              estimatedRowHeight),
+                              estimatedRowHeight, environment),
                           direction);
     grid->set_hexpand(false);
     grid->set_size_request(static_cast<int>(columns) * (kCellWidth + 2 * kCellMargin), -1);
@@ -479,7 +500,7 @@ Gtk::Widget* item(const ContentItemView& view, const ContentRowEnvironment& envi
         view.body);
     body->set_margin_top(view.spacingAbove);
     body->set_margin_bottom(view.spacingBelow);
-    if (view.nestedAnchor) ReaderNestedAnchor::mark(*body, view.id);
+    if (view.nestedAnchor && environment.anchors) environment.anchors->add(view.id, *body);
     return body;
 }
 

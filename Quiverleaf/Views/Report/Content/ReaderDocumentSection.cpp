@@ -1,5 +1,7 @@
 #include "Quiverleaf/Views/Report/Content/ReaderDocumentSection.h"
 
+#include <utility>
+
 #include "Quiverleaf/Views/Report/Content/SectionTitleLine.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 #include "Quiverleaf/Views/Foundation/DirectedLabel.h"
@@ -15,14 +17,16 @@ using ViewStyle::TextRole;
 
 ReaderDocumentSection::ReaderDocumentSection(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot,
                                              std::optional<ReaderContentItem> item, ReaderPreferences& preferences,
-                                             ImageViewer& imageViewer, bool headerOnly, bool trimsTrailingSpacing)
+                                             ImageViewer& imageViewer, bool headerOnly, bool trimsTrailingSpacing,
+                                             std::optional<ShownPart> shown)
     : Gtk::Box(Gtk::Orientation::VERTICAL, kSectionSpacing),
       model_(model),
       preferences_(preferences),
       imageViewer_(imageViewer),
       imageCards_(model),
       input_(ReaderDocumentSectionInput::capture(model, std::move(snapshot), std::move(item), headerOnly,
-                                                 trimsTrailingSpacing)) {
+                                                 trimsTrailingSpacing)),
+      shown_(shown) {
     set_hexpand(true);
     preferencesChanged_ = preferences_.signalChanged().connect([this] { rebuild(); });
     mainOnlyChanged_ = model_.signal(ReaderModel::Group::mainOnly).connect([this] { updateHeader(); });
@@ -56,6 +60,7 @@ void ReaderDocumentSection::update(ReaderDocumentSectionInput input) {
 }
 
 void ReaderDocumentSection::rebuild() {
+    anchors_.clear();
     while (auto* child = get_first_child()) remove(*child);
     markupLabels_ = mainOnly_ = nullptr;
     explanation_ = emptyNote_ = nullptr;
@@ -64,7 +69,8 @@ void ReaderDocumentSection::rebuild() {
     drawnSnapshot_ = input_.snapshot;
     if (!input_.snapshot) return;
 
-    const ContentRowEnvironment environment{model_, imageCards_, imageViewer_, *input_.snapshot};
+    const ContentRowEnvironment environment{model_, imageCards_, imageViewer_, *input_.snapshot,
+                                            std::exchange(shown_, std::nullopt), &anchors_};
     if (input_.item) {
         drawnItem_ = itemView();
         // An item stands at its own leading edge of the row's frame.
@@ -92,13 +98,16 @@ Gtk::Widget* ReaderDocumentSection::header(bool noItems) {
     Accessibility::makeHeading(*title, Accessibility::kReportSectionLevel);
     markupLabels_ = Gtk::make_managed<Gtk::CheckButton>(content.markupLabelsTitle);
     markupLabels_->set_active(content.markupLabelsOn);
+    // A checkbox writes only a value other than the one it shows from the model: the section setting it is no
+    // choice of the reader's.
     markupLabels_->signal_toggled().connect([this] {
-        if (!updating_) preferences_.setShowMarkupLabels(markupLabels_->get_active());
+        if (markupLabels_->get_active() != preferences_.showMarkupLabels())
+            preferences_.setShowMarkupLabels(markupLabels_->get_active());
     });
     mainOnly_ = Gtk::make_managed<Gtk::CheckButton>(content.mainOnlyTitle);
     mainOnly_->set_tooltip_text(content.mainOnlyHelp);
     mainOnly_->signal_toggled().connect([this] {
-        if (!updating_) model_.setMainOnly(mainOnly_->get_active());
+        if (mainOnly_->get_active() != model_.mainOnly()) model_.setMainOnly(mainOnly_->get_active());
     });
     box->append(*Gtk::make_managed<SectionTitleLine>(*title, *markupLabels_, *mainOnly_));
 
@@ -118,10 +127,8 @@ void ReaderDocumentSection::updateHeader() {
     if (!mainOnly_ || !explanation_ || !input_.snapshot) return;
     const auto content = DocumentSection::header(*input_.snapshot, model_.mainOnly(), preferences_.showMarkupLabels(),
                                                  emptyNote_ != nullptr);
-    updating_ = true;
     mainOnly_->set_active(content.mainOnlyOn);
     mainOnly_->set_sensitive(content.mainOnlyEnabled);
-    updating_ = false;
     explanation_->set_text(content.explanation);
 }
 

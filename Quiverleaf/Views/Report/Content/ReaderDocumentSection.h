@@ -22,10 +22,12 @@ namespace quiverleaf {
 
 class ReaderDocumentSection : public Gtk::Box {
 public:
-    // The model, preferences and viewer must outlive the section.
+    // The model, preferences and viewer must outlive the section. `shown` is the part of the section the view shows
+    // as it is made, when the one making it knows: a long table builds that part of its grid first.
     ReaderDocumentSection(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot,
                           std::optional<ReaderContentItem> item, ReaderPreferences& preferences,
-                          ImageViewer& imageViewer, bool headerOnly = false, bool trimsTrailingSpacing = false);
+                          ImageViewer& imageViewer, bool headerOnly = false, bool trimsTrailingSpacing = false,
+                          std::optional<ShownPart> shown = std::nullopt);
     ~ReaderDocumentSection() override;
 
     const ReaderDocumentSectionInput& input() const { return input_; }
@@ -33,6 +35,8 @@ public:
     std::vector<ReaderContentItem> items() const { return input_.items(); }
     // Draws everything again from the model and the preferences.
     void rebuild();
+    // The anchors of the items nested in the section's tables, built or not.
+    const ReaderNestedAnchors& nestedAnchors() const { return anchors_; }
     // Takes another capture of the model for the same item (another filter, another render cache, the page's
     // rendered capture), and draws again only when what it shows changes, so an unchanged row keeps its widgets and
     // the height the report measured for them.
@@ -61,6 +65,9 @@ private:
     std::optional<bool> drawnNoItems_;
     // The page the drawn widgets come from, which they may refer to; kept while they live.
     std::shared_ptr<const PageSnapshot> drawnSnapshot_;
+    // What the view shows of the section, until it is first drawn; and the anchors its items noted.
+    std::optional<ShownPart> shown_;
+    ReaderNestedAnchors anchors_;
     sigc::connection preferencesChanged_;
     sigc::connection mainOnlyChanged_;
 
@@ -68,7 +75,6 @@ private:
     Gtk::CheckButton* mainOnly_ = nullptr;
     Gtk::Label* explanation_ = nullptr;
     Gtk::Label* emptyNote_ = nullptr;
-    bool updating_ = false;
 };
 
 }  // namespace quiverleaf

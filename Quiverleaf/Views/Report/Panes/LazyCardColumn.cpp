@@ -15,10 +15,10 @@
 
 namespace quiverleaf {
 
-LazyCardColumn::LazyCardColumn(int spacing, Create create, Estimate estimate)
-    : spacing_(spacing), create_(std::move(create)), estimate_(std::move(estimate)) {
+LazyCardColumn::LazyCardColumn(int spacing, Create create, Estimate estimate, std::optional<ShownPart> shown)
+    : spacing_(spacing), create_(std::move(create)), estimate_(std::move(estimate)), extents_(spacing),
+      givenPart_(shown) {
     set_hexpand(true);
-    markShownPartFollower(*this, *this);
     signal_destroy().connect([this] { destroyAll(); });
 }
 
@@ -33,29 +33,21 @@ void LazyCardColumn::destroyAll() {
     scrolled_.clear();
     for (auto& [item, card] : built_) card->unparent();
     built_.clear();
+    builtAnchors_.clear();
 }
 
 void LazyCardColumn::setAnchorLookup(AnchorIDs anchorIDs) {
     anchorIDs_ = std::move(anchorIDs);
     anchorIndex_.reset();
-    ReaderNestedAnchor::markHolder(*this, *this);
 }
 
 void LazyCardColumn::setItems(std::vector<std::size_t> items) {
-    items_ = std::move(items);
+    auto previous = std::exchange(items_, std::move(items));
     anchorIndex_.reset();
-    shown_.assign(items_.empty() ? 0 : *std::max_element(items_.begin(), items_.end()) + 1, false);
-    for (const auto item : items_) shown_[item] = true;
-    // Each item is estimated once here; the many measures of a frame then only add up.
-    estimates_.clear();
-    estimates_.reserve(items_.size());
-    itemEstimates_.assign(shown_.size(), 0);
-    estimatedTotal_ = 0;
-    for (const auto item : items_) {
-        estimates_.push_back(estimate_(item));
-        itemEstimates_[item] = estimates_.back();
-        estimatedTotal_ += estimates_.back();
-    }
+    positions_.assign(items_.empty() ? 0 : *std::max_element(items_.begin(), items_.end()) + 1, kNotShown);
+    for (std::size_t position = 0; position < items_.size(); ++position) positions_[items_[position]] = position;
+    // Each item not measured yet is estimated once here; the many measures of a frame then only add up.
+    extents_.replace(previous, items_, [this](std::size_t position) { return estimate_(items_[position]); });
     std::vector<std::size_t> gone;
     for (const auto& [item, card] : built_) {
         if (!isShown(item)) gone.push_back(item);
@@ -68,11 +60,8 @@ void LazyCardColumn::reset() {
     while (!built_.empty()) letGo(built_.begin()->first);
     items_.clear();
     anchorIndex_.reset();
-    shown_.clear();
-    estimates_.clear();
-    itemEstimates_.clear();
-    estimatedTotal_ = 0;
-    measured_.clear();
+    positions_.clear();
+    extents_.assign({});
     shift_ = 0;
     anchor_.reset();
     queue_resize();
@@ -83,37 +72,31 @@ void LazyCardColumn::letGo(std::size_t item) {
     if (found == built_.end()) return;
     found->second->unparent();
     built_.erase(found);
+    builtAnchors_.erase(item);
 }
 
 Gtk::SizeRequestMode LazyCardColumn::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
 
-double LazyCardColumn::heightOf(std::size_t item, int width) const {
-    if (const auto card = built_.find(item); card != built_.end()) {
-        int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
-        card->second->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, minimumBaseline, naturalBaseline);
-        if (width == measuredWidth_) measured_[item] = natural;
-        return natural;
-    }
+double LazyCardColumn::heightAt(std::size_t position, int width) const {
+    const auto card = built_.find(items_[position]);
     // A card not built counts with the height it last measured, whatever width is asked: were a trial width to
     // count it at its estimate instead, the column could ask more height at a huge width than at its own one.
-    if (const auto height = measured_.find(item); height != measured_.end()) return height->second;
-    return estimateOf(item);
-}
-
-double LazyCardColumn::heightAt(std::size_t index, int width) const {
-    const auto item = items_[index];
-    if (built_.contains(item) || measured_.contains(item)) return heightOf(item, width);
-    return estimates_[index];
+    if (card == built_.end()) return extents_.extent(position);
+    int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
+    card->second->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, minimumBaseline, naturalBaseline);
+    if (width == measuredWidth_) extents_.setMeasured(position, natural);
+    return natural;
 }
 
 double LazyCardColumn::totalHeight(int width) const {
-    double total = estimatedTotal_;
-    for (const auto& [item, card] : built_) total += heightOf(item, width) - estimateOf(item);
-    for (const auto& [item, height] : measured_) {
-        if (!built_.contains(item) && isShown(item)) total += height - estimateOf(item);
+    double trial = 0;  // how much more the built cards take at a width not the column's
+    for (const auto& [item, card] : built_) {
+        const auto position = positionOf(item);
+        const double before = extents_.extent(position);
+        const double height = heightAt(position, width);
+        if (width != measuredWidth_) trial += height - before;
     }
-    if (!items_.empty()) total += static_cast<double>(spacing_) * static_cast<double>(items_.size() - 1);
-    return total;
+    return extents_.total() + trial;
 }
 
 std::pair<int, int> LazyCardColumn::widths() const {
@@ -193,25 +176,18 @@ std::pair<double, double> LazyCardColumn::shownPartOf(const Gtk::Widget& widget,
 
 void LazyCardColumn::size_allocate_vfunc(int width, int height, int baseline) {
     if (width != measuredWidth_) {
-        measured_.clear();
+        extents_.forgetMeasurements();
         measuredWidth_ = width;
     }
     auto [shownTop, shownBottom] = shownPartOf(*this, height);
     const bool anythingShown = shownBottom > shownTop;
 
-    // Where each card is, by the heights known now; the card at the top of the view last time stays where it was
-    // drawn, however the heights above it changed.
-    std::vector<double> tops(items_.size());
-    double y = 0;
-    std::optional<std::size_t> anchorIndex;
-    for (std::size_t index = 0; index < items_.size(); ++index) {
-        tops[index] = y;
-        if (anchor_ && items_[index] == anchor_->item) anchorIndex = index;
-        y += heightAt(index, width) + spacing_;
-    }
-    // As measured, so that the height settles.
+    // Where each card is, by the heights known now, the built cards measured at this width; the card at the top of
+    // the view last time stays where it was drawn, however the heights above it changed. As measured, so that the
+    // height settles.
     const double total = totalHeight(width);
-    shift_ = anchorIndex ? tops[*anchorIndex] - anchor_->top : 0;
+    const auto anchorPosition = anchor_ ? positionOf(anchor_->item) : kNotShown;
+    shift_ = anchorPosition != kNotShown ? extents_.start(anchorPosition) - anchor_->top : 0;
 
     // The focus stays where the reader put it, even when that card scrolls away.
     Gtk::Widget* focus = nullptr;
@@ -227,8 +203,8 @@ void LazyCardColumn::size_allocate_vfunc(int width, int height, int baseline) {
     shownKnown_ = true;
     for (std::size_t index = 0; index < items_.size(); ++index) {
         const auto item = items_[index];
-        const double top = tops[index] - shift_;
-        const double cardHeight = heightAt(index, width);
+        const double top = extents_.start(index) - shift_;
+        const double cardHeight = extents_.extent(index);
         if (!anchor_ && anythingShown && top + cardHeight > shownTop) anchor_ = Anchor{item, top};
         const bool wanted =
             anythingShown && top + cardHeight >= shownTop - kBuildMargin && top <= shownBottom + kBuildMargin;
@@ -273,11 +249,9 @@ void LazyCardColumn::afterLayout() {
     // The new cards measure now: the scroll moves at once by as much as the cards above the top one grew, so the
     // next pass draws that card where the reader saw it.
     shift_ = 0;
-    if (!anchor_ || measuredWidth_ < 0) return;
-    double top = 0;
-    for (std::size_t index = 0; index < items_.size() && items_[index] != anchor_->item; ++index) {
-        top += heightAt(index, measuredWidth_) + spacing_;
-    }
+    if (!anchor_ || measuredWidth_ < 0 || !isShown(anchor_->item)) return;
+    totalHeight(measuredWidth_);
+    const double top = extents_.start(positionOf(anchor_->item));
     const double shift = top - anchor_->top;
     if (shift == 0) return;
     anchor_->top = top;
@@ -307,30 +281,27 @@ void LazyCardColumn::buildInMargin() {
 }
 
 void LazyCardColumn::build(std::size_t item, double top, double shownTop, double shownBottom) {
-    const auto index = static_cast<std::size_t>(std::find(items_.begin(), items_.end(), item) - items_.begin());
-    const double height = index < items_.size() ? heightAt(index, std::max(measuredWidth_, 0)) : estimateOf(item);
-    auto* card = create_(item);
-    built_.emplace(item, card);
+    const double height = extents_.extent(positionOf(item));
+    auto anchors = anchorIDs_ ? std::make_unique<ReaderNestedAnchors>() : nullptr;
     // Mapped here, so the columns inside it build what is shown of them now.
-    tellShownPart(*card, ShownPart{shownTop - top, shownBottom - top, height});
+    auto* card = create_(item, LazyItemBuild{ShownPart{shownTop - top, shownBottom - top, height}, anchors.get()});
+    built_.emplace(item, card);
+    if (anchors) builtAnchors_.emplace(item, std::move(anchors));
     card->set_parent(*this);
 }
 
 void LazyCardColumn::on_map() {
     Gtk::Widget::on_map();
-    // A column shown for the first time builds at once the cards it was told are shown, so that the layout passes
+    // A column shown for the first time builds at once the cards the part it was given shows, so that the layout passes
     // of a frame suffice for columns inside cards of columns; the layout then builds those it finds in view.
     auto part = partShownAtMap();
-    toldPart_.reset();
+    givenPart_.reset();
     if (part && built_.empty()) {
         // Shown past its estimated end, the column is taller than estimated: its last cards are the likeliest.
-        const double total = estimatedTotal_ + static_cast<double>(spacing_) * static_cast<double>(items_.size());
+        const double total = mappedLength();
         if (part->first > total) *part = {total - (part->second - part->first), total};
-        double top = 0;
-        for (std::size_t index = 0; index < items_.size() && top <= part->second; ++index) {
-            const double bottom = top + estimates_[index];
-            if (bottom >= part->first) build(items_[index], top, part->first, part->second);
-            top = bottom + spacing_;
+        for (std::size_t index = 0; index < items_.size() && extents_.start(index) <= part->second; ++index) {
+            if (extents_.end(index) >= part->first) build(items_[index], extents_.start(index), part->first, part->second);
         }
     }
     layoutWork_.attach(*this);
@@ -342,14 +313,13 @@ void LazyCardColumn::on_map() {
 
 std::optional<std::pair<double, double>> LazyCardColumn::partShownAtMap() const {
     // Built on its own, the column shows its first cards.
-    if (!toldPart_) return std::pair{0.0, kBuildMargin};
-    const auto& part = *toldPart_;
+    if (!givenPart_) return std::pair{0.0, kBuildMargin};
+    const auto& part = *givenPart_;
     if (part.bottom <= part.top) return std::nullopt;
     // The column starts somewhere in the item, taken to be as low as its own height leaves room for: taken at the
     // item's top, a column in tables nested a hundred deep would build every level below at once, each in the part
     // shown of the level above, and the layout would let them go again.
-    const double height = estimatedTotal_ + static_cast<double>(spacing_) * static_cast<double>(items_.size());
-    const double start = std::max(0.0, part.itemHeight - height);
+    const double start = std::max(0.0, part.itemHeight - mappedLength());
     return std::pair{part.top - start, part.bottom - start};
 }
 
@@ -364,13 +334,15 @@ std::optional<LazyCardColumn::Held> LazyCardColumn::heldAnchor(const std::string
     const auto found = anchorIndex_->find(id);
     if (found == anchorIndex_->end()) return std::nullopt;
     const auto item = found->second;
-    if (const auto card = built_.find(item); card != built_.end()) return Held{card->second, {}};
-    const int width = std::max(measuredWidth_, 0);
-    double top = -shift_;
-    for (std::size_t index = 0; index < items_.size() && items_[index] != item; ++index)
-        top += heightAt(index, width) + spacing_;
-    const auto height = static_cast<float>(heightOf(item, width));
-    return Held{nullptr, graphene_rect_t{{0, static_cast<float>(top)}, {static_cast<float>(width), height}}};
+    if (built_.contains(item)) {
+        const auto anchors = builtAnchors_.find(item);
+        if (anchors == builtAnchors_.end()) return std::nullopt;  // built before the column answered for anchors
+        return Held{anchors->second.get(), {}};
+    }
+    const auto position = positionOf(item);
+    const auto top = static_cast<float>(extents_.start(position) - shift_);
+    const auto height = static_cast<float>(extents_.extent(position));
+    return Held{nullptr, graphene_rect_t{{0, top}, {static_cast<float>(std::max(measuredWidth_, 0)), height}}};
 }
 
 void LazyCardColumn::on_unmap() {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,24 +22,35 @@
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
+#include "Quiverleaf/Model/Foundation/ListExtents.h"
 #include "Quiverleaf/Views/Foundation/FrameLayoutWork.h"
 #include "Quiverleaf/Views/Foundation/ShownPart.h"
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
 
 namespace quiverleaf {
 
-class LazyCardColumn final : public Gtk::Widget, public NestedAnchorHolder, public ShownPartFollower {
+// What a card, or a cell of a line, is given as it is built: the part of it the view shows now, none when that is
+// not known (the columns in it then build their first cards), and where it notes the nested anchors it carries,
+// none when whatever holds it answers for no anchors.
+struct LazyItemBuild {
+    std::optional<ShownPart> shown;
+    ReaderNestedAnchors* anchors = nullptr;
+};
+
+class LazyCardColumn final : public Gtk::Widget, public NestedAnchorHolder {
 public:
     // Beyond each edge of the view, cards are built this far ahead of the reader, one a frame after the cards in
     // view.
     static constexpr double kBuildMargin = 400;
 
-    using Create = std::function<Gtk::Widget*(std::size_t item)>;
+    using Create = std::function<Gtk::Widget*(std::size_t item, const LazyItemBuild& build)>;
     using Estimate = std::function<double(std::size_t item)>;
     // The ids of the nested anchors the card of an item carries once built, its own and those of its cards.
     using AnchorIDs = std::function<std::vector<std::string>(std::size_t item)>;
 
-    LazyCardColumn(int spacing, Create create, Estimate estimate);
+    // `shown` is the part of the item around the column that the view shows, as whoever builds the item was told;
+    // the column builds the cards there as it is first mapped. Without it the column builds its first cards.
+    LazyCardColumn(int spacing, Create create, Estimate estimate, std::optional<ShownPart> shown = std::nullopt);
     ~LazyCardColumn() override;
     LazyCardColumn(const LazyCardColumn&) = delete;
     LazyCardColumn& operator=(const LazyCardColumn&) = delete;
@@ -48,13 +60,13 @@ public:
     void setItems(std::vector<std::size_t> items);
     // Lets every card and measured height go: the same keys stand for other things now.
     void reset();
-    // Lets report navigation find the item holding an anchor, its card built or not.
+    // Lets report navigation find the item holding an anchor, its card built or not: each card then notes the
+    // anchors it carries as it is built. Before any card is; whoever builds the column notes it as the holder of
+    // those anchors.
     void setAnchorLookup(AnchorIDs anchorIDs);
 
     // NestedAnchorHolder
     std::optional<Held> heldAnchor(const std::string& id) const override;
-    // ShownPartFollower
-    void showPart(const ShownPart& part) override { toldPart_ = part; }
 
     // The part of a widget of the height that its ancestors show, in its own coordinates, as the columns around it
     // found at their last layout; empty when nothing is.
@@ -73,17 +85,22 @@ protected:
     void on_unmap() override;
 
 private:
-    double heightOf(std::size_t item, int width) const;
+    static constexpr std::size_t kNotShown = static_cast<std::size_t>(-1);
+
+    // The position of the item among those shown, or kNotShown: the keys are positions in a list, and a map of
+    // thousands would cost more to make than the frame it serves.
+    std::size_t positionOf(std::size_t item) const { return item < positions_.size() ? positions_[item] : kNotShown; }
+    bool isShown(std::size_t item) const { return positionOf(item) != kNotShown; }
+    // The height of the card at a position: measured now at the width when it is built, and kept when that is the
+    // column's width; otherwise its extent in the book.
+    double heightAt(std::size_t position, int width) const;
     // The built cards' widest minimum and natural widths.
     std::pair<int, int> widths() const;
-    bool isShown(std::size_t item) const { return item < shown_.size() && shown_[item]; }
-    // The estimate taken when the items were set: an estimate may walk a card's whole content, tables in tables.
-    double estimateOf(std::size_t item) const { return isShown(item) ? itemEstimates_[item] : estimate_(item); }
-    // heightOf the item at a position, with the estimate taken when the items were set.
-    double heightAt(std::size_t index, int width) const;
-    // The column's height at a width without a pass over every item: the sum of the estimates, corrected by the
-    // cards built or measured, which are the few the reader has seen.
+    // The column's height at a width without a pass over every item: the book's length, corrected by the cards
+    // built, which are the few the reader has seen.
     double totalHeight(int width) const;
+    // The column's length as estimated for the part shown at its mapping, with a spacing after its last card.
+    double mappedLength() const { return items_.empty() ? 0 : extents_.total() + spacing_; }
     void letGo(std::size_t item);
     void destroyAll();
     // Another layout pass in this frame, after which the cards asked for are made and let go, and the column takes
@@ -92,7 +109,7 @@ private:
     void afterLayout();
     // Builds the card in the margin nearest the view, in a frame of its own.
     void buildInMargin();
-    // The part of the column shown as it is mapped, as far as whoever built it told; none when nothing is.
+    // The part of the column shown as it is mapped, as far as it was given; none when nothing is.
     std::optional<std::pair<double, double>> partShownAtMap() const;
     // Builds the item's card, with the part of it in view between the two heights of the column.
     void build(std::size_t item, double top, double shownTop, double shownBottom);
@@ -101,14 +118,13 @@ private:
     Create create_;
     Estimate estimate_;
     std::vector<std::size_t> items_;
-    // Whether each item is in items_, by item: the keys are positions in a list, and a set of thousands would
-    // cost more to make than the frame it serves.
-    std::vector<bool> shown_;
-    std::vector<double> estimates_;          // by position in items_
-    std::vector<double> itemEstimates_;      // the same, by item
-    double estimatedTotal_ = 0;
+    std::vector<std::size_t> positions_;  // by item
+    // Each shown card's height, measured at measuredWidth_ or estimated once when the items were set: an estimate may
+    // walk a card's whole content, tables in tables. A card measured keeps its height while its item stays shown.
+    mutable ListExtents extents_;
     std::map<std::size_t, Gtk::Widget*> built_;
-    mutable std::unordered_map<std::size_t, double> measured_;  // heights at measuredWidth_
+    // The anchors each built card noted, while the column answers for anchors.
+    std::map<std::size_t, std::unique_ptr<ReaderNestedAnchors>> builtAnchors_;
     mutable int measuredWidth_ = -1;
     // The last width the column was asked its height at.
     mutable int askedWidth_ = -1;
@@ -126,8 +142,8 @@ private:
     double shownBottom_ = 0;
     // Whether the shown part is the one of the last allocation while mapped: columns inside take it from here.
     bool shownKnown_ = false;
-    // What the one who built the item around the column told of the part shown, until the column is mapped.
-    std::optional<ShownPart> toldPart_;
+    // The part shown that the column was made with, until it is first mapped.
+    std::optional<ShownPart> givenPart_;
     AnchorIDs anchorIDs_;
     // The item holding each anchor id, gathered at the first search after the items were set.
     mutable std::optional<std::unordered_map<std::string, std::size_t>> anchorIndex_;

@@ -21,10 +21,11 @@ SidewaysScroller* nearestSidewaysScroller(Gtk::Widget& widget) {
 
 }  // namespace
 
-LazyCellRow::LazyCellRow(std::size_t cells, int cellWidth, Create create, AnchorIDs anchorIDs)
-    : cellWidth_(cellWidth), create_(std::move(create)), anchorIDs_(std::move(anchorIDs)), cells_(cells, nullptr) {
-    if (anchorIDs_) ReaderNestedAnchor::markHolder(*this, *this);
-    markShownPartFollower(*this, *this);
+LazyCellRow::LazyCellRow(std::size_t cells, int cellWidth, Create create, AnchorIDs anchorIDs,
+                         std::optional<ShownPart> shown)
+    : cellWidth_(cellWidth), create_(std::move(create)), anchorIDs_(std::move(anchorIDs)), cells_(cells, nullptr),
+      cellAnchors_(cells), givenPart_(shown) {
+    extents_.assign(std::vector<double>(cells, static_cast<double>(cellWidth)));
     signal_destroy().connect([this] { destroyAll(); });
 }
 
@@ -39,6 +40,7 @@ void LazyCellRow::destroyAll() {
         if (cell) cell->unparent();
         cell = nullptr;
     }
+    cellAnchors_.clear();
 }
 
 Gtk::SizeRequestMode LazyCellRow::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
@@ -48,7 +50,7 @@ void LazyCellRow::measure_vfunc(Gtk::Orientation orientation, int, int& minimum,
     minimumBaseline = naturalBaseline = -1;
     minimum = natural = 0;
     if (orientation == Gtk::Orientation::HORIZONTAL) {
-        minimum = natural = static_cast<int>(cells_.size()) * cellWidth_;
+        minimum = natural = static_cast<int>(extents_.total());
         return;
     }
     for (const auto* cell : cells_) {
@@ -87,22 +89,17 @@ std::pair<double, double> LazyCellRow::shownRange() const {
 
 bool LazyCellRow::fromTheRight() const { return get_direction() == Gtk::TextDirection::RTL; }
 
-double LazyCellRow::lineWidth() const { return static_cast<double>(cells_.size()) * cellWidth_; }
+double LazyCellRow::lineWidth() const { return extents_.total(); }
 
 int LazyCellRow::cellX(std::size_t cell) const {
-    const auto slot = fromTheRight() ? cells_.size() - 1 - cell : cell;
-    return static_cast<int>(slot) * cellWidth_;
+    const auto start = extents_.start(cell);
+    return static_cast<int>(fromTheRight() ? lineWidth() - start - cellWidth_ : start);
 }
 
 std::pair<std::size_t, std::size_t> LazyCellRow::wantedCells(std::pair<double, double> shown) const {
     // Counted from the line's leading edge, where its first cell stands.
     if (fromTheRight()) shown = {lineWidth() - shown.second, lineWidth() - shown.first};
-    const double first = std::floor(shown.first / cellWidth_);
-    const double end = std::ceil(shown.second / cellWidth_);
-    const auto clamp = [this](double value) {
-        return static_cast<std::size_t>(std::clamp(value, 0.0, static_cast<double>(cells_.size())));
-    };
-    return {clamp(first), std::max(clamp(first), clamp(end))};
+    return extents_.itemsIn(shown.first, shown.second);
 }
 
 void LazyCellRow::size_allocate_vfunc(int, int height, int) {
@@ -118,9 +115,9 @@ void LazyCellRow::size_allocate_vfunc(int, int height, int) {
     if (std::find(cells_.begin(), cells_.end(), nullptr) != cells_.end()) layoutWork_.requestInALaterFrame(*this);
 }
 
-void LazyCellRow::build(std::size_t cell) {
-    cells_[cell] = create_(cell);
-    if (toldPart_) tellShownPart(*cells_[cell], *toldPart_);
+void LazyCellRow::build(std::size_t cell, const std::optional<ShownPart>& shown) {
+    if (anchorIDs_) cellAnchors_[cell] = std::make_unique<ReaderNestedAnchors>();
+    cells_[cell] = create_(cell, LazyItemBuild{shown, cellAnchors_[cell].get()});
     // In the order of the line, for the focus and the screen reader.
     Gtk::Widget* before = nullptr;
     for (std::size_t index = cell; index-- > 0;) {
@@ -137,21 +134,20 @@ void LazyCellRow::buildPending() {
     // Cells built after the line was mapped show what the view shows of the line now, which may be nothing: a line
     // scrolled past has its cells hidden to the side built empty, not their first items.
     const auto [top, bottom] = LazyCardColumn::shownPartOf(*this, get_height());
-    toldPart_ = ShownPart{top, bottom, static_cast<double>(get_height())};
+    const ShownPart shown{top, bottom, static_cast<double>(get_height())};
     bool built = false;
     for (std::size_t index = wanted_.first; index < wanted_.second && index < cells_.size(); ++index) {
         if (cells_[index]) continue;
-        build(index);
+        build(index, shown);
         built = true;
     }
     if (!built) {
         const auto unbuilt = std::find(cells_.begin(), cells_.end(), nullptr);
         if (unbuilt != cells_.end()) {
-            build(static_cast<std::size_t>(unbuilt - cells_.begin()));
+            build(static_cast<std::size_t>(unbuilt - cells_.begin()), shown);
             built = true;
         }
     }
-    toldPart_.reset();
     if (built) queue_resize();
 }
 
@@ -160,9 +156,9 @@ void LazyCellRow::on_map() {
     // Mapped, the cells shown are built at once, so that the columns inside build what they show of them now.
     wanted_ = wantedCells(shownRange());
     for (std::size_t index = wanted_.first; index < wanted_.second; ++index) {
-        if (!cells_[index]) build(index);
+        if (!cells_[index]) build(index, givenPart_);
     }
-    toldPart_.reset();
+    givenPart_.reset();
     layoutWork_.attach(*this);
     if (auto* scroller = nearestSidewaysScroller(*this)) {
         // Scrolling sideways moves the line without giving it a new size, which alone would not lay it out again.
@@ -177,6 +173,7 @@ void LazyCellRow::on_unmap() {
 }
 
 std::optional<LazyCellRow::Held> LazyCellRow::heldAnchor(const std::string& id) const {
+    if (!anchorIDs_) return std::nullopt;
     if (!anchorIndex_) {
         anchorIndex_.emplace();
         for (std::size_t cell = 0; cell < cells_.size(); ++cell) {
@@ -186,7 +183,7 @@ std::optional<LazyCellRow::Held> LazyCellRow::heldAnchor(const std::string& id) 
     const auto found = anchorIndex_->find(id);
     if (found == anchorIndex_->end()) return std::nullopt;
     const auto cell = found->second;
-    if (cells_[cell]) return Held{cells_[cell], {}};
+    if (cells_[cell]) return Held{cellAnchors_[cell].get(), {}};
     return Held{nullptr, graphene_rect_t{{static_cast<float>(cellX(cell)), 0},
                                          {static_cast<float>(cellWidth_), static_cast<float>(std::max(get_height(), 1))}}};
 }

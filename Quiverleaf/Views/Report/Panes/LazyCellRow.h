@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -15,27 +16,31 @@
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
+#include "Quiverleaf/Model/Foundation/ListExtents.h"
 #include "Quiverleaf/Views/Foundation/FrameLayoutWork.h"
 #include "Quiverleaf/Views/Foundation/ShownPart.h"
+#include "Quiverleaf/Views/Report/Panes/LazyCardColumn.h"
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
 
 namespace quiverleaf {
 
-class LazyCellRow final : public Gtk::Widget, public NestedAnchorHolder, public ShownPartFollower {
+class LazyCellRow final : public Gtk::Widget, public NestedAnchorHolder {
 public:
-    using Create = std::function<Gtk::Widget*(std::size_t cell)>;
+    using Create = std::function<Gtk::Widget*(std::size_t cell, const LazyItemBuild& build)>;
     // The ids of the nested anchors the cell carries once built.
     using AnchorIDs = std::function<std::vector<std::string>(std::size_t cell)>;
 
-    LazyCellRow(std::size_t cells, int cellWidth, Create create, AnchorIDs anchorIDs);
+    // With anchor ids, each cell notes the anchors it carries as it is built, and whoever builds the line notes it
+    // as the holder of those anchors. `shown` is the part of the line the view shows, as whoever builds the line was
+    // told: the cells built as the line is mapped show that part.
+    LazyCellRow(std::size_t cells, int cellWidth, Create create, AnchorIDs anchorIDs,
+                std::optional<ShownPart> shown = std::nullopt);
     ~LazyCellRow() override;
     LazyCellRow(const LazyCellRow&) = delete;
     LazyCellRow& operator=(const LazyCellRow&) = delete;
 
     // NestedAnchorHolder
     std::optional<Held> heldAnchor(const std::string& id) const override;
-    // ShownPartFollower: the cells built as the line is mapped show the same part of it.
-    void showPart(const ShownPart& part) override { toldPart_ = part; }
 
     bool isBuilt(std::size_t cell) const { return cells_[cell] != nullptr; }
 
@@ -56,19 +61,25 @@ private:
     bool fromTheRight() const;
     double lineWidth() const;
     int cellX(std::size_t cell) const;
-    void build(std::size_t cell);
+    // Builds the cell, showing the part of the line given.
+    void build(std::size_t cell, const std::optional<ShownPart>& shown);
     // Builds the cells wanted now, or else the first one not built; the rest come in later frames.
     void buildPending();
     void destroyAll();
 
     int cellWidth_;
+    // Where each cell lies along the line: all of one width.
+    ListExtents extents_;
     Create create_;
     AnchorIDs anchorIDs_;
     // The cell holding each anchor id, gathered at the first search.
     mutable std::optional<std::unordered_map<std::string, std::size_t>> anchorIndex_;
     std::vector<Gtk::Widget*> cells_;  // none while not built
+    // The anchors each built cell noted, while the line answers for anchors.
+    std::vector<std::unique_ptr<ReaderNestedAnchors>> cellAnchors_;
     std::pair<std::size_t, std::size_t> wanted_{0, 0};
-    std::optional<ShownPart> toldPart_;
+    // The part shown that the line was made with, until it is first mapped.
+    std::optional<ShownPart> givenPart_;
     sigc::connection scrolled_;
     FrameLayoutWork layoutWork_{[this] { buildPending(); }};
     bool destroyed_ = false;

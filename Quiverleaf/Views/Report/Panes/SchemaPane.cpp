@@ -59,13 +59,14 @@ Tint tint(StatusTint tint) {
 constexpr std::size_t kRowsBuiltAtOnce = 40;
 
 // The rows in a column: all at once when they are few, otherwise as they come into view.
+// The rows show the part of the box given.
 void appendRows(Gtk::Box& box, std::size_t count, int spacing, LazyCardColumn::Estimate estimate,
-                LazyCardColumn::Create create) {
+                LazyCardColumn::Create create, const std::optional<ShownPart>& shown) {
     if (count <= kRowsBuiltAtOnce) {
-        for (std::size_t row = 0; row < count; ++row) box.append(*create(row));
+        for (std::size_t row = 0; row < count; ++row) box.append(*create(row, LazyItemBuild{shown}));
         return;
     }
-    auto* rows = Gtk::make_managed<LazyCardColumn>(spacing, std::move(create), std::move(estimate));
+    auto* rows = Gtk::make_managed<LazyCardColumn>(spacing, std::move(create), std::move(estimate), shown);
     std::vector<std::size_t> items(count);
     std::iota(items.begin(), items.end(), std::size_t{0});
     rows->setItems(std::move(items));
@@ -78,29 +79,33 @@ double estimatedRowHeight(const SchemaPropertyRow& row) {
 
 // The card it belongs to is shared by its rows built later.
 Gtk::Widget* propertyRow(std::shared_ptr<const SchemaEntityCard> card, const SchemaPropertyRow& row,
-                         const std::function<void(const std::string&)>& copyText) {
+                         const std::function<void(const std::string&)>& copyText,
+                         const std::optional<ShownPart>& shown) {
     auto* box = vertical(kPropertySpacing);
     box->append(*caption(row.label, false));
     appendRows(*box, row.values.size(), kPropertySpacing,
                [](std::size_t) { return kEstimatedValueLine - kPropertySpacing; },
-               [card, &row, copyText](std::size_t value) -> Gtk::Widget* {
+               [card, &row, copyText](std::size_t value, const LazyItemBuild&) -> Gtk::Widget* {
                    return longText(row.values[value], {.size = ViewStyle::pointSize(ViewStyle::TextRole::subheadline),
                                                        .selectable = true},
                                    copyText);
-               });
+               },
+               shown);
     return box;
 }
 
 }  // namespace
 
 SchemaPane::SchemaPane(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot,
-                       ReportDisclosures* disclosures)
+                       ReportDisclosures* disclosures, std::optional<ShownPart> shown)
     : Gtk::Box(Gtk::Orientation::VERTICAL, kSchemaPaneSpacing), model_(model), snapshot_(std::move(snapshot)),
       entityCards_(
-          kSchemaPaneSpacing, [this](std::size_t entity) { return entityCard(entity); },
+          kSchemaPaneSpacing,
+          [this](std::size_t entity, const LazyItemBuild& build) { return entityCard(entity, build.shown); },
           [this](std::size_t entity) {
               return entity < estimatedHeights_.size() ? estimatedHeights_[entity] : 0.0;
-          }) {
+          },
+          shown) {
     if (disclosures) expansions_.rememberIn(*disclosures, "schema");
     reportChanged_ = model_.signal(ReaderModel::Group::report).connect([this] { rebuild(); });
     searchChanged_ = model_.signal(ReaderModel::Group::search).connect([this] { filterEntities(); });
@@ -197,7 +202,7 @@ Gtk::Widget* SchemaPane::summaryCard(const SchemaVocabularySummary& summary) {
     return card;
 }
 
-Gtk::Widget* SchemaPane::entityCard(std::size_t entityIndex) {
+Gtk::Widget* SchemaPane::entityCard(std::size_t entityIndex, const std::optional<ShownPart>& shown) {
     const auto entity = std::make_shared<const SchemaEntityCard>(
         quiverleaf::entityCard(presentation_->entities.at(entityIndex)));
     auto* card = Gtk::make_managed<EntityCardView>(kEntitySpacing);
@@ -221,12 +226,13 @@ Gtk::Widget* SchemaPane::entityCard(std::size_t entityIndex) {
     card->markup = markup;
     header->append(*markup);
     card->append(*header);
-    if (entity->identifier) card->append(*propertyRow(entity, *entity->identifier, copyText));
+    if (entity->identifier) card->append(*propertyRow(entity, *entity->identifier, copyText, shown));
     appendRows(*card, entity->properties.size(), kEntitySpacing,
                [entity](std::size_t property) { return estimatedRowHeight(entity->properties[property]); },
-               [entity, copyText](std::size_t property) {
-                   return propertyRow(entity, entity->properties[property], copyText);
-               });
+               [entity, copyText](std::size_t property, const LazyItemBuild& build) {
+                   return propertyRow(entity, entity->properties[property], copyText, build.shown);
+               },
+               shown);
     return card;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <vector>
 
@@ -23,9 +24,11 @@ namespace quiverleaf {
 class SchemaPane : public Gtk::Box {
 public:
     // The snapshot is shared with the report, never copied: a large page is held once. In the report, the
-    // disclosures keep what the reader opened while the pane is built again; they must outlive it.
+    // disclosures keep what the reader opened while the pane is built again; they must outlive it. `shown` is the
+    // part of the pane the view shows as it is made, when the one making it knows: the entity cards there are built
+    // first.
     SchemaPane(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot,
-               ReportDisclosures* disclosures = nullptr);
+               ReportDisclosures* disclosures = nullptr, std::optional<ShownPart> shown = std::nullopt);
     ~SchemaPane() override;
 
     const SchemaPaneContent& content() const { return content_; }
@@ -48,7 +51,7 @@ private:
     void rebuild();
     void filterEntities();
     Gtk::Widget* summaryCard(const SchemaVocabularySummary& summary);
-    Gtk::Widget* entityCard(std::size_t entity);
+    Gtk::Widget* entityCard(std::size_t entity, const std::optional<ShownPart>& shown);
     Gtk::Widget* blockView(const JSONLDBlockView& block);
     Gtk::Widget* otherMarkup(const StructuredMarkupSection& section);
 

@@ -53,6 +53,28 @@ TEST(ReaderCommands, MenusSectionsAndTitlesInTheirOrder) {
               "Help: Quiverleaf Help / Privacy & Credits… / About Quiverleaf\n");
 }
 
+// The main window's menu of copies and exports is made of the table's items, with their actions and titles.
+TEST(ReaderCommands, ExportMenuHoldsTheTablesCopyAndExportItems) {
+    const auto describe = [](const ReaderModel* model) {
+        std::string text;
+        for (const auto& section : readerExportMenu()) {
+            if (!text.empty()) text += " / ";
+            for (std::size_t index = 0; index < section.size(); ++index) {
+                text += (index ? " | " : "") + title(*section[index], model) + " (" +
+                        detailedActionName(*section[index]) + ")";
+            }
+        }
+        return text;
+    };
+    EXPECT_EQ(describe(nullptr), "Copy Fix Prompt (win.copy-prompt) / Copy Markdown (win.copy-markdown) | Copy JSON "
+                                 "(win.copy-json) / Export Markdown… (win.export-markdown) | Export JSON… "
+                                 "(win.export-json)");
+    ReaderModelHarness harness(false);
+    ASSERT_TRUE(harness.model->reviewIssues().empty());
+    EXPECT_EQ(title(*readerExportMenu().front().front(), harness.model.get()), "Copy Review Prompt");
+    EXPECT_EQ(detailedActionName(item("quit")), "app.quit");
+}
+
 TEST(ReaderCommands, ShortcutsUseCtrlForCommandAndAltForOption) {
     const std::map<std::string_view, std::string_view> expected = {
         {"new-window", "<Control>n"},
@@ -262,13 +284,16 @@ TEST(ReaderCommands, StatefulItemsHoldAndSetTheModelsState) {
         perform(item(action), recorder.context(&model, nullptr), option);
     };
     const auto states = [&] {
-        return std::vector<ReaderCommandState>{state(item("view-mode"), model), state(item("javascript"), model),
-                                               state(item("toggle-source-inspector"), model)};
+        return std::vector<ReaderCommandState>{state(item("view-mode"), &model), state(item("javascript"), &model),
+                                               state(item("toggle-source-inspector"), &model)};
     };
     EXPECT_EQ(item("view-mode").kind, ReaderCommandKind::choice);
     EXPECT_EQ(item("javascript").kind, ReaderCommandKind::toggle);
     EXPECT_EQ(item("toggle-source-inspector").kind, ReaderCommandKind::toggle);
-    EXPECT_EQ(state(item("back"), model), ReaderCommandState());
+    EXPECT_EQ(state(item("back"), &model), ReaderCommandState());
+    // Without a main window the switches stand as in a new one.
+    EXPECT_EQ(state(item("view-mode"), nullptr), ReaderCommandState(std::string("reader")));
+    EXPECT_EQ(state(item("javascript"), nullptr), ReaderCommandState(false));
     EXPECT_EQ(states(), (std::vector<ReaderCommandState>{std::string("reader"), false, false}));
 
     harness.visit(AbsoluteURL(kFirst));

@@ -9,7 +9,7 @@ namespace {
 
 TEST(ReportKeyMoves, KeysMoveFromTheFocusedRowOrTheTopRow) {
     // Rows 100, 50, 0 (an empty row), 200 and 100 high: tops 0, 100, 150, 150 and 350; 450 in all. A view 200 high.
-    ReportRowHeights heights;
+    ListExtents heights;
     heights.assign({100, 50, 0, 200, 100});
     constexpr double kViewHeight = 200;
     struct Case {
@@ -44,7 +44,7 @@ TEST(ReportKeyMoves, KeysMoveFromTheFocusedRowOrTheTopRow) {
         EXPECT_EQ(keyMoveTarget(c.key, heights, c.focused, c.scrollY, kViewHeight), c.target)
             << "key " << static_cast<int>(c.key) << " from " << (c.focused ? static_cast<int>(*c.focused) : -1);
     }
-    EXPECT_EQ(keyMoveTarget(ReportNavigationKey::home, ReportRowHeights{}, std::nullopt, 0, kViewHeight), std::nullopt);
+    EXPECT_EQ(keyMoveTarget(ReportNavigationKey::home, ListExtents{}, std::nullopt, 0, kViewHeight), std::nullopt);
 }
 
 TEST(ReportKeyMoves, SectionKeysStopAtSectionStarts) {

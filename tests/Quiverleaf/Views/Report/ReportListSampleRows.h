@@ -5,6 +5,7 @@
 #include <gtkmm/label.h>
 
 #include <string>
+#include <unordered_map>
 
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
 #include "Quiverleaf/Views/Report/ReportListRows.h"
@@ -29,7 +30,7 @@ inline Gtk::Label* makeWrappedLabel(const std::string& text) {
     return label;
 }
 
-// Rows of wrapped labels; with nested set, each row is a box of three labels whose last one is marked as an
+// Rows of wrapped labels; with nested set, each row is a box of three labels whose last one carries the nested
 // anchor "item-<row>".
 class LabelRows final : public ReportListRows {
 public:
@@ -39,7 +40,7 @@ public:
     std::size_t count() const override { return count_; }
     std::string id(std::size_t row) const override { return "row-" + std::to_string(row); }
     std::string kind(std::size_t) const override { return nested_ ? "nested" : "text"; }
-    Gtk::Widget* create(std::size_t row) override {
+    Gtk::Widget* create(std::size_t row, const ShownPart&) override {
         ++created;
         if (!nested_) return makeWrappedLabel(rowText(row));
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
@@ -47,17 +48,23 @@ public:
         rebind(*box, row);
         return box;
     }
-    bool rebind(Gtk::Widget& widget, std::size_t row) override {
+    bool rebind(Gtk::Widget& widget, std::size_t row, const std::optional<ShownPart>& = std::nullopt) override {
         if (!nested_) {
             static_cast<Gtk::Label&>(widget).set_text(rowText(row));
             return true;
         }
+        auto& anchors = anchors_[&widget];
+        anchors.clear();
         int index = 0;
         for (auto* label = widget.get_first_child(); label; label = label->get_next_sibling(), ++index) {
             static_cast<Gtk::Label*>(label)->set_text(rowText(row + index));
-            if (index == 2) ReaderNestedAnchor::mark(*label, "item-" + std::to_string(row));
+            if (index == 2) anchors.add("item-" + std::to_string(row), *label);
         }
         return true;
+    }
+    const ReaderNestedAnchors* nestedAnchors(Gtk::Widget& widget) const override {
+        const auto found = anchors_.find(&widget);
+        return found == anchors_.end() ? nullptr : &found->second;
     }
     double estimatedHeight(std::size_t) const override { return estimate_; }
 
@@ -67,6 +74,7 @@ private:
     std::size_t count_;
     double estimate_;
     bool nested_;
+    std::unordered_map<const Gtk::Widget*, ReaderNestedAnchors> anchors_;
 };
 
 } // namespace quiverleaf::testing

@@ -292,7 +292,7 @@ public:
     std::size_t count() const override { return ids_.size(); }
     std::string id(std::size_t row) const override { return ids_[row]; }
     std::string kind(std::size_t) const override { return "button"; }
-    Gtk::Widget* create(std::size_t row) override {
+    Gtk::Widget* create(std::size_t row, const ShownPart&) override {
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
         box->append(*testing::makeWrappedLabel(""));
         box->append(*Gtk::make_managed<Gtk::Button>());
@@ -300,7 +300,7 @@ public:
         bind(*box, row);
         return box;
     }
-    bool rebind(Gtk::Widget& widget, std::size_t row) override {
+    bool rebind(Gtk::Widget& widget, std::size_t row, const std::optional<ShownPart>& = std::nullopt) override {
         rebound.push_back(ids_[row]);
         bind(widget, row);
         return true;
@@ -452,7 +452,9 @@ TEST_F(ReportListViewTest, NestedAnchorsAreFoundInsideRealisedRows) {
     EXPECT_LT(anchor->maxY(), row.maxY() + 1);
     EXPECT_NEAR(anchor->y, list->visibleRect().y, 1.0);
 
-    auto* marked = ReaderNestedAnchor::find(*list->rowWidget(1'500), "item-1500");
+    const auto* anchors = list->rows()->nestedAnchors(*list->rowWidget(1'500));
+    ASSERT_NE(anchors, nullptr);
+    auto* marked = anchors->find("item-1500");
     ASSERT_NE(marked, nullptr);
     EXPECT_NEAR(drawnTop(*marked), 0, 1.0);
     EXPECT_TRUE(list->isRowShown(1'500, "row-1500"));
@@ -462,26 +464,40 @@ TEST_F(ReportListViewTest, NestedAnchorsAreFoundInsideRealisedRows) {
     EXPECT_FALSE(list->isRowShown(10, "row-10"));
 }
 
-TEST(ReaderNestedAnchorTest, MarksFindTheFirstWidgetInPreOrder) {
-    Gtk::Box root(Gtk::Orientation::VERTICAL);
-    auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
-    auto* deep = Gtk::make_managed<Gtk::Label>("deep");
-    auto* later = Gtk::make_managed<Gtk::Label>("later");
-    inner->append(*deep);
-    root.append(*inner);
-    root.append(*later);
-    ReaderNestedAnchor::mark(*deep, "a");
-    ReaderNestedAnchor::mark(*later, "a");
-    ReaderNestedAnchor::mark(root, "root");
-    EXPECT_EQ(ReaderNestedAnchor::find(root, "a"), deep);
-    EXPECT_EQ(ReaderNestedAnchor::find(root, "root"), &root);
-    EXPECT_EQ(ReaderNestedAnchor::find(*inner, "root"), nullptr);
-    ReaderNestedAnchor::mark(*deep, "b");
-    EXPECT_EQ(ReaderNestedAnchor::id(*deep), "b");
-    EXPECT_EQ(ReaderNestedAnchor::find(root, "a"), later);
-    ReaderNestedAnchor::unmark(*later);
-    EXPECT_EQ(ReaderNestedAnchor::find(root, "a"), nullptr);
-    EXPECT_EQ(ReaderNestedAnchor::id(*later), std::nullopt);
+// Content built later: "built" is an item built with anchors of its own, "later" one expected at a place.
+class FakeAnchorHolder final : public NestedAnchorHolder {
+public:
+    std::optional<Held> heldAnchor(const std::string& id) const override {
+        if (id == "built" || id == "built-without-it") return Held{&built, {}};
+        if (id == "later") return Held{nullptr, graphene_rect_t{{0, 120}, {300, 40}}};
+        return std::nullopt;
+    }
+    ReaderNestedAnchors built;
+};
+
+TEST(ReaderNestedAnchorsTest, AnIdIsFoundWhereItWasNotedOrWhereItsHolderExpectsIt) {
+    Gtk::Label first("first"), second("second"), inner("inner");
+    Gtk::Box holderWidget;
+    FakeAnchorHolder holder;
+    holder.built.add("built", inner);
+    ReaderNestedAnchors anchors;
+    anchors.add("a", first);
+    anchors.add("a", second);
+    anchors.addHolder(holderWidget, holder);
+    EXPECT_EQ(anchors.find("a"), &first) << "the first widget noted with an id keeps it";
+    EXPECT_EQ(anchors.find("built"), &inner);
+    EXPECT_EQ(anchors.findUnbuilt("built"), std::nullopt);
+    EXPECT_EQ(anchors.find("built-without-it"), nullptr) << "only the item that holds an id is looked into";
+    EXPECT_EQ(anchors.findUnbuilt("built-without-it"), std::nullopt);
+    EXPECT_EQ(anchors.find("later"), nullptr);
+    const auto expected = anchors.findUnbuilt("later");
+    ASSERT_TRUE(expected.has_value());
+    EXPECT_EQ(expected->holder, &holderWidget);
+    EXPECT_EQ(expected->rect.origin.y, 120);
+    EXPECT_EQ(anchors.find("nothing"), nullptr);
+    anchors.clear();
+    EXPECT_TRUE(anchors.empty());
+    EXPECT_EQ(anchors.find("a"), nullptr);
 }
 
 // A row that will not wrap: its minimum width is far wider than the window.
@@ -489,7 +505,9 @@ class WideRows final : public ReportListRows {
 public:
     std::size_t count() const override { return 3; }
     std::string id(std::size_t row) const override { return std::to_string(row); }
-    Gtk::Widget* create(std::size_t) override { return Gtk::make_managed<Gtk::Label>(std::string(400, 'W')); }
+    Gtk::Widget* create(std::size_t, const ShownPart&) override {
+        return Gtk::make_managed<Gtk::Label>(std::string(400, 'W'));
+    }
 };
 
 TEST_F(ReportListViewTest, AWideRowDoesNotWidenTheList) {
@@ -506,7 +524,7 @@ TEST_F(ReportListViewTest, AccessibleRolesAndScreenshot) {
     ASSERT_NE(list->rowWidget(0), nullptr);
     auto* wrapper = list->rowWidget(0)->get_parent();
     EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(wrapper->gobj())), GTK_ACCESSIBLE_ROLE_LIST_ITEM);
-    EXPECT_EQ(ReaderNestedAnchor::id(*wrapper), "row-0") << "each row carries its id";
+    EXPECT_TRUE(list->isRowShown(0, "row-0")) << "each row is known by its id";
     EXPECT_FALSE(wrapper->get_focusable()) << "a row is no focus stop of its own";
     EXPECT_TRUE(list->has_css_class("view"));
 
@@ -718,7 +736,7 @@ public:
     }
     std::string kind(std::size_t row) const override { return row % 5 == 4 ? "lone" : "actions"; }
     bool startsSection(std::size_t row) const override { return row % 10 == 0; }
-    Gtk::Widget* create(std::size_t row) override {
+    Gtk::Widget* create(std::size_t row, const ShownPart&) override {
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
         if (row % 5 != 4) box->append(*Gtk::make_managed<Gtk::Button>());
         for (int index = 0; index < (row % 5 == 4 ? 1 : 2); ++index) {
@@ -729,7 +747,7 @@ public:
         rebind(*box, row);
         return box;
     }
-    bool rebind(Gtk::Widget& widget, std::size_t row) override {
+    bool rebind(Gtk::Widget& widget, std::size_t row, const std::optional<ShownPart>& = std::nullopt) override {
         int index = 0;
         for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling(), ++index) {
             auto* button = static_cast<Gtk::Button*>(child);
@@ -911,13 +929,13 @@ public:
         return (row >= renamedFrom_ ? "captured-row-" : "row-") + std::to_string(row);
     }
     std::string kind(std::size_t row) const override { return isText(row) ? "text" : "button"; }
-    Gtk::Widget* create(std::size_t row) override {
+    Gtk::Widget* create(std::size_t row, const ShownPart&) override {
         Gtk::Widget* widget = isText(row) ? static_cast<Gtk::Widget*>(Gtk::make_managed<Gtk::Label>())
                                           : Gtk::make_managed<Gtk::Button>();
         rebind(*widget, row);
         return widget;
     }
-    bool rebind(Gtk::Widget& widget, std::size_t row) override {
+    bool rebind(Gtk::Widget& widget, std::size_t row, const std::optional<ShownPart>& = std::nullopt) override {
         if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) label->set_text(rowText(row));
         if (auto* button = dynamic_cast<Gtk::Button*>(&widget)) button->set_label("main " + id(row));
         return true;

@@ -185,6 +185,22 @@ TEST_F(SettingsWindowTest, TheSavedKeyFillsTheMaskedField) {
     screenshot("settings-window-saved");
 }
 
+// The key the window put in its field is no draft of the user's: shown again, the window takes the key saved now.
+TEST_F(SettingsWindowTest, AKeyTheWindowFilledInIsNoDraft) {
+    open(memory);
+    window->set_hide_on_close(true);
+    loads[0](std::optional<std::string>("AIza-stored-key"));
+    EXPECT_EQ(keyEntry().get_text(), "AIza-stored-key");
+    window->close();
+    window->present();
+    ASSERT_EQ(loads.size(), 2u);
+    loads[1](std::optional<std::string>("AIza-saved-elsewhere"));
+    EXPECT_EQ(keyEntry().get_text(), "AIza-saved-elsewhere");
+    // Nor is a preference the window shows: it writes nothing back.
+    memory.setNumber("readerTextSize", 17.4);
+    EXPECT_EQ(memory.number("readerTextSize"), 17.4);
+}
+
 TEST_F(SettingsWindowTest, TypingBeforeTheLoadKeepsTheDraft) {
     open(memory);
     keyEntry().set_text("typed by hand");

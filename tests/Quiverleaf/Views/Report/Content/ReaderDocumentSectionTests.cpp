@@ -37,14 +37,6 @@ std::vector<Widget*> descendants(Gtk::Widget& root) {
     return found;
 }
 
-std::vector<std::string> anchorIDs(Gtk::Widget& root) {
-    std::vector<std::string> ids;
-    for (auto* widget : descendants<Gtk::Widget>(root)) {
-        if (auto id = ReaderNestedAnchor::id(*widget)) ids.push_back(*id);
-    }
-    return ids;
-}
-
 StyledTextLabel* labelContaining(Gtk::Widget& root, const std::string& text) {
     for (auto* label : descendants<StyledTextLabel>(root)) {
         if (label->styledText().text.find(text) != std::string::npos) return label;
@@ -178,6 +170,15 @@ TEST_F(ReaderDocumentSectionTest, HeaderFollowsTheModelAndWritesThePreferences) 
     content->mainOnlyCheckbox()->set_active(false);
     EXPECT_FALSE(harness.model->mainOnly());
     EXPECT_EQ(content->explanationLabel()->get_text().substr(0, 22), "All extracted content ");
+    // The checkbox follows the model's flag set elsewhere, and writes nothing back.
+    int announced = 0;
+    auto counting = harness.model->signal(ReaderModel::Group::mainOnly).connect([&] { ++announced; });
+    harness.model->setMainOnly(true);
+    EXPECT_TRUE(content->mainOnlyCheckbox()->get_active());
+    EXPECT_EQ(announced, 1);
+    counting.disconnect();
+    content->mainOnlyCheckbox()->set_active(false);
+    EXPECT_FALSE(harness.model->mainOnly());
 
     content->markupLabelsCheckbox()->set_active(false);
     EXPECT_FALSE(preferences.showMarkupLabels());
@@ -325,9 +326,8 @@ TEST_F(ReaderDocumentSectionTest, TablesScrollSidewaysAndMarkEveryNestedItem) {
     EXPECT_LT(outer->get_page_size(), outer->get_upper());
 
     // Every item inside the table carries its id: the caption (under the table's own id), each cell, the inner
-    // table and its cell.
+    // table and its cell; each is found in the widget that shows it.
     const auto& all = *harness.model->renderCache()->items(true, "", false);
-    auto ids = anchorIDs(*content);
     std::vector<std::string> expected;
     for (const auto& item : all) {
         // Of all items, the top-level ones (the main element and the table itself) have report rows instead, and
@@ -339,9 +339,13 @@ TEST_F(ReaderDocumentSectionTest, TablesScrollSidewaysAndMarkEveryNestedItem) {
             expected.push_back(item.id());
         }
     }
-    std::sort(ids.begin(), ids.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(ids, expected);
+    ASSERT_FALSE(expected.empty());
+    for (const auto& id : expected) {
+        auto* anchor = content->nestedAnchors().find(id);
+        ASSERT_NE(anchor, nullptr) << id;
+        EXPECT_TRUE(anchor->is_ancestor(*content)) << id;
+    }
+    EXPECT_EQ(content->nestedAnchors().find("no-such-item"), nullptr);
 }
 
 // A long table builds the lines of its grid in view, and the others as they come into view, each cell in its place.

@@ -33,16 +33,27 @@ protected:
     LazyCardColumnTest() {
         column = Gtk::make_managed<LazyCardColumn>(
             kSpacing,
-            [](std::size_t item) -> Gtk::Widget* {
+            [](std::size_t item, const LazyItemBuild& build) -> Gtk::Widget* {
                 // As tall as estimated, so that each frame settles in one pass.
                 auto* card = Gtk::make_managed<Gtk::Label>("Card " + std::to_string(item));
                 card->set_size_request(-1, static_cast<int>(kEstimate));
+                // Each card carries the anchor of its number; card 1 also carries "shared".
+                if (build.anchors) {
+                    build.anchors->add("item-" + std::to_string(item), *card);
+                    if (item == 1) build.anchors->add("shared", *card);
+                }
                 return card;
             },
             [this](std::size_t) {
                 ++estimates;
                 return kEstimate;
             });
+        // Item 3 holds "shared" too, which card 1 carries as well.
+        column->setAnchorLookup([](std::size_t item) {
+            std::vector<std::string> ids{"item-" + std::to_string(item)};
+            if (item == 3) ids.push_back("shared");
+            return ids;
+        });
         std::vector<std::size_t> items(kItems);
         std::iota(items.begin(), items.end(), std::size_t{0});
         column->setItems(std::move(items));
@@ -98,36 +109,31 @@ TEST_F(LazyCardColumnTest, TheFirstFrameBuildsTheCardsInViewAndTheMarginComesInT
 }
 
 TEST_F(LazyCardColumnTest, AnAnchorIsSoughtOnlyInTheItemThatHoldsItBuiltOrNot) {
-    // Each item's card carries the anchor of its number; item 3 also holds "shared", which card 1 carries as well.
-    column->setAnchorLookup([](std::size_t item) {
-        std::vector<std::string> ids{"item-" + std::to_string(item)};
-        if (item == 3) ids.push_back("shared");
-        return ids;
-    });
+    ReaderNestedAnchors anchors;
+    anchors.addHolder(*column, *column);
     ASSERT_TRUE(waitUntilDrawn(*column));
     ASSERT_TRUE(column->builtCards().contains(1));
-    ReaderNestedAnchor::mark(*column->builtCards().at(1), "item-1");
 
     const auto built = column->heldAnchor("item-1");
     ASSERT_TRUE(built.has_value());
-    EXPECT_EQ(built->built, column->builtCards().at(1));
-    EXPECT_EQ(ReaderNestedAnchor::find(*column, "item-1"), column->builtCards().at(1));
+    ASSERT_NE(built->built, nullptr);
+    EXPECT_EQ(built->built->find("item-1"), column->builtCards().at(1));
+    EXPECT_EQ(anchors.find("item-1"), column->builtCards().at(1));
 
     // Far below the view, not built: expected where the items above it end.
     const std::size_t far = 5000;
     ASSERT_FALSE(column->builtCards().contains(far));
-    const auto expected = ReaderNestedAnchor::findUnbuilt(*column, "item-" + std::to_string(far));
+    const auto expected = anchors.findUnbuilt("item-" + std::to_string(far));
     ASSERT_TRUE(expected.has_value());
     EXPECT_EQ(expected->holder, column);
     EXPECT_NEAR(expected->rect.origin.y, static_cast<double>(far) * (kEstimate + kSpacing), kEstimate);
-    EXPECT_EQ(ReaderNestedAnchor::find(*column, "item-" + std::to_string(far)), nullptr);
+    EXPECT_EQ(anchors.find("item-" + std::to_string(far)), nullptr);
 
-    // The id belongs to item 3 alone, built without the mark: a mark of it in another card is not searched.
+    // The id belongs to item 3 alone, whose card does not carry it: card 1's is not searched.
     ASSERT_TRUE(column->builtCards().contains(3));
-    ReaderNestedAnchor::mark(*column->builtCards().at(1), "shared");
-    EXPECT_EQ(ReaderNestedAnchor::find(*column, "shared"), nullptr);
+    EXPECT_EQ(anchors.find("shared"), nullptr);
     EXPECT_EQ(column->heldAnchor("nothing"), std::nullopt);
-    EXPECT_EQ(ReaderNestedAnchor::findUnbuilt(*column, "nothing"), std::nullopt);
+    EXPECT_EQ(anchors.findUnbuilt("nothing"), std::nullopt);
 }
 
 // A card whose height follows its width, as wrapped text's does, that notes the widths it is measured at.
@@ -154,21 +160,20 @@ protected:
 // more width to lay the text out at. GTK may ask a column's height without a width before its first allocation.
 TEST(LazyCardColumnMeasureTest, CardsAreMeasuredOnlyAtTheColumnsWidth) {
     std::vector<WidthRecordingCard*> cards;
+    // Given the part of it shown as it is made, as a report row's column is, it builds its cards as it is mapped.
     auto* column = Gtk::make_managed<LazyCardColumn>(
         kSpacing,
-        [&](std::size_t) -> Gtk::Widget* {
+        [&](std::size_t, const LazyItemBuild&) -> Gtk::Widget* {
             cards.push_back(Gtk::make_managed<WidthRecordingCard>());
             return cards.back();
         },
-        [](std::size_t) { return kEstimate; });
+        [](std::size_t) { return kEstimate; }, ShownPart{0, 400, 400});
     column->setItems({0, 1, 2});
     // As a table cell holds it: as wide as the cell, at the top of its place, within the cell's frame.
     column->set_size_request(300, -1);
     column->set_valign(Gtk::Align::START);
     column->set_margin(8);
     auto* cell = Gtk::make_managed<WidthClamp>(*column, 316, Gtk::Align::START);
-    // Told what part of it is shown, as a report row's column is, it builds its cards as it is mapped.
-    column->showPart({0, 400, 400});
     Gtk::Window window;
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_child(*cell);
@@ -191,57 +196,37 @@ TEST(LazyCardColumnMeasureTest, CardsAreMeasuredOnlyAtTheColumnsWidth) {
     window.close();
 }
 
-// Content that notes the parts it is told are shown.
-class RecordingFollower final : public Gtk::Box, public ShownPartFollower {
-public:
-    RecordingFollower() { markShownPartFollower(*this, *this); }
-    void showPart(const ShownPart& part) override { told.push_back(part); }
-    std::vector<ShownPart> told;
-};
-
-// A line of cells that records each cell it builds.
+// A line of cells that records the part each cell was built showing, in the order built.
 struct RecordingLine {
-    RecordingLine() {
+    explicit RecordingLine(std::optional<ShownPart> part = std::nullopt) {
         line = Gtk::make_managed<LazyCellRow>(
             3, 100,
-            [this](std::size_t) -> Gtk::Widget* {
-                cells.push_back(Gtk::make_managed<RecordingFollower>());
-                cells.back()->set_size_request(100, 50);
-                return cells.back();
+            [this](std::size_t, const LazyItemBuild& build) -> Gtk::Widget* {
+                shown.push_back(build.shown);
+                auto* cell = Gtk::make_managed<Gtk::Box>();
+                cell->set_size_request(100, 50);
+                return cell;
             },
-            LazyCellRow::AnchorIDs{});
+            LazyCellRow::AnchorIDs{}, part);
     }
     LazyCellRow* line = nullptr;
-    std::vector<RecordingFollower*> cells;
+    std::vector<std::optional<ShownPart>> shown;
 };
 
-TEST(ShownPartTest, TheOutermostFollowersHearItAndALineOfCellsPassesItToTheCellsItBuildsAsItIsMapped) {
+TEST(ShownPartTest, ALineOfCellsBuildsTheCellsItShowsAsItIsMappedWithThePartItWasGiven) {
     const ShownPart part{120, 520, 900};
-    Gtk::Box item(Gtk::Orientation::VERTICAL);
-    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
-    auto* outer = Gtk::make_managed<RecordingFollower>();
-    auto* inner = Gtk::make_managed<RecordingFollower>();
-    outer->append(*inner);
-    box->append(*outer);
-    item.append(*box);
-    tellShownPart(item, part);
-    EXPECT_EQ(outer->told, std::vector<ShownPart>{part});
-    EXPECT_TRUE(inner->told.empty()) << "the outer one tells what lies inside it";
-
-    RecordingLine cells;
-    tellShownPart(*cells.line, part);
+    RecordingLine cells(part);
     Gtk::Window window;
     window.set_default_size(400, 300);
     // A scroller not laid out yet shows the line's first cell.
     window.set_child(*Gtk::make_managed<SidewaysScroller>(*cells.line));
     window.present();
     ASSERT_TRUE(waitUntilDrawn(window));
-    ASSERT_TRUE(runMainLoopUntil([&] { return cells.cells.size() == 3; }));
-    // The one built as the line was mapped shows the part told; those built later, what the window shows of it.
-    EXPECT_EQ(cells.cells.front()->told, std::vector<ShownPart>{part});
+    ASSERT_TRUE(runMainLoopUntil([&] { return cells.shown.size() == 3; }));
+    // The one built as the line was mapped shows the part given; those built later, what the window shows of it.
+    EXPECT_EQ(cells.shown.front(), part);
     const double height = cells.line->get_height();
-    const std::vector<ShownPart> whole{ShownPart{0, height, height}};
-    EXPECT_EQ(cells.cells.back()->told, whole);
+    EXPECT_EQ(cells.shown.back(), (ShownPart{0, height, height}));
     window.close();
 }
 
@@ -259,10 +244,10 @@ TEST(ShownPartTest, ALineScrolledPastBuildsItsCellsHiddenToTheSideShowingNothing
     window.set_child(*scroller);
     window.present();
     ASSERT_TRUE(waitUntilDrawn(window));
-    ASSERT_TRUE(runMainLoopUntil([&] { return cells.cells.size() == 3; }));
-    for (const auto* cell : {cells.cells[1], cells.cells[2]}) {
-        ASSERT_EQ(cell->told.size(), 1u);
-        EXPECT_LE(cell->told.front().bottom, cell->told.front().top) << "nothing of the line is shown";
+    ASSERT_TRUE(runMainLoopUntil([&] { return cells.shown.size() == 3; }));
+    for (const auto& shown : {cells.shown[1], cells.shown[2]}) {
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_LE(shown->bottom, shown->top) << "nothing of the line is shown";
     }
     window.close();
 }
@@ -273,17 +258,17 @@ public:
     std::size_t count() const override { return 3; }
     std::string id(std::size_t row) const override { return "row-" + std::to_string(row); }
     std::string kind(std::size_t row) const override { return row == 1 ? "column" : "text"; }
-    Gtk::Widget* create(std::size_t row) override {
+    Gtk::Widget* create(std::size_t row, const ShownPart& shown) override {
         if (row != 1) return Gtk::make_managed<Gtk::Label>("Row " + std::to_string(row));
         auto* column = Gtk::make_managed<LazyCardColumn>(
             kSpacing,
-            [this](std::size_t item) -> Gtk::Widget* {
+            [this](std::size_t item, const LazyItemBuild&) -> Gtk::Widget* {
                 created.insert(item);
                 auto* card = Gtk::make_managed<Gtk::Label>("Card " + std::to_string(item));
                 card->set_size_request(-1, static_cast<int>(kEstimate));
                 return card;
             },
-            [](std::size_t) { return kEstimate; });
+            [](std::size_t) { return kEstimate; }, shown);
         std::vector<std::size_t> items(kItems);
         std::iota(items.begin(), items.end(), std::size_t{0});
         column->setItems(std::move(items));

@@ -1,0 +1,77 @@
+// The extents of a virtualised list's items along its axis, each measured or, until it is, estimated, with a fixed
+// spacing between neighbours, and where each item starts. The report list, a column of cards built as they come into
+// view and a line of table cells keep their items' sizes here. A start is summed only up to the items asked for, and
+// an extent that changes invalidates only the starts after it: the lists ask for starts on every layout and scroll,
+// and hold thousands of items.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace quiverleaf {
+
+class ListExtents {
+public:
+    explicit ListExtents(double spacing = 0) : spacing_(spacing) {}
+
+    // Items of the given extents, none of them measured; an extent is never below zero.
+    void assign(std::vector<double> estimates);
+    // New items by key: each takes the extent measured for the item of the same key among the previous ones, and
+    // counts as measured; the others take their estimate.
+    template <typename Key>
+    void replace(const std::vector<Key>& previousKeys, const std::vector<Key>& keys,
+                 const std::function<double(std::size_t)>& estimate);
+
+    std::size_t count() const { return extents_.size(); }
+    double spacing() const { return spacing_; }
+    double extent(std::size_t item) const { return extents_[item]; }
+    bool isMeasured(std::size_t item) const { return measured_[item]; }
+    // The extent an item measured; never below zero.
+    void setMeasured(std::size_t item, double extent);
+    // Every measurement stays as an estimate: the width across the axis changed, and items measure again.
+    void forgetMeasurements();
+
+    // Where the item starts; the start of count() is the end of the last item plus the spacing.
+    double start(std::size_t item) const;
+    double end(std::size_t item) const { return start(item) + extent(item); }
+    // From the first item's start to the last one's end.
+    double total() const;
+    // The item holding the position, or the one before the gap holding it: the first item for a position before
+    // it, the last one past the end.
+    std::size_t itemAt(double position) const;
+    // The items that intersect [minimum, maximum), as [first, end); empty when none.
+    std::pair<std::size_t, std::size_t> itemsIn(double minimum, double maximum) const;
+
+private:
+    void updateStarts() const;
+
+    double spacing_;
+    std::vector<double> extents_;
+    std::vector<bool> measured_;
+    mutable std::vector<double> starts_{0.0};  // starts_[i] is the start of item i
+    mutable std::size_t startsValidUpTo_ = 0;  // starts_[0 ... startsValidUpTo_] are current
+};
+
+template <typename Key>
+void ListExtents::replace(const std::vector<Key>& previousKeys, const std::vector<Key>& keys,
+                          const std::function<double(std::size_t)>& estimate) {
+    std::unordered_map<Key, double> measured;
+    for (std::size_t item = 0; item < previousKeys.size() && item < count(); ++item) {
+        if (measured_[item]) measured.emplace(previousKeys[item], extents_[item]);
+    }
+    std::vector<double> estimates(keys.size());
+    for (std::size_t item = 0; item < keys.size(); ++item) {
+        const auto found = measured.find(keys[item]);
+        estimates[item] = found != measured.end() ? found->second : estimate(item);
+    }
+    assign(std::move(estimates));
+    if (measured.empty()) return;
+    for (std::size_t item = 0; item < keys.size(); ++item) {
+        if (const auto found = measured.find(keys[item]); found != measured.end()) setMeasured(item, found->second);
+    }
+}
+
+} // namespace quiverleaf

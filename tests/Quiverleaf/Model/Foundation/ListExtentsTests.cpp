@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Quiverleaf/Model/Foundation/ListExtents.h"
+
+namespace quiverleaf {
+namespace {
+
+using Range = std::pair<std::size_t, std::size_t>;
+
+// Items 100, 50, 0 (an empty item) and 200 long: starts 0, 100, 150, 150; 350 in all.
+ListExtents fourItems(double spacing = 0) {
+    ListExtents extents(spacing);
+    extents.assign({100, 50, 0, 200});
+    return extents;
+}
+
+TEST(ListExtents, ItemsAtAPointAndInARange) {
+    const auto extents = fourItems();
+    EXPECT_EQ(extents.total(), 350);
+    struct PointCase {
+        double position;
+        std::size_t item;
+    };
+    // Before the first item, the first; past the end, the last; where an empty item and the next share a start,
+    // the next, which has extent there.
+    const PointCase points[] = {{-5, 0}, {0, 0}, {99.5, 0}, {100, 1}, {149, 1}, {150, 3}, {349, 3}, {400, 3}};
+    for (const auto& c : points) EXPECT_EQ(extents.itemAt(c.position), c.item) << "at " << c.position;
+
+    struct RangeCase {
+        double minimum, maximum;
+        Range items;
+    };
+    const RangeCase ranges[] = {
+        {0, 100, {0, 1}},
+        // An item ending where the range begins, or beginning where it ends, is not in it.
+        {100, 150, {1, 2}},
+        {99, 151, {0, 4}},
+        {120, 400, {1, 4}},
+        {-50, 0, {0, 0}},
+        {350, 500, {0, 0}},
+        {200, 200, {0, 0}},
+    };
+    for (const auto& c : ranges) EXPECT_EQ(extents.itemsIn(c.minimum, c.maximum), c.items) << c.minimum << " to " << c.maximum;
+}
+
+// A column of cards 10 apart: starts 0, 110, 170, 180; the gaps belong to no item.
+TEST(ListExtents, SpacingLiesBetweenItemsAndInNone) {
+    const auto extents = fourItems(10);
+    EXPECT_EQ(extents.start(1), 110);
+    EXPECT_EQ(extents.start(3), 180);
+    EXPECT_EQ(extents.end(3), 380);
+    EXPECT_EQ(extents.total(), 380) << "no spacing after the last item";
+    EXPECT_EQ(extents.itemAt(105), 0u) << "a gap counts with the item before it";
+    struct RangeCase {
+        double minimum, maximum;
+        Range items;
+    };
+    const RangeCase ranges[] = {
+        {100, 110, {0, 0}},  // the gap alone
+        {100, 111, {1, 2}},
+        {105, 175, {1, 3}},
+        {0, 1000, {0, 4}},
+    };
+    for (const auto& c : ranges) EXPECT_EQ(extents.itemsIn(c.minimum, c.maximum), c.items) << c.minimum << " to " << c.maximum;
+
+    ListExtents one(10);
+    one.assign({40});
+    EXPECT_EQ(one.total(), 40);
+}
+
+TEST(ListExtents, AMeasuredExtentMovesTheItemsAfterAndStaysUntilTheWidthChanges) {
+    auto extents = fourItems();
+    EXPECT_EQ(extents.start(3), 150);
+    EXPECT_FALSE(extents.isMeasured(1));
+    extents.setMeasured(1, 80);
+    EXPECT_TRUE(extents.isMeasured(1));
+    EXPECT_EQ(extents.start(1), 100);
+    EXPECT_EQ(extents.start(3), 180);
+    EXPECT_EQ(extents.total(), 380);
+    EXPECT_EQ(extents.itemAt(170), 1);
+    // A measurement never goes below zero.
+    extents.setMeasured(0, -10);
+    EXPECT_EQ(extents.start(1), 0);
+    // The extents stay as estimates for the new width.
+    extents.forgetMeasurements();
+    EXPECT_FALSE(extents.isMeasured(1));
+    EXPECT_EQ(extents.extent(1), 80);
+
+    ListExtents none;
+    EXPECT_EQ(none.total(), 0);
+    EXPECT_EQ(none.itemAt(10), 0u);
+    EXPECT_EQ(none.itemsIn(0, 100), (Range{0, 0}));
+}
+
+// New items by key, as a filter or a new report brings them: what was measured stays with its key, wherever the
+// item moved; the rest is estimated anew.
+TEST(ListExtents, NewItemsKeepTheMeasuredExtentsOfTheirKeys) {
+    ListExtents extents(5);
+    const std::vector<std::string> before = {"a", "b", "c"};
+    extents.assign({10, 20, 30});
+    extents.setMeasured(0, 15);
+    extents.setMeasured(2, 35);
+    const std::vector<std::string> after = {"c", "d", "a", "b"};
+    extents.replace(before, after, [](std::size_t item) { return 100.0 + static_cast<double>(item); });
+    ASSERT_EQ(extents.count(), 4u);
+    EXPECT_EQ(extents.extent(0), 35);
+    EXPECT_TRUE(extents.isMeasured(0));
+    EXPECT_EQ(extents.extent(1), 101) << "a new key is estimated";
+    EXPECT_FALSE(extents.isMeasured(1));
+    EXPECT_EQ(extents.extent(2), 15);
+    EXPECT_TRUE(extents.isMeasured(2));
+    EXPECT_EQ(extents.extent(3), 103) << "an estimate does not carry over, only a measurement";
+    EXPECT_FALSE(extents.isMeasured(3));
+    EXPECT_EQ(extents.start(3), 35 + 5 + 101 + 5 + 15 + 5);
+}
+
+}  // namespace
+}  // namespace quiverleaf
