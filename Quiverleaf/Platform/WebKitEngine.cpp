@@ -3,6 +3,7 @@
 #include <webkit/webkit.h>
 
 #include "Quiverleaf/Platform/RefusedChallenges.h"
+#include "Quiverleaf/Platform/WebProcessAccessibility.h"
 
 #include <optional>
 #include <string>
@@ -58,10 +59,21 @@ WebScriptValue scriptValueOf(JSCValue* value) {
     return result;
 }
 
+// Hidden pages keep to web processes of their own, which never reach assistive technologies (see
+// WebProcessAccessibility): WebKit picks a context's accessibility bus once, and reuses a process of the same site for
+// the next page of its context.
+WebKitWebContext* hiddenPagesContext() {
+    static WebKitWebContext* const context = webkit_web_context_new();
+    return context;
+}
+
 class WebKitPage final : public WebPage, public WebKitHostedPage {
 public:
-    WebKitPage(bool javaScript, const std::string& defaultEncoding, WebPageDelegate& delegate)
+    WebKitPage(bool javaScript, const std::string& defaultEncoding, WebPageVisibility visibility,
+               WebPageDelegate& delegate)
         : delegate_(&delegate) {
+        hidden_ = visibility == WebPageVisibility::hidden;
+        const auto processes = startsProcesses();
         session_ = webkit_network_session_new_ephemeral();
         WebKitSettings* settings = webkit_settings_new();
         // The page's own scripts follow the setting; scripts the application runs in its world always may.
@@ -70,7 +82,8 @@ public:
         // Only for a document that declares no encoding: a declared one wins, as in any browser.
         if (!defaultEncoding.empty()) webkit_settings_set_default_charset(settings, defaultEncoding.c_str());
         view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(
-            g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session_, "settings", settings, nullptr)));
+            g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session_, "settings", settings, "web-context",
+                         hidden_ ? hiddenPagesContext() : webkit_web_context_get_default(), nullptr)));
         g_object_unref(settings);
         cancellable_ = g_cancellable_new();
 
@@ -100,18 +113,21 @@ public:
 
     WebNavigation load(const quiverbed::AbsoluteURL& url) override {
         const auto navigation = expectNavigation();
+        const auto processes = startsProcesses();
         webkit_web_view_load_uri(view_, url.c_str());
         return navigation;
     }
     std::optional<WebNavigation> goBack() override {
         if (!webkit_web_view_can_go_back(view_)) return std::nullopt;
         const auto navigation = expectNavigation();
+        const auto processes = startsProcesses();
         webkit_web_view_go_back(view_);
         return navigation;
     }
     std::optional<WebNavigation> goForward() override {
         if (!webkit_web_view_can_go_forward(view_)) return std::nullopt;
         const auto navigation = expectNavigation();
+        const auto processes = startsProcesses();
         webkit_web_view_go_forward(view_);
         return navigation;
     }
@@ -285,6 +301,14 @@ private:
         call->done(std::move(scriptValue));
     }
 
+    // A web process starts as the page is made or sent somewhere: the hidden pages' context starts its first one on
+    // a bus where no screen reader listens.
+    std::optional<WebProcessAccessibility::QuietBus> startsProcesses() const {
+        if (!hidden_) return std::nullopt;
+        return std::make_optional<WebProcessAccessibility::QuietBus>();
+    }
+
+    bool hidden_ = false;
     WebPageDelegate* delegate_;
     WebKitNetworkSession* session_ = nullptr;
     WebKitWebView* view_ = nullptr;
@@ -299,8 +323,8 @@ private:
 } // namespace
 
 std::shared_ptr<WebPage> WebKitEngine::createPage(bool javaScript, const std::string& defaultEncoding,
-                                                  WebPageDelegate& delegate) {
-    return std::make_shared<WebKitPage>(javaScript, defaultEncoding, delegate);
+                                                  WebPageVisibility visibility, WebPageDelegate& delegate) {
+    return std::make_shared<WebKitPage>(javaScript, defaultEncoding, visibility, delegate);
 }
 
 void WebKitEngine::warmUp() {

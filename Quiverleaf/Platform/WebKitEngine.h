@@ -21,7 +21,7 @@ public:
 class WebKitEngine final : public WebEngine {
 public:
     std::shared_ptr<WebPage> createPage(bool javaScript, const std::string& defaultEncoding,
-                                        WebPageDelegate& delegate) override;
+                                        WebPageVisibility visibility, WebPageDelegate& delegate) override;
 
     // The widget that shows the page, for the view that hosts it; null for a page no WebKit widget shows.
     static Gtk::Widget* widgetOf(const WebPage& page);

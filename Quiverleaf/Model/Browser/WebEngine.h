@@ -97,13 +97,16 @@ public:
     virtual void tearDown() = 0;
 };
 
+// Whether the reader sees the page: a hidden one (the capture) tells assistive technologies nothing of itself.
+enum class WebPageVisibility { shown, hidden };
+
 class WebEngine {
 public:
     virtual ~WebEngine() = default;
     // A fresh page of 1280 x 800 with scripts allowed exactly when `javaScript` is true; a document that declares
     // no encoding is read in `defaultEncoding`, or in the engine's own default when that is empty.
     virtual std::shared_ptr<WebPage> createPage(bool javaScript, const std::string& defaultEncoding,
-                                                WebPageDelegate& delegate) = 0;
+                                                WebPageVisibility visibility, WebPageDelegate& delegate) = 0;
 };
 
 } // namespace quiverleaf
