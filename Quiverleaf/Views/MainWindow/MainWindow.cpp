@@ -152,7 +152,6 @@ MainWindow::~MainWindow() {
     lighthouseSheet_.reset();
     commands_.reset();
     for (auto& connection : connections_) connection.disconnect();
-    pulse_.disconnect();
     deferredFocus_.disconnect();
     menuBarFocus_.reset();
     model_->stopLoading();
@@ -291,8 +290,6 @@ void MainWindow::buildModeControls() {
 }
 
 void MainWindow::buildBanners() {
-    progress_.set_pulse_step(0.08);
-
     auto* warning = Gtk::make_managed<Gtk::Image>();
     warning->set_from_icon_name("dialog-warning-symbolic");
     warning->add_css_class("warning");
@@ -565,20 +562,7 @@ void MainWindow::updateModeControls() {
     setVisibleIfChanged(originalHTML_, model_->browserMode() == BrowserMode::reader && model_->javaScriptEnabled());
 }
 
-void MainWindow::updateProgress() {
-    const bool busy = model_->isBusy();
-    setVisibleIfChanged(progress_, busy);
-    if (busy && !pulse_.connected()) {
-        pulse_ = Glib::signal_timeout().connect(
-            [this] {
-                progress_.pulse();
-                return true;
-            },
-            100);
-    } else if (!busy) {
-        pulse_.disconnect();
-    }
-}
+void MainWindow::updateProgress() { progress_.setRunning(model_->isBusy()); }
 
 void MainWindow::updateErrorBanner() {
     // The reader model's message wins over the live browser's.
