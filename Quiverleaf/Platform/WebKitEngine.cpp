@@ -3,6 +3,7 @@
 #include <webkit/webkit.h>
 
 #include "Quiverleaf/Platform/RefusedChallenges.h"
+#include "Quiverleaf/Platform/WebProcessAccessibility.h"
 
 #include <optional>
 #include <string>
@@ -60,17 +61,28 @@ WebScriptValue scriptValueOf(JSCValue* value) {
     return result;
 }
 
+// Hidden pages keep to web processes of their own, which never reach assistive technologies (see
+// WebProcessAccessibility): WebKit picks a context's accessibility bus once, and reuses a process of the same site for
+// the next page of its context.
+WebKitWebContext* hiddenPagesContext() {
+    static WebKitWebContext* const context = webkit_web_context_new();
+    return context;
+}
+
 class WebKitPage final : public WebPage, public WebKitHostedPage {
 public:
     // A page for the delegate, or, without one, a page prepared ahead: it loads the blank page, which has WebKit
     // start its web and network processes. Nothing of the blank page reaches a delegate.
-    explicit WebKitPage(WebPageDelegate* delegate) : delegate_(delegate), blankPending_(!delegate) {
+    WebKitPage(WebPageVisibility visibility, WebPageDelegate* delegate)
+        : hidden_(visibility == WebPageVisibility::hidden), delegate_(delegate), blankPending_(!delegate) {
+        const auto processes = startsProcesses();
         session_ = webkit_network_session_new_ephemeral();
         WebKitSettings* settings = webkit_settings_new();
         // The page's own scripts follow the setting; scripts the application runs in its world always may.
         webkit_settings_set_enable_javascript(settings, TRUE);
         view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(
-            g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session_, "settings", settings, nullptr)));
+            g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session_, "settings", settings, "web-context",
+                         hidden_ ? hiddenPagesContext() : webkit_web_context_get_default(), nullptr)));
         g_object_unref(settings);
         cancellable_ = g_cancellable_new();
 
@@ -113,6 +125,7 @@ public:
 
     WebNavigation load(const quiverbed::AbsoluteURL& url) override {
         const auto navigation = expectNavigation();
+        const auto processes = startsProcesses();
         if (blankPending_) {
             pendingLoad_ = url;
         } else {
@@ -123,12 +136,14 @@ public:
     std::optional<WebNavigation> goBack() override {
         if (!webkit_web_view_can_go_back(view_)) return std::nullopt;
         const auto navigation = expectNavigation();
+        const auto processes = startsProcesses();
         webkit_web_view_go_back(view_);
         return navigation;
     }
     std::optional<WebNavigation> goForward() override {
         if (!webkit_web_view_can_go_forward(view_)) return std::nullopt;
         const auto navigation = expectNavigation();
+        const auto processes = startsProcesses();
         webkit_web_view_go_forward(view_);
         return navigation;
     }
@@ -342,6 +357,14 @@ private:
         if (auto url = std::exchange(pendingLoad_, std::nullopt)) webkit_web_view_load_uri(view_, url->c_str());
     }
 
+    // A web process starts as the page is made or sent somewhere: the hidden pages' context starts its first one on
+    // a bus where no screen reader listens.
+    std::optional<WebProcessAccessibility::QuietBus> startsProcesses() const {
+        if (!hidden_) return std::nullopt;
+        return std::make_optional<WebProcessAccessibility::QuietBus>();
+    }
+
+    bool hidden_;  // a page nobody sees, kept off the accessibility bus
     WebPageDelegate* delegate_;
     bool blankPending_;  // a prepared page's blank page is on its way
     std::optional<quiverbed::AbsoluteURL> pendingLoad_;  // the first load, waiting for it
@@ -364,22 +387,24 @@ WebKitEngine::WebKitEngine(std::chrono::milliseconds preparedPageLifetime)
 WebKitEngine::~WebKitEngine() { dropPreparedPage(); }
 
 std::shared_ptr<WebPage> WebKitEngine::createPage(bool javaScript, const std::string& defaultEncoding,
-                                                  WebPageDelegate& delegate) {
+                                                  WebPageVisibility visibility, WebPageDelegate& delegate) {
     std::shared_ptr<WebKitPage> page;
-    if (prepared_) {
+    if (prepared_ && preparedVisibility_ == visibility) {
         page = std::static_pointer_cast<WebKitPage>(std::exchange(prepared_, nullptr));
         preparedExpiry_.disconnect();
         page->adopt(delegate);
     } else {
-        page = std::make_shared<WebKitPage>(&delegate);
+        page = std::make_shared<WebKitPage>(visibility, &delegate);
     }
     page->configure(javaScript, defaultEncoding);
     return page;
 }
 
-void WebKitEngine::preparePage() {
-    if (prepared_) return;
-    prepared_ = std::make_shared<WebKitPage>(nullptr);
+void WebKitEngine::preparePage(WebPageVisibility visibility) {
+    if (prepared_ && preparedVisibility_ == visibility) return;
+    dropPreparedPage();
+    prepared_ = std::make_shared<WebKitPage>(visibility, nullptr);
+    preparedVisibility_ = visibility;
     preparedExpiry_ = Glib::signal_timeout().connect(
         [this] {
             dropPreparedPage();

@@ -34,8 +34,8 @@ public:
 
     // The prepared page when there is one, else a new one.
     std::shared_ptr<WebPage> createPage(bool javaScript, const std::string& defaultEncoding,
-                                        WebPageDelegate& delegate) override;
-    void preparePage() override;
+                                        WebPageVisibility visibility, WebPageDelegate& delegate) override;
+    void preparePage(WebPageVisibility visibility) override;
     bool hasPreparedPage() const;
 
     // The widget that shows the page, for the view that hosts it; null for a page no WebKit widget shows.
@@ -50,6 +50,7 @@ private:
 
     std::chrono::milliseconds preparedPageLifetime_;
     std::shared_ptr<WebPage> prepared_;
+    WebPageVisibility preparedVisibility_ = WebPageVisibility::shown;
     sigc::connection preparedExpiry_;
 };
 

@@ -29,12 +29,12 @@ constexpr std::size_t kDOMBytes = 1024 * 1024;
 // Pages of the real engine, seen through a wrapper that notes when the capture script starts.
 class TimedPage final : public WebPage, public WebKitHostedPage, public WebPageDelegate {
 public:
-    TimedPage(WebEngine& engine, bool javaScript, const std::string& defaultEncoding, WebPageDelegate& delegate,
-              std::optional<Instant>& scriptStart, std::optional<Instant>& scriptEnd)
+    TimedPage(WebEngine& engine, bool javaScript, const std::string& defaultEncoding, WebPageVisibility visibility,
+              WebPageDelegate& delegate, std::optional<Instant>& scriptStart, std::optional<Instant>& scriptEnd)
         : delegate_(delegate),
           scriptStart_(scriptStart),
           scriptEnd_(scriptEnd),
-          inner_(engine.createPage(javaScript, defaultEncoding, *this)) {}
+          inner_(engine.createPage(javaScript, defaultEncoding, visibility, *this)) {}
 
     WebNavigation load(const quiverbed::AbsoluteURL& url) override { return inner_->load(url); }
     std::optional<WebNavigation> goBack() override { return inner_->goBack(); }
@@ -83,8 +83,9 @@ private:
 class TimedEngine final : public WebEngine {
 public:
     std::shared_ptr<WebPage> createPage(bool javaScript, const std::string& defaultEncoding,
-                                        WebPageDelegate& delegate) override {
-        return std::make_shared<TimedPage>(engine_, javaScript, defaultEncoding, delegate, scriptStart, scriptEnd);
+                                        WebPageVisibility visibility, WebPageDelegate& delegate) override {
+        return std::make_shared<TimedPage>(engine_, javaScript, defaultEncoding, visibility, delegate, scriptStart,
+                                           scriptEnd);
     }
     std::optional<Instant> scriptStart;
     std::optional<Instant> scriptEnd;

@@ -149,7 +149,8 @@ void BrowserController::load(const AbsoluteURL& url, bool javaScript, bool trans
     javaScript_ = javaScript;
     transient_ = transient;
     requestedURL_ = url;
-    webView_ = engine_.createPage(javaScript, defaultEncoding, *this);
+    webView_ = engine_.createPage(javaScript, defaultEncoding,
+                                  transient ? WebPageVisibility::hidden : WebPageVisibility::shown, *this);
     error_.reset();
     isLoading_ = true;
     announce();
@@ -158,7 +159,9 @@ void BrowserController::load(const AbsoluteURL& url, bool javaScript, bool trans
     callOnState();
 }
 
-void BrowserController::prepareLoad() { engine_.preparePage(); }
+void BrowserController::prepareLoad(bool transient) {
+    engine_.preparePage(transient ? WebPageVisibility::hidden : WebPageVisibility::shown);
+}
 
 void BrowserController::stop() {
     invalidate(true);

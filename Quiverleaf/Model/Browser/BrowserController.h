@@ -65,7 +65,7 @@ public:
     void load(const quiverbed::AbsoluteURL& url, bool javaScript, bool transient,
               const std::string& defaultEncoding) override;
     // The engine prepares the next page: a new web view and its processes, while the page is fetched and analysed.
-    void prepareLoad() override;
+    void prepareLoad(bool transient) override;
     void stop() override;
     void reset() override;
     void clearError() override;

@@ -41,8 +41,8 @@ public:
         load(url, javaScript, transient, std::string());
     }
     // A load is likely soon (an inspection started that a capture or the live view follows): what it needs is
-    // started ahead, so that it need not wait for it. Nothing by default.
-    virtual void prepareLoad() {}
+    // started ahead, so that it need not wait for it; `transient` as the load will be. Nothing by default.
+    virtual void prepareLoad(bool /*transient*/) {}
     virtual void stop() = 0;
     // Forgets the current load without calling onState; the error keeps its value.
     virtual void reset() = 0;

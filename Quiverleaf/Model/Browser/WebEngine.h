@@ -97,16 +97,20 @@ public:
     virtual void tearDown() = 0;
 };
 
+// Whether the reader sees the page: a hidden one (the capture) tells assistive technologies nothing of itself.
+enum class WebPageVisibility { shown, hidden };
+
 class WebEngine {
 public:
     virtual ~WebEngine() = default;
     // A fresh page of 1280 x 800 with scripts allowed exactly when `javaScript` is true; a document that declares
     // no encoding is read in `defaultEncoding`, or in the engine's own default when that is empty.
     virtual std::shared_ptr<WebPage> createPage(bool javaScript, const std::string& defaultEncoding,
-                                                WebPageDelegate& delegate) = 0;
-    // Starts what the next page needs (its processes) ahead of the load that will create it, so that the load need
-    // not wait for them; nothing of any page is loaded. Nothing for an engine that has nothing to start.
-    virtual void preparePage() {}
+                                                WebPageVisibility visibility, WebPageDelegate& delegate) = 0;
+    // Starts what the next page of that visibility needs (its processes) ahead of the load that will create it, so
+    // that the load need not wait for them; nothing of any page is loaded. Nothing for an engine that has nothing to
+    // start.
+    virtual void preparePage(WebPageVisibility) {}
 };
 
 } // namespace quiverleaf

@@ -49,7 +49,7 @@ std::optional<ReaderModel::Task> ReaderModel::load(std::optional<AbsoluteURL> ur
     publish(loading_, true, Group::loading);
     setError(std::nullopt);
     // A capture or the live page follows the report: the browser starts what it needs while the page is fetched.
-    if (browserMode_ == BrowserMode::live || javaScriptEnabled_) browser_->prepareLoad();
+    if (browserMode_ == BrowserMode::live || javaScriptEnabled_) browser_->prepareLoad(browserMode_ != BrowserMode::live);
 
     Task task;
     task_ = task;

@@ -18,6 +18,7 @@ constexpr const char* kSecondaryKey = "quiverleaf-secondary-action";
 constexpr const char* kNameKey = "quiverleaf-name";
 constexpr const char* kOwnDescriptionKey = "quiverleaf-own-description";
 constexpr const char* kPlaceKey = "quiverleaf-place";
+constexpr const char* kNewsKey = "quiverleaf-news";
 constexpr const char* kMenuNameKey = "quiverleaf-menu-name";
 constexpr const char* kMenuFollowedKey = "quiverleaf-menu-followed";
 constexpr const char* kRowActionsFormat = "Row actions: %@";
@@ -178,13 +179,17 @@ void installRoleDefaults() {
     (void)installed;
 }
 
-namespace {
-void describe(Gtk::Widget& widget) {
+std::string descriptionOf(const Gtk::Widget& widget) {
+    if (const auto* news = keptText(widget, kNewsKey)) return *news;
     const auto own = keptTextOrNone(widget, kOwnDescriptionKey);
     const auto place = keptTextOrNone(widget, kPlaceKey);
-    const auto description = own.empty() ? place : place.empty() ? own : own + ". " + place;
+    return own.empty() ? place : place.empty() ? own : own + ". " + place;
+}
+
+namespace {
+void describe(Gtk::Widget& widget) {
     gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
-                                   shortenedAtTheEnd(description).c_str(), -1);
+                                   shortenedAtTheEnd(descriptionOf(widget)).c_str(), -1);
 }
 }  // namespace
 
@@ -197,6 +202,58 @@ void setPlaceInDescription(Gtk::Widget& widget, const std::string& place) {
     if (keptTextOrNone(widget, kPlaceKey) == place) return;
     keepText(widget, kPlaceKey, place);
     describe(widget);
+}
+
+namespace {
+// The control that says news, until the focus leaves it.
+struct NewsTeller {
+    GWeakRef control;
+    GtkWidget* root = nullptr;
+    gulong watch = 0;
+};
+
+void forgetNews(GObject*, GParamSpec*, gpointer data) {
+    auto* teller = static_cast<NewsTeller*>(data);
+    auto* control = static_cast<GtkWidget*>(g_weak_ref_get(&teller->control));
+    if (control) {
+        auto* focus = gtk_root_get_focus(GTK_ROOT(teller->root));
+        const bool stillFocused = focus && (focus == control || gtk_widget_is_ancestor(focus, control));
+        if (!stillFocused) {
+            g_object_set_data(G_OBJECT(control), kNewsKey, nullptr);
+            describe(*Glib::wrap(control));
+        }
+        g_object_unref(control);
+        if (stillFocused) return;
+    }
+    g_signal_handler_disconnect(teller->root, teller->watch);
+}
+}  // namespace
+
+void announce(Gtk::Widget& inWindow, const std::string& news) {
+    auto* root = inWindow.get_root();
+    auto* focus = root ? root->get_focus() : nullptr;
+    if (!focus || news.empty()) return;
+    // The text inside an entry has the focus, while the entry is what assistive technologies read.
+    if (auto* entry = focus->get_parent(); GTK_IS_TEXT(focus->gobj()) && entry && GTK_IS_EDITABLE(entry->gobj()))
+        focus = entry;
+    // A screen reader says a description only when it differs from the last it said of the control: the same news
+    // twice (a reload) differs by a space it does not say.
+    static bool alternate = false;
+    alternate = !alternate;
+    const bool telling = keptText(*focus, kNewsKey) != nullptr;
+    keepText(*focus, kNewsKey, alternate ? news : news + " ");
+    describe(*focus);
+    if (telling) return;
+    auto* teller = new NewsTeller;
+    g_weak_ref_init(&teller->control, focus->gobj());
+    teller->root = GTK_WIDGET(root->gobj());
+    teller->watch = g_signal_connect_data(teller->root, "notify::focus-widget", G_CALLBACK(forgetNews), teller,
+                                          [](gpointer data, GClosure*) {
+                                              auto* teller = static_cast<NewsTeller*>(data);
+                                              g_weak_ref_clear(&teller->control);
+                                              delete teller;
+                                          },
+                                          GConnectFlags{});
 }
 
 void setHidden(Gtk::Widget& widget, bool hidden) {

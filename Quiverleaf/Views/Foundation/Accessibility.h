@@ -42,9 +42,15 @@ void installRoleDefaults();
 void setDescribedBy(Gtk::Widget& widget, Gtk::Label& caption);
 // Read after the name, as a hint.
 void setDescription(Gtk::Widget& widget, const std::string& description);
+// What the widget says after its name now: its own description and place, or the news it tells.
+std::string descriptionOf(const Gtk::Widget& widget);
 // Where the widget stands ("Row 3 of 850"), read after its own description: GTK keeps a position to itself on the
 // accessibility bus, so the focused control says it. Replaces the place it said before.
 void setPlaceInDescription(Gtk::Widget& widget, const std::string& place);
+// News a screen reader says at once, such as a report that arrived: the control with the focus in the widget's
+// window says it as its description, which a screen reader reads out when it changes (GTK 4.8 has no way to
+// announce). Once the focus moves on, that control says what it said before. Nothing without a focus.
+void announce(Gtk::Widget& inWindow, const std::string& news);
 // Seen but not said: a decorative symbol or a rule between parts. A hidden widget leaves the tree with its children.
 void setHidden(Gtk::Widget& widget, bool hidden = true);
 // A symbol that only decorates, beside a text or inside a named control: left out of the tree. Only before the

@@ -152,7 +152,6 @@ MainWindow::~MainWindow() {
     lighthouseSheet_.reset();
     commands_.reset();
     for (auto& connection : connections_) connection.disconnect();
-    pulse_.disconnect();
     deferredFocus_.disconnect();
     menuBarFocus_.reset();
     model_->stopLoading();
@@ -291,8 +290,6 @@ void MainWindow::buildModeControls() {
 }
 
 void MainWindow::buildBanners() {
-    progress_.set_pulse_step(0.08);
-
     auto* warning = Gtk::make_managed<Gtk::Image>();
     warning->set_from_icon_name("dialog-warning-symbolic");
     warning->add_css_class("warning");
@@ -562,18 +559,7 @@ void MainWindow::updateModeControls() {
 
 void MainWindow::updateProgress() {
     // An export of a large page takes seconds: the bar shows it is on its way.
-    const bool busy = model_->isBusy() || model_->preparingExport();
-    setVisibleIfChanged(progress_, busy);
-    if (busy && !pulse_.connected()) {
-        pulse_ = Glib::signal_timeout().connect(
-            [this] {
-                progress_.pulse();
-                return true;
-            },
-            100);
-    } else if (!busy) {
-        pulse_.disconnect();
-    }
+    progress_.setRunning(model_->isBusy() || model_->preparingExport());
 }
 
 void MainWindow::updateErrorBanner() {

@@ -16,7 +16,6 @@
 #include <gtkmm/menubutton.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/paned.h>
-#include <gtkmm/progressbar.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/stack.h>
@@ -36,6 +35,7 @@
 #include "Quiverleaf/Views/Foundation/MenuBarFocus.h"
 #include "Quiverleaf/Views/Lighthouse/LighthouseView.h"
 #include "Quiverleaf/Views/MainWindow/LiveBrowserView.h"
+#include "Quiverleaf/Views/MainWindow/LoadingBar.h"
 #include "Quiverleaf/Views/MainWindow/ReaderSidebar.h"
 #include "Quiverleaf/Views/MainWindow/ReaderWindowCommands.h"
 #include "Quiverleaf/Views/MainWindow/ReportWarmUp.h"
@@ -159,8 +159,7 @@ private:
     Gtk::Switch javaScript_;
     Gtk::Button originalHTML_, lighthouse_;
     // Progress, banners
-    Gtk::ProgressBar progress_;
-    sigc::connection pulse_;
+    LoadingBar progress_;
     sigc::connection deferredFocus_;
     std::unique_ptr<MenuBarFocus> menuBarFocus_;
     // Ctrl+L selected the whole address and nothing was typed since: a report's address waits until it is left.

@@ -5,8 +5,10 @@
 #include "Quiverleaf/Model/Reader/ReaderModelImageCards.h"
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Quiverleaf/Model/Report/FindResults.h"
+#include "Quiverleaf/Model/Report/ReportAnnouncement.h"
 #include "Quiverleaf/Model/Report/ReaderReportRow.h"
 #include "Quiverleaf/Model/Report/ReportReadingPosition.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 #include "Quiverleaf/Views/Report/WebsiteReportRow.h"
 
 namespace quiverleaf {
@@ -85,7 +87,13 @@ WebsiteReport::WebsiteReport(std::shared_ptr<ReaderModel> model, Scheduler& sche
     list_.set_vexpand(true);
     append(list_);
     navigator_->attach(list_);
-    connections_.push_back(list_.signalGeometryChanged().connect([this] { navigator_->scheduleAttempt(); }));
+    connections_.push_back(list_.signalGeometryChanged().connect([this] {
+        navigator_->scheduleAttempt();
+        if (pendingAnnouncement_) {
+            Accessibility::announce(list_, *pendingAnnouncement_);
+            pendingAnnouncement_.reset();
+        }
+    }));
     connections_.push_back(list_.signalUserPointerOrScroll().connect([this] { navigator_->userPointerOrScroll(); }));
     connections_.push_back(list_.signalUserKey().connect([this](ReportNavigationKey key) { navigator_->userKey(key); }));
     // A new page changes all of these at once: the report is evaluated once for them, and the navigator then
@@ -119,6 +127,7 @@ void WebsiteReport::evaluate() {
         rows_.reset();
         anchors_ = {};
         shownArrival_.reset();
+        pendingAnnouncement_.reset();
         disclosures_.clear();
         list_.setRows(nullptr, ReportListView::Placement::top);
         findResultCount_ = 0;
@@ -127,6 +136,8 @@ void WebsiteReport::evaluate() {
     }
     const auto placement = ReportReadingPosition::placementFor(shownArrival_, model_->reportArrival());
     if (placement.kind != ReportPlacement::Kind::keep) disclosures_.clear();
+    if (ReportAnnouncement::announces(shownArrival_, model_->reportArrival()))
+        pendingAnnouncement_ = ReportAnnouncement::text(*snapshot);
     shownArrival_ = model_->reportArrival();
     const auto& cache = model_->renderCache();
     const auto& search = model_->search();

@@ -433,7 +433,7 @@ TEST_F(WebKitBrowserTest, APreparedPageServesTheNextLoadWithItsProcess) {
     makeController();
     hostHidden();
     ASSERT_TRUE(runMainLoopUntil([] { return webProcesses().empty(); }, kLoadTimeout));
-    controller->prepareLoad();
+    controller->prepareLoad(true);
     std::set<int> prepared;
     ASSERT_TRUE(runMainLoopUntil([&] { return !(prepared = webProcesses()).empty(); }, kLoadTimeout));
 
@@ -455,7 +455,7 @@ TEST_F(WebKitBrowserTest, APreparedPageServesTheNextLoadWithItsProcess) {
     // One that no load takes goes, with its process, after its lifetime.
     ASSERT_TRUE(runMainLoopUntil([] { return webProcesses().empty(); }, kLoadTimeout));
     WebKitEngine shortLived(std::chrono::milliseconds(500));
-    shortLived.preparePage();
+    shortLived.preparePage(WebPageVisibility::hidden);
     EXPECT_TRUE(shortLived.hasPreparedPage());
     EXPECT_TRUE(runMainLoopUntil([] { return !webProcesses().empty(); }, kLoadTimeout));
     EXPECT_TRUE(runMainLoopUntil([&] { return !shortLived.hasPreparedPage() && webProcesses().empty(); }, kLoadTimeout));

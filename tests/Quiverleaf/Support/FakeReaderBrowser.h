@@ -35,7 +35,7 @@ public:
         changed_.emit();
         if (onState) onState();
     }
-    void prepareLoad() override { ++preparations; }
+    void prepareLoad(bool) override { ++preparations; }
     void stop() override {
         ++stops;
         loading = false;

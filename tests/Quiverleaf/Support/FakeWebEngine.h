@@ -15,8 +15,10 @@ namespace quiverleaf::testing {
 
 class FakeWebPage final : public WebPage {
 public:
-    FakeWebPage(WebPageDelegate& delegate, bool javaScript, std::string defaultEncoding)
-        : delegate(delegate), javaScript(javaScript), defaultEncoding(std::move(defaultEncoding)) {}
+    FakeWebPage(WebPageDelegate& delegate, bool javaScript, std::string defaultEncoding,
+                WebPageVisibility visibility = WebPageVisibility::shown)
+        : delegate(delegate), javaScript(javaScript), defaultEncoding(std::move(defaultEncoding)),
+          visibility(visibility) {}
 
     WebNavigation load(const quiverbed::AbsoluteURL& url) override {
         loads.push_back(url);
@@ -67,6 +69,7 @@ public:
     WebPageDelegate& delegate;
     bool javaScript;
     std::string defaultEncoding;
+    WebPageVisibility visibility;
     std::vector<quiverbed::AbsoluteURL> loads;
     std::vector<std::string> scripts;
     std::function<void(WebScriptResult)> pendingScript;
@@ -81,11 +84,11 @@ public:
 class FakeWebEngine final : public WebEngine {
 public:
     std::shared_ptr<WebPage> createPage(bool javaScript, const std::string& defaultEncoding,
-                                        WebPageDelegate& delegate) override {
-        pages.push_back(std::make_shared<FakeWebPage>(delegate, javaScript, defaultEncoding));
+                                        WebPageVisibility visibility, WebPageDelegate& delegate) override {
+        pages.push_back(std::make_shared<FakeWebPage>(delegate, javaScript, defaultEncoding, visibility));
         return pages.back();
     }
-    void preparePage() override { ++preparations; }
+    void preparePage(WebPageVisibility) override { ++preparations; }
     FakeWebPage& last() { return *pages.back(); }
 
     std::vector<std::shared_ptr<FakeWebPage>> pages;

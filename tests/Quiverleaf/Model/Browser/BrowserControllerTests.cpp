@@ -155,7 +155,8 @@ TEST_F(BrowserControllerTest, RejectedURLLeavesNoViewAndCallsNoHook) {
     EXPECT_EQ(controller.error(), kGateMessage);
 }
 
-TEST_F(BrowserControllerTest, EachPageIsMadeWithItsLoadsScriptSettingAndDefaultEncoding) {
+// The capture's page is never shown: it is made hidden, so that it tells assistive technologies nothing.
+TEST_F(BrowserControllerTest, EachPageIsMadeWithItsLoadsScriptSettingDefaultEncodingAndVisibility) {
     const struct {
         bool javaScript;
         bool transient;
@@ -166,6 +167,7 @@ TEST_F(BrowserControllerTest, EachPageIsMadeWithItsLoadsScriptSettingAndDefaultE
         controller.load(kPage, c.javaScript, c.transient, c.defaultEncoding);
         EXPECT_EQ(engine.last().javaScript, c.javaScript);
         EXPECT_EQ(engine.last().defaultEncoding, c.defaultEncoding);
+        EXPECT_EQ(engine.last().visibility, c.transient ? WebPageVisibility::hidden : WebPageVisibility::shown);
     }
     controller.load(kPage, true, true);
     EXPECT_EQ(engine.last().defaultEncoding, "") << "without one, the engine keeps its own";

@@ -17,6 +17,7 @@
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 #include "Quiverleaf/Views/Report/Panes/DestinationGroupCard.h"
 #include "Support/LocalHTTPServer.h"
 
@@ -571,6 +572,20 @@ protected:
     ImageServices images;
     std::unique_ptr<MainWindow> window;
 };
+
+// GTK 4.8 cannot announce: the control with the focus says a report's arrival, with the page's title, as its
+// description, which a screen reader reads when it changes; once the focus has moved on it says nothing of it.
+TEST_F(ReportKeysTest, TheArrivalOfAReportIsSaidWithThePagesTitleByTheControlWithTheFocus) {
+    auto& address = window->addressField();
+    EXPECT_TRUE(Accessibility::descriptionOf(address).starts_with("Report ready: Garden"))
+        << Accessibility::descriptionOf(address);
+    ASSERT_TRUE(list().focusInView());
+    EXPECT_EQ(Accessibility::descriptionOf(address), "");
+    window->model().load(std::string("https://example.com/other"));
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        return Accessibility::descriptionOf(*window->get_focus()).starts_with("Report ready: Orchard");
+    }, 10s)) << Accessibility::descriptionOf(*window->get_focus());
+}
 
 TEST_F(ReportKeysTest, CtrlUpFromWhereCtrlDownLandsGoesToTheSectionBefore) {
     ASSERT_TRUE(list().focusInView());
