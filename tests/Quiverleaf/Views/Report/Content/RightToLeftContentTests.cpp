@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Quiverleaf/Support/MainContextWait.h"
+#include "Quiverleaf/Support/MainLoopWait.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
@@ -182,7 +182,7 @@ TEST_F(RightToLeftContentTest, AWideRightToLeftTableShowsItsFirstColumnFirst) {
 
     // Scrolled to its other end, the last column shows.
     adjustment->set_value(0);
-    ASSERT_TRUE(testing::runMainContextUntil([&] {
+    ASSERT_TRUE(testing::runMainLoopUntil([&] {
         auto* lastColumn = labelWith<StyledTextLabel>(section, "ملاحظات");
         return lastColumn && lastColumn->get_mapped() && bounds(*lastColumn, window).origin.x >= shown.origin.x;
     }));
