@@ -1,8 +1,8 @@
 // The extents of a virtualised list's items along its axis, each measured or, until it is, estimated, with a fixed
 // spacing between neighbours, and where each item starts. The report list, a column of cards built as they come into
-// view and a line of table cells keep their items' sizes here. A start is summed only up to the items asked for, and
-// an extent that changes invalidates only the starts after it: the lists ask for starts on every layout and scroll,
-// and hold thousands of items.
+// view and a line of table cells keep their items' sizes here, the first two by their items' keys. A start is summed
+// only up to the items asked for, and an extent that changes invalidates only the starts after it: the lists ask for
+// starts on every layout and scroll, and hold thousands of items.
 #pragma once
 
 #include <cstddef>
@@ -19,11 +19,6 @@ public:
 
     // Items of the given extents, none of them measured; an extent is never below zero.
     void assign(std::vector<double> estimates);
-    // New items by key: each takes the extent measured for the item of the same key among the previous ones, and
-    // counts as measured; the others take their estimate.
-    template <typename Key>
-    void replace(const std::vector<Key>& previousKeys, const std::vector<Key>& keys,
-                 const std::function<double(std::size_t)>& estimate);
 
     std::size_t count() const { return extents_.size(); }
     double spacing() const { return spacing_; }
@@ -55,23 +50,45 @@ private:
     mutable std::size_t startsValidUpTo_ = 0;  // starts_[0 ... startsValidUpTo_] are current
 };
 
+// The extents of items known by keys, which come and go as a filter or a new report changes the items shown. A
+// measurement stays with its key while the width across the axis holds, also while its item is not shown, so that
+// the item comes back with the extent it measured rather than an estimate the view would then correct.
 template <typename Key>
-void ListExtents::replace(const std::vector<Key>& previousKeys, const std::vector<Key>& keys,
-                          const std::function<double(std::size_t)>& estimate) {
-    std::unordered_map<Key, double> measured;
-    for (std::size_t item = 0; item < previousKeys.size() && item < count(); ++item) {
-        if (measured_[item]) measured.emplace(previousKeys[item], extents_[item]);
+class KeyedListExtents {
+public:
+    explicit KeyedListExtents(double spacing = 0) : extents_(spacing) {}
+
+    // The items shown, in order: each takes the extent measured for its key, or its estimate.
+    void setItems(std::vector<Key> keys, const std::function<double(std::size_t)>& estimate) {
+        keys_ = std::move(keys);
+        std::vector<double> estimates(keys_.size());
+        std::vector<bool> measured(keys_.size(), false);
+        for (std::size_t item = 0; item < keys_.size(); ++item) {
+            const auto found = measured_.find(keys_[item]);
+            measured[item] = found != measured_.end();
+            estimates[item] = measured[item] ? found->second : estimate(item);
+        }
+        extents_.assign(std::move(estimates));
+        for (std::size_t item = 0; item < keys_.size(); ++item) {
+            if (measured[item]) extents_.setMeasured(item, extents_.extent(item));
+        }
     }
-    std::vector<double> estimates(keys.size());
-    for (std::size_t item = 0; item < keys.size(); ++item) {
-        const auto found = measured.find(keys[item]);
-        estimates[item] = found != measured.end() ? found->second : estimate(item);
+    const std::vector<Key>& keys() const { return keys_; }
+    const ListExtents& extents() const { return extents_; }
+    void setMeasured(std::size_t item, double extent) {
+        extents_.setMeasured(item, extent);
+        measured_.insert_or_assign(keys_[item], extents_.extent(item));
     }
-    assign(std::move(estimates));
-    if (measured.empty()) return;
-    for (std::size_t item = 0; item < keys.size(); ++item) {
-        if (const auto found = measured.find(keys[item]); found != measured.end()) setMeasured(item, found->second);
+    // Every measurement stays as an estimate of the items shown, and is forgotten for the others.
+    void forgetMeasurements() {
+        extents_.forgetMeasurements();
+        measured_.clear();
     }
-}
+
+private:
+    std::vector<Key> keys_;
+    ListExtents extents_;
+    std::unordered_map<Key, double> measured_;
+};
 
 } // namespace quiverleaf

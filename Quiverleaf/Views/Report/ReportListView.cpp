@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Report/ReportScrollDistance.h"
@@ -141,26 +142,25 @@ std::optional<ReportPlace> ReportListView::place() const {
 }
 
 void ReportListView::replaceRows(std::shared_ptr<ReportListRows> rows, Placement placement, const ReportPlace* place) {
-    std::vector<std::string> previousIDs;
     std::unordered_map<std::string, ReportRowWrapper*> shown;
     // The row to stand at again: the place's, or the one at the top now when the list keeps its place.
     std::string topID = place ? place->topRowID : std::string();
     focus_.keepAcrossNewRows(place);
-    if (rows_ && rowHeights_.count() > 0) {
-        previousIDs.reserve(rowHeights_.count());
-        for (std::size_t row = 0; row < rowHeights_.count(); ++row) previousIDs.push_back(rows_->id(row));
-        if (!place && placement == Placement::keep) topID = previousIDs[topRow_];
-        for (auto& [row, wrapper] : realised_) shown.emplace(previousIDs[row], wrapper);
+    if (rows_ && rowCount() > 0) {
+        const auto& ids = rowHeights_.keys();
+        if (!place && placement == Placement::keep) topID = ids[topRow_];
+        for (auto& [row, wrapper] : realised_) shown.emplace(ids[row], wrapper);
     }
     realised_.clear();
-    const double previousY = rowHeights_.count() == 0 ? 0 : scrollY();
+    const double previousY = rowCount() == 0 ? 0 : scrollY();
 
     rows_ = std::move(rows);
     const std::size_t count = rows_ ? rows_->count() : 0;
-    std::vector<std::string> ids(count);
-    for (std::size_t row = 0; row < count; ++row) ids[row] = rows_->id(row);
-    // Measured heights of ids that stay are kept.
-    rowHeights_.replace(previousIDs, ids, [this](std::size_t row) { return rows_->estimatedHeight(row); });
+    std::vector<std::string> newIDs(count);
+    for (std::size_t row = 0; row < count; ++row) newIDs[row] = rows_->id(row);
+    // Measured heights of ids seen before are kept.
+    rowHeights_.setItems(std::move(newIDs), [this](std::size_t row) { return rows_->estimatedHeight(row); });
+    const auto& ids = rowHeights_.keys();
     std::optional<std::size_t> sameTop;
     for (std::size_t row = 0; row < count; ++row) {
         const auto& id = ids[row];
@@ -194,7 +194,7 @@ void ReportListView::replaceRows(std::shared_ptr<ReportListRows> rows, Placement
     queue_allocate();
 }
 
-std::size_t ReportListView::rowCount() const { return rowHeights_.count(); }
+std::size_t ReportListView::rowCount() const { return rowHeights().count(); }
 
 double ReportListView::contentHeight() const { return topOf(rowCount()); }
 
@@ -449,7 +449,7 @@ ListRect ReportListView::rectOfRow(std::size_t row) const {
 
 std::pair<std::size_t, std::size_t> ReportListView::rowsInRect(const ListRect& rect) const {
     if (rect.height <= 0) return {0, 0};
-    return rowHeights_.itemsIn(rect.minY(), rect.maxY());
+    return rowHeights().itemsIn(rect.minY(), rect.maxY());
 }
 
 bool ReportListView::isRowShown(std::size_t row, const std::string& rowID) const {

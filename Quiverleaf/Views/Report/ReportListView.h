@@ -93,7 +93,7 @@ public:
     std::size_t rowWidgetCount() const;
     // The list items of the realised rows, by row.
     const std::map<std::size_t, ReportRowWrapper*>& realisedRows() const { return realised_; }
-    const ListExtents& rowHeights() const { return rowHeights_; }
+    const ListExtents& rowHeights() const { return rowHeights_.extents(); }
     // Scrolls the least distance that brings the row into view, and lays the rows out.
     void bringRowIntoView(std::size_t row);
     const Glib::RefPtr<Gtk::Adjustment>& adjustment() const { return adjustment_; }
@@ -125,9 +125,9 @@ private:
     void replaceRows(std::shared_ptr<ReportListRows> rows, Placement placement, const ReportPlace* place);
 
     // Heights, tops and the scroll anchor.
-    double heightOf(std::size_t row) const { return rowHeights_.extent(row); }
-    double topOf(std::size_t row) const { return rowHeights_.start(row); }
-    std::size_t rowAtY(double y) const { return rowHeights_.itemAt(y); }
+    double heightOf(std::size_t row) const { return rowHeights().extent(row); }
+    double topOf(std::size_t row) const { return rowHeights().start(row); }
+    std::size_t rowAtY(double y) const { return rowHeights().itemAt(y); }
     double scrollY() const;
     double maximumScrollY() const;
     // The anchors nested in a realised row; none when the row is not realised or holds none.
@@ -148,7 +148,9 @@ private:
     void scrollBy(double delta);
 
     std::shared_ptr<ReportListRows> rows_;
-    ListExtents rowHeights_;
+    // The rows' heights by id: a row that leaves and comes back, as a find text is typed and erased, keeps the
+    // height it measured.
+    KeyedListExtents<std::string> rowHeights_;
 
     std::size_t topRow_ = 0;
     double topOffset_ = 0;  // pixels of the top row above the visible area

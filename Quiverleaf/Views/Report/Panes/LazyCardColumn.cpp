@@ -41,13 +41,12 @@ void LazyCardColumn::setAnchorLookup(AnchorIDs anchorIDs) {
     anchorIndex_.reset();
 }
 
-void LazyCardColumn::setItems(std::vector<std::size_t> items) {
-    auto previous = std::exchange(items_, std::move(items));
+void LazyCardColumn::setItems(std::vector<std::size_t> keys) {
     anchorIndex_.reset();
-    positions_.assign(items_.empty() ? 0 : *std::max_element(items_.begin(), items_.end()) + 1, kNotShown);
-    for (std::size_t position = 0; position < items_.size(); ++position) positions_[items_[position]] = position;
+    positions_.assign(keys.empty() ? 0 : *std::max_element(keys.begin(), keys.end()) + 1, kNotShown);
+    for (std::size_t position = 0; position < keys.size(); ++position) positions_[keys[position]] = position;
     // Each item not measured yet is estimated once here; the many measures of a frame then only add up.
-    extents_.replace(previous, items_, [this](std::size_t position) { return estimate_(items_[position]); });
+    extents_.setItems(std::move(keys), [this](std::size_t position) { return estimate_(items()[position]); });
     std::vector<std::size_t> gone;
     for (const auto& [item, card] : built_) {
         if (!isShown(item)) gone.push_back(item);
@@ -58,10 +57,10 @@ void LazyCardColumn::setItems(std::vector<std::size_t> items) {
 
 void LazyCardColumn::reset() {
     while (!built_.empty()) letGo(built_.begin()->first);
-    items_.clear();
     anchorIndex_.reset();
     positions_.clear();
-    extents_.assign({});
+    extents_.forgetMeasurements();
+    extents_.setItems({}, nullptr);
     shift_ = 0;
     anchor_.reset();
     queue_resize();
@@ -78,10 +77,10 @@ void LazyCardColumn::letGo(std::size_t item) {
 Gtk::SizeRequestMode LazyCardColumn::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
 
 double LazyCardColumn::heightAt(std::size_t position, int width) const {
-    const auto card = built_.find(items_[position]);
+    const auto card = built_.find(items()[position]);
     // A card not built counts with the height it last measured, whatever width is asked: were a trial width to
     // count it at its estimate instead, the column could ask more height at a huge width than at its own one.
-    if (card == built_.end()) return extents_.extent(position);
+    if (card == built_.end()) return book().extent(position);
     int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
     card->second->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, minimumBaseline, naturalBaseline);
     if (width == measuredWidth_) extents_.setMeasured(position, natural);
@@ -92,11 +91,11 @@ double LazyCardColumn::totalHeight(int width) const {
     double trial = 0;  // how much more the built cards take at a width not the column's
     for (const auto& [item, card] : built_) {
         const auto position = positionOf(item);
-        const double before = extents_.extent(position);
+        const double before = book().extent(position);
         const double height = heightAt(position, width);
         if (width != measuredWidth_) trial += height - before;
     }
-    return extents_.total() + trial;
+    return book().total() + trial;
 }
 
 std::pair<int, int> LazyCardColumn::widths() const {
@@ -187,7 +186,7 @@ void LazyCardColumn::size_allocate_vfunc(int width, int height, int baseline) {
     // height settles.
     const double total = totalHeight(width);
     const auto anchorPosition = anchor_ ? positionOf(anchor_->item) : kNotShown;
-    shift_ = anchorPosition != kNotShown ? extents_.start(anchorPosition) - anchor_->top : 0;
+    shift_ = anchorPosition != kNotShown ? book().start(anchorPosition) - anchor_->top : 0;
 
     // The focus stays where the reader put it, even when that card scrolls away.
     Gtk::Widget* focus = nullptr;
@@ -201,10 +200,10 @@ void LazyCardColumn::size_allocate_vfunc(int width, int height, int baseline) {
     shownTop_ = shownTop;
     shownBottom_ = shownBottom;
     shownKnown_ = true;
-    for (std::size_t index = 0; index < items_.size(); ++index) {
-        const auto item = items_[index];
-        const double top = extents_.start(index) - shift_;
-        const double cardHeight = extents_.extent(index);
+    for (std::size_t index = 0; index < items().size(); ++index) {
+        const auto item = items()[index];
+        const double top = book().start(index) - shift_;
+        const double cardHeight = book().extent(index);
         if (!anchor_ && anythingShown && top + cardHeight > shownTop) anchor_ = Anchor{item, top};
         const bool wanted =
             anythingShown && top + cardHeight >= shownTop - kBuildMargin && top <= shownBottom + kBuildMargin;
@@ -246,12 +245,15 @@ void LazyCardColumn::afterLayout() {
     }
     if (!changed) return;
     queue_resize();
-    // The new cards measure now: the scroll moves at once by as much as the cards above the top one grew, so the
-    // next pass draws that card where the reader saw it.
+    // The new cards above the top one measure now: the scroll moves at once by as much as they grew, so the next
+    // pass draws that card where the reader saw it. Those below it measure with the layout.
     shift_ = 0;
     if (!anchor_ || measuredWidth_ < 0 || !isShown(anchor_->item)) return;
-    totalHeight(measuredWidth_);
-    const double top = extents_.start(positionOf(anchor_->item));
+    const auto anchorPosition = positionOf(anchor_->item);
+    for (const auto& [item, card] : built_) {
+        if (const auto position = positionOf(item); position < anchorPosition) heightAt(position, measuredWidth_);
+    }
+    const double top = book().start(anchorPosition);
     const double shift = top - anchor_->top;
     if (shift == 0) return;
     anchor_->top = top;
@@ -281,7 +283,7 @@ void LazyCardColumn::buildInMargin() {
 }
 
 void LazyCardColumn::build(std::size_t item, double top, double shownTop, double shownBottom) {
-    const double height = extents_.extent(positionOf(item));
+    const double height = book().extent(positionOf(item));
     auto anchors = anchorIDs_ ? std::make_unique<ReaderNestedAnchors>() : nullptr;
     // Mapped here, so the columns inside it build what is shown of them now.
     auto* card = create_(item, LazyItemBuild{ShownPart{shownTop - top, shownBottom - top, height}, anchors.get()});
@@ -300,8 +302,8 @@ void LazyCardColumn::on_map() {
         // Shown past its estimated end, the column is taller than estimated: its last cards are the likeliest.
         const double total = mappedLength();
         if (part->first > total) *part = {total - (part->second - part->first), total};
-        for (std::size_t index = 0; index < items_.size() && extents_.start(index) <= part->second; ++index) {
-            if (extents_.end(index) >= part->first) build(items_[index], extents_.start(index), part->first, part->second);
+        for (std::size_t index = 0; index < items().size() && book().start(index) <= part->second; ++index) {
+            if (book().end(index) >= part->first) build(items()[index], book().start(index), part->first, part->second);
         }
     }
     layoutWork_.attach(*this);
@@ -327,7 +329,7 @@ std::optional<LazyCardColumn::Held> LazyCardColumn::heldAnchor(const std::string
     if (!anchorIDs_) return std::nullopt;
     if (!anchorIndex_) {
         anchorIndex_.emplace();
-        for (const auto item : items_) {
+        for (const auto item : items()) {
             for (auto& anchor : anchorIDs_(item)) anchorIndex_->emplace(std::move(anchor), item);
         }
     }
@@ -340,8 +342,8 @@ std::optional<LazyCardColumn::Held> LazyCardColumn::heldAnchor(const std::string
         return Held{anchors->second.get(), {}};
     }
     const auto position = positionOf(item);
-    const auto top = static_cast<float>(extents_.start(position) - shift_);
-    const auto height = static_cast<float>(extents_.extent(position));
+    const auto top = static_cast<float>(book().start(position) - shift_);
+    const auto height = static_cast<float>(book().extent(position));
     return Held{nullptr, graphene_rect_t{{0, top}, {static_cast<float>(std::max(measuredWidth_, 0)), height}}};
 }
 

@@ -57,7 +57,7 @@ public:
 
     // The items to show, in order, each a key the create function understands. Built cards of items that stay
     // keep their widgets.
-    void setItems(std::vector<std::size_t> items);
+    void setItems(std::vector<std::size_t> keys);
     // Lets every card and measured height go: the same keys stand for other things now.
     void reset();
     // Lets report navigation find the item holding an anchor, its card built or not: each card then notes the
@@ -72,7 +72,7 @@ public:
     // found at their last layout; empty when nothing is.
     static std::pair<double, double> shownPartOf(const Gtk::Widget& widget, double height);
 
-    const std::vector<std::size_t>& items() const { return items_; }
+    const std::vector<std::size_t>& items() const { return extents_.keys(); }
     // The cards built now, by item.
     const std::map<std::size_t, Gtk::Widget*>& builtCards() const { return built_; }
 
@@ -100,7 +100,9 @@ private:
     // built, which are the few the reader has seen.
     double totalHeight(int width) const;
     // The column's length as estimated for the part shown at its mapping, with a spacing after its last card.
-    double mappedLength() const { return items_.empty() ? 0 : extents_.total() + spacing_; }
+    double mappedLength() const { return items().empty() ? 0 : book().total() + spacing_; }
+    // Where the cards lie, by position.
+    const ListExtents& book() const { return extents_.extents(); }
     void letGo(std::size_t item);
     void destroyAll();
     // Another layout pass in this frame, after which the cards asked for are made and let go, and the column takes
@@ -117,11 +119,10 @@ private:
     int spacing_;
     Create create_;
     Estimate estimate_;
-    std::vector<std::size_t> items_;
     std::vector<std::size_t> positions_;  // by item
-    // Each shown card's height, measured at measuredWidth_ or estimated once when the items were set: an estimate may
-    // walk a card's whole content, tables in tables. A card measured keeps its height while its item stays shown.
-    mutable ListExtents extents_;
+    // The items shown, and each one's height, measured at measuredWidth_ or estimated once when the items were set:
+    // an estimate may walk a card's whole content, tables in tables.
+    mutable KeyedListExtents<std::size_t> extents_;
     std::map<std::size_t, Gtk::Widget*> built_;
     // The anchors each built card noted, while the column answers for anchors.
     std::map<std::size_t, std::unique_ptr<ReaderNestedAnchors>> builtAnchors_;

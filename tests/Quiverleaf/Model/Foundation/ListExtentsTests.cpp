@@ -94,26 +94,41 @@ TEST(ListExtents, AMeasuredExtentMovesTheItemsAfterAndStaysUntilTheWidthChanges)
     EXPECT_EQ(none.itemsIn(0, 100), (Range{0, 0}));
 }
 
-// New items by key, as a filter or a new report brings them: what was measured stays with its key, wherever the
-// item moved; the rest is estimated anew.
-TEST(ListExtents, NewItemsKeepTheMeasuredExtentsOfTheirKeys) {
-    ListExtents extents(5);
-    const std::vector<std::string> before = {"a", "b", "c"};
-    extents.assign({10, 20, 30});
+// Items by key, as a filter or a new report brings them: what was measured stays with its key, wherever the item
+// moved and also while it is not shown; the rest is estimated anew; a new width forgets it all.
+TEST(KeyedListExtents, MeasurementsStayWithTheirKeysWhileTheWidthHolds) {
+    KeyedListExtents<std::string> extents(5);
+    const auto estimateFrom = [](double base) {
+        return [base](std::size_t item) { return base + static_cast<double>(item); };
+    };
+    extents.setItems({"a", "b", "c"}, estimateFrom(10));
     extents.setMeasured(0, 15);
     extents.setMeasured(2, 35);
-    const std::vector<std::string> after = {"c", "d", "a", "b"};
-    extents.replace(before, after, [](std::size_t item) { return 100.0 + static_cast<double>(item); });
-    ASSERT_EQ(extents.count(), 4u);
-    EXPECT_EQ(extents.extent(0), 35);
-    EXPECT_TRUE(extents.isMeasured(0));
-    EXPECT_EQ(extents.extent(1), 101) << "a new key is estimated";
-    EXPECT_FALSE(extents.isMeasured(1));
-    EXPECT_EQ(extents.extent(2), 15);
-    EXPECT_TRUE(extents.isMeasured(2));
-    EXPECT_EQ(extents.extent(3), 103) << "an estimate does not carry over, only a measurement";
-    EXPECT_FALSE(extents.isMeasured(3));
-    EXPECT_EQ(extents.start(3), 35 + 5 + 101 + 5 + 15 + 5);
+    extents.setItems({"c", "d", "a", "b"}, estimateFrom(100));
+    const auto& book = extents.extents();
+    ASSERT_EQ(book.count(), 4u);
+    EXPECT_EQ(book.extent(0), 35);
+    EXPECT_TRUE(book.isMeasured(0));
+    EXPECT_EQ(book.extent(1), 101) << "a new key is estimated";
+    EXPECT_FALSE(book.isMeasured(1));
+    EXPECT_EQ(book.extent(2), 15);
+    EXPECT_EQ(book.extent(3), 103) << "an estimate does not carry over, only a measurement";
+    EXPECT_EQ(book.start(3), 35 + 5 + 101 + 5 + 15 + 5);
+
+    // Filtered out and back: "c" keeps what it measured.
+    extents.setItems({"d"}, estimateFrom(200));
+    extents.setItems({"d", "c"}, estimateFrom(300));
+    EXPECT_EQ(extents.extents().extent(1), 35);
+    EXPECT_TRUE(extents.extents().isMeasured(1));
+    EXPECT_EQ(extents.keys(), (std::vector<std::string>{"d", "c"}));
+
+    // A new width: the items shown keep their extents as estimates; the others are estimated again.
+    extents.forgetMeasurements();
+    EXPECT_EQ(extents.extents().extent(1), 35);
+    EXPECT_FALSE(extents.extents().isMeasured(1));
+    extents.setItems({"a", "c"}, estimateFrom(400));
+    EXPECT_EQ(extents.extents().extent(0), 400);
+    EXPECT_EQ(extents.extents().extent(1), 401);
 }
 
 }  // namespace
