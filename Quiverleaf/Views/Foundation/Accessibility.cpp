@@ -148,10 +148,16 @@ bool isToolkitType(GType type) {
     return name.starts_with("Gtk") || name.starts_with("gtkmm__Gtk");
 }
 
+// Made by the toolkit, not through this program's own code.
+bool isToolkitBuilt(GType type) { return std::string_view(g_type_name(type)).starts_with("Gtk"); }
+
 gboolean giveRoleAndName(GSignalInvocationHint*, guint, const GValue* parameters, gpointer) {
     auto* object = g_value_get_object(&parameters[0]);
     if (!GTK_IS_WIDGET(object)) return TRUE;
     auto* widget = GTK_WIDGET(object);
+    // A window the toolkit builds itself (a file chooser) answers for its widgets; a screen reader may have met
+    // them already, and a role can no longer change then.
+    if (auto* root = gtk_widget_get_root(widget); root && isToolkitBuilt(G_OBJECT_TYPE(root))) return TRUE;
     auto* accessible = GTK_ACCESSIBLE(widget);
     // Only the toolkit's own kinds: a web view, say, answers for what lies inside it itself.
     if (gtk_accessible_get_accessible_role(accessible) == GTK_ACCESSIBLE_ROLE_WIDGET &&

@@ -183,6 +183,8 @@ void MainWindow::buildToolbar() {
     address_.set_placeholder_text(tr("Enter a website URL"));
     Accessibility::setName(address_, tr("Website URL"));
     address_.set_input_purpose(Gtk::InputPurpose::URL);
+    // Ctrl+. is Stop: with nothing to stop it would open the emoji chooser, which keeps every key until Escape.
+    address_.set_input_hints(Gtk::InputHints::NO_EMOJI);
     address_.signal_changed().connect([this] {
         // The model's own address put in the field is no edit.
         if (address_.get_text().raw() == model_->address()) return;
@@ -309,6 +311,7 @@ void MainWindow::buildBanners() {
     findField_.set_placeholder_text(tr("Filter report items"));
     Accessibility::setName(findField_, tr("Filter report items"));
     findField_.set_hexpand(true);
+    findField_.set_input_hints(Gtk::InputHints::NO_EMOJI);
     findField_.signal_changed().connect([this] {
         // The model's own text put in the field is no edit.
         if (findField_.get_text().raw() != model_->search()) model_->setSearch(findField_.get_text());

@@ -693,5 +693,26 @@ TEST_F(ReportKeysTest, EnterOnALinkRowFollowsTheLink) {
         << "the address is " << window->model().address();
 }
 
+// Ctrl+. is Stop. With nothing to stop it reaches the field with the focus, which must not open the emoji chooser:
+// that keeps every key (Ctrl+L, Alt+Left) until Escape. A letter typed after it lands in the field.
+TEST_F(ReportKeysTest, ControlPeriodWithNothingToStopLeavesTheKeysWithTheField) {
+    window->model().showFind();
+    for (Gtk::Entry* field : {&window->addressField(), &window->findField()}) {
+        SCOPED_TRACE(Accessibility::nameOf(*field));
+        field->grab_focus();
+        field->set_text("");
+        ASSERT_TRUE(runMainLoopUntil([&] {
+            auto* focus = window->get_focus();
+            return focus && focus->is_ancestor(*field);
+        }));
+        auto* text = window->get_focus();
+        press({GDK_KEY_Control_L, GDK_KEY_period});
+        press({GDK_KEY_x});
+        EXPECT_TRUE(runMainLoopUntil([&] { return std::string(field->get_text()).ends_with("x"); }, 10s))
+            << "the keys went elsewhere";
+        EXPECT_EQ(g_object_get_data(G_OBJECT(text->gobj()), "gtk-emoji-chooser"), nullptr);
+    }
+}
+
 }  // namespace MainWindowTests
 } // namespace quiverleaf::testing
