@@ -2,11 +2,19 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <gtkmm/widget.h>
 
 namespace quiverleaf {
+
+// An entry of a row's menu that none of the row's controls shows.
+struct ReportRowMenuEntry {
+    std::string title;
+    std::function<void()> run;
+};
 
 class ReportListRows {
 public:
@@ -33,6 +41,8 @@ public:
     virtual bool startsSection(std::size_t /*row*/) const { return false; }
     // The height the list assumes for a row it has not measured yet, in points.
     virtual double estimatedHeight(std::size_t /*row*/) const { return 44; }
+    // What the row's menu offers; a row with none offers its secondary controls.
+    virtual std::vector<ReportRowMenuEntry> menuEntries(std::size_t /*row*/) const { return {}; }
 };
 
 } // namespace quiverleaf
