@@ -5,9 +5,11 @@
 
 #include <gtk/gtk.h>
 #include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/eventcontrollerkey.h>
 
 #include "Quiverleaf/Model/Foundation/OneLineValue.h"
+#include "Quiverleaf/Model/Foundation/SpokenText.h"
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Localization/InterfaceFormat.h"
 
@@ -22,6 +24,8 @@ constexpr const char* kNewsKey = "quiverleaf-news";
 constexpr const char* kMenuNameKey = "quiverleaf-menu-name";
 constexpr const char* kMenuFollowedKey = "quiverleaf-menu-followed";
 constexpr const char* kRowActionsFormat = "Row actions: %@";
+constexpr std::size_t kRowMenuNameBytes = 60;
+constexpr const char* kHeadingLevelFormat = "Level %lld";
 
 void keepText(Gtk::Widget& widget, const char* key, const std::string& text) {
     g_object_set_data_full(G_OBJECT(widget.gobj()), key, new std::string(text),
@@ -40,11 +44,25 @@ std::string keptTextOrNone(const Gtk::Widget& widget, const char* key) {
 
 // A name may quote a page's heading or link text of any length; a screen reader reads it in one breath.
 // A button labels itself by its child, and an icon's child is named by its type: the name given here goes first.
+namespace {
+constexpr const char* kSaidNameKey = "quiverleaf-said-name";
+
+// The name with the place after it, where the widget has both; told again only when it changed.
+void applyName(Gtk::Widget& widget, const std::string& name) {
+    const bool heading = gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(widget.gobj())) == GTK_ACCESSIBLE_ROLE_HEADING;
+    const auto place = heading ? std::string() : keptTextOrNone(widget, kPlaceKey);
+    const auto said =
+        shortenedInTheMiddle(spokenText(place.empty() || name.empty() ? name : shortenedInTheMiddle(name) + ". " + place));
+    if (const auto* before = keptText(widget, kSaidNameKey); before && *before == said) return;
+    keepText(widget, kSaidNameKey, said);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, said.c_str(), -1);
+}
+}  // namespace
+
 void setName(Gtk::Widget& widget, const std::string& name) {
     keepText(widget, kNameKey, name);
     gtk_accessible_reset_relation(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
-    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   shortenedInTheMiddle(name).c_str(), -1);
+    applyName(widget, name);
 }
 
 std::string nameOf(const Gtk::Widget& widget) {
@@ -52,6 +70,8 @@ std::string nameOf(const Gtk::Widget& widget) {
     if (const auto* label = dynamic_cast<const Gtk::Label*>(&widget)) return label->get_text();
     if (const auto* button = dynamic_cast<const Gtk::Button*>(&widget); button && !button->get_label().empty())
         return button->get_label();
+    if (const auto* check = dynamic_cast<const Gtk::CheckButton*>(&widget); check && !check->get_label().empty())
+        return check->get_label();
     return widget.get_tooltip_text();
 }
 
@@ -120,7 +140,8 @@ void nameMenu(Gtk::PopoverMenu& menu, const std::string& name) {
 }
 
 void nameRowMenu(Gtk::PopoverMenu& menu, const std::string& rowText) {
-    nameMenu(menu, localizedFormat(kRowActionsFormat, {rowText}));
+    // The row's start is enough to know it by: its whole text is read where it stands.
+    nameMenu(menu, localizedFormat(kRowActionsFormat, {shortenedAtTheEnd(rowText, kRowMenuNameBytes)}));
 }
 
 void nameMenuBar(Gtk::Window& window) {
@@ -185,29 +206,67 @@ void installRoleDefaults() {
     (void)installed;
 }
 
+namespace {
+// A heading is read by the text it shows, not by its name; one without a name has no name to say it with.
+bool saysPlaceInName(const Gtk::Widget& widget) {
+    return !nameOf(widget).empty() &&
+           gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(const_cast<GtkWidget*>(widget.gobj()))) !=
+               GTK_ACCESSIBLE_ROLE_HEADING;
+}
+}  // namespace
+
 std::string descriptionOf(const Gtk::Widget& widget) {
     if (const auto* news = keptText(widget, kNewsKey)) return *news;
     const auto own = keptTextOrNone(widget, kOwnDescriptionKey);
-    const auto place = keptTextOrNone(widget, kPlaceKey);
+    const auto place = saysPlaceInName(widget) ? std::string() : keptTextOrNone(widget, kPlaceKey);
     return own.empty() ? place : place.empty() ? own : own + ". " + place;
 }
 
 namespace {
+constexpr const char* kSaidDescriptionKey = "quiverleaf-said-description";
+
+// Told again only when it changed: a screen reader reads every change of the focused control's description.
 void describe(Gtk::Widget& widget) {
-    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
-                                   shortenedAtTheEnd(descriptionOf(widget)).c_str(), -1);
+    const auto said = shortenedAtTheEnd(spokenText(descriptionOf(widget)));
+    if (const auto* before = keptText(widget, kSaidDescriptionKey); before && *before == said) return;
+    keepText(widget, kSaidDescriptionKey, said);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, said.c_str(),
+                                   -1);
 }
 }  // namespace
+
+void setReadingNeighbours(Gtk::Widget& widget, Gtk::Widget* before, Gtk::Widget* after) {
+    auto* first = before ? before : after;
+    auto* second = before ? after : nullptr;
+    if (!first) {
+        gtk_accessible_reset_relation(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_RELATION_FLOW_TO);
+        return;
+    }
+    // A list of references ends in a null.
+    if (second) {
+        gtk_accessible_update_relation(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_RELATION_FLOW_TO, first->gobj(),
+                                       second->gobj(), nullptr, -1);
+    } else {
+        gtk_accessible_update_relation(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_RELATION_FLOW_TO, first->gobj(),
+                                       nullptr, -1);
+    }
+}
+
+void tellNow(Gtk::Widget& widget) {
+    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                   shortenedAtTheEnd(spokenText(descriptionOf(widget))).c_str(), -1);
+}
 
 void setDescription(Gtk::Widget& widget, const std::string& description) {
     keepText(widget, kOwnDescriptionKey, description);
     describe(widget);
 }
 
-void setPlaceInDescription(Gtk::Widget& widget, const std::string& place) {
-    if (keptTextOrNone(widget, kPlaceKey) == place) return;
+void setPlace(Gtk::Widget& widget, const std::string& place) {
+    // A label's text changes as its row's widget shows another row: the name is composed anew every time.
     keepText(widget, kPlaceKey, place);
-    describe(widget);
+    if (saysPlaceInName(widget)) applyName(widget, nameOf(widget));
+    else describe(widget);
 }
 
 namespace {
@@ -275,6 +334,8 @@ void makeDecorative(Gtk::Widget& widget) {
 void makeHeading(Gtk::Widget& widget, int level) {
     g_object_set(widget.gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_HEADING, nullptr);
     gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LEVEL, level, -1);
+    // GTK 4.8 keeps the level to itself on the accessibility bus: the heading says it after its text.
+    setDescription(widget, localizedFormat(kHeadingLevelFormat, {level}));
 }
 
 void makeLink(Gtk::Widget& widget, std::function<void()> follow) {

@@ -17,7 +17,7 @@ namespace quiverleaf::Accessibility {
 
 // The name a screen reader reads; without one GTK offers the widget's type name ("gtkmm__GtkButton").
 void setName(Gtk::Widget& widget, const std::string& name);
-// The name given to the widget, else the text it shows (a label's, a button's), else its tooltip.
+// The name given to the widget, else the text it shows (a label's, a button's), else its tooltip; without its place.
 std::string nameOf(const Gtk::Widget& widget);
 // Names each page of the stack by its title; GTK would call every page by its type.
 void nameStackPages(Gtk::Stack& stack);
@@ -40,13 +40,21 @@ void installRoleDefaults();
 // by: GTK reads a label labelled by another as its own text followed by the caption's. GTK 4.8 does not read a
 // description from the relation, so the caption's text is the description as well.
 void setDescribedBy(Gtk::Widget& widget, Gtk::Label& caption);
+// GTK 4.8 holds back what changed of a control that assistive technologies have not met yet, and tells it all once
+// the control has the focus: a screen reader then reads the description a second time. The neighbours of the focused
+// control are made known to them as what follows in reading order, and what was held back of a control is told
+// before the focus comes to it, while a screen reader still reads another one.
+void setReadingNeighbours(Gtk::Widget& widget, Gtk::Widget* before, Gtk::Widget* after);
+void tellNow(Gtk::Widget& widget);
 // Read after the name, as a hint.
 void setDescription(Gtk::Widget& widget, const std::string& description);
 // What the widget says after its name now: its own description and place, or the news it tells.
 std::string descriptionOf(const Gtk::Widget& widget);
-// Where the widget stands ("Row 3 of 850"), read after its own description: GTK keeps a position to itself on the
-// accessibility bus, so the focused control says it. Replaces the place it said before.
-void setPlaceInDescription(Gtk::Widget& widget, const std::string& place);
+// Where the widget stands ("Row 3 of 850"), read after its name: GTK keeps a position to itself on the accessibility
+// bus, so the focused control says it. Part of the name rather than of the description: GTK 4.8 tells a screen reader
+// of a control's description again once the control has the focus, and the place would be read twice. A widget
+// with no name of its own says it after its description. Replaces the place it said before.
+void setPlace(Gtk::Widget& widget, const std::string& place);
 // News a screen reader says at once, such as a report that arrived: the control with the focus in the widget's
 // window says it as its description, which a screen reader reads out when it changes (GTK 4.8 has no way to
 // announce). Once the focus moves on, that control says what it said before. Nothing without a focus.

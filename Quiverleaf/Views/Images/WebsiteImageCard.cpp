@@ -108,6 +108,8 @@ void WebsiteImageCard::rebuild() {
     Accessibility::setName(openButton_, content_.buttonAccessibilityLabel);
     // One of many on a page: named for the image whose markup it shows.
     Accessibility::setName(markupButton_, L10n::string(kMarkup) + ": " + content_.descriptionText);
+    // The card is read through its image; its markup is a step aside, with the arrows or the row's menu.
+    Accessibility::markSecondary(markupButton_);
 
     if (auto* header = dynamic_cast<Gtk::Box*>(markupButton_.get_parent())) header->remove(markupButton_);
     while (auto* child = details_.get_first_child()) details_.remove(*child);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Report/ReportKeyMoves.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 #include "Quiverleaf/Views/Report/ReportListView.h"
@@ -99,9 +100,38 @@ void ReportListFocus::placeFocusedControl() {
     if (root->get_focus() != &list_) listStandsFor_.reset();
     const auto row = focusedRow();
     auto* focus = root->get_focus();
-    if (row && focus) Accessibility::setPlaceInDescription(*focus, reportRowPositionText(*row + 1, list_.rowCount()));
-    // The list standing for no row says no row's place.
-    if (!row && focus == &list_) Accessibility::setPlaceInDescription(list_, std::string());
+    if (row && focus) Accessibility::setPlace(*focus, reportRowPositionText(*row + 1, list_.rowCount()));
+    if (row && focus && focus != &list_) {
+        // The rows Up and Down go to next, made known ahead so that each is read once when the focus comes.
+        const auto neighbour = [this](std::optional<std::size_t> at) -> Gtk::Widget* {
+            const auto found = at ? list_.realisedRows().find(*at) : list_.realisedRows().end();
+            if (found == list_.realisedRows().end()) return nullptr;
+            found->second->placeStops();
+            return found->second->firstStop();
+        };
+        Accessibility::setReadingNeighbours(*focus, neighbour(*row > 0 ? std::optional(*row - 1) : std::nullopt),
+                                            neighbour(*row + 1 < list_.rowCount() ? std::optional(*row + 1)
+                                                                                  : std::nullopt));
+    }
+    if (focus != &list_) return;
+    // The list standing for a row reads as that row's text; standing for none, it says no row's place.
+    const auto realised = row ? list_.realisedRows().find(*row) : list_.realisedRows().end();
+    const auto text = realised != list_.realisedRows().end() ? realised->second->text() : std::string();
+    const auto name = text.empty() ? L10n::string(ReportListView::kAccessibleName) : text;
+    if (Accessibility::nameOf(list_) != name) Accessibility::setName(list_, name);
+    if (!row) Accessibility::setPlace(list_, std::string());
+}
+
+void ReportListFocus::returnAfterMenu(const std::string& rowID, std::optional<std::size_t> control) {
+    // New rows that came while the menu was open have placed the row already.
+    if (!pendingFocus_) {
+        for (const auto& [row, wrapper] : list_.realisedRows()) {
+            if (list_.rows()->id(row) != rowID) continue;
+            pendingFocus_ = PendingFocus{rowID, control, row, nullptr};
+            break;
+        }
+    }
+    list_.queue_allocate();
 }
 
 // Across new rows
@@ -160,12 +190,15 @@ void ReportListFocus::restoreFocus(std::optional<std::size_t> kept) {
         auto& wrapper = *list_.realisedRows().at(*kept);
         const auto controls = wrapper.controls();
         if (pendingFocus_->control && !controls.empty()) {
+            wrapper.placeStops();
             controls[std::min(*pendingFocus_->control, controls.size() - 1)]->grab_focus();
         } else {
             // Another row than the one that had the focus: its first stop, as the keys would reach it.
             focusFirstStop(*kept, wrapper);
         }
         pendingFocus_.reset();
+        // Where the reader is: a row returned to may lie outside the place the view shows.
+        revealFocus();
     }
 }
 
@@ -261,13 +294,22 @@ bool ReportListFocus::focusNextControl(ReportRowWrapper& wrapper, GtkDirectionTy
     // Passed over without being focused on the way, or each would be announced as the focus moves through it.
     std::vector<Gtk::Widget*> passedOver;
     auto* focused = list_.get_root()->get_focus();
+    const auto passOver = [&](Gtk::Widget& widget) {
+        if (&widget == focused) return;
+        widget.set_can_focus(false);
+        passedOver.push_back(&widget);
+    };
     if (hasMain) {
         for (auto* control : controls) {
-            if (control == focused || !Accessibility::isSecondary(*control)) continue;
-            control->set_can_focus(false);
-            passedOver.push_back(control);
+            if (Accessibility::isSecondary(*control)) passOver(*control);
         }
     }
+    // A row with controls is read through them: its labels, selectable as they may be, are no stops. A row without
+    // any is read where its labels stand.
+    if (!controls.empty()) {
+        for (auto* label : wrapper.focusableLabels()) passOver(*label);
+    }
+    wrapper.placeStops();
     bool moved = false;
     while (!moved && wrapper.child_focus(static_cast<Gtk::DirectionType>(direction))) {
         auto* focus = list_.get_root()->get_focus();
@@ -346,7 +388,10 @@ bool ReportListFocus::moveFocusOn(GtkDirectionType direction) {
     }
     // Before its first layout the list has no rows to offer.
     const auto visible = list_.visibleRect();
-    if ((!forward && direction != GTK_DIR_TAB_BACKWARD) || count == 0 || visible.width <= 0 || visible.height <= 0) {
+    const bool rowsToOffer = count > 0 && visible.width > 0 && visible.height > 0;
+    // An arrow from outside (Down from the find field) comes to the rows in view, not to the bare list.
+    if (!forward && direction != GTK_DIR_TAB_BACKWARD && rowsToOffer && !focusIsInside(list_)) return focusInView();
+    if ((!forward && direction != GTK_DIR_TAB_BACKWARD) || !rowsToOffer) {
         auto* parentClass = GTK_WIDGET_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(list_.gobj())));
         return parentClass->focus(list_.gobj(), direction);
     }

@@ -68,6 +68,9 @@ public:
     std::optional<std::size_t> rowToKeepBuilt() const;
     // Once that row is built, its control takes the focus back.
     void restoreFocus(std::optional<std::size_t> kept);
+    // The row's menu closed: the control it was opened on takes the focus back (none: the row's first stop), which
+    // the menu would leave to the list.
+    void returnAfterMenu(const std::string& rowID, std::optional<std::size_t> control);
 
 private:
     // The next control of a row in the direction, past its secondary actions; false at the row's end.

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtkmm/widget.h>
 
@@ -11,6 +13,12 @@
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
 
 namespace quiverleaf {
+
+// An entry of a row's menu that none of the row's controls shows.
+struct ReportRowMenuEntry {
+    std::string title;
+    std::function<void()> run;
+};
 
 class ReportListRows {
 public:
@@ -43,6 +51,8 @@ public:
     virtual bool startsSection(std::size_t /*row*/) const { return false; }
     // The height the list assumes for a row it has not measured yet, in points.
     virtual double estimatedHeight(std::size_t /*row*/) const { return 44; }
+    // What the row's menu offers; a row with none offers its secondary controls.
+    virtual std::vector<ReportRowMenuEntry> menuEntries(std::size_t /*row*/) const { return {}; }
 };
 
 } // namespace quiverleaf

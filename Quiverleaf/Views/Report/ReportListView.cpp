@@ -20,7 +20,6 @@ namespace quiverleaf {
 
 namespace {
 
-constexpr const char* kAccessibleLabel = "Website report";
 // Without a size from its container the list asks for this much.
 constexpr int kNaturalWidth = 480;
 constexpr int kNaturalHeight = 400;
@@ -39,8 +38,9 @@ void ReportListView::classInit(void* gClass, void*) {
 ReportListView::ReportListView()
     : Glib::ObjectBase("QuiverleafReportListView"), Glib::ExtraClassInit(&ReportListView::classInit),
       adjustment_(Gtk::Adjustment::create(0, 0, 0)), scrollbar_(adjustment_, Gtk::Orientation::VERTICAL) {
-    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_LIST, nullptr);
-    Accessibility::setName(*this, L10n::string(kAccessibleLabel));
+    // A group rather than a list: a screen reader would count the few rows built as the list's items.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GENERIC, nullptr);
+    Accessibility::setName(*this, L10n::string(kAccessibleName));
     set_focusable(true);
     set_overflow(Gtk::Overflow::HIDDEN);
     add_css_class("view");

@@ -52,6 +52,8 @@ public:
 
     // Where the list stands after new rows: where it was (the top row, when its id stays) or at the top.
     enum class Placement { keep, top };
+    // What the list reads as when it holds the focus for no row.
+    static constexpr const char* kAccessibleName = "Website report";
 
     ReportListView();
     ~ReportListView() override;
@@ -87,6 +89,10 @@ public:
     bool showRowActions() { return rowMenu_.showRowActions(); }
     Gtk::PopoverMenu* rowActionsMenu() const { return rowMenu_.rowActionsMenu(); }
     std::optional<std::string> rowActionsRowID() const { return rowMenu_.openRowID(); }
+    // The row's menu closed: the focus goes back where the menu was opened.
+    void returnAfterMenu(const std::string& rowID, std::optional<std::size_t> control) {
+        focus_.returnAfterMenu(rowID, control);
+    }
     // The widget the rows source made for a realised row; none when the row is not realised.
     Gtk::Widget* rowWidget(std::size_t row) const;
     // Row widgets alive, realised or kept for reuse.

@@ -50,12 +50,14 @@ std::vector<Gtk::Widget*> ReportRowMenu::rowActions(std::size_t row) const {
 bool ReportRowMenu::showRowActions() {
     const auto row = list_.focusedRow();
     if (!row) return false;
-    const auto actions = rowActions(*row);
-    if (actions.empty()) return false;
+    // What the row declares, else its secondary controls, each named as a screen reader reads it.
+    entries_ = list_.rows()->menuEntries(*row);
+    const auto actions = entries_.empty() ? rowActions(*row) : std::vector<Gtk::Widget*>{};
+    if (entries_.empty() && actions.empty()) return false;
     auto menu = Gio::Menu::create();
-    for (std::size_t index = 0; index < actions.size(); ++index) {
-        auto name = actions[index]->get_tooltip_text();
-        if (auto* button = dynamic_cast<Gtk::Button*>(actions[index]); button && name.empty()) name = button->get_label();
+    const auto count = entries_.empty() ? actions.size() : entries_.size();
+    for (std::size_t index = 0; index < count; ++index) {
+        const auto name = entries_.empty() ? Accessibility::nameOf(*actions[index]) : entries_[index].title;
         auto item = Gio::MenuItem::create(name, "");
         item->set_action_and_target(std::string(kRowActionsGroup) + "." + kRowActionName,
                                     Glib::Variant<int>::create(static_cast<int>(index)));
@@ -66,8 +68,8 @@ bool ReportRowMenu::showRowActions() {
         rowActions_->set_parent(list_);
         rowActions_->set_has_arrow(true);
         rowActions_->set_position(Gtk::PositionType::BOTTOM);
-        // New rows while the menu was open leave the focus with the list when it closes: the row takes it back.
-        rowActions_->signal_closed().connect([this] { list_.queue_allocate(); });
+        // The menu leaves the focus with the list when it closes: the control it was opened on takes it back.
+        rowActions_->signal_closed().connect([this] { list_.returnAfterMenu(rowActionsRowID_, openedOn_); });
     }
     rowActions_->set_menu_model(menu);
     // Named after what the row says: its main control, else the control that has the focus.
@@ -78,6 +80,8 @@ bool ReportRowMenu::showRowActions() {
     Accessibility::nameRowMenu(*rowActions_, said ? Accessibility::nameOf(*said) : std::string());
     rowActionsRowID_ = list_.rows()->id(*row);
     auto* focus = list_.get_root()->get_focus();
+    const auto at = std::find(controls.begin(), controls.end(), focus);
+    openedOn_ = at != controls.end() ? std::optional<std::size_t>(at - controls.begin()) : std::nullopt;
     graphene_rect_t bounds;
     if (focus && gtk_widget_compute_bounds(focus->gobj(), list_.gobj(), &bounds)) {
         rowActions_->set_pointing_to(Gdk::Rectangle(static_cast<int>(bounds.origin.x), static_cast<int>(bounds.origin.y),
@@ -89,6 +93,10 @@ bool ReportRowMenu::showRowActions() {
 }
 
 void ReportRowMenu::activateRowAction(std::size_t index) {
+    if (!entries_.empty()) {
+        if (index < entries_.size()) entries_[index].run();
+        return;
+    }
     // The report may have been replaced while the menu was open: the action is looked up again by the row's id.
     for (const auto& [row, wrapper] : list_.realisedRows()) {
         if (list_.rows()->id(row) != rowActionsRowID_) continue;

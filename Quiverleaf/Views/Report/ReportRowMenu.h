@@ -13,6 +13,8 @@
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/widget.h>
 
+#include "Quiverleaf/Views/Report/ReportListRows.h"
+
 namespace quiverleaf {
 
 class ReportListView;
@@ -43,6 +45,10 @@ private:
     ReportListView& list_;
     std::unique_ptr<Gtk::PopoverMenu> rowActions_;
     std::string rowActionsRowID_;
+    // The control of the row the menu was opened on; none when it was opened on the row's text.
+    std::optional<std::size_t> openedOn_;
+    // What the row declared for the menu open now; empty when it shows the row's secondary controls.
+    std::vector<ReportRowMenuEntry> entries_;
 };
 
 } // namespace quiverleaf

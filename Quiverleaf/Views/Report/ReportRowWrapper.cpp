@@ -1,9 +1,13 @@
 #include "Quiverleaf/Views/Report/ReportRowWrapper.h"
 
+#include <algorithm>
+
 #include <gtk/gtk.h>
+#include <gtkmm/label.h>
 
 #include "Quiverleaf/Model/Localization/InterfaceFormat.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
 
 namespace quiverleaf {
 
@@ -13,12 +17,31 @@ constexpr const char* kRowStyleClass = "report-list-row";
 
 constexpr const char* kRowPositionFormat = "Row %lld of %lld";
 
-// The controls of a row as Tab meets them, secondary ones included.
-void collectControls(Gtk::Widget& widget, std::vector<Gtk::Widget*>& controls) {
+// A label that only shows text: a link's label or a heading reads as what it is, and the page's text holds links.
+bool isPlainLabel(Gtk::Widget& widget) {
+    return GTK_IS_LABEL(widget.gobj()) && !dynamic_cast<StyledTextLabel*>(&widget) &&
+           gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(widget.gobj())) == GTK_ACCESSIBLE_ROLE_LABEL;
+}
+
+// The widgets of a row that can take the focus, as Tab meets them: the controls, or the plain labels.
+void collectFocusable(Gtk::Widget& widget, bool labels, std::vector<Gtk::Widget*>& found) {
     for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
         if (!child->get_visible() || !child->get_child_visible()) continue;
-        if (child->get_focusable() && child->get_can_focus() && child->is_sensitive()) controls.push_back(child);
-        collectControls(*child, controls);
+        if (child->get_focusable() && child->get_can_focus() && child->is_sensitive() && isPlainLabel(*child) == labels)
+            found.push_back(child);
+        collectFocusable(*child, labels, found);
+    }
+}
+
+void collectText(Gtk::Widget& widget, std::string& text) {
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
+        if (!child->get_visible() || !child->get_child_visible()) continue;
+        if (auto* label = dynamic_cast<Gtk::Label*>(child); label && !label->get_text().empty()) {
+            if (!text.empty()) text += ". ";
+            text += label->get_text();
+            continue;
+        }
+        collectText(*child, text);
     }
 }
 
@@ -56,8 +79,43 @@ void ReportRowWrapper::setPosition(std::size_t position, std::size_t count) {
 
 std::vector<Gtk::Widget*> ReportRowWrapper::controls() {
     std::vector<Gtk::Widget*> controls;
-    collectControls(*this, controls);
+    collectFocusable(*this, false, controls);
     return controls;
+}
+
+std::vector<Gtk::Widget*> ReportRowWrapper::focusableLabels() {
+    std::vector<Gtk::Widget*> labels;
+    collectFocusable(*this, true, labels);
+    return labels;
+}
+
+std::string ReportRowWrapper::text() {
+    std::string text;
+    collectText(*this, text);
+    return text;
+}
+
+void ReportRowWrapper::placeStops() {
+    if (position_ == 0) return;
+    const auto place = reportRowPositionText(position_, count_);
+    for (auto* stop : controls()) {
+        Accessibility::setPlace(*stop, place);
+        Accessibility::tellNow(*stop);
+    }
+    for (auto* stop : focusableLabels()) {
+        Accessibility::setPlace(*stop, place);
+        Accessibility::tellNow(*stop);
+    }
+}
+
+Gtk::Widget* ReportRowWrapper::firstStop() {
+    const auto all = controls();
+    const auto main = std::find_if(all.begin(), all.end(),
+                                   [](Gtk::Widget* control) { return !Accessibility::isSecondary(*control); });
+    if (main != all.end()) return *main;
+    if (!all.empty()) return all.front();
+    const auto labels = focusableLabels();
+    return labels.empty() ? nullptr : labels.front();
 }
 
 Gtk::SizeRequestMode ReportRowWrapper::get_request_mode_vfunc() const {

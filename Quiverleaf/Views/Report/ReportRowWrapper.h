@@ -24,8 +24,18 @@ public:
     const std::string& kind() const { return kind_; }
     // "Row 3 of 850", rows not built counted.
     void setPosition(std::size_t position, std::size_t count);
-    // The row's controls as Tab meets them, secondary ones included.
+    // The row's controls as Tab meets them, secondary ones included. A label is no control, though a selectable
+    // one takes the focus; the page's text, which holds its links, is.
     std::vector<Gtk::Widget*> controls();
+    // The labels that can take the focus: the stops of a row without controls, where its text is read.
+    std::vector<Gtk::Widget*> focusableLabels();
+    // What the row says: the texts it shows, in order.
+    std::string text();
+    // Every stop of the row says where the row stands before the focus comes to it: said once the focus is there,
+    // a screen reader reads the place a second time.
+    void placeStops();
+    // Where the keys land in the row: its main control, else its first control, else its first focusable label.
+    Gtk::Widget* firstStop();
     int minimumWidth = 0;
 
 protected:

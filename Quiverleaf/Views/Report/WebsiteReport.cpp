@@ -6,6 +6,7 @@
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Quiverleaf/Model/Report/FindResults.h"
 #include "Quiverleaf/Model/Report/ReportAnnouncement.h"
+#include "Quiverleaf/Model/Report/ReportRowActions.h"
 #include "Quiverleaf/Model/Report/ReaderReportRow.h"
 #include "Quiverleaf/Model/Report/ReportReadingPosition.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
@@ -67,6 +68,15 @@ public:
         return view ? view->nestedAnchors() : nullptr;
     }
     double estimatedHeight(std::size_t row) const override { return estimateOf(rows_[row]); }
+    std::vector<ReportRowMenuEntry> menuEntries(std::size_t row) const override {
+        std::vector<ReportRowMenuEntry> entries;
+        for (auto& action : reportRowActions(rows_[row])) {
+            entries.push_back({action.title, [&model = context_.model, inspected = action.inspected] {
+                                   model.inspectMarkup(inspected);
+                               }});
+        }
+        return entries;
+    }
 
     const std::vector<ReaderReportRow>& rows() const { return rows_; }
 

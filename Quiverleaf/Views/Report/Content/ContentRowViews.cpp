@@ -68,6 +68,8 @@ Gtk::Widget* markupLabelButton(const MarkupLabelButton& label, ReaderModel& mode
     button->add_css_class("quiverleaf-plain");
     ViewStyle::setTooltip(*button, label.help);
     Accessibility::setName(*button, label.accessibilityLabel);
+    // The row is read through its text; its element's markup is a step aside, with the arrows or the row's menu.
+    Accessibility::markSecondary(*button);
     button->set_halign(Gtk::Align::END);
     button->set_valign(Gtk::Align::START);
     button->set_margin_top(label.topMargin);

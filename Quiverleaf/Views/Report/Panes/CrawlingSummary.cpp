@@ -34,7 +34,8 @@ Gtk::Widget* permissionCard(ReaderModel& model, const CrawlPermissionCard& card)
     title->set_valign(Gtk::Align::CENTER);
     top->append(*title);
     top->append(*Gtk::make_managed<MarkupBadge>(card.conclusion));
-    top->append(*makeInspectSourceButton(model, ReaderSelection{ReaderSelection::Policy{card.policyIndex}}));
+    top->append(*makeInspectSourceButton(model, ReaderSelection{ReaderSelection::Policy{card.policyIndex}},
+                                         L10n::string(card.title)));
     box->append(*top);
     box->append(*ViewStyle::makeLabel(card.explanation, {.size = ViewStyle::pointSize(TextRole::subheadline),
                                                          .selectable = true}));

@@ -99,7 +99,8 @@ DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
             texts->append(*ViewStyle::makeLabel(line.annotation, {.size = ViewStyle::pointSize(TextRole::caption2),
                                                                   .secondary = true}));
             row->append(*texts);
-            row->append(*makeInspectSourceButton(model, ReaderSelection{ReaderSelection::Link{line.linkID}}));
+            row->append(*makeInspectSourceButton(model, ReaderSelection{ReaderSelection::Link{line.linkID}},
+                                                 line.spokenLabel));
             list->append(*row);
         }
         occurrences_->set_child(*list);

@@ -48,7 +48,7 @@ Gtk::Box* makeSymbolLabel(Symbol symbol, const std::string& text, const ViewStyl
     return box;
 }
 
-Gtk::Button* makeInspectSourceButton(ReaderModel& model, ReaderSelection selection) {
+Gtk::Button* makeInspectSourceButton(ReaderModel& model, ReaderSelection selection, const std::string& subject) {
     auto* button = Gtk::make_managed<Gtk::Button>();
     auto* icon = ViewStyle::makeIcon(Symbol::markup, kInspectIconSize);
     icon->add_css_class("dim-label");
@@ -58,7 +58,8 @@ Gtk::Button* makeInspectSourceButton(ReaderModel& model, ReaderSelection selecti
     button->set_valign(Gtk::Align::CENTER);
     const auto help = L10n::string(kInspectSourceHelp);
     button->set_tooltip_text(help);
-    Accessibility::setName(*button, help);
+    // Several in one row (a card per crawler, a line per occurrence) are told apart by what each inspects.
+    Accessibility::setName(*button, subject.empty() ? help : help + ": " + subject);
     Accessibility::markSecondary(*button);
     // The model outlives the report's widgets: it is the window's.
     button->signal_clicked().connect([&model, selection] { model.inspectMarkup(selection); });

@@ -27,7 +27,8 @@ public:
 Gtk::Box* makeSymbolLabel(Symbol symbol, const std::string& text, const ViewStyle::LabelStyle& style);
 
 // The small plain button that opens the source inspector on the selection.
-Gtk::Button* makeInspectSourceButton(ReaderModel& model, ReaderSelection selection);
+// Named by what it inspects where a row holds several.
+Gtk::Button* makeInspectSourceButton(ReaderModel& model, ReaderSelection selection, const std::string& subject = {});
 
 // Opens an address outside the application. The report's outside links take the desktop's browser, never the
 // reader, which would load the address inside the window.

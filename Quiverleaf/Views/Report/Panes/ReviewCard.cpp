@@ -33,6 +33,8 @@ ReviewCard::ReviewCard(quiverbed::ReviewIssue issue, ReaderModel& model)
     set_halign(Gtk::Align::FILL);
     set_hexpand(true);
     const auto content = ReviewCardContent::make(issue_);
+    // Its controls are where the keys stop: entering the card, a screen reader reads the finding and its priority.
+    Accessibility::setName(*this, content.title + ". " + content.priority.badge);
     const double subheadline = ViewStyle::pointSize(TextRole::subheadline);
     const double caption = ViewStyle::pointSize(TextRole::caption);
 

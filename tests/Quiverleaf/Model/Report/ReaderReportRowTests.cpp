@@ -2,6 +2,7 @@
 
 #include "Quiverleaf/Model/Presentation/ReaderRenderCache.h"
 #include "Quiverleaf/Model/Report/ReaderReportRow.h"
+#include "Quiverleaf/Model/Report/ReportRowActions.h"
 #include "Quiverleaf/Support/AnalysedPage.h"
 
 namespace quiverleaf {
@@ -99,6 +100,31 @@ TEST(ReaderReportRowAccessors, IdPaneAndSectionHeader) {
         EXPECT_EQ(c.row.pane(), c.pane);
         EXPECT_EQ(c.row.isSectionHeader(), c.isSectionHeader);
     }
+}
+
+// The keyboard's menu of a row opens the markup of a content item and of a heading, as their right-click menus do;
+// other rows offer their secondary controls.
+TEST(ReportRowActions, ContentItemsAndHeadingsOfferTheirMarkup) {
+    const HeadingEntry heading{"b7", 3, "Watering", EvidenceReference::document()};
+    const auto first = link("a1", "First", "/x");
+    const auto picture = image("img4", Alt{Alt::Missing{}});
+    using Row = ReaderReportRow;
+    using Selection = ReaderSelection;
+    const struct {
+        const char* name;
+        ReaderReportRow row;
+        std::vector<ReportRowAction> actions;
+    } cases[] = {
+        {"a block", {Row::Content{ReaderContentItem::block(block("b2", Kind{Kind::Paragraph{}}), 1)}},
+         {{"Inspect Markup", Selection{Selection::Block{"b2"}}}}},
+        {"an image in the content", {Row::Content{ReaderContentItem::image(image("img9", Alt{Alt::Empty{}}))}},
+         {{"Inspect Markup", Selection{Selection::Image{"img9"}}}}},
+        {"a heading", {Row::Heading{&heading}}, {{"Inspect Markup", Selection{Selection::Block{"b7"}}}}},
+        {"a destination group", {Row::Link{{&first}}}, {}},
+        {"an image", {Row::Image{&picture}}, {}},
+        {"a section", {Row::Section{ReaderPane::access}}, {}},
+    };
+    for (const auto& testCase : cases) EXPECT_EQ(reportRowActions(testCase.row), testCase.actions) << testCase.name;
 }
 
 const Strings kEmptyReport = {"Overview", "sharing-previews", "Content", "Outline", "Links",

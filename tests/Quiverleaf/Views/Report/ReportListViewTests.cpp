@@ -520,7 +520,8 @@ TEST_F(ReportListViewTest, AWideRowDoesNotWidenTheList) {
 
 TEST_F(ReportListViewTest, AccessibleRolesAndScreenshot) {
     show(std::make_shared<LabelRows>(10'000));
-    EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(list->gobj())), GTK_ACCESSIBLE_ROLE_LIST);
+    // A group, not a list: a screen reader would count the few rows built as the list's items before each row.
+    EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(list->gobj())), GTK_ACCESSIBLE_ROLE_GENERIC);
     ASSERT_NE(list->rowWidget(0), nullptr);
     auto* wrapper = list->rowWidget(0)->get_parent();
     EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(wrapper->gobj())), GTK_ACCESSIBLE_ROLE_LIST_ITEM);
@@ -801,9 +802,10 @@ TEST_F(ReportListViewTest, TabPassesOverSecondaryActionsWhichArrowsAndTheRowMenu
     g_signal_handler_disconnect(window.gobj(), counting);
     EXPECT_EQ(focusedLabel(window), "main row-3");
     EXPECT_EQ(moves, 1);
-    // The focused control says where its row stands, rows not built counted, where a screen reader reads it.
+    // The focused control says where its row stands, rows not built counted, after its name: GTK tells a focused
+    // control's description again, and the place would be read twice.
     char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(window.get_focus()->gobj()),
-                                                        GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, "Row 4 of 40");
+                                                        GTK_ACCESSIBLE_PROPERTY_LABEL, "main row-3. Row 4 of 40");
     EXPECT_EQ(mismatch, nullptr) << mismatch;
     g_free(mismatch);
 
@@ -1012,6 +1014,33 @@ TEST_F(ReportListViewTest, TheRowWhoseMenuIsOpenTakesTheFocusBackWhenTheMenuClos
         settle();
         settle();
         EXPECT_EQ(focusedLabel(window), "main row-3");
+    }
+}
+
+// Escape from a row's menu leaves the focus on the control the menu was opened on, never on the bare list.
+TEST_F(ReportListViewTest, TheRowsMenuGivesTheFocusBackToTheControlItWasOpenedOn) {
+    const struct {
+        const char* name;
+        bool onSecondary;
+        const char* focused;
+    } cases[] = {
+        {"opened on the row's main control", false, "main row-3"},
+        {"opened on a secondary action", true, "secondary 1 of row-3"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        show(std::make_shared<ActionRows>(40), 640, 300);
+        ASSERT_TRUE(list->focusRow(3));
+        if (testCase.onSecondary) ASSERT_TRUE(pressKey(*list, GDK_KEY_Right));
+        ASSERT_EQ(focusedLabel(window), testCase.focused);
+        ASSERT_TRUE(pressKey(*list, GDK_KEY_F10, GDK_SHIFT_MASK));
+        settle();
+        ASSERT_TRUE(list->rowActionsMenu() && list->rowActionsMenu()->get_visible());
+        list->rowActionsMenu()->popdown();
+        runMainLoopUntil([&] { return window.get_focus() != list && focusedLabel(window) == testCase.focused; },
+                         std::chrono::seconds(10));
+        EXPECT_EQ(focusedLabel(window), testCase.focused);
+        EXPECT_NE(window.get_focus(), list) << "the bare list holds the focus";
     }
 }
 

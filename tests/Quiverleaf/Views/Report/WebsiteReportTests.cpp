@@ -5,6 +5,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -26,6 +27,8 @@
 #include "Quiverleaf/Views/Report/Panes/ReviewList.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 #include "Quiverleaf/Views/Report/WebsiteReportRow.h"
+#include "Quiverleaf/Views/Report/ReportRowWrapper.h"
+#include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/MainWindow/ReportWarmUp.h"
 
@@ -705,6 +708,43 @@ std::string articleOfLinks(int links) {
     return html + "</main>";
 }
 
+// With markup labels shown, as by default, a content row takes the focus on its own text, which a screen reader
+// reads; its markup label is a step aside, with the arrows, and its menu opens the markup once.
+TEST_F(WebsiteReportTest, AContentRowTakesTheFocusOnItsTextAndKeepsItsMarkupWithinReach) {
+    ASSERT_TRUE(preferences.showMarkupLabels());
+    ASSERT_TRUE(waitUntilDrawn(window));
+    auto& list = report->list();
+    const auto ids = report->rowIDs();
+    std::optional<std::size_t> paragraph;
+    for (std::size_t row = 0; row < ids.size() && !paragraph; ++row) {
+        list.bringRowIntoView(row);
+        const auto found = list.realisedRows().find(row);
+        if (found == list.realisedRows().end()) continue;
+        for (auto* text : descendants<StyledTextLabel>(*found->second)) {
+            if (std::string(text->get_text()).starts_with("Paragraph number 3 ")) paragraph = row;
+        }
+    }
+    ASSERT_TRUE(paragraph.has_value());
+    ASSERT_TRUE(list.focusRow(*paragraph));
+    auto* text = dynamic_cast<StyledTextLabel*>(window.get_focus());
+    ASSERT_NE(text, nullptr) << "the focus is on the row's text";
+    EXPECT_TRUE(std::string(text->get_text()).starts_with("Paragraph number 3 "));
+
+    const auto controls = list.realisedRows().at(*paragraph)->controls();
+    const auto markup = std::find_if(controls.begin(), controls.end(),
+                                     [](Gtk::Widget* control) { return Accessibility::isSecondary(*control); });
+    ASSERT_NE(markup, controls.end()) << "the markup label is among the row's controls";
+    EXPECT_TRUE(Accessibility::nameOf(**markup).starts_with("Inspect"));
+
+    ASSERT_TRUE(list.showRowActions());
+    auto* menu = list.rowActionsMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->get_menu_model()->get_n_items(), 1) << "one way to the markup, not two";
+    menu->popdown();
+    runMainLoopUntil([&] { return window.get_focus() == text; }, 10s);
+    EXPECT_EQ(window.get_focus(), text) << "closing the menu gives the focus back to the text";
+}
+
 TEST_F(WebsiteReportTest, AnArticleOfLinksTakesOneTabStopPerLinkOrControl) {
     constexpr int kLinks = 850;
     harness.pages["https://example.com/article"] = articleOfLinks(kLinks);
@@ -720,7 +760,11 @@ TEST_F(WebsiteReportTest, AnArticleOfLinksTakesOneTabStopPerLinkOrControl) {
         ASSERT_TRUE(now.has_value()) << "every stop is a control inside a row, step " << step;
         if (*now < row) break;  // round again at the top
         auto* focus = window.get_focus();
-        EXPECT_FALSE(Accessibility::isSecondary(*focus)) << "a secondary action is no stop, row " << *now;
+        // A row of secondary actions alone keeps them as stops, or they could not be reached.
+        const auto controls = list.realisedRows().at(*now)->controls();
+        const bool hasMain = std::any_of(controls.begin(), controls.end(),
+                                         [](Gtk::Widget* control) { return !Accessibility::isSecondary(*control); });
+        EXPECT_FALSE(hasMain && Accessibility::isSecondary(*focus)) << "a secondary action is no stop, row " << *now;
         ++stops;
         row = *now;
         rowsStoppedIn.insert(row);
