@@ -86,12 +86,6 @@ std::optional<std::string> bytesOfCharacters(const std::string& text) {
     return bytes;
 }
 
-struct AcceptedCapture {
-    std::string html;
-    AbsoluteURL url;
-    quiverbed::ResponseProvenance provenance;
-};
-
 struct AnalysedCapture {
     quiverbed::PageSnapshot snapshot;
     quiverbed::ParsedDocument document;
@@ -99,14 +93,32 @@ struct AnalysedCapture {
 
 } // namespace
 
+struct BrowserController::AcceptedCapture {
+    std::string html;
+    AbsoluteURL url;
+    quiverbed::ResponseProvenance provenance;
+};
+
+// The markup comes over in parts: the main loop turns each part's text into bytes, which for a page of 8 MiB in
+// one piece held it for a second. The rest waits in the capture's own script world, which the page cannot reach.
 const char* const BrowserController::kCaptureScript =
     "const bytes = new TextEncoder().encode(document.documentElement.outerHTML);\n"
     "if (bytes.length > 8388608) throw new Error('DOM exceeds the 8 MiB capture limit');\n"
     "const parts = [];\n"
     "for (let at = 0; at < bytes.length; at += 32768) "
     "parts.push(String.fromCharCode.apply(null, bytes.subarray(at, at + 32768)));\n"
-    "return {markupBytes:parts.join(''), url:location.href, width:innerWidth, height:innerHeight, "
-    "agent:navigator.userAgent, time:Date.now()};";
+    "const markup = parts.join('');\n"
+    "if (markup.length > 262144) globalThis.quiverleafMarkup = markup;\n"
+    "return {markupBytes:markup.slice(0, 262144), markupLength:markup.length, url:location.href, width:innerWidth, "
+    "height:innerHeight, agent:navigator.userAgent, time:Date.now()};";
+
+std::string BrowserController::capturePartScript(std::size_t from) {
+    const auto start = std::to_string(from);
+    const auto end = std::to_string(from + kCapturePartBytes);
+    return "const markup = globalThis.quiverleafMarkup;\n"
+           "if (" + end + " >= markup.length) delete globalThis.quiverleafMarkup;\n"
+           "return {markupBytes:markup.slice(" + start + ", " + end + ")};";
+}
 
 bool BrowserNavigationPolicy::allows(const std::optional<AbsoluteURL>& url) {
     if (!url || !quiverbed::DocumentURLResolver::isHTTPURL(*url)) return false;
@@ -201,6 +213,7 @@ void BrowserController::goForward() {
 
 void BrowserController::invalidate(bool includingLoad) {
     generation_ = UUID::random();
+    transfer_.reset();
     if (includingLoad) {
         loadID_ = UUID::random();
         if (deadline_) deadline_->cancel();
@@ -325,6 +338,7 @@ void BrowserController::captureDOM(const std::weak_ptr<WebPage>& page, UUID gene
 
 void BrowserController::finishCapture(WebScriptResult result, const std::weak_ptr<WebPage>& page,
                                       UUID generation) {
+    // The markup part by part, then the capture.
     auto view = page.lock();
     if (!view || view != webView_ || generation_ != generation) return;
     if (auto* failure = std::get_if<std::string>(&result)) {
@@ -332,18 +346,47 @@ void BrowserController::finishCapture(WebScriptResult result, const std::weak_pt
         return;
     }
     try {
-        acceptCapture(std::get<WebScriptValue>(result), generation);
+        const auto& value = std::get<WebScriptValue>(result);
+        if (transfer_) {
+            receivePart(value);
+        } else {
+            acceptCapture(value);
+        }
+        if (transfer_->capture->html.size() < transfer_->length) {
+            view->runAsyncScript(capturePartScript(transfer_->capture->html.size()),
+                                 [weak = std::weak_ptr(self_), page, generation](WebScriptResult result) {
+                                     if (auto self = weak.lock()) {
+                                         (*self)->finishCapture(std::move(result), page, generation);
+                                     }
+                                 });
+            return;
+        }
+        analyseCapture(std::exchange(transfer_, std::nullopt)->capture, generation);
     } catch (const BrowserCaptureError& captureError) {
         fail(kCapturePrefix + std::string(captureError.what()));
     }
 }
 
-void BrowserController::acceptCapture(const WebScriptValue& value, UUID generation) {
+void BrowserController::receivePart(const WebScriptValue& value) {
+    const auto* characters = value.dictionary ? member<std::string>(*value.dictionary, "markupBytes") : nullptr;
+    const auto bytes = characters ? bytesOfCharacters(*characters) : std::nullopt;
+    auto& html = transfer_->capture->html;
+    if (!bytes || bytes->empty() || bytes->size() > transfer_->length - html.size()) throw BrowserCaptureError();
+    html += *bytes;
+}
+
+void BrowserController::acceptCapture(const WebScriptValue& value) {
     if (!value.dictionary) throw BrowserCaptureError();
     const auto& dictionary = *value.dictionary;
     const auto* characters = member<std::string>(dictionary, "markupBytes");
     auto html = characters ? bytesOfCharacters(*characters) : std::nullopt;
-    if (!html || html->size() > kMaximumCaptureBytes) throw BrowserCaptureError();
+    // The whole markup's length, of which this is the first part; a value that is all of it may leave it out.
+    const auto length = dictionary.contains("markupLength") ? integerMember(dictionary, "markupLength")
+                                                            : std::optional<std::int64_t>(html ? html->size() : 0);
+    if (!html || !length || *length < static_cast<std::int64_t>(html->size()) ||
+        *length > static_cast<std::int64_t>(kMaximumCaptureBytes) || (html->empty() && *length > 0)) {
+        throw BrowserCaptureError();
+    }
     const auto* url = member<std::string>(dictionary, "url");
     if (!url || !BrowserNavigationPolicy::allows(*url)) throw BrowserCaptureError();
     const auto width = integerMember(dictionary, "width");
@@ -367,8 +410,12 @@ void BrowserController::acceptCapture(const WebScriptValue& value, UUID generati
                                              quiverbed::RequestProfile{kProfileName, agent ? *agent : "", {}},
                                              std::nullopt, {}, {}, std::nullopt);
     provenance.rendering = std::move(rendering);
-    auto capture = std::make_shared<AcceptedCapture>(AcceptedCapture{std::move(*html), *url, std::move(provenance)});
+    transfer_ = CaptureTransfer{
+        std::make_shared<AcceptedCapture>(AcceptedCapture{std::move(*html), *url, std::move(provenance)}),
+        static_cast<std::size_t>(*length)};
+}
 
+void BrowserController::analyseCapture(std::shared_ptr<AcceptedCapture> capture, UUID generation) {
     // Nothing of the page keeps running while the core works.
     tearDownWebView();
 

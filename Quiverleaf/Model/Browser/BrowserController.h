@@ -38,7 +38,11 @@ public:
     static constexpr Duration kLoadDeadline = std::chrono::seconds(21);
     static constexpr Duration kCaptureSettle = std::chrono::seconds(1);
     static constexpr std::size_t kMaximumCaptureBytes = 8 * 1024 * 1024;
+    // The markup comes over in parts of at most this many bytes, each a step of the main loop.
+    static constexpr std::size_t kCapturePartBytes = 256 * 1024;
     static const char* const kCaptureScript;
+    // What fetches the part from `from` on.
+    static std::string capturePartScript(std::size_t from);
 
     // An analysis still running when the scheduler is gone (its window closed) drops its result; one that a new
     // load, a stop, a reset or the controller's end supersedes stops at its stop token and sends nothing back. The
@@ -98,7 +102,11 @@ private:
     void settleAndCapture();
     void captureDOM(const std::weak_ptr<WebPage>& page, UUID generation);
     void finishCapture(WebScriptResult result, const std::weak_ptr<WebPage>& page, UUID generation);
-    void acceptCapture(const WebScriptValue& value, UUID generation);
+    // Validates the script's value and keeps it, with the first part of the markup, as the transfer under way.
+    void acceptCapture(const WebScriptValue& value);
+    void receivePart(const WebScriptValue& value);
+    struct AcceptedCapture;
+    void analyseCapture(std::shared_ptr<AcceptedCapture> capture, UUID generation);
 
     WebEngine& engine_;
     std::shared_ptr<Scheduler> scheduler_;
@@ -121,6 +129,12 @@ private:
     std::optional<ScheduledTask> captureTask_;
     // The running analysis's, stopped where its result would be dropped.
     std::optional<std::stop_source> analysisStop_;
+    // The capture whose markup is coming over: what came so far, and how long it is in all.
+    struct CaptureTransfer {
+        std::shared_ptr<AcceptedCapture> capture;
+        std::size_t length = 0;
+    };
+    std::optional<CaptureTransfer> transfer_;
     bool transient_ = false;
     bool javaScript_ = false;
     std::optional<quiverbed::AbsoluteURL> requestedURL_;

@@ -298,11 +298,22 @@ TEST_F(WebKitBrowserTest, CaptureKeepsCharactersOfEveryRange) {
     const std::string text = "caf\u00E9 \u00FF \u2019quoted\u2019 \u6F22\u5B57 \U0001F600";
     server.route("/text", html("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><p>" + text +
                                "</p></body></html>"));
+    // A page of several parts, a character cut between two of them.
+    std::string paragraphs;
+    for (int i = 0; paragraphs.size() < 3 * BrowserController::kCapturePartBytes; ++i) {
+        paragraphs += "<p>" + std::to_string(i) + " " + text + "</p>";
+    }
+    server.route("/long", html("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>" + paragraphs +
+                               "<p id=last>" + text + "</p></body></html>"));
     makeController();
     hostHidden();
     ASSERT_TRUE(captureOf(server.url("/text"))) << controller->error().value_or("no error");
     const auto& captured = capture->snapshot.source->decodedHTML;
     EXPECT_NE(captured.find("<p>" + text + "</p>"), std::string::npos) << captured;
+    ASSERT_TRUE(captureOf(server.url("/long"))) << controller->error().value_or("no error");
+    const auto& whole = capture->snapshot.source->decodedHTML;
+    EXPECT_NE(whole.find(paragraphs), std::string::npos) << whole.size();
+    EXPECT_NE(whole.find("<p id=\"last\">" + text + "</p></body></html>"), std::string::npos);
 }
 
 TEST_F(WebKitBrowserTest, CaptureKeepsANulCharacterAndAllThatFollowsIt) {

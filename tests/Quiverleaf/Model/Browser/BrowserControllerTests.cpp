@@ -549,6 +549,55 @@ TEST_F(BrowserControllerTest, CaptureKeepsTheTextOfThePage) {
     EXPECT_NE(delivered[0].snapshot.source->decodedHTML.find(text), std::string::npos);
 }
 
+// The markup of a large page comes over in parts, each a step of the main loop; the page stays until the last.
+TEST_F(BrowserControllerTest, ALargeCaptureComesOverInParts) {
+    std::string html = "<html><body>";
+    while (html.size() < 2 * BrowserController::kCapturePartBytes + 1000) html += "<p>caf\u00E9 and more text</p>";
+    html += "</body></html>";
+    const auto answerInParts = [&](FakeWebPage& page, std::size_t upTo) {
+        auto first = captureValue(html.substr(0, BrowserController::kCapturePartBytes));
+        (*first.dictionary)["markupLength"] = static_cast<double>(html.size());
+        page.answerScript(first);
+        for (std::size_t from = BrowserController::kCapturePartBytes; from < upTo;
+             from += BrowserController::kCapturePartBytes) {
+            ASSERT_TRUE(page.pendingScript);
+            EXPECT_EQ(page.scripts.back(), BrowserController::capturePartScript(from));
+            EXPECT_FALSE(page.tornDown);
+            WebScriptValue part;
+            part.dictionary.emplace();
+            (*part.dictionary)["markupBytes"] = characterPerByte(html.substr(from, BrowserController::kCapturePartBytes));
+            page.answerScript(part);
+        }
+    };
+    auto& page = captureUntilScript();
+    answerInParts(page, html.size());
+    EXPECT_EQ(page.scripts.size(), 3u);
+    EXPECT_TRUE(page.tornDown);
+    runJobs();
+    ASSERT_EQ(delivered.size(), 1u) << controller.error().value_or("");
+    EXPECT_EQ(delivered[0].snapshot.source->decodedHTML, html);
+
+    // A navigation between the parts leaves the capture to the page's next finish.
+    auto& moved = captureUntilScript();
+    answerInParts(moved, 2 * BrowserController::kCapturePartBytes);
+    moved.start();
+    EXPECT_FALSE(moved.tornDown);
+    EXPECT_FALSE(controller.error());
+    EXPECT_TRUE(controller.isLoading());
+
+    // A part longer than the rest, or empty, is no capture.
+    for (const std::string& wrong : {std::string(BrowserController::kCapturePartBytes * 2, 'x'), std::string()}) {
+        auto& page = captureUntilScript();
+        answerInParts(page, BrowserController::kCapturePartBytes);
+        WebScriptValue part;
+        part.dictionary.emplace();
+        (*part.dictionary)["markupBytes"] = wrong;
+        page.answerScript(part);
+        EXPECT_EQ(controller.error(), kInvalidCapture);
+        EXPECT_TRUE(page.tornDown);
+    }
+}
+
 TEST_F(BrowserControllerTest, ScriptFailureIsReportedWithItsDescription) {
     auto& page = captureUntilScript();
     page.answerScript(std::string("Error: DOM exceeds the 8 MiB capture limit"));
