@@ -69,17 +69,17 @@ Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end());
 
 double seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; }
 
-// Processor time of this process (unless only the helpers' is asked for), its reaped children and the helper's
-// servers (with the images' processes they reaped), in milliseconds.
-double processorMilliseconds(bool helpersOnly = false) {
-    rusage usage{};
-    double total = 0;
-    if (!helpersOnly) {
-        getrusage(RUSAGE_SELF, &usage);
-        total += seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    }
-    getrusage(RUSAGE_CHILDREN, &usage);
-    total += seconds(usage.ru_utime) + seconds(usage.ru_stime);
+// What the helper's servers used: their own processor time, that of the images' processes they reaped, and the
+// page faults of both (each one copies or maps a page: on a virtual machine with shadow page tables they cost
+// much of what an image's process costs).
+struct HelperUsage {
+    double serverMs = 0;
+    double imagesMs = 0;
+    double pageFaults = 0;
+};
+
+HelperUsage helperUsage() {
+    HelperUsage usage;
     const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
@@ -91,13 +91,33 @@ double processorMilliseconds(bool helpersOnly = false) {
             if (close == std::string::npos) continue;
             std::istringstream fields(text.substr(close + 2));
             std::string skipped;
-            for (int field = 0; field < 11; ++field) fields >> skipped;
-            long long times[4] = {};
-            for (auto& time : times) fields >> time;
-            total += static_cast<double>(times[0] + times[1] + times[2] + times[3]) / ticks;
+            for (int field = 0; field < 7; ++field) fields >> skipped;
+            // minflt, cminflt, majflt, cmajflt, utime, stime, cutime, cstime
+            long long values[8] = {};
+            for (auto& value : values) fields >> value;
+            usage.pageFaults += static_cast<double>(values[0] + values[1]);
+            usage.serverMs += static_cast<double>(values[4] + values[5]) * 1000.0 / ticks;
+            usage.imagesMs += static_cast<double>(values[6] + values[7]) * 1000.0 / ticks;
         }
     }
-    return total * 1000.0;
+    return usage;
+}
+
+// This process's own processor time, in milliseconds.
+double ownProcessorMilliseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (seconds(usage.ru_utime) + seconds(usage.ru_stime)) * 1000.0;
+}
+
+// Processor time of this process (unless only the helpers' is asked for), its reaped children and the helper's
+// servers (with the images' processes they reaped), in milliseconds.
+double processorMilliseconds(bool helpersOnly = false) {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto helpers = helperUsage();
+    return (helpersOnly ? 0.0 : ownProcessorMilliseconds()) + (seconds(usage.ru_utime) + seconds(usage.ru_stime)) * 1000.0 +
+           helpers.serverMs + helpers.imagesMs;
 }
 
 void pumpUntil(const std::function<bool()>& done) {
@@ -117,8 +137,12 @@ void BM_HelperCostOfSmallRealPNGs(benchmark::State& state) {
     // The server starts with the first image, once per application: not counted.
     if (throughHelper) ImageResourceDecoder::prepare(icons.front(), "image/png", 512);
     double processor = 0;
+    double own = 0;
+    HelperUsage helpers;
     for (auto _ : state) {
         const double before = processorMilliseconds();
+        const double ownBefore = ownProcessorMilliseconds();
+        const auto helpersBefore = helperUsage();
         int answered = 0;
         std::vector<ImagePreparationQueue::Ticket> tickets;
         for (int index = 0; index < images; ++index) {
@@ -139,14 +163,23 @@ void BM_HelperCostOfSmallRealPNGs(benchmark::State& state) {
         // The last processes are reaped by their server a moment after their answers.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         processor += processorMilliseconds() - before;
+        own += ownProcessorMilliseconds() - ownBefore;
+        const auto helpersAfter = helperUsage();
+        helpers.serverMs += helpersAfter.serverMs - helpersBefore.serverMs;
+        helpers.imagesMs += helpersAfter.imagesMs - helpersBefore.imagesMs;
+        helpers.pageFaults += helpersAfter.pageFaults - helpersBefore.pageFaults;
     }
     if (failures > 0) state.SkipWithError("an image was not prepared");
     const double perRound = processor / static_cast<double>(state.iterations());
     state.counters["processorMs"] = perRound;
     state.counters["processorMsPerImage"] = perRound / images;
     state.counters["distinctIcons"] = static_cast<double>(icons.size());
-    std::printf("%d small PNGs %s: %.0f ms of processor time, %.2f ms per image\n", images,
-                throughHelper ? "through the helper" : "in this process", perRound, perRound / images);
+    const double perImage = 1.0 / static_cast<double>(state.iterations()) / images;
+    state.counters["helperPageFaultsPerImage"] = helpers.pageFaults * perImage;
+    std::printf("%d small PNGs %s: %.0f ms of processor time, %.2f ms per image (this process %.2f, the helper's "
+                "server %.2f, the images' processes %.2f), %.0f page faults of the helpers per image\n",
+                images, throughHelper ? "through the helper" : "in this process", perRound, perRound / images,
+                own * perImage, helpers.serverMs * perImage, helpers.imagesMs * perImage, helpers.pageFaults * perImage);
 }
 BENCHMARK(BM_HelperCostOfSmallRealPNGs)
     ->ArgNames({"images", "helper"})
