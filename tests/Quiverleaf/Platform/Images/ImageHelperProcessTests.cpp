@@ -767,6 +767,8 @@ TEST(ImageHelperProcessTest, ADecoderTakenOverHoldsFewThreadsAndPipes) {
     ASSERT_EQ(gdk_pixbuf_get_width(drawn.bitmap.get()) * gdk_pixbuf_get_n_channels(drawn.bitmap.get()),
               static_cast<int>(sizeof made));
     std::memcpy(made, gdk_pixbuf_read_pixels(drawn.bitmap.get()), sizeof made);
+    RecordProperty("threadsMade", static_cast<int>(made[0]));
+    RecordProperty("pipesMade", static_cast<int>(made[1]));
     EXPECT_LE(made[0], 32) << "threads of 200 tried";
     EXPECT_LE(made[1], 64) << "pipes of 600 tried";
 }
