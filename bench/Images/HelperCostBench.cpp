@@ -3,12 +3,15 @@
 //   in this process and through the helper: the processor time of this process and of the helper's server and
 //   its images' processes together, and per image;
 // - twelve small thumbnails alone, and beside two taken-over helpers that claim the largest size and sleep;
-// - the camera photos of the tests drawn as thumbnails, alone and beside a busy loop on each processor.
+// - the camera photos of the tests drawn as thumbnails, alone and beside a busy loop on each processor;
+// - what the start and end of an empty program cost here, the least any process per image pays.
 // Run under a display: xvfb-run -a build/bench/QuiverleafImageBench --benchmark_filter=Helper
 #include <benchmark/benchmark.h>
 #include <glib.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -189,6 +192,35 @@ BENCHMARK(BM_HelperCostOfSmallRealPNGs)
     ->Args({500, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The least a fresh process per image costs here, whatever it does: the start and end of an empty program,
+// started without copying this process (a fork would copy this large process's page tables). Compare the
+// processor time per process with the figure per image decoded in one process above.
+void BM_HelperProcessFloor(benchmark::State& state) {
+    constexpr int kProcesses = 100;
+    char program[] = "/bin/true";
+    char* arguments[] = {program, nullptr};
+    char* environment[] = {nullptr};
+    double processor = 0;
+    for (auto _ : state) {
+        rusage before{};
+        getrusage(RUSAGE_CHILDREN, &before);
+        const double ownBefore = ownProcessorMilliseconds();
+        for (int process = 0; process < kProcesses; ++process) {
+            pid_t child = -1;
+            if (posix_spawn(&child, program, nullptr, nullptr, arguments, environment) == 0) waitpid(child, nullptr, 0);
+        }
+        rusage after{};
+        getrusage(RUSAGE_CHILDREN, &after);
+        processor += ownProcessorMilliseconds() - ownBefore +
+                     (seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) -
+                      seconds(before.ru_stime)) * 1000.0;
+    }
+    const double perProcess = processor / static_cast<double>(state.iterations()) / kProcesses;
+    state.counters["processorMsPerProcess"] = perProcess;
+    std::printf("an empty program started and ended: %.2f ms of processor time each\n", perProcess);
+}
+BENCHMARK(BM_HelperProcessFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Arguments: the taken-over helpers beside the twelve small thumbnails, and the MiB each claims (0: the largest
 // size an image may have, which runs alone among the costly ones; 64: two fit the budget and hold two slots).
