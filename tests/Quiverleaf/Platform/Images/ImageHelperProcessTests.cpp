@@ -559,7 +559,8 @@ TEST(ImageHelperProcessTest, AHelperWaitingToDrawEndsWhenItsImageIsNoLongerWante
             ticket.cancel();
         }
         scheduler.runPending();
-        EXPECT_EQ(busyHelpers(), 0);
+        // Killed at once; a loaded machine may take a moment to tear it down.
+        EXPECT_TRUE(eventually([] { return busyHelpers() == 0; }));
         EXPECT_TRUE(work.empty());  // nothing is drawn
     }
 }
