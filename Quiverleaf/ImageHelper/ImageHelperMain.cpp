@@ -637,8 +637,24 @@ struct Child {
     int threads = 0;
 };
 
+// The processor the next image's process keeps to, each of the server's in turn, so that images drawn at once
+// share the machine rather than one processor; none when the server may run on only one.
+int nextProcessor() {
+    static int turn = 0;
+    cpu_set_t processors;
+    if (sched_getaffinity(0, sizeof processors, &processors) != 0) return -1;
+    const int count = CPU_COUNT(&processors);
+    if (count <= kProcessors) return -1;
+    const int wanted = turn++ % count;
+    for (int processor = 0, seen = 0; processor < CPU_SETSIZE; ++processor) {
+        if (CPU_ISSET(processor, &processors) && seen++ == wanted) return processor;
+    }
+    return -1;
+}
+
 // Starts an image's process on the channel the application sent; false when it could not be started.
 pid_t startChild(int channel, std::vector<Child>& children) {
+    const int processor = nextProcessor();
     int handOver[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, handOver) != 0) return -1;
     const pid_t pid = fork();
@@ -655,19 +671,11 @@ pid_t startChild(int channel, std::vector<Child>& children) {
         // Nothing of the server's (its control socket, other images' listeners) reaches the image.
         close_range(kHandOver + 1, ~0U, 0);
         // A decoder sizes its thread pool by the processors it may run on.
-        cpu_set_t processors;
-        if (sched_getaffinity(0, sizeof processors, &processors) == 0 && CPU_COUNT(&processors) > kProcessors) {
-            cpu_set_t fewer;
-            CPU_ZERO(&fewer);
-            int offset = getpid() % CPU_SETSIZE;
-            for (int taken = 0, seen = 0; taken < kProcessors && seen < 2 * CPU_SETSIZE; ++seen) {
-                const int processor = (offset + seen) % CPU_SETSIZE;
-                if (CPU_ISSET(processor, &processors) && !CPU_ISSET(processor, &fewer)) {
-                    CPU_SET(processor, &fewer);
-                    ++taken;
-                }
-            }
-            sched_setaffinity(0, sizeof fewer, &fewer);
+        if (processor >= 0) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(processor, &one);
+            sched_setaffinity(0, sizeof one, &one);
         }
         _exit(drawOneImage());
     }

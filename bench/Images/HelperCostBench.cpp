@@ -3,12 +3,15 @@
 //   in this process and through the helper: the processor time of this process and of the helper's server and
 //   its images' processes together, and per image;
 // - twelve small thumbnails alone, and beside two taken-over helpers that claim the largest size and sleep;
-// - the camera photos of the tests drawn as thumbnails, alone and beside a busy loop on each processor.
+// - the camera photos of the tests drawn as thumbnails, alone and beside a busy loop on each processor;
+// - what the start and end of an empty program cost here, the least any process per image pays.
 // Run under a display: xvfb-run -a build/bench/QuiverleafImageBench --benchmark_filter=Helper
 #include <benchmark/benchmark.h>
 #include <glib.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,17 +72,17 @@ Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end());
 
 double seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; }
 
-// Processor time of this process (unless only the helpers' is asked for), its reaped children and the helper's
-// servers (with the images' processes they reaped), in milliseconds.
-double processorMilliseconds(bool helpersOnly = false) {
-    rusage usage{};
-    double total = 0;
-    if (!helpersOnly) {
-        getrusage(RUSAGE_SELF, &usage);
-        total += seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    }
-    getrusage(RUSAGE_CHILDREN, &usage);
-    total += seconds(usage.ru_utime) + seconds(usage.ru_stime);
+// What the helper's servers used: their own processor time, that of the images' processes they reaped, and the
+// page faults of both (each one copies or maps a page: on a virtual machine with shadow page tables they cost
+// much of what an image's process costs).
+struct HelperUsage {
+    double serverMs = 0;
+    double imagesMs = 0;
+    double pageFaults = 0;
+};
+
+HelperUsage helperUsage() {
+    HelperUsage usage;
     const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
@@ -91,13 +94,33 @@ double processorMilliseconds(bool helpersOnly = false) {
             if (close == std::string::npos) continue;
             std::istringstream fields(text.substr(close + 2));
             std::string skipped;
-            for (int field = 0; field < 11; ++field) fields >> skipped;
-            long long times[4] = {};
-            for (auto& time : times) fields >> time;
-            total += static_cast<double>(times[0] + times[1] + times[2] + times[3]) / ticks;
+            for (int field = 0; field < 7; ++field) fields >> skipped;
+            // minflt, cminflt, majflt, cmajflt, utime, stime, cutime, cstime
+            long long values[8] = {};
+            for (auto& value : values) fields >> value;
+            usage.pageFaults += static_cast<double>(values[0] + values[1]);
+            usage.serverMs += static_cast<double>(values[4] + values[5]) * 1000.0 / ticks;
+            usage.imagesMs += static_cast<double>(values[6] + values[7]) * 1000.0 / ticks;
         }
     }
-    return total * 1000.0;
+    return usage;
+}
+
+// This process's own processor time, in milliseconds.
+double ownProcessorMilliseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (seconds(usage.ru_utime) + seconds(usage.ru_stime)) * 1000.0;
+}
+
+// Processor time of this process (unless only the helpers' is asked for), its reaped children and the helper's
+// servers (with the images' processes they reaped), in milliseconds.
+double processorMilliseconds(bool helpersOnly = false) {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto helpers = helperUsage();
+    return (helpersOnly ? 0.0 : ownProcessorMilliseconds()) + (seconds(usage.ru_utime) + seconds(usage.ru_stime)) * 1000.0 +
+           helpers.serverMs + helpers.imagesMs;
 }
 
 void pumpUntil(const std::function<bool()>& done) {
@@ -117,8 +140,12 @@ void BM_HelperCostOfSmallRealPNGs(benchmark::State& state) {
     // The server starts with the first image, once per application: not counted.
     if (throughHelper) ImageResourceDecoder::prepare(icons.front(), "image/png", 512);
     double processor = 0;
+    double own = 0;
+    HelperUsage helpers;
     for (auto _ : state) {
         const double before = processorMilliseconds();
+        const double ownBefore = ownProcessorMilliseconds();
+        const auto helpersBefore = helperUsage();
         int answered = 0;
         std::vector<ImagePreparationQueue::Ticket> tickets;
         for (int index = 0; index < images; ++index) {
@@ -139,14 +166,23 @@ void BM_HelperCostOfSmallRealPNGs(benchmark::State& state) {
         // The last processes are reaped by their server a moment after their answers.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         processor += processorMilliseconds() - before;
+        own += ownProcessorMilliseconds() - ownBefore;
+        const auto helpersAfter = helperUsage();
+        helpers.serverMs += helpersAfter.serverMs - helpersBefore.serverMs;
+        helpers.imagesMs += helpersAfter.imagesMs - helpersBefore.imagesMs;
+        helpers.pageFaults += helpersAfter.pageFaults - helpersBefore.pageFaults;
     }
     if (failures > 0) state.SkipWithError("an image was not prepared");
     const double perRound = processor / static_cast<double>(state.iterations());
     state.counters["processorMs"] = perRound;
     state.counters["processorMsPerImage"] = perRound / images;
     state.counters["distinctIcons"] = static_cast<double>(icons.size());
-    std::printf("%d small PNGs %s: %.0f ms of processor time, %.2f ms per image\n", images,
-                throughHelper ? "through the helper" : "in this process", perRound, perRound / images);
+    const double perImage = 1.0 / static_cast<double>(state.iterations()) / images;
+    state.counters["helperPageFaultsPerImage"] = helpers.pageFaults * perImage;
+    std::printf("%d small PNGs %s: %.0f ms of processor time, %.2f ms per image (this process %.2f, the helper's "
+                "server %.2f, the images' processes %.2f), %.0f page faults of the helpers per image\n",
+                images, throughHelper ? "through the helper" : "in this process", perRound, perRound / images,
+                own * perImage, helpers.serverMs * perImage, helpers.imagesMs * perImage, helpers.pageFaults * perImage);
 }
 BENCHMARK(BM_HelperCostOfSmallRealPNGs)
     ->ArgNames({"images", "helper"})
@@ -156,6 +192,35 @@ BENCHMARK(BM_HelperCostOfSmallRealPNGs)
     ->Args({500, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The least a fresh process per image costs here, whatever it does: the start and end of an empty program,
+// started without copying this process (a fork would copy this large process's page tables). Compare the
+// processor time per process with the figure per image decoded in one process above.
+void BM_HelperProcessFloor(benchmark::State& state) {
+    constexpr int kProcesses = 100;
+    char program[] = "/bin/true";
+    char* arguments[] = {program, nullptr};
+    char* environment[] = {nullptr};
+    double processor = 0;
+    for (auto _ : state) {
+        rusage before{};
+        getrusage(RUSAGE_CHILDREN, &before);
+        const double ownBefore = ownProcessorMilliseconds();
+        for (int process = 0; process < kProcesses; ++process) {
+            pid_t child = -1;
+            if (posix_spawn(&child, program, nullptr, nullptr, arguments, environment) == 0) waitpid(child, nullptr, 0);
+        }
+        rusage after{};
+        getrusage(RUSAGE_CHILDREN, &after);
+        processor += ownProcessorMilliseconds() - ownBefore +
+                     (seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) -
+                      seconds(before.ru_stime)) * 1000.0;
+    }
+    const double perProcess = processor / static_cast<double>(state.iterations()) / kProcesses;
+    state.counters["processorMsPerProcess"] = perProcess;
+    std::printf("an empty program started and ended: %.2f ms of processor time each\n", perProcess);
+}
+BENCHMARK(BM_HelperProcessFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Arguments: the taken-over helpers beside the twelve small thumbnails, and the MiB each claims (0: the largest
 // size an image may have, which runs alone among the costly ones; 64: two fit the budget and hold two slots).

@@ -1,5 +1,6 @@
 #include "Quiverleaf/Platform/Images/ImageHelperProcess.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -48,6 +49,12 @@ struct Drawn {
     bool cancelled = false;
     std::chrono::milliseconds took{0};
 };
+
+// What a failed draw ended in, for the message of the assertion that needed its bitmap.
+std::string describe(const Drawn& drawn) {
+    std::string text = drawn.cancelled ? "cancelled" : drawn.failure ? "failure " + std::to_string(static_cast<int>(*drawn.failure)) : "no failure";
+    return text + " after " + std::to_string(drawn.took.count()) + " ms";
+}
 
 // Drawn by one helper, without a measurement first.
 Drawn draw(const Bytes& data, std::string_view mimeType, int bound, std::stop_token stop = {}) {
@@ -226,7 +233,7 @@ TEST(ImageHelperProcessTest, LogosOfManyHalfTransparentShapesAreDrawn) {
     for (int shapes : {18, 30, 83}) {
         SCOPED_TRACE(shapes);
         auto drawn = draw(bytesOf(logo(shapes)), "image/svg+xml", 512);
-        ASSERT_TRUE(drawn.bitmap) << static_cast<int>(drawn.failure.value_or(Case::tooLarge));
+        ASSERT_TRUE(drawn.bitmap) << describe(drawn);
         EXPECT_EQ(gdk_pixbuf_get_width(drawn.bitmap.get()), 512);
         EXPECT_EQ(gdk_pixbuf_get_height(drawn.bitmap.get()), 512);
         // The middle is covered by the shapes: not transparent.
@@ -260,7 +267,7 @@ TEST(ImageHelperProcessTest, AHelperThatMisbehavesEndsInTheMessage) {
         EXPECT_EQ(drawn.failure, row.failure);
         // A fresh helper draws the next image.
         auto next = draw(bytesOf(testing::kSampleSVG), "image/svg+xml", 64);
-        ASSERT_TRUE(next.bitmap);
+        ASSERT_TRUE(next.bitmap) << describe(next);
         EXPECT_EQ(gdk_pixbuf_get_width(next.bitmap.get()), 64);
     }
     EXPECT_EQ(ImageResourceError::tooCostly().message(), "This image is too costly to draw.");
@@ -364,10 +371,71 @@ TEST(ImageHelperProcessTest, EachImageIsDrawnByAHelperOfItsOwn) {
     const Bytes picture = bytesOf(testing::samplePicture("png", 300, 200));
     for (int image = 0; image < 2; ++image) {
         auto drawn = drawMeasured(picture, "image/png", 100);
-        ASSERT_TRUE(drawn.bitmap);
+        ASSERT_TRUE(drawn.bitmap) << describe(drawn);
         EXPECT_EQ(gdk_pixbuf_get_width(drawn.bitmap.get()), 100);
         // Nothing of what drawing did to the helper is left for the next image.
         EXPECT_EQ(busyHelpers(), 0);
+    }
+}
+
+// The processors the helpers that got a request and still run keep to, as /proc lists them.
+std::vector<std::string> processorsOfBusyHelpers() {
+    std::vector<std::string> found;
+    for (const auto& server : childrenOf(std::to_string(getpid()))) {
+        if (!isHelper(server)) continue;
+        for (const auto& helper : childrenOf(server)) {
+            if (!servesARequest(helper)) continue;
+            gchar* status = nullptr;
+            if (!g_file_get_contents(("/proc/" + helper + "/status").c_str(), &status, nullptr, nullptr)) continue;
+            std::istringstream lines(status);
+            g_free(status);
+            constexpr std::string_view kLabel = "Cpus_allowed_list:";
+            for (std::string line; std::getline(lines, line);) {
+                if (line.starts_with(kLabel)) found.push_back(std::string(g_strstrip(line.data() + kLabel.size())));
+            }
+        }
+    }
+    return found;
+}
+
+// Each image's process keeps to one processor (its decoder sizes its threads by them); images drawn at once keep
+// to different ones, so that on a busy machine they do not all wait for the same one.
+TEST(ImageHelperProcessTest, ImagesDrawnAtOnceKeepToDifferentProcessors) {
+    HelperProgram hooks(QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM);
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    const int helpers = std::min(4, CPU_COUNT(&allowed));
+    if (helpers < 2) GTEST_SKIP() << "one processor";
+    std::stop_source stop;
+    std::vector<std::future<Drawn>> running;
+    for (int index = 0; index < helpers; ++index) {
+        running.push_back(std::async(std::launch::async, [&] { return draw(bytesOf("sleep"), "image/png", 64, stop.get_token()); }));
+    }
+    ASSERT_TRUE(eventually([&] { return busyHelpers() == helpers; }));
+    auto processors = processorsOfBusyHelpers();
+    stop.request_stop();
+    for (auto& one : running) one.get();
+    ASSERT_EQ(static_cast<int>(processors.size()), helpers);
+    std::sort(processors.begin(), processors.end());
+    EXPECT_EQ(std::unique(processors.begin(), processors.end()) - processors.begin(), helpers);
+    for (const auto& processor : processors) EXPECT_EQ(processor.find_first_of(",-"), std::string::npos) << processor;
+}
+
+// Each image's process starts as a copy of its server: whatever the server maps, every image copies and tears
+// down again. Decoding needs no network, TLS or directory library.
+TEST(ImageHelperProcessTest, TheHelperMapsNoLibraryBeyondDecoding) {
+    ASSERT_TRUE(drawMeasured(bytesOf(testing::samplePicture("png", 30, 20)), "image/png", 16).bitmap);
+    std::string maps;
+    for (const auto& server : childrenOf(std::to_string(getpid()))) {
+        if (!isHelper(server)) continue;
+        gchar* text = nullptr;
+        if (g_file_get_contents(("/proc/" + server + "/maps").c_str(), &text, nullptr, nullptr)) maps += text;
+        g_free(text);
+    }
+    ASSERT_NE(maps.find("libpng"), std::string::npos);
+    for (const char* library : {"libcurl", "libssl", "libcrypto", "libgnutls", "libgssapi", "libldap", "libnghttp2",
+                                "libssh2", "libsigc"}) {
+        EXPECT_EQ(maps.find(library), std::string::npos) << library;
     }
 }
 
@@ -396,7 +464,7 @@ TEST(ImageHelperProcessTest, DescriptorsInFlightElsewhereDoNotStopTheDrawing) {
     ASSERT_EQ(sendmsg(line[0], &message, 0), 1);
     const auto drawn = drawMeasured(bytesOf(testing::samplePicture("png", 300, 200)), "image/png", 64);
     for (int end : {line[0], line[1], nothing}) close(end);
-    ASSERT_TRUE(drawn.bitmap) << static_cast<int>(drawn.failure.value_or(Case::tooLarge));
+    ASSERT_TRUE(drawn.bitmap) << describe(drawn);
     EXPECT_EQ(gdk_pixbuf_get_width(drawn.bitmap.get()), 64);
 }
 
@@ -491,7 +559,8 @@ TEST(ImageHelperProcessTest, AHelperWaitingToDrawEndsWhenItsImageIsNoLongerWante
             ticket.cancel();
         }
         scheduler.runPending();
-        EXPECT_EQ(busyHelpers(), 0);
+        // Killed at once; a loaded machine may take a moment to tear it down.
+        EXPECT_TRUE(eventually([] { return busyHelpers() == 0; }));
         EXPECT_TRUE(work.empty());  // nothing is drawn
     }
 }
@@ -694,11 +763,13 @@ TEST(ImageHelperProcessTest, ADecoderTakenOverCannotReachOutOfTheSandbox) {
 TEST(ImageHelperProcessTest, ADecoderTakenOverHoldsFewThreadsAndPipes) {
     HelperProgram hooks(QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM);
     const auto drawn = draw(bytesOf("threads and pipes"), "image/png", 512);
-    ASSERT_TRUE(drawn.bitmap) << static_cast<int>(drawn.failure.value_or(Case::tooLarge));
+    ASSERT_TRUE(drawn.bitmap) << describe(drawn);
     std::int64_t made[2] = {};
     ASSERT_EQ(gdk_pixbuf_get_width(drawn.bitmap.get()) * gdk_pixbuf_get_n_channels(drawn.bitmap.get()),
               static_cast<int>(sizeof made));
     std::memcpy(made, gdk_pixbuf_read_pixels(drawn.bitmap.get()), sizeof made);
+    RecordProperty("threadsMade", static_cast<int>(made[0]));
+    RecordProperty("pipesMade", static_cast<int>(made[1]));
     EXPECT_LE(made[0], 32) << "threads of 200 tried";
     EXPECT_LE(made[1], 64) << "pipes of 600 tried";
 }
@@ -736,7 +807,7 @@ TEST(ImageHelperProcessTest, WithoutUserNamespacesImagesAreDrawnAndReadingStaysC
         for (const auto& [data, type] : {std::pair(std::string(testing::kSampleSVG), "image/svg+xml"),
                                          std::pair(testing::samplePicture("png", 300, 200), "image/png")}) {
             const auto drawn = drawMeasured(bytesOf(data), type, 64);
-            ASSERT_TRUE(drawn.bitmap) << type;
+            ASSERT_TRUE(drawn.bitmap) << type << ": " << describe(drawn);
             EXPECT_EQ(gdk_pixbuf_get_width(drawn.bitmap.get()), 64);
         }
         SecretFile secret;
@@ -848,7 +919,7 @@ TEST(ImageHelperProcessTest, PhotosOfCameraSizesDrawAsThumbnailsAlsoOnABusyMachi
                 } catch (...) {
                 }
             }
-            ASSERT_TRUE(drawn.bitmap) << static_cast<int>(drawn.failure.value_or(Case::tooLarge));
+            ASSERT_TRUE(drawn.bitmap) << describe(drawn);
             EXPECT_EQ(gdk_pixbuf_get_width(drawn.bitmap.get()), photo.width);
             EXPECT_EQ(gdk_pixbuf_get_height(drawn.bitmap.get()), photo.height);
         }
