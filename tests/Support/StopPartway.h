@@ -28,7 +28,7 @@ inline std::stop_source* volatile stopToRequest = nullptr;
 }  // namespace detail
 
 // Runs work(token) on the calling thread and requests the token's stop once the thread has used `after` of processor
-// time in it (give about half of what the whole work takes: the kernel looks at the timer once a clock tick).
+// time in it.
 // Returns what the work returns; what it throws passes through.
 template <typename Work>
 decltype(auto) runStoppingAfterProcessorTime(std::chrono::nanoseconds after, Work&& work) {
@@ -71,6 +71,14 @@ decltype(auto) runStoppingAfterProcessorTime(std::chrono::nanoseconds after, Wor
     when.it_value.tv_nsec = static_cast<long>((start % std::chrono::seconds(1)).count());
     if (::timer_settime(timer, TIMER_ABSTIME, &when, nullptr) != 0) throw std::runtime_error("timer_settime failed");
     return work(stop.get_token());
+}
+
+// Runs work(token) with the stop requested once it has used a millisecond of processor time: partway through work
+// that takes many clock ticks of it, since the kernel looks at the timer once a tick. A fixed point near the start
+// rather than a share of a first run's time, which on a busy machine can be several times what a second run takes.
+template <typename Work>
+decltype(auto) runStoppingPartway(Work&& work) {
+    return runStoppingAfterProcessorTime(std::chrono::milliseconds(1), work);
 }
 
 }  // namespace quiverbed::testing

@@ -481,13 +481,8 @@ TEST(SnapshotAnalyzer, StopDuringTheSemanticExtractionGivesNoBlocks) {
     const auto extract = [&](const std::stop_token& stop) {
         return SemanticExtractor().extract(document, names, stop).blocks.size();
     };
-    std::stop_source running;
-    const auto before = testing::threadProcessorTime();
-    ASSERT_GT(extract(running.get_token()), 0u);
-    const auto whole = testing::threadProcessorTime() - before;
     std::optional<std::size_t> blocks;
-    EXPECT_THROW(blocks = testing::runStoppingAfterProcessorTime(whole / 4, extract), CancellationError)
-        << "the whole extraction took " << whole.count() << " ns of processor time";
+    EXPECT_THROW(blocks = testing::runStoppingPartway(extract), CancellationError);
     EXPECT_EQ(blocks, std::nullopt);
 }
 

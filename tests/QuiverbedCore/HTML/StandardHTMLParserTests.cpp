@@ -514,13 +514,8 @@ TEST(StandardHTMLParser, StopDuringTheParseGivesNoDocument) {
     const auto parse = [&](const std::stop_token& stop) {
         return StandardHTMLParser().parse(source, kDocumentURL, stop).nodes.size();
     };
-    std::stop_source running;
-    const auto before = testing::threadProcessorTime();
-    ASSERT_GT(parse(running.get_token()), 0u);
-    const auto whole = testing::threadProcessorTime() - before;
     std::optional<std::size_t> nodes;
-    EXPECT_THROW(nodes = testing::runStoppingAfterProcessorTime(whole / 4, parse), CancellationError)
-        << "the whole parse took " << whole.count() << " ns of processor time";
+    EXPECT_THROW(nodes = testing::runStoppingPartway(parse), CancellationError);
     EXPECT_EQ(nodes, std::nullopt);
 }
 
