@@ -1,7 +1,6 @@
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <optional>
 #include <stop_token>
@@ -23,6 +22,7 @@
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
 #include "QuiverbedCore/System/CancellationError.h"
+#include "Support/StopPartway.h"
 
 namespace quiverbed {
 namespace SnapshotAnalyzerTests {
@@ -473,27 +473,16 @@ std::string longLinkedArticle() {
     return html + "</main>";
 }
 
-// A stop requested while the semantic content of a large page is read ends that walk: it throws rather than hand
-// back the blocks read so far.
+// A stop requested partway through the reading of a large page's semantic content ends that walk: it throws rather
+// than hand back the blocks read so far.
 TEST(SnapshotAnalyzer, StopDuringTheSemanticExtractionGivesNoBlocks) {
     const auto document = StandardHTMLParser().parse(SourceCapture::fromHTML(longLinkedArticle()), kURL);
     const ElementNames names(document);
-    std::stop_source stop;
-    std::atomic<bool> started = false;
+    const auto extract = [&](const std::stop_token& stop) {
+        return SemanticExtractor().extract(document, names, stop).blocks.size();
+    };
     std::optional<std::size_t> blocks;
-    bool cancelled = false;
-    std::thread extraction([&] {
-        try {
-            started = true;
-            blocks = SemanticExtractor().extract(document, names, stop.get_token()).blocks.size();
-        } catch (const CancellationError&) {
-            cancelled = true;
-        }
-    });
-    while (!started) std::this_thread::yield();
-    stop.request_stop();
-    extraction.join();
-    EXPECT_TRUE(cancelled);
+    EXPECT_THROW(blocks = testing::runStoppingPartway(extract), CancellationError);
     EXPECT_EQ(blocks, std::nullopt);
 }
 

@@ -17,6 +17,7 @@
 #include "QuiverbedCore/HTML/HTMLParser.h"
 #include "QuiverbedCore/System/CancellationError.h"
 #include "QuiverbedCore/Text/Unicode.h"
+#include "Support/StopPartway.h"
 
 namespace quiverbed {
 namespace StandardHTMLParserTests {
@@ -506,26 +507,15 @@ TEST(StandardHTMLParser, StopTokenEndsEveryWayIntoTheParse) {
     }
 }
 
-// A stop requested while a large page is being parsed ends that parse: it throws rather than hand back the part
-// of the tree built so far.
+// A stop requested partway through the parse of a large page ends that parse: it throws rather than hand back the
+// part of the tree built so far.
 TEST(StandardHTMLParser, StopDuringTheParseGivesNoDocument) {
     const auto source = SourceCapture::fromHTML(longLinkedArticle());
-    std::stop_source stop;
-    std::atomic<bool> started = false;
+    const auto parse = [&](const std::stop_token& stop) {
+        return StandardHTMLParser().parse(source, kDocumentURL, stop).nodes.size();
+    };
     std::optional<std::size_t> nodes;
-    bool cancelled = false;
-    std::thread parser([&] {
-        try {
-            started = true;
-            nodes = StandardHTMLParser().parse(source, kDocumentURL, stop.get_token()).nodes.size();
-        } catch (const CancellationError&) {
-            cancelled = true;
-        }
-    });
-    while (!started) std::this_thread::yield();
-    stop.request_stop();
-    parser.join();
-    EXPECT_TRUE(cancelled);
+    EXPECT_THROW(nodes = testing::runStoppingPartway(parse), CancellationError);
     EXPECT_EQ(nodes, std::nullopt);
 }
 

@@ -1,6 +1,5 @@
 #include "QuiverbedCore/Inspection/SnapshotInspector.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <stop_token>
@@ -215,17 +214,17 @@ TEST_F(SnapshotInspectorTest, StopDuringTheProbeEndsTheInspection) {
     // The probe stalls; the stop comes while it waits.
     server.route("/robots.txt",
                  Script::raw("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 50\r\n\r\n").hold());
-    std::atomic<std::chrono::steady_clock::time_point> stoppedAt{};
     std::jthread stopper([&] {
         testing::waitUntil([&] { return !requestsTo(server, "/robots.txt").empty(); });
-        stoppedAt = std::chrono::steady_clock::now();
         stop.request_stop();
     });
+    // Either way the call ends in CancellationError: only the time tells a stop that ended the probe from the
+    // probe's own time-out. That time-out runs from the probe's start, after this, so a probe it ended cannot be
+    // over before it has passed from here; the rest of the inspection gets the whole of it on a loaded machine.
+    const std::chrono::duration<double> probeTimeout(SnapshotInspector::robotsFetcher().limits.timeout);
+    const auto started = std::chrono::steady_clock::now();
     EXPECT_THROW(SnapshotInspector{}.inspect(server.url("/page"), stop.get_token()), CancellationError);
-    // Measured from the stop, so a slow analysis before it does not count: the probe's own 5 s timeout must not
-    // be what ends it. Either way the call ends in CancellationError, and the timeout is fixed, so only the time
-    // tells them apart; half the timeout leaves seconds for a loaded machine.
-    EXPECT_LT(std::chrono::steady_clock::now() - stoppedAt.load(), 2500ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, probeTimeout);
 }
 
 TEST_F(SnapshotInspectorTest, StopAfterAFinishedProbeStillEndsTheInspection) {

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -509,18 +510,24 @@ TEST_F(HTTPFetcherTest, ResponseHeadersAreListedOnePerLineSortedByName) {
 
 TEST_F(HTTPFetcherTest, FetchedAtIsTheArrivalOfTheFinalResponse) {
     server.route("/slow", Script{}.then(Script::head(200, {"Content-Type: text/html"}, 2) + "ok", 300ms));
-    auto start = std::chrono::system_clock::now();
+    const auto start = std::chrono::system_clock::now();
     const auto& result = resultOf(attempt(makeFetcher(), server.url("/slow")));
     EXPECT_GE(result.provenance.fetchedAt, start + 250ms);
 
-    // A failure at a redirect keeps the creation time.
-    server.route("/slow-redirect", Script{}.then(Script::redirect(302, "ftp://x/").steps[0].bytes, 300ms));
-    start = std::chrono::system_clock::now();
+    // A failure at a redirect keeps the creation time, which comes before the server has the request; the
+    // redirect's own arrival would come 300 ms after it.
+    std::atomic<std::chrono::system_clock::time_point> asked{};
+    server.fallback([&](const testing::RecordedRequest& request) -> std::optional<Script> {
+        if (request.target != "/slow-redirect") return std::nullopt;
+        asked = std::chrono::system_clock::now();
+        return Script{}.then(Script::redirect(302, "ftp://x/").steps[0].bytes, 300ms);
+    });
     const auto& error = errorOf(attempt(makeFetcher(), server.url("/slow-redirect")));
     EXPECT_EQ(error.kind(), Kind::unsafeRedirect);
     ASSERT_NE(error.provenance(), nullptr);
-    EXPECT_LT(error.provenance()->fetchedAt, start + 250ms);
+    EXPECT_LE(error.provenance()->fetchedAt, asked.load());
     EXPECT_EQ(error.provenance()->status, 302);
+    server.fallback({});
 }
 
 // --- Requests ------------------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "Quiverleaf/App/RunningApplication.h"
 #include "Quiverleaf/Support/TemporaryDirectory.h"
 #include "Support/LocalHTTPServer.h"
+#include "Support/WaitUntil.h"
 
 namespace quiverleaf::testing {
 namespace {
@@ -61,6 +62,13 @@ constexpr RunningApplication::Seconds kQuitting{15};
 // long after its capture, so that those teardowns happen inside it.
 constexpr RunningApplication::Seconds kLifeAfterCapture{30};
 
+// Whether the condition comes to hold within the patience. Each look asks the program something over the bus or X,
+// or copies its report, which costs it work: a look every `interval`.
+template <typename Condition>
+bool eventually(Condition condition, std::chrono::milliseconds interval) {
+    return quiverbed::testing::waitUntil(condition, [interval] { std::this_thread::sleep_for(interval); }, kPatience);
+}
+
 // The window of the list that is not the given one.
 unsigned long otherThan(const std::vector<unsigned long>& windows, unsigned long window) {
     for (unsigned long candidate : windows) {
@@ -99,29 +107,28 @@ protected:
 
     // Copies the focused window's report until the copy holds the text, and not the other.
     ::testing::AssertionResult copyUntilItHolds(const std::string& text, const std::string& notThis = {}) {
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
         std::optional<std::string> copied;
-        while (std::chrono::steady_clock::now() < deadline) {
-            application->activateAction("copy-markdown");
-            copied = application->clipboardText(10s);
-            if (copied && copied->find(text) != std::string::npos &&
-                (notThis.empty() || copied->find(notThis) == std::string::npos)) {
-                return ::testing::AssertionSuccess();
-            }
-            std::this_thread::sleep_for(500ms);
-        }
+        const bool holds = eventually(
+            [&] {
+                application->activateAction("copy-markdown");
+                copied = application->clipboardText(10s);
+                return copied && copied->find(text) != std::string::npos &&
+                       (notThis.empty() || copied->find(notThis) == std::string::npos);
+            },
+            500ms);
+        if (holds) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the last copy: " << copied.value_or("(none)").substr(0, 600);
     }
 
     bool serverWasAsked(const std::string& target) {
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (std::chrono::steady_clock::now() < deadline) {
-            for (const auto& request : server.requests()) {
-                if (request.target == target) return true;
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
+        return eventually(
+            [&] {
+                for (const auto& request : server.requests()) {
+                    if (request.target == target) return true;
+                }
+                return false;
+            },
+            100ms);
     }
 
     void quit(Quit how) {
@@ -288,20 +295,20 @@ TEST_F(QuiverleafAppTest, ALighthouseSheetLeavesTheOtherWindowUsable) {
 // second main window and a Lighthouse sheet too, and the application still there once the sheet has gone.
 ::testing::AssertionResult windowsReadAs(RunningApplication& application, const std::vector<std::string>& titles) {
     std::optional<std::vector<AccessibleWindow>> windows;
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (std::chrono::steady_clock::now() < deadline) {
-        windows = accessibleWindows(application.pid());
-        if (windows && windows->size() == titles.size()) {
+    const bool read = eventually(
+        [&] {
+            windows = accessibleWindows(application.pid());
+            if (!windows || windows->size() != titles.size()) return false;
             bool all = true;
             for (std::size_t index = 0; index < titles.size(); ++index) {
                 const auto& window = (*windows)[index];
                 all = all && (window.role == "frame" || window.role == "dialog") && window.showing &&
                       window.name == titles[index];
             }
-            if (all) return ::testing::AssertionSuccess();
-        }
-        std::this_thread::sleep_for(200ms);
-    }
+            return all;
+        },
+        200ms);
+    if (read) return ::testing::AssertionSuccess();
     if (!windows) return ::testing::AssertionFailure() << "the application is not on the accessibility bus";
     auto failure = ::testing::AssertionFailure() << "the windows read as:";
     for (const auto& window : *windows) {
@@ -323,12 +330,9 @@ TEST_F(QuiverleafAppTest, ALighthouseSheetLeavesTheOtherWindowUsable) {
 
 // Whether the menus the application shows come to be these ({} once all are closed).
 ::testing::AssertionResult menusBecome(RunningApplication& application, const std::vector<std::string>& names) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     std::optional<std::vector<std::string>> menus;
-    while (std::chrono::steady_clock::now() < deadline) {
-        menus = namesOfRole(application.pid(), "menu");
-        if (menus == names) return ::testing::AssertionSuccess();
-        std::this_thread::sleep_for(200ms);
+    if (eventually([&] { return (menus = namesOfRole(application.pid(), "menu")) == names; }, 200ms)) {
+        return ::testing::AssertionSuccess();
     }
     auto failure = ::testing::AssertionFailure() << "the menus shown:";
     for (const auto& menu : menus.value_or(std::vector<std::string>{})) failure << " '" << menu << "'";
@@ -387,11 +391,8 @@ TEST_F(QuiverleafAppTest, QuitsAtOnceWhileANameLookupHangs) {
         std::filesystem::remove(noted);
         start(environment);
         load("http://hang.invalid/");
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (!std::filesystem::exists(noted) && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(100ms);
-        }
-        ASSERT_TRUE(std::filesystem::exists(noted)) << "no lookup of hang.invalid began";
+        ASSERT_TRUE(eventually([&] { return std::filesystem::exists(noted); }, 100ms))
+            << "no lookup of hang.invalid began";
         quit(entry.how);
         EXPECT_EQ(application->waitForExit(kQuitting), 0);
         application.reset();
@@ -425,13 +426,10 @@ TEST_F(QuiverleafAppTest, TheInstalledProgramRunsFromItsPrefix) {
     load(server.url("/installed"));
     ASSERT_TRUE(copyUntilItHolds(kVocabularyFinding));
 
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     std::size_t drawn = 0;
-    while ((drawn = application->pixelsOfColour(mainWindow, kSquareColour)) < 1000 &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(200ms);
-    }
-    EXPECT_GE(drawn, 1000u) << "the image's thumbnail was not drawn";
+    EXPECT_TRUE(eventually([&] { return (drawn = application->pixelsOfColour(mainWindow, kSquareColour)) >= 1000; },
+                           200ms))
+        << "the image's thumbnail was not drawn: " << drawn << " pixels of its colour";
 
     application->activateAction("help");
     EXPECT_EQ(application->waitForWindows(2, kPatience).size(), 2u) << "the Help window did not open";

@@ -18,6 +18,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "Support/WaitUntil.h"
+
 namespace quiverleaf::testing {
 namespace {
 
@@ -37,13 +39,11 @@ FakeKeyEvent fakeKeyEvent() {
     return function;
 }
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::steady_clock::duration patience) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
+// Each look asks the X server, the bus or the program's process: a few a second are plenty.
+void betweenLooks() { std::this_thread::sleep_for(50ms); }
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds patience) {
+    return quiverbed::testing::waitUntil(done, betweenLooks, patience);
 }
 
 } // namespace
@@ -155,21 +155,19 @@ std::vector<unsigned long> RunningApplication::waitForWindows(std::size_t count,
 
 void RunningApplication::focus(unsigned long window) {
     // A window the program has just shown takes the focus as it maps, which on a busy machine can come after
-    // ours: give it again until it holds across two looks.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // ours: give it again until it holds across two looks, a moment apart, in which the toolkit learns of it from
+    // the server's event.
     int holding = 0;
-    while (holding < 2 && std::chrono::steady_clock::now() < deadline) {
-        if (focusedWindow() != window) {
+    quiverbed::testing::waitUntil(
+        [&] {
+            if (focusedWindow() == window) return ++holding == 2;
             holding = 0;
             XRaiseWindow(x_->display, window);
             XSetInputFocus(x_->display, window, RevertToParent, CurrentTime);
             XSync(x_->display, False);
-        } else {
-            ++holding;
-        }
-        // The toolkit learns of the focus from the server's event; give it a moment to arrive.
-        std::this_thread::sleep_for(300ms);
-    }
+            return false;
+        },
+        [] { std::this_thread::sleep_for(300ms); }, quiverbed::testing::kPatience);
 }
 
 bool RunningApplication::waitForFocus(unsigned long window, Seconds patience) {
