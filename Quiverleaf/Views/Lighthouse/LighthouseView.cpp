@@ -175,6 +175,8 @@ void LighthouseView::buildControls() {
     desktop_.set_label(text(kDesktop));
     mobile_.set_label(text(kMobile));
     mobile_.set_group(desktop_);
+    Accessibility::makeChoice(desktop_);
+    Accessibility::makeChoice(mobile_);
     // Two equal halves of a fixed width, whichever button stands beside them.
     devicePicker_.set_homogeneous(true);
     devicePicker_.add_css_class("linked");
