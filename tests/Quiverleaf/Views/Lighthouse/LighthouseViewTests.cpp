@@ -204,6 +204,20 @@ TEST_F(LighthouseViewTest, TheDevicePickerReadsAsAChoiceInStepWithTheModel) {
     }
 }
 
+TEST_F(LighthouseViewTest, OpensAsADialogDescribedByItsNoticeWithTheFocusOnTheChosenDevice) {
+    const std::string notice =
+        "Run a Chrome lab audit through Google PageSpeed. This sends the URL above to Google, including its path and "
+        "query. Your Reader HTML, cookies and headers are not uploaded.";
+    EXPECT_TRUE(gtk_test_accessible_has_role(GTK_ACCESSIBLE(sheet->gobj()), GTK_ACCESSIBLE_ROLE_DIALOG));
+    char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(sheet->gobj()),
+                                                        GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, notice.c_str());
+    EXPECT_EQ(mismatch, nullptr) << mismatch;
+    g_free(mismatch);
+    ASSERT_TRUE(testing::runMainLoopUntil([&] { return sheet->get_focus() != nullptr; }));
+    EXPECT_EQ(sheet->get_focus(), testing::toggleLabelled(*sheet, "Desktop"))
+        << "never on Run Lighthouse, which sends the address away";
+}
+
 TEST_F(LighthouseViewTest, AFailedAuditShowsItsMessageWithTheSetupLinkAndTheNote) {
     answer(Script::response(429, {kJSON}, R"({"error":{"code":429,"message":"Quota exceeded"}})"));
     press(*sheet, "Run Lighthouse");
