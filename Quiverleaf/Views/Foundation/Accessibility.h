@@ -10,6 +10,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/stack.h>
+#include <gtkmm/togglebutton.h>
 #include <gtkmm/widget.h>
 #include <gtkmm/window.h>
 
@@ -70,6 +71,10 @@ inline constexpr int kReportSectionLevel = 2;
 
 // A heading of the given level, 1 the highest. Only before the widget is first shown: a role is fixed from then on.
 void makeHeading(Gtk::Widget& widget, int level);
+// One of a set of linked toggle buttons of which one is on: read as a radio button, checked while active. GTK 4.8
+// reads a toggle button as a plain push button and keeps its pressed state to itself. Only before the widget is
+// first shown.
+void makeChoice(Gtk::ToggleButton& button);
 // A link to assistive technologies, which Enter follows as a click would. Only before the widget is first shown.
 void makeLink(Gtk::Widget& widget, std::function<void()> follow);
 // "3 of 850": the widget's place among its siblings, counting those not built.

@@ -78,6 +78,8 @@ LighthouseView::LighthouseView(Gtk::Window& parent, std::unique_ptr<LighthouseAu
     // The owner keeps the sheet object; closing only hides it, and the owner may drop it then.
     set_hide_on_close(true);
     add_css_class("lighthouse-sheet");
+    // A sheet over the window, read as a dialog: a screen reader then reads what it says about itself.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_DIALOG, nullptr);
 
     buildHeader();
 
@@ -98,6 +100,7 @@ LighthouseView::LighthouseView(Gtk::Window& parent, std::unique_ptr<LighthouseAu
     disclosure_.set_text(text(kDisclosure));
     styleWrapping(disclosure_, {ViewStyle::kSecondaryClass});
     content_.append(disclosure_);
+    Accessibility::setDescribedBy(*this, disclosure_);
 
     styleWrapping(keyStatus_, {"caption", ViewStyle::kSecondaryClass});
     content_.append(keyStatus_);
@@ -134,8 +137,9 @@ LighthouseView::LighthouseView(Gtk::Window& parent, std::unique_ptr<LighthouseAu
     // However the sheet goes away, an audit in progress is abandoned and publishes nothing.
     hidden_ = signal_hide().connect([this] { model_->cancel(); });
     update();
-    // The first focusable widget would be the address, which GTK then shows selected.
-    Accessibility::focusWhenShown(*this, run_);
+    // The first focusable widget would be the address, which GTK then shows selected; "Run Lighthouse" sends the
+    // address away on a stray Enter or Space. The chosen device is safe and comes right after the notice.
+    Accessibility::focusWhenShown(*this, desktop_.get_active() ? desktop_ : mobile_);
 }
 
 // The window hides only after the members are gone, so the model must not hear of it.
@@ -175,6 +179,8 @@ void LighthouseView::buildControls() {
     desktop_.set_label(text(kDesktop));
     mobile_.set_label(text(kMobile));
     mobile_.set_group(desktop_);
+    Accessibility::makeChoice(desktop_);
+    Accessibility::makeChoice(mobile_);
     // Two equal halves of a fixed width, whichever button stands beside them.
     devicePicker_.set_homogeneous(true);
     devicePicker_.add_css_class("linked");

@@ -235,6 +235,8 @@ void MainWindow::buildModeControls() {
     readerMode_.set_label(tr("Barepage"));
     liveMode_.set_label(tr("Stylesheet on"));
     liveMode_.set_group(readerMode_);
+    Accessibility::makeChoice(readerMode_);
+    Accessibility::makeChoice(liveMode_);
     for (auto [button, mode] :
          {std::pair{&readerMode_, BrowserMode::reader}, std::pair{&liveMode_, BrowserMode::live}}) {
         button->set_action_name("win.view-mode");

@@ -128,6 +128,8 @@ SourceInspector::SourceInspector(std::shared_ptr<ReaderModel> model)
     selectionMode_.set_label(inspectorText(kSelectionMode));
     fullSourceMode_.set_label(inspectorText(kFullSourceMode));
     fullSourceMode_.set_group(selectionMode_);
+    Accessibility::makeChoice(selectionMode_);
+    Accessibility::makeChoice(fullSourceMode_);
     selectionMode_.set_active(true);
     selectionMode_.signal_toggled().connect([this] {
         if (selectionMode_.get_active()) setFullSource(false);

@@ -27,7 +27,8 @@ void clearSelections(Gtk::Widget& root) {
     }
 }
 
-// GTK hands the first focus to the first selectable text, which selects all of it; the pages open with none.
+// GTK hands the first focus to the first selectable text, which selects all of it; the pages open with none. The
+// page's first text or control takes the focus, so that a screen reader reads where it starts.
 std::unique_ptr<Gtk::Window> makeInformationWindow() {
     auto window = std::make_unique<Gtk::Window>();
     addClosingShortcuts(*window);
@@ -35,6 +36,7 @@ std::unique_ptr<Gtk::Window> makeInformationWindow() {
     window->signal_show().connect(
         [shown] {
             shown->unset_focus();
+            shown->child_focus(Gtk::DirectionType::TAB_FORWARD);
             clearSelections(*shown);
         },
         true);

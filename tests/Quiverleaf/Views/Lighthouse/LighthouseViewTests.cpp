@@ -16,6 +16,7 @@
 
 #include "Quiverleaf/Model/Lighthouse/LighthouseAnswers.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
+#include "Quiverleaf/Support/AccessibleChoice.h"
 #include "Quiverleaf/Support/TemporaryDirectory.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Support/LocalHTTPServer.h"
@@ -178,6 +179,40 @@ TEST_F(LighthouseViewTest, RunsAnAuditAndShowsItsResult) {
     ASSERT_EQ(clipboard.texts.size(), 2u);
     EXPECT_EQ(clipboard.texts[0], sheet->model().report()->fixPrompt());
     EXPECT_EQ(clipboard.texts[1], sheet->model().report()->markdown());
+}
+
+TEST_F(LighthouseViewTest, TheDevicePickerReadsAsAChoiceInStepWithTheModel) {
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool desktop;
+    };
+    const std::vector<Step> steps{
+        {"as opened", [] {}, true},
+        {"Mobile pressed", [&] { g_signal_emit_by_name(testing::toggleLabelled(*sheet, "Mobile")->gobj(), "clicked"); },
+         false},
+        {"desktop chosen in the model", [&] { sheet->model().setDevice(LighthouseDevice::desktop); }, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(testing::choiceMismatch(*sheet, "Desktop", step.desktop), "");
+        EXPECT_EQ(testing::choiceMismatch(*sheet, "Mobile", !step.desktop), "");
+    }
+}
+
+TEST_F(LighthouseViewTest, OpensAsADialogDescribedByItsNoticeWithTheFocusOnTheChosenDevice) {
+    const std::string notice =
+        "Run a Chrome lab audit through Google PageSpeed. This sends the URL above to Google, including its path and "
+        "query. Your Reader HTML, cookies and headers are not uploaded.";
+    EXPECT_TRUE(gtk_test_accessible_has_role(GTK_ACCESSIBLE(sheet->gobj()), GTK_ACCESSIBLE_ROLE_DIALOG));
+    char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(sheet->gobj()),
+                                                        GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, notice.c_str());
+    EXPECT_EQ(mismatch, nullptr) << mismatch;
+    g_free(mismatch);
+    ASSERT_TRUE(testing::runMainLoopUntil([&] { return sheet->get_focus() != nullptr; }));
+    EXPECT_EQ(sheet->get_focus(), testing::toggleLabelled(*sheet, "Desktop"))
+        << "never on Run Lighthouse, which sends the address away";
 }
 
 TEST_F(LighthouseViewTest, AFailedAuditShowsItsMessageWithTheSetupLinkAndTheNote) {

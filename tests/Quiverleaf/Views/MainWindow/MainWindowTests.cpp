@@ -13,6 +13,7 @@
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
 #include "QuiverbedCore/Review/PageReview.h"
 #include "Quiverleaf/Model/Browser/BrowserController.h"
+#include "Quiverleaf/Support/AccessibleChoice.h"
 #include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
@@ -111,6 +112,12 @@ TEST_F(MainWindowTest, ANewWindowShowsTheStartScreenWithEverythingPageBoundDisab
     EXPECT_LE(window->captureHost().get_width(), 1);
     ASSERT_TRUE(waitUntilSettled(*window));
     EXPECT_GT(distinctColourCount(saveScreenshot(*window, "main-window-start")), 2u);
+}
+
+TEST_F(MainWindowTest, TheViewModesReadAsAChoiceWithTheShownOneChecked) {
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    EXPECT_EQ(choiceMismatch(*window, "Barepage", true), "");
+    EXPECT_EQ(choiceMismatch(*window, "Stylesheet on", false), "");
 }
 
 TEST_F(MainWindowTest, TypedLoopbackAddressIsInspectedAndItsReportAndCaptureShown) {

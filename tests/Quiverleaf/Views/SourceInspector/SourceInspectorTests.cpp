@@ -7,6 +7,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
+#include "Quiverleaf/Support/AccessibleChoice.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/SourceInspector/SourceInspector.h"
@@ -94,6 +95,26 @@ TEST_F(SourceInspectorTest, FollowsTheSelectionLiveWithoutChangingTheMode) {
     panel->setFullSource(false);
     EXPECT_EQ(texts(panel->selectionRows()),
               std::vector<std::string>{"Choose an element’s markup label, or Inspect Markup in another pane."});
+}
+
+TEST_F(SourceInspectorTest, TheModePickerReadsAsAChoiceInStepWithTheMode) {
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool full;
+    };
+    const std::vector<Step> steps{
+        {"as opened", [] {}, false},
+        {"Full HTML pressed", [&] { g_signal_emit_by_name(toggleLabelled(*panel, "Full HTML")->gobj(), "clicked"); },
+         true},
+        {"selection shown again", [&] { panel->setFullSource(false); }, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(choiceMismatch(*panel, "Selection", !step.full), "");
+        EXPECT_EQ(choiceMismatch(*panel, "Full HTML", step.full), "");
+    }
 }
 
 TEST_F(SourceInspectorTest, FullHTMLShowsTheCaptionAndTheDecodedSource) {

@@ -149,6 +149,29 @@ TEST_F(InformationWindowsTest, AboutShowsNameVersionLinkAndCopyright) {
     window->close();
 }
 
+TEST_F(InformationWindowsTest, AboutAndPrivacyOpenWithTheFocusOnTheirFirstTextUnselected) {
+    struct Case {
+        const char* window;
+        std::function<std::unique_ptr<Gtk::Window>()> make;
+    };
+    const std::vector<Case> cases{
+        {"About", [] { return makeAboutWindow({"1.4", "27", "Copyright \u00A9 2026 Example"}); }},
+        {"Privacy & Credits", [] { return makePrivacyAndCreditsWindow(); }},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.window);
+        auto window = each.make();
+        window->present();
+        ASSERT_TRUE(runMainLoopUntil([&] { return window->get_focus() != nullptr; }));
+        auto* label = dynamic_cast<Gtk::Label*>(window->get_focus());
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->get_text().raw(), texts(*window->get_child()).at(0));
+        int start = 0, end = 0;
+        EXPECT_FALSE(label->get_selection_bounds(start, end)) << "selected " << start << "-" << end;
+        window->close();
+    }
+}
+
 TEST(AboutVersionLine, AbsentValuesShowAnEmDash) {
     struct Case {
         ApplicationInfo info;
