@@ -78,8 +78,6 @@ LighthouseView::LighthouseView(Gtk::Window& parent, std::unique_ptr<LighthouseAu
     // The owner keeps the sheet object; closing only hides it, and the owner may drop it then.
     set_hide_on_close(true);
     add_css_class("lighthouse-sheet");
-    // A sheet over the window, read as a dialog: a screen reader then reads what it says about itself.
-    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_DIALOG, nullptr);
 
     buildHeader();
 

@@ -201,11 +201,10 @@ TEST_F(LighthouseViewTest, TheDevicePickerReadsAsAChoiceInStepWithTheModel) {
     }
 }
 
-TEST_F(LighthouseViewTest, OpensAsADialogDescribedByItsNoticeWithTheFocusOnTheChosenDevice) {
+TEST_F(LighthouseViewTest, OpensDescribedByItsNoticeWithTheFocusOnTheChosenDevice) {
     const std::string notice =
         "Run a Chrome lab audit through Google PageSpeed. This sends the URL above to Google, including its path and "
         "query. Your Reader HTML, cookies and headers are not uploaded.";
-    EXPECT_TRUE(gtk_test_accessible_has_role(GTK_ACCESSIBLE(sheet->gobj()), GTK_ACCESSIBLE_ROLE_DIALOG));
     char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(sheet->gobj()),
                                                         GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, notice.c_str());
     EXPECT_EQ(mismatch, nullptr) << mismatch;
