@@ -331,11 +331,12 @@ void makeDecorative(Gtk::Widget& widget) {
     setHidden(widget);
 }
 
-void makeHeading(Gtk::Widget& widget, int level) {
+void makeHeading(Gtk::Widget& widget, int level, const std::string& detail) {
     g_object_set(widget.gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_HEADING, nullptr);
     gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LEVEL, level, -1);
     // GTK 4.8 keeps the level to itself on the accessibility bus: the heading says it after its text.
-    setDescription(widget, localizedFormat(kHeadingLevelFormat, {level}));
+    const auto levelText = localizedFormat(kHeadingLevelFormat, {level});
+    setDescription(widget, detail.empty() ? levelText : levelText + ". " + detail);
 }
 
 void makeChoice(Gtk::ToggleButton& button) {

@@ -65,12 +65,15 @@ void setHidden(Gtk::Widget& widget, bool hidden = true);
 // A symbol that only decorates, beside a text or inside a named control: left out of the tree. Only before the
 // widget is first shown.
 void makeDecorative(Gtk::Widget& widget);
-// The report's outline for screen readers: the page's title above each section's title.
+// The report's outline for screen readers: the page's title above each section's title, and a section's findings
+// below it.
 inline constexpr int kReportTitleLevel = 1;
 inline constexpr int kReportSectionLevel = 2;
+inline constexpr int kReportFindingLevel = 3;
 
-// A heading of the given level, 1 the highest. Only before the widget is first shown: a role is fixed from then on.
-void makeHeading(Gtk::Widget& widget, int level);
+// A heading of the given level, 1 the highest, with what it says after its level (a finding's priority). Only
+// before the widget is first shown: a role is fixed from then on.
+void makeHeading(Gtk::Widget& widget, int level, const std::string& detail = {});
 // One of a set of linked toggle buttons of which one is on: read as a radio button, checked while active. GTK 4.8
 // reads a toggle button as a plain push button and keeps its pressed state to itself. Only before the widget is
 // first shown.

@@ -33,8 +33,6 @@ ReviewCard::ReviewCard(quiverbed::ReviewIssue issue, ReaderModel& model)
     set_halign(Gtk::Align::FILL);
     set_hexpand(true);
     const auto content = ReviewCardContent::make(issue_);
-    // Its controls are where the keys stop: entering the card, a screen reader reads the finding and its priority.
-    Accessibility::setName(*this, content.title + ". " + content.priority.badge);
     const double subheadline = ViewStyle::pointSize(TextRole::subheadline);
     const double caption = ViewStyle::pointSize(TextRole::caption);
 
@@ -45,8 +43,13 @@ ReviewCard::ReviewCard(quiverbed::ReviewIssue issue, ReaderModel& model)
     header->append(*symbol);
     auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kCardTitleSpacing);
     titles->set_hexpand(true);
-    titles->append(*ViewStyle::makeLabel(content.title, {.size = ViewStyle::pointSize(TextRole::body),
-                                                         .weight = kSemibold}));
+    // The card's first stop, where the keys land in it: a screen reader reads the finding, its priority and what
+    // was observed before the card's actions.
+    auto* title = ViewStyle::makeLabel(content.title, {.size = ViewStyle::pointSize(TextRole::body),
+                                                       .weight = kSemibold, .selectable = true});
+    Accessibility::makeHeading(*title, Accessibility::kReportFindingLevel,
+                               content.priority.badge + ". " + content.observation);
+    titles->append(*title);
     titles->append(*ViewStyle::makeLabel(content.observation, {.size = subheadline, .selectable = true}));
     header->append(*titles);
     auto* badge = Gtk::make_managed<MarkupBadge>(content.priority.badge);
@@ -75,6 +78,10 @@ ReviewCard::ReviewCard(quiverbed::ReviewIssue issue, ReaderModel& model)
 
     auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     showEvidence_.set_label(L10n::string(kShowEvidence));
+    // Inspecting the evidence is a step aside from the finding, with the arrows or the row's menu, where the
+    // findings' evidence is told apart by the finding.
+    Accessibility::setName(showEvidence_, L10n::string(kShowEvidence) + ": " + content.title);
+    Accessibility::markSecondary(showEvidence_);
     copyPrompt_.set_label(L10n::string(kCopyPrompt));
     for (auto* button : {&showEvidence_, &copyPrompt_}) {
         button->add_css_class("quiverleaf-small");

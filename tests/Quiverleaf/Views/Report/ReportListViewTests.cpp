@@ -1031,7 +1031,9 @@ TEST_F(ReportListViewTest, TheRowsMenuGivesTheFocusBackToTheControlItWasOpenedOn
         SCOPED_TRACE(testCase.name);
         show(std::make_shared<ActionRows>(40), 640, 300);
         ASSERT_TRUE(list->focusRow(3));
-        if (testCase.onSecondary) ASSERT_TRUE(pressKey(*list, GDK_KEY_Right));
+        if (testCase.onSecondary) {
+            ASSERT_TRUE(pressKey(*list, GDK_KEY_Right));
+        }
         ASSERT_EQ(focusedLabel(window), testCase.focused);
         ASSERT_TRUE(pressKey(*list, GDK_KEY_F10, GDK_SHIFT_MASK));
         settle();

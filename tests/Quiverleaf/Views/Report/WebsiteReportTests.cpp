@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Model/Report/Panes/ReviewCardContent.h"
 #include "Quiverleaf/Support/LogWatch.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Report/ReportInAWindow.h"
@@ -743,6 +744,45 @@ TEST_F(WebsiteReportTest, AContentRowTakesTheFocusOnItsTextAndKeepsItsMarkupWith
     menu->popdown();
     runMainLoopUntil([&] { return window.get_focus() == text; }, 10s);
     EXPECT_EQ(window.get_focus(), text) << "closing the menu gives the focus back to the text";
+}
+
+// A finding is read from its title, with its priority and what was observed, where the keys land in it; its
+// evidence is a step aside, in the row's menu, told apart from the other findings' by the finding.
+TEST_F(WebsiteReportTest, AFindingIsReadFromItsTitleAndKeepsItsEvidenceInTheRowsMenu) {
+    // Neither a title nor a description, and an image without alternative text.
+    harness.pages["https://example.com/faults"] = "<main><h1>Faults</h1><p>Words.</p><img src=\"a.png\"></main>";
+    harness.visit("https://example.com/faults");
+    ASSERT_TRUE(waitUntilDrawn(window));
+    ASSERT_GE(harness.model->reviewIssues().size(), 2u) << "the page needs findings to tell apart";
+    const auto id = paneID(ReaderPane::improvements);
+    ASSERT_NE(bringIn(id, ReaderPane::improvements), nullptr);
+    auto& list = report->list();
+    ASSERT_TRUE(list.focusRow(indexOf(report->rowIDs(), id)));
+    auto* focus = window.get_focus();
+    ASSERT_NE(focus, nullptr);
+    auto* title = dynamic_cast<Gtk::Label*>(focus);
+    ASSERT_NE(title, nullptr) << "the focus is on " << G_OBJECT_TYPE_NAME(focus->gobj()) << ", not a finding's title";
+    EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(title->gobj())), GTK_ACCESSIBLE_ROLE_HEADING);
+    const auto content = ReviewCardContent::make(harness.model->reviewIssues().front());
+    EXPECT_EQ(std::string(title->get_text()), content.title);
+    const auto description = Accessibility::descriptionOf(*title);
+    EXPECT_NE(description.find(content.priority.badge), std::string::npos) << description;
+    EXPECT_NE(description.find(content.observation), std::string::npos) << description;
+
+    ASSERT_TRUE(list.showRowActions()) << "the row's menu opens, not the text's own";
+    auto* menu = list.rowActionsMenu();
+    ASSERT_NE(menu, nullptr);
+    std::set<std::string> entries;
+    const auto model = menu->get_menu_model();
+    for (int item = 0; item < model->get_n_items(); ++item) {
+        const auto label = model->get_item_attribute(item, Gio::MenuModel::Attribute::LABEL, Glib::VariantType("s"));
+        entries.insert(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(label).get());
+    }
+    EXPECT_EQ(entries.size(), static_cast<std::size_t>(model->get_n_items())) << "no two entries alike";
+    EXPECT_TRUE(entries.contains("Show evidence: " + content.title));
+    menu->popdown();
+    runMainLoopUntil([&] { return window.get_focus() == title; }, 10s);
+    EXPECT_EQ(window.get_focus(), title) << "closing the menu gives the focus back to the title";
 }
 
 TEST_F(WebsiteReportTest, AnArticleOfLinksTakesOneTabStopPerLinkOrControl) {

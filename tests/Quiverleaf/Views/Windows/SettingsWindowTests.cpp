@@ -147,7 +147,13 @@ TEST_F(SettingsWindowTest, ReadingPreferencesAreWrittenAtOnceAndFollowOtherWrite
     for (const double end : {12.0, 20.0}) {
         slider.set_value(end);
         EXPECT_EQ(memory.number("readerTextSize"), end);
-        EXPECT_TRUE(showsText(*window, std::to_string(static_cast<int>(end)) + " pt"));
+        const auto shown = std::to_string(static_cast<int>(end)) + " pt";
+        EXPECT_TRUE(showsText(*window, shown));
+        // A screen reader says the new size as the arrows move the slider.
+        char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(slider.gobj()),
+                                                            GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, shown.c_str());
+        EXPECT_EQ(mismatch, nullptr) << mismatch;
+        g_free(mismatch);
     }
     markup.set_active(false);
     EXPECT_EQ(memory.boolean("showMarkupLabels"), false);
