@@ -185,6 +185,16 @@ gboolean giveRoleAndName(GSignalInvocationHint*, guint, const GValue* parameters
         isToolkitType(G_OBJECT_TYPE(widget))) {
         g_object_set(widget, "accessible-role", GTK_ACCESSIBLE_ROLE_GENERIC, nullptr);
     }
+    // A menu the toolkit opens by itself, a text's or a label's own (Copy, Select All), reads the name of what it
+    // acts on, as every menu of ours does.
+    if (GTK_IS_POPOVER_MENU(widget) && !g_object_get_data(G_OBJECT(widget), kMenuNameKey)) {
+        for (auto* owner = gtk_widget_get_parent(widget); owner; owner = gtk_widget_get_parent(owner)) {
+            const auto name = nameOf(*Glib::wrap(owner));
+            if (name.empty()) continue;
+            nameMenu(*Glib::wrap(GTK_POPOVER_MENU(widget)), name);
+            break;
+        }
+    }
     if (GTK_IS_SCROLLBAR(widget) && !g_object_get_data(G_OBJECT(widget), kNameKey)) {
         const bool vertical = gtk_orientable_get_orientation(GTK_ORIENTABLE(widget)) == GTK_ORIENTATION_VERTICAL;
         gtk_accessible_update_property(accessible, GTK_ACCESSIBLE_PROPERTY_LABEL,

@@ -35,7 +35,8 @@ void nameMenuBar(Gtk::Window& window);
 // "GtkRange"): our containers that only lay their children out, and the parts GTK builds inside its own widgets
 // (a scroll bar's trough, a check box's indicator, a divider's handle), where no call of ours reaches before GTK
 // settles how they read. From here on every such widget of the toolkit reads as a plain group as it is realised,
-// keeping any name it has; and a scroll bar that no one named reads its direction. Once, before the first window.
+// keeping any name it has; a scroll bar that no one named reads its direction; and a menu the toolkit opens by
+// itself (a text field's) reads the name of what opened it. Once, before the first window.
 void installRoleDefaults();
 // The caption drawn beside a value is read with it, as a sighted reader pairs them. Described rather than labelled
 // by: GTK reads a label labelled by another as its own text followed by the caption's. GTK 4.8 does not read a

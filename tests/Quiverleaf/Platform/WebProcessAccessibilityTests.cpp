@@ -30,7 +30,7 @@ TEST(WebProcessAccessibility, AQuietBusIsTheSessionBusUntilItEnds) {
     const auto sessionBefore = variable("DBUS_SESSION_BUS_ADDRESS");
     const auto runtimeBefore = variable("XDG_RUNTIME_DIR");
     const std::string session = "unix:path=/run/user/1000/bus";
-    for (const std::optional<std::string> original : {std::optional<std::string>(),
+    for (const std::optional<std::string>& original : {std::optional<std::string>(),
                                                        std::optional<std::string>("unix:path=/run/a11y")}) {
         SCOPED_TRACE(original.value_or("unset"));
         setVariable(kBusAddressVariable, original);
