@@ -1,5 +1,7 @@
 #include "Quiverleaf/Model/Foundation/SpokenText.h"
 
+#include <array>
+
 namespace quiverleaf {
 
 std::string spokenText(std::string_view text) {
@@ -14,6 +16,21 @@ std::string spokenText(std::string_view text) {
         }
         spoken += text[at];
     }
+    return spoken;
+}
+
+std::string spokenSentences(std::string_view first, std::string_view second) {
+    auto spoken = spokenText(first);
+    while (!spoken.empty() && (spoken.back() == ' ' || spoken.back() == '\n')) spoken.pop_back();
+    if (second.empty()) return spoken;
+    if (spoken.empty()) return spokenText(second);
+    // Marks that end a sentence in the scripts a page may be in: Latin, the ellipsis, CJK and Arabic.
+    static constexpr std::array<std::string_view, 11> kSentenceEnds = {
+        ".", "!", "?", ":", ";", "\u2026", "\u3002", "\uFF01", "\uFF1F", "\u061F", "\u06D4"};
+    bool ended = false;
+    for (const auto end : kSentenceEnds) ended = ended || spoken.ends_with(end);
+    spoken += ended ? " " : ". ";
+    spoken += spokenText(second);
     return spoken;
 }
 

@@ -10,4 +10,8 @@ namespace quiverleaf {
 // engine reads some of them aloud, and none of them are words.
 std::string spokenText(std::string_view text);
 
+// Two texts read one after the other, as spoken: a full stop between them, unless the first ends its sentence
+// itself ("…indexing for this page. Row 3 of 9", not "page.. Row"). Either may be empty.
+std::string spokenSentences(std::string_view first, std::string_view second);
+
 }  // namespace quiverleaf

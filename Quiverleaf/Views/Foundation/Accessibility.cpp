@@ -52,7 +52,8 @@ void applyName(Gtk::Widget& widget, const std::string& name) {
     const bool heading = gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(widget.gobj())) == GTK_ACCESSIBLE_ROLE_HEADING;
     const auto place = heading ? std::string() : keptTextOrNone(widget, kPlaceKey);
     const auto said =
-        shortenedInTheMiddle(spokenText(place.empty() || name.empty() ? name : shortenedInTheMiddle(name) + ". " + place));
+        shortenedInTheMiddle(place.empty() || name.empty() ? spokenText(name)
+                                                           : spokenSentences(shortenedInTheMiddle(name), place));
     if (const auto* before = keptText(widget, kSaidNameKey); before && *before == said) return;
     keepText(widget, kSaidNameKey, said);
     gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, said.c_str(), -1);
@@ -229,7 +230,7 @@ std::string descriptionOf(const Gtk::Widget& widget) {
     if (const auto* news = keptText(widget, kNewsKey)) return *news;
     const auto own = keptTextOrNone(widget, kOwnDescriptionKey);
     const auto place = saysPlaceInName(widget) ? std::string() : keptTextOrNone(widget, kPlaceKey);
-    return own.empty() ? place : place.empty() ? own : own + ". " + place;
+    return spokenSentences(own, place);
 }
 
 namespace {
@@ -346,7 +347,7 @@ void makeHeading(Gtk::Widget& widget, int level, const std::string& detail) {
     gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LEVEL, level, -1);
     // GTK 4.8 keeps the level to itself on the accessibility bus: the heading says it after its text.
     const auto levelText = localizedFormat(kHeadingLevelFormat, {level});
-    setDescription(widget, detail.empty() ? levelText : levelText + ". " + detail);
+    setDescription(widget, spokenSentences(levelText, detail));
 }
 
 void makeChoice(Gtk::ToggleButton& button) {

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/label.h>
 
+#include "Quiverleaf/Model/Foundation/SpokenText.h"
 #include "Quiverleaf/Model/Localization/InterfaceFormat.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 #include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
@@ -37,8 +38,7 @@ void collectText(Gtk::Widget& widget, std::string& text) {
     for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
         if (!child->get_visible() || !child->get_child_visible()) continue;
         if (auto* label = dynamic_cast<Gtk::Label*>(child); label && !label->get_text().empty()) {
-            if (!text.empty()) text += ". ";
-            text += label->get_text();
+            text = spokenSentences(text, label->get_text().raw());
             continue;
         }
         collectText(*child, text);

@@ -2,6 +2,7 @@
 
 #include <gtkmm/label.h>
 
+#include "Quiverleaf/Model/Foundation/SpokenText.h"
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Report/Panes/ReviewCardContent.h"
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
@@ -48,7 +49,7 @@ ReviewCard::ReviewCard(quiverbed::ReviewIssue issue, ReaderModel& model)
     auto* title = ViewStyle::makeLabel(content.title, {.size = ViewStyle::pointSize(TextRole::body),
                                                        .weight = kSemibold, .selectable = true});
     Accessibility::makeHeading(*title, Accessibility::kReportFindingLevel,
-                               content.priority.badge + ". " + content.observation);
+                               spokenSentences(content.priority.badge, content.observation));
     titles->append(*title);
     titles->append(*ViewStyle::makeLabel(content.observation, {.size = subheadline, .selectable = true}));
     header->append(*titles);

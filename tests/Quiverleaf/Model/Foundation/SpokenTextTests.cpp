@@ -21,4 +21,25 @@ TEST(SpokenText, LeavesOutDirectionIsolatesOnly) {
     for (const auto& testCase : cases) EXPECT_EQ(spokenText(testCase.text), testCase.spoken) << testCase.name;
 }
 
+// A place or a detail read after a text that ends its own sentence gets no second full stop.
+TEST(SpokenText, SentencesJoinWithOneFullStop) {
+    const struct {
+        const char* name;
+        std::string first;
+        std::string second;
+        std::string spoken;
+    } cases[] = {
+        {"no mark", "Confirm first", "Row 3 of 9", "Confirm first. Row 3 of 9"},
+        {"a full stop", "Indexing is prohibited for this page.", "Row 3 of 9", "Indexing is prohibited for this page. Row 3 of 9"},
+        {"a question, trailing space", "Is it? ", "Row 1 of 2", "Is it? Row 1 of 2"},
+        {"an ellipsis", "Long text\u2026", "Row 1 of 2", "Long text\u2026 Row 1 of 2"},
+        {"a Japanese full stop", "\u65e5\u672c\u3002", "Row 1 of 2", "\u65e5\u672c\u3002 Row 1 of 2"},
+        {"an Arabic question mark in an isolate", "\u2067\u0645\u0627\u061F\u2069", "Row 1 of 2", "\u0645\u0627\u061F Row 1 of 2"},
+        {"first empty", "", "Row 1 of 2", "Row 1 of 2"},
+        {"second empty", "Level 1", "", "Level 1"},
+    };
+    for (const auto& testCase : cases)
+        EXPECT_EQ(spokenSentences(testCase.first, testCase.second), testCase.spoken) << testCase.name;
+}
+
 }  // namespace quiverleaf
