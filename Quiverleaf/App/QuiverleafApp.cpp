@@ -9,6 +9,7 @@
 
 #include "QuiverbedCore/System/InstallationLayout.h"
 #include "Quiverleaf/Model/Foundation/ApplicationWorkers.h"
+#include "Quiverleaf/Platform/AccessibilityRegistration.h"
 #include "Quiverleaf/Platform/KeyFileSettingsStore.h"
 #include "Quiverleaf/Platform/SecretServicePageSpeedKeyStore.h"
 #include "Quiverleaf/Platform/Images/ImageServices.h"
@@ -26,6 +27,10 @@
 
 namespace quiverleaf {
 namespace {
+
+// How long the registry is watched for this program once its first window is shown; it takes a fifth of a second
+// on a quiet machine.
+constexpr std::chrono::milliseconds kRegistrationPatience{2000};
 
 // The translations lie in share/quiverleaf/locale/<identifier>/LC_MESSAGES/quiverleaf.mo of the installation,
 // a folder of the application's own, so that the system's other catalogs are not taken for its localizations.
@@ -92,7 +97,23 @@ void QuiverleafApp::on_startup() {
                              }});
 }
 
-void QuiverleafApp::on_activate() { newMainWindow().present(); }
+void QuiverleafApp::on_activate() {
+    if (firstWindowAsked_) {
+        newMainWindow();
+        return;
+    }
+    firstWindowAsked_ = true;
+    auto& window = newMainWindow();
+    // A window activated before the screen reader could tell it was this program's came unheard: it tells its
+    // focus again. One activated later is heard as it comes.
+    AccessibilityRegistration::whenRegistered(
+        [this, &window] {
+            const auto windows = get_windows();
+            if (std::find(windows.begin(), windows.end(), &window) == windows.end()) return;
+            if (window.is_active()) Accessibility::tellFocusAgain(window);
+        },
+        kRegistrationPatience);
+}
 
 // The menu bar and the windows go while the application is still whole: taking them apart removes actions from
 // it and windows from its list, which its finalization would no longer survive.

@@ -73,6 +73,7 @@ private:
     std::unique_ptr<MainWindows> mainWindows_;
     // Whether a window has drawn the sample report that loads the report's fonts and shaders for the process.
     bool warmedUp_ = false;
+    bool firstWindowAsked_ = false;
     std::unique_ptr<ReaderMenuBar> menuBar_;
 };
 

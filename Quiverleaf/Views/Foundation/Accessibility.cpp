@@ -401,6 +401,13 @@ void focusWhenShown(Gtk::Window& window, Gtk::Widget& widget) {
     });
 }
 
+void tellFocusAgain(Gtk::Window& window) {
+    auto* focus = window.get_focus();
+    if (!focus) return;
+    window.unset_focus();
+    window.set_focus(*focus);
+}
+
 void markSecondary(Gtk::Widget& widget) { g_object_set_data(G_OBJECT(widget.gobj()), kSecondaryKey, GINT_TO_POINTER(1)); }
 
 bool isSecondary(const Gtk::Widget& widget) {

@@ -1,0 +1,103 @@
+// When the program becomes known to a screen reader, read from the registry as a screen reader reads it.
+#include "Quiverleaf/Platform/AccessibilityRegistration.h"
+
+#include <cstdlib>
+
+#include <atspi/atspi.h>
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+#include <unistd.h>
+
+#include "Quiverleaf/Support/MainLoopWait.h"
+#include "Quiverleaf/Support/WidgetWaits.h"
+
+namespace quiverleaf::testing {
+namespace AccessibilityRegistrationTests {
+
+using namespace std::chrono_literals;
+
+// Set where the test has an accessibility bus of its own.
+constexpr const char* kEnabledVariable = "QUIVERLEAF_ACCESSIBILITY_TREE_TESTS";
+
+// Says whether an assistive technology is on, as a screen reader does when it starts; as it was again at the end.
+class AssistiveTechnology {
+public:
+    explicit AssistiveTechnology(bool on) { set(on); }
+    ~AssistiveTechnology() { set(false); }
+
+private:
+    static void set(bool on) {
+        GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        ASSERT_NE(session, nullptr);
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_sync(
+            session, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+            g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(on)), nullptr,
+            G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &error);
+        EXPECT_EQ(error, nullptr) << error->message;
+        g_clear_error(&error);
+        if (reply) g_variant_unref(reply);
+        g_object_unref(session);
+    }
+};
+
+// Whether the registry lists an application of this process now.
+bool listedNow() {
+    if (atspi_init() < 0) return false;
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    if (!desktop) return false;
+    atspi_accessible_set_cache_mask(desktop, ATSPI_CACHE_NONE);
+    bool found = false;
+    GError* error = nullptr;
+    const int count = atspi_accessible_get_child_count(desktop, &error);
+    g_clear_error(&error);
+    for (int index = 0; index < count && !found; ++index) {
+        AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, index, &error);
+        g_clear_error(&error);
+        if (!application) continue;
+        found = atspi_accessible_get_process_id(application, &error) == static_cast<guint>(getpid());
+        g_clear_error(&error);
+        g_object_unref(application);
+    }
+    g_object_unref(desktop);
+    return found;
+}
+
+// The window's first focus is told again once the registry lists the program, and only where a screen reader can
+// hear it then; with no assistive technology on, nothing waits on the registry.
+TEST(AccessibilityRegistrationTest, ComesOnceTheRegistryListsThisProcessAndOnlyForAScreenReader) {
+    if (!std::getenv(kEnabledVariable)) GTEST_SKIP() << "runs under its own accessibility bus only";
+    Gtk::Window window;
+    Gtk::Label text("Shown");
+    window.set_child(text);
+    window.present();
+    ASSERT_TRUE(waitUntilDrawn(window));
+
+    const struct {
+        const char* name;
+        bool screenReader;
+    } cases[] = {
+        {"no assistive technology on", false},
+        {"a screen reader on", true},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        AssistiveTechnology status(testCase.screenReader);
+        bool came = false;
+        bool listedWhenItCame = false;
+        AccessibilityRegistration::whenRegistered(
+            [&] {
+                came = true;
+                listedWhenItCame = listedNow();
+            },
+            10s);
+        EXPECT_EQ(runMainLoopUntil([&] { return came; }, testCase.screenReader ? 10s : 1s), testCase.screenReader);
+        EXPECT_EQ(listedWhenItCame, testCase.screenReader);
+    }
+    window.close();
+}
+
+}  // namespace AccessibilityRegistrationTests
+}  // namespace quiverleaf::testing
