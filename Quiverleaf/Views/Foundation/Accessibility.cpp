@@ -281,11 +281,13 @@ void setPlace(Gtk::Widget& widget, const std::string& place) {
 }
 
 namespace {
-// The control that says news, until the focus leaves it.
+// The control that says news, until the focus leaves it or its window goes to the background: news heard once is
+// not told again when the reader comes back to the window.
 struct NewsTeller {
     GWeakRef control;
     GtkWidget* root = nullptr;
-    gulong watch = 0;
+    gulong focusWatch = 0;
+    gulong activeWatch = 0;
 };
 
 void forgetNews(GObject*, GParamSpec*, gpointer data) {
@@ -293,15 +295,18 @@ void forgetNews(GObject*, GParamSpec*, gpointer data) {
     auto* control = static_cast<GtkWidget*>(g_weak_ref_get(&teller->control));
     if (control) {
         auto* focus = gtk_root_get_focus(GTK_ROOT(teller->root));
-        const bool stillFocused = focus && (focus == control || gtk_widget_is_ancestor(focus, control));
-        if (!stillFocused) {
+        const bool stillTelling = focus && (focus == control || gtk_widget_is_ancestor(focus, control)) &&
+                                  (!GTK_IS_WINDOW(teller->root) || gtk_window_is_active(GTK_WINDOW(teller->root)));
+        if (!stillTelling) {
             g_object_set_data(G_OBJECT(control), kNewsKey, nullptr);
             describe(*Glib::wrap(control));
         }
         g_object_unref(control);
-        if (stillFocused) return;
+        if (stillTelling) return;
     }
-    g_signal_handler_disconnect(teller->root, teller->watch);
+    // The focus watch goes last: it owns the teller.
+    g_signal_handler_disconnect(teller->root, teller->activeWatch);
+    g_signal_handler_disconnect(teller->root, teller->focusWatch);
 }
 }  // namespace
 
@@ -323,13 +328,14 @@ void announce(Gtk::Widget& inWindow, const std::string& news) {
     auto* teller = new NewsTeller;
     g_weak_ref_init(&teller->control, focus->gobj());
     teller->root = GTK_WIDGET(root->gobj());
-    teller->watch = g_signal_connect_data(teller->root, "notify::focus-widget", G_CALLBACK(forgetNews), teller,
-                                          [](gpointer data, GClosure*) {
-                                              auto* teller = static_cast<NewsTeller*>(data);
-                                              g_weak_ref_clear(&teller->control);
-                                              delete teller;
-                                          },
-                                          GConnectFlags{});
+    teller->focusWatch = g_signal_connect_data(teller->root, "notify::focus-widget", G_CALLBACK(forgetNews), teller,
+                                               [](gpointer data, GClosure*) {
+                                                   auto* teller = static_cast<NewsTeller*>(data);
+                                                   g_weak_ref_clear(&teller->control);
+                                                   delete teller;
+                                               },
+                                               GConnectFlags{});
+    teller->activeWatch = g_signal_connect(teller->root, "notify::is-active", G_CALLBACK(forgetNews), teller);
 }
 
 void setHidden(Gtk::Widget& widget, bool hidden) {

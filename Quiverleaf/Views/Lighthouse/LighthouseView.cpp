@@ -99,6 +99,8 @@ LighthouseView::LighthouseView(Gtk::Window& parent, std::unique_ptr<LighthouseAu
     styleWrapping(disclosure_, {ViewStyle::kSecondaryClass});
     content_.append(disclosure_);
     Accessibility::setDescribedBy(*this, disclosure_);
+    // A screen reader reads no window's description: the control that sends the address away says where it goes.
+    Accessibility::setDescribedBy(run_, disclosure_);
 
     styleWrapping(keyStatus_, {"caption", ViewStyle::kSecondaryClass});
     content_.append(keyStatus_);

@@ -205,10 +205,14 @@ TEST_F(LighthouseViewTest, OpensDescribedByItsNoticeWithTheFocusOnTheChosenDevic
     const std::string notice =
         "Run a Chrome lab audit through Google PageSpeed. This sends the URL above to Google, including its path and "
         "query. Your Reader HTML, cookies and headers are not uploaded.";
-    char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(sheet->gobj()),
-                                                        GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, notice.c_str());
-    EXPECT_EQ(mismatch, nullptr) << mismatch;
-    g_free(mismatch);
+    // A screen reader reads a window's description nowhere: the button that sends the address says it too.
+    for (Gtk::Widget* described : std::vector<Gtk::Widget*>{sheet.get(), visibleButton(*sheet, "Run Lighthouse")}) {
+        ASSERT_NE(described, nullptr);
+        char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(described->gobj()),
+                                                            GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, notice.c_str());
+        EXPECT_EQ(mismatch, nullptr) << G_OBJECT_TYPE_NAME(described->gobj()) << ": " << mismatch;
+        g_free(mismatch);
+    }
     ASSERT_TRUE(testing::runMainLoopUntil([&] { return sheet->get_focus() != nullptr; }));
     EXPECT_EQ(sheet->get_focus(), testing::toggleLabelled(*sheet, "Desktop"))
         << "never on Run Lighthouse, which sends the address away";

@@ -592,6 +592,16 @@ TEST_F(ReportKeysTest, TheArrivalOfAReportIsSaidWithThePagesTitleByTheControlWit
     ASSERT_TRUE(runMainLoopUntil([&] {
         return Accessibility::descriptionOf(*window->get_focus()).starts_with("Report ready: Orchard");
     }, 10s)) << Accessibility::descriptionOf(*window->get_focus());
+
+    // Heard once: coming back from another window, the reader does not hear of the arrival again.
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->is_active(); }));
+    Gtk::Window other;
+    other.present();
+    focusWindowSurface(other.gobj());
+    ASSERT_TRUE(runMainLoopUntil([&] { return !window->is_active(); }));
+    const auto description = Accessibility::descriptionOf(*window->get_focus());
+    EXPECT_EQ(description.find("Report ready"), std::string::npos) << description;
+    other.close();
 }
 
 TEST_F(ReportKeysTest, CtrlUpFromWhereCtrlDownLandsGoesToTheSectionBefore) {
