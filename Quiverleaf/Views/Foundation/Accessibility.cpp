@@ -246,26 +246,17 @@ void describe(Gtk::Widget& widget) {
 }
 }  // namespace
 
-void setReadingNeighbours(Gtk::Widget& widget, Gtk::Widget* before, Gtk::Widget* after) {
-    auto* first = before ? before : after;
-    auto* second = before ? after : nullptr;
-    if (!first) {
-        gtk_accessible_reset_relation(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_RELATION_FLOW_TO);
-        return;
-    }
-    // A list of references ends in a null.
-    if (second) {
-        gtk_accessible_update_relation(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_RELATION_FLOW_TO, first->gobj(),
-                                       second->gobj(), nullptr, -1);
-    } else {
-        gtk_accessible_update_relation(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_RELATION_FLOW_TO, first->gobj(),
-                                       nullptr, -1);
-    }
-}
-
 void tellNow(Gtk::Widget& widget) {
-    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
-                                   shortenedAtTheEnd(spokenText(descriptionOf(widget))).c_str(), -1);
+    // Setting a property again tells nothing while GTK keeps the control to itself. A change of whether the control
+    // takes the focus makes GTK show it to assistive technologies at once, with all it kept; the control takes the
+    // focus as before. Without a window GTK shows a control to no one yet.
+    if (widget.has_focus() || !widget.get_root()) return;
+    // Only a description is read again: the rest a screen reader takes as what it has just read. Told before the
+    // focus in the same turn, a state would be read as a change of the control it finds focused ("collapsed").
+    if (descriptionOf(widget).empty() && widget.get_tooltip_text().empty()) return;
+    const bool focusable = widget.get_focusable();
+    widget.set_focusable(!focusable);
+    widget.set_focusable(focusable);
 }
 
 void setDescription(Gtk::Widget& widget, const std::string& description) {

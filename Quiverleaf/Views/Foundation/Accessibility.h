@@ -42,11 +42,10 @@ void installRoleDefaults();
 // by: GTK reads a label labelled by another as its own text followed by the caption's. GTK 4.8 does not read a
 // description from the relation, so the caption's text is the description as well.
 void setDescribedBy(Gtk::Widget& widget, Gtk::Label& caption);
-// GTK 4.8 holds back what changed of a control that assistive technologies have not met yet, and tells it all once
-// the control has the focus: a screen reader then reads the description a second time. The neighbours of the focused
-// control are made known to them as what follows in reading order, and what was held back of a control is told
-// before the focus comes to it, while a screen reader still reads another one.
-void setReadingNeighbours(Gtk::Widget& widget, Gtk::Widget* before, Gtk::Widget* after);
+// GTK 4.8 keeps every change of a control to itself until assistive technologies first meet the control, and the
+// focus is what first shows a control to them: the changes it kept (name, description, states) come right after
+// the focus, and a screen reader then reads the description a second time. Tells them now, before the focus comes
+// to the control, while a screen reader still reads another one; a control with the focus has told them already.
 void tellNow(Gtk::Widget& widget);
 // Read after the name, as a hint.
 void setDescription(Gtk::Widget& widget, const std::string& description);

@@ -101,18 +101,6 @@ void ReportListFocus::placeFocusedControl() {
     const auto row = focusedRow();
     auto* focus = root->get_focus();
     if (row && focus) Accessibility::setPlace(*focus, reportRowPositionText(*row + 1, list_.rowCount()));
-    if (row && focus && focus != &list_) {
-        // The rows Up and Down go to next, made known ahead so that each is read once when the focus comes.
-        const auto neighbour = [this](std::optional<std::size_t> at) -> Gtk::Widget* {
-            const auto found = at ? list_.realisedRows().find(*at) : list_.realisedRows().end();
-            if (found == list_.realisedRows().end()) return nullptr;
-            found->second->placeStops();
-            return found->second->firstStop();
-        };
-        Accessibility::setReadingNeighbours(*focus, neighbour(*row > 0 ? std::optional(*row - 1) : std::nullopt),
-                                            neighbour(*row + 1 < list_.rowCount() ? std::optional(*row + 1)
-                                                                                  : std::nullopt));
-    }
     if (focus != &list_) return;
     // The list standing for a row reads as that row's text; standing for none, it says no row's place.
     const auto realised = row ? list_.realisedRows().find(*row) : list_.realisedRows().end();

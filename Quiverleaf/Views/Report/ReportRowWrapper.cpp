@@ -108,16 +108,6 @@ void ReportRowWrapper::placeStops() {
     }
 }
 
-Gtk::Widget* ReportRowWrapper::firstStop() {
-    const auto all = controls();
-    const auto main = std::find_if(all.begin(), all.end(),
-                                   [](Gtk::Widget* control) { return !Accessibility::isSecondary(*control); });
-    if (main != all.end()) return *main;
-    if (!all.empty()) return all.front();
-    const auto labels = focusableLabels();
-    return labels.empty() ? nullptr : labels.front();
-}
-
 Gtk::SizeRequestMode ReportRowWrapper::get_request_mode_vfunc() const {
     return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH;
 }

@@ -31,11 +31,9 @@ public:
     std::vector<Gtk::Widget*> focusableLabels();
     // What the row says: the texts it shows, in order.
     std::string text();
-    // Every stop of the row says where the row stands before the focus comes to it: said once the focus is there,
-    // a screen reader reads the place a second time.
+    // Every stop of the row says where the row stands, and is told to assistive technologies, before the focus comes
+    // to it: told once the focus is there, a screen reader reads its description and place a second time.
     void placeStops();
-    // Where the keys land in the row: its main control, else its first control, else its first focusable label.
-    Gtk::Widget* firstStop();
     int minimumWidth = 0;
 
 protected:

@@ -1,6 +1,7 @@
 #include "Quiverleaf/Views/Report/WebsiteReport.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
@@ -13,9 +14,11 @@
 #include <optional>
 #include <set>
 #include <type_traits>
+#include <vector>
 
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Quiverleaf/Model/Report/Panes/ReviewCardContent.h"
+#include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/LogWatch.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Report/ReportInAWindow.h"
@@ -43,6 +46,9 @@ using testing::firstTextureDrawn;
 using testing::saveScreenshot;
 using testing::waitUntilDrawn;
 using testing::waitUntilSettled;
+using testing::canPressKeys;
+using testing::focusWindowSurface;
+using testing::pressKeysAndWait;
 
 // A page of ten thousand paragraphs, each its own row of the report, and a JSON-LD block.
 std::string longPage() {
@@ -880,6 +886,85 @@ TEST_F(WebsiteReportTest, AFocusedRowThatTheCaptureNamesAnewKeepsTheFocusInItsPl
     const auto row = list.focusedRow();
     ASSERT_TRUE(row.has_value()) << "the focus stays in a row, not on the list or nowhere";
     EXPECT_NE(textOf(*list.rowWidget(*row)).find("Paragraph number 3 "), std::string::npos) << textOf(*list.rowWidget(*row));
+}
+
+// The controls GTK told assistive technologies something of while they had the focus. GTK 4.8 keeps what changes
+// of a control to itself until they first meet it, which the focus does, and then tells it all: a screen reader
+// reads the description of the control it has just read again. GTK says no more than that something changed.
+class ToldWhileFocused {
+public:
+    // The list standing for a row of text alone is left out: it says the row's text once it has the focus.
+    explicit ToldWhileFocused(const Gtk::Widget& list)
+        : list_(list), signal_(g_signal_lookup("state-change", GTK_TYPE_AT_CONTEXT)) {
+        hook_ = g_signal_add_emission_hook(signal_, 0, &ToldWhileFocused::record, this, nullptr);
+    }
+    ~ToldWhileFocused() { g_signal_remove_emission_hook(signal_, hook_); }
+    ToldWhileFocused(const ToldWhileFocused&) = delete;
+    ToldWhileFocused& operator=(const ToldWhileFocused&) = delete;
+
+    // Those whose description a screen reader read a second time, by their names.
+    std::vector<std::string> describedTwice;
+
+private:
+    static gboolean record(GSignalInvocationHint*, guint, const GValue* values, gpointer self) {
+        auto* accessible = gtk_at_context_get_accessible(GTK_AT_CONTEXT(g_value_get_object(&values[0])));
+        if (!GTK_IS_WIDGET(accessible) || !gtk_widget_has_focus(GTK_WIDGET(accessible))) return TRUE;
+        auto& widget = *Glib::wrap(GTK_WIDGET(accessible));
+        auto& told = *static_cast<ToldWhileFocused*>(self);
+        if (&widget != &told.list_ && !Accessibility::descriptionOf(widget).empty())
+            told.describedTwice.push_back(Accessibility::nameOf(widget));
+        return TRUE;
+    }
+
+    const Gtk::Widget& list_;
+    guint signal_;
+    gulong hook_ = 0;
+};
+
+// Each move through the report, to a row built long before or just now, says the control's name, description and
+// place once: headings say their level and links their address beside their place.
+TEST_F(WebsiteReportTest, EveryMoveToARowTellsItsControlBeforeTheFocusComes) {
+    std::string why;
+    if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+    std::string html = "<title>Moves</title><main><h1>Moves</h1>";
+    for (int i = 0; i < 40; ++i) {
+        if (i % 10 == 0) html += "<h2>Part " + std::to_string(i) + "</h2>";
+        html += "<p>Paragraph " + std::to_string(i) + " with <a href=/to-" + std::to_string(i) + ">a link</a>.</p>";
+    }
+    harness.pages["https://example.com/moves"] = html + "</main>";
+    harness.visit("https://example.com/moves");
+    ASSERT_TRUE(waitUntilDrawn(window));
+    focusWindowSurface(window.gobj());
+    ASSERT_TRUE(runMainLoopUntil([&] { return window.is_active(); }));
+    auto& list = report->list();
+    ASSERT_TRUE(list.focusRow(0));
+    settle();
+
+    std::set<GtkAccessibleRole> rolesMet;
+    const auto move = [&](const char* name, const std::vector<unsigned>& keys) {
+        ToldWhileFocused told(list);
+        ASSERT_TRUE(pressKeysAndWait(keys)) << name;
+        settle();
+        auto* focus = window.get_focus();
+        ASSERT_NE(focus, nullptr) << name;
+        if (!Accessibility::descriptionOf(*focus).empty())
+            rolesMet.insert(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(focus->gobj())));
+        EXPECT_EQ(told.describedTwice, std::vector<std::string>{})
+            << name << " to row " << list.focusedRow().value_or(0) << ": its description was told again";
+    };
+    move("end, to a row not built", {GDK_KEY_End});
+    move("home, to a row not built", {GDK_KEY_Home});
+    for (int step = 0; step < 3; ++step) move("control down", {GDK_KEY_Control_L, GDK_KEY_Down});
+    move("control up", {GDK_KEY_Control_L, GDK_KEY_Up});
+    for (int step = 0; step < 3; ++step) move("up", {GDK_KEY_Up});
+    move("home", {GDK_KEY_Home});
+    // Down through the rows, until a field that keeps its arrows holds the focus or the last row has it.
+    for (std::optional<std::size_t> before; list.focusedRow() != before && !HasFatalFailure();) {
+        before = list.focusedRow();
+        move("down", {GDK_KEY_Down});
+    }
+    EXPECT_TRUE(rolesMet.contains(GTK_ACCESSIBLE_ROLE_HEADING)) << "a heading's row was reached";
+    EXPECT_TRUE(rolesMet.contains(GTK_ACCESSIBLE_ROLE_LINK)) << "a link's row was reached";
 }
 
 }  // namespace WebsiteReportTests
