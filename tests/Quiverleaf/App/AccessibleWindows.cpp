@@ -83,6 +83,7 @@ bool withApplication(pid_t process, const std::function<void(AtspiAccessible*)>&
     if (!connected) return false;
     AtspiAccessible* desktop = atspi_get_desktop(0);
     if (!desktop) return false;
+    atspi_accessible_set_cache_mask(desktop, ATSPI_CACHE_NONE);
     bool found = false;
     GError* error = nullptr;
     const int count = atspi_accessible_get_child_count(desktop, &error);
@@ -133,6 +134,10 @@ std::optional<std::vector<AccessibleWindow>> accessibleWindows(pid_t process) {
     std::optional<std::vector<AccessibleWindow>> found;
     withApplication(process, [&](AtspiAccessible* application) { found = readApplication(application); });
     return found;
+}
+
+bool listedOnAccessibilityBus(pid_t process) {
+    return withApplication(process, [](AtspiAccessible*) {});
 }
 
 } // namespace quiverleaf::testing

@@ -27,5 +27,7 @@ std::optional<std::vector<AccessibleWindow>> accessibleWindows(pid_t process);
 std::optional<std::vector<std::string>> typeNamedObjects(pid_t process);
 // The names of the shown objects of the process of the role ("menu"), in tree order.
 std::optional<std::vector<std::string>> namesOfRole(pid_t process, const std::string& role);
+// Whether the registry lists an application of the process now.
+bool listedOnAccessibilityBus(pid_t process);
 
 } // namespace quiverleaf::testing

@@ -3,13 +3,13 @@
 
 #include <cstdlib>
 
-#include <atspi/atspi.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 #include <unistd.h>
 
+#include "Quiverleaf/App/AccessibleWindows.h"
 #include "Quiverleaf/Support/MainLoopWait.h"
 #include "Quiverleaf/Support/WidgetWaits.h"
 
@@ -43,28 +43,6 @@ private:
     }
 };
 
-// Whether the registry lists an application of this process now.
-bool listedNow() {
-    if (atspi_init() < 0) return false;
-    AtspiAccessible* desktop = atspi_get_desktop(0);
-    if (!desktop) return false;
-    atspi_accessible_set_cache_mask(desktop, ATSPI_CACHE_NONE);
-    bool found = false;
-    GError* error = nullptr;
-    const int count = atspi_accessible_get_child_count(desktop, &error);
-    g_clear_error(&error);
-    for (int index = 0; index < count && !found; ++index) {
-        AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, index, &error);
-        g_clear_error(&error);
-        if (!application) continue;
-        found = atspi_accessible_get_process_id(application, &error) == static_cast<guint>(getpid());
-        g_clear_error(&error);
-        g_object_unref(application);
-    }
-    g_object_unref(desktop);
-    return found;
-}
-
 // The window's first focus is told again once the registry lists the program, and only where a screen reader can
 // hear it then; with no assistive technology on, nothing waits on the registry.
 TEST(AccessibilityRegistrationTest, ComesOnceTheRegistryListsThisProcessAndOnlyForAScreenReader) {
@@ -90,7 +68,7 @@ TEST(AccessibilityRegistrationTest, ComesOnceTheRegistryListsThisProcessAndOnlyF
         AccessibilityRegistration::whenRegistered(
             [&] {
                 came = true;
-                listedWhenItCame = listedNow();
+                listedWhenItCame = listedOnAccessibilityBus(getpid());
             },
             10s);
         EXPECT_EQ(runMainLoopUntil([&] { return came; }, testCase.screenReader ? 10s : 1s), testCase.screenReader);
