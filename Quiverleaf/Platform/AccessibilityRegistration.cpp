@@ -15,9 +15,10 @@ constexpr guint kPollMilliseconds = 40;
 
 GVariant* call(GDBusConnection* bus, const char* name, const char* path, const char* interface, const char* method,
                GVariant* parameters, const char* replyType) {
+    // A service that is not running is not started: no assistive technology can be on without it.
     return g_dbus_connection_call_sync(bus, name, path, interface, method, parameters,
-                                       replyType ? G_VARIANT_TYPE(replyType) : nullptr, G_DBUS_CALL_FLAGS_NONE,
-                                       kCallTimeoutMilliseconds, nullptr, nullptr);
+                                       replyType ? G_VARIANT_TYPE(replyType) : nullptr,
+                                       G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMilliseconds, nullptr, nullptr);
 }
 
 // Whether the session says an assistive technology is on: a screen reader sets IsEnabled as it starts.
