@@ -1,83 +1,142 @@
 #!/usr/bin/env python3
-"""Fails when the folders of a layer include each other in a circle.
+"""Fails when folders of a layer, or file units anywhere in the sources, include each other in a circle.
 
-The layers are the core library (QuiverbedCore) and the application's Model and Views. Each
+Folders: the layers are the core library (QuiverbedCore) and the application's Model and Views. Each
 `#include "<layer>/<Folder>/..."` in a source file under <layer>/<Other>/ is an edge from Other to Folder. Lower
 folders (the core's Model and Text, the application's Foundation and Localization) must be usable without the ones
 above them, so the folder graph of each layer has to stay free of cycles; a source file at a layer's root would
 belong to no folder, and is refused too.
+
+File units (`--files`): a header and its source file are one unit (`Net/HTTPFetcher.h` and `Net/HTTPFetcher.cpp`),
+since a reader has to read both to understand either. Each include of another unit is an edge, across every layer
+of the core and the application, so a unit can be read and tested without the ones that use it.
 """
 import os
 import re
 import sys
 
 LAYERS = ("QuiverbedCore", "Quiverleaf/Model", "Quiverleaf/Views")
+SOURCE_ROOTS = ("QuiverbedCore", "Quiverleaf")
 SOURCE_SUFFIXES = (".h", ".cpp")
 INCLUDE = re.compile(r'\s*#\s*include\s+"([^"]+)"')
+
+# Loops between file units that are still to be broken. Each is kept only while it is exactly this loop: a loop
+# that grows, a new one, or one of these that no longer exists fails the check, so this list only ever shrinks.
+KNOWN_UNIT_LOOPS = (
+    ("QuiverbedCore/Export/MarkdownEscaping", "QuiverbedCore/Export/MarkdownListMarkers"),
+    ("QuiverbedCore/HTML/ParsedDocument", "QuiverbedCore/HTML/ParsedNodePositions"),
+    ("Quiverleaf/Model/Presentation/BlockSplits", "Quiverleaf/Model/Presentation/PlacedContentItems",
+     "Quiverleaf/Model/Presentation/ReaderContentItems", "Quiverleaf/Model/Presentation/TopLevelRule"),
+    ("Quiverleaf/Model/Reader/ReaderModel", "Quiverleaf/Model/Reader/ReaderModelSupport"),
+    ("Quiverleaf/Platform/Images/ImageHelperProcess", "Quiverleaf/Platform/Images/ImageResourceDecoder"),
+    ("Quiverleaf/Views/Report/ReportListFocus", "Quiverleaf/Views/Report/ReportListView",
+     "Quiverleaf/Views/Report/ReportRowMenu"),
+)
+
+
+def source_files(base):
+    for directory, _, files in os.walk(base):
+        for name in sorted(files):
+            if name.endswith(SOURCE_SUFFIXES):
+                yield os.path.join(directory, name)
+
+
+def includes(path):
+    with open(path, encoding="utf-8", errors="replace") as text:
+        for number, line in enumerate(text, 1):
+            match = INCLUDE.match(line)
+            if match:
+                yield number, match.group(1)
 
 
 def folder_graph(root, layer):
     base = os.path.join(root, *layer.split("/"))
     prefix = layer + "/"
     edges, loose = {}, []
-    for directory, _, files in os.walk(base):
-        for name in sorted(files):
-            if not name.endswith(SOURCE_SUFFIXES):
+    for path in source_files(base):
+        relative = os.path.relpath(path, base)
+        if os.sep not in relative:
+            loose.append(relative)
+            continue
+        source = relative.split(os.sep)[0]
+        edges.setdefault(source, {})
+        for number, included in includes(path):
+            if not included.startswith(prefix):
                 continue
-            path = os.path.join(directory, name)
-            relative = os.path.relpath(path, base)
-            if os.sep not in relative:
-                loose.append(relative)
+            included = included[len(prefix):]
+            if "/" not in included:
                 continue
-            source = relative.split(os.sep)[0]
-            edges.setdefault(source, {})
-            with open(path, encoding="utf-8", errors="replace") as text:
-                for number, line in enumerate(text, 1):
-                    match = INCLUDE.match(line)
-                    if not match or not match.group(1).startswith(prefix):
-                        continue
-                    included = match.group(1)[len(prefix):]
-                    if "/" not in included:
-                        continue
-                    target = included.split("/")[0]
-                    if target != source:
-                        edges[source].setdefault(target, f"{layer}/{relative}:{number} includes {included}")
+            target = included.split("/")[0]
+            if target != source:
+                edges[source].setdefault(target, f"{layer}/{relative}:{number} includes {included}")
     return edges, loose
 
 
+def unit_graph(root):
+    """Edges between units named by their path from the root without the suffix; includes of generated or
+    outside headers lead to no unit and are left out."""
+    edges = {}
+    for top in SOURCE_ROOTS:
+        for path in source_files(os.path.join(root, top)):
+            relative = os.path.relpath(path, root).replace(os.sep, "/")
+            source = os.path.splitext(relative)[0]
+            edges.setdefault(source, {})
+            for number, included in includes(path):
+                target = os.path.splitext(included)[0]
+                if target != source and os.path.isfile(os.path.join(root, *included.split("/"))):
+                    edges[source].setdefault(target, f"{relative}:{number} includes {included}")
+    return edges
+
+
 def cycles(edges):
-    """Strongly connected components of more than one folder (Tarjan)."""
+    """Strongly connected components of more than one node (Tarjan, iterative: unit graphs are deep)."""
     index, low, stack, on_stack, found = {}, {}, [], set(), []
-
-    def visit(node):
-        index[node] = low[node] = len(index)
-        stack.append(node)
-        on_stack.add(node)
-        for target in edges.get(node, {}):
-            if target not in index:
-                visit(target)
-                low[node] = min(low[node], low[target])
-            elif target in on_stack:
-                low[node] = min(low[node], index[target])
-        if low[node] == index[node]:
-            component = []
-            while True:
-                member = stack.pop()
-                on_stack.discard(member)
-                component.append(member)
-                if member == node:
-                    break
-            if len(component) > 1:
-                found.append(sorted(component))
-
-    for node in sorted(edges):
-        if node not in index:
-            visit(node)
+    for start in sorted(edges):
+        if start in index:
+            continue
+        index[start] = low[start] = len(index)
+        stack.append(start)
+        on_stack.add(start)
+        work = [(start, iter(sorted(edges.get(start, {}))))]
+        while work:
+            node, targets = work[-1]
+            target = next(targets, None)
+            if target is not None:
+                if target not in index:
+                    index[target] = low[target] = len(index)
+                    stack.append(target)
+                    on_stack.add(target)
+                    work.append((target, iter(sorted(edges.get(target, {})))))
+                elif target in on_stack:
+                    low[node] = min(low[node], index[target])
+                continue
+            work.pop()
+            if work:
+                parent = work[-1][0]
+                low[parent] = min(low[parent], low[node])
+            if low[node] == index[node]:
+                component = []
+                while True:
+                    member = stack.pop()
+                    on_stack.discard(member)
+                    component.append(member)
+                    if member == node:
+                        break
+                if len(component) > 1:
+                    found.append(sorted(component))
     return found
 
 
-def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
+def print_cycle(heading, component, edges):
+    print(heading)
+    members = set(component)
+    for source in component:
+        for target, evidence in sorted(edges.get(source, {}).items()):
+            if target in members:
+                print(f"    {source} -> {target}: {evidence}")
+
+
+def check_folders(root):
     failed = False
     for layer in LAYERS:
         edges, loose = folder_graph(root, layer)
@@ -86,14 +145,38 @@ def main():
             failed = True
         for component in cycles(edges):
             failed = True
-            print(f"{layer}: folders in a cycle: {', '.join(component)}")
-            members = set(component)
-            for source in component:
-                for target, evidence in sorted(edges.get(source, {}).items()):
-                    if target in members:
-                        print(f"    {source} -> {target}: {evidence}")
+            print_cycle(f"{layer}: folders in a cycle: {', '.join(component)}", component, edges)
     if not failed:
         print("check-folder-cycles: the folders of " + ", ".join(LAYERS) + " form no cycle")
+    return failed
+
+
+def check_units(root):
+    failed = False
+    edges = unit_graph(root)
+    known = {frozenset(loop) for loop in KNOWN_UNIT_LOOPS}
+    found = cycles(edges)
+    for component in found:
+        if frozenset(component) in known:
+            print(f"known loop, still to be broken: {', '.join(component)}")
+        else:
+            failed = True
+            print_cycle(f"file units in a loop: {', '.join(component)}", component, edges)
+    for loop in sorted(known - {frozenset(component) for component in found}, key=sorted):
+        failed = True
+        print(f"no longer a loop, remove it from KNOWN_UNIT_LOOPS: {', '.join(sorted(loop))}")
+    if not failed:
+        print("check-folder-cycles: the file units of " + ", ".join(SOURCE_ROOTS) +
+              f" form no loop but the {len(known)} known ones")
+    return failed
+
+
+def main():
+    arguments = sys.argv[1:]
+    files = "--files" in arguments
+    arguments = [argument for argument in arguments if argument != "--files"]
+    root = arguments[0] if arguments else os.path.join(os.path.dirname(__file__), "..")
+    failed = check_units(root) if files else check_folders(root)
     return 1 if failed else 0
 
 

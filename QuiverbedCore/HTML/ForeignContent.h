@@ -1,5 +1,7 @@
 // Foreign content: the SVG and MathML name adjustments that tree construction makes to foreign elements and
-// their attributes, and the HTML start tags that break out of foreign content.
+// their attributes, and the HTML start tags that break out of foreign content. WHATWG HTML 13.2.6.1 Creating and
+// inserting nodes (adjust MathML, SVG and foreign attributes) and 13.2.6.5 The rules for parsing tokens in foreign
+// content.
 #pragma once
 
 #include <optional>

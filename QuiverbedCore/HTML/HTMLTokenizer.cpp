@@ -13,7 +13,7 @@
 namespace quiverbed {
 namespace {
 
-// Parse error codes, as the HTML standard names them.
+// Parse error codes, as WHATWG HTML 13.2.2 Parse errors names them.
 constexpr std::string_view kAbruptClosingOfEmptyComment = "abrupt-closing-of-empty-comment";
 constexpr std::string_view kAbruptDoctypePublicIdentifier = "abrupt-doctype-public-identifier";
 constexpr std::string_view kAbruptDoctypeSystemIdentifier = "abrupt-doctype-system-identifier";
@@ -114,6 +114,7 @@ std::size_t findFirstOf(std::string_view input, std::size_t from) {
     return size;
 }
 
+// WHATWG HTML 13.2.5.80 Numeric character reference end state: its table of replacements.
 // Replacements for numeric references to the C1 controls, as the windows-1252 encoding maps those bytes.
 char32_t windows1252Replacement(char32_t c) {
     static constexpr char32_t kTable[32] = {
@@ -128,6 +129,7 @@ bool isNoncharacter(char32_t c) {
     return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
 }
 
+// WHATWG HTML 13.2.3.5 Preprocessing the input stream: the control and noncharacter errors.
 // Controls other than ASCII whitespace and NUL, and noncharacters, in valid UTF-8 text.
 std::size_t countInputStreamErrors(std::string_view text, std::size_t& position, std::size_t end) {
     std::size_t errors = 0;
@@ -236,6 +238,7 @@ void HTMLTokenizer::skipWhitespace() {
     while (position_ < input_.size() && isHTMLWhitespace(input_[position_])) ++position_;
 }
 
+// WHATWG HTML 13.2.3.5 Preprocessing the input stream: newlines normalized.
 // Appends input_[position_, end) with CR LF and lone CR turned into LF, and moves past it (and past the LF of a
 // CR LF pair that the slice splits).
 void HTMLTokenizer::appendInput(std::string& out, std::size_t end) {
@@ -309,6 +312,7 @@ void HTMLTokenizer::startAttribute() {
     }
 }
 
+// WHATWG HTML 13.2.5.33 Attribute name state: the duplicate-attribute parse error.
 // On leaving the attribute name state: an attribute whose name the tag already has is read to its end and then
 // dropped, so the first one wins.
 void HTMLTokenizer::finishAttributeName() {
@@ -390,6 +394,8 @@ void HTMLTokenizer::emitEndOfFile() {
 
 // --- Character references ---
 
+// WHATWG HTML 13.2.5.72 Character reference state, 13.2.5.73 Named character reference state
+// and 13.2.5.74 Ambiguous ampersand state.
 // Entered after the "&"; appends what the reference stands for, or the text as written when it is none.
 void HTMLTokenizer::consumeCharacterReference(std::string& out, bool inAttributeValue) {
     const int c = position_ < input_.size() ? static_cast<unsigned char>(input_[position_]) : kEndOfInput;
@@ -425,6 +431,8 @@ void HTMLTokenizer::consumeCharacterReference(std::string& out, bool inAttribute
     if (position_ < input_.size() && input_[position_] == ';') parseError(kUnknownNamedCharacterReference);
 }
 
+// WHATWG HTML 13.2.5.75 to 13.2.5.80, from the Numeric character reference state to the Numeric
+// character reference end state.
 // Entered after "&#".
 void HTMLTokenizer::consumeNumericCharacterReference(std::string& out) {
     bool hexadecimal = false;
@@ -483,6 +491,8 @@ void HTMLTokenizer::consumeNumericCharacterReference(std::string& out) {
 
 // --- End tags in text, and the script data double escape ---
 
+// WHATWG HTML 13.2.5.10, 13.2.5.11 (RCDATA), 13.2.5.13, 13.2.5.14 (RAWTEXT), 13.2.5.16, 13.2.5.17
+// (script data), 13.2.5.24 and 13.2.5.25 (script data escaped): the end tag open and end tag name states.
 // Entered after "</" in RCDATA, RAWTEXT or script data (escaped or not). The letters that follow make an end tag
 // only when they name the last start tag and end at whitespace, "/" or ">"; otherwise all of it is text and
 // tokenizing goes on in `textState` with the character after the letters.
@@ -517,6 +527,8 @@ void HTMLTokenizer::endTagOrText(InnerState textState) {
     }
 }
 
+// WHATWG HTML 13.2.5.26 Script data double escape start state and 13.2.5.31 Script data double
+// escape end state.
 // The double escape start and end states: letters spelling "script" and ending at whitespace, "/" or ">" move
 // to `whenScript`; the letters are text either way.
 void HTMLTokenizer::scriptDataDoubleEscapeBoundary(InnerState whenScript, InnerState otherwise) {
@@ -534,11 +546,13 @@ void HTMLTokenizer::scriptDataDoubleEscapeBoundary(InnerState whenScript, InnerS
 
 // --- The state machine ---
 
+// WHATWG HTML 13.2.5 Tokenization: one case per state, numbered as there.
 void HTMLTokenizer::run() {
     using S = InnerState;
     std::string& text = characters_.data;
     while (!tokenComplete_ && !charactersMustGo_) {
         switch (state_) {
+            // WHATWG HTML 13.2.5.1 Data state.
             case S::data: {
                 appendInput(text, findFirstOf<'<', '&', '\0'>(input_, position_));
                 switch (current()) {
@@ -554,6 +568,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.2 RCDATA state.
             case S::rcdata: {
                 appendInput(text, findFirstOf<'<', '&', '\0'>(input_, position_));
                 switch (current()) {
@@ -568,6 +583,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.3 RAWTEXT state; 13.2.5.4 Script data state.
             case S::rawtext:
             case S::scriptData: {
                 appendInput(text, findFirstOf<'<', '\0'>(input_, position_));
@@ -585,6 +601,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.5 PLAINTEXT state.
             case S::plaintext: {
                 appendInput(text, findFirstOf<'\0'>(input_, position_));
                 if (current() == kEndOfInput) {
@@ -596,6 +613,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.6 Tag open state.
             case S::tagOpen: {
                 const int c = current();
                 if (c == '!') {
@@ -622,6 +640,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.7 End tag open state.
             case S::endTagOpen: {
                 const int c = current();
                 if (isASCIIAlpha(c)) {
@@ -642,6 +661,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.8 Tag name state.
             case S::tagName: {
                 appendLowercasedInput(token_.name,
                                       findFirstOf<'\t', '\n', '\f', ' ', '\r', '/', '>', '\0'>(input_, position_));
@@ -661,6 +681,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.9 RCDATA less-than sign state; 13.2.5.12 RAWTEXT less-than sign state.
             case S::rcdataLessThanSign:
             case S::rawtextLessThanSign: {
                 const S textState = state_ == S::rcdataLessThanSign ? S::rcdata : S::rawtext;
@@ -673,6 +694,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.15 Script data less-than sign state.
             case S::scriptDataLessThanSign: {
                 const int c = current();
                 if (c == '/') {
@@ -688,6 +710,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.18 Script data escape start state; 13.2.5.19 Script data escape start dash state.
             case S::scriptDataEscapeStart:
             case S::scriptDataEscapeStartDash: {
                 if (current() == '-') {
@@ -700,6 +723,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.20 Script data escaped state; 13.2.5.27 Script data double escaped state.
             case S::scriptDataEscaped:
             case S::scriptDataDoubleEscaped: {
                 const bool doubly = state_ == S::scriptDataDoubleEscaped;
@@ -724,6 +748,8 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.21 Script data escaped dash state; 13.2.5.22 Script data escaped dash dash state;
+            // 13.2.5.28 Script data double escaped dash state; 13.2.5.29 Script data double escaped dash dash state.
             case S::scriptDataEscapedDash:
             case S::scriptDataEscapedDashDash:
             case S::scriptDataDoubleEscapedDash:
@@ -762,6 +788,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.23 Script data escaped less-than sign state.
             case S::scriptDataEscapedLessThanSign: {
                 const int c = current();
                 if (c == '/') {
@@ -776,9 +803,11 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.26 Script data double escape start state.
             case S::scriptDataDoubleEscapeStart:
                 scriptDataDoubleEscapeBoundary(S::scriptDataDoubleEscaped, S::scriptDataEscaped);
                 break;
+            // WHATWG HTML 13.2.5.30 Script data double escaped less-than sign state.
             case S::scriptDataDoubleEscapedLessThanSign: {
                 if (current() == '/') {
                     ++position_;
@@ -789,9 +818,11 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.31 Script data double escape end state.
             case S::scriptDataDoubleEscapeEnd:
                 scriptDataDoubleEscapeBoundary(S::scriptDataEscaped, S::scriptDataDoubleEscaped);
                 break;
+            // WHATWG HTML 13.2.5.32 Before attribute name state.
             case S::beforeAttributeName: {
                 skipWhitespace();
                 const int c = current();
@@ -809,6 +840,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.33 Attribute name state.
             case S::attributeName: {
                 std::string& name = token_.attributes.back().name;
                 appendLowercasedInput(name, findFirstOf<'\t', '\n', '\f', ' ', '\r', '/', '>', '=', '\0', '"', '\'', '<'>(
@@ -840,6 +872,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.34 After attribute name state.
             case S::afterAttributeName: {
                 skipWhitespace();
                 const int c = current();
@@ -861,6 +894,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.35 Before attribute value state.
             case S::beforeAttributeValue: {
                 skipWhitespace();
                 const int c = current();
@@ -879,6 +913,8 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.36 Attribute value (double-quoted) state; 13.2.5.37 Attribute value (single-quoted)
+            // state.
             case S::attributeValueDoubleQuoted:
             case S::attributeValueSingleQuoted: {
                 const bool doubleQuoted = state_ == S::attributeValueDoubleQuoted;
@@ -898,6 +934,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.38 Attribute value (unquoted) state.
             case S::attributeValueUnquoted: {
                 std::string& value = token_.attributes.back().value;
                 appendInput(value, findFirstOf<'\t', '\n', '\f', ' ', '\r', '&', '>', '\0', '"', '\'', '<', '=', '`'>(
@@ -924,6 +961,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.39 After attribute value (quoted) state.
             case S::afterAttributeValueQuoted: {
                 const int c = current();
                 if (isHTMLWhitespace(c)) {
@@ -944,6 +982,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.40 Self-closing start tag state.
             case S::selfClosingStartTag: {
                 const int c = current();
                 if (c == '>') {
@@ -959,6 +998,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.41 Bogus comment state.
             case S::bogusComment: {
                 appendInput(token_.data, findFirstOf<'>', '\0'>(input_, position_));
                 switch (current()) {
@@ -972,6 +1012,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.42 Markup declaration open state.
             case S::markupDeclarationOpen: {
                 const auto rest = input_.substr(position_);
                 if (rest.starts_with("--")) {
@@ -1005,6 +1046,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.43 Comment start state.
             case S::commentStart: {
                 const int c = current();
                 if (c == '-') {
@@ -1019,6 +1061,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.44 Comment start dash state.
             case S::commentStartDash: {
                 const int c = current();
                 if (c == '-') {
@@ -1037,6 +1080,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.45 Comment state.
             case S::comment: {
                 appendInput(token_.data, findFirstOf<'<', '-', '\0'>(input_, position_));
                 switch (current()) {
@@ -1055,6 +1099,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.46 Comment less-than sign state.
             case S::commentLessThanSign: {
                 const int c = current();
                 if (c == '!') {
@@ -1069,6 +1114,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.47 Comment less-than sign bang state.
             case S::commentLessThanSignBang: {
                 if (current() == '-') {
                     ++position_;
@@ -1078,6 +1124,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.48 Comment less-than sign bang dash state.
             case S::commentLessThanSignBangDash: {
                 if (current() == '-') {
                     ++position_;
@@ -1087,12 +1134,14 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.49 Comment less-than sign bang dash dash state.
             case S::commentLessThanSignBangDashDash: {
                 const int c = current();
                 if (c != '>' && c != kEndOfInput) parseError(kNestedComment);
                 state_ = S::commentEnd;
                 break;
             }
+            // WHATWG HTML 13.2.5.50 Comment end dash state.
             case S::commentEndDash: {
                 const int c = current();
                 if (c == '-') {
@@ -1107,6 +1156,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.51 Comment end state.
             case S::commentEnd: {
                 const int c = current();
                 if (c == '>') {
@@ -1127,6 +1177,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.52 Comment end bang state.
             case S::commentEndBang: {
                 const int c = current();
                 if (c == '-') {
@@ -1146,6 +1197,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.53 DOCTYPE state.
             case S::doctype: {
                 const int c = current();
                 if (isHTMLWhitespace(c)) {
@@ -1161,6 +1213,7 @@ void HTMLTokenizer::run() {
                 state_ = S::beforeDoctypeName;
                 break;
             }
+            // WHATWG HTML 13.2.5.54 Before DOCTYPE name state.
             case S::beforeDoctypeName: {
                 skipWhitespace();
                 const int c = current();
@@ -1187,6 +1240,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.55 DOCTYPE name state.
             case S::doctypeName: {
                 appendLowercasedInput(token_.name,
                                       findFirstOf<'\t', '\n', '\f', ' ', '\r', '>', '\0'>(input_, position_));
@@ -1206,6 +1260,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.56 After DOCTYPE name state.
             case S::afterDoctypeName: {
                 skipWhitespace();
                 const int c = current();
@@ -1230,6 +1285,8 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.57 After DOCTYPE public keyword state; 13.2.5.58 Before DOCTYPE public identifier
+            // state; 13.2.5.63 After DOCTYPE system keyword state; 13.2.5.64 Before DOCTYPE system identifier state.
             case S::afterDoctypePublicKeyword:
             case S::beforeDoctypePublicIdentifier:
             case S::afterDoctypeSystemKeyword:
@@ -1275,6 +1332,9 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.59 DOCTYPE public identifier (double-quoted) state; 13.2.5.60 DOCTYPE public
+            // identifier (single-quoted) state; 13.2.5.65 DOCTYPE system identifier (double-quoted) state; 13.2.5.66
+            // DOCTYPE system identifier (single-quoted) state.
             case S::doctypePublicIdentifierDoubleQuoted:
             case S::doctypePublicIdentifierSingleQuoted:
             case S::doctypeSystemIdentifierDoubleQuoted:
@@ -1311,6 +1371,8 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.61 After DOCTYPE public identifier state; 13.2.5.62 Between DOCTYPE public and system
+            // identifiers state.
             case S::afterDoctypePublicIdentifier:
             case S::betweenDoctypePublicAndSystemIdentifiers: {
                 const bool after = state_ == S::afterDoctypePublicIdentifier;
@@ -1342,6 +1404,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.67 After DOCTYPE system identifier state.
             case S::afterDoctypeSystemIdentifier: {
                 skipWhitespace();
                 const int c = current();
@@ -1358,6 +1421,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.68 Bogus DOCTYPE state.
             case S::bogusDoctype: {
                 position_ = findFirstOf<'>', '\0'>(input_, position_);
                 switch (current()) {
@@ -1367,6 +1431,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.69 CDATA section state.
             case S::cdataSection: {
                 appendInput(text, findFirstOf<']'>(input_, position_));
                 if (current() == ']') {
@@ -1378,6 +1443,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.70 CDATA section bracket state.
             case S::cdataSectionBracket: {
                 if (current() == ']') {
                     ++position_;
@@ -1388,6 +1454,7 @@ void HTMLTokenizer::run() {
                 }
                 break;
             }
+            // WHATWG HTML 13.2.5.71 CDATA section end state.
             case S::cdataSectionEnd: {
                 const int c = current();
                 if (c == ']') {

@@ -1,3 +1,4 @@
+// The tokenizer of the HTML parsing algorithm: WHATWG HTML 13.2.5 Tokenization.
 #pragma once
 
 #include "QuiverbedCore/HTML/HTMLToken.h"

@@ -118,6 +118,7 @@ bool startsWithAny(std::string_view text, const std::string_view (&prefixes)[N])
                        [&](std::string_view prefix) { return startsWithASCIICaseInsensitive(text, prefix); });
 }
 
+// WHATWG HTML 13.2.6.4.1 The "initial" insertion mode: a DOCTYPE token and the quirks it sets.
 HTMLDocumentTree::QuirksMode quirksModeOf(const HTMLToken& doctype) {
     using QuirksMode = HTMLDocumentTree::QuirksMode;
     if (doctype.forceQuirks || !doctype.doctypeHasName || doctype.name != "html") return QuirksMode::quirks;
@@ -216,6 +217,8 @@ HTMLDocumentTree HTMLTreeBuilder::takeTree() { return std::move(tree_); }
 
 // --- Dispatch ------------------------------------------------------------------------------------------
 
+// WHATWG HTML 13.2.6 Tree construction: each token the tokenizer emits, and the newline skipped
+// after <pre>, <listing> and <textarea> (13.2.6.4.7).
 void HTMLTreeBuilder::processToken(const HTMLToken& source) {
     if (finished_) return;
     Token token;
@@ -256,6 +259,7 @@ void HTMLTreeBuilder::dispatch(Token& token) {
     else foreignContent(token);
 }
 
+// WHATWG HTML 13.2.6 Tree construction: the tree construction dispatcher.
 bool HTMLTreeBuilder::usesInsertionMode(const Token& token) const {
     const auto* adjusted = adjustedCurrentNode();
     if (adjusted == nullptr || adjusted->elementNamespace == HTMLNamespace::html) return true;
@@ -307,6 +311,7 @@ void HTMLTreeBuilder::reprocessIn(Mode mode) {
 
 // --- The insertion modes -------------------------------------------------------------------------------
 
+// WHATWG HTML 13.2.6.4.1 The "initial" insertion mode.
 void HTMLTreeBuilder::initial(Token& token) {
     switch (token.type) {
         case Type::characters:
@@ -325,6 +330,7 @@ void HTMLTreeBuilder::initial(Token& token) {
     reprocessIn(Mode::beforeHTML);
 }
 
+// WHATWG HTML 13.2.6.4.2 The "before html" insertion mode.
 void HTMLTreeBuilder::beforeHTML(Token& token) {
     switch (token.type) {
         case Type::doctype: return;
@@ -349,6 +355,7 @@ void HTMLTreeBuilder::beforeHTML(Token& token) {
     reprocessIn(Mode::beforeHead);
 }
 
+// WHATWG HTML 13.2.6.4.3 The "before head" insertion mode.
 void HTMLTreeBuilder::beforeHead(Token& token) {
     switch (token.type) {
         case Type::characters:
@@ -374,6 +381,7 @@ void HTMLTreeBuilder::beforeHead(Token& token) {
     reprocessIn(Mode::inHead);
 }
 
+// WHATWG HTML 13.2.6.4.4 The "in head" insertion mode.
 void HTMLTreeBuilder::inHead(Token& token) {
     switch (token.type) {
         case Type::characters: {
@@ -435,6 +443,7 @@ void HTMLTreeBuilder::inHead(Token& token) {
     reprocessIn(Mode::afterHead);
 }
 
+// WHATWG HTML 13.2.6.4.5 The "in head noscript" insertion mode.
 void HTMLTreeBuilder::inHeadNoscript(Token& token) {
     switch (token.type) {
         case Type::doctype: return;
@@ -468,6 +477,7 @@ void HTMLTreeBuilder::inHeadNoscript(Token& token) {
     reprocessIn(Mode::inHead);
 }
 
+// WHATWG HTML 13.2.6.4.6 The "after head" insertion mode.
 void HTMLTreeBuilder::afterHead(Token& token) {
     switch (token.type) {
         case Type::characters: {
@@ -514,6 +524,7 @@ void HTMLTreeBuilder::afterHead(Token& token) {
     reprocessIn(Mode::inBody);
 }
 
+// WHATWG HTML 13.2.6.4.7 The "in body" insertion mode.
 void HTMLTreeBuilder::inBody(Token& token) {
     switch (token.type) {
         case Type::characters: return inBodyCharacters(token);
@@ -528,6 +539,7 @@ void HTMLTreeBuilder::inBody(Token& token) {
     }
 }
 
+// WHATWG HTML 13.2.6.4.7 The "in body" insertion mode: character tokens.
 void HTMLTreeBuilder::inBodyCharacters(Token& token) {
     std::string scratch;
     const std::string_view characters = withoutNulls(token.data, scratch);
@@ -538,6 +550,7 @@ void HTMLTreeBuilder::inBodyCharacters(Token& token) {
     if (!isAllWhitespace(characters)) framesetOK_ = false;
 }
 
+// WHATWG HTML 13.2.6.4.7 The "in body" insertion mode: start tags, in the order listed there.
 void HTMLTreeBuilder::inBodyStartTag(Token& token) {
     switch (token.tag) {
         case html:
@@ -772,6 +785,7 @@ void HTMLTreeBuilder::inBodyStartTag(Token& token) {
     }
 }
 
+// WHATWG HTML 13.2.6.4.7 The "in body" insertion mode: end tags, in the order listed there.
 void HTMLTreeBuilder::inBodyEndTag(Token& token) {
     switch (token.tag) {
         case template_: return inHead(token);
@@ -849,6 +863,7 @@ void HTMLTreeBuilder::inBodyEndTag(Token& token) {
     }
 }
 
+// WHATWG HTML 13.2.6.4.7 The "in body" insertion mode: "any other end tag".
 void HTMLTreeBuilder::anyOtherEndTagInBody(const Token& token) {
     // The walk stops at the first element of the token's name or the first special element; the stack's
     // indexes give both positions at once.
@@ -861,6 +876,7 @@ void HTMLTreeBuilder::anyOtherEndTagInBody(const Token& token) {
     popUntilNode(stack_[*match].node);
 }
 
+// WHATWG HTML 13.2.6.4.8 The "text" insertion mode.
 void HTMLTreeBuilder::text(Token& token) {
     switch (token.type) {
         case Type::characters:
@@ -879,6 +895,7 @@ void HTMLTreeBuilder::text(Token& token) {
     }
 }
 
+// WHATWG HTML 13.2.6.4.9 The "in table" insertion mode.
 void HTMLTreeBuilder::inTable(Token& token) {
     switch (token.type) {
         case Type::characters:
@@ -962,12 +979,14 @@ void HTMLTreeBuilder::inTable(Token& token) {
     inTableAnythingElse(token);
 }
 
+// WHATWG HTML 13.2.6.4.9 The "in table" insertion mode: "anything else", with foster parenting.
 void HTMLTreeBuilder::inTableAnythingElse(Token& token) {
     fosterParenting_ = true;
     inBody(token);
     fosterParenting_ = false;
 }
 
+// WHATWG HTML 13.2.6.4.10 The "in table text" insertion mode.
 void HTMLTreeBuilder::inTableText(Token& token) {
     if (token.type == Type::characters) {
         std::string scratch;
@@ -981,6 +1000,8 @@ void HTMLTreeBuilder::inTableText(Token& token) {
     reprocessIn(originalMode_);
 }
 
+// WHATWG HTML 13.2.6.4.10 The "in table text" insertion mode: "anything else", the pending table
+// character tokens.
 void HTMLTreeBuilder::flushPendingTableText() {
     if (pendingTableText_.empty()) return;
     std::string characters;
@@ -995,6 +1016,7 @@ void HTMLTreeBuilder::flushPendingTableText() {
     inTableAnythingElse(text);
 }
 
+// WHATWG HTML 13.2.6.4.11 The "in caption" insertion mode.
 void HTMLTreeBuilder::inCaption(Token& token) {
     const bool closesCaption =
         token.isEnd(caption) || token.isEnd(table) ||
@@ -1015,6 +1037,7 @@ void HTMLTreeBuilder::inCaption(Token& token) {
     inBody(token);
 }
 
+// WHATWG HTML 13.2.6.4.12 The "in column group" insertion mode.
 void HTMLTreeBuilder::inColumnGroup(Token& token) {
     switch (token.type) {
         case Type::characters: {
@@ -1062,6 +1085,7 @@ void HTMLTreeBuilder::inColumnGroup(Token& token) {
     reprocessIn(Mode::inTable);
 }
 
+// WHATWG HTML 13.2.6.4.13 The "in table body" insertion mode.
 void HTMLTreeBuilder::inTableBody(Token& token) {
     if (token.type == Type::startTag) {
         switch (token.tag) {
@@ -1110,6 +1134,7 @@ void HTMLTreeBuilder::inTableBody(Token& token) {
     inTable(token);
 }
 
+// WHATWG HTML 13.2.6.4.14 The "in row" insertion mode.
 void HTMLTreeBuilder::inRow(Token& token) {
     if (token.type == Type::startTag) {
         switch (token.tag) {
@@ -1154,6 +1179,7 @@ void HTMLTreeBuilder::inRow(Token& token) {
     inTable(token);
 }
 
+// WHATWG HTML 13.2.6.4.15 The "in cell" insertion mode.
 void HTMLTreeBuilder::inCell(Token& token) {
     if (token.type == Type::endTag) {
         switch (token.tag) {
@@ -1182,6 +1208,7 @@ void HTMLTreeBuilder::inCell(Token& token) {
     inBody(token);
 }
 
+// WHATWG HTML 13.2.6.4.16 The "in template" insertion mode.
 void HTMLTreeBuilder::inTemplate(Token& token) {
     switch (token.type) {
         case Type::characters: case Type::comment: case Type::doctype: return inBody(token);
@@ -1218,6 +1245,7 @@ void HTMLTreeBuilder::inTemplate(Token& token) {
     }
 }
 
+// WHATWG HTML 13.2.6.4.17 The "after body" insertion mode.
 void HTMLTreeBuilder::afterBody(Token& token) {
     switch (token.type) {
         case Type::characters: {
@@ -1250,6 +1278,7 @@ void HTMLTreeBuilder::afterBody(Token& token) {
     reprocessIn(Mode::inBody);
 }
 
+// WHATWG HTML 13.2.6.4.18 The "in frameset" insertion mode.
 void HTMLTreeBuilder::inFrameset(Token& token) {
     switch (token.type) {
         case Type::characters: {
@@ -1285,6 +1314,7 @@ void HTMLTreeBuilder::inFrameset(Token& token) {
     }
 }
 
+// WHATWG HTML 13.2.6.4.19 The "after frameset" insertion mode.
 void HTMLTreeBuilder::afterFrameset(Token& token) {
     switch (token.type) {
         case Type::characters: {
@@ -1309,6 +1339,7 @@ void HTMLTreeBuilder::afterFrameset(Token& token) {
     }
 }
 
+// WHATWG HTML 13.2.6.4.20 The "after after body" insertion mode.
 void HTMLTreeBuilder::afterAfterBody(Token& token) {
     switch (token.type) {
         case Type::comment:
@@ -1335,6 +1366,7 @@ void HTMLTreeBuilder::afterAfterBody(Token& token) {
     reprocessIn(Mode::inBody);
 }
 
+// WHATWG HTML 13.2.6.4.21 The "after after frameset" insertion mode.
 void HTMLTreeBuilder::afterAfterFrameset(Token& token) {
     switch (token.type) {
         case Type::comment:
@@ -1363,6 +1395,7 @@ void HTMLTreeBuilder::afterAfterFrameset(Token& token) {
     }
 }
 
+// WHATWG HTML 13.2.6.5 The rules for parsing tokens in foreign content.
 void HTMLTreeBuilder::foreignContent(Token& token) {
     switch (token.type) {
         case Type::characters: {
@@ -1443,6 +1476,8 @@ void HTMLTreeBuilder::foreignContent(Token& token) {
 
 // --- Shared algorithms ---------------------------------------------------------------------------------
 
+// WHATWG HTML 13.2.6.4.7 The "in body" insertion mode: the adoption agency algorithm. The steps
+// are numbered as there; step 1 names the subject, which is the token's tag.
 void HTMLTreeBuilder::adoptionAgency(const Token& token) {
     // Step 2: a current node of the subject's name that is no formatting element just closes.
     if (!stack_.empty() && stack_.current().isHTML(token.tag) &&
@@ -1451,16 +1486,20 @@ void HTMLTreeBuilder::adoptionAgency(const Token& token) {
         return;
     }
     std::vector<NodeIndex> removedFromStack;
+    // Steps 3, 4.1 and 4.2: at most eight passes.
     for (int outerLoop = 0; outerLoop < 8; ++outerLoop) {
+        // Step 4.3.
         const auto formattingEntry = formattingElements_.lastAfterMarker(token.tag);
         if (formattingEntry == ListOfActiveFormattingElements::kNoEntry) return anyOtherEndTagInBody(token);
         const NodeIndex formattingElement = formattingElements_.node(formattingEntry);
         const auto formattingPosition = stack_.positionOf(formattingElement);
+        // Steps 4.4 to 4.6; the parse errors are not reported.
         if (!formattingPosition) {
             formattingElements_.remove(formattingEntry);
             return;
         }
         if (!stack_.hasNodeInScope(formattingElement)) return;
+        // Steps 4.7 and 4.8.
         const auto furthestPosition = stack_.firstSpecialAbove(*formattingPosition);
         if (!furthestPosition) {
             popUntilNode(formattingElement);
@@ -1468,12 +1507,14 @@ void HTMLTreeBuilder::adoptionAgency(const Token& token) {
             return;
         }
         noteMovedNodes();
+        // Steps 4.9 to 4.11.
         const NodeIndex furthestBlock = stack_[*furthestPosition].node;
         const NodeIndex commonAncestor = stack_[*formattingPosition - 1].node;
         auto bookmark = formattingElements_.insertBookmarkAfter(formattingEntry);
         NodeIndex lastNode = furthestBlock;
         removedFromStack.clear();
         std::size_t position = *furthestPosition;
+        // Steps 4.12 and 4.13, the inner loop.
         for (int innerLoop = 1;; ++innerLoop) {
             --position;
             const NodeIndex current = stack_[position].node;
@@ -1499,9 +1540,11 @@ void HTMLTreeBuilder::adoptionAgency(const Token& token) {
             insertNode(lastNode, {clone, HTMLDocumentTree::kNoNode});
             lastNode = clone;
         }
+        // Step 4.14.
         detachNode(lastNode);
         insertNode(lastNode, appropriatePlace(commonAncestor));
 
+        // Steps 4.15 to 4.17.
         checkNodeLimit();
         const NodeIndex replacement = cloneElement(formattingElement);
         Node& block = tree_.nodes_[furthestBlock];
@@ -1519,10 +1562,12 @@ void HTMLTreeBuilder::adoptionAgency(const Token& token) {
         }
         insertNode(replacement, {furthestBlock, HTMLDocumentTree::kNoNode});
 
+        // Step 4.18.
         const std::uint32_t nameID = formattingElements_.nameID(formattingEntry);
         formattingElements_.remove(formattingEntry);
         formattingElements_.replaceBookmark(bookmark, replacement, nameID, token.tag);
 
+        // Step 4.19, with the removals of step 4.13.5 made at once.
         stack_.removeMarked(removedFromStack);
         if (auto position = stack_.positionOf(formattingElement)) stack_.removeAt(*position);
         const auto blockPosition = stack_.positionOf(furthestBlock);
@@ -1535,6 +1580,8 @@ void HTMLTreeBuilder::adoptionAgency(const Token& token) {
     }
 }
 
+// WHATWG HTML 13.2.4.3 The list of active formatting elements: reconstruct the active formatting
+// elements.
 void HTMLTreeBuilder::reconstructActiveFormattingElements() {
     if (formattingElements_.empty()) return;
     auto entry = formattingElements_.lastEntry();
@@ -1558,6 +1605,8 @@ void HTMLTreeBuilder::reconstructActiveFormattingElements() {
     }
 }
 
+// WHATWG HTML 13.2.4.1 The insertion mode: reset the insertion mode appropriately. There is no
+// fragment case here, so no context element.
 // The walk down the stack stops at the first HTML element of the names below; the stack's indexes give the
 // highest-placed of them at once, so a deep stack of other elements costs nothing.
 void HTMLTreeBuilder::resetInsertionMode() {
@@ -1589,11 +1638,13 @@ void HTMLTreeBuilder::resetInsertionMode() {
     }
 }
 
+// WHATWG HTML 13.2.6.4.7 The "in body" insertion mode: close a p element.
 void HTMLTreeBuilder::closePElement() {
     generateImpliedEndTags(p);
     popUntilHTML(p);
 }
 
+// WHATWG HTML 13.2.6.4.15 The "in cell" insertion mode: close the cell.
 void HTMLTreeBuilder::closeCell() {
     generateImpliedEndTags();
     popUntilOneOf({td, th});
@@ -1601,6 +1652,7 @@ void HTMLTreeBuilder::closeCell() {
     mode_ = Mode::inRow;
 }
 
+// WHATWG HTML 13.2.6.3 Closing elements that have implied end tags: generate implied end tags.
 void HTMLTreeBuilder::generateImpliedEndTags(HTMLTag except) {
     while (!stack_.empty()) {
         const auto& current = stack_.current();
@@ -1611,6 +1663,8 @@ void HTMLTreeBuilder::generateImpliedEndTags(HTMLTag except) {
     }
 }
 
+// WHATWG HTML 13.2.6.3 Closing elements that have implied end tags: generate all implied end tags
+// thoroughly.
 void HTMLTreeBuilder::generateImpliedEndTagsThoroughly() {
     while (!stack_.empty()) {
         const auto& current = stack_.current();
@@ -1619,6 +1673,8 @@ void HTMLTreeBuilder::generateImpliedEndTagsThoroughly() {
     }
 }
 
+// WHATWG HTML 4.10.10 The option element: an option popped off the stack of open elements may be
+// cloned into its select's selectedcontent.
 void HTMLTreeBuilder::popCurrent() {
     if (stack_.empty()) return;
     const auto& current = stack_.current();
@@ -1659,6 +1715,8 @@ void HTMLTreeBuilder::popUntilOneOf(std::initializer_list<HTMLTag> tags) {
     }
 }
 
+// WHATWG HTML 13.2.6.4.9, 13.2.6.4.13 and 13.2.6.4.14: clear the stack back to a table, table
+// body or table row context.
 void HTMLTreeBuilder::clearStackBackTo(std::initializer_list<HTMLTag> tags) {
     while (!stack_.empty()) {
         const auto& current = stack_.current();
@@ -1667,11 +1725,14 @@ void HTMLTreeBuilder::clearStackBackTo(std::initializer_list<HTMLTag> tags) {
     }
 }
 
+// WHATWG HTML 13.2.7 The end: stop parsing, every open element popped.
 void HTMLTreeBuilder::stopParsing() {
     while (!stack_.empty()) popCurrent();
     finished_ = true;
 }
 
+// WHATWG HTML 13.2.6.2 Parsing elements that contain only text: the generic raw text and RCDATA
+// element parsing algorithms.
 void HTMLTreeBuilder::genericTextElement(const Token& token, HTMLTokenizer::State state) {
     insertHTMLElement(token);
     tokenizerState_ = state;
@@ -1680,6 +1741,8 @@ void HTMLTreeBuilder::genericTextElement(const Token& token, HTMLTokenizer::Stat
     mode_ = Mode::text;
 }
 
+// WHATWG HTML 13.2.6.4.7 The "in body" insertion mode: "html" and "body" start tags add the
+// attributes their element lacks.
 // Only the html and body elements take attributes after they are made, from every further <html> or
 // <body> tag. Each keeps the set of its names and spare room at its range, so a page that repeats those
 // tags costs time in proportion to its attributes, not to their square.
@@ -1725,6 +1788,7 @@ void HTMLTreeBuilder::addMissingAttributes(NodeIndex element, std::span<const HT
     }
 }
 
+// WHATWG HTML 13.2.6.4.7 The "in body" insertion mode: a "frameset" start tag replaces the body.
 void HTMLTreeBuilder::removeBodyForFrameset() {
     const NodeIndex bodyElement = stack_[1].node;
     if (node(bodyElement).parent != HTMLDocumentTree::kNoNode) {
@@ -1746,6 +1810,7 @@ void HTMLTreeBuilder::removeBodyForFrameset() {
     while (stack_.size() > 1) popCurrent();
 }
 
+// WHATWG HTML 4.10.10 The option element: maybe clone an option into selectedcontent.
 // A selectedcontent element mirrors the selected option of its select: when the parser closes an option
 // that is selected, the option's children are cloned into the selectedcontent element.
 void HTMLTreeBuilder::cloneSelectedOption(NodeIndex option) {
@@ -1841,6 +1906,8 @@ const HTMLTreeBuilder::Name& HTMLTreeBuilder::nameOf(HTMLTag tag) {
     return internName(htmlTagName(tag));
 }
 
+// WHATWG HTML 13.2.6.1 Creating and inserting nodes: the appropriate place for inserting a node,
+// foster parenting included.
 HTMLTreeBuilder::Location HTMLTreeBuilder::appropriatePlace(NodeIndex overrideTarget) const {
     const NodeIndex target = overrideTarget != HTMLDocumentTree::kNoNode ? overrideTarget : stack_.current().node;
     const Node& targetNode = node(target);
@@ -1859,6 +1926,8 @@ HTMLTreeBuilder::Location HTMLTreeBuilder::appropriatePlace(NodeIndex overrideTa
     return {stack_[*lastTable - 1].node, HTMLDocumentTree::kNoNode};
 }
 
+// WHATWG HTML 13.2.6.1 Creating and inserting nodes: insert an element at the adjusted insertion
+// location.
 HTMLTreeBuilder::NodeIndex HTMLTreeBuilder::insertElement(const Name& name, HTMLNamespace elementNamespace,
                                          std::span<const HTMLTokenAttribute> attributes, bool onlyAddToStack) {
     const Location location = stack_.empty() ? kEndOfDocument : appropriatePlace();
@@ -1889,6 +1958,7 @@ HTMLTreeBuilder::NodeIndex HTMLTreeBuilder::insertElement(const Name& name, HTML
     return element;
 }
 
+// WHATWG HTML 13.2.6.1 Creating and inserting nodes: insert an HTML element.
 HTMLTreeBuilder::NodeIndex HTMLTreeBuilder::insertHTMLElement(const Token& token) {
     return insertElement(internName(token.name), HTMLNamespace::html, token.attributes);
 }
@@ -1897,10 +1967,12 @@ HTMLTreeBuilder::NodeIndex HTMLTreeBuilder::insertHTMLElement(HTMLTag tag) {
     return insertElement(nameOf(tag), HTMLNamespace::html, {});
 }
 
+// WHATWG HTML 13.2.6.1 Creating and inserting nodes: insert a foreign element.
 HTMLTreeBuilder::NodeIndex HTMLTreeBuilder::insertForeignElement(const Token& token, HTMLNamespace elementNamespace) {
     return insertElement(internName(token.name), elementNamespace, token.attributes);
 }
 
+// WHATWG HTML 13.2.6.1 Creating and inserting nodes: create an element for a token.
 HTMLTreeBuilder::NodeIndex HTMLTreeBuilder::createElement(const Name& name, HTMLNamespace elementNamespace,
                                          std::span<const HTMLTokenAttribute> attributes) {
     const NodeIndex element = newNode(NodeKind::element);
@@ -1975,6 +2047,7 @@ void HTMLTreeBuilder::pushElement(NodeIndex element, std::uint32_t nameID) {
     stack_.push(entry);
 }
 
+// WHATWG HTML 13.2.6.1 Creating and inserting nodes: insert a character, a run at a time.
 void HTMLTreeBuilder::insertCharacters(std::string_view characters) {
     if (characters.empty() || stack_.empty()) return;
     const Location location = appropriatePlace();
@@ -1994,6 +2067,7 @@ void HTMLTreeBuilder::insertCharacters(std::string_view characters) {
     insertNode(textNode, location);
 }
 
+// WHATWG HTML 13.2.6.1 Creating and inserting nodes: insert a comment.
 void HTMLTreeBuilder::insertComment(std::string_view data, Location location) {
     checkLimitsForChildOf(location.parent);
     const NodeIndex comment = newNode(NodeKind::comment);
@@ -2002,6 +2076,7 @@ void HTMLTreeBuilder::insertComment(std::string_view data, Location location) {
     insertNode(comment, location);
 }
 
+// WHATWG HTML 13.2.6.4.1 The "initial" insertion mode: the DocumentType node of a DOCTYPE token.
 void HTMLTreeBuilder::insertDoctype(const HTMLToken& token) {
     checkLimitsForChildOf(HTMLDocumentTree::kDocumentNode);
     const NodeIndex doctype = newNode(NodeKind::doctype);
@@ -2152,10 +2227,12 @@ bool HTMLTreeBuilder::isHTML(NodeIndex element, HTMLTag tag) const {
            candidate.tag == tag;
 }
 
+// WHATWG HTML 13.2.6 Tree construction: a MathML text integration point.
 bool HTMLTreeBuilder::isMathMLTextIntegrationPoint(const StackOfOpenElements::Entry& entry) const {
     return entry.elementNamespace == HTMLNamespace::mathML && isOneOf(entry.tag, {mi, mo, mn, ms, mtext});
 }
 
+// WHATWG HTML 13.2.6 Tree construction: an HTML integration point.
 bool HTMLTreeBuilder::isHTMLIntegrationPoint(const StackOfOpenElements::Entry& entry) const {
     if (entry.elementNamespace == HTMLNamespace::mathML) {
         return entry.tag == annotationXML && entry.htmlIntegrationPoint;
@@ -2163,10 +2240,12 @@ bool HTMLTreeBuilder::isHTMLIntegrationPoint(const StackOfOpenElements::Entry& e
     return entry.elementNamespace == HTMLNamespace::svg && isOneOf(entry.tag, {foreignObject, desc, title});
 }
 
+// WHATWG HTML 13.2.4.2 The stack of open elements: the adjusted current node.
 const StackOfOpenElements::Entry* HTMLTreeBuilder::adjustedCurrentNode() const {
     return stack_.empty() ? nullptr : &stack_.current();
 }
 
+// WHATWG HTML 13.2.4.2 The stack of open elements: has an element in the specific scope.
 bool HTMLTreeBuilder::hasInScope(HTMLTag tag, Scope scope) const {
     return stack_.hasInScope(static_cast<std::uint32_t>(tag), scope);
 }

@@ -1,4 +1,5 @@
-// Tree construction of the HTML parsing algorithm, scripting off: turns tokens into an HTMLDocumentTree.
+// Tree construction of the HTML parsing algorithm (WHATWG HTML 13.2.6 Tree construction), scripting off: turns
+// tokens into an HTMLDocumentTree.
 // The node and depth limits are tested before each node is added, as the parser adapter tests them on the
 // finished tree: the count of nodes in the tree (the document and the doctype included) first, then the
 // depth of the new node (the document's children are at depth 1). A breach throws HTMLParserFailure.

@@ -39,6 +39,7 @@ ListOfActiveFormattingElements::EntryID ListOfActiveFormattingElements::allocate
     return static_cast<EntryID>(entries_.size() - 1);
 }
 
+// WHATWG HTML 13.2.4.3: push onto the list of active formatting elements.
 void ListOfActiveFormattingElements::push(NodeIndex element, std::uint32_t nameID, HTMLTag tag) {
     Entry entry;
     entry.node = element;
@@ -75,6 +76,7 @@ void ListOfActiveFormattingElements::pushMarker() {
     markers_.push_back(id);
 }
 
+// WHATWG HTML 13.2.4.3: clear the list of active formatting elements up to the last marker.
 void ListOfActiveFormattingElements::clearToLastMarker() {
     while (tail_ != kNoEntry) {
         const EntryID entry = tail_;

@@ -1,6 +1,7 @@
 // The list of active formatting elements of tree construction. A linked list whose entries carry order keys,
 // so finding the last entry of a tag after the last marker, the Noah's Ark comparison and removals from the
-// middle each cost a lookup rather than a walk of the list.
+// middle each cost a lookup rather than a walk of the list. WHATWG HTML 13.2.4.3 The list of active formatting
+// elements.
 #pragma once
 
 #include <cstddef>

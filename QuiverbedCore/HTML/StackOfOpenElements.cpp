@@ -6,6 +6,7 @@ namespace quiverbed {
 
 namespace {
 
+// WHATWG HTML 13.2.4.2: the special category.
 bool isSpecial(const StackOfOpenElements::Entry& entry) {
     return entry.elementNamespace == HTMLNamespace::html ? isSpecialHTMLTag(entry.tag)
                                                          : isSpecialForeignTag(entry.elementNamespace, entry.tag);
@@ -121,6 +122,7 @@ std::optional<std::size_t> StackOfOpenElements::topmostBoundary(Scope scope) con
     return std::nullopt;
 }
 
+// WHATWG HTML 13.2.4.2: has an element in the specific scope, for each scope listed there.
 bool StackOfOpenElements::hasInScope(std::uint32_t nameID, Scope scope) const {
     const auto target = topmostHTML(nameID);
     if (!target) return false;

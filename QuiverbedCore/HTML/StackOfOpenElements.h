@@ -1,6 +1,6 @@
 // The stack of open elements of tree construction, with the indexes that answer "has an element in scope",
 // "is this node on the stack" and "which special element follows" in constant or logarithmic time, so a deep
-// stack never makes a token cost its depth.
+// stack never makes a token cost its depth. WHATWG HTML 13.2.4.2 The stack of open elements.
 #pragma once
 
 #include <cstddef>

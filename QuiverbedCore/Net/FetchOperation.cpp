@@ -15,6 +15,7 @@
 #include "QuiverbedCore/Net/CurlTransport.h"
 #include "QuiverbedCore/Net/MediaType.h"
 #include "QuiverbedCore/Net/RequestHeaders.h"
+#include "QuiverbedCore/System/CancellationError.h"
 #include "QuiverbedCore/Net/ResponseHead.h"
 #include "QuiverbedCore/URL/DocumentURLResolver.h"
 #include "QuiverbedCore/URL/URLComponents.h"

@@ -1,12 +1,15 @@
 // One fetch of HTTPFetcher::fetch: the request, the redirects it follows by hand, the bounded body and its
-// decoding, on libcurl. Only the fetcher includes this header.
+// decoding, on libcurl. Only the fetcher includes this header; it sees the fetcher's values, not the fetcher.
 #pragma once
 
 #include <set>
 #include <stop_token>
 #include <string>
 
-#include "QuiverbedCore/Net/HTTPFetcher.h"
+#include "QuiverbedCore/Model/SourceAndEvidenceRecords.h"
+#include "QuiverbedCore/Model/Values.h"
+#include "QuiverbedCore/Net/FetchRecords.h"
+#include "QuiverbedCore/Net/HTTPFetchError.h"
 
 namespace quiverbed {
 

@@ -40,8 +40,9 @@ bool isUnreserved(unsigned char c) {
     return isASCIILetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
 }
 
-// The length in bytes of the line separator starting at `at`, or 0. The text is valid UTF-8, so the
-// multi-byte separators (U+0085, U+2028, U+2029) cannot start inside another character.
+// The length in bytes of the line separator starting at `at`, or 0. RFC 9309 section 2.2 ends lines with CR, LF or
+// CR LF; the other Unicode line breaks end one too, since a file that uses them means lines by them. The text is
+// valid UTF-8, so the multi-byte separators (U+0085, U+2028, U+2029) cannot start inside another character.
 std::size_t separatorLength(std::string_view text, std::size_t at) {
     auto c = static_cast<unsigned char>(text[at]);
     if (c >= 0x0A && c <= 0x0D) return 1;
@@ -57,6 +58,8 @@ std::size_t separatorLength(std::string_view text, std::size_t at) {
 // separators: exactly what a robots.txt line is trimmed of.
 std::string_view trimLine(std::string_view text) { return trimUnicodeWhiteSpace(text); }
 
+// RFC 9309 section 2.2.2: the most specific match is the one with the most octets. A trailing "*" matches the
+// empty string too, so it adds nothing.
 std::int64_t specificityOf(std::string_view pattern) {
     auto end = pattern.find_last_not_of('*');
     return end == std::string_view::npos ? 0 : static_cast<std::int64_t>(end + 1);
@@ -67,6 +70,8 @@ class Parser {
 public:
     explicit Parser(RobotsPolicy& policy) : policy_(policy) {}
 
+    // RFC 9309 section 2.2: "key: value" lines, "#" starting a comment (section 2.2.3); other records are ignored
+    // (section 2.2.4).
     void line(std::string_view raw) {
         if (auto hash = raw.find('#'); hash != std::string_view::npos) raw = raw.substr(0, hash);
         auto text = trimLine(raw);
@@ -94,6 +99,7 @@ public:
     }
 
 private:
+    // RFC 9309 section 2.2.1: consecutive user-agent lines start one group.
     void userAgent(std::string_view value) {
         if (afterRules_) closeGroup();
         afterRules_ = false;
@@ -104,6 +110,7 @@ private:
         agents_.push_back(toLowercase(value));
     }
 
+    // RFC 9309 section 2.2.2: an allow or disallow line holds a path starting with "/"; an empty one names no path.
     void rule(bool allow, std::string_view value) {
         if (agents_.empty()) {
             ++invalidLines_;
@@ -138,6 +145,7 @@ private:
 
 enum class MatchOutcome { match, noMatch, budgetExhausted };
 
+// RFC 9309 section 2.2.3: "*" matches any sequence of characters and a final "$" the end of the URL.
 // Tries one "*" at a time and backs up only to the latest one, so a rule costs at most about
 // |target| x |pattern| steps; `stepsLeft` is shared by all rules of one evaluation.
 MatchOutcome matchRule(std::string_view target, std::string_view pattern, std::int64_t& stepsLeft) {
@@ -184,8 +192,9 @@ std::size_t groupMatchLength(const RobotsPolicy::Group& group, std::string_view 
         if (agent == "*") continue;
         std::size_t length = 0;
         if (googleToken) {
-            // Google's crawlers obey a group named by any leading part of their product token, so an agent
-            // "googlebot/2.1" or even "google" applies to googlebot.
+            // A deviation from RFC 9309 section 2.2.1, which matches the whole product token, kept because
+            // Google's crawlers behave so: they obey a group named by any leading part of their product token, so
+            // an agent "googlebot/2.1" or even "google" applies to googlebot.
             auto prefix = productTokenPrefixLength(agent);
             if (prefix > 0 && token.starts_with(agent.substr(0, prefix))) length = prefix;
         } else if (agent == token && RobotsPolicy::isValidProductToken(agent)) {
@@ -196,6 +205,8 @@ std::size_t groupMatchLength(const RobotsPolicy::Group& group, std::string_view 
     return best;
 }
 
+// RFC 9309 section 2.2.1: the groups that name the crawler, combined; when none does, the "*" groups; when there
+// is none, no rule applies.
 std::vector<const RobotsPolicy::Group*> selectGroups(const std::vector<RobotsPolicy::Group>& groups,
                                                      std::string_view token) {
     const bool googleToken = RobotsPolicy::isGoogleToken(token);
@@ -291,7 +302,8 @@ RobotsPolicy::Result RobotsPolicy::evaluate(std::string_view url, std::string_vi
         result.limitations.emplace_back(kNotHTTPURLText);
         return result;
     }
-    // Crawlers always fetch robots.txt itself, whatever it says and however much of it was read.
+    // Crawlers always fetch robots.txt itself, whatever it says and however much of it was read (RFC 9309 section
+    // 2.2.2).
     if (*parts.path == kRobotsPath) {
         result.allowed = true;
         result.evaluationComplete = true;
@@ -314,6 +326,7 @@ RobotsPolicy::Result RobotsPolicy::evaluate(std::string_view url, std::string_vi
             return result;
         }
         if (outcome == MatchOutcome::noMatch) continue;
+        // RFC 9309 section 2.2.2: the most specific match decides, and allow wins a tie.
         if (held == nullptr || rule->specificity > held->specificity ||
             (rule->specificity == held->specificity && rule->allow && !held->allow)) {
             held = rule;
@@ -331,6 +344,7 @@ RobotsPolicy::Result RobotsPolicy::evaluate(std::string_view url, std::string_vi
     return result;
 }
 
+// RFC 9309 section 2.2.2: octets outside ASCII and reserved ones are percent-encoded (RFC 3986) before comparison.
 std::string RobotsPolicy::percentNormalized(std::string_view text, bool isPattern) {
     std::string out;
     out.reserve(text.size() + text.size() / 4);

@@ -19,13 +19,15 @@ inline constexpr std::string_view kUserTriggeredToken = "chatgpt-user";
 // A parsed robots.txt. Parsing and evaluation never fail: what they cannot read or decide is reported as
 // limitation texts, and an undecided evaluation is "not allowed, not complete".
 struct RobotsPolicy {
-    // Only the first 500 KiB of a file are read, and only its complete lines.
+    // Only the first 500 KiB of a file are read, and only its complete lines: the least RFC 9309 section 2.5
+    // (Limits) lets a crawler read.
     static constexpr std::size_t kMaximumSourceBytes = 512000;
-    // Longest encoded path and query that evaluation looks at.
+    // Longest encoded path and query that evaluation looks at. Our own bound: RFC 9309 sets none.
     static constexpr std::size_t kMaximumTargetBytes = 16384;
-    // Wildcard matching steps one evaluation may spend, over all its rules together.
+    // Wildcard matching steps one evaluation may spend, over all its rules together. Our own bound, against
+    // files whose patterns would make matching quadratic; RFC 9309 sets none.
     static constexpr std::int64_t kMatchingStepBudget = 8000000;
-    // The one path every crawler may fetch, whatever the rules say.
+    // The one path every crawler may fetch, whatever the rules say (RFC 9309 section 2.2.2).
     static constexpr std::string_view kRobotsPath = "/robots.txt";
 
     // One valid allow or disallow line. Evaluation only reads `pattern` and `specificity`; `path` names the rule.
@@ -73,7 +75,7 @@ struct RobotsPolicy {
     // escaped, in pattern mode only a "$" that is not the last byte. A "%" that starts no valid escape stays.
     static std::string percentNormalized(std::string_view text, bool isPattern);
 
-    // Non-empty, and only ASCII letters, "-" and "_".
+    // Non-empty, and only ASCII letters, "-" and "_" (RFC 9309 section 2.2.1).
     static bool isValidProductToken(std::string_view text);
 
     // Google's crawler family: "googlebot" and any "googlebot-..." token. `lowercasedToken` is lower-cased.

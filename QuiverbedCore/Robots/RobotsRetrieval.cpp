@@ -31,6 +31,7 @@ constexpr std::string_view kRedirectLimitLimitation =
     "authorities.";
 constexpr std::string_view kNotFetchedExplanation = "robots.txt has not been fetched.";
 
+// RFC 9309 section 2.3.1.2: crawlers should follow at least five consecutive redirects.
 constexpr std::int64_t kNotedRedirectCount = 5;
 
 std::string text(std::string_view prefix, std::int64_t number, std::string_view suffix) {
@@ -41,6 +42,9 @@ std::string text(std::string_view prefix, std::int64_t number, std::string_view 
 RobotsRetrieval::Result classify(const RobotsRetrieval::HTTP& http, std::string_view url, std::string_view productToken,
                                  bool googleToken, std::optional<RobotsPolicy>& parsed) {
     RobotsRetrieval::Result result;
+    // RFC 9309 section 2.3.1.1 (successful access), 2.3.1.3 ("unavailable": 4xx, crawl anything) and 2.3.1.4
+    // ("unreachable": 5xx, assume complete disallow). A 429 for a Google token is a deviation from section 2.3.1.3,
+    // kept because Google's crawlers behave so: they take it for a server error, and pause.
     if (http.status >= 200 && http.status <= 299 && http.text) {
         if (!parsed) parsed = RobotsPolicy::parse(*http.text);
         result.policy = parsed->evaluate(url, productToken);
@@ -59,6 +63,7 @@ RobotsRetrieval::Result classify(const RobotsRetrieval::HTTP& http, std::string_
     return result;
 }
 
+// RFC 9309 section 2.3.1.4: a network error leaves the file unreachable.
 RobotsRetrieval::Result classify(const RobotsRetrieval::NetworkFailure& failure) {
     RobotsRetrieval::Result result;
     result.allowedForAutomatedCrawl = false;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Quiverleaf/Model/Foundation/BackgroundWorker.h"
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Model/Reader/Bookmarks.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Views/MainWindow/MainWindow.h"
@@ -68,9 +69,10 @@ void BM_DeepPageInTheWindow(benchmark::State& state) {
                                                               quiverbed::bench::deepSectionsPage(190, 504, true)));
     quiverleaf::testing::MemorySettingsStore settings;
     BookmarkStore bookmarks{settings};
-    ImageServices images;
+    std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
+    ImageServices images{pool};
     auto window = std::make_unique<MainWindow>(
-        MainWindow::Shared{bookmarks, settings, images, std::make_shared<PooledBackgroundWorker>(2), {}, {}});
+        MainWindow::Shared{bookmarks, settings, images, pool->lane({.running = 2}), {}, {}});
     window->model().setJavaScriptEnabled(false);
     window->present();
     window->warmUpReport();

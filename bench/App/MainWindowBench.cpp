@@ -16,6 +16,7 @@
 #include <string>
 
 #include "Quiverleaf/Model/Foundation/BackgroundWorker.h"
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Model/Reader/Bookmarks.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Views/MainWindow/MainWindow.h"
@@ -55,12 +56,13 @@ Clock::time_point paintedAfter(Gtk::Window& window, Condition condition) {
 struct Window {
     quiverleaf::testing::MemorySettingsStore settings;
     BookmarkStore bookmarks{settings};
-    ImageServices images;
+    std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
+    ImageServices images{pool};
     std::unique_ptr<MainWindow> view;
 
     Window() {
         view = std::make_unique<MainWindow>(
-            MainWindow::Shared{bookmarks, settings, images, std::make_shared<PooledBackgroundWorker>(2), {}, {}});
+            MainWindow::Shared{bookmarks, settings, images, pool->lane({.running = 2}), {}, {}});
     }
     ~Window() {
         view->close();

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "Quiverleaf/Model/Foundation/ApplicationWorkers.h"
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Model/Reader/Bookmarks.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Views/MainWindow/MainWindows.h"
@@ -119,7 +120,8 @@ void BM_WindowRounds(benchmark::State& state) {
     application->register_application();
     testing::MemorySettingsStore settings;
     BookmarkStore bookmarks{settings};
-    ImageServices images;
+    std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
+    ImageServices images{pool};
     const auto workers = ApplicationWorkers::make();
 
     for (auto _ : state) {

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "Quiverleaf/ImageHelper/ImageDecoding.h"
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Platform/Images/ImageResourceDecoder.h"
 #include "Quiverleaf/Platform/Images/ImageServices.h"
 #include "Quiverleaf/Support/SampleImages.h"
@@ -134,7 +135,8 @@ void BM_HelperCostOfSmallRealPNGs(benchmark::State& state) {
     if (icons.empty()) return state.SkipWithError("no small PNG icons on this system");
     const int images = static_cast<int>(state.range(0));
     const bool throughHelper = state.range(1) == 1;
-    ImageServices services;
+    std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
+    ImageServices services{pool};
     auto& queue = services.preparation();
     int failures = 0;
     // The server starts with the first image, once per application: not counted.
@@ -230,7 +232,8 @@ void BM_HelperSmallThumbnailsBesideLyingHelpers(benchmark::State& state) {
     const int liars = static_cast<int>(state.range(0));
     const std::int64_t claim =
         state.range(1) == 0 ? ImageResourceDecoder::kLargestPreparationBytes : state.range(1) << 20;
-    ImageServices services;
+    std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
+    ImageServices services{pool};
     auto& queue = services.preparation();
     const auto liar = std::make_shared<const Bytes>(bytesOf("measure as " + std::to_string(claim) + " then sleep"));
     std::vector<std::shared_ptr<const Bytes>> pictures;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Platform/Images/ImageResourceDecoder.h"
 #include "Quiverleaf/Platform/Images/ImageServices.h"
 
@@ -118,7 +119,8 @@ void alone(benchmark::State& state, const std::shared_ptr<const Bytes>& input, c
 
 // Four callers at once, as four thumbnails of a report would be.
 void fourAtOnce(benchmark::State& state, const std::shared_ptr<const Bytes>& input, const char* mimeType) {
-    ImageServices images;
+    std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
+    ImageServices images{pool};
     auto& queue = images.preparation();
     const double before = peakResidentMiB();
     std::int64_t mostHeld = 0;

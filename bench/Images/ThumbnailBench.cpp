@@ -15,6 +15,7 @@
 #include <chrono>
 
 #include "Quiverleaf/ImageHelper/ImageDecoding.h"
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Platform/Images/ImageServices.h"
 #include "Quiverleaf/Support/SampleImages.h"
 #include "Quiverleaf/Views/Images/ResourceThumbnail.h"
@@ -39,7 +40,8 @@ void BM_TwoHundredThumbnailsPreparedAndDrawn(benchmark::State& state) {
     const std::string picture = testing::samplePicture("png", 1600, 1000);
     LocalHTTPServer server;
     server.fallback([&](const RecordedRequest&) { return testing::imageResponse("image/png", picture); });
-    ImageServices images;
+    std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
+    ImageServices images{pool};
     auto& client = images.client();
     auto& queue = images.preparation();
     int maxDownloads = 0;
@@ -125,7 +127,8 @@ std::vector<std::pair<std::string, Bytes>> smallImagePage() {
 void BM_HundredSmallImagesToThumbnails(benchmark::State& state) {
     const auto page = smallImagePage();
     const bool throughHelper = state.range(0) == 1;
-    ImageServices images;
+    std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
+    ImageServices images{pool};
     auto& queue = images.preparation();
     int failures = 0;
     for (auto _ : state) {

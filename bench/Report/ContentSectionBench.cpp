@@ -12,6 +12,7 @@
 #include <chrono>
 
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Views/Report/Content/ReaderDocumentSection.h"
@@ -50,7 +51,8 @@ struct Pane {
     fixtures::ReaderModelHarness harness{false};
     fixtures::MemorySettingsStore settings;
     ReaderPreferences preferences{settings};
-    ImageServices images;
+    std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
+    ImageServices images{pool};
     ImageViewer viewer{*harness.dialogs, images};
 
     explicit Pane(int copies) {

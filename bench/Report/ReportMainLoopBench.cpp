@@ -27,6 +27,7 @@
 #include <variant>
 #include <vector>
 
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Model/Report/ReportScrollDistance.h"
 #include "Quiverleaf/Model/Settings/ReaderPreferences.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
@@ -160,9 +161,10 @@ std::optional<std::string> paragraphInATable(const quiverbed::PageSnapshot& snap
 // What the application does before its first page: analyses the warm-up sample and draws its texts off the screen.
 void warmUp(Gtk::Window& window, ReaderPreferences& preferences) {
     bool finished = false;
+    WorkerPool pool;
     auto warmUp = std::make_unique<ReportWarmUp>(
         window,
-        ReportWarmUp::Services{std::make_shared<MainLoopScheduler>(), std::make_shared<PooledBackgroundWorker>(1),
+        ReportWarmUp::Services{std::make_shared<MainLoopScheduler>(), pool.lane({.running = 1}),
                                preferences},
         [&] { finished = true; });
     const auto deadline = Clock::now() + std::chrono::seconds(60);
@@ -182,7 +184,8 @@ void measure(benchmark::State& state, const Shape& shape) {
     const std::string& html = shape.html;
     fixtures::ReaderModelHarness harness;  // scripts on, so that a capture may replace the page
     MainLoopScheduler scheduler;
-    ImageServices images;
+    std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
+    ImageServices images{pool};
     fixtures::MemorySettingsStore settings;
     ReaderPreferences preferences{settings};
     Gtk::Window window;

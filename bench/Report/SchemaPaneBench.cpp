@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Model/Settings/ReaderPreferences.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
@@ -209,7 +210,8 @@ void BM_ReportWithALongAddressSlowestStep(benchmark::State& state) {
     harness.pages[address] = "<!doctype html><title>Search</title><main><h1>Results</h1><p>Nothing found.</p></main>";
     harness.visit(address);
     MainLoopScheduler scheduler;
-    ImageServices images;
+    std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
+    ImageServices images{pool};
     quiverleaf::testing::MemorySettingsStore settings;
     ReaderPreferences preferences{settings};
     Shown shown;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Model/Settings/ReaderPreferences.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Support/HostilePages.h"
@@ -41,7 +42,8 @@ void measure(benchmark::State& state, Shape shape) {
     const std::string html = fixtures::hostilePage(shape);
     fixtures::ReaderModelHarness harness{false};
     MainLoopScheduler scheduler;
-    ImageServices images;
+    std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
+    ImageServices images{pool};
     fixtures::MemorySettingsStore settings;
     ReaderPreferences preferences{settings};
     Gtk::Window window;

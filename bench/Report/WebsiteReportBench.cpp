@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Model/Settings/ReaderPreferences.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
@@ -108,7 +109,8 @@ struct ShownReport {
     static constexpr const char* kURL = "https://example.com/long";
     fixtures::ReaderModelHarness harness{false};
     MainLoopScheduler scheduler;
-    ImageServices images;
+    std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
+    ImageServices images{pool};
     fixtures::MemorySettingsStore settings;
     ReaderPreferences preferences{settings};
     Gtk::Window window;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Quiverleaf/Model/Browser/BrowserController.h"
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Platform/WebKitEngine.h"
 #include "Quiverleaf/Views/MainWindow/LiveBrowserView.h"
@@ -110,7 +111,8 @@ void BM_WebKitCaptureAfterSettle(benchmark::State& state) {
     server.route("/", quiverbed::testing::Script::response(200, {"Content-Type: text/html"}, pageOfOneMegabyte()));
     auto scheduler = std::make_shared<MainLoopScheduler>();
     TimedEngine engine;
-    BrowserController controller(engine, scheduler, std::make_shared<PooledBackgroundWorker>(1));
+    WorkerPool pool;
+    BrowserController controller(engine, scheduler, pool.lane({.running = 1}));
     std::optional<Instant> delivered;
     controller.onCapture = [&](quiverbed::PageSnapshot, quiverbed::ParsedDocument) {
         delivered = std::chrono::steady_clock::now();

@@ -249,15 +249,4 @@ int WorkerPool::Lane::mostRunningAtOnce() const {
     return lane_->mostRunning;
 }
 
-PooledBackgroundWorker::PooledBackgroundWorker(int running)
-    : pool_(std::make_unique<WorkerPool>()), lane_(pool_->lane({.running = running})) {}
-
-// The lane first: its end waits for the running jobs, and the pool's joins the threads.
-PooledBackgroundWorker::~PooledBackgroundWorker() {
-    lane_.reset();
-    pool_.reset();
-}
-
-void PooledBackgroundWorker::run(std::function<void()> job) { lane_->run(std::move(job)); }
-
 }  // namespace quiverleaf

@@ -8,7 +8,7 @@
 #include "Quiverleaf/Model/Foundation/ConcurrencySlots.h"
 #include "Quiverleaf/Model/Images/ImageResourcePolicy.h"
 #include "Quiverleaf/Model/Foundation/MemoryBudget.h"
-#include "Quiverleaf/Model/Foundation/BackgroundWorker.h"
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 
 namespace quiverleaf {
 
@@ -256,9 +256,9 @@ ImagePreparationQueue::ImagePreparationQueue(Scheduler& scheduler, Executor exec
 
 ImagePreparationQueue::~ImagePreparationQueue() { state_->stopRunning(); }
 
-ImagePreparationQueue::Executor ImagePreparationQueue::workerPoolExecutor() {
-    auto worker = std::make_shared<PooledBackgroundWorker>(ImageResourcePolicy::kMaximumConcurrentRequests);
-    return [worker](std::function<void()> job) { worker->run(std::move(job)); };
+ImagePreparationQueue::Executor ImagePreparationQueue::laneOf(WorkerPool& pool) {
+    auto lane = pool.lane({.running = ImageResourcePolicy::kMaximumConcurrentRequests});
+    return [lane](std::function<void()> job) { lane->run(std::move(job)); };
 }
 
 bool ImagePreparationQueue::machineIsQuiet() {

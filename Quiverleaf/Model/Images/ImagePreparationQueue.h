@@ -22,6 +22,8 @@
 
 namespace quiverleaf {
 
+class WorkerPool;
+
 class ImagePreparationQueue {
     struct State;
     struct Job;
@@ -49,7 +51,7 @@ public:
     };
 
     // Answers on the scheduler's thread, which must outlive every preparation.
-    explicit ImagePreparationQueue(Scheduler& scheduler, Executor executor = workerPoolExecutor())
+    ImagePreparationQueue(Scheduler& scheduler, Executor executor)
         : ImagePreparationQueue(scheduler, std::move(executor), machineIsQuiet) {}
     // On the scheduler's thread. Requests the stop of every running measurement and preparation, so that the
     // executor's threads are free at once; no caller is answered after this.
@@ -72,8 +74,8 @@ public:
     // Answers on the scheduler's thread, which must outlive every preparation.
     ImagePreparationQueue(Scheduler& scheduler, Executor executor, Quiet quiet);
 
-    // A pool of its own that runs a job per slot at once, its threads started as work comes.
-    static Executor workerPoolExecutor();
+    // A lane of the pool that runs a job per slot at once. The pool outlives the queue.
+    static Executor laneOf(WorkerPool& pool);
     // The load average of the last minute is below the number of processors.
     static bool machineIsQuiet();
 

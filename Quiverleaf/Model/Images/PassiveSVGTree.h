@@ -10,8 +10,6 @@
 #include <variant>
 #include <vector>
 
-#include "Quiverleaf/Model/Images/PassiveSVGValidator.h"
-
 namespace quiverleaf::passive_svg {
 
 struct Node;

@@ -9,9 +9,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "QuiverbedCore/Text/MarkupEscaping.h"
+#include "QuiverbedCore/Text/MarkupWriting.h"
 #include "QuiverbedCore/Text/Unicode.h"
 #include "Quiverleaf/Model/Images/PassiveSVGTree.h"
+#include "Quiverleaf/Model/Images/PassiveSVGValidator.h"
 
 namespace quiverleaf::passive_svg {
 
@@ -205,27 +206,15 @@ std::string numberText(double value) {
 }
 
 void serialize(const Node& node, std::string& out) {
-    out += '<';
-    out += node.name;
-    for (const auto& [name, value] : node.attributes) {
-        out += ' ';
-        out += name;
-        out += "=\"";
-        quiverbed::appendEscapedMarkup(out, value, quiverbed::MarkupContext::attributeValue);
-        out += '"';
-    }
-    out += '>';
+    quiverbed::appendStartTag(out, node.name, node.attributes);
     for (const auto& item : node.content) {
         if (auto* text = std::get_if<std::string>(&item)) {
-            // Escaped as attribute values are, quotes included.
-            quiverbed::appendEscapedMarkup(out, *text, quiverbed::MarkupContext::attributeValue);
+            quiverbed::appendText(out, *text);
         } else {
             serialize(*std::get<Node*>(item), out);
         }
     }
-    out += "</";
-    out += node.name;
-    out += '>';
+    quiverbed::appendEndTag(out, node.name);
 }
 
 // Steps after the parse: clip paths, the use rule, references and their budget, the viewBox, the size, the

@@ -244,7 +244,7 @@ LighthouseReport LighthouseClient::run(const quiverbed::AbsoluteURL& url, Lighth
     }
     if (stopToken.stop_requested()) throw quiverbed::CancellationError();
     if (answer.body.size() > kMaximumAnswerBytes) responseTooLarge();
-    if (answer.status != 200) throw error(answer.status, answer.body);
+    if (answer.status != 200) throw LighthouseClientError::ofFailedAnswer(answer.status, answer.body);
     return parseReport(answer.body, url, device, std::chrono::system_clock::now());
 }
 

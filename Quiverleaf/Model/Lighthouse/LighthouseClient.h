@@ -87,10 +87,6 @@ public:
     // The default transport under other settings (tests).
     static LighthouseTransport configuredTransport(LighthouseTransportSettings settings);
 
-    // The error for a failed answer (any status but 200), from its status and, for 400, 401 and 403, the
-    // reasons its error body gives. Nothing of the body is kept or shown.
-    static LighthouseClientError error(std::int64_t status, std::string_view body);
-
     LighthouseTransport transport;
 };
 

@@ -7,9 +7,8 @@
 
 #include <curl/curl.h>
 
-#include "Quiverleaf/Model/Lighthouse/LighthouseClient.h"
 #include "QuiverbedCore/JSON/JSONReader.h"
-#include "QuiverbedCore/Net/HTTPFetcher.h"
+#include "QuiverbedCore/System/CancellationError.h"
 
 namespace quiverleaf {
 namespace {
@@ -187,7 +186,7 @@ std::string LighthouseClientError::errorDescription(const InterfaceTextLookup& l
     return describe(value_, lookup);
 }
 
-LighthouseClientError LighthouseClient::error(std::int64_t status, std::string_view body) {
+LighthouseClientError LighthouseClientError::ofFailedAnswer(std::int64_t status, std::string_view body) {
     if (status == 429) return LighthouseClientError(LighthouseClientError::QuotaExceeded{});
     if (status == 400 || status == 401 || status == 403) {
         if (auto problem = keyProblem(body)) {

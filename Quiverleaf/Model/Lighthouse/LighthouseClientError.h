@@ -64,6 +64,10 @@ public:
 
     explicit LighthouseClientError(Case value);
 
+    // The error for a failed answer (any status but 200), from its status and, for 400, 401 and 403, the
+    // reasons its error body gives. Nothing of the body is kept or shown.
+    static LighthouseClientError ofFailedAnswer(std::int64_t status, std::string_view body);
+
     const Case& value() const { return value_; }
     Kind kind() const { return static_cast<Kind>(value_.index()); }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "QuiverbedCore/Text/MarkupEscaping.h"
+#include "QuiverbedCore/Text/MarkupWriting.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
 namespace quiverleaf {
@@ -38,25 +38,13 @@ void appendMarkupOf(const ParsedNode& node, std::size_t& visited, const quiverbe
     }
     switch (node.kind) {
         case ParsedNode::Kind::element:
-            out += '<';
-            out += node.name;
-            for (const auto& attribute : node.attributes) {
-                out += ' ';
-                out += attribute.name;
-                out += "=\"";
-                quiverbed::appendEscapedMarkup(out, attribute.value, quiverbed::MarkupContext::attributeValue);
-                out += '"';
-            }
-            out += '>';
+            quiverbed::appendStartTag(out, node.name, node.attributes);
             if (isSnippetVoidElement(node.name)) return;
             appendChildren(node, visited, document, out);
-            out += "</";
-            out += node.name;
-            out += '>';
+            quiverbed::appendEndTag(out, node.name);
             return;
         case ParsedNode::Kind::text:
-            // Escaped as attribute values are, quotes included.
-            quiverbed::appendEscapedMarkup(out, node.value.value_or(""), quiverbed::MarkupContext::attributeValue);
+            quiverbed::appendText(out, node.value.value_or(""));
             return;
         case ParsedNode::Kind::data:
             out += node.value.value_or("");

@@ -16,8 +16,8 @@ namespace quiverleaf {
 class ImageServices {
 public:
     // Downloads and preparations run on lanes of the pool, each as many at once as the client and the queue have
-    // slots; their end waits for what they run. A test or benchmark may leave the pool to them.
-    explicit ImageServices(std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>());
+    // slots; their end waits for what they run.
+    explicit ImageServices(std::shared_ptr<WorkerPool> pool);
 
     ImageServices(const ImageServices&) = delete;
     ImageServices& operator=(const ImageServices&) = delete;

@@ -56,6 +56,8 @@ RobotsPolicy::Rule allow(const std::string& path, const std::string& pattern, st
 }
 
 // --- Parsing ---------------------------------------------------------------------------------------------
+// RFC 9309 section 2.2 (Formal Syntax): groups of user-agent lines (2.2.1) and their rules (2.2.2), comments
+// (2.2.3), other records ignored (2.2.4).
 
 struct ParseCase {
     std::string name;
@@ -122,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "User-agent: a\nDisallow: /x\nUser-agent:\nDisallow: /y\n",
                   {{{"a"}, {disallow("/x", "/x", 2)}}},
                   {ignored(2)}},
-        // Deliberately strict: a misspelt or space-separated key is another directive, and ignored.
+        // Deliberately strict: a misspelt or space-separated key is another record, ignored (RFC 9309 section 2.2.4).
         ParseCase{"StrictKeys",
                   "User agent: a\nUseragent: b\nUser-agent: c\nDissallow: /x\nDisallow: /y\n",
                   {{{"c"}, {disallow("/y", "/y", 2)}}}},
@@ -132,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"GroupWithoutRulesAtTheEnd",
                   "User-agent: a\nDisallow: /x\nUser-agent: b\n",
                   {{{"a"}, {disallow("/x", "/x", 2)}}, {{"b"}, {}}}},
+        // RFC 9309 section 2.2 ends lines with CR, LF or CR LF; the other Unicode line breaks are ours.
         ParseCase{"EveryLineSeparator",
                   "User-agent: a\rUser-agent: b\r\nUser-agent: c\vUser-agent: d\fUser-agent: e\xC2\x85"
                   "User-agent: f\xE2\x80\xA8User-agent: g\xE2\x80\xA9"
@@ -157,6 +160,7 @@ struct PatternCase {
     std::int64_t specificity;
 };
 
+// RFC 9309 section 2.2.2: specificity is the number of octets, counted percent-encoded.
 TEST(RobotsPolicy, RulePatternsAndSpecificity) {
     const std::vector<PatternCase> cases = {
         {"/a%2fb", "/a%2Fb", 6},
@@ -211,6 +215,7 @@ TEST(RobotsPolicy, CharacterTests) {
 }
 
 // --- Reading limit ----------------------------------------------------------------------------------------
+// RFC 9309 section 2.5 (Limits): a crawler may stop reading, but not before 500 KiB.
 
 // A file of exactly `size` bytes: a group, then filler comment lines, then a last line that fills up.
 std::string fileOfSize(std::size_t size, const std::string& head, const std::string& lastLine) {
@@ -283,6 +288,7 @@ TEST(RobotsPolicy, ReadingLimitTextComesBeforeTheInvalidCount) {
 }
 
 // --- Evaluation -------------------------------------------------------------------------------------------
+// RFC 9309 section 2.2.1 (which groups apply), 2.2.2 (which rule decides) and 2.2.3 ("*" and "$").
 
 struct EvaluationCase {
     std::string name;
@@ -330,25 +336,8 @@ INSTANTIATE_TEST_SUITE_P(
                        disallowed({"googlebot"}, "Disallow: /web")},
         EvaluationCase{"MoreSpecificGoogleGroupWins", kGoogleFamily, "https://e.com/web", "Googlebot-Image",
                        allowed({"googlebot-image"})},
-        EvaluationCase{"GoogleFamilyFallsBackToGooglebot", "User-agent: googlebot\nDisallow: /web\n",
-                       "https://e.com/web", "Googlebot-Image", disallowed({"googlebot"}, "Disallow: /web")},
         EvaluationCase{"NewsGroupNotForGooglebot", "User-agent: googlebot-news\nDisallow: /\n", "https://e.com/x",
                        "Googlebot", allowed({})},
-        EvaluationCase{"VersionedGoogleAgentsMerge",
-                       "User-agent: googlebot/2.1\nDisallow: /a\n\nUser-agent: googlebot\nDisallow: /b\n",
-                       "https://e.com/b", "Googlebot", disallowed({"googlebot/2.1", "googlebot"}, "Disallow: /b")},
-        // Deliberate: for Google tokens any leading part of the token names them, so "google" applies...
-        EvaluationCase{"GooglePrefixAgentApplies", "User-agent: google\nDisallow: /\n\nUser-agent: *\nAllow: /\n",
-                       "https://e.com/x", "Googlebot", disallowed({"google"}, "Disallow: /")},
-        EvaluationCase{"DigitEndsTheGooglePrefix", "User-agent: googlebot2\nDisallow: /\n", "https://e.com/x",
-                       "Googlebot", disallowed({"googlebot2"}, "Disallow: /")},
-        // ...but loses to a group naming the whole token.
-        EvaluationCase{"GooglePrefixAgentLosesToFullName",
-                       "User-agent: google\nDisallow: /\n\nUser-agent: googlebot\nDisallow: /x\n", "https://e.com/y",
-                       "Googlebot", allowed({"googlebot"})},
-        EvaluationCase{"ShorterPrefixAfterTheBestIsPassedOver",
-                       "User-agent: googlebot\nDisallow: /x\n\nUser-agent: google\nDisallow: /\n", "https://e.com/y",
-                       "Googlebot", allowed({"googlebot"})},
         EvaluationCase{"OtherTokensNeedTheExactName", "User-agent: gpt\nDisallow: /\n", "https://e.com/x", "GPTBot",
                        allowed({})},
         EvaluationCase{"VersionedAgentPassedOverForGPTBot",
@@ -381,6 +370,31 @@ INSTANTIATE_TEST_SUITE_P(
                        "ChatGPT-User", disallowed({"chatgpt-user"}, "Disallow: /", {kUserTriggered})},
         EvaluationCase{"InvalidTokenAfterParseLimitations", "Disallow: /\n", "https://e.com/x", "a b",
                        incomplete({}, {ignored(1), kInvalidToken})}),
+    [](const auto& info) { return info.param.name; });
+
+// A deviation from RFC 9309 section 2.2.1, which has a crawler obey the groups that name its whole product token:
+// Google's crawlers obey a group named by any leading part of their token (a name up to its first character that
+// no token holds), and we keep that for Google tokens because that is how those crawlers behave. The rows for
+// GPTBot and OAI-SearchBot above show that every other token keeps to the RFC.
+INSTANTIATE_TEST_SUITE_P(
+    DeviationFromRFC9309, EvaluationCases,
+    ::testing::Values(
+        EvaluationCase{"GoogleFamilyFallsBackToGooglebot", "User-agent: googlebot\nDisallow: /web\n",
+                       "https://e.com/web", "Googlebot-Image", disallowed({"googlebot"}, "Disallow: /web")},
+        EvaluationCase{"VersionedGoogleAgentsMerge",
+                       "User-agent: googlebot/2.1\nDisallow: /a\n\nUser-agent: googlebot\nDisallow: /b\n",
+                       "https://e.com/b", "Googlebot", disallowed({"googlebot/2.1", "googlebot"}, "Disallow: /b")},
+        EvaluationCase{"GooglePrefixAgentApplies", "User-agent: google\nDisallow: /\n\nUser-agent: *\nAllow: /\n",
+                       "https://e.com/x", "Googlebot", disallowed({"google"}, "Disallow: /")},
+        EvaluationCase{"DigitEndsTheGooglePrefix", "User-agent: googlebot2\nDisallow: /\n", "https://e.com/x",
+                       "Googlebot", disallowed({"googlebot2"}, "Disallow: /")},
+        // A prefix still loses to a group naming the whole token, as the RFC's exact match would choose.
+        EvaluationCase{"GooglePrefixAgentLosesToFullName",
+                       "User-agent: google\nDisallow: /\n\nUser-agent: googlebot\nDisallow: /x\n", "https://e.com/y",
+                       "Googlebot", allowed({"googlebot"})},
+        EvaluationCase{"ShorterPrefixAfterTheBestIsPassedOver",
+                       "User-agent: googlebot\nDisallow: /x\n\nUser-agent: google\nDisallow: /\n", "https://e.com/y",
+                       "Googlebot", allowed({"googlebot"})}),
     [](const auto& info) { return info.param.name; });
 
 const std::string kGPTBotRules = "User-agent: GPTBot\n";
@@ -418,7 +432,8 @@ INSTANTIATE_TEST_SUITE_P(
                 disallowed({"gptbot"}, "Disallow: /s?q=a%20b"))),
     [](const auto& info) { return info.param.name; });
 
-// A rule and a URL are brought to one byte form, so a rule names the URL however either side writes it.
+// A rule and a URL are brought to one byte form, so a rule names the URL however either side writes it (RFC 9309
+// section 2.2.2: percent-encoded as RFC 3986 has it before comparison).
 INSTANTIATE_TEST_SUITE_P(
     OneByteForm, EvaluationCases,
     ::testing::Values(
@@ -441,6 +456,7 @@ INSTANTIATE_TEST_SUITE_P(
                 disallowed({"gptbot"}, "Disallow: /caf\xC3\xA9"))),
     [](const auto& info) { return info.param.name; });
 
+// RFC 9309 section 2.2.2: the most specific match decides, and allow wins a tie.
 INSTANTIATE_TEST_SUITE_P(
     Choice, EvaluationCases,
     ::testing::Values(
@@ -461,6 +477,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 const std::string kDisallowAll = "User-agent: *\nDisallow: /\n";
 
+// RFC 9309 section 2.2.2: "/robots.txt" is always allowed.
 INSTANTIATE_TEST_SUITE_P(
     URLs, EvaluationCases,
     ::testing::Values(
@@ -480,6 +497,7 @@ INSTANTIATE_TEST_SUITE_P(
                        incomplete({"*"}, {kUserTriggered, kNotHTTP})}),
     [](const auto& info) { return info.param.name; });
 
+// Our own bounds, beyond RFC 9309 section 2.5, each hit exactly and one past.
 TEST(RobotsPolicy, EncodedTargetLimit) {
     auto policy = RobotsPolicy::parse("User-agent: *\nDisallow: /a\n");
     const std::string base = "https://example.com";

@@ -88,6 +88,8 @@ std::array<Expected, 3> rulesApplied(std::vector<std::string> limitations = {}) 
 }
 
 // --- Classification of a retrieval ------------------------------------------------------------------------
+// RFC 9309 section 2.3.1: successful access (2.3.1.1), redirects (2.3.1.2), "unavailable" 4xx (2.3.1.3),
+// "unreachable" 5xx and network errors (2.3.1.4).
 
 struct RetrievalCase {
     std::string name;
@@ -166,7 +168,9 @@ TEST(RobotsRetrieval, DefaultIsNotFetched) {
     EXPECT_EQ(RobotsRetrieval{}.result(kPageURL, "GPTBot"), RobotsRetrieval::notFetched().result(kPageURL, "GPTBot"));
 }
 
-TEST(RobotsRetrieval, GoogleTokenFamilyIsPausedBy429) {
+// A deviation from RFC 9309 section 2.3.1.3, which lets a crawler crawl anything after any 4xx: Google's crawlers
+// take 429 for a server error and pause, and Google tokens are classified as they behave.
+TEST(RobotsRetrievalDeviationFromRFC9309, GoogleTokenFamilyIsPausedBy429) {
     auto retrieval = RobotsRetrieval::http(429, std::nullopt, 0);
     EXPECT_EQ(retrieval.result(kPageURL, "Googlebot-Image").allowedForAutomatedCrawl, false);
     EXPECT_EQ(retrieval.result(kPageURL, "googlebot").allowedForAutomatedCrawl, false);

@@ -58,15 +58,22 @@ constexpr RunningApplication::Seconds kPatience{40};
 // Quitting waits on nothing that hangs: the program ends well before the 20 s a page fetch may take, which a quit
 // that waited on the fetch would take, however busy the machine.
 constexpr RunningApplication::Seconds kQuitting{15};
-// WebKit tears parts of a capture down long after it (its JavaScript engine about 25 s on): the run lives this
-// long after its capture, so that those teardowns happen inside it.
-constexpr RunningApplication::Seconds kLifeAfterCapture{30};
+// WebKit tears parts of a capture down long after it (its JavaScript engine about 25 s on), out of sight of the
+// program's own events: the run is watched until those teardowns are due, so that they happen inside it.
+constexpr RunningApplication::Seconds kCaptureTeardownsDue{30};
+
+// A load and its capture take seconds, minutes on a machine loaded far beyond its processors; one that has not ended
+// in this long is stuck. Only a fault uses it up: the wait ends with the load.
+constexpr RunningApplication::Seconds kLoadEnds{600};
+// The application lets go of a closed main window once more this long after it goes, on its own timer.
+constexpr auto kLateRelease = 1s;
 
 // Whether the condition comes to hold within the patience. Each look asks the program something over the bus or X,
 // or copies its report, which costs it work: a look every `interval`.
 template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds interval) {
-    return quiverbed::testing::waitUntil(condition, [interval] { std::this_thread::sleep_for(interval); }, kPatience);
+bool eventually(Condition condition, std::chrono::milliseconds interval,
+                std::chrono::milliseconds patience = kPatience) {
+    return quiverbed::testing::waitUntil(condition, [interval] { std::this_thread::sleep_for(interval); }, patience);
 }
 
 // The window of the list that is not the given one.
@@ -105,6 +112,31 @@ protected:
         application->press({XK_Return});
     }
 
+    // Loads the server's target in the focused window, the `window`th main window opened, and waits until the load
+    // has ended and its capture is shown: the window's Stop Loading action is enabled from the moment the address
+    // is entered until then, and the page is asked for in between.
+    ::testing::AssertionResult loadAndWait(int window, const std::string& target) {
+        const std::size_t before = requestsFor(target);
+        load(server.url(target));
+        std::optional<bool> busy;
+        const bool ended = eventually(
+            [&] {
+                busy = application->windowActionEnabled(window, "stop-loading");
+                return busy == false && requestsFor(target) > before;
+            },
+            100ms, kLoadEnds);
+        if (ended) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the load of " << target << " did not end: asked for "
+                                             << requestsFor(target) - before << " times, Stop Loading "
+                                             << (busy ? (*busy ? "enabled" : "disabled") : "not found");
+    }
+
+    std::size_t requestsFor(const std::string& target) {
+        std::size_t count = 0;
+        for (const auto& request : server.requests()) count += request.target == target ? 1 : 0;
+        return count;
+    }
+
     // Copies the focused window's report until the copy holds the text, and not the other.
     ::testing::AssertionResult copyUntilItHolds(const std::string& text, const std::string& notThis = {}) {
         std::optional<std::string> copied;
@@ -121,14 +153,7 @@ protected:
     }
 
     bool serverWasAsked(const std::string& target) {
-        return eventually(
-            [&] {
-                for (const auto& request : server.requests()) {
-                    if (request.target == target) return true;
-                }
-                return false;
-            },
-            100ms);
+        return eventually([&] { return requestsFor(target) > 0; }, 100ms);
     }
 
     void quit(Quit how) {
@@ -161,13 +186,12 @@ TEST_F(QuiverleafAppTest, QuitsWithStatusZero) {
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
         start();
-        if (entry.target) {
+        if (entry.target && std::string(entry.target) == "/page") {
+            ASSERT_TRUE(loadAndWait(1, entry.target));
+            ASSERT_TRUE(copyUntilItHolds(kWrittenByScript));
+        } else if (entry.target) {
             load(server.url(entry.target));
-            if (std::string(entry.target) == "/page") {
-                ASSERT_TRUE(copyUntilItHolds(kWrittenByScript));
-            } else {
-                ASSERT_TRUE(serverWasAsked(entry.target));
-            }
+            ASSERT_TRUE(serverWasAsked(entry.target));
         }
         quit(entry.how);
         EXPECT_EQ(application->waitForExit(kPatience), 0);
@@ -179,7 +203,7 @@ TEST_F(QuiverleafAppTest, QuitsWithStatusZero) {
 // memory, and what of it remains once that window is closed.
 TEST_F(QuiverleafAppTest, CaptureSecondWindowCopyAndQuit) {
     start();
-    load(server.url("/page"));
+    ASSERT_TRUE(loadAndWait(1, "/page"));
     ASSERT_TRUE(copyUntilItHolds(kWrittenByScript));
     const auto captured = std::chrono::steady_clock::now();
     const std::size_t before = application->residentBytes();
@@ -189,7 +213,7 @@ TEST_F(QuiverleafAppTest, CaptureSecondWindowCopyAndQuit) {
     ASSERT_EQ(windows.size(), 2u);
     const unsigned long second = windows.back() == mainWindow ? windows.front() : windows.back();
     application->focus(second);
-    load(server.url("/second"));
+    ASSERT_TRUE(loadAndWait(2, "/second"));
     ASSERT_TRUE(copyUntilItHolds(server.url("/second")));
     const std::size_t open = application->residentBytes();
 
@@ -202,8 +226,13 @@ TEST_F(QuiverleafAppTest, CaptureSecondWindowCopyAndQuit) {
     std::printf("resident memory: %zu MiB with one window, %zu MiB with a second, %zu MiB once it closed\n",
                 before >> 20, open >> 20, closed >> 20);
 
-    std::this_thread::sleep_until(captured + kLifeAfterCapture);
-    ASSERT_TRUE(application->running()) << "the program ended within " << kLifeAfterCapture.count()
+    // A look every step, so that a program that ends meanwhile fails the test at once.
+    eventually(
+        [&] {
+            return !application->running() || std::chrono::steady_clock::now() - captured >= kCaptureTeardownsDue;
+        },
+        200ms, kCaptureTeardownsDue + kPatience);
+    ASSERT_TRUE(application->running()) << "the program ended within " << kCaptureTeardownsDue.count()
                                         << " s of its capture";
     quit(Quit::byKeyboard);
     EXPECT_EQ(application->waitForExit(kPatience), 0);
@@ -248,10 +277,11 @@ TEST_F(QuiverleafAppTest, SecondaryWindowsReopenedKeepTheApplication) {
             if (window != single) application->requestClose(window);
         }
         EXPECT_EQ(application->waitForWindows(1, kPatience), std::vector<unsigned long>{single});
-        // The application lets go of a closed main window once more a second after it goes, on its own timer: past
-        // that, the application answers on its main loop once, and so has run the timer, and again, and so has not
-        // ended after it.
-        std::this_thread::sleep_for(1s);
+        // The application answers on its main loop until its late release of the closed windows is due, so it has
+        // not ended before; once more after, and so has run that release; and again, and so has not ended after it.
+        const auto closed = std::chrono::steady_clock::now();
+        EXPECT_TRUE(eventually(
+            [&] { return application->answers() && std::chrono::steady_clock::now() - closed > kLateRelease; }, 100ms));
         EXPECT_TRUE(application->answers());
         EXPECT_TRUE(application->answers());
         ASSERT_TRUE(application->running()) << "the application ended with the main windows";
@@ -266,7 +296,7 @@ TEST_F(QuiverleafAppTest, SecondaryWindowsReopenedKeepTheApplication) {
 // The sheet is modal on its own window only: the other main window takes typing and loads its page.
 TEST_F(QuiverleafAppTest, ALighthouseSheetLeavesTheOtherWindowUsable) {
     start();
-    load(server.url("/page"));
+    ASSERT_TRUE(loadAndWait(1, "/page"));
     ASSERT_TRUE(copyUntilItHolds(kWrittenByScript));
     application->press({XK_Control_L, XK_n});
     auto windows = application->waitForWindows(2, kPatience);
@@ -283,7 +313,7 @@ TEST_F(QuiverleafAppTest, ALighthouseSheetLeavesTheOtherWindowUsable) {
     }
     EXPECT_TRUE(application->waitForFocus(sheet, kPatience));
     application->focus(second);
-    load(server.url("/second"));
+    ASSERT_TRUE(loadAndWait(2, "/second"));
     EXPECT_TRUE(copyUntilItHolds(server.url("/second")));
 
     application->focus(second);
@@ -341,7 +371,7 @@ TEST_F(QuiverleafAppTest, ALighthouseSheetLeavesTheOtherWindowUsable) {
 
 TEST_F(QuiverleafAppTest, EveryWindowReadsAsAFrameNamedByItsTitle) {
     start();
-    load(server.url("/page"));
+    ASSERT_TRUE(loadAndWait(1, "/page"));
     ASSERT_TRUE(copyUntilItHolds(kWrittenByScript));
     EXPECT_TRUE(nothingReadsByATypeName(*application)) << "a window with a report";
     // F10 opens the menu bar's first menu, which reads the title it opened from.
@@ -423,7 +453,7 @@ TEST_F(QuiverleafAppTest, TheInstalledProgramRunsFromItsPrefix) {
     server.route("/square.svg", Script::response(200, {"Content-Type: image/svg+xml"}, kSquare));
     // An empty name is no name: the program looks for its helper itself.
     start({"QUIVERLEAF_IMAGE_HELPER="}, program);
-    load(server.url("/installed"));
+    ASSERT_TRUE(loadAndWait(1, "/installed"));
     ASSERT_TRUE(copyUntilItHolds(kVocabularyFinding));
 
     std::size_t drawn = 0;

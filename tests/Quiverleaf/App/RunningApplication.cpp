@@ -241,6 +241,21 @@ void RunningApplication::activate(const std::string& objectPath, const std::stri
     g_variant_unref(reply);
 }
 
+std::optional<bool> RunningApplication::windowActionEnabled(int window, const std::string& name) {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) return std::nullopt;
+    const std::string path = std::string(kApplicationPath) + "/window/" + std::to_string(window);
+    GVariant* reply = g_dbus_connection_call_sync(bus, kApplicationID, path.c_str(), "org.gtk.Actions", "Describe",
+                                                  g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("((bgav))"),
+                                                  G_DBUS_CALL_FLAGS_NONE, 60000, nullptr, nullptr);
+    g_object_unref(bus);
+    if (!reply) return std::nullopt;
+    gboolean enabled = FALSE;
+    g_variant_get(reply, "((b@g@av))", &enabled, nullptr, nullptr);
+    g_variant_unref(reply);
+    return enabled != FALSE;
+}
+
 bool RunningApplication::answers() {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (!bus) return false;

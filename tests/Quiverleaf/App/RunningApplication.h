@@ -48,6 +48,9 @@ public:
     void activateAction(const std::string& name);
     // Activates an action of a main window ("lighthouse"); windows are numbered from 1 in the order they opened.
     void activateWindowAction(int window, const std::string& name);
+    // Whether an action of a main window (numbered as for activateWindowAction) is enabled now; none when the
+    // window or the action is not there, or the application does not answer.
+    std::optional<bool> windowActionEnabled(int window, const std::string& name);
     // Whether the application answers a call over the session bus, which it takes on its main loop.
     bool answers();
     // How many of the window's pixels show the colour (0xRRGGBB) now, as a screenshot would.

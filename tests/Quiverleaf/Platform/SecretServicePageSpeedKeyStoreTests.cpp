@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 
@@ -107,7 +108,8 @@ TEST_F(SecretServicePageSpeedKeyStoreTest, CancelledCallsFailWithTheKeyringError
 TEST_F(SecretServicePageSpeedKeyStoreTest, LoadAndSaveAnswerOnTheMainLoop) {
     auto scheduler = std::make_shared<MainLoopScheduler>();
     auto shared = std::make_shared<SecretServicePageSpeedKeyStore>(kTestService);
-    auto keyring = std::make_shared<PooledBackgroundWorker>(1);
+    WorkerPool pool;
+    auto keyring = pool.lane({.running = 1});
     std::optional<std::exception_ptr> saved;
     savePageSpeedKey(shared, keyring, scheduler, " key\n", [&](std::exception_ptr failure) { saved = failure; });
     ASSERT_TRUE(testing::runMainLoopUntil([&] { return saved.has_value(); }));

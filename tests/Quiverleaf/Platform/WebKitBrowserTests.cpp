@@ -19,6 +19,8 @@
 #include "Quiverleaf/Model/Browser/BrowserController.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Platform/WebKitEngine.h"
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
+#include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/MainWindow/LiveBrowserView.h"
 #include "Support/LocalHTTPServer.h"
@@ -158,7 +160,8 @@ protected:
     LocalHTTPServer server;
     std::shared_ptr<MainLoopScheduler> scheduler = std::make_shared<MainLoopScheduler>();
     WebKitEngine engine;
-    std::shared_ptr<BackgroundWorker> analysisWorker = std::make_shared<PooledBackgroundWorker>(1);
+    WorkerPool pool;
+    std::shared_ptr<BackgroundWorker> analysisWorker = pool.lane({.running = 1});
     std::unique_ptr<BrowserController> controller;
     std::unique_ptr<LiveBrowserView> view;
     std::unique_ptr<Gtk::ScrolledWindow> hidden;
@@ -185,12 +188,10 @@ TEST_F(WebKitBrowserTest, LiveLoadReachesItsURLInAFreshSessionEachTime) {
 
     // Keep what a user would see once the page has painted; a busy machine can take a while for the first frame.
     std::size_t colours = 0;
-    const auto deadline = std::chrono::steady_clock::now() + kLoadTimeout;
-    while (colours <= 2 && std::chrono::steady_clock::now() < deadline) {
-        ASSERT_TRUE(waitUntilDrawn(*window));
-        colours = distinctColourCount(saveScreenshot(*window, "live-browser"));
-    }
-    EXPECT_GT(colours, 2u);
+    EXPECT_TRUE(quiverbed::testing::waitUntil(
+        [&] { return (colours = distinctColourCount(saveScreenshot(*window, "live-browser"))) > 2; },
+        [&] { waitUntilDrawn(*window); }, kLoadTimeout))
+        << colours << " colours";
 }
 
 TEST_F(WebKitBrowserTest, CaptureHoldsWhatThePageScriptsWroteOnlyWithJavaScript) {

@@ -31,16 +31,4 @@ GdkTexture* firstTextureDrawn(Gtk::Widget& widget);
 // How many different RGBA colours a PNG file holds (0 when it cannot be read). A blank capture has one.
 std::size_t distinctColourCount(const std::filesystem::path& png);
 
-// Every widget of type View in the tree under root, root included, in tree order.
-template <typename View>
-std::vector<View*> descendants(Gtk::Widget& root) {
-    std::vector<View*> found;
-    if (auto* view = dynamic_cast<View*>(&root)) found.push_back(view);
-    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
-        const auto below = descendants<View>(*child);
-        found.insert(found.end(), below.begin(), below.end());
-    }
-    return found;
-}
-
 } // namespace quiverleaf::testing

@@ -12,13 +12,15 @@
 #include <vector>
 
 #include "Quiverleaf/Model/Foundation/WorkerPool.h"
+#include "Support/WaitUntil.h"
 
 namespace quiverleaf {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kPatience = 10s;
+using quiverbed::testing::kPatience;
+using quiverbed::testing::waitUntil;
 
 // Jobs that hold their thread until the test opens the gate, and a record of which ran.
 class Gate {
@@ -75,16 +77,6 @@ std::function<void()> jobSignallingItsDrop(std::promise<void>& dropped, std::ato
     return [signal = std::make_shared<DropSignal>(dropped), &ran] { ran = true; };
 }
 
-// Waits for a state that the pool's threads reach on their own, such as being idle.
-bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
 TEST(WorkerPool, NoThreadStartsBeforeWorkComes) {
     WorkerPool pool;
     auto compute = pool.lane({.running = 4});
@@ -92,7 +84,7 @@ TEST(WorkerPool, NoThreadStartsBeforeWorkComes) {
     EXPECT_EQ(pool.threadCount(), 0);
     std::atomic<bool> ran = false;
     compute->run([&] { ran = true; });
-    EXPECT_TRUE(eventually([&] { return ran && pool.idleThreadCount() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return ran && pool.idleThreadCount() == 1; }));
     EXPECT_EQ(pool.threadCount(), 1);
 }
 
@@ -111,7 +103,7 @@ TEST(WorkerPool, ALaneRunsItsJobsInTheOrderHandedIn) {
         });
         other->run([] {});
     }
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(waitUntil([&] {
         std::lock_guard lock(mutex);
         return order.size() == kJobs;
     }));
@@ -189,7 +181,7 @@ TEST(WorkerPool, AnIdleThreadTakesOneJobAndAnotherStartsForTheNext) {
                                                             pool.lane({.running = 1})};
     std::atomic<bool> warmedUp = false;
     lanes[0]->run([&] { warmedUp = true; });
-    ASSERT_TRUE(eventually([&] { return warmedUp && pool.idleThreadCount() == 1; })) << "the thread is back at its wait";
+    ASSERT_TRUE(waitUntil([&] { return warmedUp && pool.idleThreadCount() == 1; })) << "the thread is back at its wait";
     ASSERT_EQ(pool.threadCount(), 1);
     lanes[1]->run(gate.job("lane 1"));
     lanes[2]->run(gate.job("lane 2"));
@@ -204,9 +196,9 @@ TEST(WorkerPool, IdleThreadsEndAndWorkStartsThemAgain) {
     auto lane = pool.lane({.running = 4});
     std::atomic<int> ran = 0;
     for (int job = 0; job < 4; ++job) lane->run([&] { ++ran; });
-    ASSERT_TRUE(eventually([&] { return ran == 4 && pool.threadCount() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return ran == 4 && pool.threadCount() == 0; }));
     lane->run([&] { ++ran; });
-    EXPECT_TRUE(eventually([&] { return ran == 5; }));
+    EXPECT_TRUE(waitUntil([&] { return ran == 5; }));
 }
 
 // A lane's end, and the pool's, drop the waiting jobs and return only once the running job has: what it uses may go
@@ -274,7 +266,7 @@ TEST(WorkerPool, ALaneEndedByItsOwnJobDoesNotWaitForThatJob) {
         auto lane = pool.lane({.running = 1});
         lane->run([lane, &ran] { ran = true; });
     }
-    EXPECT_TRUE(eventually([&] { return ran && pool.idleThreadCount() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return ran && pool.idleThreadCount() == 1; }));
 }
 
 }  // namespace

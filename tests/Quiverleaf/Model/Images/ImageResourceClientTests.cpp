@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "QuiverbedCore/Net/HTTPFetcher.h"
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Support/ManualScheduler.h"
 #include "Support/LocalHTTPServer.h"
 
@@ -338,8 +339,9 @@ TEST(ImageResourceClientDownloadTest, TheDefaultTransportDownloadsOnceForAllCall
     server.route("/a.png", quiverbed::testing::Script::response(200, {"Content-Type: image/png"}, "png bytes"));
     server.route("/page", quiverbed::testing::Script::response(200, {"Content-Type: text/html"}, "<html>"));
     BlockingScheduler scheduler;
-    ImageResourceClient client(scheduler, ImageResourceClient::downloads(std::make_shared<PooledBackgroundWorker>(
-                                              ImageResourcePolicy::kMaximumConcurrentRequests)));
+    WorkerPool pool;
+    ImageResourceClient client(scheduler, ImageResourceClient::downloads(
+                                              pool.lane({.running = ImageResourcePolicy::kMaximumConcurrentRequests})));
     Answer first, second, page;
     client.resource(server.url("/a.png"), first.completion());
     client.resource(server.url("/a.png#again"), second.completion());

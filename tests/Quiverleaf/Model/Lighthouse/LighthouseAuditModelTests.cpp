@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "QuiverbedCore/Net/HTTPFetcher.h"
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Model/Lighthouse/PendingLighthouseServices.h"
 #include "Quiverleaf/Support/CrossThreadScheduler.h"
 #include "Quiverleaf/Support/ManualScheduler.h"
@@ -370,7 +371,8 @@ TEST(LighthouseWindowClosing, AnswersAfterTheSchedulerIsGoneAreDropped) {
         auto scheduler = std::make_shared<testing::CrossThreadScheduler>();
         auto gate = std::make_shared<Gate>();
         // Outlives the window, as the application's workers outlive every window.
-        auto worker = std::make_shared<PooledBackgroundWorker>(1);
+        WorkerPool pool;
+        auto worker = pool.lane({.running = 1});
         Window window = c.open(scheduler, gate, worker);
         ASSERT_TRUE(quiverbed::testing::waitUntil([&] { return gate->reached.load(); }));
 

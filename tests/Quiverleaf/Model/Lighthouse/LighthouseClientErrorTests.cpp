@@ -70,7 +70,7 @@ TEST(LighthouseClientError, MapsStatusAndErrorBody) {
         {"500", 500, R"({"error":{"errors":[{"reason":"keyInvalid"}]}})", Error(Error::ProviderFailure{500})},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(LighthouseClient::error(c.status, c.body), c.expected) << c.name;
+        EXPECT_EQ(Error::ofFailedAnswer(c.status, c.body), c.expected) << c.name;
     }
 }
 

@@ -30,7 +30,8 @@ constexpr auto kPatience = 10s;
 struct Windows {
     std::shared_ptr<testing::CrossThreadScheduler> scheduler = std::make_shared<testing::CrossThreadScheduler>();
     // The smallest computing lane the application runs, on a pool of its own.
-    std::shared_ptr<BackgroundWorker> compute = std::make_shared<PooledBackgroundWorker>(2);
+    WorkerPool computePool;
+    std::shared_ptr<BackgroundWorker> compute = computePool.lane({.running = 2});
     ApplicationWorkers workers = ApplicationWorkers::make();
     std::vector<std::shared_ptr<WorkerPool::Lane>> inspectionLanes;
 

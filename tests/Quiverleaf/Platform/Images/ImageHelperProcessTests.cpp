@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include "QuiverbedCore/Net/HTTPFetcher.h"
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Platform/Images/ImageHelperProtocol.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Support/ManualScheduler.h"
@@ -904,7 +905,8 @@ TEST(ImageHelperProcessTest, PhotosOfCameraSizesDrawAsThumbnailsAlsoOnABusyMachi
             // As the application draws a thumbnail: through the queue, which tries a drawing that ran out of time
             // again once the machine is quiet, or after half a minute.
             MainLoopScheduler scheduler;
-            ImagePreparationQueue queue(scheduler);
+            WorkerPool pool;
+            ImagePreparationQueue queue(scheduler, ImagePreparationQueue::laneOf(pool));
             std::optional<ImagePreparationQueue::Outcome<Bitmap>> answer;
             ImageResourceDecoder::image(queue, std::make_shared<const Bytes>(photo.data), photo.type, 512,
                                         [&](auto outcome) { answer = std::move(outcome); });
@@ -943,7 +945,8 @@ bool isCase(const ImagePreparationQueue::Outcome<Bitmap>& outcome, Case expected
 // drawn once they end.
 TEST(ImageHelperProcessTest, FourCostlyImagesEndAndTheNextPreviewIsDrawn) {
     MainLoopScheduler scheduler;
-    ImagePreparationQueue queue(scheduler);
+    WorkerPool pool;
+    ImagePreparationQueue queue(scheduler, ImagePreparationQueue::laneOf(pool));
     const auto costly = std::make_shared<const Bytes>(bytesOf(selfIntersectingPath(20'000)));
     const auto small = std::make_shared<const Bytes>(bytesOf(testing::kSampleSVG));
     std::vector<std::optional<ImagePreparationQueue::Outcome<Bitmap>>> answers(5);
@@ -982,7 +985,8 @@ TEST(ImageHelperProcessTest, TwoLyingHelpersDoNotHoldUpTheSmallThumbnails) {
     for (const std::int64_t claim : {ImageResourceDecoder::kLargestPreparationBytes, std::int64_t{64} << 20}) {
         SCOPED_TRACE(claim);
         MainLoopScheduler scheduler;
-        ImagePreparationQueue queue(scheduler);
+        WorkerPool pool;
+        ImagePreparationQueue queue(scheduler, ImagePreparationQueue::laneOf(pool));
         const auto liar = std::make_shared<const Bytes>(bytesOf("measure as " + std::to_string(claim) + " then sleep"));
         std::vector<ImagePreparationQueue::Ticket> tickets;
         int liarsAnswered = 0;
@@ -1013,7 +1017,8 @@ TEST(ImageHelperProcessTest, TwoLyingHelpersDoNotHoldUpTheSmallThumbnails) {
 TEST(ImageHelperProcessTest, TheQueuesEndEndsItsHelpersAtOnce) {
     HelperProgram hooks(QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM);
     MainLoopScheduler scheduler;
-    auto queue = std::make_unique<ImagePreparationQueue>(scheduler);
+    WorkerPool pool;
+    auto queue = std::make_unique<ImagePreparationQueue>(scheduler, ImagePreparationQueue::laneOf(pool));
     const auto spin = std::make_shared<const Bytes>(bytesOf("spin"));
     std::vector<ImagePreparationQueue::Ticket> tickets;
     int answered = 0;

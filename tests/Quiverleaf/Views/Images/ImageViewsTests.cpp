@@ -7,9 +7,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Support/AnalysedPage.h"
 #include "Quiverleaf/Support/SampleImages.h"
 #include "Quiverleaf/Support/TemporaryDirectory.h"
+#include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Images/ImageViewer.h"
 #include "Quiverleaf/Views/Images/ResourceThumbnail.h"
@@ -21,9 +23,6 @@ namespace ImageViewsTests {
 using quiverbed::testing::LocalHTTPServer;
 using quiverbed::testing::Script;
 using namespace std::chrono_literals;
-
-// As a click of the user's, without the press animation that activation waits for.
-void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
 
 // Answers each save dialog with the path the test chose, or with a cancellation.
 class ScriptedFileDialogs : public FileDialogs {
@@ -59,7 +58,8 @@ protected:
     std::string picture;
     ScriptedFileDialogs dialogs;
     // The test's own, so that nothing another test downloaded answers from the cache.
-    ImageServices images;
+    std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
+    ImageServices images{pool};
 };
 
 bool settled(const ResourceThumbnail& thumbnail) { return !thumbnail.state().loading; }

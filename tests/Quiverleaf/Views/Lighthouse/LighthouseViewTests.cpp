@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Model/Lighthouse/LighthouseAnswers.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Support/AccessibleChoice.h"
 #include "Quiverleaf/Support/TemporaryDirectory.h"
+#include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Support/LocalHTTPServer.h"
 #include "Support/LocalTLSServer.h"
@@ -32,6 +34,8 @@ using quiverbed::testing::LocalTLSServer;
 using quiverbed::testing::RecordedRequest;
 using quiverbed::testing::Script;
 using quiverbed::testing::ThrowawayCertificateAuthority;
+using testing::forEachWidget;
+using testing::showsText;
 
 const std::string kPage = "https://example.com/articles/a-page-with-a-long-path?lang=en";
 const std::string kJSON = "Content-Type: application/json; charset=UTF-8";
@@ -52,37 +56,19 @@ struct ChosenSaveLocation final : FileDialogs {
     std::vector<SaveDialogRequest> requests;
 };
 
-// Every widget below `root` in tree order.
-void forEachWidget(Gtk::Widget& root, const std::function<void(Gtk::Widget&)>& visit) {
-    visit(root);
-    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) forEachWidget(*child, visit);
-}
-
-bool shownOnScreen(Gtk::Widget& widget) { return widget.is_drawable(); }
-
 Gtk::Button* visibleButton(Gtk::Widget& root, const std::string& label) {
     Gtk::Button* found = nullptr;
     forEachWidget(root, [&](Gtk::Widget& widget) {
         auto* button = dynamic_cast<Gtk::Button*>(&widget);
-        if (!found && button && std::string(button->get_label()) == label && shownOnScreen(*button)) found = button;
+        if (!found && button && std::string(button->get_label()) == label && button->is_drawable()) found = button;
     });
     return found;
-}
-
-bool showsText(Gtk::Widget& root, const std::string& text) {
-    bool shown = false;
-    forEachWidget(root, [&](Gtk::Widget& widget) {
-        auto* label = dynamic_cast<Gtk::Label*>(&widget);
-        if (label && std::string(label->get_text()) == text && shownOnScreen(*label)) shown = true;
-    });
-    return shown;
 }
 
 void press(Gtk::Widget& root, const std::string& label) {
     auto* button = visibleButton(root, label);
     ASSERT_NE(button, nullptr) << "no visible button " << label;
-    // What a click does, without the animation delay of keyboard activation.
-    g_signal_emit_by_name(button->gobj(), "clicked");
+    testing::click(*button);
 }
 
 // The sheet over a main window, its audits answered by a scripted PageSpeed service behind TLS and its key
@@ -132,7 +118,8 @@ protected:
     LocalTLSServer front_{backend_.port(), authority_->certificateFile(), authority_->keyFile()};
     std::shared_ptr<MainLoopScheduler> scheduler = std::make_shared<MainLoopScheduler>();
     // Ends before the servers: it waits for an audit still running.
-    std::shared_ptr<BackgroundWorker> audits = std::make_shared<PooledBackgroundWorker>(1);
+    WorkerPool pool;
+    std::shared_ptr<BackgroundWorker> audits = pool.lane({.running = 1});
     RecordingClipboard clipboard;
     ChosenSaveLocation dialogs;
     std::vector<std::function<void(PageSpeedKeyOutcome)>> keyReads;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Model/Report/ReaderPane.h"
 #include "Quiverleaf/Support/FakeFileDialogs.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
@@ -203,7 +204,7 @@ class AccessibleNamesTest : public ::testing::Test {
 protected:
     AccessibleNamesTest() : bookmarks(settings) {
         window = std::make_unique<MainWindow>(MainWindow::Shared{
-            bookmarks, settings, images, std::make_shared<PooledBackgroundWorker>(2), {},
+            bookmarks, settings, images, pool->lane({.running = 2}), {},
             [](const quiverbed::AbsoluteURL& url, std::stop_token) { return analysedSnapshot(kPage, url); }});
         window->set_default_size(1400, 900);
         window->present();
@@ -246,7 +247,8 @@ protected:
 
     MemorySettingsStore settings;
     BookmarkStore bookmarks;
-    ImageServices images;
+    std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
+    ImageServices images{pool};
     std::unique_ptr<MainWindow> window;
 };
 

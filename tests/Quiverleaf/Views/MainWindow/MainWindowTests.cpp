@@ -13,10 +13,12 @@
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
 #include "QuiverbedCore/Review/PageReview.h"
 #include "Quiverleaf/Model/Browser/BrowserController.h"
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Support/AccessibleChoice.h"
 #include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
+#include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 #include "Quiverleaf/Views/Report/Panes/DestinationGroupCard.h"
@@ -29,6 +31,13 @@ using namespace std::chrono_literals;
 using quiverbed::testing::LocalHTTPServer;
 using quiverbed::testing::Script;
 
+// The texts of every label under the widget, one per line, to look for a text in.
+std::string labelLines(Gtk::Widget& root) {
+    std::string text;
+    for (const auto& label : labelTexts(root)) text += label + "\n";
+    return text;
+}
+
 // Inspection, analysis and a WebKit web process per load: a busy machine needs time.
 constexpr auto kLoadTimeout = 90s;
 
@@ -36,14 +45,6 @@ constexpr const char* kPage =
     "<!doctype html><html><head><title>Loopback garden</title></head><body><main>"
     "<h1>Loopback garden</h1><p>Tomatoes grow best in full sun.</p>"
     "<h2>Watering</h2><p>Water deeply twice a week.</p></main></body></html>";
-
-// The texts of every label the widget shows, one per line.
-std::string labelTexts(Gtk::Widget& root) {
-    std::string text;
-    if (auto* label = dynamic_cast<Gtk::Label*>(&root)) text += label->get_text().raw() + "\n";
-    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) text += labelTexts(*child);
-    return text;
-}
 
 // Reveals the first block holding the text through the report's own navigation, as a heading click does, and
 // returns what the report shows once the navigation has ended.
@@ -57,14 +58,14 @@ std::string revealedText(MainWindow& window, const std::string& text) {
     }
     EXPECT_TRUE(runMainLoopUntil([&] { return !window.model().reportNavigation().has_value(); }));
     EXPECT_TRUE(waitUntilSettled(window));
-    return labelTexts(window.report());
+    return labelLines(window.report());
 }
 
 class MainWindowTest : public ::testing::Test {
 protected:
     MainWindowTest() : bookmarks(settings) {
         window = std::make_unique<MainWindow>(
-            MainWindow::Shared{bookmarks, settings, images, std::make_shared<PooledBackgroundWorker>(2), {}, {}});
+            MainWindow::Shared{bookmarks, settings, images, pool->lane({.running = 2}), {}, {}});
         window->present();
     }
     ~MainWindowTest() override {
@@ -90,7 +91,8 @@ protected:
 
     MemorySettingsStore settings;
     BookmarkStore bookmarks;
-    ImageServices images;
+    std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
+    ImageServices images{pool};
     std::unique_ptr<MainWindow> window;
 };
 
@@ -214,7 +216,7 @@ TEST_F(MainWindowTest, ACaptureOfAPageThatAnsweredWithAFailureKeepsTheFailureInV
     window->model().selectPane(ReaderPane::improvements);
     ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }));
     ASSERT_TRUE(waitUntilSettled(*window));
-    const std::string report = labelTexts(window->report());
+    const std::string report = labelLines(window->report());
     EXPECT_NE(report.find("Review the observed HTTP response"), std::string::npos) << report;
     EXPECT_NE(report.find("This machine received HTTP 404 for the requested page."), std::string::npos) << report;
     ASSERT_TRUE(waitUntilDrawn(*window));
@@ -240,7 +242,7 @@ TEST_F(MainWindowTest, ACaptureKeepsWhatTheServerAnsweredAboutIndexingAndCrawlin
     window->model().selectPane(ReaderPane::improvements);
     ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }));
     ASSERT_TRUE(waitUntilSettled(*window));
-    const std::string report = labelTexts(window->report());
+    const std::string report = labelLines(window->report());
     for (const char* title :
          {"Googlebot crawling is disallowed", "Confirm indexing intent", "OAI-SearchBot crawling is disallowed"}) {
         EXPECT_NE(report.find(title), std::string::npos) << title;
@@ -257,7 +259,7 @@ TEST_F(MainWindowTest, ACaptureKeepsWhatTheServerAnsweredAboutIndexingAndCrawlin
     const std::function<void(Gtk::Widget&)> findDetails = [&](Gtk::Widget& widget) {
         auto* expander = dynamic_cast<Gtk::Expander*>(&widget);
         if (expander && expander->get_label_widget() &&
-            labelTexts(*expander->get_label_widget()).starts_with("Developer details")) {
+            labelLines(*expander->get_label_widget()).starts_with("Developer details")) {
             details = expander;
         }
         for (auto* child = widget.get_first_child(); child && !details; child = child->get_next_sibling()) {
@@ -265,10 +267,10 @@ TEST_F(MainWindowTest, ACaptureKeepsWhatTheServerAnsweredAboutIndexingAndCrawlin
         }
     };
     findDetails(window->report());
-    ASSERT_NE(details, nullptr) << labelTexts(window->report());
+    ASSERT_NE(details, nullptr) << labelLines(window->report());
     details->set_expanded(true);
     ASSERT_TRUE(waitUntilSettled(*window));
-    const std::string access = labelTexts(*details->get_parent());
+    const std::string access = labelLines(*details->get_parent());
     for (const char* text : {"GPTBot · training crawler", "Disallowed",
                              "Read from robots.txt with the original HTTP response.",
                              "The original HTTP response (X-Robots-Tag header)",
@@ -462,11 +464,12 @@ TEST(MainWindowKeyboardTest, ANewWindowStartsInTheAddressFieldAndF6GoesRoundItsR
     if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
     MemorySettingsStore settings;
     BookmarkStore bookmarks(settings);
-    ImageServices images;
+    std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
+    ImageServices images{pool};
     const std::string page = "<title>Garden</title><main><h1>Garden</h1><p>Tomatoes want <a href=/sun>sun</a>.</p>"
                              "<p>And <a href=/water>water</a>.</p></main>";
     auto window = std::make_unique<MainWindow>(MainWindow::Shared{
-        bookmarks, settings, images, std::make_shared<PooledBackgroundWorker>(2), {},
+        bookmarks, settings, images, pool->lane({.running = 2}), {},
         [page](const quiverbed::AbsoluteURL& url, std::stop_token) { return analysedSnapshot(page, url); }});
     window->set_default_size(1200, 800);
     window->present();
@@ -536,7 +539,7 @@ protected:
         std::string why;
         if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
         window = std::make_unique<MainWindow>(MainWindow::Shared{
-            bookmarks, settings, images, std::make_shared<PooledBackgroundWorker>(2), {},
+            bookmarks, settings, images, pool->lane({.running = 2}), {},
             [](const quiverbed::AbsoluteURL& url, std::stop_token) {
                 return analysedSnapshot(url == "https://example.com/other" ? kOtherPage : kLinkedPage, url);
             }});
@@ -576,7 +579,8 @@ protected:
 
     MemorySettingsStore settings;
     BookmarkStore bookmarks{settings};
-    ImageServices images;
+    std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
+    ImageServices images{pool};
     std::unique_ptr<MainWindow> window;
 };
 

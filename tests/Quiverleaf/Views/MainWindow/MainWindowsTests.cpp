@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
@@ -42,8 +43,9 @@ protected:
 
     MemorySettingsStore settings;
     BookmarkStore bookmarks;
-    ImageServices images;
-    std::shared_ptr<BackgroundWorker> worker = std::make_shared<PooledBackgroundWorker>(2);
+    std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
+    ImageServices images{pool};
+    std::shared_ptr<BackgroundWorker> worker = pool->lane({.running = 2});
     Glib::RefPtr<Gtk::Application> application;
     std::unique_ptr<MainWindows> windows;
 };

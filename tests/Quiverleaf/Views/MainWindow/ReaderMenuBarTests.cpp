@@ -14,9 +14,11 @@
 #include <gtkmm/window.h>
 
 #include "Quiverleaf/Model/Browser/BrowserController.h"
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
+#include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/MainWindow/MainWindow.h"
 #include "Quiverleaf/Views/Windows/SettingsWindow.h"
@@ -67,16 +69,6 @@ Gtk::Widget* findByTypeName(Gtk::Widget& root, const std::string& typeName) {
         if (auto* found = findByTypeName(*child, typeName)) return found;
     }
     return nullptr;
-}
-
-template <typename Widget>
-std::vector<Widget*> findAll(Gtk::Widget& root) {
-    std::vector<Widget*> found;
-    if (auto* widget = dynamic_cast<Widget*>(&root)) found.push_back(widget);
-    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
-        for (auto* inner : findAll<Widget>(*child)) found.push_back(inner);
-    }
-    return found;
 }
 
 std::string stringAttribute(const Glib::RefPtr<Gio::MenuModel>& menu, int item, Gio::MenuModel::Attribute attribute) {
@@ -168,8 +160,9 @@ protected:
 
     MemorySettingsStore settings;
     BookmarkStore bookmarks;
-    ImageServices images;
-    std::shared_ptr<BackgroundWorker> worker = std::make_shared<PooledBackgroundWorker>(2);
+    std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
+    ImageServices images{pool};
+    std::shared_ptr<BackgroundWorker> worker = pool->lane({.running = 2});
     Glib::RefPtr<Gtk::Application> application;
     std::unique_ptr<ReaderMenuBar> menuBar;
     std::vector<std::unique_ptr<MainWindow>> windows;
@@ -334,11 +327,11 @@ TEST_F(ReaderMenuBarTest, EachWindowCommandIsOneActionBehindItsControlsAndItsMen
     window.model().setJavaScriptEnabled(false);
     bringToFront(window);
     const auto bar = menuBar->menu();
-    auto switches = findAll<Gtk::Switch>(window.modeBar());
+    auto switches = descendants<Gtk::Switch>(window.modeBar());
     ASSERT_EQ(switches.size(), 1u);
     Gtk::Switch& javaScript = *switches.front();
     const auto mode = [&](const char* label) -> Gtk::ToggleButton& {
-        for (auto* button : findAll<Gtk::ToggleButton>(window.modeBar())) {
+        for (auto* button : descendants<Gtk::ToggleButton>(window.modeBar())) {
             if (button->get_label() == label) return *button;
         }
         throw std::runtime_error(std::string("no button ") + label);

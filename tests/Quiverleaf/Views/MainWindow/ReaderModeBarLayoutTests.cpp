@@ -4,6 +4,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/window.h>
 
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/MainWindow/MainWindow.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
@@ -52,9 +53,10 @@ TEST(ReaderModeBarLayout, WrapsTheRestBelowTheModeGroupWhenOneRowDoesNotFit) {
 TEST(ReaderModeBarLayout, TheSmallestMainWindowWrapsTheModeBar) {
     MemorySettingsStore settings;
     BookmarkStore bookmarks(settings);
-    ImageServices images;
+    std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
+    ImageServices images{pool};
     for (const auto& [width, name] : {std::pair{820, "main-window-narrow"}, std::pair{1400, "main-window-wide"}}) {
-        MainWindow window(MainWindow::Shared{bookmarks, settings, images, std::make_shared<PooledBackgroundWorker>(1), {}, {}});
+        MainWindow window(MainWindow::Shared{bookmarks, settings, images, pool->lane({.running = 1}), {}, {}});
         window.set_default_size(width, 600);
         window.present();
         ASSERT_TRUE(waitUntilDrawn(window));

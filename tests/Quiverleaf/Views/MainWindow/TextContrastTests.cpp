@@ -11,6 +11,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/label.h>
 
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Model/Report/ReaderPane.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
@@ -119,9 +120,10 @@ void expectReadableTexts(MainWindow& window, const std::string& where) {
 TEST(TextContrastTest, TheStartScreenAndTheReportsTextsAreReadable) {
     MemorySettingsStore settings;
     BookmarkStore bookmarks(settings);
-    ImageServices images;
+    std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
+    ImageServices images{pool};
     auto window = std::make_unique<MainWindow>(MainWindow::Shared{
-        bookmarks, settings, images, std::make_shared<PooledBackgroundWorker>(2), {},
+        bookmarks, settings, images, pool->lane({.running = 2}), {},
         [](const quiverbed::AbsoluteURL& url, std::stop_token) { return analysedSnapshot(kPage, url); }});
     window->set_default_size(1400, 900);
     window->present();

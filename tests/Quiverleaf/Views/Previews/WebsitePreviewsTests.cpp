@@ -6,8 +6,10 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Support/AnalysedPage.h"
 #include "Quiverleaf/Support/SampleImages.h"
+#include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Previews/WebsitePreviews.h"
 
@@ -17,8 +19,6 @@ namespace WebsitePreviewsTests {
 using quiverbed::testing::LocalHTTPServer;
 using namespace std::chrono_literals;
 
-// As a click of the user's, without the press animation that activation waits for.
-void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
 using Origin = quiverbed::ResponseProvenance::Origin;
 
 // The red, green and blue of a label's foreground, in thousandths.
@@ -86,7 +86,8 @@ protected:
 
     LocalHTTPServer server;
     NoFileDialogs dialogs;
-    ImageServices images;
+    std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
+    ImageServices images{pool};
 };
 
 bool thumbnailsSettled(WebsitePreviews& previews) {

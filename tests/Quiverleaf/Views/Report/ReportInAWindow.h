@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Model/Report/ReaderPane.h"
 #include "Quiverleaf/Model/Settings/ReaderPreferences.h"
 #include "Quiverleaf/Platform/Images/ImageServices.h"
@@ -40,7 +41,8 @@ protected:
 
     ReaderModelHarness harness;
     MainLoopScheduler scheduler;
-    ImageServices images;
+    std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
+    ImageServices images{pool};
     MemorySettingsStore settings;
     ReaderPreferences preferences{settings};
     Gtk::Window window;

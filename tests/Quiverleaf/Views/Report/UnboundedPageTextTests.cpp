@@ -11,6 +11,7 @@
 
 #include "Quiverleaf/Model/Foundation/OneLineValue.h"
 #include "Quiverleaf/Support/HostilePages.h"
+#include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Foundation/DeferredPart.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"

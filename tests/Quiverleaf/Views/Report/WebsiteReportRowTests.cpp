@@ -4,9 +4,11 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/SampleImages.h"
+#include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Images/ImageViewer.h"
 #include "Quiverleaf/Views/Images/WebsiteImageCard.h"
@@ -21,8 +23,11 @@ namespace WebsiteReportRowTests {
 
 using quiverbed::testing::LocalHTTPServer;
 using testing::MemorySettingsStore;
+using testing::click;
 using testing::descendants;
+using testing::labelTexts;
 using testing::saveScreenshot;
+using testing::showsText;
 using testing::waitUntilDrawn;
 
 // A small page with a heading of each kind the outline shows, links of several kinds and two images.
@@ -39,25 +44,11 @@ constexpr const char* kPage = R"(<title>Row fixture</title>
 <img src="/cat.png" alt="A loaf of bread on a wooden board"><img src="/missing.png">
 </main>)";
 
-// As a click of the user's, without the press animation that activation waits for.
-void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
-
-std::vector<std::string> labelTexts(Gtk::Widget& root) {
-    std::vector<std::string> texts;
-    for (auto* label : descendants<Gtk::Label>(root)) texts.push_back(label->get_text());
-    return texts;
-}
-
 // Where the widget starts, in the ancestor's coordinates.
 int leadingEdge(Gtk::Widget& widget, Gtk::Widget& ancestor) {
     double x = 0, y = 0;
     EXPECT_TRUE(widget.translate_coordinates(ancestor, 0, 0, x, y));
     return static_cast<int>(x);
-}
-
-bool showsText(Gtk::Widget& root, const std::string& text) {
-    const auto texts = labelTexts(root);
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
 class WebsiteReportRowTest : public ::testing::Test {
@@ -145,7 +136,8 @@ protected:
     std::vector<ReaderReportRow> rows;
     std::vector<LinkGroup> linkGroups;
     std::unordered_set<std::string> lastRowIDs;
-    ImageServices images;
+    std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
+    ImageServices images{pool};
     ImageViewer viewer{*harness.dialogs, images};
     ReaderModelImageCards imageCards{*harness.model};
     MemorySettingsStore settings;

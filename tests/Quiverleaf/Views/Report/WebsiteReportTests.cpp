@@ -20,6 +20,7 @@
 #include "Quiverleaf/Model/Report/Panes/ReviewCardContent.h"
 #include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/LogWatch.h"
+#include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Report/ReportInAWindow.h"
 #include "Quiverleaf/Views/Report/Panes/AccessPane.h"

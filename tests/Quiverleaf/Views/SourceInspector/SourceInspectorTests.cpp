@@ -9,24 +9,12 @@
 
 #include "Quiverleaf/Support/AccessibleChoice.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
+#include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/SourceInspector/SourceInspector.h"
 
 namespace quiverleaf::testing {
 namespace SourceInspectorTests {
-
-void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
-
-// The texts of the labels under a widget, in order, depth first.
-void collectTexts(Gtk::Widget& widget, std::vector<std::string>& texts) {
-    if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) texts.push_back(label->get_text());
-    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) collectTexts(*child, texts);
-}
-std::vector<std::string> texts(Gtk::Widget& widget) {
-    std::vector<std::string> found;
-    collectTexts(widget, found);
-    return found;
-}
 
 std::string sourceText(SourceInspector& panel) {
     auto buffer = panel.sourceText().textView().get_buffer();
@@ -65,14 +53,14 @@ TEST_F(SourceInspectorTest, WithoutSelectionShowsOnlyTheEmptyState) {
     // A new page selects its first heading; the reader may clear that.
     ASSERT_TRUE(harness.model->selection());
     harness.model->setSelection(std::nullopt);
-    EXPECT_EQ(texts(panel->selectionRows()),
+    EXPECT_EQ(labelTexts(panel->selectionRows()),
               std::vector<std::string>{"Choose an element’s markup label, or Inspect Markup in another pane."});
     EXPECT_FALSE(panel->fullSource());
 }
 
 TEST_F(SourceInspectorTest, SelectedNodeShowsItsElementAttributesAndMarkup) {
     harness.model->inspectMarkup(ReaderSelection{ReaderSelection::Link{link().id}});
-    const auto shown = texts(panel->selectionRows());
+    const auto shown = labelTexts(panel->selectionRows());
     const auto& dom = std::get<EvidenceReference::DOM>(link().evidence.value);
     EXPECT_EQ(shown, (std::vector<std::string>{
                          "DOM node " + dom.nodeID,
@@ -93,7 +81,7 @@ TEST_F(SourceInspectorTest, FollowsTheSelectionLiveWithoutChangingTheMode) {
     harness.model->inspectMarkup(ReaderSelection{ReaderSelection::Metadata{-1}});
     EXPECT_TRUE(panel->fullSource());
     panel->setFullSource(false);
-    EXPECT_EQ(texts(panel->selectionRows()),
+    EXPECT_EQ(labelTexts(panel->selectionRows()),
               std::vector<std::string>{"Choose an element’s markup label, or Inspect Markup in another pane."});
 }
 
@@ -240,7 +228,7 @@ TEST_F(SourceInspectorTest, ReopensInTheSelectionMode) {
         harness.model->inspectMarkup(ReaderSelection{ReaderSelection::Link{link().id}});
         ASSERT_TRUE(harness.model->inspector());
         EXPECT_FALSE(panel->fullSource());
-        EXPECT_FALSE(texts(panel->selectionRows()).empty());
+        EXPECT_FALSE(labelTexts(panel->selectionRows()).empty());
     }
 }
 

@@ -1,4 +1,5 @@
 #include "Quiverleaf/Support/FakeFileDialogs.h"
+#include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Images/ImageViewer.h"
@@ -257,7 +258,8 @@ TEST_P(InformationWindowsClosingTest, EscapeAndCtrlWCloseEachWindow) {
     }
     // An image viewer's window goes altogether.
     FakeFileDialogs dialogs;
-    ImageServices images;
+    std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
+    ImageServices images{pool};
     ImageViewer viewer(dialogs, images);
     const auto opened = viewer.open({std::nullopt, std::string("<svg xmlns='http://www.w3.org/2000/svg'/>"), "A leaf",
                                      std::nullopt, std::nullopt, std::nullopt});

@@ -17,17 +17,15 @@
 #include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/TemporaryDirectory.h"
+#include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 
 namespace quiverleaf {
 namespace SettingsWindowTests {
 
 using namespace std::chrono_literals;
-
-void forEachWidget(Gtk::Widget& root, const std::function<void(Gtk::Widget&)>& visit) {
-    visit(root);
-    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) forEachWidget(*child, visit);
-}
+using testing::forEachWidget;
+using testing::showsText;
 
 template <class Widget>
 Widget& only(Gtk::Widget& root) {
@@ -47,15 +45,6 @@ Gtk::Button& button(Gtk::Widget& root, const std::string& label) {
     });
     if (!found) throw std::runtime_error("no button " + label);
     return *found;
-}
-
-bool showsText(Gtk::Widget& root, const std::string& text) {
-    bool shown = false;
-    forEachWidget(root, [&](Gtk::Widget& widget) {
-        auto* label = dynamic_cast<Gtk::Label*>(&widget);
-        if (label && std::string(label->get_text()) == text && label->is_drawable()) shown = true;
-    });
-    return shown;
 }
 
 // One Settings window over a settings store, its key reads and writes waiting until the test answers them.

@@ -14,6 +14,7 @@
 
 #include "Quiverleaf/Model/Report/ReportScrollDistance.h"
 #include "Quiverleaf/Support/KeyPresses.h"
+#include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Views/Foundation/SidewaysScroller.h"
 #include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
 #include "Quiverleaf/Views/Report/ReportInAWindow.h"

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <functional>
 
-#include "Quiverleaf/Support/MemorySettingsStore.h"
-#include "Quiverleaf/Support/ReaderModelHarness.h"
+#include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Foundation/SidewaysScroller.h"
+#include "Quiverleaf/Views/Report/Content/ContentSectionTest.h"
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
 #include "Quiverleaf/Views/Report/Content/RichContentPage.h"
 #include "Quiverleaf/Views/Report/Content/SectionTitleLine.h"
@@ -21,21 +21,9 @@
 namespace quiverleaf {
 namespace ReaderDocumentSectionTests {
 
-using testing::MemorySettingsStore;
-using testing::ReaderModelHarness;
+using testing::descendants;
 using testing::saveScreenshot;
 using testing::waitUntilDrawn;
-
-template <typename Widget>
-std::vector<Widget*> descendants(Gtk::Widget& root) {
-    std::vector<Widget*> found;
-    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
-        if (auto* match = dynamic_cast<Widget*>(&widget)) found.push_back(match);
-        for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) walk(*child);
-    };
-    walk(root);
-    return found;
-}
 
 StyledTextLabel* labelContaining(Gtk::Widget& root, const std::string& text) {
     for (auto* label : descendants<StyledTextLabel>(root)) {
@@ -51,15 +39,10 @@ const StyledSpan* spanOf(const StyledText& text, const std::string& piece) {
     return nullptr;
 }
 
-class ReaderDocumentSectionTest : public ::testing::Test {
+class ReaderDocumentSectionTest : public testing::ContentSectionTest {
 protected:
-    ReaderDocumentSectionTest() : harness(false), preferences(settings), viewer(*harness.dialogs, images) {
-        harness.pages[testing::kRichContentURL] = testing::richContentPage();
-    }
-    void show(const std::string& url = testing::kRichContentURL) {
-        harness.visit(url);
-        ASSERT_TRUE(harness.model->renderCache());
-    }
+    ReaderDocumentSectionTest() { harness.pages[testing::kRichContentURL] = testing::richContentPage(); }
+    void show(const std::string& url = testing::kRichContentURL) { visit(url); }
     std::string blockID(const std::string& element) {
         for (const auto& block : harness.model->snapshot()->blocks) {
             for (const auto& attribute : block.attributes) {
@@ -69,26 +52,6 @@ protected:
         ADD_FAILURE() << element;
         return {};
     }
-    ReaderDocumentSection* section(std::optional<ReaderContentItem> item = std::nullopt, bool headerOnly = false) {
-        return Gtk::make_managed<ReaderDocumentSection>(*harness.model, harness.model->snapshot(), std::move(item),
-                                                        preferences, viewer, headerOnly);
-    }
-    // The section in a window of the given width, drawn.
-    void present(Gtk::Widget& content, int width) {
-        window.set_default_size(width, -1);
-        content.set_margin(16);
-        window.set_child(content);
-        window.present();
-        ASSERT_TRUE(waitUntilDrawn(window));
-    }
-    ~ReaderDocumentSectionTest() override { window.close(); }
-
-    ReaderModelHarness harness;
-    MemorySettingsStore settings;
-    ReaderPreferences preferences;
-    ImageServices images;
-    ImageViewer viewer;
-    Gtk::Window window;
 };
 
 TEST_F(ReaderDocumentSectionTest, RichPageAtTheDefaultAndTheLargestTextSize) {
@@ -116,10 +79,7 @@ TEST_F(ReaderDocumentSectionTest, RichPageAtTheDefaultAndTheLargestTextSize) {
 }
 
 TEST_F(ReaderDocumentSectionTest, LinksOpenThroughTheModelByClickOrKeyAndCredentialsStayUnlinked) {
-    show();
-    harness.model->setMainOnly(false);
-    auto* content = section();
-    present(*content, 900);
+    auto* content = &showWhole(testing::kRichContentURL, 900);
 
     auto* line = labelContaining(*content, "to the start");
     ASSERT_TRUE(line);

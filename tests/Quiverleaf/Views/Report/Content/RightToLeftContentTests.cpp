@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "Quiverleaf/Support/MainLoopWait.h"
-#include "Quiverleaf/Support/MemorySettingsStore.h"
-#include "Quiverleaf/Support/ReaderModelHarness.h"
+#include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Foundation/SidewaysScroller.h"
 #include "Quiverleaf/Views/Foundation/WidthClamp.h"
 #include "Quiverleaf/Views/Images/WebsiteImageCard.h"
+#include "Quiverleaf/Views/Report/Content/ContentSectionTest.h"
 #include "Quiverleaf/Views/Report/Content/ReaderDocumentSection.h"
 #include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
 #include "Quiverleaf/Views/Report/Panes/DestinationGroupCard.h"
@@ -24,8 +24,6 @@ namespace quiverleaf {
 namespace RightToLeftContentTests {
 
 using testing::descendants;
-using testing::MemorySettingsStore;
-using testing::ReaderModelHarness;
 using testing::saveScreenshot;
 using testing::waitUntilDrawn;
 
@@ -85,39 +83,16 @@ DrawnText drawnText(Gtk::Label& label, Gtk::Widget& in) {
             static_cast<PangoDirection>(pango_layout_get_line_readonly(layout, 0)->resolved_dir)};
 }
 
-class RightToLeftContentTest : public ::testing::Test {
+class RightToLeftContentTest : public testing::ContentSectionTest {
 protected:
-    RightToLeftContentTest() : harness(false), preferences(settings), viewer(*harness.dialogs, images) {
+    RightToLeftContentTest() {
         harness.pages[kArabicURL] = kArabicPage;
         harness.pages[kEnglishURL] = kEnglishPage;
     }
-    ~RightToLeftContentTest() override { window.close(); }
-
-    // The page's whole content section, drawn in a window of the width.
-    ReaderDocumentSection& show(const std::string& url, int width) {
-        harness.visit(url);
-        EXPECT_TRUE(harness.model->renderCache());
-        harness.model->setMainOnly(false);
-        auto* section = Gtk::make_managed<ReaderDocumentSection>(*harness.model, harness.model->snapshot(),
-                                                                 std::nullopt, preferences, viewer, false);
-        section->set_margin(16);
-        window.set_default_size(width, -1);
-        window.set_child(*section);
-        window.present();
-        EXPECT_TRUE(waitUntilDrawn(window));
-        return *section;
-    }
-
-    ReaderModelHarness harness;
-    MemorySettingsStore settings;
-    ReaderPreferences preferences;
-    ImageServices images;
-    ImageViewer viewer;
-    Gtk::Window window;
 };
 
 TEST_F(RightToLeftContentTest, AnArabicPageReadsFromTheRightInEveryRowKind) {
-    auto& section = show(kArabicURL, 960);
+    auto& section = showWhole(kArabicURL, 960);
     saveScreenshot(window, "content-right-to-left");
 
     // Heading and paragraph: the markup label on the right, the text ending at the right edge and reading from
@@ -165,7 +140,7 @@ TEST_F(RightToLeftContentTest, AnArabicPageReadsFromTheRightInEveryRowKind) {
 
 // A table wider than the report shows its first columns, at its right end, and scrolls from there.
 TEST_F(RightToLeftContentTest, AWideRightToLeftTableShowsItsFirstColumnFirst) {
-    auto& section = show(kArabicURL, 760);
+    auto& section = showWhole(kArabicURL, 760);
     auto scrollers = descendants<SidewaysScroller>(section);
     ASSERT_EQ(scrollers.size(), 1u);
     auto& scroller = *scrollers.front();
@@ -189,7 +164,7 @@ TEST_F(RightToLeftContentTest, AWideRightToLeftTableShowsItsFirstColumnFirst) {
 }
 
 TEST_F(RightToLeftContentTest, AHebrewListInAnEnglishPageReadsFromTheRightAlone) {
-    auto& section = show(kEnglishURL, 960);
+    auto& section = showWhole(kEnglishURL, 960);
     saveScreenshot(window, "content-hebrew-list-in-english");
     for (const char* item : {"בוקר טוב", "תודה רבה"}) {
         auto* text = labelWith<StyledTextLabel>(section, item);

@@ -10,6 +10,7 @@
 #include "Quiverleaf/Model/Report/Panes/InspectionFixtures.h"
 #include "Quiverleaf/Support/LogWatch.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
+#include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Report/Panes/AccessPane.h"
 #include "Quiverleaf/Model/Report/Panes/InspectionText.h"
@@ -22,9 +23,6 @@ namespace InspectionPanesTests {
 
 constexpr const char* kPage = "https://example.com/page";
 constexpr int kWidth = 760;
-
-// As a click of the user's, without the press animation that activation waits for.
-void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
 
 std::vector<Gtk::Expander*> findExpanders(Gtk::Widget& root) {
     std::vector<Gtk::Expander*> found;
@@ -105,15 +103,6 @@ std::vector<std::string> shownTexts(Gtk::Widget& root) {
 
 bool contains(const std::vector<std::string>& texts, const std::string& text) {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
-
-template <typename Widget>
-Widget* findFirst(Gtk::Widget& root) {
-    if (auto* widget = dynamic_cast<Widget*>(&root)) return widget;
-    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
-        if (auto* found = findFirst<Widget>(*child)) return found;
-    }
-    return nullptr;
 }
 
 Gtk::Button* findButton(Gtk::Widget& root, const std::string& label) {

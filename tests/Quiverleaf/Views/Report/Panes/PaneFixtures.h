@@ -10,6 +10,7 @@
 #include <gtkmm/window.h>
 
 #include "Quiverleaf/Support/ReaderModelHarness.h"
+#include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
 namespace quiverleaf::testing {
@@ -31,14 +32,6 @@ inline const std::string kRichPage = R"HTML(<!doctype html>
 <img src="/kettle.jpg">
 <p><a href="/about">About again</a> · <a href="javascript:buy()">Buy</a></p>
 </main></body></html>)HTML";
-
-// Every label text below the widget, in tree order.
-inline void collectTexts(Gtk::Widget& widget, std::vector<std::string>& texts) {
-    if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) texts.push_back(label->get_text());
-    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
-        collectTexts(*child, texts);
-    }
-}
 
 inline std::vector<std::string> visibleTexts(Gtk::Widget& widget) {
     std::vector<std::string> texts;

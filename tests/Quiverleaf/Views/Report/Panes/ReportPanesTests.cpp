@@ -6,6 +6,7 @@
 #include <gtkmm/image.h>
 
 #include "Quiverleaf/Model/Foundation/OneLineValue.h"
+#include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Report/Panes/CrawlingSummary.h"
 #include "Quiverleaf/Views/Report/Panes/DestinationGroupCard.h"
@@ -36,15 +37,10 @@ protected:
     OpenExternally recordOpen = [this](Gtk::Widget&, const std::string& url) { opened.push_back(url); };
 };
 
-// What a click does, without waiting for the button's pressed look to end.
-void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
-
 // The button whose label, or a label inside it, reads the text.
 Gtk::Button* findButton(Gtk::Widget& root, const std::string& text) {
     if (auto* button = dynamic_cast<Gtk::Button*>(&root)) {
-        std::vector<std::string> texts;
-        collectTexts(*button, texts);
-        if (button->get_label().raw() == text || containsText(texts, text)) return button;
+        if (button->get_label().raw() == text || containsText(labelTexts(*button), text)) return button;
     }
     for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
         if (auto* found = findButton(*child, text)) return found;
@@ -159,15 +155,6 @@ bool isOrange(const Gdk::RGBA& c) {
     return c.get_red() > 0.7 && c.get_green() > 0.25 && c.get_green() < 0.75 && c.get_blue() < 0.3;
 }
 bool isGreen(const Gdk::RGBA& c) { return c.get_green() > 0.4 && c.get_green() > c.get_red() + 0.2 && c.get_green() > c.get_blue(); }
-
-template <typename Widget>
-Widget* findFirst(Gtk::Widget& root, const std::function<bool(Widget&)>& accept = [](Widget&) { return true; }) {
-    if (auto* widget = dynamic_cast<Widget*>(&root); widget && accept(*widget)) return widget;
-    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
-        if (auto* found = findFirst<Widget>(*child, accept)) return found;
-    }
-    return nullptr;
-}
 
 TEST_F(ReportPanes, ReviewListFiltersKeepsCardStateAndCopiesPrompts) {
     ReviewList list(model());

@@ -15,6 +15,7 @@
 #include "Quiverleaf/Model/Report/ReportScrollDistance.h"
 #include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/LogWatch.h"
+#include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Views/Report/Panes/SchemaPane.h"
 #include "Quiverleaf/Views/Report/ReportInAWindow.h"
 

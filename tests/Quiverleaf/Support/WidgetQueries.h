@@ -1,0 +1,59 @@
+// What a test asks of a widget tree: the widgets of a type under a root, the texts its labels hold, whether one is
+// shown, and a click on a button.
+#pragma once
+
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/widget.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quiverleaf::testing {
+
+// Every widget under root, root included, in tree order.
+inline void forEachWidget(Gtk::Widget& root, const std::function<void(Gtk::Widget&)>& visit) {
+    visit(root);
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) forEachWidget(*child, visit);
+}
+
+// Every widget of type View in the tree under root, root included, in tree order.
+template <typename View>
+std::vector<View*> descendants(Gtk::Widget& root) {
+    std::vector<View*> found;
+    forEachWidget(root, [&](Gtk::Widget& widget) {
+        if (auto* view = dynamic_cast<View*>(&widget)) found.push_back(view);
+    });
+    return found;
+}
+
+// The first widget of type View under root, root included, in tree order, that `accept` takes; null when none.
+template <typename View>
+View* findFirst(Gtk::Widget& root, const std::function<bool(View&)>& accept = [](View&) { return true; }) {
+    if (auto* view = dynamic_cast<View*>(&root); view && accept(*view)) return view;
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+        if (auto* found = findFirst<View>(*child, accept)) return found;
+    }
+    return nullptr;
+}
+
+// The texts of every label under root, hidden ones too, in tree order.
+inline std::vector<std::string> labelTexts(Gtk::Widget& root) {
+    std::vector<std::string> texts;
+    for (auto* label : descendants<Gtk::Label>(root)) texts.push_back(label->get_text());
+    return texts;
+}
+
+// Whether a label under root that is drawn on screen holds exactly the text.
+inline bool showsText(Gtk::Widget& root, const std::string& text) {
+    const auto labels = descendants<Gtk::Label>(root);
+    return std::any_of(labels.begin(), labels.end(),
+                       [&](Gtk::Label* label) { return label->get_text() == text && label->is_drawable(); });
+}
+
+// As a click of the user's, without the press animation that keyboard activation waits for.
+inline void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+
+} // namespace quiverleaf::testing
