@@ -13,16 +13,15 @@ constexpr std::string_view kWebPrefix = "www.";
 // The characters that GitHub's reading leaves out at an address's end, as a sentence's punctuation.
 constexpr std::string_view kAddressTrailingPunctuation = "?!.,:*_~'\"";
 // ASCII that no reader takes for markup in the middle of a line.
-constexpr std::string_view kInertPunctuation = "-./:?=%,;@+#'\"()!";
+constexpr std::string_view kInertPunctuation = "-./:?=%,;@+#'\"()!|";
 
 bool isASCIILetterByte(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// Where an address word ends: white space and control characters end it, and an autolink holds no "<" or ">";
-// a "|" would get a second backslash in a table row.
+// Where an address word ends: white space and control characters end it, and an autolink holds no "<" or ">".
 bool endsAddress(std::string_view character, bool autolink) {
     const auto first = static_cast<unsigned char>(character.front());
     if (first <= 0x20 || first == 0x7F) return true;
-    return autolink && (first == '<' || first == '>' || first == '|');
+    return autolink && (first == '<' || first == '>');
 }
 
 bool startsWith(const std::vector<std::string_view>& characters, std::size_t i, std::string_view prefix,

@@ -438,15 +438,9 @@ std::string tableRowLine(std::size_t index, const std::vector<TableCellText>& ro
     for (std::size_t i = 0; i < row.size(); ++i) {
         if (i > 0) line += "; ";
         if (row[i].header) line += kHeaderCellPrefix;
-        // The row is one line: bars get a second backslash and line feeds become separators.
-        std::string barsEscaped;
-        for (auto character : graphemeClusters(row[i].text)) {
-            if (character == "|")
-                barsEscaped += "\\|";
-            else
-                barsEscaped += character;
-        }
-        const auto segments = splitAtLineFeeds(barsEscaped);
+        // The row is one line: line feeds become separators. It is a list item, not a table, so a bar in the
+        // cell's text is text and takes no escape.
+        const auto segments = splitAtLineFeeds(row[i].text);
         for (std::size_t k = 0; k < segments.size(); ++k) {
             if (k > 0) line += "; ";
             line += segments[k];

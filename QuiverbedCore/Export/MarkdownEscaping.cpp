@@ -89,7 +89,6 @@ std::string escapeCharacters(std::string_view text, bool writeAddresses) {
             case '+':
             case '-':
             case '!':
-            case '|':
                 escaped += '\\';
                 escaped += character[0];
                 break;

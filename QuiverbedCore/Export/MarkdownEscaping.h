@@ -7,7 +7,8 @@
 namespace quiverbed::SnapshotExporter {
 
 // Page text made inert for Markdown: "&", "<", ">" as entities, punctuation that starts markup behind a
-// backslash, a "~~~" that begins a line behind one too, and so the full stop or parenthesis of a number that begins
+// backslash (not "|": it makes a table only above a row of "-", which always takes its backslash, and the report's
+// table rows are list items), a "~~~" that begins a line behind one too, and so the full stop or parenthesis of a number that begins
 // a line as a list marker would ("1." alone, or followed by a blank); a lone carriage return dropped. A web address
 // that GitHub's reading would link by itself is written so that it reads as on the page there as well as in a plain
 // reader: an autolink for one with a scheme, else as it is or as a code span (never with backslashes).

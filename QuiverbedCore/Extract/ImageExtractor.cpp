@@ -309,11 +309,14 @@ private:
         auto hidden = nodes_[position].attributeValue("aria-hidden");
         if (hidden && toLowercase(*hidden) == "true") return {AlternativeText::Empty{}};
         const std::optional<std::string> label = svgLabel(position);
-        if (!label || isBlank(*label)) return {AlternativeText::Missing{}};
-        return {AlternativeText::Text{*label}};
+        if (!label) return {AlternativeText::Missing{}};
+        // A label is read as one line, like every other text taken from the page; markup indents its title.
+        std::string collapsed = collapseUnicodeWhiteSpace(*label);
+        if (collapsed.empty()) return {AlternativeText::Missing{}};
+        return {AlternativeText::Text{std::move(collapsed)}};
     }
 
-    // aria-label, else aria-labelledby, else the first title child; texts are taken as they are, untrimmed.
+    // aria-label, else aria-labelledby, else the first title child, as the document holds them.
     std::optional<std::string> svgLabel(Position position) {
         const ParsedNode& node = nodes_[position];
         if (auto label = node.attributeValue("aria-label")) return std::string(*label);

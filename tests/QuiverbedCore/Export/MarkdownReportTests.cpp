@@ -517,6 +517,55 @@ TEST(SnapshotMarkdownReport, LineStartsAndAddressesReadAsOnThePageInBothReadings
     }
 }
 
+// Page text in each place the report writes it reads as the page shows it, in both readings: every character
+// that would be markup there is escaped once, and one that would not (a bar outside a table) is left alone. A
+// heading is written in the content and the outline, a link's text in the content and the link list.
+TEST(SnapshotMarkdownReport, PageTextReadsAsWrittenInEveryContext) {
+    constexpr const char* kPageURL = "https://example.test/";
+    struct Context {
+        std::string name;
+        std::string before;
+        std::string after;
+        std::size_t places;  // where the report writes the text
+    };
+    const std::vector<Context> contexts = {
+        {"table cell", "<table><tr><td>x</td><td>", "</td></tr></table>", 1},
+        {"paragraph", "<p>", "</p>", 1},
+        {"heading", "<h2>", "</h2>", 2},
+        {"link text", "<p><a href=\"/x\">", "</a></p>", 2},
+        {"list item", "<ul><li>", "</li></ul>", 1},
+    };
+    struct Text {
+        std::string html;
+        std::string shown;
+    };
+    const std::vector<Text> texts = {
+        {"2 | pipe", "2 | pipe"},
+        {"a \\ b *c* _d_ [e] (f) {g} #h +i !j", "a \\ b *c* _d_ [e] (f) {g} #h +i !j"},
+        {"&lt;b&gt; &amp;amp; x", "<b> &amp; x"},
+        {"<code>a|b</code> and <code>*c*</code>", "a|b and *c*"},
+        {"see https://x.example/a|b now", "see https://x.example/a|b now"},
+    };
+    for (const auto& context : contexts) {
+        for (const auto& text : texts) {
+            SCOPED_TRACE(context.name + ": " + text.html);
+            const ResponseProvenance origin(ResponseProvenance::Origin::localFixture, kPageURL, kPageURL, kFetchedAt,
+                                            RequestProfile{"Local HTML file", "", {}}, std::nullopt, {}, {},
+                                            std::nullopt);
+            const auto body = context.before + text.html + context.after;
+            const auto report = markdown(SnapshotAnalyzer().analyze(SourceCapture::fromHTML(body), origin), false);
+            for (const bool githubLinks : {false, true}) {
+                SCOPED_TRACE(githubLinks ? "GitHub's reading" : "CommonMark");
+                const auto html = renderedByReader(report, githubLinks);
+                ASSERT_NE(html.find("<h2>Extracted content</h2>"), std::string::npos)
+                    << "cmark-gfm must be installed (tools/debian-packages.txt)";
+                const auto shown = visibleText(between(html, "<h2>Extracted content</h2>", "<h2>Diagnostics</h2>"));
+                EXPECT_EQ(occurrences(shown, text.shown), context.places) << report << html;
+            }
+        }
+    }
+}
+
 TEST(SnapshotExportGolden, RichPageMarkdown) { expectGolden("rich-page.md", markdown(richSnapshot(), false)); }
 
 }  // namespace MarkdownReportTests

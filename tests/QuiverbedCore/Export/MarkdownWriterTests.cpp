@@ -73,13 +73,15 @@ TEST(MarkdownEscape, Table) {
         {"a*b", "a\\*b"},
         {"- item", "\\- item"},
         {"&<>", "&amp;&lt;&gt;"},
-        {"\\`*_{}[]()#+-!|", "\\\\\\`\\*\\_\\{\\}\\[\\]\\(\\)\\#\\+\\-\\!\\|"},
+        {"\\`*_{}[]()#+-!", "\\\\\\`\\*\\_\\{\\}\\[\\]\\(\\)\\#\\+\\-\\!"},
+        // A bar makes a table only above a row of hyphens, and a hyphen always takes its backslash.
+        {"a | b\n-|-", "a | b\n\\-|\\-"},
         {"a=b~$\"' : 1.", "a=b~$\"' : 1."},
         {"a\r\nb", "a\r\nb"},  // one character, neither a lone CR nor a lone LF
         {"a\rb", "ab"},
         {"a\nb", "a\nb"},
         {"*\u0301x", "*\u0301x"},  // the asterisk and the combining accent are one character
-        {"|\u20DD", "|\u20DD"},
+        {"!\u20DD", "!\u20DD"},
         {"\\*", "\\\\\\*"},  // already escaped text is escaped again
         {"caf\u00E9 \u00A0", "caf\u00E9 \u00A0"},
         // Three tildes opening a line would open a code fence; any other tilde stays.
@@ -142,12 +144,13 @@ TEST(MarkdownEscape, AddressesReadAsWrittenInEveryReading) {
         {"https://x.example/a&amp;", "<https://x.example/a>&amp;amp;"},
         {"http://127.0.0.1:8000/my page.html", "<http://127.0.0.1:8000/my> page.html"},
         {"https://x.example/a<b>-c", "<https://x.example/a>&lt;b&gt;\\-c"},
-        {"https://x.example/a|b", "<https://x.example/a>\\|b"},
+        {"https://x.example/a|b", "<https://x.example/a|b>"},
         {"xhttps://x.example/a-b", "xhttps://x.example/a\\-b"},
         {"https://", "https://"},
         {"www.example.com/a-b(c)", "www.example.com/a-b(c)"},
         {"(www.example.com/a_b)", "\\(`www.example.com/a_b)`"},
         {"go www.example.com/*x*", "go `www.example.com/*x*`"},
+        {"go www.example.com/a|b", "go www.example.com/a|b"},
         {"awww.example.com/a-b", "awww.example.com/a\\-b"},
         {"www.", "www."},
     };
@@ -483,13 +486,13 @@ TEST(MarkdownBlocks, Tables) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"<table><caption>Prices</caption><tr><th>A</th><th>B</th></tr><tr><td>1</td><td>2</td></tr></table>",
          "Table caption: Prices\n\n- Row 1: Header: A; Header: B\n- Row 2: 1; 2\n"},
-        // A paragraph joins its cell after a blank; a hard break becomes "; "; a bar gets two backslashes.
+        // A paragraph joins its cell after a blank; a hard break becomes "; "; a bar stays as it is.
         {"<table><tr><td>a<p>para</p></td><td>x<br>y</td><td>a|b</td><td></td></tr></table>",
-         "- Row 1: a para; x  ; y; a\\\\|b; \n"},
+         "- Row 1: a para; x  ; y; a|b; \n"},
         {"<table><tr><td>in</td></tr></table><p>out</p>", "- Row 1: in\n\nout\n"},
         // Preformatted text in a table is a code span on the row's line, never markup.
         {"<table><tr><td><pre>&lt;img src=x&gt; a|b\n`c`</pre></td></tr></table>",
-         "- Row 1: `` <img src=x> a\\|b; `c` ``\n"},
+         "- Row 1: `` <img src=x> a|b; `c` ``\n"},
         {"<table><caption><pre>x\r\n<script>y</script></pre></caption><tr><td>1</td></tr></table>",
          "Table caption: `x`\n\n- Row 1: 1\n"},
     };
@@ -518,7 +521,7 @@ TEST(MarkdownBlocks, PrefixedLinesAndRowLines) {
     EXPECT_EQ(prefixedLines("a\nb\r\nc\n", "- ", "> ", "  "),
               (std::vector<std::string>{"> - a", ">   b\r\nc", ">   "}));
     EXPECT_EQ(prefixedLines("a\nb", "", "> > ", "    "), (std::vector<std::string>{"> > a", "> > b"}));
-    EXPECT_EQ(tableRowLine(2, {{true, "a\\|b"}, {false, "x  \ny"}, {false, ""}}), "- Row 3: Header: a\\\\|b; x  ; y; ");
+    EXPECT_EQ(tableRowLine(2, {{true, "a|b"}, {false, "x  \ny"}, {false, ""}}), "- Row 3: Header: a|b; x  ; y; ");
 }
 
 TEST(MarkdownBlocks, LandmarkNamesAreCapitalised) {
