@@ -103,12 +103,12 @@ ReaderModel::RenderCache ReaderModel::historyCache(int position) const {
 bool ReaderModel::isBusy() const { return loading_ || browser_->isLoading() || preparingCapture_; }
 
 bool ReaderModel::canGoBack() const {
-    if (browserMode_ == BrowserMode::live) return browser_->canGoBack();
+    if (browserMode_ == BrowserMode::live && browser_->canGoBack()) return true;
     return pendingHistoryIndex_.value_or(historyIndex_) > 0;
 }
 
 bool ReaderModel::canGoForward() const {
-    if (browserMode_ == BrowserMode::live) return browser_->canGoForward();
+    if (browserMode_ == BrowserMode::live && browser_->canGoForward()) return true;
     return pendingHistoryIndex_.value_or(historyIndex_) < static_cast<int>(history_.size()) - 1;
 }
 
@@ -116,7 +116,27 @@ bool ReaderModel::hasReaderSnapshot() const { return browserMode_ == BrowserMode
 
 // --- Bindings ------------------------------------------------------------------------------------------------
 
-void ReaderModel::setAddress(std::string address) { publish(address_, std::move(address), Group::address); }
+void ReaderModel::setAddress(std::string address) {
+    addressEdited_ = address != pageAddress_;
+    publish(address_, std::move(address), Group::address);
+}
+
+void ReaderModel::abandonAddressEdit() {
+    addressEdited_ = false;
+    publish(address_, pageAddress_, Group::address);
+}
+
+void ReaderModel::followAddress(std::string address) {
+    pageAddress_ = std::move(address);
+    // A report or a capture arrives whenever it is ready, often while the user types the next address.
+    if (!addressEdited_) publish(address_, pageAddress_, Group::address);
+}
+
+void ReaderModel::takeAddress(std::string address) {
+    pageAddress_ = address;
+    addressEdited_ = false;
+    publish(address_, std::move(address), Group::address);
+}
 
 void ReaderModel::setBrowserMode(BrowserMode mode) {
     const bool changed = mode != browserMode_;
@@ -144,7 +164,7 @@ void ReaderModel::setViewportPane(std::optional<ReaderPane> pane) {
 
 void ReaderModel::browserStateDidChange() {
     if (browserMode_ != BrowserMode::live) return;
-    if (auto url = browser_->currentURL()) setAddress(*url);
+    if (auto url = browser_->currentURL()) followAddress(*url);
 }
 
 void ReaderModel::emit(Group group) {
@@ -188,6 +208,8 @@ void ReaderModel::presentInspection(Snapshot snapshot, RenderCache cache, std::o
         browser_->reset();
     }
     showSnapshot(std::move(snapshot), std::move(cache), std::move(search));
+    // The live view shows the new original, not the page it was on before.
+    browser_->reset();
     applyJavaScriptMode();
 }
 
@@ -212,7 +234,7 @@ void ReaderModel::showSnapshot(Snapshot snapshot, RenderCache cache, std::string
         const ReaderPane pane = carried ? carried->pane : ReaderPane::overview;
         publish(pane_, pane, Group::pane);
         setViewportPane(pane);
-        setAddress(snapshot->provenance.finalURL);
+        followAddress(snapshot->provenance.finalURL);
         setError(std::nullopt);
         setSearch(std::move(search));
         // A find text in force shows where it can be read and changed.

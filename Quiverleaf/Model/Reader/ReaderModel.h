@@ -137,7 +137,10 @@ public:
     ChangedGroups& signalChanges() { return changes_; }
 
     // --- Fields ----------------------------------------------------------------------------------------------
+    // The address field's text: what the user typed, or the address of the page the window is on.
     const std::string& address() const { return address_; }
+    // The field holds an edit the user has neither submitted nor abandoned: pages shown meanwhile leave it alone.
+    bool addressEdited() const { return addressEdited_; }
     const Snapshot& snapshot() const { return snapshot_; }
     // The parsed document of the shown page; none when its source no longer parsed on a history step.
     const quiverbed::ParsedDocument* parsedDocument() const;
@@ -194,7 +197,10 @@ public:
     bool hasReaderSnapshot() const;
 
     // --- Bindings of the views -------------------------------------------------------------------------------
+    // What the user types in the address field; any text other than the page's address is an edit.
     void setAddress(std::string address);
+    // Escape in the field: the edit goes, and the field shows the page's address again.
+    void abandonAddressEdit();
     // A change of value runs the mode logic.
     void setBrowserMode(BrowserMode mode);
     // A change of value runs the JavaScript logic.
@@ -309,6 +315,11 @@ private:
         emit(group);
     }
 
+    // The address of a page shown or reached in the live view: the field shows it unless the user is editing there.
+    void followAddress(std::string address);
+    // The address of a navigation the user started: the field shows it, and any edit ends.
+    void takeAddress(std::string address);
+
     void browserModeDidChange();
     void applyJavaScriptMode();
     void storeHistoryCache(RenderCache cache, int position);
@@ -360,6 +371,8 @@ private:
     sigc::connection browserSubscription_;
 
     std::string address_;
+    std::string pageAddress_;  // what the field shows again once an edit ends
+    bool addressEdited_ = false;
     Snapshot snapshot_;
     RenderCache renderCache_;
     Snapshot originalSnapshot_;

@@ -22,11 +22,13 @@ void ReaderModel::openLocalHTMLFile() {
 }
 
 ReaderModel::Task ReaderModel::inspectLocalHTMLFile(const std::filesystem::path& file) {
+    // Relative links resolve against the page named in the address field, else against a host that never resolves.
+    const auto documentURL = normalizedURL(address_).value_or(placeholderDocumentURL());
+    // The address typed has served: the file's page shows its own once presented.
+    addressEdited_ = false;
     stopLoading();
     browser_->reset();
     const UUID expected = generation_;
-    // Relative links resolve against the page named in the address field, else against a host that never resolves.
-    const auto documentURL = normalizedURL(address_).value_or(placeholderDocumentURL());
     publish(loading_, true, Group::loading);
     setError(std::nullopt);
     Task task;

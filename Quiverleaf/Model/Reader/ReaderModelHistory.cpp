@@ -79,7 +79,9 @@ void ReaderModel::storeHistoryCache(RenderCache cache, int position) {
 }
 
 std::optional<ReaderModel::Task> ReaderModel::navigateHistory(int step) {
-    if (browserMode_ == BrowserMode::live) {
+    // The live view steps through the pages browsed in it; each page entered starts it afresh, so beyond those
+    // the window's own history steps, and the live view shows the page stepped to.
+    if (browserMode_ == BrowserMode::live && (step < 0 ? browser_->canGoBack() : browser_->canGoForward())) {
         if (step < 0) {
             browser_->goBack();
         } else {

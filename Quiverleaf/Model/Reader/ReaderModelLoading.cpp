@@ -36,16 +36,17 @@ std::optional<AbsoluteURL> ReaderModel::normalizedURL(std::string_view text) {
 }
 
 std::optional<ReaderModel::Task> ReaderModel::load(std::optional<AbsoluteURL> url) {
+    // The address as entered, before stopping: in live mode the stop puts the live page's address in the field.
+    const auto candidate = url ? url : normalizedURL(address_);
     // Even a refused address ends the current load and tears the browser down.
     stopLoading();
     browser_->reset();
-    const auto candidate = url ? url : normalizedURL(address_);
     if (!candidate || !isInspectableURL(*candidate)) {
         setError(std::string(kAddressError));
         return std::nullopt;
     }
     generation_ = UUID::random();
-    setAddress(*candidate);
+    takeAddress(*candidate);
     publish(loading_, true, Group::loading);
     setError(std::nullopt);
     // A capture or the live page follows the report: the browser starts what it needs while the page is fetched.

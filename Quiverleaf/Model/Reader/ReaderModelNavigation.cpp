@@ -126,7 +126,7 @@ void ReaderModel::open(const quiverbed::AbsoluteURL& url) {
 
     // A link into the shown document.
     stopLoading();
-    setAddress(url);
+    takeAddress(url);
     setError(std::nullopt);
     const std::string& fragment = *components->fragment;
     if (fragment.empty()) {

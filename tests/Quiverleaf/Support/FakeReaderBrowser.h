@@ -39,6 +39,8 @@ public:
     void stop() override {
         ++stops;
         loading = false;
+        changed_.emit();
+        if (onState) onState();  // as the real controller does, with the live view's URL as it was
     }
     void reset() override {
         ++resets;

@@ -314,12 +314,14 @@ TEST(ReaderModelHistory, ASourceThatNoLongerParsesIsShownWithoutItsDocument) {
     EXPECT_EQ(model.error(), std::nullopt);
 }
 
-TEST(ReaderModelHistory, InLiveModeTheBrowserSteps) {
+TEST(ReaderModelHistory, InLiveModeTheBrowserStepsWhereItCan) {
     ReaderModelHarness harness(false);
     auto& model = *harness.model;
     harness.visit(pageURL(0));
     harness.visit(pageURL(1));
     model.setBrowserMode(BrowserMode::live);
+    harness.browser->back = true;
+    harness.browser->forward = true;
     model.navigateHistory(-1);
     model.navigateHistory(+1);
     EXPECT_EQ(harness.browser->backSteps, 1);

@@ -245,6 +245,45 @@ TEST(ReaderModelModes, BackToReadingModeRestoresTheOriginalOrInspectsThePageBrow
     }
 }
 
+// In live mode the page entered is the page fetched and shown; Back and Forward go between it and the page before
+// once the live view has nowhere of its own to go; leaving live mode shows the entered page's report.
+TEST(ReaderModelModes, InLiveModeTheAddressEnteredIsInspectedShownAndKeptForLeaving) {
+    for (const bool javaScript : {false, true}) {
+        SCOPED_TRACE(javaScript ? "JavaScript on" : "JavaScript off");
+        ReaderModelHarness harness(javaScript);
+        auto& model = *harness.model;
+        const FakeReaderBrowser::Load live{kPage, javaScript, false, ""};
+        harness.visit(kPage);
+        model.setBrowserMode(BrowserMode::live);
+        ASSERT_EQ(harness.browser->loads.back(), live);
+
+        model.setAddress("example.com/entered");
+        model.load();
+        harness.settle();
+        const FakeReaderBrowser::Load entered{"https://example.com/entered", javaScript, false, ""};
+        EXPECT_EQ(harness.inspected, (std::vector<AbsoluteURL>{kPage, "https://example.com/entered"}));
+        EXPECT_EQ(harness.browser->loads.back(), entered);
+        EXPECT_EQ(model.address(), "https://example.com/entered");
+        EXPECT_EQ(model.originalSnapshot()->provenance.finalURL, "https://example.com/entered");
+
+        ASSERT_TRUE(model.canGoBack());
+        model.navigateHistory(-1);
+        harness.settle();
+        EXPECT_EQ(harness.browser->loads.back(), live);
+        EXPECT_EQ(model.address(), kPage);
+        ASSERT_TRUE(model.canGoForward());
+        model.navigateHistory(+1);
+        harness.settle();
+        EXPECT_EQ(harness.browser->loads.back(), entered);
+        EXPECT_EQ(harness.browser->backSteps + harness.browser->forwardSteps, 0);
+
+        model.setBrowserMode(BrowserMode::reader);
+        harness.settle();
+        EXPECT_EQ(harness.inspected.size(), 2u);
+        EXPECT_EQ(harness.shownTitle(), "https://example.com/entered");
+    }
+}
+
 TEST(ReaderModelModes, ALocalFileSwitchesToReadingModeWithJavaScriptOffWithoutLoadingAnything) {
     ReaderModelHarness harness(true);
     auto& model = *harness.model;
