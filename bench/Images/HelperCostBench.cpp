@@ -123,6 +123,49 @@ double processorMilliseconds(bool helpersOnly = false) {
            helpers.serverMs + helpers.imagesMs;
 }
 
+// The processor time of one fork and exit of an empty child, per child, in milliseconds: from a small shell, as
+// little as a process per image can cost, and from this process, whose size is near the helper's server's.
+struct ForkFloor {
+    double fromSmallProcess = 0;
+    double fromThisProcess = 0;
+};
+
+ForkFloor forkFloor(int children) {
+    ForkFloor floor;
+    auto childrenMilliseconds = [] {
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        return (seconds(usage.ru_utime) + seconds(usage.ru_stime)) * 1000.0;
+    };
+    const std::string loop = "i=0; while [ $i -lt " + std::to_string(children) + " ]; do ( : ); i=$((i+1)); done";
+    char shell[] = "/bin/sh";
+    char command[] = "-c";
+    std::string script = loop;
+    char* arguments[] = {shell, command, script.data(), nullptr};
+    char* environment[] = {nullptr};
+    // The shell's own loop, measured with no child, is taken off.
+    auto shellMilliseconds = [&](const std::string& text) {
+        script = text;
+        arguments[2] = script.data();
+        const double before = childrenMilliseconds();
+        pid_t shellProcess = -1;
+        if (posix_spawn(&shellProcess, shell, nullptr, nullptr, arguments, environment) == 0) {
+            waitpid(shellProcess, nullptr, 0);
+        }
+        return childrenMilliseconds() - before;
+    };
+    const double empty = shellMilliseconds("i=0; while [ $i -lt " + std::to_string(children) + " ]; do :; i=$((i+1)); done");
+    floor.fromSmallProcess = std::max(0.0, shellMilliseconds(loop) - empty) / children;
+    const double before = childrenMilliseconds() + ownProcessorMilliseconds();
+    for (int child = 0; child < children; ++child) {
+        const pid_t pid = fork();
+        if (pid == 0) _exit(0);
+        if (pid > 0) waitpid(pid, nullptr, 0);
+    }
+    floor.fromThisProcess = (childrenMilliseconds() + ownProcessorMilliseconds() - before) / children;
+    return floor;
+}
+
 void pumpUntil(const std::function<bool()>& done) {
     const auto giveUp = Clock::now() + std::chrono::minutes(5);
     while (!done() && Clock::now() < giveUp) g_main_context_iteration(nullptr, TRUE);
@@ -173,6 +216,7 @@ void BM_HelperCostOfSmallRealPNGs(benchmark::State& state) {
         helpers.pageFaults += helpersAfter.pageFaults - helpersBefore.pageFaults;
     }
     if (failures > 0) state.SkipWithError("an image was not prepared");
+    const auto floor = forkFloor(images);
     const double perRound = processor / static_cast<double>(state.iterations());
     state.counters["processorMs"] = perRound;
     state.counters["processorMsPerImage"] = perRound / images;
@@ -183,6 +227,12 @@ void BM_HelperCostOfSmallRealPNGs(benchmark::State& state) {
                 "server %.2f, the images' processes %.2f), %.0f page faults of the helpers per image\n",
                 images, throughHelper ? "through the helper" : "in this process", perRound, perRound / images,
                 own * perImage, helpers.serverMs * perImage, helpers.imagesMs * perImage, helpers.pageFaults * perImage);
+    state.counters["forkFloorMs"] = floor.fromSmallProcess;
+    state.counters["timesForkFloor"] = perRound / images / std::max(0.001, floor.fromSmallProcess);
+    std::printf("  beside it, one fork and exit of an empty child: %.2f ms from a small shell, %.2f ms from this "
+                "process; the image costs %.1f times the first\n",
+                floor.fromSmallProcess, floor.fromThisProcess,
+                perRound / images / std::max(0.001, floor.fromSmallProcess));
 }
 BENCHMARK(BM_HelperCostOfSmallRealPNGs)
     ->ArgNames({"images", "helper"})
