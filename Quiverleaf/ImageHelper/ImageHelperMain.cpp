@@ -421,7 +421,7 @@ bool drawLimits(const Protocol::Request& request, const Bytes& data, std::int64_
 // decoder taken over by its input would, try to reach outside the sandbox, and crash when it gets through.
 // True when it answered the request in the image's place.
 bool misbehave(const Protocol::Request& request, const Bytes& data, std::int64_t ownBytes) {
-    const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+    std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
     auto escaped = [](bool got) {
         if (got) std::abort();
     };
@@ -608,6 +608,7 @@ bool misbehave(const Protocol::Request& request, const Bytes& data, std::int64_t
     if (text.starts_with("measure as ") && text.ends_with(" then sleep") && drawing) {
         while (true) pause();
     }
+    if (text.starts_with("measure as ") && text.ends_with(" then hog") && drawing) text = "hog";
     if (text.starts_with("measure as ") && request.work != Protocol::Request::Work::draw) {
         auto answer = answerTo(request, Protocol::Answer::Status::measured);
         std::from_chars(text.data() + 11, text.data() + text.size(), answer.bytes);

@@ -278,9 +278,7 @@ ImagePreparationQueue::ImagePreparationQueue(Scheduler& scheduler, Executor exec
 ImagePreparationQueue::~ImagePreparationQueue() { state_->stopRunning(); }
 
 ImagePreparationQueue::Executor ImagePreparationQueue::workerPoolExecutor() {
-    // A thread for each slot and each measuring lane: a measurement never waits for a preparation's thread.
-    auto worker =
-        std::make_shared<PooledBackgroundWorker>(ImageResourcePolicy::kMaximumConcurrentRequests + kMeasuringLanes);
+    auto worker = std::make_shared<PooledBackgroundWorker>(kJobsAtOnce);
     return [worker](std::function<void()> job) { worker->run(std::move(job)); };
 }
 

@@ -73,7 +73,7 @@ public:
     // Answers on the scheduler's thread, which must outlive every preparation.
     ImagePreparationQueue(Scheduler& scheduler, Executor executor, Quiet quiet);
 
-    // A pool of its own that runs a job per slot at once, its threads started as work comes.
+    // A pool of its own that runs kJobsAtOnce jobs at once, its threads started as work comes.
     static Executor workerPoolExecutor();
     // The load average of the last minute is below the number of processors.
     static bool machineIsQuiet();
@@ -87,6 +87,9 @@ public:
         (std::int64_t{512} << 20) - (ImageResourcePolicy::kMaximumConcurrentRequests - 1) * kCheapBytes;
     static constexpr int kRetries = 2;
     static constexpr int kMeasuringLanes = 4;
+    // Jobs it hands its executor at once, which an executor must run side by side: one per slot and per measuring
+    // lane, so that a measurement never waits for a preparation's thread, nor a preparation for a measurement's.
+    static constexpr int kJobsAtOnce = ImageResourcePolicy::kMaximumConcurrentRequests + kMeasuringLanes;
 
     // Called on the scheduler's thread. `operation` runs on the executor once a slot is free; `done` gets its
     // result or error, or a quiverbed::CancellationError, exactly once, on the scheduler's thread.

@@ -30,6 +30,7 @@
 
 #include "QuiverbedCore/Net/HTTPFetcher.h"
 #include "Quiverleaf/Platform/Images/ImageHelperProtocol.h"
+#include "Quiverleaf/Platform/Images/ImageServices.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Support/ManualScheduler.h"
 #include "Quiverleaf/Support/SampleImages.h"
@@ -1023,13 +1024,13 @@ TEST(ImageHelperProcessTest, TwoLyingHelpersDoNotHoldUpTheSmallThumbnails) {
 
 // Image processes that sleep, or work in short bursts, while they are measured hold only the measuring lanes,
 // each until its measurement's deadline: the small thumbnails beside them, whose headers tell their sizes, are
-// all drawn while those still measure.
+// all drawn while those still measure. In the application's own queue, whose threads are the application's.
 TEST(ImageHelperProcessTest, ProcessesSlowToMeasureDoNotHoldUpTheSmallThumbnails) {
     HelperProgram hooks(QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM);
     for (const auto& [behaviour, count] : {std::pair<const char*, int>{"sleep", 8}, {"burn", 4}}) {
         SCOPED_TRACE(behaviour);
-        MainLoopScheduler scheduler;
-        ImagePreparationQueue queue(scheduler);
+        ImageServices services;
+        auto& queue = services.preparation();
         const auto slow = std::make_shared<const Bytes>(bytesOf(behaviour));
         std::vector<ImagePreparationQueue::Ticket> tickets;
         int slowAnswered = 0;
