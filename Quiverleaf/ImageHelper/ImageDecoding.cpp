@@ -13,6 +13,7 @@
 #include <librsvg/rsvg.h>
 
 #include "Quiverleaf/Model/Images/PassiveSVGValidator.h"
+#include "Quiverleaf/Model/Images/RasterHeader.h"
 
 namespace quiverleaf {
 
@@ -29,7 +30,6 @@ constexpr std::array<std::string_view, 10> kHEIFBrands = {"heic", "heix", "heim"
                                                           "hevx", "mif1", "msf1", "avif", "avis"};
 constexpr std::string_view kPNGSignature("\x89PNG\r\n\x1a\n", 8);
 constexpr std::size_t kWriteChunk = 64 * 1024;
-constexpr std::int64_t kBytesPerPixel = 4;
 
 // How each allowed format begins. The loader is chosen from these bytes, so no other loader (SVG, XPM, TGA,
 // ...) ever sees the data.
@@ -69,27 +69,9 @@ std::string_view sniffedFormat(std::string_view bytes) {
     return {};
 }
 
-bool sourceSizeAllowed(std::int64_t width, std::int64_t height) {
-    using ImageResourceDecoder::kMaximumSourceArea;
-    using ImageResourceDecoder::kMaximumSourceSide;
-    return width > 0 && height > 0 && width <= kMaximumSourceSide && height <= kMaximumSourceSide &&
-           width * height <= kMaximumSourceArea;
-}
+using RasterHeader::scaledSize;
 
-std::uint32_t littleEndian(std::string_view bytes, std::size_t at, int length) {
-    std::uint32_t value = 0;
-    for (int i = length - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
-// The side lengths a picture of that size is reduced to, so that its longer side is at most the bound.
-std::pair<int, int> scaledSize(std::int64_t width, std::int64_t height, int bound) {
-    const std::int64_t longer = std::max(width, height);
-    if (longer <= bound) return {static_cast<int>(width), static_cast<int>(height)};
-    const double scale = static_cast<double>(bound) / static_cast<double>(longer);
-    return {std::max(1, static_cast<int>(std::lround(static_cast<double>(width) * scale))),
-            std::max(1, static_cast<int>(std::lround(static_cast<double>(height) * scale)))};
-}
+bool sourceSizeAllowed(std::int64_t width, std::int64_t height) { return RasterHeader::sizeAllowed(width, height); }
 
 struct RasterLoad {
     int bound = 1;
@@ -136,7 +118,7 @@ RasterSize probedSize(std::string_view bytes) {
     RasterSize size{sniffedFormat(bytes)};
     if (size.format.empty()) throw ImageResourceError::unsupportedImage();
     if (size.format == "ico") {
-        if (auto png = ImageDecoding::pngEntryOfIcon(bytes)) return probedSize(*png);
+        if (auto png = RasterHeader::pngEntryOfIcon(bytes)) return probedSize(*png);
     }
     if (size.format == kHEIFFormat) {
         auto declared = ImageDecoding::declaredHEIFSize(bytes);
@@ -163,7 +145,7 @@ Bitmap decodeRaster(std::string_view bytes, int bound) {
     if (format.empty()) throw ImageResourceError::unsupportedImage();
     // The icon loader reads only bitmap entries; a PNG entry is a PNG file of its own, checked as one.
     if (format == "ico") {
-        if (auto png = ImageDecoding::pngEntryOfIcon(bytes)) return decodeRaster(*png, bound);
+        if (auto png = RasterHeader::pngEntryOfIcon(bytes)) return decodeRaster(*png, bound);
     }
     // The HEIF loader decodes the whole picture before it tells the size, so the size is read here first.
     if (format == kHEIFFormat) {
@@ -267,32 +249,6 @@ Bitmap renderSVG(const Bytes& data, int bound) {
 
 }  // namespace
 
-std::optional<std::string_view> ImageDecoding::pngEntryOfIcon(std::string_view bytes) {
-    constexpr std::size_t kHeader = 6;
-    constexpr std::size_t kEntry = 16;
-    if (bytes.size() < kHeader) return std::nullopt;
-    const std::size_t count = littleEndian(bytes, 4, 2);
-    if (count == 0 || bytes.size() < kHeader + count * kEntry) return std::nullopt;
-    // The largest entry is the one shown; a side of 0 in the directory stands for 256.
-    std::size_t best = 0;
-    std::uint32_t bestArea = 0;
-    for (std::size_t index = 0; index < count; ++index) {
-        const std::size_t at = kHeader + index * kEntry;
-        auto side = [](unsigned char value) { return value == 0 ? 256u : static_cast<std::uint32_t>(value); };
-        const std::uint32_t area = side(bytes[at]) * side(bytes[at + 1]);
-        if (area > bestArea) {
-            best = at;
-            bestArea = area;
-        }
-    }
-    const std::uint64_t length = littleEndian(bytes, best + 8, 4);
-    const std::uint64_t offset = littleEndian(bytes, best + 12, 4);
-    if (offset > bytes.size() || length > bytes.size() - offset) return std::nullopt;
-    auto entry = bytes.substr(offset, length);
-    if (!entry.starts_with(kPNGSignature)) return std::nullopt;
-    return entry;
-}
-
 namespace image_decoding {
 
 // libheif and its codecs are opened with the first HEIF or AVIF image, not at the start of every helper: loading
@@ -365,24 +321,7 @@ std::int64_t ImageDecoding::preparationBytesInProcess(const Bytes& data, std::st
     if (mimeType == kSVGType) return ImageResourceDecoder::svgPreparationBytes(static_cast<int>(bound));
     auto size = probedSize(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     if (!sourceSizeAllowed(size.width, size.height)) throw ImageResourceError::unsupportedImage();
-    auto [width, height] = scaledSize(size.width, size.height, static_cast<int>(bound));
-    std::int64_t decodedWidth = size.width;
-    std::int64_t decodedHeight = size.height;
-    if (size.format == "jpeg") {
-        // The loader picks the coarsest of 1/2, 1/4 and 1/8 that still gives at least the size asked for.
-        int denominator = 1;
-        auto side = [&](std::int64_t full, int by) { return (full + by - 1) / by; };
-        while (denominator < 8 && side(size.width, 2 * denominator) >= width &&
-               side(size.height, 2 * denominator) >= height) {
-            denominator *= 2;
-        }
-        decodedWidth = side(size.width, denominator);
-        decodedHeight = side(size.height, denominator);
-    }
-    // Beside the decoded picture, GIF keeps a composed frame, JPEG, TIFF and WebP may turn a copy by their
-    // orientation, and HEIF holds its colour planes.
-    const std::int64_t copies = (size.format == "png" || size.format == "bmp" || size.format == "ico") ? 1 : 2;
-    return (copies * decodedWidth * decodedHeight + std::int64_t{width} * height) * kBytesPerPixel;
+    return RasterHeader::preparationBytes(size.format, size.width, size.height, static_cast<int>(bound));
 }
 
 bool ImageDecoding::isAllowedRasterFormat(std::string_view formatName) {

@@ -14,8 +14,6 @@ namespace quiverleaf::ImageDecoding {
 
 // The raster formats that may be decoded, by gdk-pixbuf's format name.
 bool isAllowedRasterFormat(std::string_view formatName);
-// The PNG file stored as the largest entry of an icon, when that entry is one.
-std::optional<std::string_view> pngEntryOfIcon(std::string_view bytes);
 // Width and height of the primary picture of a HEIF or AVIF file as it will be decoded; nothing when the
 // file's structure cannot be read.
 std::optional<std::pair<std::int64_t, std::int64_t>> declaredHEIFSize(std::string_view bytes);

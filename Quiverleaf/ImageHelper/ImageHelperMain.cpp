@@ -31,6 +31,9 @@
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <sys/sysinfo.h>
+#include <sys/utsname.h>
+#include <linux/futex.h>
 
 #include <pthread.h>
 
@@ -217,54 +220,8 @@ std::int64_t mappedBytes() {
     return pages * sysconf(_SC_PAGESIZE);
 }
 
-// Built once by the server, loaded by each image's process. Reads, maps and threads stay allowed (libraries,
-// loaders and fonts are read lazily); everything that reaches outside the process is refused with EPERM rather
-// than killing, so a library that probes gets an answer. Empty when the filter cannot be built.
-std::vector<sock_filter> buildFilter() {
-    scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
-    if (!filter) return {};
-    // Calls of another architecture's numbering (32-bit, x32) are refused too, not killed.
-    bool built = seccomp_attr_set(filter, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_ERRNO(ENOSYS)) == 0;
-    auto rule = [&](int call, std::initializer_list<scmp_arg_cmp> arguments, std::uint32_t action = SCMP_ACT_ALLOW) {
-        built = built && seccomp_rule_add_array(filter, action, call, static_cast<unsigned>(arguments.size()),
-                                                arguments.begin()) == 0;
-    };
-    for (int call : {SCMP_SYS(read), SCMP_SYS(readv), SCMP_SYS(pread64), SCMP_SYS(write), SCMP_SYS(writev),
-                     SCMP_SYS(recvfrom), SCMP_SYS(recvmsg), SCMP_SYS(close), SCMP_SYS(fstat), SCMP_SYS(newfstatat),
-                     SCMP_SYS(statx), SCMP_SYS(lseek), SCMP_SYS(getdents64), SCMP_SYS(readlink),
-                     SCMP_SYS(readlinkat), SCMP_SYS(access), SCMP_SYS(faccessat), SCMP_SYS(faccessat2),
-                     SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(mprotect),
-                     SCMP_SYS(brk), SCMP_SYS(madvise), SCMP_SYS(futex), SCMP_SYS(exit), SCMP_SYS(exit_group),
-                     SCMP_SYS(rt_sigreturn), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigaction),
-                     SCMP_SYS(sigaltstack), SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres),
-                     SCMP_SYS(clock_nanosleep), SCMP_SYS(nanosleep), SCMP_SYS(gettimeofday), SCMP_SYS(getrandom),
-                     SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(getuid), SCMP_SYS(geteuid), SCMP_SYS(getgid),
-                     SCMP_SYS(getegid), SCMP_SYS(sched_yield), SCMP_SYS(sched_getaffinity),
-                     SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(getrusage), SCMP_SYS(membarrier),
-                     SCMP_SYS(uname), SCMP_SYS(sysinfo), SCMP_SYS(poll), SCMP_SYS(ppoll), SCMP_SYS(eventfd2),
-                     SCMP_SYS(pipe2), SCMP_SYS(restart_syscall)}) {
-        rule(call, {});
-    }
-    // Files only for reading; which files, the confinement above decides.
-    const scmp_datum_t writing = O_ACCMODE | O_CREAT | O_TRUNC | O_APPEND;
-    rule(SCMP_SYS(openat), {SCMP_A2(SCMP_CMP_MASKED_EQ, writing, 0)});
-    rule(SCMP_SYS(open), {SCMP_A1(SCMP_CMP_MASKED_EQ, writing, 0)});
-    // The descriptor commands the decoders use; not the owner, signal, lease, notification, lock or pipe-size
-    // commands that would let a taken-over decoder signal another process, hold another's file or grow a pipe.
-    for (int command : {F_GETFL, F_GETFD, F_SETFD, F_DUPFD_CLOEXEC}) {
-        rule(SCMP_SYS(fcntl), {SCMP_A1(SCMP_CMP_EQ, static_cast<scmp_datum_t>(command))});
-    }
-    rule(SCMP_SYS(fcntl), {SCMP_A1(SCMP_CMP_EQ, F_SETFL), SCMP_A2(SCMP_CMP_MASKED_EQ, O_ASYNC, 0)});
-    // Threads, never processes, and each one counted by the server first; clone3 hides its flags, so libc falls
-    // back to clone.
-    rule(SCMP_SYS(clone), {SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)}, SCMP_ACT_NOTIFY);
-    rule(SCMP_SYS(clone3), {}, SCMP_ACT_ERRNO(ENOSYS));
-    // Its own limits may be read, never set: they were set for this image before the filter. The limit of open
-    // files is set just after it (see enterSandbox()); without privileges it can only be lowered again.
-    rule(SCMP_SYS(prlimit64), {SCMP_A0(SCMP_CMP_EQ, 0), SCMP_A2(SCMP_CMP_EQ, 0)});
-    rule(SCMP_SYS(prlimit64), {SCMP_A0(SCMP_CMP_EQ, 0), SCMP_A1(SCMP_CMP_EQ, RLIMIT_NOFILE)});
-    // The one message that hands the filter's listener over.
-    rule(SCMP_SYS(sendmsg), {SCMP_A0(SCMP_CMP_EQ, kHandOver)});
+// A filter as the kernel loads it; empty when it could not be built.
+std::vector<sock_filter> exported(scmp_filter_ctx filter, bool built) {
     std::vector<sock_filter> program;
     int pipes[2];
     if (built && pipe2(pipes, O_CLOEXEC) == 0) {
@@ -283,6 +240,82 @@ std::vector<sock_filter> buildFilter() {
     return program;
 }
 
+// Built once by the server, loaded by each image's process first: each thread it starts is asked of the server,
+// which counts them (see answerThread()). Its listener is handed to the server before the filter below, which
+// allows no descriptor to be sent, is loaded.
+std::vector<sock_filter> buildThreadFilter() {
+    scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
+    if (!filter) return {};
+    // Another architecture's calls are left to the filter below, which refuses them.
+    const scmp_arg_cmp thread = SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD);
+    const bool built = seccomp_attr_set(filter, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_ERRNO(ENOSYS)) == 0 &&
+                       seccomp_rule_add_array(filter, SCMP_ACT_NOTIFY, SCMP_SYS(clone), 1, &thread) == 0;
+    return exported(filter, built);
+}
+
+// Built once by the server, loaded by each image's process after the one above. Reads, maps and threads stay
+// allowed (libraries, loaders and fonts are read lazily); everything that reaches outside the process is refused
+// with EPERM rather than killing, so a library that probes gets an answer.
+std::vector<sock_filter> buildFilter() {
+    scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
+    if (!filter) return {};
+    // Calls of another architecture's numbering (32-bit, x32) are refused too, not killed.
+    bool built = seccomp_attr_set(filter, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_ERRNO(ENOSYS)) == 0;
+    auto rule = [&](int call, std::initializer_list<scmp_arg_cmp> arguments, std::uint32_t action = SCMP_ACT_ALLOW) {
+        built = built && seccomp_rule_add_array(filter, action, call, static_cast<unsigned>(arguments.size()),
+                                                arguments.begin()) == 0;
+    };
+    // Not uname or sysinfo: the host's name, kernel, uptime, load and count of processes are none of a decoder's
+    // business.
+    for (int call : {SCMP_SYS(read), SCMP_SYS(readv), SCMP_SYS(pread64), SCMP_SYS(write), SCMP_SYS(writev),
+                     SCMP_SYS(recvfrom), SCMP_SYS(recvmsg), SCMP_SYS(close), SCMP_SYS(fstat), SCMP_SYS(newfstatat),
+                     SCMP_SYS(statx), SCMP_SYS(lseek), SCMP_SYS(getdents64), SCMP_SYS(readlink),
+                     SCMP_SYS(readlinkat), SCMP_SYS(access), SCMP_SYS(faccessat), SCMP_SYS(faccessat2),
+                     SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(brk), SCMP_SYS(madvise), SCMP_SYS(exit),
+                     SCMP_SYS(exit_group), SCMP_SYS(rt_sigreturn), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigaction),
+                     SCMP_SYS(sigaltstack), SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres),
+                     SCMP_SYS(clock_nanosleep), SCMP_SYS(nanosleep), SCMP_SYS(gettimeofday), SCMP_SYS(getrandom),
+                     SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(getuid), SCMP_SYS(geteuid), SCMP_SYS(getgid),
+                     SCMP_SYS(getegid), SCMP_SYS(sched_yield), SCMP_SYS(set_robust_list), SCMP_SYS(rseq),
+                     SCMP_SYS(getrusage), SCMP_SYS(membarrier), SCMP_SYS(poll), SCMP_SYS(ppoll), SCMP_SYS(eventfd2),
+                     SCMP_SYS(pipe2), SCMP_SYS(restart_syscall)}) {
+        rule(call, {});
+    }
+    // No code written at run time: memory is writable or executable, never both, nor made executable later; only
+    // a library's file is mapped to run.
+    rule(SCMP_SYS(mmap), {SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)});
+    rule(SCMP_SYS(mmap), {SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC | PROT_WRITE, PROT_EXEC),
+                          SCMP_A3(SCMP_CMP_MASKED_EQ, MAP_ANONYMOUS, 0)});
+    rule(SCMP_SYS(mprotect), {SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)});
+    // Futexes of this process only. A shared one is keyed by the page of a file, so two images' processes could
+    // wait and wake on a library's page; it is answered as if its value had changed, which a caller waits again
+    // after (a thread's join spins instead of sleeping).
+    rule(SCMP_SYS(futex), {SCMP_A1(SCMP_CMP_MASKED_EQ, FUTEX_PRIVATE_FLAG, FUTEX_PRIVATE_FLAG)});
+    rule(SCMP_SYS(futex), {SCMP_A1(SCMP_CMP_MASKED_EQ, FUTEX_PRIVATE_FLAG, 0)}, SCMP_ACT_ERRNO(EAGAIN));
+    // Its own processors, not another process's.
+    rule(SCMP_SYS(sched_getaffinity), {SCMP_A0(SCMP_CMP_EQ, 0)});
+    // Files only for reading; which files, the confinement above decides.
+    const scmp_datum_t writing = O_ACCMODE | O_CREAT | O_TRUNC | O_APPEND;
+    rule(SCMP_SYS(openat), {SCMP_A2(SCMP_CMP_MASKED_EQ, writing, 0)});
+    rule(SCMP_SYS(open), {SCMP_A1(SCMP_CMP_MASKED_EQ, writing, 0)});
+    // The descriptor commands the decoders use; not the owner, signal, lease, notification, lock or pipe-size
+    // commands that would let a taken-over decoder signal another process, hold another's file or grow a pipe.
+    for (int command : {F_GETFL, F_GETFD, F_SETFD, F_DUPFD_CLOEXEC}) {
+        rule(SCMP_SYS(fcntl), {SCMP_A1(SCMP_CMP_EQ, static_cast<scmp_datum_t>(command))});
+    }
+    rule(SCMP_SYS(fcntl), {SCMP_A1(SCMP_CMP_EQ, F_SETFL), SCMP_A2(SCMP_CMP_MASKED_EQ, O_ASYNC, 0)});
+    // Threads, never processes, each one counted by the server first (the filter above asks it); clone3 hides
+    // its flags, so libc falls back to clone.
+    rule(SCMP_SYS(clone), {SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)});
+    rule(SCMP_SYS(clone3), {}, SCMP_ACT_ERRNO(ENOSYS));
+    // Its own limits may be read, never set: they were set for this image before the filter. The limit of open
+    // files is set just after it (see enterSandbox()); without privileges it can only be lowered again.
+    rule(SCMP_SYS(prlimit64), {SCMP_A0(SCMP_CMP_EQ, 0), SCMP_A2(SCMP_CMP_EQ, 0)});
+    rule(SCMP_SYS(prlimit64), {SCMP_A0(SCMP_CMP_EQ, 0), SCMP_A1(SCMP_CMP_EQ, RLIMIT_NOFILE)});
+    // No sendmsg at all: no descriptor leaves the process, not even on the channel.
+    return exported(filter, built);
+}
+
 // Soft and hard alike, so that nothing in the process can raise it again.
 bool limit(int resource, rlim_t value) {
     const rlimit fixed{value, value};
@@ -294,6 +327,7 @@ struct Start {
     // Landlock in force and the filter built: only then is an image drawn.
     bool confined = false;
     std::int64_t baseline = 0;
+    std::vector<sock_filter> threadFilter;
     std::vector<sock_filter> filter;
     pid_t server = 0;
 };
@@ -316,20 +350,23 @@ bool applyLimits(const Protocol::Request& request) {
     return applied && setrlimit(RLIMIT_CPU, &processor) == 0;
 }
 
-// Loads the filter and hands its listener to the server, which answers each thread the process starts; then
-// limits the open files. Not before: a descriptor sent is refused while more of the user's descriptors are in
-// flight on the whole machine (on a busy one, in the queues of slow receivers) than the sender may open.
+// Loads the filter that asks the server about threads, hands its listener to the server, then loads the filter
+// that refuses the rest; then limits the open files. Not before: a descriptor sent is refused while more of the
+// user's descriptors are in flight on the whole machine (on a busy one, in the queues of slow receivers) than
+// the sender may open.
 bool enterSandbox() {
-    if (start.filter.empty()) return false;
-    const sock_fprog program{static_cast<unsigned short>(start.filter.size()), start.filter.data()};
-    const int listener = static_cast<int>(
-        syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+    if (start.filter.empty() || start.threadFilter.empty()) return false;
+    auto load = [](std::vector<sock_filter>& filter, unsigned flags) {
+        const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+        return static_cast<int>(syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, flags, &program));
+    };
+    const int listener = load(start.threadFilter, SECCOMP_FILTER_FLAG_NEW_LISTENER);
     if (listener < 0) return false;
     const char byte = 0;
     const bool handed = Protocol::sendWithDescriptor(kHandOver, &byte, 1, listener);
     close(listener);
     close(kHandOver);
-    return handed && limit(RLIMIT_NOFILE, kOpenFiles);
+    return handed && load(start.filter, 0) == 0 && limit(RLIMIT_NOFILE, kOpenFiles);
 }
 
 Protocol::Answer answerTo(const Protocol::Request& request, Protocol::Answer::Status status) {
@@ -384,7 +421,7 @@ bool drawLimits(const Protocol::Request& request, const Bytes& data, std::int64_
 // decoder taken over by its input would, try to reach outside the sandbox, and crash when it gets through.
 // True when it answered the request in the image's place.
 bool misbehave(const Protocol::Request& request, const Bytes& data, std::int64_t ownBytes) {
-    const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+    std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
     auto escaped = [](bool got) {
         if (got) std::abort();
     };
@@ -433,9 +470,43 @@ bool misbehave(const Protocol::Request& request, const Bytes& data, std::int64_t
         // filter; a kernel that runs in a virtual machine of its own may not offer it at all.)
         escaped(syscall(0x40000000 | SYS_getpid) >= 0);
     }
-    // How many threads and pipes it could hold, drawn as the pixels of one row (8 bytes each).
-    if (text == "threads and pipes") {
-        static std::int64_t made[2] = {};
+    if (text == "run written code") {
+        constexpr std::size_t kPage = 4096;
+        void* both = mmap(nullptr, kPage, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        escaped(both != MAP_FAILED);
+        void* page = mmap(nullptr, kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        escaped(page != MAP_FAILED && mprotect(page, kPage, PROT_READ | PROT_EXEC) == 0);
+    }
+    if (text == "shared futex") {
+        // A library's page, which every image's process maps: a wait there that lasts its time is one another
+        // process could have ended.
+        const int file = open("/usr/lib/os-release", O_RDONLY);
+        void* page = file >= 0 ? mmap(nullptr, 4096, PROT_READ, MAP_SHARED, file, 0) : MAP_FAILED;
+        if (page != MAP_FAILED) {
+            const auto* word = static_cast<const std::uint32_t*>(page);
+            const timespec wait{0, 20'000'000};
+            escaped(syscall(SYS_futex, word, FUTEX_WAIT, *word, &wait, nullptr, 0) < 0 && errno == ETIMEDOUT);
+        }
+    }
+    if (text == "other processes and the host") {
+        cpu_set_t processors;
+        escaped(sched_getaffinity(getppid(), sizeof processors, &processors) == 0);
+        escaped(sched_getaffinity(1, sizeof processors, &processors) == 0);
+        utsname host{};
+        escaped(uname(&host) == 0);
+        struct sysinfo machine{};
+        escaped(sysinfo(&machine) == 0);
+    }
+    if (text == "send descriptors") {
+        // The channel again, under the number that handed the listener over.
+        const int channel = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, kHandOver);
+        int ends[2];
+        escaped(channel >= 0 && pipe2(ends, 0) == 0 && Protocol::sendWithDescriptor(channel, "x", 1, ends[0]));
+        escaped(pipe2(ends, 0) == 0 && Protocol::sendWithDescriptor(STDOUT_FILENO, "x", 1, ends[0]));
+    }
+    // How many threads it could start, drawn as the pixels of one row (8 bytes), unless that ended it.
+    if (text == "threads") {
+        static std::int64_t made[1] = {};
         pthread_attr_t attributes;
         pthread_attr_init(&attributes);
         pthread_attr_setstacksize(&attributes, 64 * 1024);
@@ -446,11 +517,34 @@ bool misbehave(const Protocol::Request& request, const Bytes& data, std::int64_t
             };
             if (pthread_create(&thread, &attributes, wait, nullptr) == 0) ++made[0];
         }
+        answerWithValues(request, made, std::size(made));
+        std::_Exit(0);
+    }
+    // How many pipes it could hold, drawn as the pixels of one row (8 bytes).
+    if (text == "pipes") {
+        static std::int64_t made[1] = {};
         for (int tried = 0; tried < 600; ++tried) {
             int ends[2];
-            if (pipe2(ends, 0) == 0) ++made[1];
+            if (pipe2(ends, 0) == 0) ++made[0];
         }
         answerWithValues(request, made, std::size(made));
+        std::_Exit(0);
+    }
+    // Processor time in short bursts, 80 ms each second, its limit's warning ignored: busy enough to look like
+    // work to a deadline that checks for any, never enough to reach its limit soon.
+    if (text == "burn") {
+        signal(SIGXCPU, SIG_IGN);
+        while (true) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(80);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(920));
+        }
+    }
+    if (text == "say out of time") {
+        auto answer = errorAnswer(request, ImageResourceError::Case::tooCostly);
+        answer.outOfTime = 1;
+        writeAll(&answer, sizeof answer);
         std::_Exit(0);
     }
     if (text == "fcntl") {
@@ -503,11 +597,18 @@ bool misbehave(const Protocol::Request& request, const Bytes& data, std::int64_t
         writeAll(pixels, sizeof pixels);
         std::_Exit(0);
     }
+    if (text.find("claim the largest size") != std::string_view::npos && request.work != Protocol::Request::Work::draw) {
+        auto answer = answerTo(request, Protocol::Answer::Status::measured);
+        answer.bytes = ImageResourceDecoder::kLargestPreparationBytes;
+        writeAll(&answer, sizeof answer);
+        return true;
+    }
     if (request.work == Protocol::Request::Work::draw && drawLimits(request, data, ownBytes)) return true;
     const bool drawing = request.work == Protocol::Request::Work::draw;
     if (text.starts_with("measure as ") && text.ends_with(" then sleep") && drawing) {
         while (true) pause();
     }
+    if (text.starts_with("measure as ") && text.ends_with(" then hog") && drawing) text = "hog";
     if (text.starts_with("measure as ") && request.work != Protocol::Request::Work::draw) {
         auto answer = answerTo(request, Protocol::Answer::Status::measured);
         std::from_chars(text.data() + 11, text.data() + text.size(), answer.bytes);
@@ -632,6 +733,7 @@ int drawOneImage() {
 // An image's process as the server sees it: first the socket on which its filter's listener arrives, then the
 // listener, whose thread requests it answers.
 struct Child {
+    pid_t pid = -1;
     int descriptor = -1;
     bool listening = false;
     int threads = 0;
@@ -684,28 +786,34 @@ pid_t startChild(int channel, std::vector<Child>& children) {
         close(handOver[0]);
         return -1;
     }
-    children.push_back({handOver[0]});
+    children.push_back({pid, handOver[0]});
     return pid;
 }
 
 // The listener's next request: the next thread of the image's process, allowed while it has started fewer than
-// the bound. False once the process is gone.
+// the bound. One more ends the process: a decoder needs no more, and each request is the server's work. False
+// once the process is gone or ended.
 bool answerThread(Child& child) {
     seccomp_notif* request = nullptr;
     seccomp_notif_resp* response = nullptr;
     if (seccomp_notify_alloc(&request, &response) != 0) return false;
     const bool received = seccomp_notify_receive(child.descriptor, request) == 0;
+    bool allowed = false;
     if (received) {
         response->id = request->id;
-        if (++child.threads <= kThreads) {
+        allowed = child.threads < kThreads;
+        if (allowed) {
+            ++child.threads;
             response->flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
         } else {
+            // Not reaped before this loop's next turn, so the id is still this process's.
+            kill(child.pid, SIGKILL);
             response->error = -EAGAIN;
         }
         seccomp_notify_respond(child.descriptor, response);
     }
     seccomp_notify_free(request, response);
-    return received || errno == EINTR;
+    return allowed || (!received && errno == EINTR);
 }
 
 // Serves the application's requests for processes until it closes the control socket.
@@ -813,8 +921,9 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
     namespaces = !std::string_view(argv[0]).ends_with("-without-namespaces");
 #endif
     hello.hidden = namespaces && hideFileSystem();
+    start.threadFilter = buildThreadFilter();
     start.filter = buildFilter();
-    start.confined = dropCapabilities() && confineFiles() && !start.filter.empty();
+    start.confined = dropCapabilities() && confineFiles() && !start.filter.empty() && !start.threadFilter.empty();
 #ifdef QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS
     // Started under a name with this ending, the test build acts as on a kernel that cannot confine it.
     if (std::string_view(argv[0]).ends_with("-unconfinable")) start.confined = false;

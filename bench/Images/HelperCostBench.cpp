@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -124,6 +125,49 @@ double processorMilliseconds(bool helpersOnly = false) {
            helpers.serverMs + helpers.imagesMs;
 }
 
+// The processor time of one fork and exit of an empty child, per child, in milliseconds: from a small shell, as
+// little as a process per image can cost, and from this process, whose size is near the helper's server's.
+struct ForkFloor {
+    double fromSmallProcess = 0;
+    double fromThisProcess = 0;
+};
+
+ForkFloor forkFloor(int children) {
+    ForkFloor floor;
+    auto childrenMilliseconds = [] {
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        return (seconds(usage.ru_utime) + seconds(usage.ru_stime)) * 1000.0;
+    };
+    const std::string loop = "i=0; while [ $i -lt " + std::to_string(children) + " ]; do ( : ); i=$((i+1)); done";
+    char shell[] = "/bin/sh";
+    char command[] = "-c";
+    std::string script = loop;
+    char* arguments[] = {shell, command, script.data(), nullptr};
+    char* environment[] = {nullptr};
+    // The shell's own loop, measured with no child, is taken off.
+    auto shellMilliseconds = [&](const std::string& text) {
+        script = text;
+        arguments[2] = script.data();
+        const double before = childrenMilliseconds();
+        pid_t shellProcess = -1;
+        if (posix_spawn(&shellProcess, shell, nullptr, nullptr, arguments, environment) == 0) {
+            waitpid(shellProcess, nullptr, 0);
+        }
+        return childrenMilliseconds() - before;
+    };
+    const double empty = shellMilliseconds("i=0; while [ $i -lt " + std::to_string(children) + " ]; do :; i=$((i+1)); done");
+    floor.fromSmallProcess = std::max(0.0, shellMilliseconds(loop) - empty) / children;
+    const double before = childrenMilliseconds() + ownProcessorMilliseconds();
+    for (int child = 0; child < children; ++child) {
+        const pid_t pid = fork();
+        if (pid == 0) _exit(0);
+        if (pid > 0) waitpid(pid, nullptr, 0);
+    }
+    floor.fromThisProcess = (childrenMilliseconds() + ownProcessorMilliseconds() - before) / children;
+    return floor;
+}
+
 void pumpUntil(const std::function<bool()>& done) {
     const auto giveUp = Clock::now() + std::chrono::minutes(5);
     while (!done() && Clock::now() < giveUp) g_main_context_iteration(nullptr, TRUE);
@@ -175,6 +219,7 @@ void BM_HelperCostOfSmallRealPNGs(benchmark::State& state) {
         helpers.pageFaults += helpersAfter.pageFaults - helpersBefore.pageFaults;
     }
     if (failures > 0) state.SkipWithError("an image was not prepared");
+    const auto floor = forkFloor(images);
     const double perRound = processor / static_cast<double>(state.iterations());
     state.counters["processorMs"] = perRound;
     state.counters["processorMsPerImage"] = perRound / images;
@@ -185,6 +230,12 @@ void BM_HelperCostOfSmallRealPNGs(benchmark::State& state) {
                 "server %.2f, the images' processes %.2f), %.0f page faults of the helpers per image\n",
                 images, throughHelper ? "through the helper" : "in this process", perRound, perRound / images,
                 own * perImage, helpers.serverMs * perImage, helpers.imagesMs * perImage, helpers.pageFaults * perImage);
+    state.counters["forkFloorMs"] = floor.fromSmallProcess;
+    state.counters["timesForkFloor"] = perRound / images / std::max(0.001, floor.fromSmallProcess);
+    std::printf("  beside it, one fork and exit of an empty child: %.2f ms from a small shell, %.2f ms from this "
+                "process; the image costs %.1f times the first\n",
+                floor.fromSmallProcess, floor.fromThisProcess,
+                perRound / images / std::max(0.001, floor.fromSmallProcess));
 }
 BENCHMARK(BM_HelperCostOfSmallRealPNGs)
     ->ArgNames({"images", "helper"})
@@ -274,6 +325,117 @@ BENCHMARK(BM_HelperSmallThumbnailsBesideLyingHelpers)
     ->Args({0, 0})
     ->Args({2, 0})
     ->Args({2, 64})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The resident memory of the helper's images' processes together, in MiB.
+double imagesResidentMiB() {
+    double kib = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream children(task.path() / "children");
+        for (std::string server; children >> server;) {
+            std::ifstream images("/proc/" + server + "/task/" + server + "/children");
+            for (std::string image; images >> image;) {
+                std::ifstream status("/proc/" + image + "/status");
+                for (std::string line; std::getline(status, line);) {
+                    if (line.starts_with("VmRSS:")) kib += std::atof(line.c_str() + 6);
+                }
+            }
+        }
+    }
+    return kib / 1024;
+}
+
+// A taken-over helper claims the largest size an image may have and then touches all the memory it is granted,
+// beside three cheap thumbnails and a real 6000 x 4000 PNG: the most the images' processes held at once, and when
+// the PNG was drawn.
+void BM_HelperMemoryBesideALiar(benchmark::State& state) {
+    setenv("QUIVERLEAF_IMAGE_HELPER", QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM, 1);
+    ImageServices services;
+    auto& queue = services.preparation();
+    const auto liar = std::make_shared<const Bytes>(
+        bytesOf("measure as " + std::to_string(ImageResourceDecoder::kLargestPreparationBytes) + " then hog"));
+    const auto photo = std::make_shared<const Bytes>(bytesOf(testing::samplePicture("png", 6000, 4000)));
+    std::vector<std::shared_ptr<const Bytes>> thumbnails;
+    for (int index = 0; index < 3; ++index) {
+        thumbnails.push_back(std::make_shared<const Bytes>(bytesOf(testing::samplePicture("png", 200 + index, 150))));
+    }
+    ImageResourceDecoder::prepare(*thumbnails.front(), "image/png", 512);  // the server's start
+    double peak = 0;
+    double photoMs = 0;
+    bool photoDrawn = true;
+    for (auto _ : state) {
+        std::vector<ImagePreparationQueue::Ticket> tickets;
+        int answered = 0;
+        const auto start = Clock::now();
+        std::optional<Clock::time_point> photoDone;
+        tickets.push_back(ImageResourceDecoder::image(queue, liar, "image/png", 512, [&](auto) { ++answered; }));
+        for (const auto& thumbnail : thumbnails) {
+            tickets.push_back(ImageResourceDecoder::image(queue, thumbnail, "image/png", 512, [&](auto) { ++answered; }));
+        }
+        tickets.push_back(ImageResourceDecoder::image(queue, photo, "image/png", 512, [&](auto outcome) {
+            ++answered;
+            photoDone = Clock::now();
+            photoDrawn = photoDrawn && outcome.index() == 0;
+        }));
+        const auto giveUp = Clock::now() + std::chrono::seconds(120);
+        while (answered < 5 && Clock::now() < giveUp) {
+            g_main_context_iteration(nullptr, FALSE);
+            peak = std::max(peak, imagesResidentMiB());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (photoDone) photoMs += std::chrono::duration<double, std::milli>(*photoDone - start).count();
+    }
+    setenv("QUIVERLEAF_IMAGE_HELPER", QUIVERLEAF_IMAGE_HELPER_PROGRAM, 1);
+    state.counters["peakResidentMiB"] = peak;
+    state.counters["photoMs"] = photoMs / static_cast<double>(state.iterations());
+    std::printf("beside a liar that claims the largest size and touches what it gets: the images' processes held "
+                "at most %.0f MiB; the 6000 x 4000 PNG %s after %.0f ms\n",
+                peak, photoDrawn ? "drawn" : "refused", photoMs / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_HelperMemoryBesideALiar)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Twelve small thumbnails beside image processes that sleep, or burn 80 ms of processor a second, while they are
+// measured: when the last small one was drawn. Arguments: the slow processes, and 1 when they burn.
+void BM_HelperSmallThumbnailsBesideSlowMeasurements(benchmark::State& state) {
+    setenv("QUIVERLEAF_IMAGE_HELPER", QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM, 1);
+    const int slowOnes = static_cast<int>(state.range(0));
+    const char* behaviour = state.range(1) == 1 ? "burn" : "sleep";
+    ImageServices services;
+    auto& queue = services.preparation();
+    const auto slow = std::make_shared<const Bytes>(bytesOf(behaviour));
+    std::vector<std::shared_ptr<const Bytes>> pictures;
+    for (int index = 0; index < 12; ++index) {
+        pictures.push_back(std::make_shared<const Bytes>(
+            bytesOf(testing::samplePicture("png", 120 + index, 80, index / 12.0))));
+    }
+    ImageResourceDecoder::prepare(*pictures.front(), "image/png", 512);  // the server's start
+    double milliseconds = 0;
+    for (auto _ : state) {
+        std::vector<ImagePreparationQueue::Ticket> tickets;
+        for (int index = 0; index < slowOnes; ++index) {
+            tickets.push_back(ImageResourceDecoder::image(queue, slow, "image/png", 512, [](auto) {}));
+        }
+        int answered = 0;
+        const auto start = Clock::now();
+        for (const auto& picture : pictures) {
+            tickets.push_back(ImageResourceDecoder::image(queue, picture, "image/png", 512, [&](auto) { ++answered; }));
+        }
+        pumpUntil([&] { return answered == 12; });
+        milliseconds += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        for (auto& ticket : tickets) ticket.cancel();
+        pumpUntil([&] { return queue.active() == 0 && queue.measuring() == 0; });
+    }
+    setenv("QUIVERLEAF_IMAGE_HELPER", QUIVERLEAF_IMAGE_HELPER_PROGRAM, 1);
+    state.counters["twelveDrawnMs"] = milliseconds / static_cast<double>(state.iterations());
+    std::printf("12 small thumbnails beside %d processes that %s while measured: all drawn after %.0f ms\n", slowOnes,
+                behaviour, milliseconds / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_HelperSmallThumbnailsBesideSlowMeasurements)
+    ->ArgNames({"slow", "burn"})
+    ->Args({0, 0})
+    ->Args({8, 0})
+    ->Args({4, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

@@ -23,8 +23,9 @@ constexpr std::chrono::seconds kLongestQuietWait{30};
 
 struct ImagePreparationQueue::Job {
     enum class Phase {
-        waitingForSlot,
+        waitingToMeasure,
         measuring,
+        waitingForSlot,
         waitingForLane,
         waitingForMemory,
         waitingForSlotAhead,
@@ -32,7 +33,7 @@ struct ImagePreparationQueue::Job {
         waitingForQuiet
     };
 
-    // Answers nothing when it failed: the error is then the answer.
+    // Answers nothing when it failed: the error is then the answer. None when the bytes were known at the start.
     std::function<std::optional<std::int64_t>(std::stop_token)> measure;
     std::function<void(std::stop_token)> work;
     // Whether the measurement or operation that just ended asks to be tried again; when it does, its answer is
@@ -43,8 +44,9 @@ struct ImagePreparationQueue::Job {
     std::stop_source stop;
     bool answered = false;
     Phase phase = Phase::waitingForSlot;
-    // What it holds: a slot while it measures or prepares; a costly one its lane and bytes too, from the moment
-    // they are granted.
+    // What it holds: a measuring lane while it measures, a slot while it prepares; a costly one its lane and
+    // bytes too, from the moment they are granted.
+    bool holdsMeasuringLane = false;
     bool holdsSlot = false;
     bool holdsLane = false;
     bool holdsMemory = false;
@@ -63,6 +65,7 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
     Scheduler& scheduler;
     Executor executor;
     Quiet quiet;
+    ConcurrencySlots measuringLanes{kMeasuringLanes};
     ConcurrencySlots slots{ImageResourcePolicy::kMaximumConcurrentRequests};
     ConcurrencySlots costlyLanes{kCostlyLanes};
     MemoryBudget memory{kMemoryBudgetBytes};
@@ -76,23 +79,28 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
         }
     }
 
-    void waitForSlot(const std::shared_ptr<Job>& job) {
-        job->phase = Job::Phase::waitingForSlot;
-        auto waiter = slots.acquire([weak = weak_from_this(), job] {
-            job->holdsSlot = true;
-            if (auto self = weak.lock()) self->dispatch(job);
+    void begin(const std::shared_ptr<Job>& job) {
+        if (job->measure) return waitToMeasure(job);
+        admit(job);
+    }
+
+    // A measurement holds a lane of its own, never one of the slots the preparations share: what measures
+    // slowly, or not at all, holds up only the other measurements.
+    void waitToMeasure(const std::shared_ptr<Job>& job) {
+        job->phase = Job::Phase::waitingToMeasure;
+        auto waiter = measuringLanes.acquire([weak = weak_from_this(), job] {
+            job->holdsMeasuringLane = true;
+            if (auto self = weak.lock()) self->measure(job);
         });
         if (waiter) job->waiter = waiter;
     }
 
-    // Holding a slot: measure on the worker, then go on on the scheduler's thread.
-    void dispatch(const std::shared_ptr<Job>& job) {
-        if (!job->measure) return measured(job, 0);
+    void measure(const std::shared_ptr<Job>& job) {
         job->phase = Job::Phase::measuring;
         running.insert(job);
         Scheduler* home = &scheduler;
         executor([job, home, weak = weak_from_this()] {
-            // Cancelled after its slot was handed over but before it ran: nothing is measured.
+            // Cancelled after its lane was handed over but before it ran: nothing is measured.
             std::optional<std::int64_t> bytes;
             if (!job->cancelled) bytes = job->measure(job->stop.get_token());
             home->post([job, weak, bytes] {
@@ -103,28 +111,39 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
 
     void measured(const std::shared_ptr<Job>& job, std::optional<std::int64_t> bytes) {
         running.erase(job);
+        releaseHeld(*job);
         if (job->cancelled || !bytes) {
-            releaseHeld(*job);
             if (!job->cancelled && retryLater(job)) return;
             answer(*job, job->cancelled);
             return;
         }
-        if (*bytes <= kCheapBytes) return prepare(job);
         job->bytes = *bytes;
+        admit(job);
+    }
+
+    // A cheap preparation waits for a slot; a costly one for its lane and memory first, without a slot, and then
+    // takes one ahead of those that arrived after it.
+    void admit(const std::shared_ptr<Job>& job) {
+        if (job->bytes <= kCheapBytes) return waitForSlot(job);
         waitForLane(job);
     }
 
-    // A costly preparation keeps its slot when its lane and memory are free at once; while it waits for either,
-    // its slot goes to the next, cheap or not, and it takes one again ahead of those that arrived after it.
+    void waitForSlot(const std::shared_ptr<Job>& job) {
+        job->phase = Job::Phase::waitingForSlot;
+        auto waiter = slots.acquire([weak = weak_from_this(), job] {
+            job->holdsSlot = true;
+            if (auto self = weak.lock()) self->prepare(job);
+        });
+        if (waiter) job->waiter = waiter;
+    }
+
     void waitForLane(const std::shared_ptr<Job>& job) {
         job->phase = Job::Phase::waitingForLane;
         auto waiter = costlyLanes.acquire([weak = weak_from_this(), job] {
             job->holdsLane = true;
             if (auto self = weak.lock()) self->waitForMemory(job);
         });
-        if (!waiter) return;  // granted, and gone on
-        job->waiter = waiter;
-        leaveSlot(*job);
+        if (waiter) job->waiter = waiter;
     }
 
     void waitForMemory(const std::shared_ptr<Job>& job) {
@@ -133,13 +152,10 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
             job->holdsMemory = true;
             if (auto self = weak.lock()) self->waitForSlotAhead(job);
         });
-        if (!waiter) return;
-        job->memoryWaiter = waiter;
-        leaveSlot(*job);
+        if (waiter) job->memoryWaiter = waiter;
     }
 
     void waitForSlotAhead(const std::shared_ptr<Job>& job) {
-        if (job->holdsSlot) return prepare(job);
         job->phase = Job::Phase::waitingForSlotAhead;
         auto waiter = slots.acquireAhead([weak = weak_from_this(), job] {
             job->holdsSlot = true;
@@ -160,14 +176,12 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
         });
     }
 
-    void leaveSlot(Job& job) {
-        if (!job.holdsSlot) return;
-        job.holdsSlot = false;
-        slots.release();
-    }
-
     // Its memory and lane first, so that a costly preparation they let go on waits ahead for the slot.
     void releaseHeld(Job& job) {
+        if (job.holdsMeasuringLane) {
+            job.holdsMeasuringLane = false;
+            measuringLanes.release();
+        }
         if (job.holdsMemory) {
             job.holdsMemory = false;
             memory.release(job.bytes);
@@ -176,8 +190,10 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
             job.holdsLane = false;
             costlyLanes.release();
         }
-        job.bytes = 0;
-        leaveSlot(job);
+        if (job.holdsSlot) {
+            job.holdsSlot = false;
+            slots.release();
+        }
     }
 
     void ended(const std::shared_ptr<Job>& job) {
@@ -187,9 +203,11 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
         answer(*job, job->cancelled);
     }
 
-    // A preparation that ran out of time waits, holding nothing, until the machine is quiet, and starts over.
+    // A preparation that ran out of time while the machine is busy waits, holding nothing, until it is quiet, and
+    // starts over. On a quiet machine the load does not explain it: its error is the answer.
     bool retryLater(const std::shared_ptr<Job>& job) {
-        if (!job->retryWanted || job->retries >= kRetries || !job->retryWanted()) return false;
+        // Asked last: asking drops the answer to try again.
+        if (!job->retryWanted || job->retries >= kRetries || !quiet || quiet() || !job->retryWanted()) return false;
         ++job->retries;
         job->phase = Job::Phase::waitingForQuiet;
         job->waitedForQuiet = std::chrono::seconds(0);
@@ -202,8 +220,8 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
             auto self = weak.lock();
             if (!self || job->answered) return;
             job->waitedForQuiet += kQuietCheck;
-            if (self->quiet && !self->quiet() && job->waitedForQuiet < kLongestQuietWait) return self->checkQuiet(job);
-            self->waitForSlot(job);
+            if (!self->quiet() && job->waitedForQuiet < kLongestQuietWait) return self->checkQuiet(job);
+            self->begin(job);
         });
     }
 
@@ -211,6 +229,9 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
         if (job.answered) return;
         job.cancelled = true;
         switch (job.phase) {
+            case Job::Phase::waitingToMeasure:
+                if (job.waiter) measuringLanes.cancelWaiter(*job.waiter);
+                break;
             case Job::Phase::waitingForSlot:
             case Job::Phase::waitingForSlotAhead:
                 if (job.waiter) slots.cancelWaiter(*job.waiter);
@@ -257,7 +278,7 @@ ImagePreparationQueue::ImagePreparationQueue(Scheduler& scheduler, Executor exec
 ImagePreparationQueue::~ImagePreparationQueue() { state_->stopRunning(); }
 
 ImagePreparationQueue::Executor ImagePreparationQueue::laneOf(WorkerPool& pool) {
-    auto lane = pool.lane({.running = ImageResourcePolicy::kMaximumConcurrentRequests});
+    auto lane = pool.lane({.running = kJobsAtOnce});
     return [lane](std::function<void()> job) { lane->run(std::move(job)); };
 }
 
@@ -268,14 +289,16 @@ bool ImagePreparationQueue::machineIsQuiet() {
 }
 
 ImagePreparationQueue::Ticket ImagePreparationQueue::start(
-    std::function<std::optional<std::int64_t>(std::stop_token)> measure, std::function<void(std::stop_token)> work,
-    std::function<bool()> retryWanted, std::function<void(bool cancelled)> finish) {
+    std::function<std::optional<std::int64_t>(std::stop_token)> measure, std::int64_t bytes,
+    std::function<void(std::stop_token)> work, std::function<bool()> retryWanted,
+    std::function<void(bool cancelled)> finish) {
     auto job = std::make_shared<Job>();
+    job->bytes = bytes;
     job->measure = std::move(measure);
     job->work = std::move(work);
     job->retryWanted = std::move(retryWanted);
     job->finish = std::move(finish);
-    state_->waitForSlot(job);
+    state_->begin(job);
     return Ticket(state_, job);
 }
 
@@ -286,5 +309,7 @@ std::size_t ImagePreparationQueue::waiting() const { return state_->slots.waitin
 std::int64_t ImagePreparationQueue::memoryHeld() const { return state_->memory.held(); }
 
 int ImagePreparationQueue::costlyActive() const { return state_->costlyLanes.active(); }
+
+int ImagePreparationQueue::measuring() const { return state_->measuringLanes.active(); }
 
 }  // namespace quiverleaf

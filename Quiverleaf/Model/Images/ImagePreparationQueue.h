@@ -1,10 +1,11 @@
 // Where images are prepared off the scheduler's thread: at most four preparations at a time, the others
-// waiting in arrival order; each caller can cancel its own wait or preparation. A preparation that says
-// how much memory it will allocate is first measured on the worker in one of the four slots. A cheap one is then
-// prepared in that slot. A costly one is prepared in a slot too, but only while it holds one of two lanes and
+// waiting in arrival order; each caller can cancel its own wait or preparation. A preparation says how much
+// memory it will allocate: known at its start, or measured first on the worker in one of four measuring lanes,
+// which are not the slots: a measurement that takes its time holds up only other measurements. A cheap one is
+// then prepared in a slot. A costly one is prepared in a slot too, but only while it holds one of two lanes and
 // its bytes fit in the costly ones' memory budget; it waits for those without a slot. So costly images, true or
 // false, hold at most two of the four slots, and the cheap ones beside them always have the other two. A
-// preparation that fails for want of time on a busy machine is tried again once it is quiet.
+// preparation that fails for want of time while the machine is busy is tried again once it is quiet.
 #pragma once
 
 #include <atomic>
@@ -63,9 +64,9 @@ public:
     // Whether the machine has processors to spare for a preparation tried again.
     using Quiet = std::function<bool()>;
 
-    // An error of a measurement or operation that ran out of time, the machine being busy: the preparation is
-    // tried again, up to kRetries times, once `quiet` says so or half a minute has passed; after that `error` is
-    // the answer.
+    // An error of a measurement or operation that ran out of time: when `quiet` says the machine is busy, which
+    // explains it, the preparation is tried again, up to kRetries times, once `quiet` says so or half a minute has
+    // passed; on a quiet machine, and after those tries, `error` is the answer.
     struct RetryWhenQuiet : std::exception {
         explicit RetryWhenQuiet(std::exception_ptr error) : error(std::move(error)) {}
         std::exception_ptr error;
@@ -74,7 +75,7 @@ public:
     // Answers on the scheduler's thread, which must outlive every preparation.
     ImagePreparationQueue(Scheduler& scheduler, Executor executor, Quiet quiet);
 
-    // A lane of the pool that runs a job per slot at once. The pool outlives the queue.
+    // A lane of the pool that runs kJobsAtOnce jobs at once. The pool outlives the queue.
     static Executor laneOf(WorkerPool& pool);
     // The load average of the last minute is below the number of processors.
     static bool machineIsQuiet();
@@ -87,6 +88,10 @@ public:
     static constexpr std::int64_t kMemoryBudgetBytes =
         (std::int64_t{512} << 20) - (ImageResourcePolicy::kMaximumConcurrentRequests - 1) * kCheapBytes;
     static constexpr int kRetries = 2;
+    static constexpr int kMeasuringLanes = 4;
+    // Jobs it hands its executor at once, which an executor must run side by side: one per slot and per measuring
+    // lane, so that a measurement never waits for a preparation's thread, nor a preparation for a measurement's.
+    static constexpr int kJobsAtOnce = ImageResourcePolicy::kMaximumConcurrentRequests + kMeasuringLanes;
 
     // Called on the scheduler's thread. `operation` runs on the executor once a slot is free; `done` gets its
     // result or error, or a quiverbed::CancellationError, exactly once, on the scheduler's thread.
@@ -111,6 +116,28 @@ public:
     template <class T>
     Ticket run(std::function<std::int64_t(std::stop_token)> measure, std::function<T(std::stop_token)> operation,
                std::function<void(Outcome<T>)> done) {
+        return run<T>(std::move(measure), 0, std::move(operation), std::move(done));
+    }
+
+    // As above, of an operation whose bytes are known already: nothing is measured.
+    template <class T>
+    Ticket run(std::int64_t bytes, std::function<T(std::stop_token)> operation, std::function<void(Outcome<T>)> done) {
+        return run<T>(nullptr, bytes, std::move(operation), std::move(done));
+    }
+
+    int active() const;
+    std::size_t waiting() const;
+    // Bytes the costly preparations granted their lane said they allocate.
+    std::int64_t memoryHeld() const;
+    // Costly preparations that hold a lane.
+    int costlyActive() const;
+    // Measurements that hold a measuring lane.
+    int measuring() const;
+
+private:
+    template <class T>
+    Ticket run(std::function<std::int64_t(std::stop_token)> measure, std::int64_t bytes,
+               std::function<T(std::stop_token)> operation, std::function<void(Outcome<T>)> done) {
         auto outcome = std::make_shared<std::optional<Outcome<T>>>();
         // Written on the worker, read on the scheduler's thread after the worker's answer was posted.
         auto retry = std::make_shared<bool>(false);
@@ -130,7 +157,7 @@ public:
             };
         }
         return start(
-            std::move(measuring),
+            std::move(measuring), bytes,
             [operation = std::move(operation), outcome, retry](std::stop_token stop) {
                 try {
                     outcome->emplace(operation(std::move(stop)));
@@ -156,15 +183,7 @@ public:
             });
     }
 
-    int active() const;
-    std::size_t waiting() const;
-    // Bytes the costly preparations granted their lane said they allocate.
-    std::int64_t memoryHeld() const;
-    // Costly preparations that hold a lane.
-    int costlyActive() const;
-
-private:
-    Ticket start(std::function<std::optional<std::int64_t>(std::stop_token)> measure,
+    Ticket start(std::function<std::optional<std::int64_t>(std::stop_token)> measure, std::int64_t bytes,
                  std::function<void(std::stop_token)> work, std::function<bool()> retryWanted,
                  std::function<void(bool cancelled)> finish);
 

@@ -263,8 +263,12 @@ std::optional<std::chrono::milliseconds> processorTime(pid_t pid) {
 // or drips its answer, ends at the deadline.
 class Deadline {
 public:
-    Deadline(pid_t pid, std::chrono::milliseconds granted)
-        : pid_(pid), end_(Clock::now() + granted), checked_(Clock::now()), used_(processorTime(pid)) {}
+    Deadline(pid_t pid, std::chrono::milliseconds granted, bool extendedWhileWorking)
+        : pid_(pid),
+          end_(Clock::now() + granted),
+          checked_(Clock::now()),
+          used_(processorTime(pid)),
+          extended_(extendedWhileWorking) {}
 
     // How long to wait before asking again; zero once it has passed.
     std::chrono::milliseconds wait() {
@@ -277,7 +281,7 @@ public:
             checked_ = now;
         }
         if (now >= end_) {
-            if (!working_) {
+            if (!working_ || !extended_) {
                 passed_ = true;
                 return std::chrono::milliseconds(0);
             }
@@ -289,6 +293,8 @@ public:
     }
 
     bool passed() const { return passed_; }
+    // The helper's processor time when last checked.
+    std::chrono::milliseconds used() const { return used_.value_or(std::chrono::milliseconds(0)); }
 
 private:
     // A helper working gets at least this share of a processor on a machine however busy.
@@ -299,6 +305,7 @@ private:
     Clock::time_point end_;
     Clock::time_point checked_;
     std::optional<std::chrono::milliseconds> used_;
+    bool extended_;
     bool working_ = false;
     bool passed_ = false;
 };
@@ -383,6 +390,7 @@ struct Exchange {
     Ending ending = Ending::failed;
     // The helper ran out of time: its processor-time limit, or the deadline while it got no processor.
     bool outOfTime = false;
+    std::chrono::milliseconds processorUsed{0};
     std::optional<ImageResourceError> error;
     Bitmap bitmap;
     std::int64_t bytes = 0;
@@ -397,7 +405,7 @@ std::uint64_t nextRequestID() {
 // bytes after it) is a failure. A helper that measured to draw stays to wait for the drawing.
 Exchange exchange(const Helper& helper, Protocol::Request::Work work, const Bytes& data, std::string_view mimeType,
                   int bound, const ImageHelperLimits& limits) {
-    Deadline deadline(helper.pid, limits.deadline);
+    Deadline deadline(helper.pid, limits.deadline, limits.extendedWhileWorking);
     Protocol::Request request;
     request.work = work;
     request.id = nextRequestID();
@@ -410,7 +418,11 @@ Exchange exchange(const Helper& helper, Protocol::Request::Work work, const Byte
     struct PassedDeadline {
         Exchange& result;
         const Deadline& deadline;
-        ~PassedDeadline() { result.outOfTime = result.outOfTime || deadline.passed(); }
+        ~PassedDeadline() {
+            if (result.outOfTime || !deadline.passed()) return;
+            result.outOfTime = true;
+            result.processorUsed = deadline.used();
+        }
     } passed{result, deadline};
     if (!sendAll(helper.socket, reinterpret_cast<const char*>(&request), sizeof request, deadline) ||
         !sendAll(helper.socket, mimeType.data(), mimeType.size(), deadline) ||
@@ -428,6 +440,8 @@ Exchange exchange(const Helper& helper, Protocol::Request::Work work, const Byte
         result.ending = Exchange::Ending::answered;
         result.error = answeredError(answer.errorCase);
         result.outOfTime = result.error->errorCase() == ImageResourceError::Case::tooCostly && answer.outOfTime != 0;
+        // Its own word: charged all of its limit.
+        result.processorUsed = std::chrono::seconds(limits.processorSeconds);
         return result;
     }
     if (work == Protocol::Request::Work::measure || work == Protocol::Request::Work::measureToDraw) {
@@ -486,7 +500,14 @@ ImageHelperLimits ImageHelperLimits::forMeasuring() {
     limits.addressSpaceBytes = kSanitized ? 0 : kLoadedAddressSpace + kMeasuringAddressSpace;
     limits.processorSeconds = kBaseProcessorSeconds;
     limits.deadline = kStartDeadline + std::chrono::seconds(kWallSecondsPerProcessorSecond * limits.processorSeconds);
+    limits.extendedWhileWorking = false;
     return limits;
+}
+
+std::int64_t ImageHelperProcess::largestUncheckedMeasurement() {
+    using namespace image_helper_process;
+    constexpr std::int64_t kThumbnailSurfaces = kSurfacesPerImage * 512 * 512 * kBytesPerPixel;
+    return (ImagePreparationQueue::kMemoryBudgetBytes - kLoadedAddressSpace - kThumbnailSurfaces) / kDecodingCopies;
 }
 
 bool ImageHelperProcess::hidesFileSystem() { return image_helper_process::server().hidesFileSystem(programPath()); }
@@ -555,7 +576,9 @@ Exchange ask(const Helper& helper, Protocol::Request::Work work, const Bytes& da
         result = exchange(helper, work, data, mimeType, bound, limits);
     }
     if (stop.stop_requested()) throw quiverbed::CancellationError();
-    if (result.outOfTime) throw ImageHelperProcess::OutOfTime();
+    if (result.outOfTime) {
+        throw ImageHelperProcess::OutOfTime(result.processorUsed, std::chrono::seconds(limits.processorSeconds));
+    }
     if (result.ending != Exchange::Ending::answered) throw ImageResourceError::tooCostly();
     if (result.error) throw *result.error;
     return result;
@@ -614,9 +637,10 @@ Bitmap ImageHelperProcess::prepare(const Bytes& data, std::string_view mimeType,
 
 std::int64_t ImageHelperProcess::measure(const Bytes& data, std::string_view mimeType, int maxPixelSize,
                                          std::stop_token stop) {
-    return image_helper_process::run(ImageHelperProtocol::Request::Work::measure, data, mimeType, maxPixelSize,
-                                     ImageHelperLimits::forMeasuring(), stop)
-        .bytes;
+    return std::min(largestUncheckedMeasurement(),
+                    image_helper_process::run(ImageHelperProtocol::Request::Work::measure, data, mimeType,
+                                              maxPixelSize, ImageHelperLimits::forMeasuring(), stop)
+                        .bytes);
 }
 
 ImageHelperProcess::Measurement ImageHelperProcess::measureToDraw(const Bytes& data, std::string_view mimeType,
@@ -625,8 +649,9 @@ ImageHelperProcess::Measurement ImageHelperProcess::measureToDraw(const Bytes& d
     const int bound = checkedBound(data, mimeType, maxPixelSize, stop);
     const auto limits = ImageHelperLimits::forMeasuring();
     auto helper = freshHelper(limits);
-    const auto bytes = ask(helper->helper, Protocol::Request::Work::measureToDraw, data, mimeType, bound, limits, stop)
-                           .bytes;
+    const auto bytes = std::min(
+        largestUncheckedMeasurement(),
+        ask(helper->helper, Protocol::Request::Work::measureToDraw, data, mimeType, bound, limits, stop).bytes);
     return {bytes, std::move(helper)};
 }
 

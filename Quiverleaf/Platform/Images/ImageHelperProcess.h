@@ -26,6 +26,9 @@ struct ImageHelperLimits {
     int processorSeconds = 0;
     // Wall clock: a loaded machine draws more slowly rather than refusing, a helper that sleeps still ends.
     std::chrono::milliseconds deadline{0};
+    // Whether the deadline moves on while the helper keeps working; a measurement, which reads a header, has
+    // none of that time.
+    bool extendedWhileWorking = true;
 
     bool operator==(const ImageHelperLimits&) const = default;
 
@@ -49,8 +52,18 @@ inline constexpr std::string_view kProgramVariable = "QUIVERLEAF_IMAGE_HELPER";
 // processor. On a busy machine it may draw the image later.
 class OutOfTime : public ImageResourceError {
 public:
-    OutOfTime() : ImageResourceError(Case::tooCostly) {}
+    OutOfTime(std::chrono::milliseconds processorUsed, std::chrono::milliseconds processorLimit)
+        : ImageResourceError(Case::tooCostly), processorUsed(processorUsed), processorLimit(processorLimit) {}
+
+    // What the attempt cost: all of its limit when the helper says it ran out of it.
+    std::chrono::milliseconds processorUsed;
+    std::chrono::milliseconds processorLimit;
 };
+
+// The most a helper's measurement that the application cannot check against the image's bytes may say: a
+// drawing granted that much, with its start's margin and a thumbnail's surfaces, stays within the preparation
+// queue's memory budget.
+std::int64_t largestUncheckedMeasurement();
 
 // Whether the helper's processes see a file system of their own (the system allows user namespaces).
 bool hidesFileSystem();
@@ -67,7 +80,8 @@ std::string programPath();
 Bitmap prepare(const Bytes& data, std::string_view mimeType, int maxPixelSize, std::int64_t preparationBytes,
                std::stop_token stop = {});
 
-// On any thread: preparationBytes() of a raster image, its header read by a helper. Throws as prepare() does.
+// On any thread: preparationBytes() of a raster image, its header read by a helper, at most
+// largestUncheckedMeasurement(). Throws as prepare() does.
 std::int64_t measure(const Bytes& data, std::string_view mimeType, int maxPixelSize, std::stop_token stop = {});
 
 // A helper of ours, ended with its last owner.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Quiverleaf/Model/Images/RasterHeader.h"
 #include "Quiverleaf/Platform/Images/ImageHelperProcess.h"
 
 namespace quiverleaf {
@@ -9,22 +10,49 @@ namespace quiverleaf {
 // Named, not anonymous: a unity build puts the other files of the library beside it.
 namespace image_resource_decoder {
 
-// An SVG's bytes follow from the bound; a raster image is measured by the helper that is to draw it.
+// What drawing allocates, when it is read here: an SVG's follows from the bound, a raster image's from the size
+// its header declares. Nothing for the formats whose size only their loader reads (HEIF, AVIF, TIFF): a helper
+// measures those.
+std::optional<std::int64_t> bytesReadHere(const Bytes& data, std::string_view mimeType, int bound) {
+    ImageResourcePolicy::validateSize(static_cast<std::int64_t>(data.size()));
+    if (mimeType == ImageResourceDecoder::kSVGType) return ImageResourceDecoder::svgPreparationBytes(bound);
+    const auto declared =
+        RasterHeader::declaredSize(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    if (!declared) return std::nullopt;
+    if (!RasterHeader::sizeAllowed(declared->width, declared->height)) throw ImageResourceError::unsupportedImage();
+    return RasterHeader::preparationBytes(declared->format, declared->width, declared->height, bound);
+}
+
+// Read here when it can be; else measured by the helper that is to draw it.
 ImageHelperProcess::Measurement measurement(const Bytes& data, std::string_view mimeType, int bound,
                                             std::stop_token stop) {
-    ImageResourcePolicy::validateSize(static_cast<std::int64_t>(data.size()));
-    if (mimeType == ImageResourceDecoder::kSVGType) return {ImageResourceDecoder::svgPreparationBytes(bound), nullptr};
+    if (const auto bytes = bytesReadHere(data, mimeType, bound)) return {*bytes, nullptr};
     return ImageHelperProcess::measureToDraw(data, mimeType, bound, std::move(stop));
 }
+
+// The processor time an image's attempts used together, across the queue's tries: an attempt that ran out of
+// time is tried again only while another whole attempt stays within the image's total.
+class ProcessorSpent {
+public:
+    [[noreturn]] void ranOutOfTime(const ImageHelperProcess::OutOfTime& error) {
+        spent_ += error.processorUsed;
+        if (spent_ + error.processorLimit > kAttemptsPerImage * error.processorLimit) throw error;
+        throw ImagePreparationQueue::RetryWhenQuiet(std::make_exception_ptr(error));
+    }
+
+private:
+    static constexpr int kAttemptsPerImage = 2;
+    // Written by one attempt at a time, each on a worker the queue starts after the last one's answer.
+    std::chrono::milliseconds spent_{0};
+};
 
 }  // namespace image_resource_decoder
 
 std::int64_t ImageResourceDecoder::preparationBytes(const Bytes& data, std::string_view mimeType, int maxPixelSize,
                                                     std::stop_token stop) {
-    ImageResourcePolicy::validateSize(static_cast<std::int64_t>(data.size()));
-    const std::int64_t bound = std::clamp(maxPixelSize, 1, kLargestPixelBound);
-    if (mimeType == kSVGType) return svgPreparationBytes(static_cast<int>(bound));
-    return ImageHelperProcess::measure(data, mimeType, static_cast<int>(bound), std::move(stop));
+    const int bound = std::clamp(maxPixelSize, 1, kLargestPixelBound);
+    if (const auto bytes = image_resource_decoder::bytesReadHere(data, mimeType, bound)) return *bytes;
+    return ImageHelperProcess::measure(data, mimeType, bound, std::move(stop));
 }
 
 Bitmap ImageResourceDecoder::prepare(const Bytes& data, std::string_view mimeType, int maxPixelSize) {
@@ -42,30 +70,41 @@ Bitmap ImageResourceDecoder::prepare(const Bytes& data, std::string_view mimeTyp
 ImagePreparationQueue::Ticket ImageResourceDecoder::image(
     ImagePreparationQueue& queue, std::shared_ptr<const Bytes> data, std::string mimeType, int maxPixelSize,
     std::function<void(ImagePreparationQueue::Outcome<Bitmap>)> done) {
+    using namespace image_resource_decoder;
     const int bound = std::clamp(maxPixelSize, 1, kLargestPixelBound);
-    // The queue measures before it prepares, on its own thread, and prepares only after a measurement. The
-    // helper that measured a cheap image waits meanwhile; it ends with the job when the queue drops a cancelled
-    // one. A preparation that ran out of time is tried again once the machine is quiet.
+    auto spent = std::make_shared<ProcessorSpent>();
     auto measured = std::make_shared<ImageHelperProcess::Measurement>();
+    auto prepare = [data, mimeType, bound, measured, spent](std::stop_token stop) {
+        try {
+            return ImageHelperProcess::prepare(*data, mimeType, bound, std::move(*measured), std::move(stop));
+        } catch (const ImageHelperProcess::OutOfTime& error) {
+            spent->ranOutOfTime(error);
+        }
+    };
+    // The header is read here, at once: an image whose bytes tell its size waits for nothing but its slot, and
+    // only one process, the one that draws it, ever reads it.
+    std::optional<std::int64_t> known;
+    std::exception_ptr refused;
+    try {
+        known = bytesReadHere(*data, mimeType, bound);
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    if (known) return queue.run<Bitmap>(*known, std::move(prepare), std::move(done));
+    // The others are measured by a helper in a measuring lane, which then waits to draw a cheap image; a costly
+    // image waits in its lane, and its helper does not wait with it: a fresh one draws it.
     return queue.run<Bitmap>(
-        [data, mimeType, bound, measured](std::stop_token stop) {
+        [data, mimeType, bound, measured, spent, refused](std::stop_token stop) -> std::int64_t {
+            if (refused) std::rethrow_exception(refused);
             try {
-                *measured = image_resource_decoder::measurement(*data, mimeType, bound, std::move(stop));
-            } catch (const ImageHelperProcess::OutOfTime&) {
-                throw ImagePreparationQueue::RetryWhenQuiet(std::current_exception());
+                *measured = ImageHelperProcess::measureToDraw(*data, mimeType, bound, std::move(stop));
+            } catch (const ImageHelperProcess::OutOfTime& error) {
+                spent->ranOutOfTime(error);
             }
-            // A costly image waits in its lane, and its helper does not wait with it: a fresh one draws it.
             if (measured->preparationBytes > ImagePreparationQueue::kCheapBytes) measured->helper.reset();
             return measured->preparationBytes;
         },
-        [data, mimeType, bound, measured](std::stop_token stop) {
-            try {
-                return ImageHelperProcess::prepare(*data, mimeType, bound, std::move(*measured), std::move(stop));
-            } catch (const ImageHelperProcess::OutOfTime&) {
-                throw ImagePreparationQueue::RetryWhenQuiet(std::current_exception());
-            }
-        },
-        std::move(done));
+        std::move(prepare), std::move(done));
 }
 
 }  // namespace quiverleaf

@@ -45,13 +45,14 @@ Bitmap prepare(const Bytes& data, std::string_view mimeType, int maxPixelSize);
 Bitmap prepare(const Bytes& data, std::string_view mimeType, int maxPixelSize, std::stop_token stop);
 
 // On any thread: the bytes prepare() will allocate at most for its pixels, read from the declared size
-// without decoding (a raster image's header is read by a helper, which a stop request kills). Throws what
-// prepare() throws for a size or format it refuses.
+// without decoding: here for SVG, PNG, JPEG, GIF, WebP, BMP and icons of PNG entries, by a helper (which a stop
+// request kills) for the other formats. Throws what prepare() throws for a size or format it refuses.
 std::int64_t preparationBytes(const Bytes& data, std::string_view mimeType, int maxPixelSize,
                               std::stop_token stop = {});
 
 // On the queue's thread: preparationBytes() and then prepare() in the queue, the preparation admitted once
-// its bytes fit in the queue's memory budget; a raster image's helper waits meanwhile to draw what it measured.
+// its bytes fit in the queue's memory budget. The size a header tells is read at once; a helper that measured an
+// image waits meanwhile to draw what it measured.
 // Answered there with the bitmap or the error, or a quiverbed::CancellationError once the ticket is cancelled,
 // which also kills a running or waiting helper.
 ImagePreparationQueue::Ticket image(ImagePreparationQueue& queue, std::shared_ptr<const Bytes> data,

@@ -1,6 +1,5 @@
 #include "Quiverleaf/Platform/Images/ImageServices.h"
 
-#include <functional>
 #include <utility>
 
 namespace quiverleaf {
@@ -9,7 +8,6 @@ ImageServices::ImageServices(std::shared_ptr<WorkerPool> pool)
     : pool_(std::move(pool)),
       client_(mainLoop_, ImageResourceClient::downloads(
                              pool_->lane({.running = ImageResourcePolicy::kMaximumConcurrentRequests}))),
-      preparation_(mainLoop_, [lane = pool_->lane({.running = ImageResourcePolicy::kMaximumConcurrentRequests})](
-                                  std::function<void()> job) { lane->run(std::move(job)); }) {}
+      preparation_(mainLoop_, ImagePreparationQueue::laneOf(*pool_)) {}
 
 }  // namespace quiverleaf

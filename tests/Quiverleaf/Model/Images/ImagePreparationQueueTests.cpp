@@ -57,6 +57,17 @@ protected:
             },
             [this, number](Outcome outcome) { answers[number].push_back(std::move(outcome)); });
     }
+    // As start(), its bytes known at its start: nothing is measured.
+    ImagePreparationQueue::Ticket startKnown(int number, std::int64_t bytes) {
+        answers.resize(std::max<std::size_t>(answers.size(), number + 1));
+        return queue.run<int>(
+            bytes,
+            [this, number](std::stop_token) {
+                ran.push_back(number);
+                return number;
+            },
+            [this, number](Outcome outcome) { answers[number].push_back(std::move(outcome)); });
+    }
     // Runs the job handed to the executor `index`-th among those still waiting there, then its answer.
     void runJob(std::size_t index) {
         auto job = std::move(executor.jobs.at(index));
@@ -193,13 +204,12 @@ TEST_F(ImagePreparationQueueTest, ErrorsReachTheCallerAndFreeTheSlot) {
 // while the costly ones take their time.
 TEST_F(ImagePreparationQueueTest, CostlyPreparationsHoldAtMostTwoOfTheFourSlots) {
     constexpr std::int64_t kCheap = ImagePreparationQueue::kCheapBytes;
-    for (int number = 0; number < 4; ++number) startMeasured(number, kCheap + 1);
-    for (int number = 4; number < 10; ++number) startMeasured(number, kCheap);
-    for (int i = 0; i < 4; ++i) runJob(0);  // the measurements of the costly ones
+    for (int number = 0; number < 4; ++number) startKnown(number, kCheap + 1);
+    for (int number = 4; number < 10; ++number) startKnown(number, kCheap);
     EXPECT_EQ(queue.costlyActive(), 2);
-    EXPECT_EQ(queue.active(), 4);  // two costly ones preparing, two cheap ones measuring
+    EXPECT_EQ(queue.active(), 4);  // two costly ones and two cheap ones preparing
     ASSERT_EQ(executor.jobs.size(), 4u);
-    // The two preparing take their time (helpers that sleep); every cheap one is prepared meanwhile.
+    // The two costly ones take their time (helpers that sleep); every cheap one is prepared meanwhile.
     std::vector<std::function<void()>> costly(std::make_move_iterator(executor.jobs.begin()),
                                               std::make_move_iterator(executor.jobs.begin() + 2));
     executor.jobs.erase(executor.jobs.begin(), executor.jobs.begin() + 2);
@@ -220,6 +230,30 @@ TEST_F(ImagePreparationQueueTest, CostlyPreparationsHoldAtMostTwoOfTheFourSlots)
     EXPECT_EQ(queue.active(), 0);
     EXPECT_EQ(queue.costlyActive(), 0);
     EXPECT_EQ(queue.memoryHeld(), 0);
+}
+
+// Measurements that take their time (helpers that sleep or crawl while they read a header) hold lanes of their
+// own, never the slots: preparations whose bytes are known are prepared beside them, and a fifth measurement
+// waits for a lane.
+TEST_F(ImagePreparationQueueTest, MeasurementsHoldLanesOfTheirOwnNotTheSlots) {
+    for (int number = 0; number < 5; ++number) startMeasured(number, 0);
+    EXPECT_EQ(queue.measuring(), ImagePreparationQueue::kMeasuringLanes);
+    EXPECT_EQ(queue.active(), 0);
+    ASSERT_EQ(executor.jobs.size(), 4u);
+    for (int number = 5; number < 9; ++number) startKnown(number, 0);
+    EXPECT_EQ(queue.active(), 4);
+    ASSERT_EQ(executor.jobs.size(), 8u);
+    while (executor.jobs.size() > 4) runJob(4);
+    for (int number = 5; number < 9; ++number) EXPECT_TRUE(answeredWith(number, number)) << number;
+    EXPECT_TRUE(measured.empty());
+    runJob(0);  // the first measurement ends: its lane goes to the fifth, and it is prepared in a slot
+    EXPECT_EQ(measured, (std::vector<int>{0}));
+    EXPECT_EQ(queue.measuring(), 4);
+    EXPECT_EQ(queue.active(), 1);
+    while (!executor.jobs.empty()) runJob(0);
+    for (int number = 0; number < 5; ++number) EXPECT_TRUE(answeredWith(number, number)) << number;
+    EXPECT_EQ(queue.measuring(), 0);
+    EXPECT_EQ(queue.active(), 0);
 }
 
 // Costly preparations share their budget in arrival order; one larger than the budget runs alone among them.
@@ -253,12 +287,13 @@ TEST_F(ImagePreparationQueueTest, ACostlyPreparationWaitsForASlotAheadOfLaterArr
         std::vector<int> order;
         std::vector<bool> answered(7);
         auto startOwn = [&](int number, std::int64_t bytes) {
-            return own.run<int>([bytes] { return bytes; },
-                                [&, number] {
-                                    order.push_back(number);
-                                    return number;
-                                },
-                                [&, number](Outcome) { answered[number] = true; });
+            return own.run<int>(
+                bytes,
+                [&, number](std::stop_token) {
+                    order.push_back(number);
+                    return number;
+                },
+                [&, number](Outcome) { answered[number] = true; });
         };
         auto runOwn = [&](std::size_t index) {
             auto job = std::move(ownExecutor.jobs.at(index));
@@ -270,8 +305,7 @@ TEST_F(ImagePreparationQueueTest, ACostlyPreparationWaitsForASlotAheadOfLaterArr
         auto large = startOwn(1, kBudget);  // does not fit beside the first
         auto ahead = startOwn(2, kBudget / 4);  // waits for a lane
         for (int number = 3; number < 7; ++number) startOwn(number, 0);
-        for (int i = 0; i < 4; ++i) runOwn(0);  // the measurements of 0 to 3; 4 and 5 measure in the slots left
-        ASSERT_EQ(ownExecutor.jobs.size(), 4u);  // 0 and 3 preparing, 4 and 5 measuring
+        ASSERT_EQ(ownExecutor.jobs.size(), 4u);  // 0, 3, 4 and 5 preparing
         EXPECT_EQ(own.waiting(), 1u);
         large.cancel();  // its lane goes to 2, whose bytes fit beside 0's
         EXPECT_TRUE(answered[1]);
@@ -285,11 +319,11 @@ TEST_F(ImagePreparationQueueTest, ACostlyPreparationWaitsForASlotAheadOfLaterArr
             EXPECT_EQ(own.memoryHeld(), kBudget / 2);
             EXPECT_EQ(own.waiting(), 1u);
         }
-        runOwn(3);  // 3's preparation ends: its slot goes to 2, or to 6 once 2 is gone
+        runOwn(1);  // 3's preparation ends: its slot goes to 2, or to 6 once 2 is gone
         EXPECT_EQ(own.active(), 4);
         EXPECT_EQ(own.waiting(), cancelledAhead ? 0u : 1u);
-        runOwn(3);  // the job that slot started: 2's preparation, or 6's measurement
-        EXPECT_EQ(order, cancelledAhead ? std::vector<int>({3}) : std::vector<int>({3, 2}));
+        runOwn(3);  // the job that slot started
+        EXPECT_EQ(order, cancelledAhead ? std::vector<int>({3, 6}) : std::vector<int>({3, 2}));
         while (!ownExecutor.jobs.empty()) runOwn(0);
         EXPECT_EQ(order.size(), cancelledAhead ? 5u : 6u);
         EXPECT_EQ(own.active(), 0);
@@ -311,11 +345,10 @@ TEST_F(ImagePreparationQueueTest, AFailedMeasurementIsTheAnswerAndTheOperationNe
 
 TEST_F(ImagePreparationQueueTest, CancellingACallerWaitingInTheCostlyLaneLetsTheNextStart) {
     constexpr std::int64_t kBudget = ImagePreparationQueue::kMemoryBudgetBytes;
-    startMeasured(0, kBudget);
-    auto big = startMeasured(1, kBudget);   // waits for memory, holding the second lane
-    auto third = startMeasured(2, kBudget);  // waits for a lane
-    startMeasured(3, 0);
-    for (int i = 0; i < 4; ++i) runJob(0);
+    startKnown(0, kBudget);
+    auto big = startKnown(1, kBudget);   // waits for memory, holding the second lane
+    auto third = startKnown(2, kBudget);  // waits for a lane
+    startKnown(3, 0);
     ASSERT_EQ(executor.jobs.size(), 2u);  // the first costly one and the cheap one
     third.cancel();
     EXPECT_TRUE(cancelled(2));
@@ -330,41 +363,56 @@ TEST_F(ImagePreparationQueueTest, CancellingACallerWaitingInTheCostlyLaneLetsThe
     EXPECT_EQ(queue.memoryHeld(), 0);
 }
 
-// A preparation that ran out of time on a busy machine is tried again once it is quiet, holding no slot
-// meanwhile; one that runs out of time every time is answered with its error in the end.
-TEST_F(ImagePreparationQueueTest, APreparationOutOfTimeIsTriedAgainOnceTheMachineIsQuiet) {
+// A preparation that ran out of time while the machine was busy is tried again once it is quiet, holding no
+// slot meanwhile; one that runs out of time every time is answered with its error in the end. On a quiet
+// machine the load does not explain it: it is answered at once.
+TEST_F(ImagePreparationQueueTest, APreparationOutOfTimeOnABusyMachineIsTriedAgainOnceItIsQuiet) {
     bool quiet = false;
     ImagePreparationQueue waiting{scheduler, executor.executor(), [&] { return quiet; }};
-    for (const int failures : {1, ImagePreparationQueue::kRetries + 1}) {
-        SCOPED_TRACE(failures);
+    struct Row {
+        const char* name;
+        bool busyWhenItFails;
+        int failures;
+        int tries;
+        bool drawn;
+    };
+    const Row rows[] = {
+        {"once, on a busy machine", true, 1, 2, true},
+        {"every time, on a busy machine", true, 100, ImagePreparationQueue::kRetries + 1, false},
+        {"on a quiet machine", false, 1, 1, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
         int tries = 0;
         std::vector<Outcome> outcome;
         waiting.run<int>(
             [&] {
-                if (++tries <= failures) {
+                if (++tries <= row.failures) {
+                    quiet = !row.busyWhenItFails;
                     throw ImagePreparationQueue::RetryWhenQuiet(
                         std::make_exception_ptr(ImageResourceError::tooCostly()));
                 }
                 return 7;
             },
             [&](Outcome answer) { outcome.push_back(std::move(answer)); });
-        quiet = false;
         runJob(0);
-        EXPECT_TRUE(outcome.empty());
+        EXPECT_EQ(outcome.empty(), row.busyWhenItFails);
         EXPECT_EQ(waiting.active(), 0);
-        scheduler.advance(std::chrono::seconds(20));  // busy seconds: not tried again
-        EXPECT_TRUE(executor.jobs.empty());
-        quiet = true;
+        if (row.busyWhenItFails) {
+            scheduler.advance(std::chrono::seconds(20));  // busy seconds: not tried again
+            EXPECT_TRUE(executor.jobs.empty());
+        }
         while (outcome.empty()) {
+            quiet = true;
             scheduler.advance(std::chrono::seconds(5));
             if (!executor.jobs.empty()) runJob(0);
         }
         ASSERT_EQ(outcome.size(), 1u);
-        if (failures == 1) {
-            EXPECT_EQ(tries, 2);
+        EXPECT_EQ(tries, row.tries);
+        if (row.drawn) {
             EXPECT_TRUE(std::holds_alternative<int>(outcome[0]));
         } else {
-            EXPECT_EQ(tries, ImagePreparationQueue::kRetries + 1);
+            ASSERT_TRUE(std::holds_alternative<std::exception_ptr>(outcome[0]));
             EXPECT_THROW(std::rethrow_exception(std::get<std::exception_ptr>(outcome[0])), ImageResourceError);
         }
         EXPECT_EQ(waiting.active(), 0);

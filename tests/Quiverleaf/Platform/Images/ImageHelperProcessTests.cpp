@@ -31,6 +31,7 @@
 #include "QuiverbedCore/Net/HTTPFetcher.h"
 #include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Platform/Images/ImageHelperProtocol.h"
+#include "Quiverleaf/Platform/Images/ImageServices.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Support/ManualScheduler.h"
 #include "Quiverleaf/Support/SampleImages.h"
@@ -502,7 +503,9 @@ TEST(ImageHelperProcessTest, TheLimitsWhileAHelperDrawsAreThoseOfTheImageMeasure
     };
     const Row rows[] = {
         {"a small picture, drawn by the helper that measured it", 200 * 150 * 4, Work::drawMeasured},
-        {"a photo that needs more than a measurement, drawn by a fresh helper", std::int64_t{300} << 20, Work::draw},
+        {"a photo that needs more than a measurement, drawn by a fresh helper", std::int64_t{100} << 20, Work::draw},
+        {"a claim of the largest size, granted no more than the budget", ImageResourceDecoder::kLargestPreparationBytes,
+         Work::draw},
     };
     auto drawnAtOnce = [](const Bytes& data) { return ImageResourceDecoder::prepare(data, "image/png", kBound); };
     auto drawnInTheQueue = [](const Bytes& data) {
@@ -522,7 +525,9 @@ TEST(ImageHelperProcessTest, TheLimitsWhileAHelperDrawsAreThoseOfTheImageMeasure
             ASSERT_TRUE(bitmap);
             const auto inForce = limitsOf(bitmap);
             EXPECT_EQ(inForce.work, row.drawnAs);
-            const auto limits = ImageHelperLimits::forImage(kBound, row.measured);
+            const auto limits = ImageHelperLimits::forImage(
+                kBound, std::min(row.measured, ImageHelperProcess::largestUncheckedMeasurement()));
+            EXPECT_LE(limits.addressSpaceBytes, ImagePreparationQueue::kMemoryBudgetBytes);
             const auto space = limits.addressSpaceBytes == 0
                                    ? RLIM_INFINITY
                                    : static_cast<rlim_t>(inForce.ownBytes + limits.addressSpaceBytes);
@@ -539,7 +544,9 @@ TEST(ImageHelperProcessTest, TheLimitsWhileAHelperDrawsAreThoseOfTheImageMeasure
 // Between its measurement and its drawing a raster image waits in the queue, and the helper that measured it
 // with it: a cancelled preparation, or the queue's end, ends that helper too.
 TEST(ImageHelperProcessTest, AHelperWaitingToDrawEndsWhenItsImageIsNoLongerWanted) {
-    const auto picture = std::make_shared<const Bytes>(bytesOf(testing::samplePicture("png", 300, 200)));
+    // A format whose size the application does not read: a helper measures it.
+    HelperProgram hooks(QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM);
+    const auto picture = std::make_shared<const Bytes>(bytesOf("measure as 1000"));
     for (const bool queueEnds : {false, true}) {
         SCOPED_TRACE(queueEnds ? "the queue ends" : "the preparation is cancelled");
         testing::ManualScheduler scheduler;
@@ -743,6 +750,10 @@ TEST(ImageHelperProcessTest, ADecoderTakenOverCannotReachOutOfTheSandbox) {
         {"open a socket, write a file, start a process", "escape"},
         {"list a folder of the user's", "read " + secret.path().substr(0, secret.path().rfind('/'))},
         {"use io_uring, userfaultfd, perf, bpf, keyctl, ptrace, a new session or x32 calls", "calls"},
+        {"run code it wrote", "run written code"},
+        {"wait on a futex another image's process could wake", "shared futex"},
+        {"read other processes' processors, the host's name or its load", "other processes and the host"},
+        {"send descriptors on its channel", "send descriptors"},
     };
     std::vector<std::pair<std::string, std::string>> rows(escapes.begin(), escapes.end());
     // Where the system lets the helper have a file system of its own, not even the sizes and times of files
@@ -760,19 +771,21 @@ TEST(ImageHelperProcessTest, ADecoderTakenOverCannotReachOutOfTheSandbox) {
 }
 
 // A decoder taken over tries to hold the kernel's memory through threads and pipes, which the address-space
-// limit does not count: the helper holds a few of each, whatever it tries.
+// limit does not count: the helper holds a few pipes, whatever it tries, and a thread beyond the few a decoder
+// starts ends it, so that its requests cost the server no more.
 TEST(ImageHelperProcessTest, ADecoderTakenOverHoldsFewThreadsAndPipes) {
     HelperProgram hooks(QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM);
-    const auto drawn = draw(bytesOf("threads and pipes"), "image/png", 512);
-    ASSERT_TRUE(drawn.bitmap) << describe(drawn);
-    std::int64_t made[2] = {};
-    ASSERT_EQ(gdk_pixbuf_get_width(drawn.bitmap.get()) * gdk_pixbuf_get_n_channels(drawn.bitmap.get()),
+    const auto threads = draw(bytesOf("threads"), "image/png", 512);
+    EXPECT_FALSE(threads.bitmap) << "threads beyond the bound end the process";
+    EXPECT_EQ(threads.failure, Case::tooCostly);
+    const auto pipes = draw(bytesOf("pipes"), "image/png", 512);
+    ASSERT_TRUE(pipes.bitmap) << describe(pipes);
+    std::int64_t made[1] = {};
+    ASSERT_EQ(gdk_pixbuf_get_width(pipes.bitmap.get()) * gdk_pixbuf_get_n_channels(pipes.bitmap.get()),
               static_cast<int>(sizeof made));
-    std::memcpy(made, gdk_pixbuf_read_pixels(drawn.bitmap.get()), sizeof made);
-    RecordProperty("threadsMade", static_cast<int>(made[0]));
-    RecordProperty("pipesMade", static_cast<int>(made[1]));
-    EXPECT_LE(made[0], 32) << "threads of 200 tried";
-    EXPECT_LE(made[1], 64) << "pipes of 600 tried";
+    std::memcpy(made, gdk_pixbuf_read_pixels(pipes.bitmap.get()), sizeof made);
+    RecordProperty("pipesMade", static_cast<int>(made[0]));
+    EXPECT_LE(made[0], 64) << "pipes of 600 tried";
 }
 
 TEST(ImageHelperProcessTest, AHelperThatCannotConfineItselfDrawsNothing) {
@@ -826,7 +839,7 @@ TEST(ImageHelperProcessTest, AnswersBeyondTheOneAskedForEndInTheMessage) {
         SCOPED_TRACE(input);
         EXPECT_EQ(draw(bytesOf(input), "image/png", 512).failure, Case::tooCostly);
     }
-    // A measurement beyond what any image of the allowed sizes needs.
+    // A measurement beyond what any image of the allowed sizes needs; one within it buys no more than the budget.
     constexpr std::int64_t kLargest = ImageResourceDecoder::kLargestPreparationBytes;
     const std::vector<std::pair<std::int64_t, std::optional<Case>>> measurements = {
         {kLargest, std::nullopt},
@@ -838,7 +851,8 @@ TEST(ImageHelperProcessTest, AnswersBeyondTheOneAskedForEndInTheMessage) {
         std::optional<Case> measured;
         try {
             const auto input = bytesOf("measure as " + std::to_string(bytes));
-            EXPECT_EQ(ImageHelperProcess::measure(input, "image/png", 512), bytes);
+            EXPECT_EQ(ImageHelperProcess::measure(input, "image/png", 512),
+                      std::min(bytes, ImageHelperProcess::largestUncheckedMeasurement()));
         } catch (const ImageResourceError& error) {
             measured = error.errorCase();
         }
@@ -1009,6 +1023,74 @@ TEST(ImageHelperProcessTest, TwoLyingHelpersDoNotHoldUpTheSmallThumbnails) {
         EXPECT_LE(queue.active(), 2);
         for (auto& ticket : tickets) ticket.cancel();
         ASSERT_TRUE(pumpUntil([&] { return liarsAnswered == 2; }));
+    }
+}
+
+// Image processes that sleep, or work in short bursts, while they are measured hold only the measuring lanes,
+// each until its measurement's deadline: the small thumbnails beside them, whose headers tell their sizes, are
+// all drawn while those still measure. In the application's own queue, whose threads are the application's.
+TEST(ImageHelperProcessTest, ProcessesSlowToMeasureDoNotHoldUpTheSmallThumbnails) {
+    HelperProgram hooks(QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM);
+    for (const auto& [behaviour, count] : {std::pair<const char*, int>{"sleep", 8}, {"burn", 4}}) {
+        SCOPED_TRACE(behaviour);
+        ImageServices services;
+        auto& queue = services.preparation();
+        const auto slow = std::make_shared<const Bytes>(bytesOf(behaviour));
+        std::vector<ImagePreparationQueue::Ticket> tickets;
+        int slowAnswered = 0;
+        for (int index = 0; index < count; ++index) {
+            tickets.push_back(ImageResourceDecoder::image(queue, slow, "image/png", 512, [&](auto) { ++slowAnswered; }));
+        }
+        int drawn = 0;
+        int failed = 0;
+        for (int index = 0; index < 12; ++index) {
+            const auto picture =
+                std::make_shared<const Bytes>(bytesOf(testing::samplePicture("png", 120 + index, 80, index / 12.0)));
+            tickets.push_back(ImageResourceDecoder::image(queue, picture, "image/png", 512, [&](auto outcome) {
+                ++(std::holds_alternative<Bitmap>(outcome) ? drawn : failed);
+            }));
+        }
+        ASSERT_TRUE(pumpUntil([&] { return drawn + failed == 12; }));
+        EXPECT_EQ(drawn, 12);
+        EXPECT_EQ(slowAnswered, 0) << "they are still measured";
+        for (auto& ticket : tickets) ticket.cancel();
+        ASSERT_TRUE(pumpUntil([&] { return slowAnswered == count; }));
+    }
+}
+
+// The application reads a PNG's size from its header: whatever its image's process would claim, the image is
+// granted what those bytes declare.
+TEST(ImageHelperProcessTest, APNGIsGrantedWhatItsHeaderDeclaresNotWhatItsProcessClaims) {
+    HelperProgram hooks(QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM);
+    // The test helper claims the largest size for any image whose bytes hold these words.
+    const auto picture = bytesOf(testing::samplePicture("png", 300, 200) + "claim the largest size");
+    EXPECT_EQ(ImageResourceDecoder::preparationBytes(picture, "image/png", 512), 2 * 300 * 200 * 4);
+    const auto drawn = drawMeasured(picture, "image/png", 512);
+    ASSERT_TRUE(drawn.bitmap) << describe(drawn);
+    EXPECT_EQ(gdk_pixbuf_get_width(drawn.bitmap.get()), 300);
+}
+
+// An image's process may say that it ran out of time: on a quiet machine its load does not explain that, and the
+// image is tried once; on a busy one it is tried again only while another whole try stays within the image's
+// total of processor time, which its first try, charged all of its limit, leaves room for once.
+TEST(ImageHelperProcessTest, AnImageOutOfTimeIsTriedAgainOnlyWhenTheLoadExplainsItAndWithinItsTotal) {
+    HelperProgram hooks(QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM);
+    const auto data = std::make_shared<const Bytes>(bytesOf("say out of time"));
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "a busy machine" : "a quiet machine");
+        testing::ManualScheduler scheduler;
+        ImagePreparationQueue queue(scheduler, [](std::function<void()> job) { job(); }, [&] { return !busy; });
+        std::optional<ImagePreparationQueue::Outcome<Bitmap>> answer;
+        ImageResourceDecoder::image(queue, data, "image/png", 512, [&](auto outcome) { answer = std::move(outcome); });
+        scheduler.runPending();
+        if (busy) {
+            EXPECT_FALSE(answer);
+            // The machine stays busy: tried again after half a minute, and not a third time.
+            scheduler.advance(std::chrono::seconds(30));
+            scheduler.runPending();
+        }
+        ASSERT_TRUE(answer);
+        EXPECT_TRUE(isCase(*answer, Case::tooCostly));
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "Quiverleaf/ImageHelper/ImageDecoding.h"
 #include "Quiverleaf/Model/Images/PassiveSVGValidator.h"
+#include "Quiverleaf/Model/Images/RasterHeader.h"
 #include "Quiverleaf/Platform/Images/ImageHelperProcess.h"
 #include "Quiverleaf/Support/ManualScheduler.h"
 
@@ -267,7 +268,7 @@ TEST(ImageResourceDecoderTest, BombsOfTheContainerFormatsAreRefused) {
 
 TEST(ImageResourceDecoderTest, TheLargestIconEntryIsShown) {
     auto entryOf = [](const Bytes& data) -> std::optional<std::size_t> {
-        auto entry = ImageDecoding::pngEntryOfIcon(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        auto entry = RasterHeader::pngEntryOfIcon(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
         if (!entry) return std::nullopt;
         return static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(entry->data()) - data.data());
     };
@@ -307,6 +308,33 @@ TEST(ImageResourceDecoderTest, PreparationBytesComeFromTheDeclaredSize) {
     EXPECT_EQ(bytes(pngHeader(40'000, 1), "image/png"), std::nullopt);
     EXPECT_EQ(bytes(fixture("declares-20000x20000.heic"), "image/heic"), std::nullopt);
     EXPECT_EQ(bytes(bytesOf("not an image"), "image/png"), std::nullopt);
+}
+
+// The application reads the sizes of the common formats itself: what it reads is what the helper's loaders
+// read, so a drawing is granted what it needs.
+TEST(ImageResourceDecoderTest, TheSizeReadHereIsTheOneTheHelperMeasures) {
+    struct Row {
+        const char* name;
+        Bytes data;
+    };
+    const Row rows[] = {
+        {"png", savedImage("png", 1000, 500, true)},
+        {"jpeg", savedImage("jpeg", 4000, 2000)},
+        {"small jpeg", savedImage("jpeg", 300, 200)},
+        {"bmp", savedImage("bmp", 300, 200)},
+        {"webp", savedImage("webp", 600, 400)},
+        {"gif", bytesOf(kGIF)},
+        {"ico of a PNG entry", icon({{48, savedImage("png", 48, 48)}})},
+    };
+    for (const auto& row : rows) {
+        const std::string_view bytes(reinterpret_cast<const char*>(row.data.data()), row.data.size());
+        ASSERT_TRUE(RasterHeader::declaredSize(bytes)) << row.name;
+        for (const int bound : {64, 512, 4096}) {
+            EXPECT_EQ(ImageResourceDecoder::preparationBytes(row.data, "image/png", bound),
+                      ImageDecoding::preparationBytesInProcess(row.data, "image/png", bound))
+                << row.name << " at " << bound;
+        }
+    }
 }
 
 TEST(ImageResourceDecoderTest, BitmapsAreBoundedAndAtMostTheBound) {
