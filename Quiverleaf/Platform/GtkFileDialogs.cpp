@@ -46,8 +46,9 @@ void GtkFileDialogs::show(Gtk::FileChooser::Action action, const std::string& ti
         chosen(std::nullopt);
         return;
     }
-    dialog_ = parent_ ? Gtk::FileChooserNative::create(title, *parent_, action, acceptLabel, kCancelLabel)
-                      : Gtk::FileChooserNative::create(title, action, acceptLabel, kCancelLabel);
+    auto* parent = askingWindow();
+    dialog_ = parent ? Gtk::FileChooserNative::create(title, *parent, action, acceptLabel, kCancelLabel)
+                     : Gtk::FileChooserNative::create(title, action, acceptLabel, kCancelLabel);
     dialog_->set_modal(true);
     dialog_->set_select_multiple(false);
     for (const auto& type : filters) dialog_->add_filter(makeFilter(type));
@@ -55,6 +56,17 @@ void GtkFileDialogs::show(Gtk::FileChooser::Action action, const std::string& ti
     chosen_ = std::move(chosen);
     response_ = dialog_->signal_response().connect(sigc::mem_fun(*this, &GtkFileDialogs::answer));
     dialog_->show();
+}
+
+Gtk::Window* GtkFileDialogs::askingWindow() const {
+    // A window of the parent's that asked (an image viewer's Download) gets the dialog back when it closes; the
+    // parent would be raised over it instead.
+    if (parent_ && !parent_->is_active()) {
+        for (auto* window : Gtk::Window::list_toplevels()) {
+            if (window->is_active() && window->get_transient_for() == nullptr) return window;
+        }
+    }
+    return parent_;
 }
 
 void GtkFileDialogs::answer(int response) {

@@ -27,6 +27,8 @@ public:
     void setParent(Gtk::Window& parent) { parent_ = &parent; }
 
 private:
+    // The window the dialog belongs to: the active one the reader asked from, else the parent.
+    Gtk::Window* askingWindow() const;
     void show(Gtk::FileChooser::Action action, const std::string& title, const std::string& acceptLabel,
               const std::vector<FileTypeFilter>& filters, const std::string& proposedName, Chosen chosen);
     void answer(int response);

@@ -2,7 +2,13 @@
 
 #include <array>
 
+#include "Quiverleaf/Model/Foundation/OneLineValue.h"
+
 namespace quiverleaf {
+
+namespace {
+constexpr const char* kEllipsis = "\u2026";
+}  // namespace
 
 std::string spokenText(std::string_view text) {
     // U+2066 to U+2069 are E2 81 A6 to E2 81 A9 in UTF-8; no other character's encoding contains that run.
@@ -17,6 +23,19 @@ std::string spokenText(std::string_view text) {
         spoken += text[at];
     }
     return spoken;
+}
+
+std::string spokenTitle(std::string_view text, std::size_t maximumBytes) {
+    const auto spoken = spokenText(text);
+    if (spoken.size() <= maximumBytes) return spoken;
+    const auto cut = shortenedAtTheEnd(spoken, maximumBytes);
+    // The cut text ends in "…"; its last space before that ends the last whole word.
+    const auto kept = std::string_view(cut).substr(0, cut.size() - std::string_view(kEllipsis).size());
+    const auto space = kept.find_last_of(' ');
+    if (space == std::string_view::npos || space == 0) return cut;
+    auto title = std::string(kept.substr(0, space));
+    while (!title.empty() && (title.back() == ' ' || title.back() == ',' || title.back() == ';')) title.pop_back();
+    return title + kEllipsis;
 }
 
 std::string spokenSentences(std::string_view first, std::string_view second) {

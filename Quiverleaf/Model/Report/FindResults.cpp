@@ -10,13 +10,21 @@ namespace quiverleaf::FindResults {
 namespace {
 constexpr const char* kNoResults = "No results";
 constexpr CountedText kResults{"%lld result", "%lld results"};
+
+bool isResult(const ReaderReportRow& row) {
+    return !std::holds_alternative<ReaderReportRow::Section>(row.value) &&
+           !std::holds_alternative<ReaderReportRow::Preview>(row.value);
+}
 }  // namespace
 
 std::size_t count(const std::vector<ReaderReportRow>& rows) {
-    return static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), [](const ReaderReportRow& row) {
-        return !std::holds_alternative<ReaderReportRow::Section>(row.value) &&
-               !std::holds_alternative<ReaderReportRow::Preview>(row.value);
-    }));
+    return static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), isResult));
+}
+
+std::optional<std::size_t> first(const std::vector<ReaderReportRow>& rows) {
+    const auto found = std::find_if(rows.begin(), rows.end(), isResult);
+    if (found == rows.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - rows.begin());
 }
 
 std::string description(const std::string& findText, std::size_t count) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ namespace quiverleaf::FindResults {
 // the previews stay whatever the text, and the panes that filter inside their section (Schema, Access, What to
 // improve) keep their one row.
 std::size_t count(const std::vector<ReaderReportRow>& rows);
+// The first of those rows, where Enter or Down in the find field takes the reader; none when the text keeps none.
+std::optional<std::size_t> first(const std::vector<ReaderReportRow>& rows);
 
 // "No results", "1 result", "12 results"; nothing while the find text is empty, which keeps every row.
 std::string description(const std::string& findText, std::size_t count);

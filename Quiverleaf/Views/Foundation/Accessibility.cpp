@@ -76,6 +76,8 @@ std::string nameOf(const Gtk::Widget& widget) {
     return widget.get_tooltip_text();
 }
 
+std::string spokenNameOf(const Gtk::Widget& widget) { return keptTextOrNone(widget, kSaidNameKey); }
+
 void nameStackPages(Gtk::Stack& stack) {
     for (auto* child = stack.get_first_child(); child; child = child->get_next_sibling()) {
         auto page = stack.get_page(*child);
@@ -142,7 +144,7 @@ void nameMenu(Gtk::PopoverMenu& menu, const std::string& name) {
 
 void nameRowMenu(Gtk::PopoverMenu& menu, const std::string& rowText) {
     // The row's start is enough to know it by: its whole text is read where it stands.
-    nameMenu(menu, localizedFormat(kRowActionsFormat, {shortenedAtTheEnd(rowText, kRowMenuNameBytes)}));
+    nameMenu(menu, localizedFormat(kRowActionsFormat, {spokenTitle(rowText, kRowMenuNameBytes)}));
 }
 
 void nameMenuBar(Gtk::Window& window) {
@@ -269,6 +271,14 @@ void setPlace(Gtk::Widget& widget, const std::string& place) {
     keepText(widget, kPlaceKey, place);
     if (saysPlaceInName(widget)) applyName(widget, nameOf(widget));
     else describe(widget);
+}
+
+void setNameAndPlace(Gtk::Widget& widget, const std::string& name, const std::string& place) {
+    keepText(widget, kNameKey, name);
+    keepText(widget, kPlaceKey, place);
+    gtk_accessible_reset_relation(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
+    applyName(widget, name);
+    if (!saysPlaceInName(widget)) describe(widget);
 }
 
 namespace {

@@ -20,6 +20,8 @@ namespace quiverleaf::Accessibility {
 void setName(Gtk::Widget& widget, const std::string& name);
 // The name given to the widget, else the text it shows (a label's, a button's), else its tooltip; without its place.
 std::string nameOf(const Gtk::Widget& widget);
+// What a screen reader reads as the widget's name now: the name given and its place.
+std::string spokenNameOf(const Gtk::Widget& widget);
 // Names each page of the stack by its title; GTK would call every page by its type.
 void nameStackPages(Gtk::Stack& stack);
 // Every page of the stacks GTK keeps inside one of its widgets, which no one titles, reads the name given.
@@ -56,6 +58,8 @@ std::string descriptionOf(const Gtk::Widget& widget);
 // of a control's description again once the control has the focus, and the place would be read twice. A widget
 // with no name of its own says it after its description. Replaces the place it said before.
 void setPlace(Gtk::Widget& widget, const std::string& place);
+// Both at once, told as one change: a screen reader reads every change of the focused control's name.
+void setNameAndPlace(Gtk::Widget& widget, const std::string& name, const std::string& place);
 // News a screen reader says at once, such as a report that arrived: the control with the focus in the widget's
 // window says it as its description, which a screen reader reads out when it changes (GTK 4.8 has no way to
 // announce). Once the focus moves on, that control says what it said before. Nothing without a focus.

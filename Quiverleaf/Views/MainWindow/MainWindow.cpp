@@ -318,15 +318,25 @@ void MainWindow::buildBanners() {
         // The model's own text put in the field is no edit.
         if (findField_.get_text().raw() != model_->search()) model_->setSearch(findField_.get_text());
     });
+    // Enter and Down go to the first row the text keeps, as a reader who sees the rows would look there next.
+    findField_.signal_activate().connect([this] {
+        if (!report_->focusFirstFindResult())
+            Accessibility::announce(findField_, FindResults::description(model_->search(), 0));
+    });
     auto keys = Gtk::EventControllerKey::create();
     keys->signal_key_pressed().connect(
-        [this](guint key, guint, Gdk::ModifierType) {
+        [this](guint key, guint, Gdk::ModifierType state) {
+            const auto modifiers = state & (Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::CONTROL_MASK |
+                                            Gdk::ModifierType::ALT_MASK);
+            if ((key == GDK_KEY_Down || key == GDK_KEY_KP_Down) && modifiers == Gdk::ModifierType{})
+                return report_->focusFirstFindResult();
             if (key != GDK_KEY_Escape) return false;
             closeFind();
-            // Back to what the find filtered, once the bar that held the focus is gone.
+            // Back to the row the reader was on, once the bar that held the focus is gone.
             deferredFocus_.disconnect();
             deferredFocus_ = Glib::signal_idle().connect([this] {
-                focusReport();
+                if (mainStack_.get_visible_child_name() == "report") report_->focusLastRow();
+                else focusReport();
                 return false;
             });
             return true;
@@ -389,6 +399,16 @@ void MainWindow::buildMainArea() {
         Accessibility::setDescription(findField_,
                                       FindResults::description(model_->search(), report_->findResultCount()));
     }));
+    // Escape in the report ends the find, as in its field; the reader stays on the row, now among all the rows.
+    auto reportKeys = Gtk::EventControllerKey::create();
+    reportKeys->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType) {
+            if (key != GDK_KEY_Escape || !model_->finding()) return false;
+            closeFind();
+            return true;
+        },
+        false);
+    report_->add_controller(reportKeys);
     sourceInspector_ = std::make_unique<SourceInspector>(model_);
     sourceInspector_->set_size_request(SourceInspector::kWidth, -1);
     sourceInspector_->set_hexpand(false);

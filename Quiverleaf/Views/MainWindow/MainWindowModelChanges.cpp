@@ -112,8 +112,10 @@ void MainWindow::updateErrorBanner() {
 
 void MainWindow::updateFindBar() {
     const bool wasShown = findBar_.get_visible();
+    // A hidden field keeps its text until just before it shows again: emptied as the bar closes, while a screen
+    // reader still reads the field, its text going would be read out ("Selection deleted").
+    if (model_->finding() && findField_.get_text().raw() != model_->search()) findField_.set_text(model_->search());
     setVisibleIfChanged(findBar_, model_->finding());
-    if (findField_.get_text().raw() != model_->search()) findField_.set_text(model_->search());
     if (model_->finding() && !wasShown) focusFindField();
 }
 
@@ -190,8 +192,9 @@ void MainWindow::updateStatusLine() {
 }
 
 void MainWindow::closeFind() {
-    model_->setSearch("");
+    // The bar goes first, with the field's text in it: a text emptied in the field that has the focus is read out.
     model_->setFinding(false);
+    model_->setSearch("");
 }
 
 } // namespace quiverleaf

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Report/ReportKeyMoves.h"
@@ -100,14 +101,22 @@ void ReportListFocus::placeFocusedControl() {
     if (root->get_focus() != &list_) listStandsFor_.reset();
     const auto row = focusedRow();
     auto* focus = root->get_focus();
-    if (row && focus) Accessibility::setPlace(*focus, reportRowPositionText(*row + 1, list_.rowCount()));
-    if (focus != &list_) return;
+    if (row) lastRowID_ = list_.rows()->id(*row);
+    if (focus == &list_) nameListFor(row);
+    else if (row && focus) Accessibility::setPlace(*focus, reportRowPositionText(*row + 1, list_.rowCount()));
+}
+
+void ReportListFocus::standFor(std::size_t row) {
+    listStandsFor_ = row;
+    nameListFor(row);
+}
+
+void ReportListFocus::nameListFor(std::optional<std::size_t> row) {
     // The list standing for a row reads as that row's text; standing for none, it says no row's place.
     const auto realised = row ? list_.realisedRows().find(*row) : list_.realisedRows().end();
     const auto text = realised != list_.realisedRows().end() ? realised->second->text() : std::string();
     const auto name = text.empty() ? L10n::string(ReportListView::kAccessibleName) : text;
-    if (Accessibility::nameOf(list_) != name) Accessibility::setName(list_, name);
-    if (!row) Accessibility::setPlace(list_, std::string());
+    Accessibility::setNameAndPlace(list_, name, row ? reportRowPositionText(*row + 1, list_.rowCount()) : "");
 }
 
 void ReportListFocus::returnAfterMenu(const std::string& rowID, std::optional<std::size_t> control) {
@@ -148,6 +157,14 @@ void ReportListFocus::keepAcrossNewRows(const ReportPlace* place) {
 }
 
 void ReportListFocus::findAfterNewRows(const std::vector<std::string>& ids) {
+    findPendingFocus(ids);
+    rowsReplaced_ = true;
+    // The list keeps the focus for none of the new rows: it says no place among the rows that went.
+    auto* root = list_.get_root();
+    if (!pendingFocus_ && root && root->get_focus() == &list_) nameListFor(std::nullopt);
+}
+
+void ReportListFocus::findPendingFocus(const std::vector<std::string>& ids) {
     if (!pendingFocus_) return;
     const auto oldRows = std::move(pendingFocus_->oldRows);
     std::unordered_map<std::string_view, std::size_t> newRowOf;
@@ -188,6 +205,8 @@ void ReportListFocus::restoreFocus(std::optional<std::size_t> kept) {
         // Where the reader is: a row returned to may lie outside the place the view shows.
         revealFocus();
     }
+    // The focus kept through new rows says where its row stands among them.
+    if (std::exchange(rowsReplaced_, false)) placeFocusedControl();
 }
 
 // Moves
@@ -197,6 +216,14 @@ bool ReportListFocus::focusIsInside(const Gtk::Widget& widget) const {
     if (!root) return false;
     auto* focus = root->get_focus();
     return focus && (focus == &widget || focus->is_ancestor(const_cast<Gtk::Widget&>(widget)));
+}
+
+bool ReportListFocus::focusIsInMenu() const {
+    auto* root = list_.get_root();
+    for (auto* widget = root ? root->get_focus() : nullptr; widget && widget != &list_; widget = widget->get_parent()) {
+        if (GTK_IS_POPOVER(widget->gobj())) return true;
+    }
+    return false;
 }
 
 std::optional<std::size_t> ReportListFocus::focusedRow() const {
@@ -211,9 +238,10 @@ std::optional<std::size_t> ReportListFocus::focusedRow() const {
 
 bool ReportListFocus::focusFirstStop(std::size_t row, ReportRowWrapper& wrapper) {
     if (focusNextControl(wrapper, GTK_DIR_TAB_FORWARD)) return true;
-    // A row of text alone: the list keeps the focus and stands for the row, which the keys move on from.
+    // A row of text alone: the list keeps the focus and stands for the row, which the keys move on from. Named
+    // for the row before the focus comes, so the focus brings the row's name and nothing else follows it.
+    standFor(row);
     const bool focused = list_.grab_focus();
-    listStandsFor_ = row;
     placeFocusedControl();
     return focused;
 }
@@ -265,11 +293,9 @@ bool ReportListFocus::focusInView() {
             return true;
         }
     }
+    if (first < end) standFor(first);
     const bool focused = list_.grab_focus();
-    if (first < end) {
-        listStandsFor_ = first;
-        placeFocusedControl();
-    }
+    placeFocusedControl();
     return focused;
 }
 
@@ -360,8 +386,8 @@ void ReportListFocus::landOnSection(std::size_t target) {
         }
         if (heights.start(row) > heights.start(target) + list_.visibleRect().height) break;
     }
+    standFor(target);
     list_.grab_focus();
-    listStandsFor_ = target;
     placeFocusedControl();
     list_.scrollToY(heights.start(target));
     list_.layoutIfNeeded();

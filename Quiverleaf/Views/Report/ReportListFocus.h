@@ -39,6 +39,8 @@ public:
     // The realised row holding the focus, or the row of text alone the list holds it for; none otherwise.
     std::optional<std::size_t> focusedRow() const;
     bool focusIsInside(const Gtk::Widget& widget) const;
+    // The focus is in a menu opened in the list: a row's, or a text's own.
+    bool focusIsInMenu() const;
     // Brings the row into view and puts the focus on its first control, or on the list when it has none; false
     // when the row does not exist.
     bool focusRow(std::size_t row);
@@ -53,6 +55,9 @@ public:
     bool takeRowKey(unsigned keyval, Gdk::ModifierType state);
     // The move of a key between rows.
     void moveFocus(ReportNavigationKey key);
+
+    // The row the focus was last in, by its id, though the focus has left the list since.
+    const std::optional<std::string>& lastRowID() const { return lastRowID_; }
 
     // The focused control says where its row stands, where a screen reader reads it, while the list is mapped.
     void watchFocusedControl();
@@ -79,6 +84,10 @@ private:
     // The row's first control takes the focus, or the list, standing for the row, when it has none.
     bool focusFirstStop(std::size_t row, ReportRowWrapper& wrapper);
     void placeFocusedControl();
+    void findPendingFocus(const std::vector<std::string>& ids);
+    // The list holds the focus for the row of text alone, and reads as it.
+    void standFor(std::size_t row);
+    void nameListFor(std::optional<std::size_t> row);
     // Scrolls the section to the top and focuses its first control, or the list when it has none.
     void landOnSection(std::size_t sectionStart);
     // Scrolls the least distance that shows the focused widget whole, or its top when it is taller than the view.
@@ -100,6 +109,8 @@ private:
     std::optional<PendingFocus> pendingFocus_;
     // The row of text alone the list holds the focus for, while it holds it.
     std::optional<std::size_t> listStandsFor_;
+    std::optional<std::string> lastRowID_;
+    bool rowsReplaced_ = false;
     GtkWidget* watchedRoot_ = nullptr;
     unsigned long focusWatch_ = 0;
 };

@@ -69,10 +69,15 @@ ReportListView::ReportListView()
     keyWatcher->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
     keyWatcher->signal_key_pressed().connect(
         [this](guint keyval, guint, Gdk::ModifierType state) {
+            // A menu open in the list keeps its own keys.
+            if (focus_.focusIsInMenu()) return false;
             userKey_.emit(reportNavigationKey(keyval));
             // Keys a row's own widgets would otherwise take: its menu, the way between sections and between its
-            // controls.
-            if (ReportRowMenu::opensOn(keyval, state)) return rowMenu_.showRowActions();
+            // controls. The menu is always the row's, never a text's own.
+            if (ReportRowMenu::opensOn(keyval, state)) {
+                if (!rowMenu_.showRowActions()) rowMenu_.sayNoActions();
+                return true;
+            }
             return focus_.takeRowKey(keyval, state);
         },
         false);
@@ -83,6 +88,7 @@ ReportListView::ReportListView()
     keys->signal_key_pressed().connect(
         [this](guint keyval, guint, Gdk::ModifierType) {
             const auto key = reportNavigationKey(keyval);
+            if (focus_.focusIsInMenu()) return false;
             if (key == ReportNavigationKey::other || key == ReportNavigationKey::left ||
                 key == ReportNavigationKey::right)
                 return false;

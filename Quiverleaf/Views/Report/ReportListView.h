@@ -81,6 +81,8 @@ public:
     // Brings the row into view and puts the focus on its first control, or on the list when it has none; false
     // when the row does not exist.
     bool focusRow(std::size_t row) { return focus_.focusRow(row); }
+    // The row the focus was last in, by its id, though the focus has left the list since.
+    const std::optional<std::string>& lastFocusedRowID() const { return focus_.lastRowID(); }
     // The first control in view takes the focus, or the list itself when the rows in view have none.
     bool focusInView() { return focus_.focusInView(); }
     // Moves the focus to the next or previous section's first control, the section at the top.

@@ -8,6 +8,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/root.h>
 
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 #include "Quiverleaf/Views/Report/ReportListFocus.h"
 #include "Quiverleaf/Views/Report/ReportListView.h"
@@ -18,6 +19,7 @@ namespace {
 
 constexpr const char* kRowActionsGroup = "report-row";
 constexpr const char* kRowActionName = "secondary";
+constexpr const char* kNoActions = "No actions for this row";
 
 } // namespace
 
@@ -91,6 +93,8 @@ bool ReportRowMenu::showRowActions() {
     rowActions_->popup();
     return true;
 }
+
+void ReportRowMenu::sayNoActions() { Accessibility::announce(list_, L10n::string(kNoActions)); }
 
 void ReportRowMenu::activateRowAction(std::size_t index) {
     if (!entries_.empty()) {

@@ -30,6 +30,8 @@ public:
     static bool opensOn(unsigned keyval, Gdk::ModifierType state);
     // The focused row's secondary actions as a menu; false when it has none.
     bool showRowActions();
+    // Said where the menu would have opened, for a row without actions.
+    void sayNoActions();
     Gtk::PopoverMenu* rowActionsMenu() const { return rowActions_.get(); }
     // The row whose actions the menu shows while it is open.
     std::optional<std::string> openRowID() const;

@@ -1,5 +1,6 @@
 #include "Quiverleaf/Views/Report/WebsiteReport.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "Quiverleaf/Model/Reader/ReaderModelImageCards.h"
@@ -170,6 +171,21 @@ void WebsiteReport::evaluate() {
     updateNavigator();
     findResultCount_ = FindResults::count(rows_->rows());
     evaluated_.emit();
+}
+
+bool WebsiteReport::focusFirstFindResult() {
+    const auto first = rows_ ? FindResults::first(rows_->rows()) : std::nullopt;
+    return first && list_.focusRow(*first);
+}
+
+void WebsiteReport::focusLastRow() {
+    if (const auto& last = list_.lastFocusedRowID()) {
+        const auto ids = rowIDs();
+        if (const auto found = std::find(ids.begin(), ids.end(), *last); found != ids.end()) {
+            if (list_.focusRow(static_cast<std::size_t>(found - ids.begin()))) return;
+        }
+    }
+    list_.focusInView();
 }
 
 void WebsiteReport::updateNavigator() {

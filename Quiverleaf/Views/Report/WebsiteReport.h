@@ -37,6 +37,10 @@ public:
     // How many item rows the find text keeps, as of the last evaluation; each evaluation is signalled.
     std::size_t findResultCount() const { return findResultCount_; }
     sigc::signal<void()>& signalEvaluated() { return evaluated_; }
+    // The first row the find text keeps takes the focus; false when it keeps none.
+    bool focusFirstFindResult();
+    // The row the reader was last on takes the focus again, or, when it is not among the rows, the first in view.
+    void focusLastRow();
 
 private:
     class Rows;

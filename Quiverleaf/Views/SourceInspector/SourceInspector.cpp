@@ -9,6 +9,7 @@
 #include "Quiverleaf/Model/SourceInspector/EvidenceDescriptions.h"
 #include "Quiverleaf/Model/SourceInspector/SourceInspectorContent.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
+#include "Quiverleaf/Model/Localization/InterfaceFormat.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf {
@@ -27,6 +28,8 @@ constexpr const char* kFootnote =
 std::string inspectorText(const std::string& key) { return L10n::string(key); }
 
 using ViewStyle::LabelStyle;
+
+constexpr const char* kAttributeFormat = "%@: %@";
 using ViewStyle::TextRole;
 
 const double kHeadline = ViewStyle::pointSize(TextRole::body);
@@ -81,7 +84,10 @@ Gtk::Widget* makeRow(const EvidenceRow& row) {
     if (const auto* attribute = std::get_if<EvidenceRow::Attribute>(&row.value)) {
         auto* group = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 3);
         group->append(*ViewStyle::makeLabel(attribute->name, labelStyle(EvidenceTextStyle::locator, false)));
-        group->append(*ViewStyle::makeLabel(attribute->value, labelStyle(EvidenceTextStyle::caption, true)));
+        auto* value = ViewStyle::makeLabel(attribute->value, labelStyle(EvidenceTextStyle::caption, true));
+        // The value is the stop; read alone it would not say what it is the value of.
+        Accessibility::setName(*value, localizedFormat(kAttributeFormat, {attribute->name, attribute->value}));
+        group->append(*value);
         return group;
     }
     return Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL);

@@ -9,6 +9,7 @@
 
 #include <gdkmm/display.h>
 #include <gtkmm/icontheme.h>
+#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/label.h>
 
 namespace quiverleaf {
@@ -33,6 +34,24 @@ std::unique_ptr<Gtk::Window> makeInformationWindow() {
     auto window = std::make_unique<Gtk::Window>();
     addClosingShortcuts(*window);
     auto* shown = window.get();
+    // Down and Up read on from text to text, as a screen reader's user reads a page; a text's own caret would
+    // stop at its end and say nothing more.
+    auto keys = Gtk::EventControllerKey::create();
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    keys->signal_key_pressed().connect(
+        [shown](guint key, guint, Gdk::ModifierType state) {
+            const auto modifiers = state & (Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::CONTROL_MASK |
+                                            Gdk::ModifierType::ALT_MASK);
+            if (modifiers != Gdk::ModifierType{}) return false;
+            if (key != GDK_KEY_Down && key != GDK_KEY_KP_Down && key != GDK_KEY_Up && key != GDK_KEY_KP_Up)
+                return false;
+            const bool down = key == GDK_KEY_Down || key == GDK_KEY_KP_Down;
+            shown->child_focus(down ? Gtk::DirectionType::TAB_FORWARD : Gtk::DirectionType::TAB_BACKWARD);
+            clearSelections(*shown);
+            return true;
+        },
+        false);
+    window->add_controller(keys);
     window->signal_show().connect(
         [shown] {
             shown->unset_focus();
@@ -52,10 +71,6 @@ std::unique_ptr<Gtk::Window> makeHelpWindow() {
     window->set_title(L10n::string(kHelpWindowTitle));
     window->set_default_size(kHelpDefaultWidth, kHelpDefaultHeight);
     window->set_child(*view);
-    // Help is read from the top: the page itself takes the focus, so Page Down scrolls at once.
-    view->set_focusable(true);
-    Accessibility::setName(*view, L10n::string(kHelpWindowTitle));
-    window->signal_show().connect([view] { view->grab_focus(); }, true);
     return window;
 }
 

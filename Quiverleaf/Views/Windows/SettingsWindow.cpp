@@ -49,6 +49,14 @@ Gtk::Box* makeLabelledRow(Gtk::Label& title) {
     return row;
 }
 
+// The list a drop-down opens reads the drop-down's purpose; GTK would call it by its type.
+void nameListsWithin(Gtk::Widget& widget, const std::string& name) {
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
+        if (GTK_IS_LIST_VIEW(child->gobj())) Accessibility::setName(*child, name);
+        nameListsWithin(*child, name);
+    }
+}
+
 } // namespace
 
 SettingsWindow::SettingsWindow(AppLanguageSettings& language, SettingsStore& defaults,
@@ -222,6 +230,10 @@ void SettingsWindow::translate() {
     privacyGroupTitle_.set_text(settingsText("Privacy"));
     privacyCredits_.set_label(settingsText("Privacy & Credits…"));
     privacyNote_.set_text(settingsText(kPrivacyNote));
+    // Each note is read with the control it explains.
+    Accessibility::setDescribedBy(keyEntry_, keyNote_);
+    Accessibility::setDescribedBy(privacyCredits_, privacyNote_);
+    nameLanguagePicker();
     showPreferences();
 }
 
@@ -235,10 +247,14 @@ void SettingsWindow::nameLanguagePicker() {
                           : purpose;
     Accessibility::setName(languagePicker_, purpose);
     for (auto* part = languagePicker_.get_first_child(); part; part = part->get_next_sibling()) {
-        if (part->get_focusable()) Accessibility::setName(*part, name);
+        if (part->get_focusable()) {
+            Accessibility::setName(*part, name);
+            Accessibility::setDescription(*part, languageNote_.get_text());
+        }
         // The button shows the chosen language on a page of a stack of its own.
         Accessibility::nameStackPagesWithin(*part, name);
     }
+    nameListsWithin(languagePicker_, purpose);
 }
 
 void SettingsWindow::showPreferences() {
@@ -255,8 +271,16 @@ void SettingsWindow::showKeyField() {
     if (std::string(keyEntry_.get_text()) != field.pageSpeedKey()) keyEntry_.set_text(field.pageSpeedKey());
     keyEntry_.set_sensitive(!field.savingKey());
     saveKey_.set_sensitive(!field.savingKey());
-    keyMessage_.set_text(field.keyMessage().value_or(""));
+    const auto message = field.keyMessage().value_or("");
+    const bool news = message != keyMessage_.get_text().raw() && !message.empty();
+    keyMessage_.set_text(message);
     keyMessage_.set_visible(field.keyMessage().has_value());
+    // What the save did is said where the reader is, as it appears below the buttons. The controls were
+    // disabled while the keyring answered, which took the focus from them: the Save button takes it back.
+    if (news && field.savingKey() == false) {
+        if (!get_focus()) saveKey_.grab_focus();
+        Accessibility::announce(saveKey_, message);
+    }
 }
 
 } // namespace quiverleaf

@@ -1,5 +1,7 @@
 #include "Quiverleaf/Platform/GtkFileDialogs.h"
+#include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/MainLoopWait.h"
+#include "Quiverleaf/Support/WidgetWaits.h"
 #include "Quiverleaf/Support/TemporaryDirectory.h"
 
 #include <giomm/file.h>
@@ -66,6 +68,27 @@ TEST_F(GtkFileDialogsTest, SaveDialogProposesTheNameAndACancelAnswersWithNoPath)
     EXPECT_EQ(*answer, std::nullopt);
     EXPECT_FALSE(dialogs_.isShowing());
     EXPECT_EQ(shownChooser(), nullptr);
+}
+
+// A dialog asked for from another window of the parent's (an image viewer's Download) belongs to that window, so
+// that closing the dialog returns there rather than raising the parent over it.
+TEST_F(GtkFileDialogsTest, TheDialogBelongsToTheActiveWindowItWasAskedFrom) {
+    std::string why;
+    if (!testing::canPressKeys(&why)) GTEST_SKIP() << "windows cannot be focused: " << why;
+    parent_.present();
+    Gtk::Window viewer;
+    viewer.present();
+    ASSERT_TRUE(testing::waitUntilDrawn(viewer));
+    testing::focusWindowSurface(viewer.gobj());
+    ASSERT_TRUE(testing::runMainLoopUntil([&] { return viewer.is_active(); }));
+    Answer answer;
+    dialogs_.chooseSaveLocation({"bed.png", {}, "Download Image", ""}, record(answer));
+    auto* chooser = waitForChooser();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->get_transient_for(), &viewer);
+    chooser->response(Gtk::ResponseType::CANCEL);
+    ASSERT_TRUE(testing::runMainLoopUntil([&] { return answer.has_value(); }));
+    viewer.close();
 }
 
 TEST_F(GtkFileDialogsTest, OpenDialogAnswersWithTheChosenFile) {

@@ -28,7 +28,14 @@ ReaderDocumentSection::ReaderDocumentSection(ReaderModel& model, std::shared_ptr
                                                  trimsTrailingSpacing)),
       shown_(shown) {
     set_hexpand(true);
-    preferencesChanged_ = preferences_.signalChanged().connect([this] { rebuild(); });
+    preferencesChanged_ = preferences_.signalChanged().connect([this] {
+        // The header alone draws nothing the preferences change but its checkbox, which keeps the focus it may have.
+        if (input_.headerOnly && !input_.item && markupLabels_) {
+            markupLabels_->set_active(preferences_.showMarkupLabels());
+            return;
+        }
+        rebuild();
+    });
     mainOnlyChanged_ = model_.signal(ReaderModel::Group::mainOnly).connect([this] { updateHeader(); });
     rebuild();
 }

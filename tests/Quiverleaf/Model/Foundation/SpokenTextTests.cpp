@@ -21,6 +21,29 @@ TEST(SpokenText, LeavesOutDirectionIsolatesOnly) {
     for (const auto& testCase : cases) EXPECT_EQ(spokenText(testCase.text), testCase.spoken) << testCase.name;
 }
 
+// A menu named after its row reads the row's first words whole, and no mark that only steers direction.
+TEST(SpokenText, TitlesEndAfterAWholeWord) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t maximumBytes;
+        std::string title;
+    } cases[] = {
+        {"short enough", "Inspect source evidence", 45, "Inspect source evidence"},
+        {"exactly as long as allowed", "abcde fghij", 11, "abcde fghij"},
+        {"cut after a word, its comma left out", "Developer details: response, metadata, directives and coverage", 45,
+         "Developer details: response, metadata\u2026"},
+        {"isolates dropped before it is measured", "\u2067\u05e9\u05dc\u05d5\u05dd\u2069 here", 20,
+         "\u05e9\u05dc\u05d5\u05dd here"},
+        {"an isolated address dropped with the words cut", "Link text \u2066(https://example.com/a/b/c)\u2069", 24,
+         "Link text\u2026"},
+        {"no space: cut between characters", "\u65e5\u672c\u8a9e\u306e\u6587\u7ae0\u3067\u3059", 10,
+         "\u65e5\u672c\u2026"},
+    };
+    for (const auto& testCase : cases)
+        EXPECT_EQ(spokenTitle(testCase.text, testCase.maximumBytes), testCase.title) << testCase.name;
+}
+
 // A place or a detail read after a text that ends its own sentence gets no second full stop.
 TEST(SpokenText, SentencesJoinWithOneFullStop) {
     const struct {

@@ -12,11 +12,15 @@ using testing::AnalysedPage;
 constexpr const char* kPage = R"(<main><h1>Garden</h1><p>A garden wants <a href="/sun">sun</a>.</p>
 <img src=bed.png alt="Raised bed"></main>)";
 
-std::size_t resultsFor(const AnalysedPage& page, const std::string& search) {
-    return FindResults::count(ReaderReportRows::rows(
+std::vector<ReaderReportRow> rowsFor(const AnalysedPage& page, const std::string& search) {
+    return ReaderReportRows::rows(
         ReaderReportRows::contentItems(nullptr, page.snapshot, &page.document, false, search),
         ReaderReportRows::filteredHeadings(page.snapshot, search), ReaderReportRows::linkGroups(page.snapshot, search),
-        ReaderReportRows::filteredImages(page.snapshot, search)));
+        ReaderReportRows::filteredImages(page.snapshot, search));
+}
+
+std::size_t resultsFor(const AnalysedPage& page, const std::string& search) {
+    return FindResults::count(rowsFor(page, search));
 }
 
 // A result is an item row the find text keeps, in any pane; section rows and the previews never count.
@@ -36,6 +40,24 @@ TEST(FindResults, CountsTheItemRowsTheFindTextKeeps) {
         EXPECT_EQ(resultsFor(page, c.search), c.results) << c.search;
     }
     EXPECT_EQ(FindResults::count(ReaderReportRows::rows({}, {}, {}, {})), 0u) << "an empty page";
+}
+
+// Enter in the find field goes to the first row the text kept, past the Overview and the section rows above it.
+TEST(FindResults, TheFirstResultIsTheFirstItemRowKept) {
+    const AnalysedPage page(kPage);
+    struct Case {
+        const char* search;
+        std::optional<std::size_t> first;
+    };
+    // Rows: the Overview and its previews, then the Content section (2), then each pane's section row and items.
+    for (const auto& c : {Case{"zzz-nowhere", std::nullopt},
+                          // the paragraph's content row, right below the Content section's row
+                          Case{"sun", 3},
+                          // only the link's address: below the empty Content, Outline and Links section rows
+                          Case{"/sun", 5}}) {
+        EXPECT_EQ(FindResults::first(rowsFor(page, c.search)), c.first) << c.search;
+    }
+    EXPECT_EQ(FindResults::first(ReaderReportRows::rows({}, {}, {}, {})), std::nullopt) << "an empty page";
 }
 
 TEST(FindResults, DescriptionSaysHowManyOnlyWhileTheTextFilters) {

@@ -608,6 +608,64 @@ TEST_F(ReportKeysTest, TheArrivalOfAReportIsSaidWithThePagesTitleByTheControlWit
     other.close();
 }
 
+// Enter and Down in the find field go to the first row the text keeps; Escape, in the field or in the report,
+// ends the find with the reader on the row they were on, and the field is out of the focus before its text goes
+// (a screen reader would read the deletion).
+TEST_F(ReportKeysTest, TheFindFieldLeadsToTheFirstResultAndEscapeLeavesTheReaderOnTheirRow) {
+    const auto findFocused = [&] {
+        auto* focus = window->get_focus();
+        return focus && (focus == &window->findField() || focus->is_ancestor(window->findField()));
+    };
+    const auto focusedID = [&]() -> std::string {
+        const auto row = list().focusedRow();
+        return row ? list().rows()->id(*row) : std::string();
+    };
+    bool clearedInFocus = false;
+    window->findField().signal_changed().connect([&] {
+        if (window->findField().get_text().empty() && findFocused()) clearedInFocus = true;
+    });
+    const auto find = [&](const char* text) {
+        window->model().showFind();
+        ASSERT_TRUE(runMainLoopUntil(findFocused));
+        window->findField().set_text(text);
+        ASSERT_TRUE(waitUntilSettled(*window));
+    };
+
+    // The reader starts in the report; the find text keeps rows of every pane.
+    ASSERT_TRUE(list().focusInView());
+    ASSERT_NO_FATAL_FAILURE(find("o"));
+    press({GDK_KEY_Return});
+    ASSERT_FALSE(focusedID().empty()) << "Enter goes into the report";
+    const auto first = *list().focusedRow();
+    EXPECT_FALSE(list().rows()->startsSection(first)) << focusedID();
+    EXPECT_NE(focusedID(), "sharing-previews");
+    for (std::size_t row = 0; row < first; ++row) {
+        EXPECT_TRUE(list().rows()->startsSection(row) || list().rows()->id(row) == "sharing-previews")
+            << list().rows()->id(row) << " is a result above the one Enter went to";
+    }
+    const auto result = focusedID();
+
+    window->model().showFind();
+    ASSERT_TRUE(runMainLoopUntil(findFocused));
+    press({GDK_KEY_Down});
+    EXPECT_EQ(focusedID(), result) << "Down goes to the first result too";
+
+    // Escape in the report: the bar closes and the reader stays on the row, among all the rows.
+    press({GDK_KEY_Escape});
+    EXPECT_FALSE(window->model().finding());
+    EXPECT_EQ(window->model().search(), "");
+    EXPECT_EQ(focusedID(), result);
+
+    // Escape in the field: back to the row the reader was on.
+    ASSERT_NO_FATAL_FAILURE(find("o"));
+    clearedInFocus = false;
+    press({GDK_KEY_Escape});
+    EXPECT_TRUE(runMainLoopUntil([&] { return !focusedID().empty(); })) << "the focus goes back to the report";
+    EXPECT_FALSE(window->findBar().get_visible());
+    EXPECT_EQ(focusedID(), result);
+    EXPECT_FALSE(clearedInFocus) << "the field's text went while it had the focus";
+}
+
 TEST_F(ReportKeysTest, CtrlUpFromWhereCtrlDownLandsGoesToTheSectionBefore) {
     ASSERT_TRUE(list().focusInView());
     // Down by sections until one lands below its own start, on its first control.

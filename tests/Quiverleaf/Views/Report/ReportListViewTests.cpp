@@ -19,10 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "Quiverleaf/Model/Foundation/SpokenText.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
 #include "Quiverleaf/Views/Report/ReportListSampleRows.h"
+#include "Quiverleaf/Views/Report/ReportRowWrapper.h"
 
 namespace quiverleaf {
 namespace ReportListViewTests {
@@ -849,10 +851,13 @@ TEST_F(ReportListViewTest, TabPassesOverSecondaryActionsWhichArrowsAndTheRowMenu
     EXPECT_EQ(rows->clicked, std::vector<std::string>{"secondary 2 of row-2"});
     list->rowActionsMenu()->popdown();
 
-    // A row of text alone has no menu to offer.
+    // A row of text alone has no menu to offer: the key says so, and opens no text's own menu either.
     show(std::make_shared<LabelRows>(10));
     ASSERT_TRUE(list->grab_focus());
-    EXPECT_FALSE(pressKey(*list, GDK_KEY_Menu));
+    EXPECT_TRUE(pressKey(*list, GDK_KEY_Menu));
+    EXPECT_FALSE(list->rowActionsMenu() && list->rowActionsMenu()->get_visible());
+    EXPECT_TRUE(Accessibility::descriptionOf(*list).starts_with("No actions for this row"))
+        << Accessibility::descriptionOf(*list);
 }
 
 TEST_F(ReportListViewTest, ControlKeysWithUpAndDownMoveBetweenSections) {
@@ -1044,6 +1049,126 @@ TEST_F(ReportListViewTest, TheRowsMenuGivesTheFocusBackToTheControlItWasOpenedOn
         EXPECT_EQ(focusedLabel(window), testCase.focused);
         EXPECT_NE(window.get_focus(), list) << "the bare list holds the focus";
     }
+}
+
+namespace {
+
+// Rows of text alone, but for a button every fifth row.
+class MostlyTextRows final : public ReportListRows {
+public:
+    explicit MostlyTextRows(std::size_t count, std::string prefix = "row-") : count_(count), prefix_(prefix) {}
+
+    static bool isText(std::size_t row) { return row % 5 != 0; }
+    std::size_t count() const override { return count_; }
+    std::string id(std::size_t row) const override { return prefix_ + std::to_string(row); }
+    std::string kind(std::size_t row) const override { return isText(row) ? "text" : "button"; }
+    Gtk::Widget* create(std::size_t row, const ShownPart&) override {
+        Gtk::Widget* widget = isText(row) ? static_cast<Gtk::Widget*>(Gtk::make_managed<Gtk::Label>())
+                                          : Gtk::make_managed<Gtk::Button>();
+        rebind(*widget, row);
+        return widget;
+    }
+    bool rebind(Gtk::Widget& widget, std::size_t row, const std::optional<ShownPart>& = std::nullopt) override {
+        if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) label->set_text(prefix_ + rowText(row));
+        if (auto* button = dynamic_cast<Gtk::Button*>(&widget)) button->set_label("main " + id(row));
+        return true;
+    }
+    bool update(Gtk::Widget& widget, std::size_t row) override { return rebind(widget, row); }
+
+private:
+    std::size_t count_;
+    std::string prefix_;
+};
+
+// The names the list told assistive technologies while it held the focus, and the one it had as the focus came.
+class ListNames {
+public:
+    explicit ListNames(Gtk::Widget& list) : list_(list), signal_(g_signal_lookup("state-change", GTK_TYPE_AT_CONTEXT)) {
+        hook_ = g_signal_add_emission_hook(signal_, 0, &ListNames::record, this, nullptr);
+        focusWatch_ = list.property_has_focus().signal_changed().connect([this] {
+            if (list_.has_focus()) told.push_back("(focus) " + Accessibility::spokenNameOf(list_));
+        });
+    }
+    ~ListNames() {
+        g_signal_remove_emission_hook(signal_, hook_);
+        focusWatch_.disconnect();
+    }
+    ListNames(const ListNames&) = delete;
+    ListNames& operator=(const ListNames&) = delete;
+
+    std::vector<std::string> told;
+
+private:
+    static gboolean record(GSignalInvocationHint*, guint, const GValue* values, gpointer self) {
+        auto& names = *static_cast<ListNames*>(self);
+        auto* accessible = gtk_at_context_get_accessible(GTK_AT_CONTEXT(g_value_get_object(&values[0])));
+        if (accessible != GTK_ACCESSIBLE(names.list_.gobj()) || !names.list_.has_focus()) return TRUE;
+        const auto name = Accessibility::spokenNameOf(names.list_);
+        // GTK tells a change once per update; an update that changed nothing of the name adds nothing.
+        if (names.told.empty() || names.told.back() != name) names.told.push_back(name);
+        return TRUE;
+    }
+
+    Gtk::Widget& list_;
+    guint signal_;
+    gulong hook_ = 0;
+    sigc::connection focusWatch_;
+};
+
+}  // namespace
+
+// The list holding the focus for a row of text alone reads as that row: its text and place in one name, told
+// once per move and before the focus comes, never another row's text or a place among rows that went.
+TEST_F(ReportListViewTest, TheListStandingForARowReadsAsItOnceAndNeverAsAnother) {
+    show(std::make_shared<MostlyTextRows>(40), 640, 300);
+    ASSERT_TRUE(list->focusRow(1));
+    settle();
+    // What the list says standing for the row: its text, shortened in the middle, and its place after it.
+    const auto saysRow = [](const std::string& name, std::size_t row) {
+        return name.starts_with("row-" + rowText(row).substr(0, 8)) &&
+               name.ends_with(reportRowPositionText(row + 1, 40));
+    };
+    struct Step {
+        const char* name;
+        guint keyval;
+        // The row of text the list names once as the focus comes to it or moves on to it; none: nothing told.
+        std::optional<std::size_t> told;
+        bool focusComes;
+    };
+    const Step steps[] = {
+        {"text to text", GDK_KEY_Down, 2, false},
+        {"text to text again", GDK_KEY_Down, 3, false},
+        {"and again", GDK_KEY_Down, 4, false},
+        {"text to a button", GDK_KEY_Down, std::nullopt, false},
+        {"a button to text", GDK_KEY_Down, 6, true},
+        {"text to a button, back", GDK_KEY_Up, std::nullopt, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        ListNames names(*list);
+        ASSERT_TRUE(pressKey(*list, step.keyval));
+        settle();
+        if (!step.told) {
+            EXPECT_EQ(names.told, std::vector<std::string>{});
+            continue;
+        }
+        ASSERT_EQ(names.told.size(), 1u) << ::testing::PrintToString(names.told);
+        const auto& told = names.told.front();
+        EXPECT_EQ(told.starts_with("(focus) "), step.focusComes) << told;
+        EXPECT_TRUE(saysRow(told.starts_with("(focus) ") ? told.substr(8) : told, *step.told)) << told;
+    }
+
+    // New rows without the row the list stood for: it reads as the report again, without a place among the old.
+    ASSERT_TRUE(list->focusRow(7));
+    ASSERT_EQ(window.get_focus(), list);
+    ListNames names(*list);
+    list->setRows(std::make_shared<MostlyTextRows>(12, "other-"));
+    settle();
+    for (const auto& name : names.told) {
+        EXPECT_EQ(name.find("of 40"), std::string::npos) << name << ": a place among the rows that went";
+        EXPECT_EQ(name.find("row-"), std::string::npos) << name << ": the text of a row that went";
+    }
+    EXPECT_EQ(Accessibility::spokenNameOf(*list).find("of 40"), std::string::npos) << Accessibility::spokenNameOf(*list);
 }
 
 }  // namespace ReportListViewTests

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gtkmm/image.h>
+#include <gtkmm/popover.h>
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
@@ -966,6 +968,79 @@ TEST_F(WebsiteReportTest, EveryMoveToARowTellsItsControlBeforeTheFocusComes) {
     }
     EXPECT_TRUE(rolesMet.contains(GTK_ACCESSIBLE_ROLE_HEADING)) << "a heading's row was reached";
     EXPECT_TRUE(rolesMet.contains(GTK_ACCESSIBLE_ROLE_LINK)) << "a link's row was reached";
+}
+
+// Toggling a checkbox of the Content section's header redraws the rows it governs, while the focus stays on it.
+TEST_F(WebsiteReportTest, TheContentHeadersCheckboxKeepsTheFocusAsItIsToggled) {
+    harness.pages["https://example.com/short"] = pageOf(12, "Short");
+    harness.visit("https://example.com/short");
+    ASSERT_TRUE(waitUntilDrawn(window));
+    auto* row = bringIn(paneID(ReaderPane::content), ReaderPane::content);
+    ASSERT_NE(row, nullptr);
+    Gtk::CheckButton* markupLabels = nullptr;
+    for (auto* check : descendants<Gtk::CheckButton>(*row)) {
+        if (check->get_active() == preferences.showMarkupLabels() && !markupLabels) markupLabels = check;
+    }
+    ASSERT_NE(markupLabels, nullptr);
+    ASSERT_TRUE(markupLabels->grab_focus());
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown again" : "hidden");
+        markupLabels->set_active(shown);
+        settle();
+        EXPECT_EQ(preferences.showMarkupLabels(), shown);
+        EXPECT_EQ(window.get_focus(), markupLabels) << "the focus left the checkbox";
+    }
+}
+
+// Shift+F10 opens the row's own menu, never a text's: on a row without actions it says so, and the keys of a
+// menu open in the report stay in the menu.
+TEST_F(WebsiteReportTest, TheRowMenuKeyOpensTheRowsMenuOrSaysItHasNone) {
+    std::string why;
+    if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+    harness.pages["https://example.com/short"] = pageOf(12, "Short");
+    harness.visit("https://example.com/short");
+    ASSERT_TRUE(waitUntilDrawn(window));
+    focusWindowSurface(window.gobj());
+    ASSERT_TRUE(runMainLoopUntil([&] { return window.is_active(); }));
+    auto& list = report->list();
+    const auto openMenus = [&] {
+        std::size_t open = 0;
+        for (auto* menu : descendants<Gtk::Popover>(window)) open += menu->get_visible() ? 1 : 0;
+        return open;
+    };
+
+    // The page's title, a selectable text of the Overview's first row.
+    ASSERT_TRUE(list.focusRow(0));
+    settle();
+    auto* title = window.get_focus();
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Shift_L, GDK_KEY_F10}));
+    settle();
+    EXPECT_EQ(openMenus(), 0u) << "the text's own menu opened";
+    EXPECT_EQ(window.get_focus(), title);
+    EXPECT_TRUE(Accessibility::descriptionOf(*title).starts_with("No actions for this row"))
+        << Accessibility::descriptionOf(*title);
+
+    // A row with actions: its menu keeps End and Home to itself.
+    const auto ids = report->rowIDs();
+    std::optional<std::size_t> paragraph;
+    for (std::size_t row = 0; row < ids.size() && !paragraph; ++row) {
+        if (!report->list().rows()->startsSection(row) && ids[row] != kPreviewsRowID) paragraph = row;
+    }
+    ASSERT_TRUE(paragraph);
+    ASSERT_TRUE(list.focusRow(*paragraph));
+    settle();
+    ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Shift_L, GDK_KEY_F10}));
+    settle();
+    ASSERT_TRUE(list.rowActionsMenu() && list.rowActionsMenu()->get_visible());
+    for (const unsigned key : {GDK_KEY_End, GDK_KEY_Home, GDK_KEY_Down}) {
+        ASSERT_TRUE(pressKeysAndWait({key}));
+        settle();
+        EXPECT_TRUE(list.rowActionsMenu()->get_visible()) << key;
+        auto* focus = window.get_focus();
+        EXPECT_TRUE(focus && focus->is_ancestor(*list.rowActionsMenu())) << key << ": the focus left the menu";
+    }
+    list.rowActionsMenu()->popdown();
 }
 
 }  // namespace WebsiteReportTests

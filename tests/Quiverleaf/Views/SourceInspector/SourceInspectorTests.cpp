@@ -12,6 +12,7 @@
 #include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/SourceInspector/SourceInspector.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf::testing {
 namespace SourceInspectorTests {
@@ -71,6 +72,12 @@ TEST_F(SourceInspectorTest, SelectedNodeShowsItsElementAttributesAndMarkup) {
                          "<a id=\"go\" href=\"/next\" rel=\"nofollow\" title=\"Next &amp; last\">next page</a>",
                          "This snippet is reconstructed from parsed nodes, not an exact source substring.",
                      }));
+    // A value, the stop Tab reaches, says what it is the value of.
+    std::vector<std::string> valueNames;
+    for (auto* label : descendants<Gtk::Label>(panel->selectionRows())) {
+        if (label->get_selectable() && label->get_text() == "nofollow") valueNames.push_back(Accessibility::nameOf(*label));
+    }
+    EXPECT_EQ(valueNames, std::vector<std::string>{"rel: nofollow"});
     ASSERT_TRUE(waitUntilDrawn(*panel));
     saveScreenshot(*panel, "SourceInspectorSelectedNode");
 }

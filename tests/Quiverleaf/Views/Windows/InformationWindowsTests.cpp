@@ -268,6 +268,40 @@ TEST_P(InformationWindowsClosingTest, EscapeAndCtrlWCloseEachWindow) {
     EXPECT_TRUE(runMainLoopUntil([&] { return viewer.windowCount() == 0; })) << "the image viewer stayed open";
 }
 
+// Each window opens on its first text, which a screen reader reads, and Down and Up read on text by text.
+TEST_F(InformationWindowsTest, EachWindowOpensOnItsFirstTextAndDownReadsOn) {
+    std::string why;
+    if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+    const std::pair<const char*, std::function<std::unique_ptr<Gtk::Window>()>> windows[] = {
+        {"Help", [] { return makeHelpWindow(); }},
+        {"About", [] { return makeAboutWindow({"1.4", "27", std::nullopt}); }},
+        {"Privacy & Credits", [] { return makePrivacyAndCreditsWindow(); }},
+    };
+    const auto focusedText = [](Gtk::Window& window) {
+        auto* label = dynamic_cast<Gtk::Label*>(window.get_focus());
+        return label ? std::string(label->get_text()) : std::string();
+    };
+    for (const auto& [name, make] : windows) {
+        SCOPED_TRACE(name);
+        auto window = make();
+        window->present();
+        ASSERT_TRUE(waitUntilDrawn(*window));
+        focusWindowSurface(window->gobj());
+        ASSERT_TRUE(runMainLoopUntil([&] { return window->is_active(); }));
+        const auto first = focusedText(*window);
+        EXPECT_FALSE(first.empty()) << "the window opens on a text";
+        pressKeys({GDK_KEY_Down});
+        runMainLoopUntil([&] { return focusedText(*window) != first; }, std::chrono::seconds(5));
+        auto* next = window->get_focus();
+        EXPECT_NE(focusedText(*window), first) << "Down reads on";
+        EXPECT_NE(next, nullptr);
+        pressKeys({GDK_KEY_Up});
+        runMainLoopUntil([&] { return focusedText(*window) == first; }, std::chrono::seconds(5));
+        EXPECT_EQ(focusedText(*window), first) << "Up reads back";
+        window->close();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Keys, InformationWindowsClosingTest,
                          ::testing::Values(ClosingKeys{"Escape", {GDK_KEY_Escape}},
                                            ClosingKeys{"CtrlW", {GDK_KEY_Control_L, GDK_KEY_w}}),

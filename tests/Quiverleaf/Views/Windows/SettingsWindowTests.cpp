@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/dropdown.h>
+#include <gtkmm/listview.h>
 #include <gtkmm/passwordentry.h>
 #include <gtkmm/scale.h>
 
@@ -19,6 +20,7 @@
 #include "Quiverleaf/Support/TemporaryDirectory.h"
 #include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf {
 namespace SettingsWindowTests {
@@ -219,6 +221,27 @@ TEST_F(SettingsWindowTest, SavingDisablesTheControlsUntilTheKeyringAnswers) {
     EXPECT_EQ(keyEntry().get_text(), "  AIza-new-key ");
     EXPECT_TRUE(showsText(*window, "The PageSpeed API key could not be accessed in this computer’s keyring."));
     screenshot("settings-window-error");
+}
+
+// A screen reader hears each note with the control it explains, and what a save did where the reader is.
+TEST_F(SettingsWindowTest, NotesAreReadWithTheirControlsAndTheSavesOutcomeIsSaid) {
+    open(memory);
+    EXPECT_TRUE(Accessibility::descriptionOf(keyEntry()).starts_with("Lighthouse sends the selected website URL"))
+        << Accessibility::descriptionOf(keyEntry());
+    EXPECT_TRUE(Accessibility::descriptionOf(button(*window, "Privacy & Credits…")).starts_with("Navigation history"));
+    const auto lists = testing::descendants<Gtk::ListView>(*window);
+    ASSERT_FALSE(lists.empty());
+    for (auto* list : lists) EXPECT_EQ(Accessibility::nameOf(*list), "Interface language") << "the drop-down's list";
+
+    ASSERT_TRUE(keyEntry().grab_focus());
+    keyEntry().set_text("");
+    g_signal_emit_by_name(saveButton().gobj(), "clicked");
+    ASSERT_EQ(saves.size(), 1u);
+    saves[0].second(nullptr);
+    auto* focus = window->get_focus();
+    ASSERT_NE(focus, nullptr) << "the focus went with the disabled controls";
+    EXPECT_TRUE(Accessibility::descriptionOf(*focus).starts_with("API key removed."))
+        << Accessibility::descriptionOf(*focus);
 }
 
 TEST_F(SettingsWindowTest, ThePrivacyButtonOpensPrivacyAndCredits) {
