@@ -351,7 +351,7 @@ double imagesResidentMiB() {
 // the PNG was drawn.
 void BM_HelperMemoryBesideALiar(benchmark::State& state) {
     setenv("QUIVERLEAF_IMAGE_HELPER", QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM, 1);
-    ImageServices services;
+    ImageServices services{std::make_shared<WorkerPool>()};
     auto& queue = services.preparation();
     const auto liar = std::make_shared<const Bytes>(
         bytesOf("measure as " + std::to_string(ImageResourceDecoder::kLargestPreparationBytes) + " then hog"));
@@ -401,7 +401,7 @@ void BM_HelperSmallThumbnailsBesideSlowMeasurements(benchmark::State& state) {
     setenv("QUIVERLEAF_IMAGE_HELPER", QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM, 1);
     const int slowOnes = static_cast<int>(state.range(0));
     const char* behaviour = state.range(1) == 1 ? "burn" : "sleep";
-    ImageServices services;
+    ImageServices services{std::make_shared<WorkerPool>()};
     auto& queue = services.preparation();
     const auto slow = std::make_shared<const Bytes>(bytesOf(behaviour));
     std::vector<std::shared_ptr<const Bytes>> pictures;

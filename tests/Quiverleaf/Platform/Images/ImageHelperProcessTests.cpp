@@ -1033,7 +1033,7 @@ TEST(ImageHelperProcessTest, ProcessesSlowToMeasureDoNotHoldUpTheSmallThumbnails
     HelperProgram hooks(QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM);
     for (const auto& [behaviour, count] : {std::pair<const char*, int>{"sleep", 8}, {"burn", 4}}) {
         SCOPED_TRACE(behaviour);
-        ImageServices services;
+        ImageServices services{std::make_shared<WorkerPool>()};
         auto& queue = services.preparation();
         const auto slow = std::make_shared<const Bytes>(bytesOf(behaviour));
         std::vector<ImagePreparationQueue::Ticket> tickets;
