@@ -50,7 +50,7 @@ inline std::vector<std::string> labelTexts(Gtk::Widget& root) {
 inline bool showsText(Gtk::Widget& root, const std::string& text) {
     const auto labels = descendants<Gtk::Label>(root);
     return std::any_of(labels.begin(), labels.end(),
-                       [&](Gtk::Label* label) { return label->get_text() == text && label->is_drawable(); });
+                       [&](Gtk::Label* label) { return label->get_text().raw() == text && label->is_drawable(); });
 }
 
 // As a click of the user's, without the press animation that keyboard activation waits for.
