@@ -52,6 +52,15 @@ protected:
         ADD_FAILURE() << element;
         return {};
     }
+    // The widget in a scrolled view filling the window at the size, shown but not yet drawn.
+    Gtk::ScrolledWindow* presentScrolled(Gtk::Widget& content, int width, int height) {
+        auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+        scroller->set_child(content);
+        window.set_default_size(width, height);
+        window.set_child(*scroller);
+        window.present();
+        return scroller;
+    }
 };
 
 TEST_F(ReaderDocumentSectionTest, RichPageAtTheDefaultAndTheLargestTextSize) {
@@ -332,11 +341,7 @@ TEST_F(ReaderDocumentSectionTest, ALongTableBuildsItsRowsAsTheyComeIntoViewEachC
     ASSERT_TRUE(testing::waitUntilIdle());
     EXPECT_EQ(cellCount(*content), 0u);
 
-    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-    scroller->set_child(*content);
-    window.set_default_size(900, 300);
-    window.set_child(*scroller);
-    window.present();
+    auto* scroller = presentScrolled(*content, 900, 300);
     ASSERT_TRUE(testing::waitUntilSettled(window));
     const auto inView = cellCount(*content);
     EXPECT_GT(inView, 0u);
@@ -374,11 +379,7 @@ TEST_F(ReaderDocumentSectionTest, ACellOfAFewLongParagraphsBuildsThemAsTheyComeI
     const auto items = section()->items();
     ASSERT_TRUE(!items.empty() && items.back().id() == blockID("cell"));
     auto* content = section(items.back());
-    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-    scroller->set_child(*content);
-    window.set_default_size(900, 300);
-    window.set_child(*scroller);
-    window.present();
+    auto* scroller = presentScrolled(*content, 900, 300);
     ASSERT_TRUE(testing::waitUntilSettled(window));
     // Three paragraphs of a few thousand points each: the one at the cell's end is far below the view.
     EXPECT_NE(labelContaining(*content, "First"), nullptr);
@@ -424,11 +425,7 @@ TEST_F(ReaderDocumentSectionTest, TablesNestedToTheParserDepthLimitAreDrawnWithi
 
     paintStack();
     auto* content = section(items.back());
-    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-    scroller->set_child(*content);
-    window.set_default_size(900, 700);
-    window.set_child(*scroller);
-    window.present();
+    auto* scroller = presentScrolled(*content, 900, 700);
     ASSERT_TRUE(waitUntilDrawn(window, std::chrono::seconds(60)));
     // Levels are built as they come into view: down through them until the deepest is there, every level around
     // it with it.
