@@ -1,7 +1,7 @@
 #include "QuiverbedCore/Export/MarkdownEscaping.h"
 
 #include "QuiverbedCore/Export/MarkdownAutolinks.h"
-#include "QuiverbedCore/Export/MarkdownListMarkers.h"
+#include "QuiverbedCore/Export/MarkdownListMarkerLimits.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
 namespace quiverbed::SnapshotExporter {

@@ -6,13 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "QuiverbedCore/Export/MarkdownListMarkerLimits.h"
 #include "QuiverbedCore/Model/ContentRecords.h"
 
 namespace quiverbed::SnapshotExporter {
-
-// A Markdown reader takes an ordered list item's number from at most nine digits, and without a sign.
-inline constexpr std::size_t kMaximumListMarkerDigits = 9;
-inline constexpr std::int64_t kMaximumListMarkerNumber = 999'999'999;
 
 // How one list item is written: the marker a Markdown reader reads ("-" or a number and "."), and the number of
 // an ordered item that no marker can carry, written as escaped text at the start of the item, else nothing.

@@ -9,6 +9,7 @@
 #include "Quiverleaf/Model/Presentation/DOMEvidence.h"
 #include "Quiverleaf/Model/Presentation/DocumentNodes.h"
 #include "Quiverleaf/Model/Presentation/InlineText.h"
+#include "Quiverleaf/Model/Presentation/ListItemLines.h"
 #include "Quiverleaf/Model/Presentation/PlacedContentItems.h"
 #include "Quiverleaf/Model/Presentation/TopLevelRule.h"
 
@@ -93,6 +94,10 @@ void ReaderContentOrder::gather(const PageSnapshot& snapshot, const ParsedDocume
     for (const auto& image : snapshot.images) imagePositions.push_back(position(image.evidence));
     std::sort(imagePositions.begin(), imagePositions.end());
 
+    BlocksByID blocksByID;
+    for (const auto& block : snapshot.blocks) blocksByID.try_emplace(block.id, &block);
+    const auto lines = ReaderPresentation::listItemLines(snapshot.blocks, blocksByID);
+
     blocks.reserve(snapshot.blocks.size());
     for (const auto& block : snapshot.blocks) {
         stopCheck.step();
@@ -104,7 +109,8 @@ void ReaderContentOrder::gather(const PageSnapshot& snapshot, const ParsedDocume
             .kind = {.table = isKind(block, ContentBlock::Kind::Table{}),
                      .other = isKind(block, ContentBlock::Kind::Other{}),
                      .preformatted = isKind(block, ContentBlock::Kind::Preformatted{}),
-                     .showsWithoutText = showsWithoutText(block.kind)},
+                     // A list item whose line its first text opens shows nothing on a row of its own.
+                     .showsWithoutText = showsWithoutText(block.kind) && !lines.textBlocks.contains(block.id)},
             .runPositions = {},
             .runShowsText = {},
             .lowestRunPosition = ReaderContentOrder::kNoPosition,

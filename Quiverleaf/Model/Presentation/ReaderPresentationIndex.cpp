@@ -7,6 +7,7 @@
 #include "QuiverbedCore/System/CancellationError.h"
 #include "QuiverbedCore/Text/Unicode.h"
 #include "Quiverleaf/Model/Presentation/DOMEvidence.h"
+#include "Quiverleaf/Model/Presentation/ListItemLines.h"
 #include "Quiverleaf/Model/Presentation/ListNumbering.h"
 
 namespace quiverleaf {
@@ -134,42 +135,10 @@ ReaderPresentationIndex::ReaderPresentationIndex(const PageSnapshot& snapshot, c
     pairListItemsWithTheirText(snapshot);
 }
 
-// The first block with text inside a list item without runs opens the item's line, when it is a paragraph or
-// loose text that lies in the item without a list or quotation between them; anything else leaves the marker
-// on the item's own row.
 void ReaderPresentationIndex::pairListItemsWithTheirText(const PageSnapshot& snapshot) {
-    std::unordered_set<std::string_view> decided;
-    const auto blank = [](const ContentBlock& block) {
-        return std::all_of(block.runs.begin(), block.runs.end(),
-                           [](const InlineRun& run) { return quiverbed::trimUnicodeWhiteSpace(run.text).empty(); });
-    };
-    for (const auto& block : snapshot.blocks) {
-        if (blank(block)) continue;
-        const ContentBlock* item = nullptr;
-        bool direct = true;
-        const ContentBlock* current = &block;
-        // Parent ids form a tree; a damaged one must not keep the walk going for ever.
-        for (std::size_t steps = 0; current->parentID && steps < snapshot.blocks.size(); ++steps) {
-            const auto parent = blocksByID.find(*current->parentID);
-            if (parent == blocksByID.end()) break;
-            current = parent->second;
-            if (isListItem(*current)) {
-                item = current;
-                break;
-            }
-            using Kind = ContentBlock::Kind;
-            if (std::holds_alternative<Kind::List>(current->kind.value) ||
-                std::holds_alternative<Kind::Quotation>(current->kind.value)) {
-                direct = false;
-            }
-        }
-        if (!item || !item->runs.empty() || !decided.insert(item->id).second) continue;
-        const bool opensLine = std::holds_alternative<ContentBlock::Kind::Paragraph>(block.kind.value) ||
-                               std::holds_alternative<ContentBlock::Kind::Other>(block.kind.value);
-        if (!direct || !opensLine) continue;
-        listItemTextBlocks.emplace(item->id, block.id);
-        textBlockListItems.emplace(block.id, item->id);
-    }
+    auto lines = ReaderPresentation::listItemLines(snapshot.blocks, blocksByID);
+    listItemTextBlocks = std::move(lines.textBlocks);
+    textBlockListItems = std::move(lines.listItems);
 }
 
 }  // namespace quiverleaf

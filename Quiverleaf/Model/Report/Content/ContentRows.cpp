@@ -67,6 +67,13 @@ bool tableUsesSpans(const ContentBlock& table, const PageSnapshot& snapshot) {
     return false;
 }
 
+// The list item whose line the block opens in the item's stead, if it opens one.
+const ContentBlock* openedListItem(const ContentBlock& block, const ContentRowContext& context) {
+    const auto& items = context.index().textBlockListItems;
+    auto item = items.find(block.id);
+    return item == items.end() ? nullptr : context.block(item->second);
+}
+
 ContentItemView itemView(const ReaderContentItem& item, const ContentRowContext& context, bool nested,
                          bool trimsTrailingSpacing) {
     ContentItemView view;
@@ -131,9 +138,7 @@ std::optional<std::string> ContentRowContext::lineMarker(const ContentBlock& blo
         if (index.listItemTextBlocks.contains(block.id)) return std::nullopt;
         return listMarker(block);
     }
-    if (auto item = index.textBlockListItems.find(block.id); item != index.textBlockListItems.end()) {
-        if (const ContentBlock* listItem = this->block(item->second)) return listMarker(*listItem);
-    }
+    if (const ContentBlock* listItem = openedListItem(block, *this)) return listMarker(*listItem);
     return std::nullopt;
 }
 
@@ -269,7 +274,11 @@ ContentBlockRow blockRow(const ContentBlock& block, std::int64_t segment, const 
     row.blockID = block.id;
     row.segment = segment;
     if (context.markup()) {
-        row.markupLabel = markupLabelButton(markupLabel(block.kind), ReaderSelection{ReaderSelection::Block{block.id}},
+        // The line a list item's text opens is the item's: its label names and inspects the item.
+        const ContentBlock* item = openedListItem(block, context);
+        const ContentBlock& labelled = item ? *item : block;
+        row.markupLabel = markupLabelButton(markupLabel(labelled.kind),
+                                            ReaderSelection{ReaderSelection::Block{labelled.id}},
                                             labelTopMargin(block.kind));
     }
     if (segment == 0) row.listMarker = context.lineMarker(block);

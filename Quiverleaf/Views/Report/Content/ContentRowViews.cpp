@@ -139,8 +139,11 @@ private:
 // heights, laying the text out again for every trial.
 class BlockRowLayout final : public Gtk::Widget {
 public:
-    // The parts, usually managed, are owned from here on; the last one is the text column.
-    explicit BlockRowLayout(std::vector<Gtk::Widget*> parts) : parts_(std::move(parts)) {
+    // The parts, usually managed, are owned from here on; the last one is the text column. The marker, when one of
+    // the parts is, stands on the first line of the text label inside the column.
+    explicit BlockRowLayout(std::vector<Gtk::Widget*> parts, Gtk::Widget* marker = nullptr,
+                            Gtk::Widget* text = nullptr)
+        : parts_(std::move(parts)), marker_(marker), text_(text) {
         for (auto* part : parts_) part->set_parent(*this);
         // A managed widget is finalised by GTK before its C++ destructor runs, so the parts go at dispose time.
         signal_destroy().connect([this] { release(); });
@@ -183,6 +186,7 @@ protected:
             parts_[index]->size_allocate(Gtk::Allocation(x, 0, partWidths[index], height), -1);
             leading += partWidths[index] + kRowSpacing;
         }
+        alignMarker(partWidths, width, height);
     }
 
 private:
@@ -219,26 +223,58 @@ private:
         result.push_back(std::max(text.minimum, width - used));
         return result;
     }
+    // The first baseline of a widget laid out at the width, from its top; -1 when it has none.
+    static int baseline(Gtk::Widget& widget, int width) {
+        int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
+        widget.measure(Gtk::Orientation::VERTICAL, width, minimum, natural, minimumBaseline, naturalBaseline);
+        return naturalBaseline;
+    }
+    // Moves the marker down onto the text's first baseline. The two are set in different fonts (the marker's digits
+    // beside a Chinese or Arabic text) and the text with a taller line, so aligning their tops leaves the marker
+    // above the line.
+    void alignMarker(const std::vector<int>& partWidths, int width, int height) {
+        if (!marker_ || !text_ || !text_->get_parent()) return;
+        const auto slot = std::find(parts_.begin(), parts_.end(), marker_);
+        if (slot == parts_.end()) return;
+        graphene_point_t origin{}, top{};
+        if (!gtk_widget_compute_point(text_->gobj(), gobj(), &origin, &top)) return;
+        const int textBaseline = baseline(*text_, text_->get_width());
+        const auto index = static_cast<std::size_t>(slot - parts_.begin());
+        const int markerBaseline = baseline(*marker_, partWidths[index]);
+        if (textBaseline < 0 || markerBaseline < 0) return;
+        const int offset = static_cast<int>(std::lround(top.y)) + textBaseline - markerBaseline;
+        if (offset <= 0 || offset >= height) return;
+        int leading = 0;
+        for (std::size_t before = 0; before < index; ++before) leading += partWidths[before] + kRowSpacing;
+        const bool fromTheRight = get_direction() == Gtk::TextDirection::RTL;
+        const int x = fromTheRight ? width - leading - partWidths[index] : leading;
+        marker_->size_allocate(Gtk::Allocation(x, offset, partWidths[index], height - offset), -1);
+    }
     void release() {
         for (auto* part : parts_) part->unparent();
         parts_.clear();
     }
 
     std::vector<Gtk::Widget*> parts_;
+    Gtk::Widget* marker_;
+    Gtk::Widget* text_;
 };
 
 Gtk::Widget* blockRow(const ContentBlockRow& row, TextDirection direction, const ContentRowEnvironment& environment) {
     std::vector<Gtk::Widget*> parts;
+    Gtk::Widget* marker = nullptr;
+    Gtk::Widget* firstLine = nullptr;
     if (row.markupLabel) parts.push_back(markupLabelButton(*row.markupLabel, environment.model, direction));
     if (row.listMarker) {
         // Next to the text, on its leading side, written in its direction ("1." reads ".1" from the right).
-        auto* marker = ViewStyle::makeLabel(
+        auto* markerLabel = ViewStyle::makeLabel(
             *row.listMarker, {.size = row.font.size, .secondary = true, .singleLine = true, .direction = direction});
-        marker->set_max_width_chars(-1);
-        marker->set_xalign(1);
-        marker->set_size_request(kMarkerColumnWidth, -1);
-        marker->set_valign(Gtk::Align::START);
-        parts.push_back(marker);
+        markerLabel->set_max_width_chars(-1);
+        markerLabel->set_xalign(1);
+        markerLabel->set_size_request(kMarkerColumnWidth, -1);
+        markerLabel->set_valign(Gtk::Align::START);
+        parts.push_back(markerLabel);
+        marker = markerLabel;
     }
     auto* column = directed(Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kTextColumnSpacing), direction);
     column->set_hexpand(true);
@@ -251,13 +287,14 @@ Gtk::Widget* blockRow(const ContentBlockRow& row, TextDirection direction, const
         // The page's headings keep their levels, so a screen reader walks the page's outline as the page has it.
         if (row.headingLevel > 0) Accessibility::makeHeading(*text, row.headingLevel);
         column->append(*text);
+        firstLine = text;
     }
     for (const auto& note : row.visibilityNotes) {
         column->append(*ViewStyle::makeLabel(note, {.size = ViewStyle::pointSize(TextRole::caption2),
                                                     .secondary = true}));
     }
     parts.push_back(column);
-    auto* content = directed(Gtk::make_managed<BlockRowLayout>(std::move(parts)), direction);
+    auto* content = directed(Gtk::make_managed<BlockRowLayout>(std::move(parts), marker, firstLine), direction);
     content->set_hexpand(true);
     content->set_margin(row.padding);
     content->set_margin_start(row.padding + row.indentation);

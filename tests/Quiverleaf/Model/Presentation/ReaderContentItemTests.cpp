@@ -146,8 +146,9 @@ TEST(ReaderContentItems, TopLevelItemsLeaveTableContentsToTheTable) {
     const auto items = ReaderPresentation::items(page.snapshot, &page.document, false, "");
     const auto& table = page.block("table");
     const auto itemText = blockWithText(page, "Item");
+    // The item's text opens its line, so the item has no row of its own.
     EXPECT_EQ(ids(ReaderPresentation::topLevelItems(items, std::nullopt)),
-              (std::vector<std::string>{page.block("list").id, page.block("item").id, itemText, table.id}));
+              (std::vector<std::string>{page.block("list").id, itemText, table.id}));
 
     // Not the rows, the cells or the image in a cell: only what lies in the table outside its rows.
     EXPECT_EQ(ids(ReaderPresentation::tableItems(table, items, page.snapshot)),
@@ -155,7 +156,7 @@ TEST(ReaderContentItems, TopLevelItemsLeaveTableContentsToTheTable) {
 
     // Within a root only what lies inside it; the whole document as root is no DOM reference.
     EXPECT_EQ(ids(ReaderPresentation::topLevelItems(items, page.block("item").evidence)),
-              (std::vector<std::string>{page.block("item").id, itemText, table.id}));
+              (std::vector<std::string>{itemText, table.id}));
     EXPECT_TRUE(ReaderPresentation::topLevelItems(items, EvidenceReference::document()).empty());
 }
 
@@ -300,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
         TopLevelPage{"TablesSideBySideAndInAList",
                      "<ul id=list><li id=item>Item<table id=first><tr><td id=a>A</td></tr></table></li></ul>"
                      "<table id=second><tr><td id=b>B</td></tr></table><p id=after>After</p>",
-                     {"list", "item", "first", "second", "after"},
+                     {"list", "first", "second", "after"},
                      {"a", "b"}},
         TopLevelPage{"TableInTemplateContent",
                      "<template><table><tr><td>Hidden</td></tr></table><p>Hidden too</p></template>"
@@ -309,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"cell"}},
         TopLevelPage{"ImagesInACellAndAfterATable",
                      std::string(kTablePage) + "<p id=split>Before <img src=x.png alt=X> after</p>",
-                     {"list", "item", "table", "split"},
+                     {"list", "table", "split"},
                      {"row", "cell"}}),
     [](const auto& info) { return info.param.name; });
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "Quiverleaf/Model/Report/Content/ContentRows.h"
@@ -164,15 +165,20 @@ TEST(ContentRows, LaterSegmentsOfASplitListItemShowNoMarker) {
     EXPECT_FALSE(ContentRows::blockRow(page.block("plainli"), 1, context).listMarker);
 }
 
-// A site menu's items hold a link and a nested list; the item's text must stand on its bullet line.
+// A site menu's items hold a link and a nested list, an article list's items a div or a heading; whatever block
+// holds an item's first text, the item's label, its bullet and that text stand on one line.
 constexpr const char* kListItemsWithoutOwnText = R"(<main><ul>
 <li id=game><a href="/game">Game</a><ul><li id=sub>Sub</li></ul></li>
 <li id=wrapped><p id=wrappedp>Wrapped</p><p id=second>Second</p></li>
+<li id=divided><div id=outer><div id=inner>Divided</div></div></li>
 <li id=headed><h3 id=title>Title</h3><p id=below>Below</p></li>
 <li id=quoted><blockquote><p id=quotedp>Quoted</p></blockquote></li>
-<li id=spaced> <span> </span><ul><li id=inner>Inner</li></ul></li>
+<li id=tabled><table><tr><td id=cell>Cell</td></tr></table></li>
+<li id=hiddenli hidden><p id=hiddenp>Hidden</p></li>
+<li id=spaced> <span> </span><ul><li id=spacedinner>Inner</li></ul></li>
 <li id=own>Own text</li>
-</ul><ol start=3><li id=three>Three<ul><li>In</li></ul></li></ol></main>)";
+</ul><ol start=3><li id=three>Three<ul><li>In</li></ul></li></ol>
+<table><tr><td><ul><li id=incell><div id=celldiv>In a cell</div></li></ul></td></tr></table></main>)";
 
 // The loose-text block holding exactly the text.
 const ContentBlock& looseText(const AnalysedPage& page, const std::string& text) {
@@ -186,37 +192,67 @@ const ContentBlock& looseText(const AnalysedPage& page, const std::string& text)
     return none;
 }
 
-TEST(ContentRows, AListItemWithoutTextOfItsOwnShowsItsMarkerOnItsFirstTextLine) {
+TEST(ContentRows, AListItemWithoutTextOfItsOwnShowsItsLabelAndMarkerOnItsFirstTextLine) {
     const AnalysedPage page(kListItemsWithoutOwnText);
     ReaderRenderCache cache(page.sharedSnapshot(), page.document);
     struct Case {
         const ContentBlock& block;
         std::optional<std::string> marker;
+        std::string label;               // and the block it inspects: the list item for "LI"
+        const ContentBlock* inspected;  // the row's own block when none
+        bool hasRow;                    // among the section's items, nested ones included
     };
+    const auto& game = page.block("game");
     const Case cases[] = {
-        {page.block("game"), std::nullopt},   {looseText(page, "Game"), "•"},
-        {page.block("sub"), "•"},             {page.block("wrapped"), std::nullopt},
-        {page.block("wrappedp"), "•"},        {page.block("second"), std::nullopt},
-        // A heading first, or text behind a quotation, leaves the marker on the item's own row.
-        {page.block("headed"), "•"},          {page.block("title"), std::nullopt},
-        {page.block("below"), std::nullopt},  {page.block("quoted"), "•"},
-        {page.block("quotedp"), std::nullopt},
+        {game, std::nullopt, "LI", nullptr, false},
+        {looseText(page, "Game"), "•", "LI", &game, true},
+        {page.block("sub"), "•", "LI", nullptr, true},
+        {page.block("wrapped"), std::nullopt, "LI", nullptr, false},
+        {page.block("wrappedp"), "•", "LI", &page.block("wrapped"), true},
+        {page.block("second"), std::nullopt, "P", nullptr, true},
+        {page.block("divided"), std::nullopt, "LI", nullptr, false},
+        {page.block("inner"), "•", "LI", &page.block("divided"), true},
+        {page.block("headed"), std::nullopt, "LI", nullptr, false},
+        {page.block("title"), "•", "LI", &page.block("headed"), true},
+        {page.block("below"), std::nullopt, "P", nullptr, true},
+        // Text behind a quotation or in a table, or an item with hints to show, leaves the item its own row.
+        {page.block("quoted"), "•", "LI", nullptr, true},
+        {page.block("quotedp"), std::nullopt, "P", nullptr, true},
+        {page.block("tabled"), "•", "LI", nullptr, true},
+        {page.block("cell"), std::nullopt, "TD", nullptr, true},
+        {page.block("hiddenli"), "•", "LI", nullptr, true},
+        {page.block("hiddenp"), std::nullopt, "P", nullptr, true},
         // White space alone opens no line.
-        {page.block("spaced"), "•"},          {page.block("inner"), "•"},
-        {page.block("own"), "•"},             {page.block("three"), std::nullopt},
-        {looseText(page, "Three"), "3."},
+        {page.block("spaced"), "•", "LI", nullptr, true},
+        {page.block("spacedinner"), "•", "LI", nullptr, true},
+        {page.block("own"), "•", "LI", nullptr, true},
+        {page.block("three"), std::nullopt, "LI", nullptr, false},
+        {looseText(page, "Three"), "3.", "LI", &page.block("three"), true},
+        // Inside a table's cell as anywhere else.
+        {page.block("incell"), std::nullopt, "LI", nullptr, false},
+        {page.block("celldiv"), "•", "LI", &page.block("incell"), true},
     };
     for (ReaderRenderCache* renderCache : {&cache, static_cast<ReaderRenderCache*>(nullptr)}) {
         const ContentRowContext context(page.snapshot, &page.document, renderCache, false, "", 17, true);
+        const auto& items = context.allItems();
         for (const auto& c : cases) {
             SCOPED_TRACE(c.block.id + (renderCache ? " cached" : " direct"));
             const auto row = ContentRows::blockRow(c.block, 0, context);
             EXPECT_EQ(row.listMarker, c.marker);
             EXPECT_FALSE(ContentRows::blockRow(c.block, 1, context).listMarker);
+            ASSERT_TRUE(row.markupLabel);
+            EXPECT_EQ(row.markupLabel->text, c.label);
+            const auto& inspected = c.inspected ? *c.inspected : c.block;
+            EXPECT_EQ(row.markupLabel->selection, (ReaderSelection{ReaderSelection::Block{inspected.id}}));
+            // The row's own menu still inspects its own element.
+            EXPECT_EQ(row.inspectSelection, (ReaderSelection{ReaderSelection::Block{c.block.id}}));
+            const bool listed = std::any_of(items.begin(), items.end(),
+                                            [&](const ReaderContentItem& item) { return item.id() == c.block.id; });
+            EXPECT_EQ(listed, c.hasRow);
         }
         // The text lines up with the item whose marker it carries.
         EXPECT_EQ(ContentRows::blockRow(looseText(page, "Game"), 0, context).indentation,
-                  ContentRows::blockRow(page.block("game"), 0, context).indentation);
+                  ContentRows::blockRow(game, 0, context).indentation);
     }
 }
 

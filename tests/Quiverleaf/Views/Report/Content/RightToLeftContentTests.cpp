@@ -48,6 +48,16 @@ constexpr const char* kEnglishPage = R"HTML(<!doctype html><html lang=en><title>
 <ul><li>Good morning</li></ul>
 </main></html>)HTML";
 
+// Numbered and bulleted lists in both directions, and items whose text lies in a block inside them: a blog's
+// chapter list of divs, a paragraph, a menu item of a link and a nested list.
+constexpr const char* kListsURL = "https://example.com/lists";
+constexpr const char* kListsPage = R"HTML(<!doctype html><html lang=en><title>Lists</title><main>
+<ol><li>Survey the route</li><li>Works begin</li></ol>
+<ol dir=rtl lang=ar><li>المسح الهندسي</li><li>الأشغال</li></ol>
+<ul lang=zh><li><div class=title><a href="/c1">第一章 开始</a></div></li><li><div>第二章</div></li></ul>
+<ul><li><p>Wrapped in a paragraph</p></li><li><a href="/menu">Menu</a><ul><li>Sub item</li></ul></li></ul>
+</main></html>)HTML";
+
 graphene_rect_t bounds(Gtk::Widget& widget, Gtk::Widget& in) {
     graphene_rect_t rect{};
     EXPECT_TRUE(gtk_widget_compute_bounds(widget.gobj(), in.gobj(), &rect));
@@ -83,11 +93,20 @@ DrawnText drawnText(Gtk::Label& label, Gtk::Widget& in) {
             static_cast<PangoDirection>(pango_layout_get_line_readonly(layout, 0)->resolved_dir)};
 }
 
+// Where the first line of the label's text stands on, in the coordinates of `in`.
+double firstBaseline(Gtk::Label& label, Gtk::Widget& in) {
+    int x = 0, y = 0;
+    gtk_label_get_layout_offsets(label.gobj(), &x, &y);
+    return bounds(label, in).origin.y + y +
+           static_cast<double>(pango_layout_get_baseline(gtk_label_get_layout(label.gobj()))) / PANGO_SCALE;
+}
+
 class RightToLeftContentTest : public testing::ContentSectionTest {
 protected:
     RightToLeftContentTest() {
         harness.pages[kArabicURL] = kArabicPage;
         harness.pages[kEnglishURL] = kEnglishPage;
+        harness.pages[kListsURL] = kListsPage;
     }
 };
 
@@ -257,6 +276,42 @@ TEST_F(RightToLeftContentTest, OutlineAndLinkRowsReadInTheirOwnDirection) {
     ASSERT_TRUE(englishText);
     EXPECT_EQ(drawnText(*englishText, window).direction, PANGO_DIRECTION_LTR);
     EXPECT_LE(drawnText(*badge, window).right, drawnText(*englishText, window).left);
+}
+
+// A list item's line holds its label, its marker and its first text, whichever block inside the item that text
+// lies in, and the marker stands on the text's baseline in either direction, whatever font the text is set in.
+TEST_F(RightToLeftContentTest, AListItemsLabelMarkerAndFirstTextStandOnOneLine) {
+    auto& section = show(kListsURL, 900);
+    saveScreenshot(window, "content-list-lines");
+    const std::vector<std::pair<std::string, std::string>> lines = {
+        {"Survey the route", "1."}, {"Works begin", "2."},          {"المسح الهندسي", "1."}, {"الأشغال", "2."},
+        {"第一章 开始", "•"},       {"第二章", "•"}, {"Wrapped in a paragraph", "•"},    {"Menu", "•"},
+        {"Sub item", "•"},
+    };
+    for (const auto& [text, marker] : lines) {
+        SCOPED_TRACE(text);
+        auto* label = labelWith<StyledTextLabel>(section, text);
+        ASSERT_TRUE(label);
+        // The text's column and the row that holds it, its label and its marker.
+        auto* row = label->get_parent()->get_parent();
+        std::vector<Gtk::Label*> markers, itemLabels;
+        for (auto* part : descendants<Gtk::Label>(*row)) {
+            if (std::string(part->get_text()) == marker) markers.push_back(part);
+            if (part->get_text() == "LI") itemLabels.push_back(part);
+        }
+        ASSERT_EQ(markers.size(), 1u);
+        EXPECT_NEAR(firstBaseline(*markers.front(), window), firstBaseline(*label, window), 1);
+        ASSERT_EQ(itemLabels.size(), 1u);
+        const auto line = bounds(*label, window);
+        const auto itemLabel = bounds(*itemLabels.front(), window);
+        // It begins on the text's first line: not on a row above, nor below that line.
+        EXPECT_GE(itemLabel.origin.y, line.origin.y);
+        EXPECT_LT(itemLabel.origin.y, firstBaseline(*label, window));
+    }
+    // No item shows its label on a row of its own.
+    std::size_t itemLabels = 0;
+    for (auto* label : descendants<Gtk::Label>(section)) itemLabels += label->get_text() == "LI" ? 1 : 0;
+    EXPECT_EQ(itemLabels, lines.size());
 }
 
 }  // namespace RightToLeftContentTests
