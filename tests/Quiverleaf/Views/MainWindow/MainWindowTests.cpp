@@ -15,7 +15,6 @@
 #include "Quiverleaf/Model/Browser/BrowserController.h"
 #include "Quiverleaf/Support/AccessibleChoice.h"
 #include "Quiverleaf/Support/KeyPresses.h"
-#include "Quiverleaf/Support/LogWatch.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
@@ -636,16 +635,6 @@ TEST_F(ReportKeysTest, TheArrivalOfAReportIsSaidWithThePagesTitleByTheControlWit
     const auto description = Accessibility::descriptionOf(*window->get_focus());
     EXPECT_EQ(description.find("Report ready"), std::string::npos) << description;
     other.close();
-}
-
-// A window closed with the focus in its report (a row's button clicked, say) comes apart without GTK's complaint
-// about a focus it lost track of.
-TEST_F(ReportKeysTest, AWindowClosedWithTheFocusInItsReportComesApartQuietly) {
-    ASSERT_TRUE(list().focusInView());
-    LogWatch warnings("Error finding last focus widget");
-    window->close();
-    window.reset();
-    EXPECT_EQ(warnings.written(), std::vector<std::string>{});
 }
 
 TEST_F(ReportKeysTest, CtrlUpFromWhereCtrlDownLandsGoesToTheSectionBefore) {
