@@ -2,6 +2,7 @@
 
 #include <gdkmm/texture.h>
 #include <glibmm/main.h>
+#include <gtkmm/application.h>
 #include <gtkmm/separator.h>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
@@ -193,9 +194,12 @@ ImageViewer::~ImageViewer() {
     }
 }
 
-UUID ImageViewer::open(ImageViewerRequest request) {
+UUID ImageViewer::open(ImageViewerRequest request, Gtk::Widget* opener) {
     const auto id = UUID::random();
     auto window = std::make_unique<Gtk::Window>();
+    // GTK hands a window the application's shortcuts only while it belongs to the application.
+    auto* openerWindow = opener ? dynamic_cast<Gtk::Window*>(opener->get_root()) : nullptr;
+    if (auto application = openerWindow ? openerWindow->get_application() : nullptr) application->add_window(*window);
     window->set_title(request.windowTitle());
     window->set_default_size(kWidth, kHeight);
     window->set_hide_on_close(false);

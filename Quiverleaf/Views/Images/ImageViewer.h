@@ -79,8 +79,9 @@ public:
     ImageViewer(const ImageViewer&) = delete;
     ImageViewer& operator=(const ImageViewer&) = delete;
 
-    // A new window each time; it lives until the user closes it.
-    UUID open(ImageViewerRequest request);
+    // A new window each time; it lives until the user closes it. Opened from a widget of an application's window,
+    // it is a window of that application too, which the application's shortcuts (Quit among them) reach.
+    UUID open(ImageViewerRequest request, Gtk::Widget* opener = nullptr);
 
     std::size_t windowCount() const { return controllers_.size(); }
     Gtk::Window* window(const UUID& id) const;

@@ -147,7 +147,7 @@ void WebsiteImageCard::rebuild() {
 
 void WebsiteImageCard::open() {
     if (!content_.canOpen) return;
-    viewer_.open(content_.viewerRequest);
+    viewer_.open(content_.viewerRequest, this);
 }
 
 }  // namespace quiverleaf

@@ -148,7 +148,10 @@ MainWindow::~MainWindow() {
     if (liveView_->get_parent() == &liveSlot_) liveSlot_.remove(*liveView_);
     else if (liveView_->is_ancestor(captureHost_)) captureHost_.unset_child();
     liveView_.reset();
-    // The parts are members: take them apart top down, so none is destroyed while still inside another.
+    // The parts are members: take them apart top down, so none is destroyed while still inside another. First the
+    // focus goes: a part taken out with the focus inside leaves the window naming it, which the divider then
+    // cannot find among its own.
+    unset_focus();
     while (auto* child = content_.get_first_child()) content_.remove(*child);
     root_.remove_overlay(content_);
     root_.unset_child();
@@ -198,6 +201,17 @@ void MainWindow::buildToolbar() {
         updateAddress();
     });
     address_.add_controller(addressFocus);
+    auto addressKeys = Gtk::EventControllerKey::create();
+    addressKeys->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType) {
+            // Escape gives up what was typed; with nothing typed it is left to the window.
+            if (key != GDK_KEY_Escape || !model_->addressEdited()) return false;
+            model_->abandonAddressEdit();
+            address_.select_region(0, -1);
+            return true;
+        },
+        false);
+    address_.add_controller(addressKeys);
     inspect_.set_has_frame(false);
     inspect_.signal_clicked().connect([this] {
         if (model_->isBusy()) model_->stopLoading();
@@ -464,6 +478,8 @@ void MainWindow::openLighthouse(const std::string& url) {
         *clipboard_, *fileDialogs_);
     // Modal within this window's group only: the other main windows stay usable.
     get_group()->add_window(*lighthouseSheet_);
+    // A window of the application, which the application's shortcuts (Quit among them) reach.
+    if (auto application = get_application()) application->add_window(*lighthouseSheet_);
     lighthouseSheet_->present();
 }
 

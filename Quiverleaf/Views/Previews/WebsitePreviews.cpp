@@ -247,7 +247,7 @@ Gtk::Widget* WebsitePreviews::messagePreview(const MessagePreviewContent& previe
             preview.thumbnailURL, std::nullopt, kSharingImageWidth, kSharingImageHeight, false, true, Symbol::photo});
         sharingImageButton_->set_child(*sharingImage_);
         sharingImageButton_->signal_clicked().connect(
-            [this, request = *preview.viewerRequest] { viewer_.open(request); });
+            [this, request = *preview.viewerRequest] { viewer_.open(request, this); });
         card->append(*sharingImageButton_);
     } else {
         auto* placeholder = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);

@@ -321,6 +321,19 @@ TEST_F(QuiverleafAppTest, ALighthouseSheetLeavesTheOtherWindowUsable) {
     EXPECT_EQ(application->waitForExit(kPatience), 0);
 }
 
+// The application's shortcuts reach each of its windows: Ctrl+Q in a Lighthouse sheet quits.
+TEST_F(QuiverleafAppTest, CtrlQInALighthouseSheetQuits) {
+    start();
+    load(server.url("/page"));
+    ASSERT_TRUE(copyUntilItHolds(kWrittenByScript));
+    application->activateAction("lighthouse");
+    const auto windows = application->waitForWindows(2, kPatience);
+    ASSERT_EQ(windows.size(), 2u) << "the sheet did not open";
+    ASSERT_TRUE(application->waitForFocus(otherThan(windows, mainWindow), kPatience));
+    application->press({XK_Control_L, XK_q});
+    EXPECT_EQ(application->waitForExit(kQuitting), 0);
+}
+
 // What a screen reader finds of the windows: every one a frame or dialog, showing and named by its title, the
 // second main window and a Lighthouse sheet too, and the application still there once the sheet has gone.
 ::testing::AssertionResult windowsReadAs(RunningApplication& application, const std::vector<std::string>& titles) {

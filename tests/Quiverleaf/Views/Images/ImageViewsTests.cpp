@@ -1,5 +1,8 @@
 // The thumbnail, the image viewer window and the image card, against images from a loopback server.
+#include <gdk/gdkkeysyms.h>
+#include <giomm/simpleaction.h>
 #include <gtest/gtest.h>
+#include <gtkmm/application.h>
 #include <gtkmm/box.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
@@ -9,6 +12,7 @@
 
 #include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Support/AnalysedPage.h"
+#include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/SampleImages.h"
 #include "Quiverleaf/Support/TemporaryDirectory.h"
 #include "Quiverleaf/Support/WidgetQueries.h"
@@ -358,6 +362,46 @@ TEST_F(ImageViewsTest, ClosingAViewerWhileItDownloadsWritesNothingAfterwards) {
     EXPECT_EQ(changes, 0);
     ASSERT_TRUE(viewer.window(second));
     ASSERT_TRUE(runMainLoopUntil([&] { return viewer.content(second)->hasImage(); }));
+}
+
+// The viewer is a window of the application it was opened from: the application's shortcuts reach it as they reach
+// the main window, Ctrl+Q among them.
+TEST_F(ImageViewsTest, AViewerTakesTheShortcutsOfTheApplicationItWasOpenedFrom) {
+    std::string why;
+    if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+    // Registered once for the process: a registered application stays on the session bus while it lives.
+    static const auto application = [] {
+        auto created = Gtk::Application::create("org.quiverleaf.ImageViewsTests", Gio::Application::Flags::NON_UNIQUE);
+        created->register_application();
+        return created;
+    }();
+    int quits = 0;
+    auto quit = Gio::SimpleAction::create("quit");
+    quit->signal_activate().connect([&quits](const Glib::VariantBase&) { ++quits; });
+    application->add_action(quit);
+    application->set_accels_for_action("app.quit", {"<Control>q"});
+    Gtk::Window mainWindow;
+    Gtk::Button opener;
+    mainWindow.set_child(opener);
+    application->add_window(mainWindow);
+    mainWindow.present();
+
+    ImageViewer viewer(dialogs, images);
+    const auto opened = viewer.open({std::nullopt, std::string("<svg xmlns='http://www.w3.org/2000/svg'/>"), "A leaf",
+                                     std::nullopt, std::nullopt, std::nullopt},
+                                    &opener);
+    auto* window = viewer.window(opened);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    focusWindowSurface(window->gobj());
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->is_active(); }));
+    pressKeys({GDK_KEY_Control_L, GDK_KEY_q});
+    EXPECT_TRUE(runMainLoopUntil([&] { return quits == 1; })) << "Ctrl+Q did not reach the application";
+
+    application->remove_action("quit");
+    window->close();
+    EXPECT_TRUE(runMainLoopUntil([&] { return viewer.windowCount() == 0; }));
+    application->remove_window(mainWindow);
 }
 
 }  // namespace ImageViewsTests

@@ -176,6 +176,39 @@ TEST_F(MainWindowTest, TypedLoopbackAddressIsInspectedAndItsReportAndCaptureShow
     EXPECT_GT(distinctColourCount(saveScreenshot(*window, "main-window-report")), 2u);
 }
 
+// The capture lands while the user types the next address: the field keeps what was typed, until Escape gives it up.
+TEST_F(MainWindowTest, WhatIsTypedInTheAddressFieldOutlastsTheCaptureUntilEscape) {
+    std::string why;
+    if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+    LocalHTTPServer server;
+    // The picture holds the page's load, and so its capture, back for a while after the report shows.
+    server.route("/", Script::response(200, {"Content-Type: text/html; charset=utf-8"},
+                                       "<title>Slow garden</title><h1>Slow garden</h1><img src=/slow.png alt=Bed>"));
+    server.route("/slow.png", Script{{{3000ms, Script::head(404, {"Content-Type: text/plain"}, 4) + "gone"}}, false});
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    focusWindowSurface(window->gobj());
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->is_active(); }));
+    submit(server.url("/"));
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->shownContent() == "report"; }, kLoadTimeout))
+        << window->errorText().get_text();
+
+    auto& field = window->addressField();
+    field.grab_focus();
+    field.select_region(0, -1);
+    ASSERT_TRUE(pressKeysAndWait({GDK_KEY_n}));
+    ASSERT_TRUE(pressKeysAndWait({GDK_KEY_e}));
+    ASSERT_TRUE(pressKeysAndWait({GDK_KEY_x}));
+    ASSERT_EQ(field.get_text().raw(), "nex");
+    ASSERT_NE(window->model().snapshot()->provenance.origin, quiverbed::ResponseProvenance::Origin::webKitDOM)
+        << "the capture came before the typing";
+    ASSERT_TRUE(waitForTheCapture()) << window->errorText().get_text();
+    EXPECT_EQ(field.get_text().raw(), "nex");
+
+    ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Escape}));
+    EXPECT_EQ(field.get_text().raw(), window->model().snapshot()->provenance.finalURL);
+    EXPECT_TRUE(window->get_focus() == &field || window->get_focus()->is_ancestor(field));
+}
+
 TEST_F(MainWindowTest, AFocusedRowKeepsTheFocusWhenTheCaptureReplacesTheReport) {
     LocalHTTPServer server;
     server.route("/", Script::response(200, {"Content-Type: text/html; charset=utf-8"}, kPage));

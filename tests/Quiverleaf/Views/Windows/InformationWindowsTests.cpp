@@ -15,6 +15,7 @@
 #include <gtkmm/linkbutton.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -171,6 +172,48 @@ TEST_F(InformationWindowsTest, AboutAndPrivacyOpenWithTheFocusOnTheirFirstTextUn
         EXPECT_FALSE(label->get_selection_bounds(start, end)) << "selected " << start << "-" << end;
         window->close();
     }
+}
+
+// Whether the text with the window's focus draws anything that goes once the focus leaves it: a caret.
+::testing::AssertionResult focusedTextDrawsNoCaret(Gtk::Window& window) {
+    if (!waitUntilDrawn(window)) return ::testing::AssertionFailure() << "the window was never drawn";
+    auto* label = dynamic_cast<Gtk::Label*>(window.get_focus());
+    if (!label) return ::testing::AssertionFailure() << "no text has the focus";
+    const auto focused = drawPixels(*label);
+    window.unset_focus();
+    if (!waitUntilDrawn(window)) return ::testing::AssertionFailure() << "the window was not drawn again";
+    const auto unfocused = drawPixels(*label);
+    if (focused.rgba == unfocused.rgba) return ::testing::AssertionSuccess();
+    std::size_t differing = 0;
+    for (std::size_t at = 0; at < std::min(focused.rgba.size(), unfocused.rgba.size()); ++at) {
+        differing += focused.rgba[at] != unfocused.rgba[at];
+    }
+    return ::testing::AssertionFailure() << "'" << label->get_text().raw() << "' draws " << differing
+                                         << " bytes otherwise while it has the focus";
+}
+
+// Their texts can be selected but not edited: there is no place to insert at, and no caret shows one.
+TEST_F(InformationWindowsTest, ReadOnlyTextsWithTheFocusShowNoCaret) {
+    for (const auto& [name, make] : std::vector<std::pair<const char*, std::function<std::unique_ptr<Gtk::Window>()>>>{
+             {"About", [] { return makeAboutWindow({"1.4", "27", std::nullopt}); }},
+             {"Privacy & Credits", [] { return makePrivacyAndCreditsWindow(); }},
+         }) {
+        SCOPED_TRACE(name);
+        auto window = make();
+        window->present();
+        EXPECT_TRUE(focusedTextDrawsNoCaret(*window));
+        window->close();
+    }
+    FakeFileDialogs dialogs;
+    ImageServices images;
+    ImageViewer viewer(dialogs, images);
+    const auto opened = viewer.open({std::nullopt, std::string("<svg xmlns='http://www.w3.org/2000/svg'/>"),
+                                     "A leaf on a stone", std::nullopt, std::nullopt, std::nullopt});
+    ASSERT_NE(viewer.window(opened), nullptr);
+    SCOPED_TRACE("The image viewer");
+    EXPECT_TRUE(focusedTextDrawsNoCaret(*viewer.window(opened)));
+    viewer.window(opened)->close();
+    EXPECT_TRUE(runMainLoopUntil([&] { return viewer.windowCount() == 0; }));
 }
 
 TEST(AboutVersionLine, AbsentValuesShowAnEmDash) {
