@@ -3,7 +3,7 @@
 // the analysis finished, the steps of the main loop as typical pages arrive, and those of the start of a load.
 // JavaScript is off, so no capture follows the report, except for the start of a load.
 // Run under a display: xvfb-run -a build/bench/QuiverleafMainWindowBench; the benches draw with the cairo renderer
-// unless GSK_RENDERER names another (the application's own is GL).
+// unless GSK_RENDERER names another (the application's too, unless a graphics device renders its OpenGL).
 #include <benchmark/benchmark.h>
 #include <gdkmm/frameclock.h>
 #include <glib.h>
