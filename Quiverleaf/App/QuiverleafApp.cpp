@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <thread>
 
+#include <gdkmm/frameclock.h>
 #include <glibmm/main.h>
 #include <gtkmm/window.h>
 
@@ -13,6 +14,7 @@
 #include "Quiverleaf/Platform/KeyFileSettingsStore.h"
 #include "Quiverleaf/Platform/SecretServicePageSpeedKeyStore.h"
 #include "Quiverleaf/Platform/Images/ImageServices.h"
+#include "Quiverleaf/Platform/MainLoopHeartbeat.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Platform/SystemLanguages.h"
 #include "Quiverleaf/Platform/WindowServices.h"
@@ -104,6 +106,7 @@ void QuiverleafApp::on_activate() {
     }
     firstWindowAsked_ = true;
     auto& window = newMainWindow();
+    markFirstFrame(window);
     // A window activated before the screen reader could tell it was this program's came unheard: it tells its
     // focus again. One activated later is heard as it comes.
     AccessibilityRegistration::whenRegistered(
@@ -126,6 +129,20 @@ void QuiverleafApp::on_shutdown() {
     // No view is left to wait on an image: the client stops its downloads and the threads join.
     images_.reset();
     Gtk::Application::on_shutdown();
+}
+
+// For the gap report: when the user first sees a drawn window.
+void QuiverleafApp::markFirstFrame(Gtk::Window& window) {
+    auto clock = window.get_frame_clock();
+    if (!clock) return;
+    auto painted = std::make_shared<sigc::connection>();
+    // After the window's own handler, which draws it.
+    *painted = clock->signal_paint().connect(
+        [painted] {
+            MainLoopHeartbeat::mark("first-frame");
+            painted->disconnect();
+        },
+        true);
 }
 
 MainWindow& QuiverleafApp::newMainWindow() {

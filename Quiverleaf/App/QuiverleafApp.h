@@ -53,6 +53,8 @@ protected:
     void on_shutdown() override;
 
 private:
+    static void markFirstFrame(Gtk::Window& window);
+
     // The settings file, read when the application is made; it goes last, after everything that reads it.
     std::unique_ptr<KeyFileSettingsStore> settings_;
     std::unique_ptr<BookmarkStore> bookmarks_;

@@ -22,11 +22,13 @@ struct Beat {
 };
 
 // The main thread's own processor time: on a busy machine it tells our work from time spent waiting for a core.
-gint64 processorMicroseconds() {
+gint64 processorMicroseconds(clockid_t clock = CLOCK_THREAD_CPUTIME_ID) {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return static_cast<gint64>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
+
+bool started = false;
 
 } // namespace
 
@@ -36,6 +38,7 @@ void startFromEnvironment() {
     int milliseconds = 0;
     const auto [end, error] = std::from_chars(value, value + std::strlen(value), milliseconds);
     if (error != std::errc() || milliseconds <= 0) return;
+    started = true;
     auto* beat = new Beat{static_cast<gint64>(milliseconds) * 1000, g_get_monotonic_time(), processorMicroseconds()};
     // Above the default priority, so that a beat runs as soon as the loop is free again.
     g_timeout_add_full(
@@ -55,6 +58,13 @@ void startFromEnvironment() {
             return G_SOURCE_CONTINUE;
         },
         beat, [](gpointer data) { delete static_cast<Beat*>(data); });
+}
+
+void mark(const char* event) {
+    if (!started) return;
+    std::fprintf(stderr, "main-loop-mark %s at %.6f s, %.1f ms of the process's processor time\n", event,
+                 static_cast<double>(g_get_monotonic_time()) / 1e6,
+                 static_cast<double>(processorMicroseconds(CLOCK_PROCESS_CPUTIME_ID)) / 1000.0);
 }
 
 } // namespace quiverleaf::MainLoopHeartbeat

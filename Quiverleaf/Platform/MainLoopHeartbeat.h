@@ -8,4 +8,8 @@ namespace quiverleaf::MainLoopHeartbeat {
 // Starts the beat on the default main context when the environment asks for it.
 void startFromEnvironment();
 
+// Writes the moment of an event ("first-frame") with the processor time the whole process has used so far, when the
+// beat runs.
+void mark(const char* event);
+
 } // namespace quiverleaf::MainLoopHeartbeat

@@ -420,11 +420,18 @@ void WebKitEngine::dropPreparedPage() {
     if (auto page = std::exchange(prepared_, nullptr)) page->tearDown();
 }
 
-void WebKitEngine::warmUp() {
-    WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
-    auto* view = g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr));
-    g_object_unref(view);
-    g_object_unref(session);
+std::vector<std::function<void()>> WebKitEngine::warmUpSteps() {
+    return {
+        [] { g_type_class_unref(g_type_class_ref(WEBKIT_TYPE_WEB_VIEW)); },
+        [] { webkit_web_context_get_default(); },
+        [] { hiddenPagesContext(); },
+        [] {
+            WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
+            auto* view = g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr));
+            g_object_unref(view);
+            g_object_unref(session);
+        },
+    };
 }
 
 Gtk::Widget* WebKitEngine::widgetOf(const WebPage& page) {

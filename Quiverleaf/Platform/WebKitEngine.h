@@ -4,7 +4,9 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include <glibmm/main.h>
 
@@ -41,9 +43,10 @@ public:
     // The widget that shows the page, for the view that hosts it; null for a page no WebKit widget shows.
     static Gtk::Widget* widgetOf(const WebPage& page);
 
-    // Makes and drops one web view that loads nothing: WebKit sets itself up for the process (its display
-    // connection, its threads) on the first view, which would otherwise stall the main loop during the first load.
-    static void warmUp();
+    // WebKit sets itself up for the process (its display connection, its threads, its contexts) on the first view,
+    // which would otherwise stall the main loop during the first load. These steps do it ahead, each one a main-loop
+    // step of its own, the last making and dropping one web view that loads nothing.
+    static std::vector<std::function<void()>> warmUpSteps();
 
 private:
     void dropPreparedPage();

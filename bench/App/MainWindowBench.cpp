@@ -1,9 +1,9 @@
 // The main window as a user meets it: from creating the window to its first frame, and from submitting an address
 // (the 2 MiB synthetic page, served from loopback) to the first frame of its report, with the part of that after
-// the analysis finished, and the steps of the main loop as typical pages arrive. JavaScript is off, so no capture
-// follows the report.
+// the analysis finished, the steps of the main loop as typical pages arrive, and those of the start of a load.
+// JavaScript is off, so no capture follows the report, except for the start of a load.
 // Run under a display: xvfb-run -a build/bench/QuiverleafMainWindowBench; the benches draw with the cairo renderer
-// unless GSK_RENDERER names another (the application's own is GL).
+// unless GSK_RENDERER names another (the application's too, unless a graphics device renders its OpenGL).
 #include <benchmark/benchmark.h>
 #include <gdkmm/frameclock.h>
 #include <glib.h>
@@ -235,6 +235,66 @@ void BM_TypicalPageInTheWindow(benchmark::State& state, std::string (*html)()) {
     state.counters["afterCpuMs"] = after.processor;
     state.counters["toFirstFrameMs"] = toFirstFrame / static_cast<double>(state.iterations());
 }
+// The start of a load in a window that shows a report, with JavaScript on as the application starts: from Enter
+// until the page's answer, which the server holds back half a second, could arrive. The previous report goes, the
+// web engine's page for the capture is prepared and the loading bar starts; the slowest main-loop step on the way
+// by the wall clock (loadStartMs) and the main thread's processor (loadStartCpuMs). Each load then runs to its end,
+// capture and all, so that the next starts from a report.
+void BM_LoadStart(benchmark::State& state) {
+    using namespace std::chrono_literals;
+    quiverbed::testing::LocalHTTPServer server;
+    const auto answer = quiverbed::testing::Script::response(200, {"Content-Type: text/html; charset=utf-8"},
+                                                            quiverbed::bench::typical::newsArticle());
+    Window window;
+    window.view->present();
+    paintedAfter(*window.view, [] { return true; });
+    window.view->warmUpReport();
+    bool began = false;
+    paintedAfter(*window.view, [&] {
+        began = began || window.view->warmingUp();
+        return began && !window.view->warmingUp();
+    });
+    const auto loaded = [&](const std::string& target) {
+        window.view->addressField().set_text(server.url(target));
+        g_signal_emit_by_name(window.view->addressField().gobj(), "activate");
+    };
+    const auto shown = [&] { return window.view->shownContent() == "report" && !window.view->model().isBusy(); };
+    server.route("/first", answer);
+    loaded("/first");
+    paintedAfter(*window.view, shown);
+    bench::Step slowest;
+    int load = 0;
+    for (auto _ : state) {
+        const std::string target = "/next-" + std::to_string(++load);
+        server.route(target, quiverbed::testing::Script{{{500ms, answer.steps.front().bytes}}, false});
+        bench::Step step;
+        const auto start = Clock::now();
+        loaded(target);
+        while (Clock::now() - start < 450ms) {
+            const auto stepStart = Clock::now();
+            const double stepProcessor = bench::threadMilliseconds();
+            if (g_main_context_iteration(nullptr, FALSE)) {
+                step.atLeast({milliseconds(Clock::now() - stepStart), bench::threadMilliseconds() - stepProcessor});
+            } else {
+                g_usleep(200);
+            }
+        }
+        state.SetIterationTime(step.wall / 1000.0);
+        slowest.atLeast(step);
+        if (std::getenv("QUIVERLEAF_BENCH_STEPS")) {
+            std::fprintf(stderr, "load start %.1f/%.1f (wall/processor ms)\n", step.wall, step.processor);
+        }
+        paintedAfter(*window.view, shown);
+        if (!shown()) {
+            state.SkipWithError(("no report: " + window.view->errorText().get_text()).c_str());
+            break;
+        }
+    }
+    state.counters["loadStartMs"] = slowest.wall;
+    state.counters["loadStartCpuMs"] = slowest.processor;
+}
+BENCHMARK(BM_LoadStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
 namespace typical = quiverbed::bench::typical;
 BENCHMARK_CAPTURE(BM_TypicalPageInTheWindow, NewsArticle, typical::newsArticle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_TypicalPageInTheWindow, ProductPage, typical::productPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -137,6 +137,8 @@ MainWindow::MainWindow(Shared shared, WindowServices desktop)
 }
 
 MainWindow::~MainWindow() {
+    warmUpAfterFrame_.disconnect();
+    servicesWarmUpStep_.disconnect();
     warmUp_.reset();
     lighthouseSheet_.reset();
     commands_.reset();

@@ -79,7 +79,7 @@ public:
     // the screen, so that the first page of the process does not pay the one-time costs. Nothing happens once a
     // page is shown.
     void warmUpReport();
-    bool warmingUp() const { return warmUp_ != nullptr; }
+    bool warmingUp() const { return warmUp_ != nullptr || !servicesWarmUp_.empty(); }
 
     // The parts tests drive and look at.
     Gtk::Entry& addressField() { return address_; }
@@ -132,7 +132,8 @@ private:
     void focusReport();
     void rebuildExportMenu();
     void startWarmUp();
-    void warmUpServices();
+    bool warmUpServices();
+    void stopWarmUp();
 
     Shared shared_;
     std::shared_ptr<WebKitEngine> engine_;
@@ -172,6 +173,10 @@ private:
     Gtk::Overlay root_;
     Gtk::ScrolledWindow captureHost_;
     std::unique_ptr<ReportWarmUp> warmUp_;
+    sigc::connection warmUpAfterFrame_;
+    // The web engine's set-up steps not yet run, one an idle step.
+    std::vector<std::function<void()>> servicesWarmUp_;
+    sigc::connection servicesWarmUpStep_;
     Gtk::Box content_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Stack mainStack_;
     Gtk::Box reportArea_{Gtk::Orientation::HORIZONTAL, 0};

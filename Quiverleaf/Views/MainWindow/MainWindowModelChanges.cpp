@@ -177,7 +177,7 @@ void MainWindow::updateMainArea() {
     }
     if (mainStack_.get_visible_child_name().raw() != page) mainStack_.set_visible_child(page);
     // The reader's own page pays what is left; the warm-up would only compete with it.
-    if (page != "start") warmUp_.reset();
+    if (page != "start") stopWarmUp();
 }
 
 void MainWindow::updateStatusLine() {

@@ -1,13 +1,25 @@
 // The warm-up while the start screen waits for an address.
 #include "Quiverleaf/Views/MainWindow/MainWindow.h"
 
+#include <gdkmm/frameclock.h>
 #include <glibmm/main.h>
 
 namespace quiverleaf {
 
 void MainWindow::warmUpReport() {
-    // At low priority, so that the window's first frames and anything the reader does come first.
-    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &MainWindow::startWarmUp), Glib::PRIORITY_LOW);
+    // Behind the window's first frame, so that the window is seen drawn before any of it runs; then at low
+    // priority, so that frames and anything the reader does come first.
+    auto clock = get_frame_clock();
+    if (!clock || clock->get_frame_counter() > 0) {
+        Glib::signal_idle().connect_once(sigc::mem_fun(*this, &MainWindow::startWarmUp), Glib::PRIORITY_LOW);
+        return;
+    }
+    warmUpAfterFrame_ = clock->signal_paint().connect(
+        [this] {
+            warmUpAfterFrame_.disconnect();
+            Glib::signal_idle().connect_once(sigc::mem_fun(*this, &MainWindow::startWarmUp), Glib::PRIORITY_LOW);
+        },
+        true);
 }
 
 void MainWindow::startWarmUp() {
@@ -15,14 +27,25 @@ void MainWindow::startWarmUp() {
     warmUp_ = std::make_unique<ReportWarmUp>(
         *this, ReportWarmUp::Services{scheduler_, shared_.worker, *preferences_}, [this] {
             warmUp_.reset();
-            // The web engine's own set-up next, in a step of its own, unless a page came first.
-            Glib::signal_idle().connect_once(sigc::mem_fun(*this, &MainWindow::warmUpServices), Glib::PRIORITY_LOW);
+            // The web engine's own set-up next, a step at a time, unless a page came first.
+            servicesWarmUp_ = WebKitEngine::warmUpSteps();
+            servicesWarmUpStep_ = Glib::signal_idle().connect(sigc::mem_fun(*this, &MainWindow::warmUpServices),
+                                                               Glib::PRIORITY_LOW);
         });
 }
 
-void MainWindow::warmUpServices() {
-    if (shownContent() != "start") return;
-    WebKitEngine::warmUp();
+bool MainWindow::warmUpServices() {
+    if (servicesWarmUp_.empty()) return false;
+    const auto step = std::move(servicesWarmUp_.front());
+    servicesWarmUp_.erase(servicesWarmUp_.begin());
+    step();
+    return !servicesWarmUp_.empty();
+}
+
+void MainWindow::stopWarmUp() {
+    warmUp_.reset();
+    servicesWarmUp_.clear();
+    servicesWarmUpStep_.disconnect();
 }
 
 } // namespace quiverleaf
