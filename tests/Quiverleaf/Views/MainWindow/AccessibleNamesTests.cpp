@@ -314,7 +314,7 @@ TEST_F(AccessibleNamesTest, EveryControlOfAWindowWithAReportHasAName) {
     for (const char* expected : {"Website URL", "Back", "Forward", "Inspect URL", "Toggle bookmark", "Export",
                                  "Source inspector", "Filter report items", "JavaScript", "Close inspector",
                                  "On this page", "Overview", "Website Content", "Sidebar divider",
-                                 "Inspect table markup", "Inspect source evidence"}) {
+                                 "Table, 2 rows, 2 columns", "Inspect source evidence"}) {
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
     }
 }
