@@ -23,7 +23,6 @@ constexpr const char* kPlaceKey = "quiverleaf-place";
 constexpr const char* kNewsKey = "quiverleaf-news";
 constexpr const char* kMenuNameKey = "quiverleaf-menu-name";
 constexpr const char* kMenuFollowedKey = "quiverleaf-menu-followed";
-constexpr const char* kToldKey = "quiverleaf-told";
 constexpr const char* kRowActionsFormat = "Row actions: %@";
 constexpr std::size_t kRowMenuNameBytes = 60;
 constexpr const char* kHeadingLevelFormat = "Level %lld";
@@ -255,10 +254,6 @@ void tellNow(Gtk::Widget& widget) {
     // Only a description is read again: the rest a screen reader takes as what it has just read. Told before the
     // focus in the same turn, a state would be read as a change of the control it finds focused ("collapsed").
     if (descriptionOf(widget).empty() && widget.get_tooltip_text().empty()) return;
-    // Once met, a control tells every change as it comes: told again, it would only send two changes of its state,
-    // which a screen reader takes time to sort out, for every stop of a row at every move.
-    if (g_object_get_data(G_OBJECT(widget.gobj()), kToldKey)) return;
-    g_object_set_data(G_OBJECT(widget.gobj()), kToldKey, GINT_TO_POINTER(1));
     const bool focusable = widget.get_focusable();
     widget.set_focusable(!focusable);
     widget.set_focusable(focusable);

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gtkmm/box.h>
-#include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
@@ -60,44 +59,6 @@ TEST(AccessibilityTest, TheToolkitsOwnTextMenuReadsTheNameOfItsText) {
         g_free(mismatch);
         gtk_popover_popdown(GTK_POPOVER(menu));
     }
-    window.close();
-}
-
-// A control met by assistive technologies tells its later changes itself: told again at every move of the keys, a
-// row's stops would each send two changes of their state, which a screen reader takes time to sort out.
-TEST(AccessibilityTest, AControlIsToldToAssistiveTechnologiesOnce) {
-    Gtk::Window window;
-    Gtk::Box box(Gtk::Orientation::VERTICAL);
-    Gtk::Button first("First");
-    Gtk::Button second("Second");
-    box.append(first);
-    box.append(second);
-    window.set_child(box);
-    window.present();
-    ASSERT_TRUE(waitUntilDrawn(window));
-    first.grab_focus();
-    Accessibility::setDescription(second, "Opens the second thing");
-
-    struct Count {
-        GtkWidget* widget;
-        int changes = 0;
-    } count{GTK_WIDGET(second.gobj())};
-    const auto signal = g_signal_lookup("state-change", GTK_TYPE_AT_CONTEXT);
-    const auto hook = g_signal_add_emission_hook(
-        signal, 0,
-        +[](GSignalInvocationHint*, guint, const GValue* values, gpointer data) -> gboolean {
-            auto* counted = static_cast<Count*>(data);
-            auto* context = GTK_AT_CONTEXT(g_value_get_object(&values[0]));
-            if (GTK_WIDGET(gtk_at_context_get_accessible(context)) == counted->widget) ++counted->changes;
-            return TRUE;
-        },
-        &count, nullptr);
-    Accessibility::tellNow(second);
-    const int told = count.changes;
-    EXPECT_GT(told, 0) << "the first time tells what the control kept";
-    for (int again = 0; again < 3; ++again) Accessibility::tellNow(second);
-    EXPECT_EQ(count.changes, told) << "told again";
-    g_signal_remove_emission_hook(signal, hook);
     window.close();
 }
 
