@@ -79,6 +79,11 @@ TEST_F(ReportReadingStopsTest, DownAndUpReadATableLineByLineAndPassRowsWithoutTe
     press(GDK_KEY_Down);
     EXPECT_EQ(focusName(), "Table, 40 rows, 3 columns");
     const auto tableRow = list.focusedRow();
+    ASSERT_TRUE(tableRow);
+    // The row is named by its place: unnamed, a screen reader reads it out of every text it holds, asking each of the
+    // table's cells where it lies, at every move inside it.
+    EXPECT_EQ(Accessibility::nameOf(*list.realisedRows().at(*tableRow)),
+              "Row " + std::to_string(*tableRow + 1) + " of " + std::to_string(list.rowCount()));
     press(GDK_KEY_Down);
     EXPECT_EQ(focusName(), "Year. Title. Director");
     EXPECT_EQ(focusPlace(), "Table row 1 of 40");
