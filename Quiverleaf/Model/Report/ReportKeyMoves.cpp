@@ -22,6 +22,31 @@ std::optional<std::size_t> keyMoveTarget(ReportNavigationKey key, const ListExte
     }
 }
 
+std::size_t readingStopNear(std::size_t target, bool forward, std::size_t count,
+                            const std::function<bool(std::size_t)>& isStop) {
+    if (target >= count || isStop(target)) return target;
+    if (forward) {
+        for (std::size_t row = target + 1; row < count; ++row) {
+            if (isStop(row)) return row;
+        }
+        for (std::size_t row = target; row-- > 0;) {
+            if (isStop(row)) return row;
+        }
+        return target;
+    }
+    for (std::size_t row = target; row-- > 0;) {
+        if (isStop(row)) return row;
+    }
+    for (std::size_t row = target + 1; row < count; ++row) {
+        if (isStop(row)) return row;
+    }
+    return target;
+}
+
+bool movesForward(ReportNavigationKey key) {
+    return key == ReportNavigationKey::down || key == ReportNavigationKey::pageDown || key == ReportNavigationKey::home;
+}
+
 std::optional<std::size_t> sectionMoveTarget(std::size_t row, bool forward, std::size_t count,
                                              const std::function<bool(std::size_t)>& startsSection) {
     if (forward) {

@@ -17,6 +17,13 @@ namespace quiverleaf {
 std::optional<std::size_t> keyMoveTarget(ReportNavigationKey key, const ListExtents& heights,
                                          std::optional<std::size_t> focusedRow, double scrollY, double viewHeight);
 
+// Where the keys come to in place of a target row that is no stop: the nearest stop on the key's way (forward for
+// Down, Page Down and Home), else the nearest the other way; the target itself when no row is a stop.
+std::size_t readingStopNear(std::size_t target, bool forward, std::size_t count,
+                            const std::function<bool(std::size_t)>& isStop);
+// Whether a key that moves between rows moves forward through them.
+bool movesForward(ReportNavigationKey key);
+
 // The section the keys between sections move to from the row: forward, the next section's start; back, the start
 // of the row's own section, or of the one before when the row starts its section. None when no section lies that
 // way.

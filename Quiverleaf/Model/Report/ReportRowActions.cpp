@@ -1,6 +1,7 @@
 #include "Quiverleaf/Model/Report/ReportRowActions.h"
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Model/Report/Content/ContentRows.h"
 
 namespace quiverleaf {
 
@@ -18,6 +19,32 @@ std::vector<ReportRowAction> reportRowActions(const ReaderReportRow& row) {
     if (const auto* heading = std::get_if<ReaderReportRow::Heading>(&row.value))
         return {{L10n::string(kInspectMarkup), ReaderSelection{ReaderSelection::Block{heading->heading->blockID}}}};
     return {};
+}
+
+bool isReadingStop(const ReaderReportRow& row) {
+    const auto* content = std::get_if<ReaderReportRow::Content>(&row.value);
+    const auto* part = content ? content->item.asBlock() : nullptr;
+    if (!part) return true;
+    const auto& block = part->block();
+    return !block.runs.empty() || !block.visibilityHints.empty() ||
+           std::holds_alternative<ContentBlock::Kind::Table>(block.kind.value);
+}
+
+std::vector<ReportRowAction> reportRowActions(const std::vector<ReaderReportRow>& rows, std::size_t row) {
+    if (row >= rows.size()) return {};
+    auto actions = reportRowActions(rows[row]);
+    if (!isReadingStop(rows[row])) return actions;
+    std::size_t first = row;
+    while (first > 0 && !isReadingStop(rows[first - 1])) --first;
+    for (std::size_t above = first; above < row; ++above) {
+        const auto& block = std::get<ReaderReportRow::Content>(rows[above].value).item.asBlock()->block();
+        const ReaderSelection inspected{ReaderSelection::Block{block.id}};
+        // The markup label's own name, as the row passed over would have said it.
+        actions.push_back(
+            {ContentRows::markupLabelButton(ContentRows::markupLabel(block.kind), inspected, 0).accessibilityLabel,
+             inspected});
+    }
+    return actions;
 }
 
 }  // namespace quiverleaf

@@ -20,4 +20,11 @@ struct ReportRowAction {
 
 std::vector<ReportRowAction> reportRowActions(const ReaderReportRow& row);
 
+// Whether the keys stop at the row. A content row of a block with nothing of its own to read (a list item whose
+// words are in its paragraph, a list, a division) is no stop: a screen reader would say only its markup label.
+bool isReadingStop(const ReaderReportRow& row);
+// The row's actions, then the markup of the rows passed over right above it, which hold it ("Inspect LI markup"):
+// where the keyboard reaches them.
+std::vector<ReportRowAction> reportRowActions(const std::vector<ReaderReportRow>& rows, std::size_t row);
+
 }  // namespace quiverleaf

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <glibmm/main.h>
 
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 
@@ -24,6 +25,12 @@ bool takeLaterPiece(GdkFrameClock* clock) {
     if (count.pieces >= FrameLayoutWork::kLaterPiecesPerFrame) return false;
     ++count.pieces;
     return true;
+}
+
+// Until when later-frame work waits, in the main loop's monotonic microseconds.
+gint64& heldUntil() {
+    static gint64 until = 0;
+    return until;
 }
 
 std::unordered_set<const FrameLayoutWork*>& everyWork() {
@@ -77,8 +84,22 @@ void FrameLayoutWork::requestInThisFrame() {
     clock_->request_phase(Gdk::FrameClock::Phase::LAYOUT);
 }
 
+void FrameLayoutWork::holdLaterWork(std::chrono::milliseconds hold) {
+    heldUntil() = std::max(heldUntil(), g_get_monotonic_time() + std::chrono::microseconds(hold).count());
+}
+
 void FrameLayoutWork::requestInALaterFrame(Gtk::Widget& widget) {
     if (isRequested()) return;
+    if (const auto wait = heldUntil() - g_get_monotonic_time(); wait > 0) {
+        idle_ = Glib::signal_timeout().connect(
+            [this, &widget] {
+                idle_ = sigc::connection();
+                requestInALaterFrame(widget);
+                return false;
+            },
+            static_cast<unsigned>(wait / 1000 + 1));
+        return;
+    }
     idle_ = Glib::signal_idle().connect(
         [this, &widget] {
             attach(widget);

@@ -4,6 +4,7 @@
 // frame out again, up to a few times, while a pass asks for another.
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include <gdkmm/frameclock.h>
@@ -35,6 +36,9 @@ public:
     // that frame, so one step of the main loop builds a few pieces.
     void requestInALaterFrame(Gtk::Widget& widget);
     bool isRequested() const { return requested_ || idle_.connected(); }
+    // Work for later frames waits this long from now: a screen reader asks the application about a new focus one
+    // question at a time, and each question waited for a frame of such work while any was left.
+    static void holdLaterWork(std::chrono::milliseconds hold);
     // Whether any widget still has work waiting for a frame: until there is none, what the views show is not
     // all built. Main thread only, as the widgets are.
     static bool anyRequested();

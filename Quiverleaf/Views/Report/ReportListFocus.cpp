@@ -11,6 +11,7 @@
 #include "Quiverleaf/Model/Report/ReportKeyMoves.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 #include "Quiverleaf/Views/Report/ReportListView.h"
+#include "Quiverleaf/Views/Report/ReportRowLines.h"
 #include "Quiverleaf/Views/Report/ReportRowWrapper.h"
 
 namespace quiverleaf {
@@ -102,8 +103,14 @@ void ReportListFocus::placeFocusedControl() {
     const auto row = focusedRow();
     auto* focus = root->get_focus();
     if (row) lastRowID_ = list_.rows()->id(*row);
-    if (focus == &list_) nameListFor(row);
-    else if (row && focus) Accessibility::setPlace(*focus, reportRowPositionText(*row + 1, list_.rowCount()));
+    if (focus == &list_) {
+        nameListFor(row);
+    } else if (row && focus) {
+        const auto realised = list_.realisedRows().find(*row);
+        Accessibility::setPlace(*focus, realised != list_.realisedRows().end()
+                                            ? realised->second->placeOf(*focus)
+                                            : reportRowPositionText(*row + 1, list_.rowCount()));
+    }
 }
 
 void ReportListFocus::standFor(std::size_t row) {
@@ -286,7 +293,7 @@ bool ReportListFocus::focusInView() {
     const auto& realised = list_.realisedRows();
     for (std::size_t row = first; row < end; ++row) {
         const auto found = realised.find(row);
-        if (found == realised.end()) continue;
+        if (found == realised.end() || !list_.rows()->isStop(row)) continue;
         if (focusIsInside(*found->second)) return true;
         if (focusNextControl(*found->second, GTK_DIR_TAB_FORWARD)) {
             revealFocus();
@@ -428,12 +435,15 @@ bool ReportListFocus::moveFocusOn(GtkDirectionType direction) {
         next = forward || end == 0 ? first : end - 1;
     }
     for (std::size_t row = next;; row = forward ? row + 1 : row - 1) {
-        list_.bringRowIntoView(row);
-        const auto found = realised.find(row);
-        if (found == realised.end()) return false;
-        if (focusNextControl(*found->second, direction)) {
-            revealFocus();
-            return true;
+        // A row with nothing of its own to read is passed over; the row it holds offers its markup.
+        if (list_.rows()->isStop(row)) {
+            list_.bringRowIntoView(row);
+            const auto found = realised.find(row);
+            if (found == realised.end()) return false;
+            if (focusNextControl(*found->second, direction)) {
+                revealFocus();
+                return true;
+            }
         }
         if (forward ? row + 1 >= count : row == 0) return false;
     }
@@ -452,8 +462,65 @@ void ReportListFocus::revealFocus() {
 }
 
 void ReportListFocus::moveFocus(ReportNavigationKey key) {
-    const auto target = keyMoveTarget(key, list_.rowHeights(), focusedRow(), scrollY(), list_.visibleRect().height);
-    if (target) focusRow(*target);
+    const bool vertical = key == ReportNavigationKey::up || key == ReportNavigationKey::down;
+    if (vertical && moveAmongLines(key == ReportNavigationKey::down)) return;
+    const auto current = focusedRow();
+    auto target = keyMoveTarget(key, list_.rowHeights(), current, scrollY(), list_.visibleRect().height);
+    if (!target) return;
+    const auto& rows = *list_.rows();
+    target = readingStopNear(*target, movesForward(key), rows.count(),
+                             [&rows](std::size_t row) { return rows.isStop(row); });
+    // Up into a row read line by line comes to its last line, the one just above.
+    if (key == ReportNavigationKey::up && current && *target < *current && focusLastLine(*target)) return;
+    focusRow(*target);
+}
+
+bool ReportListFocus::moveAmongLines(bool forward) {
+    const auto row = focusedRow();
+    const auto found = row ? list_.realisedRows().find(*row) : list_.realisedRows().end();
+    if (found == list_.realisedRows().end()) return false;
+    auto& wrapper = *found->second;
+    auto* lines = wrapper.lines();
+    auto* focus = list_.get_root()->get_focus();
+    if (!lines || lines->lineCount() == 0 || !focus || focus == &list_) return false;
+    const auto at = lines->lineOf(*focus);
+    if (forward) {
+        // From the table's first stop, or a stop inside a line, on to the next line.
+        const std::size_t next = at ? *at + 1 : 0;
+        return next < lines->lineCount() && focusLine(wrapper, next);
+    }
+    if (!at) return false;
+    if (*at > 0) return focusLine(wrapper, *at - 1);
+    // Above the first line: the row's first stop, which says what the lines are, unless that is the line.
+    const auto controls = wrapper.controls();
+    if (controls.empty() || controls.front() == focus || lines->lineOf(*controls.front())) return false;
+    focusStop(wrapper, *controls.front());
+    return true;
+}
+
+bool ReportListFocus::focusLastLine(std::size_t row) {
+    if (row >= list_.rowCount()) return false;
+    list_.bringRowIntoView(row);
+    const auto found = list_.realisedRows().find(row);
+    if (found == list_.realisedRows().end()) return false;
+    auto* lines = found->second->lines();
+    return lines && lines->lineCount() > 0 && focusLine(*found->second, lines->lineCount() - 1);
+}
+
+bool ReportListFocus::focusLine(ReportRowWrapper& wrapper, std::size_t index) {
+    auto* line = wrapper.lines()->line(index);
+    if (!line) return false;
+    focusStop(wrapper, *line);
+    return true;
+}
+
+void ReportListFocus::focusStop(ReportRowWrapper& wrapper, Gtk::Widget& stop) {
+    Accessibility::setPlace(stop, wrapper.placeOf(stop));
+    Accessibility::tellNow(stop);
+    stop.grab_focus();
+    // A line built just now out of view is placed by a layout before it can be brought into view.
+    list_.layOutNow();
+    revealFocus();
 }
 
 } // namespace quiverleaf

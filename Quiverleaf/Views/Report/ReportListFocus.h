@@ -81,6 +81,13 @@ private:
     // The next control of a row in the direction, past its secondary actions; false at the row's end.
     bool focusNextControl(ReportRowWrapper& wrapper, GtkDirectionType direction);
     bool moveWithinRow(std::size_t row, bool forward);
+    // Down and Up through the lines of the focused row, as a table's; false when the key leaves the row.
+    bool moveAmongLines(bool forward);
+    // The row's last line takes the focus, as Up comes to it from below; false for a row without lines.
+    bool focusLastLine(std::size_t row);
+    bool focusLine(ReportRowWrapper& wrapper, std::size_t line);
+    // The stop says its place and is told to assistive technologies before it takes the focus.
+    void focusStop(ReportRowWrapper& wrapper, Gtk::Widget& stop);
     // The row's first control takes the focus, or the list, standing for the row, when it has none.
     bool focusFirstStop(std::size_t row, ReportRowWrapper& wrapper);
     void placeFocusedControl();

@@ -49,6 +49,8 @@ public:
     virtual void unbind(Gtk::Widget& /*widget*/) {}
     // Whether the row opens a section of the report, where the keys between sections stop.
     virtual bool startsSection(std::size_t /*row*/) const { return false; }
+    // Whether the keys stop at the row; a row with nothing of its own to read is passed over.
+    virtual bool isStop(std::size_t /*row*/) const { return true; }
     // The height the list assumes for a row it has not measured yet, in points.
     virtual double estimatedHeight(std::size_t /*row*/) const { return 44; }
     // What the row's menu offers; a row with none offers its secondary controls.

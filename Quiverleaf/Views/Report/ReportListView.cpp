@@ -8,6 +8,7 @@
 #include <gtkmm/stylecontext.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <unordered_map>
 #include <utility>
@@ -25,6 +26,8 @@ constexpr int kNaturalWidth = 480;
 constexpr int kNaturalHeight = 400;
 // Clamping at the end of the list may realise rows whose real heights move the end again; a few passes settle it.
 constexpr int kMaximumLayoutPasses = 8;
+// About as long as a screen reader takes to ask what the focus came to and say it.
+constexpr std::chrono::milliseconds kHeardAfterAKey{800};
 
 } // namespace
 
@@ -72,6 +75,8 @@ ReportListView::ReportListView()
             // A menu open in the list keeps its own keys.
             if (focus_.focusIsInMenu()) return false;
             userKey_.emit(reportNavigationKey(keyval));
+            // What the key did is read first; the rows and cards around it are built once the reader has heard it.
+            FrameLayoutWork::holdLaterWork(kHeardAfterAKey);
             // Keys a row's own widgets would otherwise take: its menu, the way between sections and between its
             // controls. The menu is always the row's, never a text's own.
             if (ReportRowMenu::opensOn(keyval, state)) {

@@ -102,6 +102,11 @@ public:
     // The list items of the realised rows, by row.
     const std::map<std::size_t, ReportRowWrapper*>& realisedRows() const { return realised_; }
     const ListExtents& rowHeights() const { return rowHeights_.extents(); }
+    // Lays the rows out now, though none changed its height: a part a row built out of view is placed.
+    void layOutNow() {
+        layoutPending_ = true;
+        layoutIfNeeded();
+    }
     // Scrolls the least distance that brings the row into view, and lays the rows out.
     void bringRowIntoView(std::size_t row);
     const Glib::RefPtr<Gtk::Adjustment>& adjustment() const { return adjustment_; }

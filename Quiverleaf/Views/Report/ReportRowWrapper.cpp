@@ -9,6 +9,7 @@
 #include "Quiverleaf/Model/Localization/InterfaceFormat.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 #include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
+#include "Quiverleaf/Views/Report/ReportRowLines.h"
 
 namespace quiverleaf {
 
@@ -75,6 +76,9 @@ void ReportRowWrapper::setPosition(std::size_t position, std::size_t count) {
     Accessibility::setPosition(*this, position, count);
     // GTK 4.8 keeps the place to itself on the accessibility bus: the description says it too.
     Accessibility::setDescription(*this, reportRowPositionText(position, count));
+    // Named, the row is not read out of its texts: a screen reader walks every text of an unnamed list item, a table's
+    // hundreds of cells, asking each where it lies, at every move of the focus inside it.
+    Accessibility::setName(*this, reportRowPositionText(position, count));
 }
 
 std::vector<Gtk::Widget*> ReportRowWrapper::controls() {
@@ -95,11 +99,26 @@ std::string ReportRowWrapper::text() {
     return text;
 }
 
+ReportRowLines* ReportRowWrapper::lines() { return rowLinesIn(content_); }
+
+namespace {
+// A line says its place among the lines; every other stop, a control inside a line too, its row's.
+std::string placeOfStop(Gtk::Widget& stop, ReportRowLines* lines, const std::string& rowPlace) {
+    const auto line = lines ? lines->lineOf(stop) : std::nullopt;
+    return line && lines->line(*line) == &stop ? lines->placeOf(*line) : rowPlace;
+}
+}  // namespace
+
+std::string ReportRowWrapper::placeOf(Gtk::Widget& stop) {
+    return placeOfStop(stop, lines(), reportRowPositionText(position_, count_));
+}
+
 void ReportRowWrapper::placeStops() {
     if (position_ == 0) return;
     const auto place = reportRowPositionText(position_, count_);
+    auto* rowLines = lines();
     for (auto* stop : controls()) {
-        Accessibility::setPlace(*stop, place);
+        Accessibility::setPlace(*stop, placeOfStop(*stop, rowLines, place));
         Accessibility::tellNow(*stop);
     }
     for (auto* stop : focusableLabels()) {

@@ -10,6 +10,8 @@
 
 namespace quiverleaf {
 
+class ReportRowLines;
+
 // "Row 3 of 850", rows not built counted.
 std::string reportRowPositionText(std::size_t position, std::size_t count);
 
@@ -34,6 +36,10 @@ public:
     // Every stop of the row says where the row stands, and is told to assistive technologies, before the focus comes
     // to it: told once the focus is there, a screen reader reads its description and place a second time.
     void placeStops();
+    // The lines the row's content is read by with Down and Up, as a table's; none for other content.
+    ReportRowLines* lines();
+    // What a stop of the row says of its place: a line its place among the lines, any other stop the row's.
+    std::string placeOf(Gtk::Widget& stop);
     int minimumWidth = 0;
 
 protected:

@@ -69,9 +69,10 @@ public:
         return view ? view->nestedAnchors() : nullptr;
     }
     double estimatedHeight(std::size_t row) const override { return estimateOf(rows_[row]); }
+    bool isStop(std::size_t row) const override { return isReadingStop(rows_[row]); }
     std::vector<ReportRowMenuEntry> menuEntries(std::size_t row) const override {
         std::vector<ReportRowMenuEntry> entries;
-        for (auto& action : reportRowActions(rows_[row])) {
+        for (auto& action : reportRowActions(rows_, row)) {
             entries.push_back({action.title, [&model = context_.model, inspected = action.inspected] {
                                    model.inspectMarkup(inspected);
                                }});

@@ -318,6 +318,8 @@ ContentTable table(const ContentBlock& tableBlock, const ContentRowContext& cont
         ContentTableRow gridRow{row.id, {}};
         for (const auto& cell : context.children(row.id)) {
             ContentTableCell gridCell{cell.id, {}};
+            const auto* kind = std::get_if<Kind::TableCell>(&cell.kind.value);
+            gridCell.header = kind && kind->header;
             for (const auto& item : ReaderPresentation::topLevelItems(all, cell.evidence)) {
                 gridCell.items.push_back(nestedItem(item, context));
             }

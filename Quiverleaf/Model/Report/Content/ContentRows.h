@@ -130,6 +130,7 @@ struct ContentItemView;
 struct ContentTableCell {
     std::string id;
     std::vector<ContentItemView> items;
+    bool header = false;  // a TH: its text names the cells below it
 
     bool operator==(const ContentTableCell&) const = default;
 };

@@ -17,6 +17,8 @@
 #include <gtkmm/popovermenu.h>
 
 #include "Quiverleaf/Views/Images/WebsiteImageCard.h"
+#include "Quiverleaf/Model/Report/Content/SpokenContent.h"
+#include "Quiverleaf/Views/Report/Content/ContentTableView.h"
 #include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
@@ -482,8 +484,11 @@ Gtk::Widget* tableRow(const ContentTableRow& row, TextDirection direction, const
     return line;
 }
 
-Gtk::Widget* table(const ContentTable& table, TextDirection direction, const ContentRowEnvironment& environment) {
-    auto* box = directed(Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kTableSpacing), direction);
+Gtk::Widget* table(const ContentTable& value, TextDirection direction, const ContentRowEnvironment& environment) {
+    const auto shared = std::make_shared<const ContentTable>(value);
+    const auto& table = *shared;
+    auto* box = directed(Gtk::make_managed<ContentTableView>(shared), direction);
+    box->set_spacing(kTableSpacing);
     box->set_hexpand(true);
 
     auto* badge = directed(Gtk::make_managed<Gtk::Button>(), direction);
@@ -492,7 +497,8 @@ Gtk::Widget* table(const ContentTable& table, TextDirection direction, const Con
     badge->add_css_class("quiverleaf-plain");
     badge->set_halign(Gtk::Align::START);
     badge->set_tooltip_text(table.badgeHelp);
-    Accessibility::setName(*badge, table.badgeHelp);
+    // The table's first stop: its size, as the reader comes to it, before its lines.
+    Accessibility::setName(*badge, SpokenContent::tableSummary(table));
     badge->signal_clicked().connect(
         [&model = environment.model, selection = table.inspectSelection] { model.inspectMarkup(selection); });
     box->append(*badge);
@@ -501,15 +507,18 @@ Gtk::Widget* table(const ContentTable& table, TextDirection direction, const Con
 
     // The grid's lines come as they come into view, like the cells' items: a long table, or a short one with long
     // cells, would hold the window for as long as its text takes to lay out. No spans: cells line up in columns.
-    std::size_t columns = 0;
-    for (const auto& row : table.rows) columns = std::max(columns, row.cells.size());
+    const auto columns = SpokenContent::columnCount(table);
     auto* grid = directed(lazyColumn<ContentTableRow>(
-                              0, std::make_shared<const std::vector<ContentTableRow>>(table.rows),
-                              [direction](const ContentTableRow& row, const ContentRowEnvironment& inner) {
-                                  return tableRow(row, direction, inner);
+                              0, std::shared_ptr<const std::vector<ContentTableRow>>(shared, &shared->rows),
+                              [direction, shared](const ContentTableRow& row, const ContentRowEnvironment& inner) {
+                                  auto* line = tableRow(row, direction, inner);
+                                  ContentTableView::makeLine(*line, *shared,
+                                                             static_cast<std::size_t>(&row - shared->rows.data()));
+                                  return line;
                               },
                               estimatedRowHeight, environment),
                           direction);
+    box->setGrid(*grid);
     grid->set_hexpand(false);
     grid->set_size_request(static_cast<int>(columns) * (kCellWidth + 2 * kCellMargin), -1);
     grid->set_halign(Gtk::Align::START);

@@ -5,6 +5,7 @@
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/stylecontext.h>
 
+#include "Quiverleaf/Model/Presentation/SpokenStyledText.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
@@ -81,8 +82,13 @@ StyledTextLabel::StyledTextLabel(StyledText text, StyledTextFont font, TextDirec
     G_GNUC_END_IGNORE_DEPRECATIONS
     auto list = attributes(text_, font, accent);
     set_attributes(list);
-    // Read as its words: the destinations and brackets would bury them in URLs.
-    if (text_.hasMarkup()) Accessibility::setName(*this, text_.spokenText());
+    // Read as its words, each link's address and kind after them as the description: read inline, the addresses
+    // buried the words.
+    if (text_.hasMarkup()) {
+        Accessibility::setName(*this, spokenWords(text_));
+        if (const auto description = spokenLinkDescription(text_); !description.empty())
+            Accessibility::setDescription(*this, description);
+    }
     if (!hasLinks()) return;
 
     set_focusable(true);

@@ -292,6 +292,15 @@ void LazyCardColumn::build(std::size_t item, double top, double shownTop, double
     card->set_parent(*this);
 }
 
+Gtk::Widget* LazyCardColumn::buildNow(std::size_t item) {
+    if (const auto found = built_.find(item); found != built_.end()) return found->second;
+    if (destroyed_ || !isShown(item)) return nullptr;
+    // Built with the part of the column last shown; the layout that follows places it.
+    build(item, book().start(positionOf(item)) - shift_, shownTop_, shownBottom_);
+    queue_resize();
+    return built_.at(item);
+}
+
 void LazyCardColumn::on_map() {
     Gtk::Widget::on_map();
     // A column shown for the first time builds at once the cards the part it was given shows, so that the layout passes

@@ -72,6 +72,10 @@ public:
     // found at their last layout; empty when nothing is.
     static std::pair<double, double> shownPartOf(const Gtk::Widget& widget, double height);
 
+    // The item's card, built now if it was not: the keyboard may go to a card out of view. None for an item not
+    // shown.
+    Gtk::Widget* buildNow(std::size_t item);
+
     const std::vector<std::size_t>& items() const { return extents_.keys(); }
     // The cards built now, by item.
     const std::map<std::size_t, Gtk::Widget*>& builtCards() const { return built_; }

@@ -127,6 +127,40 @@ TEST(ReportRowActions, ContentItemsAndHeadingsOfferTheirMarkup) {
     for (const auto& testCase : cases) EXPECT_EQ(reportRowActions(testCase.row), testCase.actions) << testCase.name;
 }
 
+// A content row with nothing of its own to read is no stop of the keys; its markup is offered by the row it holds,
+// the next one that is a stop.
+TEST(ReportRowActions, RowsWithoutTextOfTheirOwnAreNoStopsAndTheRowTheyHoldOffersTheirMarkup) {
+    using Row = ReaderReportRow;
+    using Selection = ReaderSelection;
+    const auto empty = [](std::string id, Kind kind) {
+        auto result = block(std::move(id), std::move(kind));
+        result.runs.clear();
+        return Row{Row::Content{ReaderContentItem::block(result, 0)}};
+    };
+    auto hinted = block("hint", Kind{Kind::Other{"div"}});
+    hinted.runs.clear();
+    hinted.visibilityHints.push_back(ContentBlock::VisibilityHint::ariaHidden);
+    const std::vector<Row> rows = {
+        Row{Row::Section{ReaderPane::content}},
+        empty("ul", Kind{Kind::List{false}}),
+        empty("li", Kind{Kind::ListItem{}}),
+        Row{Row::Content{ReaderContentItem::block(block("p", Kind{Kind::Paragraph{}}), 0)}},
+        empty("table", Kind{Kind::Table{}}),
+        Row{Row::Content{ReaderContentItem::block(hinted, 0)}},
+        Row{Row::Content{ReaderContentItem::image(image("img", Alt{Alt::Empty{}}))}},
+    };
+    const std::vector<bool> stops = {true, false, false, true, true, true, true};
+    for (std::size_t row = 0; row < rows.size(); ++row) EXPECT_EQ(isReadingStop(rows[row]), stops[row]) << row;
+
+    const std::vector<ReportRowAction> held = {{"Inspect Markup", Selection{Selection::Block{"p"}}},
+                                               {"Inspect UL markup", Selection{Selection::Block{"ul"}}},
+                                               {"Inspect LI markup", Selection{Selection::Block{"li"}}}};
+    EXPECT_EQ(reportRowActions(rows, 3), held);
+    EXPECT_EQ(reportRowActions(rows, 4), reportRowActions(rows[4]));
+    EXPECT_EQ(reportRowActions(rows, 0), reportRowActions(rows[0]));
+    EXPECT_TRUE(reportRowActions(rows, 7).empty());
+}
+
 const Strings kEmptyReport = {"Overview", "sharing-previews", "Content", "Outline", "Links",
                               "Images",   "Schema",           "Access",  "What to improve"};
 

@@ -47,6 +47,35 @@ TEST(ReportKeyMoves, KeysMoveFromTheFocusedRowOrTheTopRow) {
     EXPECT_EQ(keyMoveTarget(ReportNavigationKey::home, ListExtents{}, std::nullopt, 0, kViewHeight), std::nullopt);
 }
 
+// Rows with nothing of their own to read are passed over, on the key's way first.
+TEST(ReportKeyMoves, RowsThatAreNoStopsArePassedOver) {
+    // Of 8 rows, 0 and 4 to 7 are no stops.
+    const std::set<std::size_t> passed = {0, 4, 5, 6, 7};
+    const auto isStop = [&passed](std::size_t row) { return !passed.contains(row); };
+    struct Case {
+        std::size_t target;
+        bool forward;
+        std::size_t stop;
+    };
+    const Case cases[] = {
+        {2, true, 2}, {2, false, 2},  // a stop itself
+        {0, true, 1},                 // Home on a row that is none: the first stop
+        {4, false, 3},                // Up onto one: the stop above it
+        {4, true, 3},                 // Down from 3 with none below: back where it was
+        {7, false, 3},                // End
+        {0, false, 1},                // Up with none above: the nearest below
+        {9, true, 9},                 // past the rows: unchanged
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(readingStopNear(c.target, c.forward, 8, isStop), c.stop) << c.target << (c.forward ? " on" : " back");
+    }
+    EXPECT_EQ(readingStopNear(3, true, 8, [](std::size_t) { return false; }), 3u);
+    EXPECT_TRUE(movesForward(ReportNavigationKey::down));
+    EXPECT_TRUE(movesForward(ReportNavigationKey::home));
+    EXPECT_FALSE(movesForward(ReportNavigationKey::end));
+    EXPECT_FALSE(movesForward(ReportNavigationKey::pageUp));
+}
+
 TEST(ReportKeyMoves, SectionKeysStopAtSectionStarts) {
     // Sections start at rows 0, 3 and 6 of 8.
     const std::set<std::size_t> starts = {0, 3, 6};

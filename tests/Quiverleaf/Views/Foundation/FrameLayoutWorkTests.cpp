@@ -5,10 +5,12 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "Quiverleaf/Support/MainLoopWait.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Foundation/FrameLayoutWork.h"
 
@@ -43,6 +45,31 @@ TEST(FrameLayoutWorkTest, PiecesAskedForLaterFramesRunAFewAFrameUntilAllHaveRun)
     EXPECT_EQ(ran, kPieces);
     for (const auto& [frame, pieces] : piecesByFrame) EXPECT_LE(pieces, FrameLayoutWork::kLaterPiecesPerFrame) << frame;
     EXPECT_GE(piecesByFrame.size(), static_cast<std::size_t>(kPieces / FrameLayoutWork::kLaterPiecesPerFrame));
+    window.close();
+}
+
+// While a key's answer is being read, no later-frame piece runs: a screen reader's questions about the new focus
+// would each wait for a frame of it. The pieces run once the hold is over.
+TEST(FrameLayoutWorkTest, PiecesForLaterFramesWaitWhileHeld) {
+    Gtk::Window window;
+    auto* label = Gtk::make_managed<Gtk::Label>("piece");
+    window.set_child(*label);
+    window.present();
+    ASSERT_TRUE(waitUntilDrawn(window));
+
+    constexpr auto kHold = std::chrono::milliseconds(400);
+    int ran = 0;
+    FrameLayoutWork work([&ran] { ++ran; });
+    const auto start = g_get_monotonic_time();
+    FrameLayoutWork::holdLaterWork(kHold);
+    work.requestInALaterFrame(*label);
+    EXPECT_TRUE(FrameLayoutWork::anyRequested()) << "held work is still asked for";
+    gint64 ranAt = 0;
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        if (ran > 0 && ranAt == 0) ranAt = g_get_monotonic_time();
+        return ran > 0;
+    }));
+    EXPECT_GE(ranAt - start, std::chrono::microseconds(kHold).count()) << "the piece ran while held";
     window.close();
 }
 

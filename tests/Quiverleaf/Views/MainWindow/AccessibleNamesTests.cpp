@@ -284,13 +284,14 @@ TEST_F(AccessibleNamesTest, EveryControlOfAWindowWithAReportHasAName) {
             EXPECT_TRUE(placed) << "a report row says where it stands, at " << node.path << " " << node.name;
         }
     }
-    // The row that shows a link with its destination reads the link's words, its address and its kind, as the
-    // screen shows them.
+    // The row that shows a link with its destination reads the link's words as its name, and its address and kind,
+    // as the screen shows them after the words, as its description.
     const auto link = std::find_if(nodes.begin(), nodes.end(), [](const AccessibleNode& node) {
-        return node.name == "Tomatoes want sun (https://example.com/sun) \u00b7 Internal link, and more sun "
-                            "(https://example.com/sun) \u00b7 Internal link.";
+        return node.name == "Tomatoes want sun, and more sun.";
     });
-    EXPECT_NE(link, nodes.end()) << "the paragraph reads as its words and its links' destinations";
+    ASSERT_NE(link, nodes.end()) << "the paragraph reads as its words";
+    EXPECT_EQ(link->description, "(https://example.com/sun) \u00b7 Internal link. (https://example.com/sun) \u00b7 "
+                                 "Internal link");
     // Sections of the report are headings, which a screen reader moves between.
     EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [](const AccessibleNode& node) {
         return node.atspiRole == ATSPI_ROLE_HEADING && hasOwnName(node);
@@ -315,7 +316,7 @@ TEST_F(AccessibleNamesTest, EveryControlOfAWindowWithAReportHasAName) {
     for (const char* expected : {"Website URL", "Back", "Forward", "Inspect URL", "Toggle bookmark", "Export",
                                  "Source inspector", "Filter report items", "JavaScript", "Close inspector",
                                  "On this page", "Overview", "Website Content", "Sidebar divider",
-                                 "Inspect table markup", "Inspect source evidence"}) {
+                                 "Table, 2 rows, 2 columns", "Inspect source evidence"}) {
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
     }
 }

@@ -1,0 +1,95 @@
+#include "Quiverleaf/Model/Report/Content/SpokenContent.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <variant>
+
+#include "Quiverleaf/Model/Foundation/SpokenText.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Model/Localization/InterfaceFormat.h"
+#include "Quiverleaf/Model/Presentation/AlternativeTextDescription.h"
+#include "Quiverleaf/Model/Presentation/SpokenStyledText.h"
+
+namespace quiverleaf::SpokenContent {
+
+namespace {
+
+// Interface-text keys.
+constexpr const char* kTable = "Table";
+constexpr CountedText kRows{"%lld row", "%lld rows"};
+constexpr CountedText kColumns{"%lld column", "%lld columns"};
+constexpr const char* kHeaderAndCell = "%@: %@";
+constexpr const char* kEmptyLine = "Empty row";
+constexpr const char* kLinePlace = "Table row %lld of %lld";
+
+// A first line of header cells only names the columns below it.
+bool namesColumns(const ContentTable& table) {
+    if (table.rows.size() < 2 || table.rows.front().cells.empty()) return false;
+    const auto& cells = table.rows.front().cells;
+    return std::all_of(cells.begin(), cells.end(), [](const ContentTableCell& cell) { return cell.header; });
+}
+
+}  // namespace
+
+std::string itemText(const ContentItemView& item) {
+    return std::visit(
+        [](const auto& body) -> std::string {
+            using Case = std::decay_t<decltype(body)>;
+            if constexpr (std::is_same_v<Case, ContentBlockRow>) return body.text ? spokenWords(*body.text) : "";
+            if constexpr (std::is_same_v<Case, ContentImageRow>) {
+                return body.image ? readerDescription(body.image->alt) : "";
+            }
+            if constexpr (std::is_same_v<Case, ContentTable>) {
+                std::string text;
+                for (const auto& nested : body.items) text = spokenSentences(text, itemText(nested));
+                for (std::size_t line = 0; line < body.rows.size(); ++line)
+                    text = spokenSentences(text, tableLine(body, line));
+                return text;
+            }
+        },
+        item.body);
+}
+
+std::string cellText(const ContentTableCell& cell) {
+    std::string text;
+    for (const auto& item : cell.items) text = spokenSentences(text, itemText(item));
+    return text;
+}
+
+std::size_t columnCount(const ContentTable& table) {
+    std::size_t columns = 0;
+    for (const auto& row : table.rows) columns = std::max(columns, row.cells.size());
+    return columns;
+}
+
+std::string tableSummary(const ContentTable& table) {
+    return L10n::string(kTable) + ", " + localizedCount(kRows, static_cast<std::int64_t>(table.rows.size())) + ", " +
+           localizedCount(kColumns, static_cast<std::int64_t>(columnCount(table)));
+}
+
+std::string tableLine(const ContentTable& table, std::size_t line) {
+    if (line >= table.rows.size()) return {};
+    const bool headed = line > 0 && namesColumns(table);
+    const auto& headers = table.rows.front().cells;
+    std::string text;
+    const auto& cells = table.rows[line].cells;
+    for (std::size_t column = 0; column < cells.size(); ++column) {
+        auto said = cellText(cells[column]);
+        if (said.empty()) continue;
+        const auto header = headed && column < headers.size() ? cellText(headers[column]) : std::string();
+        if (!header.empty()) said = localizedFormat(kHeaderAndCell, {header, said});
+        text = spokenSentences(text, said);
+    }
+    return text;
+}
+
+std::string tableLineName(const ContentTable& table, std::size_t line) {
+    auto text = tableLine(table, line);
+    return text.empty() ? L10n::string(kEmptyLine) : text;
+}
+
+std::string tableLinePlace(std::size_t line, std::size_t count) {
+    return localizedFormat(kLinePlace, {static_cast<std::int64_t>(line + 1), static_cast<std::int64_t>(count)});
+}
+
+}  // namespace quiverleaf::SpokenContent

@@ -1,0 +1,40 @@
+// A content table as the report shows it: its badge, the items outside its rows and its grid of lines, read line
+// by line. Each line of the grid is a stop that says its cells after their column's headers and its place in the
+// table; the badge says the table's size as the reader comes to it.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gtkmm/box.h>
+
+#include "Quiverleaf/Model/Report/Content/ContentRows.h"
+#include "Quiverleaf/Views/Report/ReportRowLines.h"
+
+namespace quiverleaf {
+
+class LazyCardColumn;
+
+class ContentTableView final : public Gtk::Box, public ReportRowLines {
+public:
+    explicit ContentTableView(std::shared_ptr<const ContentTable> table);
+
+    // The grid, whose items are the table's lines by index; set once, after the badge and items.
+    void setGrid(LazyCardColumn& grid);
+    // Makes a line's widget, as the grid builds it, the stop that says the line.
+    static void makeLine(Gtk::Widget& line, const ContentTable& table, std::size_t index);
+
+    // ReportRowLines
+    std::size_t lineCount() const override { return table_->rows.size(); }
+    Gtk::Widget* line(std::size_t index) override;
+    std::optional<std::size_t> lineOf(const Gtk::Widget& widget) const override;
+    std::string placeOf(std::size_t index) const override;
+
+private:
+    std::shared_ptr<const ContentTable> table_;
+    LazyCardColumn* grid_ = nullptr;
+};
+
+}  // namespace quiverleaf

@@ -1,0 +1,130 @@
+// How a screen reader user walks the report's content with the arrow keys: a table line by line, rows with nothing
+// of their own to read passed over.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <string>
+
+#include "Quiverleaf/Support/KeyPresses.h"
+#include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
+#include "Quiverleaf/Views/Report/ReportInAWindow.h"
+#include "Quiverleaf/Views/Report/ReportRowWrapper.h"
+
+namespace quiverleaf {
+namespace ReportReadingStopsTests {
+
+using testing::canPressKeys;
+using testing::focusWindowSurface;
+using testing::pressKeysAndWait;
+using testing::runMainLoopUntil;
+using testing::waitUntilDrawn;
+
+constexpr int kLines = 40;
+
+// A list page: a paragraph, a table of films taller than the window with a line of column headers, then a list
+// whose items hold their words in paragraphs.
+std::string filmsPage() {
+    std::string html = "<title>Films</title><main><h1>Films</h1><p>Before the table.</p><table>"
+                       "<tr><th>Year</th><th>Title</th><th>Director</th></tr>";
+    for (int line = 1; line < kLines; ++line) {
+        const auto year = std::to_string(1900 + line);
+        html += "<tr><td>" + year + "</td><td>Film of " + year + "</td><td>Someone</td></tr>";
+    }
+    return html + "</table><ul><li><p>After one.</p></li><li><p>After two.</p></li></ul></main>";
+}
+
+class ReportReadingStopsTest : public testing::ReportInAWindow {
+protected:
+    ReportReadingStopsTest() : ReportInAWindow("https://example.com/films", filmsPage(), 1000, 700) {}
+
+    // The first row whose text holds the words, brought into view.
+    std::optional<std::size_t> rowWithText(const std::string& words) {
+        auto& list = report->list();
+        for (std::size_t row = 0; row < list.rowCount(); ++row) {
+            list.bringRowIntoView(row);
+            const auto found = list.realisedRows().find(row);
+            if (found != list.realisedRows().end() && found->second->text().find(words) != std::string::npos) return row;
+        }
+        return std::nullopt;
+    }
+    std::string focusName() {
+        auto* focus = window.get_focus();
+        return focus ? Accessibility::nameOf(*focus) : std::string();
+    }
+    std::string focusPlace() {
+        auto* focus = window.get_focus();
+        const auto row = report->list().focusedRow();
+        if (!focus || !row) return {};
+        return report->list().realisedRows().at(*row)->placeOf(*focus);
+    }
+    // The rows and cards around the focus come later, once a screen reader has had its answer: the keys do not
+    // wait for them.
+    void press(unsigned key) { ASSERT_TRUE(pressKeysAndWait({key})); }
+};
+
+TEST_F(ReportReadingStopsTest, DownAndUpReadATableLineByLineAndPassRowsWithoutTextOfTheirOwn) {
+    std::string why;
+    if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+    ASSERT_TRUE(waitUntilDrawn(window));
+    focusWindowSurface(window.gobj());
+    ASSERT_TRUE(runMainLoopUntil([&] { return window.is_active(); }));
+    auto& list = report->list();
+    const auto before = rowWithText("Before the table");
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(list.focusRow(*before));
+
+    // The table says its size as the reader comes to it, then each line with its column's headers and its place.
+    press(GDK_KEY_Down);
+    EXPECT_EQ(focusName(), "Table, 40 rows, 3 columns");
+    const auto tableRow = list.focusedRow();
+    ASSERT_TRUE(tableRow);
+    // The row is named by its place: unnamed, a screen reader reads it out of every text it holds, asking each of the
+    // table's cells where it lies, at every move inside it.
+    EXPECT_EQ(Accessibility::nameOf(*list.realisedRows().at(*tableRow)),
+              "Row " + std::to_string(*tableRow + 1) + " of " + std::to_string(list.rowCount()));
+    press(GDK_KEY_Down);
+    EXPECT_EQ(focusName(), "Year. Title. Director");
+    EXPECT_EQ(focusPlace(), "Table row 1 of 40");
+    for (int line = 1; line < kLines && !HasFatalFailure(); ++line) {
+        press(GDK_KEY_Down);
+        const auto year = std::to_string(1900 + line);
+        EXPECT_EQ(focusName(), "Year: " + year + ". Title: Film of " + year + ". Director: Someone") << line;
+        EXPECT_EQ(focusPlace(), "Table row " + std::to_string(line + 1) + " of 40");
+        EXPECT_EQ(list.focusedRow(), tableRow) << "the lines are the table's row's own";
+    }
+
+    // Past the last line, over the list and its item, which have no words of their own, to the item's words.
+    press(GDK_KEY_Down);
+    auto* text = dynamic_cast<StyledTextLabel*>(window.get_focus());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text->get_text()), "After one.");
+    // Their markup is in the menu of the row they hold.
+    ASSERT_TRUE(list.showRowActions());
+    auto* menu = list.rowActionsMenu();
+    ASSERT_NE(menu, nullptr);
+    const auto model = menu->get_menu_model();
+    std::vector<std::string> titles;
+    for (int item = 0; item < model->get_n_items(); ++item) {
+        const auto title = model->get_item_attribute(item, Gio::MenuModel::Attribute::LABEL, Glib::VariantType("s"));
+        titles.push_back(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(title).get());
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Inspect Markup", "Inspect UL markup", "Inspect LI markup"}));
+    menu->popdown();
+    ASSERT_TRUE(runMainLoopUntil([&] { return window.get_focus() == text; }));
+
+    // Up goes back to the table's last line, and on up through its lines to its size.
+    press(GDK_KEY_Up);
+    EXPECT_EQ(focusPlace(), "Table row 40 of 40");
+    EXPECT_EQ(focusName(), "Year: 1939. Title: Film of 1939. Director: Someone");
+    for (int line = kLines - 1; line > 0 && !HasFatalFailure(); --line) press(GDK_KEY_Up);
+    EXPECT_EQ(focusPlace(), "Table row 1 of 40");
+    press(GDK_KEY_Up);
+    EXPECT_EQ(focusName(), "Table, 40 rows, 3 columns");
+    press(GDK_KEY_Up);
+    EXPECT_TRUE(list.focusedRow() < tableRow);
+}
+
+}  // namespace ReportReadingStopsTests
+}  // namespace quiverleaf
