@@ -19,6 +19,16 @@ namespace {
 // Only fields keep their arrows: a row's text is read, not edited, and its caret would hold the reader in place.
 bool takesArrowKeys(Gtk::Widget& widget) { return GTK_IS_EDITABLE(widget.gobj()) || GTK_IS_TEXT_VIEW(widget.gobj()); }
 
+// The stops Up and Down read a row by, in order: its main controls, when it holds a reading stop among them; none
+// otherwise, and the keys then go from row to row.
+std::vector<Gtk::Widget*> readingOrder(ReportRowWrapper& wrapper) {
+    auto stops = wrapper.controls();
+    std::erase_if(stops, [](Gtk::Widget* control) { return Accessibility::isSecondary(*control); });
+    if (std::none_of(stops.begin(), stops.end(), [](Gtk::Widget* stop) { return Accessibility::isReadingStop(*stop); }))
+        stops.clear();
+    return stops;
+}
+
 // Where a row whose id went stands among the new rows: as far into its section as it was, when the section stays;
 // at its old place otherwise. Section rows keep their ids, while the ids of rows drawn from the page's nodes may
 // all shift, or pass to other content, when the page's document changes. None when it was not among the old rows.
@@ -209,8 +219,18 @@ std::optional<std::size_t> ReportListFocus::focusedRow() const {
     return std::nullopt;
 }
 
+bool ReportListFocus::focusFirstControl(ReportRowWrapper& wrapper) {
+    // A row read stop by stop starts at its first, which Tab's way into the row would pass by: GTK moves the focus
+    // into a box's children, never onto the box.
+    if (const auto stops = readingOrder(wrapper); !stops.empty()) {
+        wrapper.placeStops();
+        return stops.front()->grab_focus();
+    }
+    return focusNextControl(wrapper, GTK_DIR_TAB_FORWARD);
+}
+
 bool ReportListFocus::focusFirstStop(std::size_t row, ReportRowWrapper& wrapper) {
-    if (focusNextControl(wrapper, GTK_DIR_TAB_FORWARD)) return true;
+    if (focusFirstControl(wrapper)) return true;
     // A row of text alone: the list keeps the focus and stands for the row, which the keys move on from.
     const bool focused = list_.grab_focus();
     listStandsFor_ = row;
@@ -260,7 +280,7 @@ bool ReportListFocus::focusInView() {
         const auto found = realised.find(row);
         if (found == realised.end()) continue;
         if (focusIsInside(*found->second)) return true;
-        if (focusNextControl(*found->second, GTK_DIR_TAB_FORWARD)) {
+        if (focusFirstControl(*found->second)) {
             revealFocus();
             return true;
         }
@@ -353,7 +373,7 @@ void ReportListFocus::landOnSection(std::size_t target) {
         list_.bringRowIntoView(row);
         const auto found = realised.find(row);
         if (found == realised.end()) break;
-        if (focusIsInside(*found->second) || focusNextControl(*found->second, GTK_DIR_TAB_FORWARD)) {
+        if (focusIsInside(*found->second) || focusFirstControl(*found->second)) {
             list_.scrollToY(heights.start(target));
             list_.layoutIfNeeded();
             return;
@@ -425,9 +445,42 @@ void ReportListFocus::revealFocus() {
     list_.layoutIfNeeded();
 }
 
+bool ReportListFocus::moveThroughStops(bool forward) {
+    const auto row = focusedRow();
+    const auto found = row ? list_.realisedRows().find(*row) : list_.realisedRows().end();
+    if (found == list_.realisedRows().end()) return false;
+    const auto stops = readingOrder(*found->second);
+    auto* focus = list_.get_root()->get_focus();
+    const auto at = std::find_if(stops.begin(), stops.end(), [focus](Gtk::Widget* stop) {
+        return focus == stop || focus->is_ancestor(*stop);
+    });
+    if (at == stops.end() || (forward ? at + 1 == stops.end() : at == stops.begin())) return false;
+    found->second->placeStops();
+    (*(forward ? at + 1 : at - 1))->grab_focus();
+    revealFocus();
+    return true;
+}
+
+bool ReportListFocus::focusLastStop(std::size_t row) {
+    list_.bringRowIntoView(row);
+    const auto found = list_.realisedRows().find(row);
+    if (found == list_.realisedRows().end()) return false;
+    const auto stops = readingOrder(*found->second);
+    if (stops.empty()) return false;
+    found->second->placeStops();
+    stops.back()->grab_focus();
+    revealFocus();
+    return true;
+}
+
 void ReportListFocus::moveFocus(ReportNavigationKey key) {
-    const auto target = keyMoveTarget(key, list_.rowHeights(), focusedRow(), scrollY(), list_.visibleRect().height);
-    if (target) focusRow(*target);
+    const bool vertical = key == ReportNavigationKey::up || key == ReportNavigationKey::down;
+    if (vertical && moveThroughStops(key == ReportNavigationKey::down)) return;
+    const auto from = focusedRow();
+    const auto target = keyMoveTarget(key, list_.rowHeights(), from, scrollY(), list_.visibleRect().height);
+    if (!target) return;
+    if (key == ReportNavigationKey::up && from && *target < *from && focusLastStop(*target)) return;
+    focusRow(*target);
 }
 
 } // namespace quiverleaf

@@ -1,5 +1,6 @@
 // The main window's loading bar: its block goes to and fro, and the window draws only when it moves.
 #include <gtest/gtest.h>
+#include <gdkmm/frameclock.h>
 #include <gtkmm/window.h>
 
 #include <cmath>
