@@ -3,6 +3,7 @@
 #include <gtkmm/root.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
 
@@ -257,6 +258,18 @@ bool ReportListFocus::takeRowKey(unsigned keyval, Gdk::ModifierType state) {
     if (modifiers == Gdk::ModifierType::CONTROL_MASK &&
         (key == ReportNavigationKey::up || key == ReportNavigationKey::down))
         return focusSection(key == ReportNavigationKey::down);
+    // A row read stop by stop keeps Up and Down for its stops, also from a grid of controls that would take them.
+    if (modifiers == Gdk::ModifierType{} && (key == ReportNavigationKey::up || key == ReportNavigationKey::down)) {
+        const auto row = focusedRow();
+        auto* root = list_.get_root();
+        auto* focus = root ? root->get_focus() : nullptr;
+        const auto found = row ? list_.realisedRows().find(*row) : list_.realisedRows().end();
+        if (!focus || takesArrowKeys(*focus) || found == list_.realisedRows().end() ||
+            readingOrder(*found->second).empty())
+            return false;
+        moveFocus(key);
+        return true;
+    }
     if (modifiers == Gdk::ModifierType{} && (key == ReportNavigationKey::left || key == ReportNavigationKey::right ||
                                              key == ReportNavigationKey::home || key == ReportNavigationKey::end)) {
         auto* root = list_.get_root();
@@ -451,14 +464,26 @@ bool ReportListFocus::moveThroughStops(bool forward) {
     if (found == list_.realisedRows().end()) return false;
     const auto stops = readingOrder(*found->second);
     auto* focus = list_.get_root()->get_focus();
-    const auto at = std::find_if(stops.begin(), stops.end(), [focus](Gtk::Widget* stop) {
-        return focus == stop || focus->is_ancestor(*stop);
-    });
-    if (at == stops.end() || (forward ? at + 1 == stops.end() : at == stops.begin())) return false;
+    // The stop with the focus, else the innermost holding it: a stop may lie inside another, as what an open
+    // disclosure shows lies inside the disclosure.
+    auto at = std::find(stops.begin(), stops.end(), focus);
+    if (at == stops.end() && focus) {
+        const auto holder = std::find_if(stops.rbegin(), stops.rend(),
+                                         [focus](Gtk::Widget* stop) { return focus->is_ancestor(*stop); });
+        at = holder == stops.rend() ? stops.end() : std::prev(holder.base());
+    }
+    if (at == stops.end()) return false;
     found->second->placeStops();
-    (*(forward ? at + 1 : at - 1))->grab_focus();
-    revealFocus();
-    return true;
+    // The next stop that takes the focus: a control may hand it on to a part of its own, or refuse it.
+    auto* root = list_.get_root();
+    while (forward ? at + 1 != stops.end() : at != stops.begin()) {
+        at = forward ? at + 1 : at - 1;
+        if ((*at)->grab_focus() && root->get_focus() != focus) {
+            revealFocus();
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ReportListFocus::focusLastStop(std::size_t row) {

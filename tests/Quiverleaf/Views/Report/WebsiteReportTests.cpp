@@ -782,7 +782,8 @@ TEST_F(WebsiteReportTest, DownReadsEveryPaneFactByFactAndEachFindingIsARow) {
     EXPECT_TRUE(saysSomewhere(access, "Crawling, indexing & confidence")) << joined(access);
     EXPECT_TRUE(saysSomewhere(access, "Not checked in original HTML")) << joined(access);
 
-    const auto improvements = readDown(ReaderPane::improvements, 6);
+    // The pane's top and six moves down.
+    const auto improvements = readDown(ReaderPane::improvements, 7);
     std::set<std::string> findingsSaid;
     for (const auto& issue : harness.model->reviewIssues()) {
         if (saysSomewhere(improvements, issue.title + " | ")) findingsSaid.insert(issue.id);
@@ -801,6 +802,24 @@ TEST_F(WebsiteReportTest, DownReadsEveryPaneFactByFactAndEachFindingIsARow) {
     ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Up}));
     settle();
     EXPECT_EQ(list.focusedRow(), report->rowIDs().size() - 2);
+
+    // An open finding reads what to change and how to verify it where Down goes next, and Down goes on from there.
+    const auto row = indexOf(report->rowIDs(), "finding-" + harness.model->reviewIssues().front().id);
+    ASSERT_TRUE(list.focusRow(row));
+    const auto cards = descendants<ReviewCard>(*list.rowWidget(row));
+    ASSERT_EQ(cards.size(), 1u);
+    cards.front()->disclosure().set_expanded(true);
+    settle();
+    std::vector<std::string> opened;
+    for (int move = 0; move < 3 && pressKeysAndWait({GDK_KEY_Down}); ++move) {
+        settle();
+        opened.push_back(Accessibility::nameOf(*window.get_focus()));
+    }
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[0], "What to change & how to verify");
+    EXPECT_NE(opened[1].find("Verify: "), std::string::npos) << opened[1];
+    EXPECT_NE(opened[2], opened[1]) << "Down goes on past what the finding shows open";
+    EXPECT_EQ(list.focusedRow(), row);
 }
 
 // With markup labels shown, as by default, a content row takes the focus on its own text, which a screen reader
