@@ -57,7 +57,9 @@ std::string crawlerCard(const CrawlPermissionCard& card) {
 }
 
 std::string schemaEntity(const SchemaEntityCard& card) {
-    return joined({card.title, withSpokenSeparators(card.typesLine, false)});
+    // An entity without a name of its own is titled by its type: said once.
+    const auto types = withSpokenSeparators(card.typesLine, false);
+    return types == card.title ? spokenText(card.title) : joined({card.title, types});
 }
 
 std::string schemaSummary(const SchemaVocabularySummary& summary) {

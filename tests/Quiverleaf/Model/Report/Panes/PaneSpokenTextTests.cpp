@@ -47,6 +47,8 @@ TEST(PaneSpokenText, ReadsEachFactWithItsLabel) {
          "GPTBot: training crawler. Unknown. robots.txt returned 404. Training access is a site-owner choice; "
          "blocking it is not an SEO failure. Read from robots.txt with the original HTTP response."},
         {"an entity", PaneSpokenText::schemaEntity(entity), "How to water tomatoes. Article, NewsArticle"},
+        {"an entity titled by its type", PaneSpokenText::schemaEntity({.title = "Article", .typesLine = "Article"}),
+         "Article"},
         {"the vocabulary check", PaneSpokenText::schemaSummary(summary),
          "No vocabulary issues found in the checked JSON-LD. Schema.org 29.0, 2 entities, 9 terms checked"},
         {"a vocabulary issue", PaneSpokenText::schemaIssue({"i1", "Unknown term 'autor'", "JSON path: /autor"}),
