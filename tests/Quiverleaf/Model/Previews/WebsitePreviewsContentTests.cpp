@@ -273,7 +273,8 @@ TEST(WebsitePreviewsSpokenText, ReadsEachPreviewUnderItsHeading) {
         {"a message preview without an image",
          spokenMessagePreview("Message link preview", message, "No sharing image declared"),
          "Message link preview. No sharing image declared. Tomatoes. example.com. https://example.com/tomatoes"},
-        {"a message preview with an image and a description", spokenMessagePreview("Message link preview", described, ""),
+        {"a message preview with an image and a description",
+         spokenMessagePreview("Message link preview", described, ""),
          "Message link preview. Tomatoes. All about them. example.com. https://example.com/tomatoes"},
     };
     for (const auto& testCase : cases) EXPECT_EQ(testCase.spoken, testCase.expected) << testCase.name;
