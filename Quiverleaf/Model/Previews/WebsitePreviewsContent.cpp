@@ -3,6 +3,7 @@
 #include "QuiverbedCore/Text/Unicode.h"
 #include "QuiverbedCore/URL/PercentEscapes.h"
 #include "QuiverbedCore/URL/URLComponents.h"
+#include "Quiverleaf/Model/Foundation/SpokenText.h"
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 
 namespace quiverleaf {
@@ -182,6 +183,23 @@ std::vector<DetailRow> WebsitePreviewsContent::metadataTable(const PageSnapshot&
         rows.push_back({kMissingFieldsLabel, joined});
     }
     return rows;
+}
+
+std::string spokenSearchResult(std::string_view heading, const SearchResultContent& result) {
+    std::string spoken(heading);
+    for (const auto* part : {&result.siteLabel, &result.displayURL, &result.title, &result.description})
+        spoken = spokenSentences(spoken, *part);
+    return spoken;
+}
+
+std::string spokenMessagePreview(std::string_view heading, const MessagePreviewContent& preview,
+                                 std::string_view withoutImage) {
+    auto spoken = spokenSentences(heading, withoutImage);
+    for (const auto& part : {preview.title, preview.description.value_or(std::string()), preview.host,
+                             preview.inspectedURL})
+        spoken = spokenSentences(spoken, part);
+    for (const auto& note : preview.notes) spoken = spokenSentences(spoken, L10n::string(note));
+    return spoken;
 }
 
 }  // namespace quiverleaf

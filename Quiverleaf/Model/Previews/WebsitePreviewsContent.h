@@ -41,6 +41,13 @@ struct MessagePreviewContent {
     std::vector<std::string> notes;  // English view texts, looked up when drawn
 };
 
+// What a screen reader says where the keys stop on a preview: the search result as drawn under its heading (the
+// site, its address, the title and the description), and the message preview under its (what stands in for a
+// missing image, empty with one, the title, the description, the host, the address inspected and the notes).
+std::string spokenSearchResult(std::string_view heading, const SearchResultContent& result);
+std::string spokenMessagePreview(std::string_view heading, const MessagePreviewContent& preview,
+                                 std::string_view withoutImage);
+
 struct WebsitePreviewsContent {
     std::optional<PagePresentationMetadata> effectiveMetadata;
     std::optional<std::string> htmlTitle;

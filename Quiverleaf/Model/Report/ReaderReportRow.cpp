@@ -6,6 +6,7 @@
 #include "Quiverleaf/Model/Foundation/Overloaded.h"
 #include "Quiverleaf/Model/Presentation/AlternativeTextDescription.h"
 #include "Quiverleaf/Model/Presentation/ReaderRenderCache.h"
+#include "Quiverleaf/Model/Report/Panes/ReviewPaneContent.h"
 
 namespace quiverleaf {
 
@@ -48,6 +49,7 @@ std::string ReaderReportRow::id() const {
                           [](const Link& link) { return "destination-" + link.group.front()->id; },
                           [](const Image& image) { return "image-details-" + image.image->id; },
                           [](const Preview&) { return std::string("sharing-previews"); },
+                          [](const Finding& finding) { return "finding-" + finding.issue->id; },
                       },
                       value);
 }
@@ -60,6 +62,7 @@ ReaderPane ReaderReportRow::pane() const {
                           [](const Link&) { return ReaderPane::links; },
                           [](const Image&) { return ReaderPane::images; },
                           [](const Preview&) { return ReaderPane::overview; },
+                          [](const Finding&) { return ReaderPane::improvements; },
                       },
                       value);
 }
@@ -107,13 +110,19 @@ std::vector<LinkGroup> linkGroups(const PageSnapshot& snapshot, const std::strin
     return groups;
 }
 
+std::vector<const quiverbed::ReviewIssue*> filteredFindings(const std::vector<quiverbed::ReviewIssue>& issues,
+                                                            const std::string& search) {
+    return shownReviewIssues(issues, search);
+}
+
 std::vector<ReaderReportRow> rows(const std::vector<ReaderContentItem>& items,
                                   const std::vector<const HeadingEntry*>& headings,
                                   const std::vector<LinkGroup>& linkGroups,
-                                  const std::vector<const ImageOccurrence*>& images) {
+                                  const std::vector<const ImageOccurrence*>& images,
+                                  const std::vector<const quiverbed::ReviewIssue*>& findings) {
     using Row = ReaderReportRow;
     std::vector<Row> rows;
-    rows.reserve(items.size() + headings.size() + linkGroups.size() + images.size() + 9);
+    rows.reserve(items.size() + headings.size() + linkGroups.size() + images.size() + findings.size() + 9);
     auto section = [&](ReaderPane pane) { rows.push_back({Row::Section{pane}}); };
 
     section(ReaderPane::overview);
@@ -130,6 +139,7 @@ std::vector<ReaderReportRow> rows(const std::vector<ReaderContentItem>& items,
     section(ReaderPane::schema);
     section(ReaderPane::access);
     section(ReaderPane::improvements);
+    for (const auto* finding : findings) rows.push_back({Row::Finding{finding}});
     return rows;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "QuiverbedCore/Model/PageSnapshot.h"
+#include "QuiverbedCore/Review/ReviewIssue.h"
 #include "Quiverleaf/Model/Presentation/ReaderPresentation.h"
 #include "Quiverleaf/Model/Report/ReaderPane.h"
 
@@ -45,11 +46,17 @@ struct ReaderReportRow {
     struct Preview {
         bool operator==(const Preview&) const = default;
     };
+    // One review finding of the What to improve pane: a row of its own, so the keys and a screen reader go from
+    // finding to finding. Borrowed from the model's review issues, which live as long as the report's snapshot.
+    struct Finding {
+        const quiverbed::ReviewIssue* issue = nullptr;
+        bool operator==(const Finding& other) const { return *issue == *other.issue; }
+    };
 
-    std::variant<Section, Content, Heading, Link, Image, Preview> value;
+    std::variant<Section, Content, Heading, Link, Image, Preview, Finding> value;
 
     // "Overview" … "What to improve", a content item's id, "outline-" + block id, "destination-" + first link id,
-    // "image-details-" + image id, "sharing-previews".
+    // "image-details-" + image id, "sharing-previews", "finding-" + issue id.
     std::string id() const;
     ReaderPane pane() const;
     // A section row of any pane but the Overview: the report draws a band above it.
@@ -71,11 +78,16 @@ std::vector<const HeadingEntry*> filteredHeadings(const PageSnapshot& snapshot, 
 std::vector<const ImageOccurrence*> filteredImages(const PageSnapshot& snapshot, const std::string& search);
 // Destination groups in order of their first links.
 std::vector<LinkGroup> linkGroups(const PageSnapshot& snapshot, const std::string& search);
+// The review issues whose title, observation or recommendation hold the find text, in the review's order.
+std::vector<const quiverbed::ReviewIssue*> filteredFindings(const std::vector<quiverbed::ReviewIssue>& issues,
+                                                            const std::string& search);
 
+// The What to improve pane's findings follow its section row, one row each.
 std::vector<ReaderReportRow> rows(const std::vector<ReaderContentItem>& items,
                                   const std::vector<const HeadingEntry*>& headings,
                                   const std::vector<LinkGroup>& linkGroups,
-                                  const std::vector<const ImageOccurrence*>& images);
+                                  const std::vector<const ImageOccurrence*>& images,
+                                  const std::vector<const quiverbed::ReviewIssue*>& findings = {});
 // The ids of the rows that end a pane's group.
 std::unordered_set<std::string> lastRowIDs(const std::vector<ReaderReportRow>& rows);
 

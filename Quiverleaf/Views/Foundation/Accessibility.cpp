@@ -17,6 +17,7 @@ namespace quiverleaf::Accessibility {
 
 namespace {
 constexpr const char* kSecondaryKey = "quiverleaf-secondary-action";
+constexpr const char* kReadingStopKey = "quiverleaf-reading-stop";
 constexpr const char* kNameKey = "quiverleaf-name";
 constexpr const char* kOwnDescriptionKey = "quiverleaf-own-description";
 constexpr const char* kPlaceKey = "quiverleaf-place";
@@ -413,6 +414,21 @@ void tellFocusAgain(Gtk::Window& window) {
     if (!focus) return;
     window.unset_focus();
     window.set_focus(*focus);
+}
+
+void makeReadingStop(Gtk::Widget& widget, const std::string& text) {
+    // A heading stays one, read by its level.
+    if (gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(widget.gobj())) != GTK_ACCESSIBLE_ROLE_HEADING)
+        g_object_set(widget.gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_LABEL, nullptr);
+    widget.set_focusable(true);
+    // Drawn with a focus ring as a control is: the theme gives a plain container none.
+    widget.add_css_class("quiverleaf-reading-stop");
+    g_object_set_data(G_OBJECT(widget.gobj()), kReadingStopKey, GINT_TO_POINTER(1));
+    setName(widget, text);
+}
+
+bool isReadingStop(const Gtk::Widget& widget) {
+    return g_object_get_data(G_OBJECT(const_cast<GtkWidget*>(widget.gobj())), kReadingStopKey) != nullptr;
 }
 
 void markSecondary(Gtk::Widget& widget) { g_object_set_data(G_OBJECT(widget.gobj()), kSecondaryKey, GINT_TO_POINTER(1)); }

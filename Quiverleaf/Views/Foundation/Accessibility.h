@@ -95,6 +95,13 @@ void focusWhenShown(Gtk::Window& window, Gtk::Widget& widget);
 // went out before a screen reader could hear it.
 void tellFocusAgain(Gtk::Window& window);
 
+// A fact a pane shows (a crawler's verdict, a property and its values, the counts) as a stop of its own: the keys
+// stop on it, Up and Down in their turn through its row, and a screen reader reads the text given, its label and
+// its value together. For a container, which reads as a label unless it was made a heading; only before the widget
+// is first shown.
+void makeReadingStop(Gtk::Widget& widget, const std::string& text);
+bool isReadingStop(const Gtk::Widget& widget);
+
 // A row's secondary action (inspecting the evidence, opening the destination) is no stop of its own for Tab:
 // the keyboard reaches it from the row's main control with the arrow keys or the row's menu.
 void markSecondary(Gtk::Widget& widget);

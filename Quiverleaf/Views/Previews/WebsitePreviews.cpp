@@ -4,6 +4,7 @@
 #include <gtkmm/separator.h>
 #include <gtkmm/settings.h>
 
+#include "Quiverleaf/Model/Foundation/SpokenText.h"
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Views/Foundation/DeferredPart.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
@@ -67,7 +68,9 @@ Gtk::Widget* paneHeader(const std::string& title, const std::string& detail) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
     box->set_margin_bottom(12);
     auto* heading = ViewStyle::makeLabel(title, {.size = ViewStyle::pointSize(TextRole::title2), .weight = 600});
-    Accessibility::makeHeading(*heading, Accessibility::kReportSectionLevel);
+    // The previews' facts are read one by one below it: the heading is the first stop.
+    Accessibility::makeHeading(*box, Accessibility::kReportSectionLevel, detail);
+    Accessibility::makeReadingStop(*box, title);
     box->append(*heading);
     box->append(*ViewStyle::makeLabel(
         detail, {.size = ViewStyle::pointSize(TextRole::subheadline), .secondary = true}));
@@ -212,6 +215,7 @@ Gtk::Widget* WebsitePreviews::searchResultCard(const SearchResultContent& result
     box->append(*searchTitle_);
     searchDescription_ = ViewStyle::makeLabel(result.description, {.size = 14, .selectable = true, .lines = 2});
     box->append(*searchDescription_);
+    Accessibility::makeReadingStop(*box, spokenSearchResult(L10n::string(kSearchHeading), result));
     card->append(*box);
     return card;
 }
@@ -286,6 +290,9 @@ Gtk::Widget* WebsitePreviews::messagePreview(const MessagePreviewContent& previe
     siteLine->append(*host);
     texts->append(*siteLine);
     card->append(*texts);
+    Accessibility::makeReadingStop(
+        *texts, spokenMessagePreview(L10n::string(kMessageHeading), preview,
+                                     preview.imageURL ? std::string() : L10n::string(kNoSharingImage)));
     column->append(*card);
 
     column->append(*ViewStyle::makeValueLabel(preview.inspectedURL, {.size = ViewStyle::pointSize(TextRole::caption),
@@ -304,8 +311,14 @@ Gtk::Widget* WebsitePreviews::metadataTable() {
     auto* divider = Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL);
     divider->set_margin_bottom(4);
     table->append(*divider);
-    table->append(*ViewStyle::makeLabel(L10n::string(kPreviewMetadata),
-                                        {.size = ViewStyle::pointSize(TextRole::subheadline), .weight = 600}));
+    auto* title = ViewStyle::makeLabel(L10n::string(kPreviewMetadata),
+                                       {.size = ViewStyle::pointSize(TextRole::subheadline), .weight = 600});
+    // The table's rows are read one by one after its title.
+    auto* heading = Gtk::make_managed<Gtk::Box>();
+    heading->append(*title);
+    Accessibility::makeHeading(*heading, Accessibility::kReportFindingLevel);
+    Accessibility::makeReadingStop(*heading, L10n::string(kPreviewMetadata));
+    table->append(*heading);
     for (const auto& row : content_.metadataTable(*snapshot_)) {
         auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 16);
         auto* label = ViewStyle::makeLabel(L10n::string(row.label), {.size = ViewStyle::pointSize(TextRole::caption),
@@ -318,6 +331,7 @@ Gtk::Widget* WebsitePreviews::metadataTable() {
         value->set_hexpand(true);
         value->set_valign(Gtk::Align::START);
         line->append(*value);
+        Accessibility::makeReadingStop(*line, spokenSentences(L10n::string(row.label) + ":", row.value));
         table->append(*line);
     }
     return table;

@@ -1,5 +1,6 @@
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
 
+#include "Quiverleaf/Model/Report/Panes/PaneSpokenText.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/WidthClamp.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
@@ -18,17 +19,29 @@ using ViewStyle::kSemibold;
 using ViewStyle::kMedium;
 } // namespace
 
-PaneHeader::PaneHeader(const std::string& title, const std::string& detail)
+PaneHeader::PaneHeader(const std::string& title, const std::string& detail, bool readAsStop)
     : Gtk::Box(Gtk::Orientation::VERTICAL, kHeaderSpacing) {
     auto* heading = ViewStyle::makeLabel(title, {.size = ViewStyle::pointSize(ViewStyle::TextRole::title2),
                                                  .weight = kSemibold});
     // Screen readers move between a report's sections by their headings.
-    Accessibility::makeHeading(*heading, Accessibility::kReportSectionLevel);
+    if (readAsStop) {
+        Accessibility::makeHeading(*this, Accessibility::kReportSectionLevel, detail);
+        Accessibility::makeReadingStop(*this, title);
+    } else {
+        Accessibility::makeHeading(*heading, Accessibility::kReportSectionLevel);
+    }
     append(*heading);
     append(*ViewStyle::makeLabel(detail, {.size = ViewStyle::pointSize(ViewStyle::TextRole::subheadline),
                                           .secondary = true}));
     set_margin_bottom(kHeaderBottomMargin);
     set_halign(Gtk::Align::FILL);
+}
+
+Gtk::Widget* readingStop(Gtk::Widget& content, const std::string& spoken) {
+    auto* stop = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    stop->append(content);
+    Accessibility::makeReadingStop(*stop, spoken);
+    return stop;
 }
 
 MarkupBadge::MarkupBadge(const std::string& text) {
@@ -48,8 +61,13 @@ PaneCard::PaneCard(int spacing) : Gtk::Box(Gtk::Orientation::VERTICAL, spacing) 
 }
 
 TitledCard::TitledCard(const std::string& title) : PaneCard(kTitledCardSpacing) {
-    append(*ViewStyle::makeLabel(title, {.size = ViewStyle::pointSize(ViewStyle::TextRole::body),
-                                         .weight = kSemibold}));
+    // The card's title is the stop the keys come to before its rows.
+    auto* heading = Gtk::make_managed<Gtk::Box>();
+    heading->append(*ViewStyle::makeLabel(title, {.size = ViewStyle::pointSize(ViewStyle::TextRole::body),
+                                                  .weight = kSemibold}));
+    Accessibility::makeHeading(*heading, Accessibility::kReportFindingLevel);
+    Accessibility::makeReadingStop(*heading, title);
+    append(*heading);
 }
 
 LabelValueRow::LabelValueRow(const std::string& label, const std::string& value)
@@ -69,6 +87,7 @@ LabelValueRow::LabelValueRow(const std::string& label, const std::string& value)
     append(*valueView);
     set_margin_top(kLabelValueMargin);
     set_margin_bottom(kLabelValueMargin);
+    Accessibility::makeReadingStop(*this, PaneSpokenText::labelled(label, value));
 }
 
 } // namespace quiverleaf

@@ -9,11 +9,16 @@
 
 namespace quiverleaf {
 
-// A pane's title and its explanatory line.
+// A pane's title and its explanatory line. Read as a stop of its own, it is the heading the keys come to first in
+// a pane whose facts are read one by one.
 class PaneHeader : public Gtk::Box {
 public:
-    PaneHeader(const std::string& title, const std::string& detail);
+    PaneHeader(const std::string& title, const std::string& detail, bool readAsStop = false);
 };
+
+// The content as one stop for the keys, which a screen reader reads as the text given: a label with its value, a
+// card with what it says.
+Gtk::Widget* readingStop(Gtk::Widget& content, const std::string& spoken);
 
 // A small monospaced capsule naming an element, a count or a status.
 class MarkupBadge : public Gtk::Label {
@@ -34,7 +39,8 @@ public:
     explicit TitledCard(const std::string& title);
 };
 
-// A label in a 104-point column beside a selectable value that takes the rest of the width; both wrap.
+// A label in a 104-point column beside a selectable value that takes the rest of the width; both wrap. One stop
+// for the keys, read as the label with its value.
 class LabelValueRow : public Gtk::Box {
 public:
     LabelValueRow(const std::string& label, const std::string& value);

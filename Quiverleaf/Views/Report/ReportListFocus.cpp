@@ -3,6 +3,7 @@
 #include <gtkmm/root.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -20,6 +21,16 @@ namespace {
 
 // Only fields keep their arrows: a row's text is read, not edited, and its caret would hold the reader in place.
 bool takesArrowKeys(Gtk::Widget& widget) { return GTK_IS_EDITABLE(widget.gobj()) || GTK_IS_TEXT_VIEW(widget.gobj()); }
+
+// The stops Up and Down read a row by, in order: its main controls, when it holds a reading stop among them; none
+// otherwise, and the keys then go from row to row.
+std::vector<Gtk::Widget*> readingOrder(ReportRowWrapper& wrapper) {
+    auto stops = wrapper.controls();
+    std::erase_if(stops, [](Gtk::Widget* control) { return Accessibility::isSecondary(*control); });
+    if (std::none_of(stops.begin(), stops.end(), [](Gtk::Widget* stop) { return Accessibility::isReadingStop(*stop); }))
+        stops.clear();
+    return stops;
+}
 
 // Where a row whose id went stands among the new rows: as far into its section as it was, when the section stays;
 // at its old place otherwise. Section rows keep their ids, while the ids of rows drawn from the page's nodes may
@@ -243,8 +254,18 @@ std::optional<std::size_t> ReportListFocus::focusedRow() const {
     return std::nullopt;
 }
 
+bool ReportListFocus::focusFirstControl(ReportRowWrapper& wrapper) {
+    // A row read stop by stop starts at its first, which Tab's way into the row would pass by: GTK moves the focus
+    // into a box's children, never onto the box.
+    if (const auto stops = readingOrder(wrapper); !stops.empty()) {
+        wrapper.placeStops();
+        return stops.front()->grab_focus();
+    }
+    return focusNextControl(wrapper, GTK_DIR_TAB_FORWARD);
+}
+
 bool ReportListFocus::focusFirstStop(std::size_t row, ReportRowWrapper& wrapper) {
-    if (focusNextControl(wrapper, GTK_DIR_TAB_FORWARD)) return true;
+    if (focusFirstControl(wrapper)) return true;
     // A row of text alone: the list keeps the focus and stands for the row, which the keys move on from. Named
     // for the row before the focus comes, so the focus brings the row's name and nothing else follows it.
     standFor(row);
@@ -272,6 +293,18 @@ bool ReportListFocus::takeRowKey(unsigned keyval, Gdk::ModifierType state) {
     if (modifiers == Gdk::ModifierType::CONTROL_MASK &&
         (key == ReportNavigationKey::up || key == ReportNavigationKey::down))
         return focusSection(key == ReportNavigationKey::down);
+    // A row read stop by stop keeps Up and Down for its stops, also from a grid of controls that would take them.
+    if (modifiers == Gdk::ModifierType{} && (key == ReportNavigationKey::up || key == ReportNavigationKey::down)) {
+        const auto row = focusedRow();
+        auto* root = list_.get_root();
+        auto* focus = root ? root->get_focus() : nullptr;
+        const auto found = row ? list_.realisedRows().find(*row) : list_.realisedRows().end();
+        if (!focus || takesArrowKeys(*focus) || found == list_.realisedRows().end() ||
+            readingOrder(*found->second).empty())
+            return false;
+        moveFocus(key);
+        return true;
+    }
     if (modifiers == Gdk::ModifierType{} && (key == ReportNavigationKey::left || key == ReportNavigationKey::right ||
                                              key == ReportNavigationKey::home || key == ReportNavigationKey::end)) {
         auto* root = list_.get_root();
@@ -295,7 +328,7 @@ bool ReportListFocus::focusInView() {
         const auto found = realised.find(row);
         if (found == realised.end() || !list_.rows()->isStop(row)) continue;
         if (focusIsInside(*found->second)) return true;
-        if (focusNextControl(*found->second, GTK_DIR_TAB_FORWARD)) {
+        if (focusFirstControl(*found->second)) {
             revealFocus();
             return true;
         }
@@ -386,7 +419,7 @@ void ReportListFocus::landOnSection(std::size_t target) {
         list_.bringRowIntoView(row);
         const auto found = realised.find(row);
         if (found == realised.end()) break;
-        if (focusIsInside(*found->second) || focusNextControl(*found->second, GTK_DIR_TAB_FORWARD)) {
+        if (focusIsInside(*found->second) || focusFirstControl(*found->second)) {
             list_.scrollToY(heights.start(target));
             list_.layoutIfNeeded();
             return;
@@ -461,17 +494,61 @@ void ReportListFocus::revealFocus() {
     list_.layoutIfNeeded();
 }
 
+bool ReportListFocus::moveThroughStops(bool forward) {
+    const auto row = focusedRow();
+    const auto found = row ? list_.realisedRows().find(*row) : list_.realisedRows().end();
+    if (found == list_.realisedRows().end()) return false;
+    const auto stops = readingOrder(*found->second);
+    auto* focus = list_.get_root()->get_focus();
+    // The stop with the focus, else the innermost holding it: a stop may lie inside another, as what an open
+    // disclosure shows lies inside the disclosure.
+    auto at = std::find(stops.begin(), stops.end(), focus);
+    if (at == stops.end() && focus) {
+        const auto holder = std::find_if(stops.rbegin(), stops.rend(),
+                                         [focus](Gtk::Widget* stop) { return focus->is_ancestor(*stop); });
+        at = holder == stops.rend() ? stops.end() : std::prev(holder.base());
+    }
+    if (at == stops.end()) return false;
+    found->second->placeStops();
+    // The next stop that takes the focus: a control may hand it on to a part of its own, or refuse it.
+    auto* root = list_.get_root();
+    while (forward ? at + 1 != stops.end() : at != stops.begin()) {
+        at = forward ? at + 1 : at - 1;
+        if ((*at)->grab_focus() && root->get_focus() != focus) {
+            revealFocus();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ReportListFocus::focusLastStop(std::size_t row) {
+    list_.bringRowIntoView(row);
+    const auto found = list_.realisedRows().find(row);
+    if (found == list_.realisedRows().end()) return false;
+    const auto stops = readingOrder(*found->second);
+    if (stops.empty()) return false;
+    found->second->placeStops();
+    stops.back()->grab_focus();
+    revealFocus();
+    return true;
+}
+
 void ReportListFocus::moveFocus(ReportNavigationKey key) {
     const bool vertical = key == ReportNavigationKey::up || key == ReportNavigationKey::down;
     if (vertical && moveAmongLines(key == ReportNavigationKey::down)) return;
+    if (vertical && moveThroughStops(key == ReportNavigationKey::down)) return;
     const auto current = focusedRow();
     auto target = keyMoveTarget(key, list_.rowHeights(), current, scrollY(), list_.visibleRect().height);
     if (!target) return;
     const auto& rows = *list_.rows();
     target = readingStopNear(*target, movesForward(key), rows.count(),
                              [&rows](std::size_t row) { return rows.isStop(row); });
-    // Up into a row read line by line comes to its last line, the one just above.
-    if (key == ReportNavigationKey::up && current && *target < *current && focusLastLine(*target)) return;
+    // Up into a row read line by line comes to its last line, the one just above;
+    // Up into a row read stop by stop comes to its last stop.
+    if (key == ReportNavigationKey::up && current && *target < *current &&
+        (focusLastLine(*target) || focusLastStop(*target)))
+        return;
     focusRow(*target);
 }
 

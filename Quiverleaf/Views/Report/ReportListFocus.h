@@ -88,6 +88,13 @@ private:
     bool focusLine(ReportRowWrapper& wrapper, std::size_t line);
     // The stop says its place and is told to assistive technologies before it takes the focus.
     void focusStop(ReportRowWrapper& wrapper, Gtk::Widget& stop);
+    // Up and Down read a row that holds reading stops stop by stop, its main controls among them, before they leave
+    // it; false when the focus stands at the row's end that way, or the row holds none.
+    bool moveThroughStops(bool forward);
+    // Up comes into such a row at its last stop, as reading back would; false for a row without reading stops.
+    bool focusLastStop(std::size_t row);
+    // The row's first control, or first reading stop, takes the focus; false when it has none.
+    bool focusFirstControl(ReportRowWrapper& wrapper);
     // The row's first control takes the focus, or the list, standing for the row, when it has none.
     bool focusFirstStop(std::size_t row, ReportRowWrapper& wrapper);
     void placeFocusedControl();

@@ -22,6 +22,7 @@ constexpr const char* kRowPositionFormat = "Row %lld of %lld";
 // A label that only shows text: a link's label or a heading reads as what it is, and the page's text holds links.
 bool isPlainLabel(Gtk::Widget& widget) {
     return GTK_IS_LABEL(widget.gobj()) && !dynamic_cast<StyledTextLabel*>(&widget) &&
+           !Accessibility::isReadingStop(widget) &&
            gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(widget.gobj())) == GTK_ACCESSIBLE_ROLE_LABEL;
 }
 

@@ -27,6 +27,7 @@ double estimateOf(const ReaderReportRow& row) {
             if constexpr (std::is_same_v<Case, ReaderReportRow::Link>) return 110;
             if constexpr (std::is_same_v<Case, ReaderReportRow::Image>) return 180;
             if constexpr (std::is_same_v<Case, ReaderReportRow::Preview>) return 420;
+            if constexpr (std::is_same_v<Case, ReaderReportRow::Finding>) return 200;
             return 48;
         },
         row.value);
@@ -37,12 +38,14 @@ double estimateOf(const ReaderReportRow& row) {
 // One evaluation of the report: the rows and everything their views share, kept as long as the list shows them.
 class WebsiteReport::Rows final : public ReportListRows {
 public:
-    Rows(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot, ImageViewer& viewer,
+    Rows(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot,
+         std::shared_ptr<const std::vector<quiverbed::ReviewIssue>> issues, ImageViewer& viewer,
          ImageCardReaderModel& imageCards, ReaderPreferences& preferences, ReportDisclosures& disclosures,
          std::vector<LinkGroup> groups, std::vector<ReaderReportRow> rows)
         : snapshot_(std::move(snapshot)), linkGroups_(std::move(groups)), rows_(std::move(rows)),
           lastRowIDs_(ReaderReportRows::lastRowIDs(rows_)),
-          context_{model, snapshot_, lastRowIDs_, linkGroups_, viewer, imageCards, preferences, disclosures} {}
+          context_{model, snapshot_, lastRowIDs_, linkGroups_, viewer, imageCards, preferences, disclosures,
+                   std::move(issues)} {}
 
     std::size_t count() const override { return rows_.size(); }
     std::string id(std::size_t row) const override { return rows_[row].id(); }
@@ -155,15 +158,17 @@ void WebsiteReport::evaluate() {
     const auto& search = model_->search();
     const bool mainOnly = model_->mainOnly();
     auto groups = ReaderReportRows::linkGroups(*snapshot, search);
+    // The findings live in the render cache; sharing it keeps them alive as long as the rows that show them.
+    std::shared_ptr<const std::vector<quiverbed::ReviewIssue>> issues(cache, &model_->reviewIssues());
     auto rows = ReaderReportRows::rows(
         ReaderReportRows::contentItems(cache.get(), *snapshot, model_->parsedDocument(), mainOnly, search),
         ReaderReportRows::filteredHeadings(*snapshot, search), groups,
-        ReaderReportRows::filteredImages(*snapshot, search));
+        ReaderReportRows::filteredImages(*snapshot, search), ReaderReportRows::filteredFindings(*issues, search));
     // Every selected item, nested ones included, is a navigation target.
     anchors_ = cache ? ReaderReportAnchorIndex(rows, *cache->items(mainOnly, search, false))
                      : ReaderReportAnchorIndex(rows, {});
-    rows_ = std::make_shared<Rows>(*model_, snapshot, imageViewer_, *imageCards_, preferences_, disclosures_,
-                                   std::move(groups), std::move(rows));
+    rows_ = std::make_shared<Rows>(*model_, snapshot, std::move(issues), imageViewer_, *imageCards_, preferences_,
+                                   disclosures_, std::move(groups), std::move(rows));
     switch (placement.kind) {
     case ReportPlacement::Kind::keep: list_.setRows(rows_, ReportListView::Placement::keep); break;
     case ReportPlacement::Kind::top: list_.setRows(rows_, ReportListView::Placement::top); break;

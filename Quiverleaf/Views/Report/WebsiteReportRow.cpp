@@ -23,6 +23,7 @@
 #include "Quiverleaf/Views/Report/Panes/DestinationGroupCard.h"
 #include "Quiverleaf/Views/Report/Panes/ExternalToolLinks.h"
 #include "Quiverleaf/Views/Report/Panes/OverviewHeader.h"
+#include "Quiverleaf/Views/Report/Panes/ReviewCard.h"
 #include "Quiverleaf/Views/Report/Panes/ReviewList.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/WidthClamp.h"
@@ -99,8 +100,16 @@ Gtk::Widget* crawlingSection(const ReportRowContext& context) {
     return summary;
 }
 
+// The pane's counts and prompt; its findings are rows of their own.
 Gtk::Widget* reviewList(const ReportRowContext& context) {
-    return Gtk::make_managed<ReviewList>(context.model, &context.disclosures);
+    return Gtk::make_managed<ReviewList>(context.model, &context.disclosures, /*showsCards=*/false);
+}
+
+Gtk::Widget* findingRow(const quiverbed::ReviewIssue& issue, const ReportRowContext& context) {
+    auto* card = Gtk::make_managed<ReviewCard>(issue, context.model);
+    followDisclosure(card->disclosure(), context.disclosures,
+                     ReportDisclosures::key(std::string(rawValue(ReaderPane::improvements)), issue.id));
+    return card;
 }
 
 // --- Row content ------------------------------------------------------------------------------------------------
@@ -264,6 +273,7 @@ std::string WebsiteReportRow::kind(const ReaderReportRow& row) {
                           [](const ReaderReportRow::Link&) { return "destination"; },
                           [](const ReaderReportRow::Image&) { return "image"; },
                           [](const ReaderReportRow::Preview&) { return "previews"; },
+                          [](const ReaderReportRow::Finding&) { return "finding"; },
                       },
                       row.value);
 }
@@ -276,6 +286,7 @@ Gtk::Widget* WebsiteReportRow::makeContent(const ReaderReportRow& row, const Rep
     sectionContent_.reset();
     snapshot_ = context.snapshot;
     row_ = row;
+    reviewIssues_ = context.reviewIssues;
     const bool endsPaneGroup = context.lastRowIDs.contains(row.id());
     return std::visit(
         Overloaded{
@@ -297,6 +308,7 @@ Gtk::Widget* WebsiteReportRow::makeContent(const ReaderReportRow& row, const Rep
             },
             [&](const ReaderReportRow::Image& image) { return imageRow(*image.image, context); },
             [&](const ReaderReportRow::Preview&) { return previewRow(context); },
+            [&](const ReaderReportRow::Finding& finding) { return findingRow(*finding.issue, context); },
         },
         row.value);
 }
@@ -387,6 +399,7 @@ bool WebsiteReportRow::update(const ReaderReportRow& row, const ReportRowContext
     }
     if (changed) return rebind(row, context);
     row_ = row;
+    reviewIssues_ = context.reviewIssues;
     applyChrome(row, context);
     return true;
 }
@@ -399,6 +412,7 @@ void WebsiteReportRow::unbind() {
     sectionContent_.reset();
     row_.reset();
     snapshot_.reset();
+    reviewIssues_.reset();
 }
 
 void WebsiteReportRow::applyChrome(const ReaderReportRow& row, const ReportRowContext& context) {

@@ -40,6 +40,8 @@ struct ReportRowContext {
     ImageCardReaderModel& imageCards;
     ReaderPreferences& preferences;
     ReportDisclosures& disclosures;
+    // The review issues the finding rows point into, kept alive by whoever owns them.
+    std::shared_ptr<const std::vector<quiverbed::ReviewIssue>> reviewIssues = nullptr;
 };
 
 // The button of one outline heading: its level, its text and a jump arrow; a click reveals the heading's block.
@@ -119,6 +121,7 @@ private:
     std::string rowID_;
     std::optional<ReaderReportRow> row_;  // what the row shows; its items point into snapshot_
     std::shared_ptr<const PageSnapshot> snapshot_;
+    std::shared_ptr<const std::vector<quiverbed::ReviewIssue>> reviewIssues_;  // what a finding row_ points into
     std::optional<ReportSectionRowContent> sectionContent_;
     ReportRowChrome chrome_;
     Gtk::Box band_{Gtk::Orientation::VERTICAL};

@@ -12,6 +12,10 @@ namespace quiverleaf {
 
 enum class SymbolTint { orange, secondary };
 
+// English, looked up when drawn or said.
+inline constexpr const char* kReviewIntentNote = "This may be intentional. Confirm the page’s purpose before "
+                                                 "changing it.";
+
 struct ReviewPriorityPresentation {
     Symbol symbol = Symbol::information;
     SymbolTint tint = SymbolTint::secondary;

@@ -20,13 +20,20 @@ std::string reviewSearchText(const quiverbed::ReviewIssue& issue) {
     return issue.title + " " + issue.observation + " " + issue.recommendation;
 }
 
+std::vector<const quiverbed::ReviewIssue*> shownReviewIssues(const std::vector<quiverbed::ReviewIssue>& issues,
+                                                             const std::string& findText) {
+    std::vector<const quiverbed::ReviewIssue*> shown;
+    const FindText filter(findText);
+    for (const auto& issue : issues) {
+        if (filter.matches(reviewSearchText(issue))) shown.push_back(&issue);
+    }
+    return shown;
+}
+
 ReviewPaneContent ReviewPaneContent::make(const std::vector<quiverbed::ReviewIssue>& issues,
                                           const std::string& findText, bool promptCopied) {
     ReviewPaneContent content;
-    const FindText filter(findText);
-    for (const auto& issue : issues) {
-        if (filter.matches(reviewSearchText(issue))) content.shownIssues.push_back(&issue);
-    }
+    content.shownIssues = shownReviewIssues(issues, findText);
     if (!issues.empty()) {
         const auto toReview = std::count_if(issues.begin(), issues.end(),
                                             [](const auto& issue) { return issue.priority == Priority::review; });

@@ -34,5 +34,8 @@ struct ReviewPaneContent {
 
 // The text the find field is matched against: title, observation and recommendation, one space apart.
 std::string reviewSearchText(const quiverbed::ReviewIssue& issue);
+// The issues whose search text holds the find text, in the model's order.
+std::vector<const quiverbed::ReviewIssue*> shownReviewIssues(const std::vector<quiverbed::ReviewIssue>& issues,
+                                                             const std::string& findText);
 
 }  // namespace quiverleaf

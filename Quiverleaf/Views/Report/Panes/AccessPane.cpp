@@ -1,5 +1,7 @@
 #include "Quiverleaf/Views/Report/Panes/AccessPane.h"
 
+#include "Quiverleaf/Model/Foundation/SpokenText.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
 
 namespace quiverleaf {
@@ -18,7 +20,10 @@ using ViewStyle::kSemibold;
 
 Gtk::Box* horizontal() { return Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kAccessHeaderSpacing); }
 
-Gtk::Label* secondaryLine(const std::string& text) { return ViewStyle::makeLabel(text, {.secondary = true}); }
+// An empty state or a note, read as a stop of its own.
+Gtk::Widget* secondaryLine(const std::string& text) {
+    return readingStop(*ViewStyle::makeLabel(text, {.secondary = true}), text);
+}
 
 }  // namespace
 
@@ -67,7 +72,7 @@ Gtk::Widget* AccessPane::responseCard(const AccessResponseCard& card) {
         if (const auto* row = std::get_if<LabelValue>(&item)) {
             view->append(*Gtk::make_managed<LabelValueRow>(row->label, row->value));
         } else if (const auto* note = std::get_if<AccessResponseCard::Note>(&item)) {
-            view->append(*caption(note->text, false));
+            view->append(*readingStop(*caption(note->text, false), note->text));
         } else if (const auto* button = std::get_if<AccessResponseCard::ShowOriginalHTML>(&item)) {
             showOriginalButton_ = textButton(button->title, [this] { model_.showOriginalHTML(); });
             view->append(*showOriginalButton_);
@@ -117,9 +122,15 @@ Gtk::Widget* AccessPane::policyCard(const AccessPolicyCard& card) {
         });
         inspect->set_valign(Gtk::Align::CENTER);
         header->append(*inspectButton(inspect));
-        record->append(*header);
-        record->append(*subheadline(row.explanation, true));
-        record->append(*caption(row.profile, false));
+        auto* said = vertical(kPolicyRowSpacing);
+        said->append(*header);
+        said->append(*subheadline(row.explanation, true));
+        said->append(*caption(row.profile, false));
+        Accessibility::makeReadingStop(
+            *said, spokenSentences(spokenSentences(spokenSentences(row.dimensionTitle, row.conclusionBadge),
+                                                   row.explanation),
+                                   row.profile));
+        record->append(*said);
         if (row.source) record->append(*Gtk::make_managed<LabelValueRow>(row.source->label, row.source->value));
         if (row.matchedRule) {
             record->append(*Gtk::make_managed<LabelValueRow>(row.matchedRule->label, row.matchedRule->value));
@@ -154,8 +165,12 @@ Gtk::Widget* AccessPane::findingsCard(const AccessFindingsCard& card) {
         header->append(*inspectButton(textButton(row.evidenceTitle, [this, selection = row.evidenceAction] {
             model_.inspectMarkup(selection);
         })));
-        finding->append(*header);
-        finding->append(*ViewStyle::makeLabel(row.explanation, {.selectable = true}));
+        auto* said = vertical(kFindingRowSpacing);
+        said->append(*header);
+        said->append(*ViewStyle::makeLabel(row.explanation, {.selectable = true}));
+        Accessibility::makeReadingStop(
+            *said, spokenSentences(spokenSentences(row.severityBadge, row.code), row.explanation));
+        finding->append(*said);
         if (row.source) finding->append(*Gtk::make_managed<LabelValueRow>(row.source->label, row.source->value));
         if (row.limitationsLine) finding->append(*caption(*row.limitationsLine, false));
         view->append(*finding);
@@ -172,7 +187,7 @@ Gtk::Widget* AccessPane::coverageCard(const AccessCoverageCard& card) {
         auto* name = ViewStyle::makeLabel(row.capability, {});
         name->set_hexpand(true);
         label->append(*name);
-        label->append(*secondaryLine(row.state));
+        label->append(*ViewStyle::makeLabel(row.state, {.secondary = true}));
         auto* detail = caption(row.detail, true);
         detail->set_margin_top(kCoverageDetailMargin);
         auto* expander = expansions_.expander("coverage:" + std::to_string(i), *label, *detail);

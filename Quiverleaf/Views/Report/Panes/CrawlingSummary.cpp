@@ -3,6 +3,7 @@
 #include <gtkmm/label.h>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Model/Report/Panes/PaneSpokenText.h"
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
 #include "Quiverleaf/Views/Report/Panes/PaneParts.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
@@ -45,6 +46,8 @@ Gtk::Widget* permissionCard(ReaderModel& model, const CrawlPermissionCard& card)
         box->append(*ViewStyle::makeLabel(L10n::string(card.source),
                                           {.size = ViewStyle::pointSize(TextRole::caption), .secondary = true}));
     }
+    // The card is read as one: the crawler, its verdict and why.
+    Accessibility::makeReadingStop(*box, PaneSpokenText::crawlerCard(card));
     return box;
 }
 }  // namespace
@@ -55,7 +58,8 @@ CrawlingSummary::CrawlingSummary(ReaderModel& model, const quiverbed::PageSnapsh
       content_(CrawlingSummaryContent::make(snapshot, model.originalResponse())) {
     set_halign(Gtk::Align::FILL);
     set_hexpand(true);
-    append(*Gtk::make_managed<PaneHeader>(L10n::string(kCrawlingTitle), L10n::string(kCrawlingDetail)));
+    append(*Gtk::make_managed<PaneHeader>(L10n::string(kCrawlingTitle), L10n::string(kCrawlingDetail),
+                                          /*readAsStop=*/true));
     for (const auto& card : content_.cards) append(*permissionCard(model, card));
 
     developerDetails_.set_label_widget(*ViewStyle::makeLabel(
@@ -72,8 +76,10 @@ CrawlingSummary::CrawlingSummary(ReaderModel& model, const quiverbed::PageSnapsh
     append(*Gtk::make_managed<ExternalToolLinks>(snapshot, group.tools, group.title,
                                                  clipboard ? std::move(clipboard) : model.clipboard(),
                                                  std::move(open)));
-    append(*ViewStyle::makeLabel(L10n::string(content_.caveat),
-                                 {.size = ViewStyle::pointSize(TextRole::caption), .secondary = true}));
+    const auto caveat = L10n::string(content_.caveat);
+    append(*readingStop(*ViewStyle::makeLabel(caveat, {.size = ViewStyle::pointSize(TextRole::caption),
+                                                       .secondary = true}),
+                        caveat));
 }
 
 }  // namespace quiverleaf

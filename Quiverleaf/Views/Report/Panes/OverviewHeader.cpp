@@ -4,6 +4,8 @@
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Report/Panes/OverviewContent.h"
+#include "Quiverleaf/Model/Report/Panes/PaneSpokenText.h"
+#include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf {
@@ -37,13 +39,16 @@ OverviewHeader::OverviewHeader(const quiverbed::PageSnapshot& snapshot, std::sha
                                                        .lines = kTitleLines});
     Accessibility::makeHeading(*title, Accessibility::kReportTitleLevel);
     heading->append(*title);
-    heading->append(*ViewStyle::makeValueLabel(content.url, {.size = ViewStyle::pointSize(TextRole::subheadline),
-                                                             .secondary = true}));
+    heading->append(*readingStop(*ViewStyle::makeValueLabel(content.url,
+                                                            {.size = ViewStyle::pointSize(TextRole::subheadline),
+                                                             .secondary = true}),
+                                 content.url));
     heading->set_hexpand(true);
     append(*heading);
 
     auto* tiles = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kOverviewRowSpacing);
     for (const auto& tile : content.tiles) tiles->append(*Gtk::make_managed<CountTileView>(tile));
+    Accessibility::makeReadingStop(*tiles, PaneSpokenText::counts(content.tiles));
     append(*tiles);
 
     technology_ = Gtk::make_managed<SiteTechnologySummary>(snapshot, open);

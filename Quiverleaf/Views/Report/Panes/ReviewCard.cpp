@@ -4,6 +4,7 @@
 
 #include "Quiverleaf/Model/Foundation/SpokenText.h"
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Model/Report/Panes/PaneSpokenText.h"
 #include "Quiverleaf/Model/Report/Panes/ReviewCardContent.h"
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
 #include "Quiverleaf/Views/Report/Panes/PaneParts.h"
@@ -12,7 +13,6 @@
 namespace quiverleaf {
 
 namespace {
-constexpr const char* kIntentNote = "This may be intentional. Confirm the page’s purpose before changing it.";
 constexpr const char* kDisclosureTitle = "What to change & how to verify";
 constexpr const char* kShowEvidence = "Show evidence";
 constexpr const char* kCopyPrompt = "Copy fix prompt for this issue";
@@ -48,8 +48,7 @@ ReviewCard::ReviewCard(quiverbed::ReviewIssue issue, ReaderModel& model)
     // was observed before the card's actions.
     auto* title = ViewStyle::makeLabel(content.title, {.size = ViewStyle::pointSize(TextRole::body),
                                                        .weight = kSemibold, .selectable = true});
-    Accessibility::makeHeading(*title, Accessibility::kReportFindingLevel,
-                               spokenSentences(content.priority.badge, content.observation));
+    Accessibility::makeHeading(*title, Accessibility::kReportFindingLevel, PaneSpokenText::findingDetail(content));
     titles->append(*title);
     titles->append(*ViewStyle::makeLabel(content.observation, {.size = subheadline, .selectable = true}));
     header->append(*titles);
@@ -60,7 +59,7 @@ ReviewCard::ReviewCard(quiverbed::ReviewIssue issue, ReaderModel& model)
 
     append(*ViewStyle::makeLabel(content.whyItMatters, {.size = subheadline, .secondary = true, .selectable = true}));
     if (content.showsIntentNote) {
-        auto* note = makeSymbolLabel(Symbol::intentional, L10n::string(kIntentNote), {.size = caption});
+        auto* note = makeSymbolLabel(Symbol::intentional, L10n::string(kReviewIntentNote), {.size = caption});
         note->add_css_class(ViewStyle::kSecondaryClass);
         append(*note);
     }
@@ -73,6 +72,8 @@ ReviewCard::ReviewCard(quiverbed::ReviewIssue issue, ReaderModel& model)
     details->append(*ViewStyle::makeLabel(content.recommendation, {.size = subheadline, .selectable = true}));
     details->append(*ViewStyle::makeLabel(content.verifyLine, {.size = caption, .secondary = true,
                                                                .selectable = true}));
+    // Open, what to change is read where the arrows go next.
+    Accessibility::makeReadingStop(*details, spokenSentences(content.recommendation, content.verifyLine));
     disclosure_.set_child(*details);
     disclosure_.set_expanded(false);
     append(disclosure_);

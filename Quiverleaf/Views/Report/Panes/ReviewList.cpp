@@ -1,6 +1,8 @@
 #include "Quiverleaf/Views/Report/Panes/ReviewList.h"
 
+#include "Quiverleaf/Model/Foundation/SpokenText.h"
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Model/Report/Panes/PaneSpokenText.h"
 #include "Quiverleaf/Model/Report/Panes/ReviewPaneContent.h"
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
 #include "Quiverleaf/Views/Report/ReportDisclosureViews.h"
@@ -29,16 +31,19 @@ using ViewStyle::kSemibold;
 using ViewStyle::TextRole;
 }  // namespace
 
-ReviewList::ReviewList(ReaderModel& model, ReportDisclosures* disclosures)
+ReviewList::ReviewList(ReaderModel& model, ReportDisclosures* disclosures, bool showsCards)
     : Gtk::Box(Gtk::Orientation::VERTICAL, kReviewPaneSpacing),
       model_(model),
       disclosures_(disclosures),
+      showsCards_(showsCards),
       tiles_(Gtk::Orientation::HORIZONTAL, kReviewTileSpacing),
       noIssues_(Gtk::Orientation::VERTICAL, kReviewPaneSpacing),
       cards_(Gtk::Orientation::VERTICAL, kReviewPaneSpacing) {
     set_halign(Gtk::Align::FILL);
     set_hexpand(true);
-    append(*Gtk::make_managed<PaneHeader>(L10n::string(kReviewTitle), L10n::string(kReviewDetail)));
+    append(*Gtk::make_managed<PaneHeader>(L10n::string(kReviewTitle), L10n::string(kReviewDetail),
+                                          /*readAsStop=*/true));
+    Accessibility::makeReadingStop(tiles_, "");
     append(tiles_);
 
     auto* noIssuesLabel = makeSymbolLabel(Symbol::checkmarkCircle, L10n::string(kNoIssues),
@@ -47,6 +52,7 @@ ReviewList::ReviewList(ReaderModel& model, ReportDisclosures* disclosures)
     noIssues_.append(*noIssuesLabel);
     noIssues_.append(*ViewStyle::makeLabel(L10n::string(kNoIssuesDetail),
                                            {.size = ViewStyle::pointSize(TextRole::subheadline), .secondary = true}));
+    Accessibility::makeReadingStop(noIssues_, spokenSentences(L10n::string(kNoIssues), L10n::string(kNoIssuesDetail)));
     append(noIssues_);
     append(cards_);
 
@@ -59,8 +65,10 @@ ReviewList::ReviewList(ReaderModel& model, ReportDisclosures* disclosures)
     copyButton_.set_tooltip_text(L10n::string(kCopyHelp));
     copyButton_.signal_clicked().connect([this] { model_.copyFixPrompt(); });
     append(copyButton_);
-    append(*ViewStyle::makeLabel(L10n::string(kPromptNote),
-                                 {.size = ViewStyle::pointSize(TextRole::caption), .secondary = true}));
+    const auto note = L10n::string(kPromptNote);
+    append(*readingStop(*ViewStyle::makeLabel(note, {.size = ViewStyle::pointSize(TextRole::caption),
+                                                     .secondary = true}),
+                        note));
 
     for (auto group : {ReaderModel::Group::report, ReaderModel::Group::search, ReaderModel::Group::promptCopied}) {
         model_.signal(group).connect(sigc::mem_fun(*this, &ReviewList::refresh));
@@ -75,8 +83,9 @@ void ReviewList::refresh() {
     while (auto* child = tiles_.get_first_child()) tiles_.remove(*child);
     for (const auto& tile : content.tiles) tiles_.append(*Gtk::make_managed<CountTileView>(tile));
     tiles_.set_visible(!content.tiles.empty());
+    Accessibility::setName(tiles_, PaneSpokenText::counts(content.tiles));
     noIssues_.set_visible(content.showsNoIssues);
-    updateCards(content.shownIssues);
+    updateCards(showsCards_ ? content.shownIssues : std::vector<const quiverbed::ReviewIssue*>{});
     noMatch_.set_visible(content.showsNoMatch);
     copyButton_.set_child(*makeSymbolLabel(content.copyButton.symbol, L10n::string(content.copyButton.title),
                                            {.size = ViewStyle::pointSize(TextRole::body), .singleLine = true}));

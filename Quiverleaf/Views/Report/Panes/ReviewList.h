@@ -18,8 +18,9 @@ namespace quiverleaf {
 
 class ReviewList : public Gtk::Box {
 public:
-    // With disclosures, which must outlive the list, a card opens as the reader left the card of its issue.
-    explicit ReviewList(ReaderModel& model, ReportDisclosures* disclosures = nullptr);
+    // With disclosures, which must outlive the list, a card opens as the reader left the card of its issue. Without
+    // cards, the list is the pane's head alone: the report shows each finding in a row of its own below it.
+    explicit ReviewList(ReaderModel& model, ReportDisclosures* disclosures = nullptr, bool showsCards = true);
 
     // The cards shown, in order.
     std::vector<ReviewCard*> cards();
@@ -31,6 +32,7 @@ private:
 
     ReaderModel& model_;
     ReportDisclosures* disclosures_;
+    bool showsCards_;
     Gtk::Box tiles_;
     Gtk::Box noIssues_;
     Gtk::Box cards_;

@@ -2,6 +2,8 @@
 
 #include <numeric>
 
+#include "Quiverleaf/Model/Foundation/SpokenText.h"
+#include "Quiverleaf/Model/Report/Panes/PaneSpokenText.h"
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
 #include "Quiverleaf/Views/Report/Panes/ExternalToolLinks.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
@@ -91,7 +93,13 @@ Gtk::Widget* propertyRow(std::shared_ptr<const SchemaEntityCard> card, const Sch
                                    copyText);
                },
                shown);
+    Accessibility::makeReadingStop(*box, PaneSpokenText::labelled(row.label, row.values));
     return box;
+}
+
+// A line of a caption's size, read as a stop of its own.
+Gtk::Widget* captionStop(const std::string& text, bool selectable) {
+    return readingStop(*caption(text, selectable), text);
 }
 
 }  // namespace
@@ -171,16 +179,16 @@ void SchemaPane::rebuild() {
         estimatedHeights_.reserve(presentation_->entities.size());
         for (const auto& entity : presentation_->entities) estimatedHeights_.push_back(estimatedCardHeight(entity));
     }
-    append(*Gtk::make_managed<PaneHeader>(content_.title, content_.detail));
+    append(*Gtk::make_managed<PaneHeader>(content_.title, content_.detail, /*readAsStop=*/true));
     append(*Gtk::make_managed<ExternalToolLinks>(*snapshot_, content_.tools, content_.toolsTitle, model_.clipboard()));
     if (content_.summary) append(*summaryCard(*content_.summary));
     append(entityCards_);
     filterEntities();
-    for (const auto& limitation : content_.limitations) append(*caption(limitation, false));
+    for (const auto& limitation : content_.limitations) append(*captionStop(limitation, false));
     for (const auto& block : content_.blocks) append(*blockView(block));
     if (content_.otherMarkup) append(*otherMarkup(*content_.otherMarkup));
     if (content_.emptyState) {
-        append(*ViewStyle::makeLabel(*content_.emptyState, {.secondary = true}));
+        append(*readingStop(*ViewStyle::makeLabel(*content_.emptyState, {.secondary = true}), *content_.emptyState));
     }
 }
 
@@ -190,15 +198,19 @@ void SchemaPane::filterEntities() {
 
 Gtk::Widget* SchemaPane::summaryCard(const SchemaVocabularySummary& summary) {
     auto* card = Gtk::make_managed<PaneCard>(kSummarySpacing);
-    card->append(*statusLabel(summary.symbol, summary.title, tint(summary.tint)));
-    card->append(*caption(summary.countsLine, false));
+    auto* status = vertical(kSummarySpacing);
+    status->append(*statusLabel(summary.symbol, summary.title, tint(summary.tint)));
+    status->append(*caption(summary.countsLine, false));
+    Accessibility::makeReadingStop(*status, PaneSpokenText::schemaSummary(summary));
+    card->append(*status);
     for (const auto& issue : summary.issues) {
         auto* row = vertical(kIssueSpacing);
         row->append(*subheadline(issue.message, true));
         row->append(*caption(issue.pathLine, true));
+        Accessibility::makeReadingStop(*row, PaneSpokenText::schemaIssue(issue));
         card->append(*row);
     }
-    for (const auto& limitation : summary.limitations) card->append(*caption(limitation, true));
+    for (const auto& limitation : summary.limitations) card->append(*captionStop(limitation, true));
     return card;
 }
 
@@ -216,6 +228,7 @@ Gtk::Widget* SchemaPane::entityCard(std::size_t entityIndex, const std::optional
                                                 .secondary = true,
                                                 .selectable = true}, copyText));
     titles->set_hexpand(true);
+    Accessibility::makeReadingStop(*titles, PaneSpokenText::schemaEntity(*entity));
     header->append(*titles);
     auto* markup = textButton(entity->markupTitle, [this, selection = entity->markupAction] {
         model_.inspectMarkup(selection);
@@ -240,10 +253,14 @@ Gtk::Widget* SchemaPane::blockView(const JSONLDBlockView& block) {
     const auto copyText = [this](const std::string& text) { model_.copyText(text); };
     auto* view = vertical(kBlockSpacing);
     if (block.status) {
-        view->append(*statusLabel(block.status->symbol, block.status->title, tint(block.status->tint)));
-        if (block.status->message) view->append(*caption(*block.status->message, false));
+        auto* status = vertical(kBlockSpacing);
+        status->append(*statusLabel(block.status->symbol, block.status->title, tint(block.status->tint)));
+        if (block.status->message) status->append(*caption(*block.status->message, false));
+        Accessibility::makeReadingStop(*status,
+                                       spokenSentences(block.status->title, block.status->message.value_or("")));
+        view->append(*status);
     }
-    if (block.noteLine) view->append(*caption(*block.noteLine, false));
+    if (block.noteLine) view->append(*captionStop(*block.noteLine, false));
     auto* source = vertical(kBlockSpacing);
     auto* raw = longText(block.rawJSON, {.size = ViewStyle::pointSize(ViewStyle::TextRole::caption),
                                          .monospace = true,
@@ -261,12 +278,16 @@ Gtk::Widget* SchemaPane::blockView(const JSONLDBlockView& block) {
 
 Gtk::Widget* SchemaPane::otherMarkup(const StructuredMarkupSection& section) {
     auto* view = vertical(kBlockSpacing);
-    view->append(*headline(section.heading));
-    view->append(*caption(section.note, false));
+    auto* heading = vertical(kBlockSpacing);
+    heading->append(*headline(section.heading));
+    heading->append(*caption(section.note, false));
+    Accessibility::makeReadingStop(*heading, spokenSentences(section.heading, section.note));
+    view->append(*heading);
     for (const auto& occurrence : section.occurrences) {
         auto* row = vertical(kOccurrenceSpacing);
         row->append(*subheadline(occurrence.format, false, kMedium));
         for (const auto& line : occurrence.attributeLines) row->append(*caption(line, true, false));
+        Accessibility::makeReadingStop(*row, PaneSpokenText::labelled(occurrence.format, occurrence.attributeLines));
         view->append(*row);
     }
     return view;

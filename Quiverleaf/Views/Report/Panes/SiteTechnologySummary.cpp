@@ -5,6 +5,7 @@
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
 
 namespace quiverleaf {
 
@@ -34,8 +35,8 @@ SiteTechnologySummary::SiteTechnologySummary(const quiverbed::PageSnapshot& snap
     const double caption = ViewStyle::pointSize(TextRole::caption);
     append(*ViewStyle::makeLabel(L10n::string(kHeading), {.size = subheadline, .weight = kSemibold}));
     for (const auto& line : content_.lines) {
-        append(*ViewStyle::makeLabel(L10n::string(line.label) + " " + line.names,
-                                     {.size = subheadline, .selectable = true}));
+        const auto text = L10n::string(line.label) + " " + line.names;
+        append(*readingStop(*ViewStyle::makeLabel(text, {.size = subheadline, .selectable = true}), text));
     }
     if (content_.builtWithURL) {
         auto* button = Gtk::make_managed<Gtk::Button>();

@@ -253,5 +253,32 @@ TEST(WebsitePreviewsContentTest, FallbackTextsFollowTheInterfaceLanguage) {
     EXPECT_EQ(search.siteLabel, "Dokument");
 }
 
+// Where the keys stop on a preview, a screen reader reads it under its heading, in the order it is drawn.
+TEST(WebsitePreviewsSpokenText, ReadsEachPreviewUnderItsHeading) {
+    MessagePreviewContent message;
+    message.title = "Tomatoes";
+    message.host = "example.com";
+    message.inspectedURL = "https://example.com/tomatoes";
+    MessagePreviewContent described = message;
+    described.description = "All about them.";
+    const struct {
+        const char* name;
+        std::string spoken;
+        std::string expected;
+    } cases[] = {
+        {"a search result",
+         spokenSearchResult("Google-style search result",
+                            {"Example", "example.com \u203A tomatoes", std::nullopt, "Tomatoes", "All of them"}),
+         "Google-style search result. Example. example.com \u203A tomatoes. Tomatoes. All of them"},
+        {"a message preview without an image",
+         spokenMessagePreview("Message link preview", message, "No sharing image declared"),
+         "Message link preview. No sharing image declared. Tomatoes. example.com. https://example.com/tomatoes"},
+        {"a message preview with an image and a description",
+         spokenMessagePreview("Message link preview", described, ""),
+         "Message link preview. Tomatoes. All about them. example.com. https://example.com/tomatoes"},
+    };
+    for (const auto& testCase : cases) EXPECT_EQ(testCase.spoken, testCase.expected) << testCase.name;
+}
+
 }  // namespace WebsitePreviewsContentTests
 }  // namespace quiverleaf

@@ -74,6 +74,8 @@ TEST(ReaderReportRowAccessors, IdPaneAndSectionHeader) {
     const auto item = ReaderContentItem::block(block("b2", Kind{Kind::Paragraph{}}), 0);
     const auto laterSegment = ReaderContentItem::block(block("b2", Kind{Kind::Paragraph{}}), 2);
     const auto imageItem = ReaderContentItem::image(image("img9", Alt{Alt::Empty{}}));
+    quiverbed::ReviewIssue finding;
+    finding.id = "missing-title";
     using Row = ReaderReportRow;
 
     const std::vector<RowCase> cases = {
@@ -93,6 +95,7 @@ TEST(ReaderReportRowAccessors, IdPaneAndSectionHeader) {
         {"destination group", {Row::Link{{&first, &second}}}, "destination-a1", ReaderPane::links, false},
         {"image", {Row::Image{&picture}}, "image-details-img4", ReaderPane::images, false},
         {"previews", {Row::Preview{}}, "sharing-previews", ReaderPane::overview, false},
+        {"finding", {Row::Finding{&finding}}, "finding-missing-title", ReaderPane::improvements, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,6 +166,44 @@ TEST(ReportRowActions, RowsWithoutTextOfTheirOwnAreNoStopsAndTheRowTheyHoldOffer
 
 const Strings kEmptyReport = {"Overview", "sharing-previews", "Content", "Outline", "Links",
                               "Images",   "Schema",           "Access",  "What to improve"};
+
+// Each finding the find text keeps is a row of its own after the What to improve section row, which then no longer
+// ends the report; the last finding does.
+TEST(ReaderReportRowList, FindingsFollowTheirSectionRowOneRowEach) {
+    const auto issue = [](std::string id, std::string title, std::string observation) {
+        quiverbed::ReviewIssue value;
+        value.id = std::move(id);
+        value.title = std::move(title);
+        value.observation = std::move(observation);
+        value.recommendation = "Change it";
+        return value;
+    };
+    const std::vector<quiverbed::ReviewIssue> issues = {issue("no-title", "Title missing", "No title element"),
+                                                        issue("no-alt", "Image without alt", "One image"),
+                                                        issue("noindex", "Indexing prohibited", "noindex found")};
+    const struct {
+        const char* name;
+        std::string findText;
+        Strings findingRows;
+    } cases[] = {
+        {"no find text", "", {"finding-no-title", "finding-no-alt", "finding-noindex"}},
+        {"a title", "image", {"finding-no-alt"}},
+        {"an observation, any case", "NOINDEX", {"finding-noindex"}},
+        {"the recommendation", "change", {"finding-no-title", "finding-no-alt", "finding-noindex"}},
+        {"nothing", "sitemap", {}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const auto rows =
+            ReaderReportRows::rows({}, {}, {}, {}, ReaderReportRows::filteredFindings(issues, testCase.findText));
+        auto expected = kEmptyReport;
+        expected.insert(expected.end(), testCase.findingRows.begin(), testCase.findingRows.end());
+        EXPECT_EQ(ids(rows), expected);
+        const auto last = ReaderReportRows::lastRowIDs(rows);
+        EXPECT_EQ(last.contains("What to improve"), testCase.findingRows.empty());
+        if (!testCase.findingRows.empty()) EXPECT_TRUE(last.contains(testCase.findingRows.back()));
+    }
+}
 
 TEST(ReaderReportRowList, EmptyPageHasNineRowsAndEveryGroupButTheOverviewRowEnds) {
     const auto rows = ReaderReportRows::rows({}, {}, {}, {});

@@ -95,7 +95,7 @@ protected:
 
     ReportRowContext context() {
         return ReportRowContext{*harness.model, snapshot, lastRowIDs, linkGroups, viewer, imageCards, preferences,
-                                disclosures};
+                                disclosures, nullptr};
     }
 
     const ReaderReportRow& row(const std::string& id) const {

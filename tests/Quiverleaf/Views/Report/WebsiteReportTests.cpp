@@ -261,11 +261,9 @@ TEST_F(WebsiteReportTest, WhatTheReaderOpenedStaysOpenAcrossFiltersAndScrolling)
                         },
                         [find] { find()->set_expanded(true); }};
     };
+    // A finding is a row of its own.
     const auto card = [&]() -> ReviewCard* {
-        auto* list = inRow(ReaderPane::improvements, std::type_identity<ReviewList>{});
-        for (auto* shown : list ? descendants<ReviewCard>(*list) : std::vector<ReviewCard*>{})
-            if (shown->issue().id == issue.id) return shown;
-        return nullptr;
+        return inRow(ReaderPane::improvements, std::type_identity<ReviewCard>{}, "finding-" + issue.id);
     };
     const auto previews = [&] {
         return inRow(ReaderPane::overview, std::type_identity<WebsitePreviews>{}, kPreviewsRowID);
@@ -718,6 +716,115 @@ std::string articleOfLinks(int links) {
     return html + "</main>";
 }
 
+// A page with structured data and faults to find: a JSON-LD article, images without alternative text, no
+// description.
+std::string articleWithFindings() {
+    return "<title>Watering tomatoes</title><script type=application/ld+json>"
+           "{\"@context\":\"https://schema.org\",\"@type\":\"Article\",\"headline\":\"How to water tomatoes\","
+           "\"author\":{\"@type\":\"Person\",\"name\":\"Jane Doe\"},\"datePublished\":\"2024-05-01\"}</script>"
+           "<main><h1>Watering tomatoes</h1><h1>A second top heading</h1><p>Water at the root.</p>"
+           "<img src=a.png><img src=b.png><a href=/soil>Soil</a></main>";
+}
+
+// Down from a pane's top reads every fact the pane shows, one stop each, in reading order and with its label, the
+// What to improve pane a finding a row, before the keys go on past the pane; Up reads them back.
+TEST_F(WebsiteReportTest, DownReadsEveryPaneFactByFactAndEachFindingIsARow) {
+    std::string why;
+    if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+    harness.pages["https://example.com/tomatoes"] = articleWithFindings();
+    harness.visit("https://example.com/tomatoes");
+    ASSERT_TRUE(waitUntilDrawn(window));
+    ASSERT_TRUE(runMainLoopUntil([&] { return harness.model->schemaPresentation() != nullptr; }));
+    ASSERT_GE(harness.model->reviewIssues().size(), 3u) << "the page needs findings to tell apart";
+    focusWindowSurface(window.gobj());
+    ASSERT_TRUE(runMainLoopUntil([&] { return window.is_active(); }));
+    auto& list = report->list();
+    // What each stop says, by Down from the pane's first row until the keys leave the pane's rows.
+    const auto readDown = [&](ReaderPane pane, std::size_t moves) {
+        std::vector<std::string> said;
+        const auto ids = report->rowIDs();
+        const auto first = indexOf(ids, paneID(pane));
+        const auto next = std::find(kAllReaderPanes.begin(), kAllReaderPanes.end(), pane) + 1;
+        const auto end = next == kAllReaderPanes.end() ? ids.size() : indexOf(ids, paneID(*next));
+        EXPECT_TRUE(list.focusRow(first));
+        settle();
+        for (std::size_t move = 0; move < moves; ++move) {
+            auto* focus = window.get_focus();
+            const auto row = list.focusedRow();
+            if (!focus || !row || *row < first || *row >= end) break;
+            said.push_back(Accessibility::nameOf(*focus) + " | " + Accessibility::descriptionOf(*focus));
+            if (!pressKeysAndWait({GDK_KEY_Down})) break;
+            settle();
+        }
+        return said;
+    };
+    const auto saysSomewhere = [](const std::vector<std::string>& said, const std::string& text) {
+        return std::any_of(said.begin(), said.end(),
+                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    const auto joined = [](const std::vector<std::string>& said) {
+        std::string text;
+        for (const auto& line : said) text += line + "\n";
+        return text;
+    };
+
+    const auto& snapshot = *harness.model->snapshot();
+    const auto overview = readDown(ReaderPane::overview, 40);
+    EXPECT_TRUE(saysSomewhere(overview, "Headings: " + std::to_string(snapshot.headings.size()) +
+                                            ". Links: " + std::to_string(snapshot.links.size()) +
+                                            ". Images: " + std::to_string(snapshot.images.size())))
+        << joined(overview);
+    EXPECT_TRUE(saysSomewhere(overview, "Google-style search result. ")) << joined(overview);
+    EXPECT_TRUE(saysSomewhere(overview, "Message link preview. ")) << joined(overview);
+
+    const auto schema = readDown(ReaderPane::schema, 40);
+    for (const auto* fact : {"Author: ", "Date Published: 2024-05-01", "Headline: How to water tomatoes"})
+        EXPECT_TRUE(saysSomewhere(schema, fact)) << fact << " in\n" << joined(schema);
+
+    const auto access = readDown(ReaderPane::access, 40);
+    EXPECT_TRUE(saysSomewhere(access, "Crawling, indexing & confidence")) << joined(access);
+    EXPECT_TRUE(saysSomewhere(access, "Not checked in original HTML")) << joined(access);
+
+    // The pane's top and six moves down.
+    const auto improvements = readDown(ReaderPane::improvements, 7);
+    std::set<std::string> findingsSaid;
+    for (const auto& issue : harness.model->reviewIssues()) {
+        if (saysSomewhere(improvements, issue.title + " | ")) findingsSaid.insert(issue.id);
+    }
+    EXPECT_GE(findingsSaid.size(), 3u) << joined(improvements);
+    for (std::size_t stop = 1; stop < improvements.size(); ++stop)
+        EXPECT_NE(improvements[stop], improvements[stop - 1]) << "said twice: " << improvements[stop];
+
+    // Each finding is a row of its own: End goes to the last, Up back to the one before it.
+    const auto last = harness.model->reviewIssues().back();
+    ASSERT_TRUE(pressKeysAndWait({GDK_KEY_End}));
+    settle();
+    ASSERT_NE(window.get_focus(), nullptr);
+    EXPECT_EQ(Accessibility::nameOf(*window.get_focus()), ReviewCardContent::make(last).title);
+    EXPECT_EQ(list.focusedRow(), report->rowIDs().size() - 1);
+    ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Up}));
+    settle();
+    EXPECT_EQ(list.focusedRow(), report->rowIDs().size() - 2);
+
+    // An open finding reads what to change and how to verify it where Down goes next, and Down goes on from there.
+    const auto row = indexOf(report->rowIDs(), "finding-" + harness.model->reviewIssues().front().id);
+    ASSERT_TRUE(list.focusRow(row));
+    const auto cards = descendants<ReviewCard>(*list.rowWidget(row));
+    ASSERT_EQ(cards.size(), 1u);
+    cards.front()->disclosure().set_expanded(true);
+    settle();
+    std::vector<std::string> opened;
+    for (int move = 0; move < 3 && pressKeysAndWait({GDK_KEY_Down}); ++move) {
+        settle();
+        opened.push_back(Accessibility::nameOf(*window.get_focus()));
+    }
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[0], "What to change & how to verify");
+    EXPECT_NE(opened[1].find("Verify: "), std::string::npos) << opened[1];
+    EXPECT_NE(opened[2], opened[1]) << "Down goes on past what the finding shows open";
+    EXPECT_EQ(list.focusedRow(), row);
+}
+
 // With markup labels shown, as by default, a content row takes the focus on its own text, which a screen reader
 // reads; its markup label is a step aside, with the arrows, and its menu opens the markup once.
 TEST_F(WebsiteReportTest, AContentRowTakesTheFocusOnItsTextAndKeepsItsMarkupWithinReach) {
@@ -763,7 +870,7 @@ TEST_F(WebsiteReportTest, AFindingIsReadFromItsTitleAndKeepsItsEvidenceInTheRows
     harness.visit("https://example.com/faults");
     ASSERT_TRUE(waitUntilDrawn(window));
     ASSERT_GE(harness.model->reviewIssues().size(), 2u) << "the page needs findings to tell apart";
-    const auto id = paneID(ReaderPane::improvements);
+    const auto id = "finding-" + harness.model->reviewIssues().front().id;
     ASSERT_NE(bringIn(id, ReaderPane::improvements), nullptr);
     auto& list = report->list();
     ASSERT_TRUE(list.focusRow(indexOf(report->rowIDs(), id)));
@@ -962,8 +1069,8 @@ TEST_F(WebsiteReportTest, EveryMoveToARowTellsItsControlBeforeTheFocusComes) {
     for (int step = 0; step < 3; ++step) move("up", {GDK_KEY_Up});
     move("home", {GDK_KEY_Home});
     // Down through the rows, until a field that keeps its arrows holds the focus or the last row has it.
-    for (std::optional<std::size_t> before; list.focusedRow() != before && !HasFatalFailure();) {
-        before = list.focusedRow();
+    for (Gtk::Widget* before = nullptr; window.get_focus() != before && !HasFatalFailure();) {
+        before = window.get_focus();
         move("down", {GDK_KEY_Down});
     }
     EXPECT_TRUE(rolesMet.contains(GTK_ACCESSIBLE_ROLE_HEADING)) << "a heading's row was reached";

@@ -205,7 +205,7 @@ TEST_F(InformationWindowsTest, ReadOnlyTextsWithTheFocusShowNoCaret) {
         window->close();
     }
     FakeFileDialogs dialogs;
-    ImageServices images;
+    ImageServices images{std::make_shared<WorkerPool>()};
     ImageViewer viewer(dialogs, images);
     const auto opened = viewer.open({std::nullopt, std::string("<svg xmlns='http://www.w3.org/2000/svg'/>"),
                                      "A leaf on a stone", std::nullopt, std::nullopt, std::nullopt});

@@ -281,7 +281,7 @@ TEST_F(RightToLeftContentTest, OutlineAndLinkRowsReadInTheirOwnDirection) {
 // A list item's line holds its label, its marker and its first text, whichever block inside the item that text
 // lies in, and the marker stands on the text's baseline in either direction, whatever font the text is set in.
 TEST_F(RightToLeftContentTest, AListItemsLabelMarkerAndFirstTextStandOnOneLine) {
-    auto& section = show(kListsURL, 900);
+    auto& section = showWhole(kListsURL, 900);
     saveScreenshot(window, "content-list-lines");
     const std::vector<std::pair<std::string, std::string>> lines = {
         {"Survey the route", "1."}, {"Works begin", "2."},          {"المسح الهندسي", "1."}, {"الأشغال", "2."},
