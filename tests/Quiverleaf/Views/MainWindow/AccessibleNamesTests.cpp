@@ -18,6 +18,7 @@
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/TypeNames.h"
+#include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Images/ImageViewer.h"
 #include "Quiverleaf/Views/MainWindow/MainWindow.h"
@@ -372,7 +373,8 @@ void collectHeadings(Gtk::Widget& root, std::vector<std::pair<std::string, int>>
             if (!mismatch) level = candidate;
             g_free(mismatch);
         }
-        auto* label = dynamic_cast<Gtk::Label*>(&root);
+        // A heading read as a stop of its own is a box, drawn by the label it holds first.
+        auto* label = findFirst<Gtk::Label>(root);
         found.emplace_back(label ? label->get_text().raw() : std::string(), level);
     }
     for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) collectHeadings(*child, found);

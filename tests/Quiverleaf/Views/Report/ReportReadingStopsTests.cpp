@@ -100,7 +100,8 @@ TEST_F(ReportReadingStopsTest, DownAndUpReadATableLineByLineAndPassRowsWithoutTe
     auto* text = dynamic_cast<StyledTextLabel*>(window.get_focus());
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(std::string(text->get_text()), "After one.");
-    // Their markup is in the menu of the row they hold.
+    // Their markup is in the menu of the row they hold; the item's own is the row's "LI" label, as the item's words
+    // stand on its line.
     ASSERT_TRUE(list.showRowActions());
     auto* menu = list.rowActionsMenu();
     ASSERT_NE(menu, nullptr);
@@ -110,7 +111,7 @@ TEST_F(ReportReadingStopsTest, DownAndUpReadATableLineByLineAndPassRowsWithoutTe
         const auto title = model->get_item_attribute(item, Gio::MenuModel::Attribute::LABEL, Glib::VariantType("s"));
         titles.push_back(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(title).get());
     }
-    EXPECT_EQ(titles, (std::vector<std::string>{"Inspect Markup", "Inspect UL markup", "Inspect LI markup"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Inspect Markup", "Inspect UL markup"}));
     menu->popdown();
     ASSERT_TRUE(runMainLoopUntil([&] { return window.get_focus() == text; }));
 
