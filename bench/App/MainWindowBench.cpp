@@ -53,6 +53,16 @@ Clock::time_point paintedAfter(Gtk::Window& window, Condition condition) {
     return at;
 }
 
+// The window's report warm-up, run to its end as the application runs it after the first frame.
+void warmUp(MainWindow& view) {
+    view.warmUpReport();
+    bool began = false;
+    paintedAfter(view, [&] {
+        began = began || view.warmingUp();
+        return began && !view.warmingUp();
+    });
+}
+
 struct Window {
     quiverleaf::testing::MemorySettingsStore settings;
     BookmarkStore bookmarks{settings};
@@ -129,12 +139,7 @@ void BM_FirstReport(benchmark::State& state, bool warm) {
         window.view->present();
         paintedAfter(*window.view, [] { return true; });
         if (warm) {
-            window.view->warmUpReport();
-            bool began = false;
-            paintedAfter(*window.view, [&] {
-                began = began || window.view->warmingUp();
-                return began && !window.view->warmingUp();
-            });
+            warmUp(*window.view);
         }
         // The reader takes a moment to type: whatever else start-up does is over.
         const auto typed = Clock::now() + std::chrono::seconds(2);
@@ -169,12 +174,7 @@ void BM_TypicalPageInTheWindow(benchmark::State& state, std::string (*html)()) {
     window.view->model().setJavaScriptEnabled(false);
     window.view->present();
     paintedAfter(*window.view, [] { return true; });
-    window.view->warmUpReport();
-    bool began = false;
-    paintedAfter(*window.view, [&] {
-        began = began || window.view->warmingUp();
-        return began && !window.view->warmingUp();
-    });
+    warmUp(*window.view);
     bench::Step apply, firstFrame, after;
     double toFirstFrame = 0;
     int load = 0;
@@ -248,12 +248,7 @@ void BM_LoadStart(benchmark::State& state) {
     Window window;
     window.view->present();
     paintedAfter(*window.view, [] { return true; });
-    window.view->warmUpReport();
-    bool began = false;
-    paintedAfter(*window.view, [&] {
-        began = began || window.view->warmingUp();
-        return began && !window.view->warmingUp();
-    });
+    warmUp(*window.view);
     const auto loaded = [&](const std::string& target) {
         window.view->addressField().set_text(server.url(target));
         g_signal_emit_by_name(window.view->addressField().gobj(), "activate");

@@ -168,6 +168,16 @@ ForkFloor forkFloor(int children) {
     return floor;
 }
 
+// Twelve small PNG thumbnails of different sizes.
+std::vector<std::shared_ptr<const Bytes>> twelveSmallPictures() {
+    std::vector<std::shared_ptr<const Bytes>> pictures;
+    for (int index = 0; index < 12; ++index) {
+        pictures.push_back(std::make_shared<const Bytes>(
+            bytesOf(testing::samplePicture("png", 120 + index, 80, index / 12.0))));
+    }
+    return pictures;
+}
+
 void pumpUntil(const std::function<bool()>& done) {
     const auto giveUp = Clock::now() + std::chrono::minutes(5);
     while (!done() && Clock::now() < giveUp) g_main_context_iteration(nullptr, TRUE);
@@ -287,11 +297,7 @@ void BM_HelperSmallThumbnailsBesideLyingHelpers(benchmark::State& state) {
     ImageServices services{pool};
     auto& queue = services.preparation();
     const auto liar = std::make_shared<const Bytes>(bytesOf("measure as " + std::to_string(claim) + " then sleep"));
-    std::vector<std::shared_ptr<const Bytes>> pictures;
-    for (int index = 0; index < 12; ++index) {
-        pictures.push_back(std::make_shared<const Bytes>(
-            bytesOf(testing::samplePicture("png", 120 + index, 80, index / 12.0))));
-    }
+    const auto pictures = twelveSmallPictures();
     ImageResourceDecoder::prepare(*pictures.front(), "image/png", 512);  // the server's start
     double milliseconds = 0;
     int failures = 0;
@@ -404,11 +410,7 @@ void BM_HelperSmallThumbnailsBesideSlowMeasurements(benchmark::State& state) {
     ImageServices services{std::make_shared<WorkerPool>()};
     auto& queue = services.preparation();
     const auto slow = std::make_shared<const Bytes>(bytesOf(behaviour));
-    std::vector<std::shared_ptr<const Bytes>> pictures;
-    for (int index = 0; index < 12; ++index) {
-        pictures.push_back(std::make_shared<const Bytes>(
-            bytesOf(testing::samplePicture("png", 120 + index, 80, index / 12.0))));
-    }
+    const auto pictures = twelveSmallPictures();
     ImageResourceDecoder::prepare(*pictures.front(), "image/png", 512);  // the server's start
     double milliseconds = 0;
     for (auto _ : state) {

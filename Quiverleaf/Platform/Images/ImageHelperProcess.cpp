@@ -25,7 +25,8 @@
 
 #include <glib.h>
 
-#include "QuiverbedCore/Net/HTTPFetcher.h"
+#include "QuiverbedCore/System/AddressSanitizer.h"
+#include "QuiverbedCore/System/CancellationError.h"
 #include "QuiverbedCore/System/InstallationLayout.h"
 #include "Quiverleaf/Platform/Images/ImageHelperProtocol.h"
 
@@ -59,17 +60,7 @@ constexpr int kWallSecondsPerProcessorSecond = 3;
 constexpr std::chrono::milliseconds kStartDeadline{2000};
 constexpr int kLargestBound = ImageResourceDecoder::kLargestPixelBound;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = quiverbed::kBuiltWithAddressSanitizer;
 
 struct Helper {
     pid_t pid = -1;

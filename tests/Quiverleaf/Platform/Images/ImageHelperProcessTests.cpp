@@ -991,6 +991,24 @@ TEST(ImageHelperProcessTest, FourCostlyImagesEndAndTheNextPreviewIsDrawn) {
     }
 }
 
+// Twelve small PNG thumbnails, whose headers tell their sizes, through the queue beside whatever it holds: how many
+// were drawn once all are answered.
+int drawTwelveSmallThumbnails(ImagePreparationQueue& queue, std::vector<ImagePreparationQueue::Ticket>& tickets) {
+    // Shared with the answers, which may outlive this call when they do not all come.
+    const auto drawn = std::make_shared<int>(0);
+    const auto answered = std::make_shared<int>(0);
+    for (int index = 0; index < 12; ++index) {
+        const auto picture =
+            std::make_shared<const Bytes>(bytesOf(testing::samplePicture("png", 120 + index, 80, index / 12.0)));
+        tickets.push_back(ImageResourceDecoder::image(queue, picture, "image/png", 512, [drawn, answered](auto outcome) {
+            ++*answered;
+            if (std::holds_alternative<Bitmap>(outcome)) ++*drawn;
+        }));
+    }
+    EXPECT_TRUE(pumpUntil([&] { return *answered == 12; }));
+    return *drawn;
+}
+
 // Two helpers taken over claim a costly size and then sleep: the small thumbnails beside them are all drawn while
 // they still sleep, whether the claim is the largest size an image may have (one of them waits for the memory)
 // or one that lets both hold a slot.
@@ -1008,17 +1026,7 @@ TEST(ImageHelperProcessTest, TwoLyingHelpersDoNotHoldUpTheSmallThumbnails) {
             tickets.push_back(
                 ImageResourceDecoder::image(queue, liar, "image/png", 512, [&](auto) { ++liarsAnswered; }));
         }
-        int drawn = 0;
-        int failed = 0;
-        for (int index = 0; index < 12; ++index) {
-            const auto picture =
-                std::make_shared<const Bytes>(bytesOf(testing::samplePicture("png", 120 + index, 80, index / 12.0)));
-            tickets.push_back(ImageResourceDecoder::image(queue, picture, "image/png", 512, [&](auto outcome) {
-                ++(std::holds_alternative<Bitmap>(outcome) ? drawn : failed);
-            }));
-        }
-        ASSERT_TRUE(pumpUntil([&] { return drawn + failed == 12; }));
-        EXPECT_EQ(drawn, 12);
+        EXPECT_EQ(drawTwelveSmallThumbnails(queue, tickets), 12);
         EXPECT_EQ(liarsAnswered, 0) << "the liars sleep until their deadline";
         EXPECT_LE(queue.active(), 2);
         for (auto& ticket : tickets) ticket.cancel();
@@ -1041,17 +1049,7 @@ TEST(ImageHelperProcessTest, ProcessesSlowToMeasureDoNotHoldUpTheSmallThumbnails
         for (int index = 0; index < count; ++index) {
             tickets.push_back(ImageResourceDecoder::image(queue, slow, "image/png", 512, [&](auto) { ++slowAnswered; }));
         }
-        int drawn = 0;
-        int failed = 0;
-        for (int index = 0; index < 12; ++index) {
-            const auto picture =
-                std::make_shared<const Bytes>(bytesOf(testing::samplePicture("png", 120 + index, 80, index / 12.0)));
-            tickets.push_back(ImageResourceDecoder::image(queue, picture, "image/png", 512, [&](auto outcome) {
-                ++(std::holds_alternative<Bitmap>(outcome) ? drawn : failed);
-            }));
-        }
-        ASSERT_TRUE(pumpUntil([&] { return drawn + failed == 12; }));
-        EXPECT_EQ(drawn, 12);
+        EXPECT_EQ(drawTwelveSmallThumbnails(queue, tickets), 12);
         EXPECT_EQ(slowAnswered, 0) << "they are still measured";
         for (auto& ticket : tickets) ticket.cancel();
         ASSERT_TRUE(pumpUntil([&] { return slowAnswered == count; }));
