@@ -85,6 +85,15 @@ void scrollToEndAndSave(Gtk::Window& window, std::string_view name) {
     EXPECT_GT(distinctColourCount(saveScreenshot(window, name)), 1u);
 }
 
+// Help, About and Privacy & Credits, each by its title and how it is made.
+std::vector<std::pair<const char*, std::function<std::unique_ptr<Gtk::Window>()>>> informationWindows() {
+    return {
+        {"Help", [] { return makeHelpWindow(); }},
+        {"About", [] { return makeAboutWindow({"1.4", "27", std::nullopt}); }},
+        {"Privacy & Credits", [] { return makePrivacyAndCreditsWindow(); }},
+    };
+}
+
 class InformationWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override { installApplicationIcon(bundledIconFolder()); }
@@ -279,11 +288,6 @@ class InformationWindowsClosingTest : public InformationWindowsTest,
 TEST_P(InformationWindowsClosingTest, EscapeAndCtrlWCloseEachWindow) {
     std::string why;
     if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
-    const std::pair<const char*, std::function<std::unique_ptr<Gtk::Window>()>> windows[] = {
-        {"Help", [] { return makeHelpWindow(); }},
-        {"About", [] { return makeAboutWindow({"1.4", "27", std::nullopt}); }},
-        {"Privacy & Credits", [] { return makePrivacyAndCreditsWindow(); }},
-    };
     const auto pressInto = [](Gtk::Window& window, const char* name) {
         ASSERT_TRUE(waitUntilDrawn(window)) << name;
         focusWindowSurface(window.gobj());
@@ -291,7 +295,7 @@ TEST_P(InformationWindowsClosingTest, EscapeAndCtrlWCloseEachWindow) {
         // The X server has the focus on the window before the keys: it takes the requests in order.
         pressKeys(GetParam().keys);
     };
-    for (const auto& [name, make] : windows) {
+    for (const auto& [name, make] : informationWindows()) {
         auto window = make();
         // As the application keeps them: closing hides the window, to be raised again later.
         window->set_hide_on_close(true);
@@ -315,16 +319,11 @@ TEST_P(InformationWindowsClosingTest, EscapeAndCtrlWCloseEachWindow) {
 TEST_F(InformationWindowsTest, EachWindowOpensOnItsFirstTextAndDownReadsOn) {
     std::string why;
     if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
-    const std::pair<const char*, std::function<std::unique_ptr<Gtk::Window>()>> windows[] = {
-        {"Help", [] { return makeHelpWindow(); }},
-        {"About", [] { return makeAboutWindow({"1.4", "27", std::nullopt}); }},
-        {"Privacy & Credits", [] { return makePrivacyAndCreditsWindow(); }},
-    };
     const auto focusedText = [](Gtk::Window& window) {
         auto* label = dynamic_cast<Gtk::Label*>(window.get_focus());
         return label ? std::string(label->get_text()) : std::string();
     };
-    for (const auto& [name, make] : windows) {
+    for (const auto& [name, make] : informationWindows()) {
         SCOPED_TRACE(name);
         auto window = make();
         window->present();
