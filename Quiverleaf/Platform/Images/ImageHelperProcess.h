@@ -14,7 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "Quiverleaf/Platform/Images/ImageResourceDecoder.h"
+#include "Quiverleaf/Model/Images/ImageResourcePolicy.h"
+#include "Quiverleaf/Platform/Images/Bitmap.h"
 
 namespace quiverleaf {
 

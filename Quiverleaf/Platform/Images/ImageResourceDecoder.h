@@ -12,28 +12,14 @@
 #include <string_view>
 #include <utility>
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
-
 #include "Quiverleaf/Model/Images/ImagePreparationQueue.h"
 #include "Quiverleaf/Model/Images/ImageResourcePolicy.h"
+#include "Quiverleaf/Platform/Images/Bitmap.h"
+#include "Quiverleaf/Platform/Images/ImageResourceBounds.h"
 
 namespace quiverleaf {
 
-// Non-premultiplied RGB(A), 8 bits per sample.
-using Bitmap = std::shared_ptr<GdkPixbuf>;
-
 namespace ImageResourceDecoder {
-
-inline constexpr int kMaximumSourceSide = 32'768;
-inline constexpr std::int64_t kMaximumSourceArea = 100'000'000;
-inline constexpr int kLargestPixelBound = 4096;
-inline constexpr std::string_view kSVGType = "image/svg+xml";
-// An SVG's pixels: the helper's drawing surface and bitmap, and the bitmap it hands over. What drawing costs
-// beyond them is bounded by the helper's own limits.
-constexpr std::int64_t svgPreparationBytes(int bound) { return std::int64_t{3} * bound * bound * 4; }
-// The most preparationBytes() says of any image it accepts.
-inline constexpr std::int64_t kLargestPreparationBytes =
-    (2 * kMaximumSourceArea + std::int64_t{kLargestPixelBound} * kLargestPixelBound) * 4;
 
 // On any thread. Only the exact type "image/svg+xml" takes the SVG path; any other type takes the raster
 // path, where the bytes decide. The longer side of the result is at most the bound (clamped to 1...4096);

@@ -31,6 +31,7 @@
 #include "QuiverbedCore/Net/HTTPFetcher.h"
 #include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Platform/Images/ImageHelperProtocol.h"
+#include "Quiverleaf/Platform/Images/ImageResourceDecoder.h"
 #include "Quiverleaf/Platform/Images/ImageServices.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Support/ManualScheduler.h"

@@ -1,0 +1,197 @@
+#include "Quiverleaf/ImageHelper/ForkServer.h"
+
+#include <poll.h>
+#include <sched.h>
+#include <seccomp.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace quiverleaf {
+
+namespace {
+
+namespace Protocol = ImageHelperProtocol;
+
+// Threads an image's process may start: a decoder of AVIF or HEIC starts a few, a picture in the other formats
+// none. No limit of the kernel counts one process's threads (the limit of processes counts all of the user's at
+// once), so the filter asks the server at each one, and the server counts them here.
+constexpr int kThreads = 16;
+// The processors a decoder sizes its thread pool by: one. Its threads would cost more processor time than they
+// save wall time on a thumbnail, and a process that stays on one processor writes its copied pages without
+// asking the others to forget them.
+constexpr int kProcessors = 1;
+// Room for more processes than the application runs at once, so that serving allocates nothing: a page the
+// server writes is copied while an image's process shares it.
+constexpr std::size_t kRoom = 256;
+
+// An image's process as the server sees it: first the socket on which its filter's listener arrives, then the
+// listener, whose thread requests it answers.
+struct Child {
+    pid_t pid = -1;
+    int descriptor = -1;
+    bool listening = false;
+    int threads = 0;
+};
+
+// The processor the next image's process keeps to, each of the server's in turn, so that images drawn at once
+// share the machine rather than one processor; none when the server may run on only one.
+int nextProcessor() {
+    static int turn = 0;
+    cpu_set_t processors;
+    if (sched_getaffinity(0, sizeof processors, &processors) != 0) return -1;
+    const int count = CPU_COUNT(&processors);
+    if (count <= kProcessors) return -1;
+    const int wanted = turn++ % count;
+    for (int processor = 0, seen = 0; processor < CPU_SETSIZE; ++processor) {
+        if (CPU_ISSET(processor, &processors) && seen++ == wanted) return processor;
+    }
+    return -1;
+}
+
+// In the forked process: the channel on input and output, the hand-over socket, nothing else of the server's.
+[[noreturn]] void becomeImageProcess(const ImageProcess::ServerStart& start, const ImageProcess::Hooks& hooks,
+                                     int channel, int handOver, int processor) {
+    // Ended with the server, which ends with the application.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != start.server) _exit(0);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    dup2(channel, STDIN_FILENO);
+    dup2(channel, STDOUT_FILENO);
+    dup2(handOver, ImageProcess::kHandOver);
+    // Nothing of the server's (its control socket, other images' listeners) reaches the image.
+    close_range(ImageProcess::kHandOver + 1, ~0U, 0);
+    // A decoder sizes its thread pool by the processors it may run on.
+    if (processor >= 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(processor, &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    _exit(ImageProcess::drawOneImage(start, hooks));
+}
+
+// Starts an image's process on the channel the application sent; its id, or -1 when it could not be started.
+pid_t startChild(const ImageProcess::ServerStart& start, const ImageProcess::Hooks& hooks, int channel,
+                 std::vector<Child>& children) {
+    const int processor = nextProcessor();
+    int handOver[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, handOver) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) becomeImageProcess(start, hooks, channel, handOver[1], processor);
+    close(handOver[1]);
+    if (pid < 0) {
+        close(handOver[0]);
+        return -1;
+    }
+    children.push_back({pid, handOver[0]});
+    return pid;
+}
+
+// The listener's next request: the next thread of the image's process, allowed while it has started fewer than
+// the bound. One more ends the process: a decoder needs no more, and each request is the server's work. False
+// once the process is gone or ended.
+bool answerThreadRequest(Child& child) {
+    seccomp_notif* request = nullptr;
+    seccomp_notif_resp* response = nullptr;
+    if (seccomp_notify_alloc(&request, &response) != 0) return false;
+    const bool received = seccomp_notify_receive(child.descriptor, request) == 0;
+    bool allowed = false;
+    if (received) {
+        response->id = request->id;
+        allowed = child.threads < kThreads;
+        if (allowed) {
+            ++child.threads;
+            response->flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+        } else {
+            // Not reaped before the loop's next turn, so the id is still this process's.
+            kill(child.pid, SIGKILL);
+            response->error = -EAGAIN;
+        }
+        seccomp_notify_respond(child.descriptor, response);
+    }
+    seccomp_notify_free(request, response);
+    return allowed || (!received && errno == EINTR);
+}
+
+// What a child's descriptor became ready for: its listener handed over, or a thread request. False once the child
+// is of no more concern (gone, ended, or it handed nothing over).
+bool attendTo(Child& child, short events) {
+    if (child.listening) return (events & POLLIN) && answerThreadRequest(child);
+    char byte = 0;
+    std::size_t received = 0;
+    const int listener = (events & POLLIN) ? Protocol::receiveDescriptor(child.descriptor, &byte, 1, received) : -1;
+    close(child.descriptor);
+    child.descriptor = listener;
+    child.listening = true;
+    return listener >= 0;
+}
+
+// The application's request for a process, answered with its id and descriptor. False once the application is
+// gone.
+bool answerStartRequest(const ImageProcess::ServerStart& start, const ImageProcess::Hooks& hooks, short events,
+                        std::vector<Child>& children) {
+    Protocol::StartRequest asked;
+    std::size_t received = 0;
+    const int channel = Protocol::receiveDescriptor(STDIN_FILENO, &asked, sizeof asked, received);
+    if (channel < 0) return (events & (POLLHUP | POLLERR)) == 0;
+    Protocol::Started started;
+    if (asked.magic == Protocol::kStartMagic && children.size() < kRoom) {
+        started.pid = startChild(start, hooks, channel, children);
+    }
+    close(channel);
+    const int process = started.pid > 0 ? static_cast<int>(syscall(SYS_pidfd_open, started.pid, 0)) : -1;
+    if (process < 0) started.pid = -1;
+    const bool sent = Protocol::sendWithDescriptor(STDOUT_FILENO, &started, sizeof started, process);
+    if (process >= 0) close(process);
+    return sent;
+}
+
+}  // namespace
+
+void ForkServer::serve(const ImageProcess::ServerStart& start, const ImageProcess::Hooks& hooks) {
+    std::vector<Child> children;
+    children.reserve(kRoom);
+    std::vector<pollfd> watched;
+    watched.reserve(kRoom + 2);
+    // Ended processes are reaped as they end, so that their processor time counts as the server's children's.
+    sigset_t ended;
+    sigemptyset(&ended);
+    sigaddset(&ended, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &ended, nullptr);
+    const int reaper = signalfd(-1, &ended, SFD_CLOEXEC | SFD_NONBLOCK);
+    while (true) {
+        watched.assign(1, pollfd{STDIN_FILENO, POLLIN, 0});
+        watched.push_back({reaper, POLLIN, 0});
+        for (const auto& child : children) watched.push_back({child.descriptor, POLLIN, 0});
+        if (poll(watched.data(), watched.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (watched[1].revents) {
+            signalfd_siginfo signal;
+            while (read(reaper, &signal, sizeof signal) == sizeof signal) {
+            }
+            while (waitpid(-1, nullptr, WNOHANG) > 0) {
+            }
+        }
+        for (std::size_t index = children.size(); index-- > 0;) {
+            const short events = watched[index + 2].revents;
+            if (events == 0 || attendTo(children[index], events)) continue;
+            if (children[index].descriptor >= 0) close(children[index].descriptor);
+            children.erase(children.begin() + static_cast<std::ptrdiff_t>(index));
+        }
+        if (watched[0].revents != 0 && !answerStartRequest(start, hooks, watched[0].revents, children)) return;
+    }
+}
+
+}  // namespace quiverleaf

@@ -1,0 +1,88 @@
+#include "Quiverleaf/ImageHelper/ImageHelperServer.h"
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <thread>
+
+#include "Quiverleaf/ImageHelper/ForkServer.h"
+#include "Quiverleaf/ImageHelper/ImageDecoding.h"
+#include "Quiverleaf/ImageHelper/ServerSandbox.h"
+
+namespace quiverleaf {
+
+namespace {
+
+// Forks are made once the server is alone: a fork copies only the thread that calls it, so a lock another thread
+// held (a library that set up its fonts in a thread of its own) would stay held in every image's process.
+// /proc/self/task links its "." and ".." and one folder per thread.
+constexpr nlink_t kLinksOfOneThread = 3;
+// Given up after a second: a thread that never ends must not keep every image from being drawn; its process then
+// risks a lock held, and ends at its deadline.
+constexpr int kAloneChecks = 200;
+constexpr std::chrono::milliseconds kAloneCheckInterval{5};
+
+void waitUntilSingleThreaded() {
+    for (int check = 0; check < kAloneChecks; ++check) {
+        struct stat status{};
+        if (stat("/proc/self/task", &status) == 0 && status.st_nlink <= kLinksOfOneThread) return;
+        std::this_thread::sleep_for(kAloneCheckInterval);
+    }
+}
+
+// The allocator set for a heap that every image's process shares with the server until it writes to it.
+void tuneAllocatorForForking() {
+    // One arena: each extra one would reserve 64 MiB of the address space an image's limit counts.
+    mallopt(M_ARENA_MAX, 1);
+    // No fast bins: an image's first larger allocation would merge their chunks, writing, and so copying, pages
+    // all over the heap it shares with the server.
+    mallopt(M_MXFAST, 0);
+}
+
+// What the process maps once started: its libraries, the loaders' table, the heap.
+std::int64_t mappedBytes() {
+    const int statm = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (statm < 0) return 0;
+    char text[128] = {};
+    const ssize_t got = read(statm, text, sizeof text - 1);
+    close(statm);
+    if (got <= 0) return 0;
+    std::int64_t pages = 0;
+    std::from_chars(text, text + got, pages);
+    return pages * sysconf(_SC_PAGESIZE);
+}
+
+}  // namespace
+
+int ImageHelperServer::run(const Options& options) {
+    // Nothing the application had open reaches the images' code.
+    close_range(3, ~0U, 0);
+    ImageProcess::ServerStart start;
+    start.server = getpid();
+    signal(SIGPIPE, SIG_IGN);
+    tuneAllocatorForForking();
+    // A crash leaves no core file behind, and nothing is written to a file.
+    ImageProcess::fixLimit(RLIMIT_CORE, 0);
+    ImageProcess::fixLimit(RLIMIT_FSIZE, 0);
+    ImageDecoding::warmUp();
+    waitUntilSingleThreaded();
+    start.baseline = mappedBytes();
+    ImageHelperProtocol::Hello hello;
+    hello.hidden = options.fileSystemHidden && ServerSandbox::hideFileSystem();
+    start.filters = SyscallFilters::build();
+    start.confined = ServerSandbox::dropCapabilities() && ServerSandbox::confineReading() && start.filters.built() &&
+                     options.confinable;
+    hello.confined = start.confined;
+    if (!ImageHelperProtocol::sendWithDescriptor(STDOUT_FILENO, &hello, sizeof hello, -1)) return 0;
+    // What the start left free is merged and given back once, before the first image shares the heap.
+    malloc_trim(0);
+    ForkServer::serve(start, options.hooks);
+    return 0;
+}
+
+}  // namespace quiverleaf

@@ -1,0 +1,52 @@
+// One image's process, forked by the helper's server for one image: it reads one request (what to do, limits,
+// MIME type, bytes), sets the limits, loads the filters, draws or measures the image, answers and ends. A
+// measurement to draw waits for the drawing of that image, within limits the application lowered meanwhile.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <cstdint>
+
+#include "Quiverleaf/ImageHelper/SyscallFilters.h"
+#include "Quiverleaf/Platform/Images/ImageHelperProtocol.h"
+#include "Quiverleaf/Platform/Images/ImageResourceDecoder.h"
+
+namespace quiverleaf::ImageProcess {
+
+// The descriptor on which the process hands the server its thread filter's listener, once, before it reads the
+// image; it closes it then.
+inline constexpr int kHandOver = 3;
+
+// What the server found at its start, which each image's process inherits.
+struct ServerStart {
+    // Reading confined, capabilities dropped and the filters built: only then is an image drawn.
+    bool confined = false;
+    // What the server maps once started: the image's address-space limit comes on top of it.
+    std::int64_t baseline = 0;
+    SyscallFilters filters;
+    pid_t server = 0;
+};
+
+// What a build of the helper for tests does in an image's place, once the process confined itself; nothing in the
+// program users run. Each answers true when it answered the request itself.
+struct Hooks {
+    // The first request, with the image's bytes and what the process mapped before its limit.
+    bool (*insteadOfRequest)(const ImageHelperProtocol::Request&, const Bytes& data, std::int64_t ownBytes) = nullptr;
+    // The drawing of an image measured.
+    bool (*insteadOfDrawing)(const ImageHelperProtocol::Request&, const Bytes& data, std::int64_t ownBytes) = nullptr;
+};
+
+// In the forked process, its channel on input and output: the image served; the process's exit status.
+int drawOneImage(const ServerStart& start, const Hooks& hooks);
+
+// Soft and hard alike, so that nothing in the process can raise it again.
+bool fixLimit(int resource, rlim_t value);
+
+// Answers on the channel.
+ImageHelperProtocol::Answer answerTo(const ImageHelperProtocol::Request& request,
+                                     ImageHelperProtocol::Answer::Status status);
+ImageHelperProtocol::Answer errorAnswer(const ImageHelperProtocol::Request& request, ImageResourceError::Case errorCase);
+bool sendToApplication(const void* bytes, std::size_t length);
+
+}  // namespace quiverleaf::ImageProcess
