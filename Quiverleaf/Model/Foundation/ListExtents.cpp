@@ -57,4 +57,30 @@ std::pair<std::size_t, std::size_t> ListExtents::itemsIn(double minimum, double 
     return {first, last};
 }
 
+ItemsAroundView ListExtents::itemsAroundView(double top, double bottom, ViewMargin margin) const {
+    ItemsAroundView around{{}, {}, top, bottom};
+    const auto [first, end] = itemsIn(top, bottom);
+    around.shown = {first, end};
+    const auto [marginFirst, marginEnd] = itemsIn(top - margin.extent, bottom + margin.extent);
+    if (marginFirst >= marginEnd) return around;
+    around.withMargin = {marginFirst > margin.items ? marginFirst - margin.items : 0,
+                         std::min(count(), marginEnd + margin.items)};
+    return around;
+}
+
+std::optional<std::size_t> ListExtents::nextToBuild(const ItemsAroundView& around,
+                                                    const std::function<bool(std::size_t)>& isBuilt) const {
+    std::optional<std::size_t> nearest;
+    double nearestDistance = 0;
+    for (std::size_t item = around.withMargin.first; item < around.withMargin.end; ++item) {
+        if (around.shown.contains(item) || isBuilt(item)) continue;
+        const double distance = end(item) <= around.top ? around.top - end(item) : start(item) - around.bottom;
+        if (!nearest || distance <= nearestDistance) {
+            nearest = item;
+            nearestDistance = distance;
+        }
+    }
+    return nearest;
+}
+
 } // namespace quiverleaf

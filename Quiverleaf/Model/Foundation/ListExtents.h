@@ -3,15 +3,44 @@
 // view and a line of table cells keep their items' sizes here, the first two by their items' keys. A start is summed
 // only up to the items asked for, and an extent that changes invalidates only the starts after it: the lists ask for
 // starts on every layout and scroll, and hold thousands of items.
+// All three choose what to build around their view by one policy, itemsAroundView: the items the view shows are
+// built at once, and those in a margin beyond each edge one a frame after, nearest the view first.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace quiverleaf {
+
+// Items as [first, end).
+struct ItemRange {
+    std::size_t first = 0;
+    std::size_t end = 0;
+
+    bool empty() const { return first >= end; }
+    bool contains(std::size_t item) const { return item >= first && item < end; }
+    bool operator==(const ItemRange&) const = default;
+};
+
+// How far beyond each edge of its view a list builds: so many items, or so far along the axis, or both.
+struct ViewMargin {
+    std::size_t items = 0;
+    double extent = 0;
+};
+
+// The items a view of [top, bottom) shows, and those it shows together with its margin. An empty view shows none,
+// and its margin reaches as far as it does along the axis.
+struct ItemsAroundView {
+    ItemRange shown;
+    ItemRange withMargin;
+    double top = 0;
+    double bottom = 0;
+    bool operator==(const ItemsAroundView&) const = default;
+};
 
 class ListExtents {
 public:
@@ -39,6 +68,13 @@ public:
     std::size_t itemAt(double position) const;
     // The items that intersect [minimum, maximum), as [first, end); empty when none.
     std::pair<std::size_t, std::size_t> itemsIn(double minimum, double maximum) const;
+
+    // What a view of [top, bottom) builds around it: the items it shows, and those within the margin.
+    ItemsAroundView itemsAroundView(double top, double bottom, ViewMargin margin) const;
+    // The item of the margin to build next: the one nearest the view that is not built, the one after the view
+    // when two are as near, as reading goes on downward. None when every item within the margin is built.
+    std::optional<std::size_t> nextToBuild(const ItemsAroundView& around,
+                                           const std::function<bool(std::size_t)>& isBuilt) const;
 
 private:
     void updateStarts() const;

@@ -249,13 +249,37 @@ ReportRowWrapper& ReportListView::realise(std::size_t row, std::map<std::size_t,
     return *wrapper;
 }
 
-void ReportListView::realiseMargin(std::size_t row, std::map<std::size_t, ReportRowWrapper*>& previous) {
-    if (realised_.contains(row) || previous.contains(row) || newMarginRows_ > 0) {
-        if (!realised_.contains(row) && !previous.contains(row)) --newMarginRows_;
-        realise(row, previous);
-        return;
+ItemsAroundView ReportListView::rowsAroundView() const {
+    return rowHeights().itemsAroundView(scrollY(), scrollY() + viewportHeight_, ViewMargin{kMarginRows, 0});
+}
+
+ItemsAroundView ReportListView::realiseRowsInView(std::map<std::size_t, ReportRowWrapper*>& previous) {
+    // Each row is measured as it is built: one shorter than its estimate brings more rows into view.
+    for (;;) {
+        const auto around = rowsAroundView();
+        bool built = false;
+        for (std::size_t row = around.shown.first; row < around.shown.end; ++row) {
+            if (realised_.contains(row)) continue;
+            realise(row, previous);
+            built = true;
+        }
+        if (!built) return around;
     }
-    marginRowsWanted_ = true;
+}
+
+void ReportListView::realiseMarginRows(const ItemsAroundView& around,
+                                       std::map<std::size_t, ReportRowWrapper*>& previous) {
+    for (std::size_t row = around.withMargin.first; row < around.withMargin.end; ++row) {
+        if (previous.contains(row)) realise(row, previous);
+    }
+    const auto isBuilt = [this](std::size_t row) { return realised_.contains(row); };
+    if (newMarginRows_ > 0) {
+        if (const auto next = rowHeights().nextToBuild(around, isBuilt)) {
+            --newMarginRows_;
+            realise(*next, previous);
+        }
+    }
+    marginRowsWanted_ = rowHeights().nextToBuild(around, isBuilt).has_value();
 }
 
 void ReportListView::layOutWithAMarginRow() {
@@ -346,26 +370,13 @@ void ReportListView::performLayout() {
     const std::optional<std::size_t> kept = focus_.rowToKeepBuilt();
     auto previous = std::move(realised_);
     realised_.clear();
-    if (!previous.empty() && (topRow_ + kMarginRows < previous.begin()->first ||
-                              topRow_ > previous.rbegin()->first + kMarginRows)) {
-        // A jump: nothing on screen stays, so its widgets are free for the new rows at once.
-        for (auto it = previous.begin(); it != previous.end();) {
-            if (it->first == kept) {
-                ++it;
-                continue;
-            }
-            release(*it->second);
-            it = previous.erase(it);
-        }
-    }
-
+    // Rows that will surely be off screen give their widgets up first, so the rows coming in can take them: all of
+    // them after a jump.
     if (count > 0) {
-        // Rows that will surely be off screen give their widgets up first, so the rows coming in can take them.
         topRow_ = std::min(topRow_, count - 1);
-        const std::size_t firstNeeded = topRow_ > kMarginRows ? topRow_ - kMarginRows : 0;
-        const std::size_t lastNeeded = rowAtY(scrollY() + viewportHeight_) + kMarginRows;
+        const auto around = rowsAroundView();
         for (auto it = previous.begin(); it != previous.end();) {
-            if ((it->first < firstNeeded || it->first > lastNeeded) && it->first != kept) {
+            if (!around.withMargin.contains(it->first) && it->first != kept) {
                 release(*it->second);
                 it = previous.erase(it);
             } else {
@@ -374,25 +385,17 @@ void ReportListView::performLayout() {
         }
     }
 
-    std::size_t first = 0, end = 0;
+    ItemsAroundView around;
     marginRowsWanted_ = false;
     for (int pass = 1; count > 0; ++pass) {
         topRow_ = std::min(topRow_, count - 1);
-        first = topRow_ > kMarginRows ? topRow_ - kMarginRows : 0;
-        for (std::size_t row = first; row < topRow_; ++row) realiseMargin(row, previous);
-        realise(topRow_, previous);
+        around = realiseRowsInView(previous);
         if (topOffset_ >= heightOf(topRow_) && topRow_ + 1 < count) {
             // The top row shrank below the offset into it: the next row is the top row now.
             setAnchorFromY(scrollY());
             continue;
         }
-        double bottom = heightOf(topRow_) - topOffset_;
-        end = topRow_ + 1;
-        while (end < count && bottom < viewportHeight_) {
-            realise(end, previous);
-            bottom += heightOf(end++);
-        }
-        for (std::size_t extra = 0; extra < kMarginRows && end < count; ++extra) realiseMargin(end++, previous);
+        realiseMarginRows(around, previous);
 
         const double y = scrollY();
         const double clamped = std::min(y, maximumScrollY());
@@ -408,7 +411,7 @@ void ReportListView::performLayout() {
     if (kept) realise(*kept, previous);
     for (auto& [row, wrapper] : previous) release(*wrapper);
     for (auto it = realised_.begin(); it != realised_.end();) {
-        if ((it->first < first || it->first >= end) && it->first != kept) {
+        if (!around.withMargin.contains(it->first) && it->first != kept) {
             release(*it->second);
             it = realised_.erase(it);
         } else {

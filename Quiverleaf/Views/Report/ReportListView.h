@@ -149,8 +149,12 @@ private:
 
     // Realised rows.
     ReportRowWrapper& realise(std::size_t row, std::map<std::size_t, ReportRowWrapper*>& previous);
-    // A margin row keeps its widget; one without is built only when a later step allows it.
-    void realiseMargin(std::size_t row, std::map<std::size_t, ReportRowWrapper*>& previous);
+    // The rows the view shows and those of its margin, as the heights known now place them.
+    ItemsAroundView rowsAroundView() const;
+    // Builds every row the view shows.
+    ItemsAroundView realiseRowsInView(std::map<std::size_t, ReportRowWrapper*>& previous);
+    // Margin rows keep their widgets; one without is built only when a later step allows it, nearest the view first.
+    void realiseMarginRows(const ItemsAroundView& around, std::map<std::size_t, ReportRowWrapper*>& previous);
     void layOutWithAMarginRow();
     void measureRow(std::size_t row, ReportRowWrapper& wrapper);
     void release(ReportRowWrapper& wrapper);

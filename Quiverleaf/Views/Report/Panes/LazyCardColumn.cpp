@@ -43,6 +43,7 @@ void LazyCardColumn::setAnchorLookup(AnchorIDs anchorIDs) {
 
 void LazyCardColumn::setItems(std::vector<std::size_t> keys) {
     anchorIndex_.reset();
+    around_ = {};
     positions_.assign(keys.empty() ? 0 : *std::max_element(keys.begin(), keys.end()) + 1, kNotShown);
     for (std::size_t position = 0; position < keys.size(); ++position) positions_[keys[position]] = position;
     // Each item not measured yet is estimated once here; the many measures of a frame then only add up.
@@ -58,6 +59,7 @@ void LazyCardColumn::setItems(std::vector<std::size_t> keys) {
 void LazyCardColumn::reset() {
     while (!built_.empty()) letGo(built_.begin()->first);
     anchorIndex_.reset();
+    around_ = {};
     positions_.clear();
     extents_.forgetMeasurements();
     extents_.setItems({}, nullptr);
@@ -194,39 +196,34 @@ void LazyCardColumn::size_allocate_vfunc(int width, int height, int baseline) {
     const auto holdsFocus = [focus](Gtk::Widget& card) { return focus && (focus == &card || focus->is_ancestor(card)); };
 
     toBuild_.clear();
-    marginToBuild_.clear();
     toLetGo_.clear();
     anchor_.reset();
     shownTop_ = shownTop;
     shownBottom_ = shownBottom;
     shownKnown_ = true;
-    for (std::size_t index = 0; index < items().size(); ++index) {
-        const auto item = items()[index];
-        const double top = book().start(index) - shift_;
-        const double cardHeight = book().extent(index);
-        if (!anchor_ && anythingShown && top + cardHeight > shownTop) anchor_ = Anchor{item, top};
-        const bool wanted =
-            anythingShown && top + cardHeight >= shownTop - kBuildMargin && top <= shownBottom + kBuildMargin;
-        const auto card = built_.find(item);
-        if (card == built_.end()) {
-            // Cards in view now; those in the margin one a frame after, the frame drawn first.
-            const bool inView = anythingShown && top + cardHeight > shownTop && top < shownBottom;
-            if (inView) {
-                toBuild_.emplace_back(item, top);
-            } else if (wanted) {
-                marginToBuild_.emplace_back(item, top);
-            }
-            continue;
-        }
-        // Every card stays allocated while it is a child, the ones leaving too: a child drawn unallocated would
-        // leave the frame blank.
-        card->second->size_allocate(
-            Gtk::Allocation(0, static_cast<int>(std::lround(top)), width, static_cast<int>(cardHeight)), baseline);
-        if (!wanted && !holdsFocus(*card->second)) toLetGo_.push_back(item);
+    // In the book's places, which lie shift_ below where the cards are drawn.
+    around_ = anythingShown ? book().itemsAroundView(shownTop + shift_, shownBottom + shift_, ViewMargin{0, kBuildMargin})
+                            : ItemsAroundView{};
+    if (!around_.shown.empty()) anchor_ = Anchor{items()[around_.shown.first], topAt(around_.shown.first)};
+    // Every card stays allocated while it is a child, the ones leaving too: a child drawn unallocated would leave the
+    // frame blank.
+    for (const auto& [item, card] : built_) {
+        const auto position = positionOf(item);
+        card->size_allocate(Gtk::Allocation(0, static_cast<int>(std::lround(topAt(position))), width,
+                                            static_cast<int>(book().extent(position))),
+                            baseline);
+        if (!around_.withMargin.contains(position) && !holdsFocus(*card)) toLetGo_.push_back(item);
     }
+    // Cards in view now; those in the margin one a frame after, the frame drawn first.
+    for (std::size_t position = around_.shown.first; position < around_.shown.end; ++position) {
+        if (!built_.contains(items()[position])) toBuild_.emplace_back(items()[position], topAt(position));
+    }
+    const bool marginToBuild = book().nextToBuild(around_, [this](std::size_t position) {
+        return built_.contains(items()[position]);
+    }).has_value();
     settleHeight_ = static_cast<int>(std::ceil(total)) != reportedHeight_ || shift_ != 0;
     if (!toBuild_.empty() || !toLetGo_.empty() || settleHeight_) requestLayoutPass();
-    if (!marginToBuild_.empty()) marginWork_.requestInALaterFrame(*this);
+    if (marginToBuild) marginWork_.requestInALaterFrame(*this);
 }
 
 void LazyCardColumn::requestLayoutPass() {
@@ -270,15 +267,12 @@ void LazyCardColumn::afterLayout() {
 }
 
 void LazyCardColumn::buildInMargin() {
-    if (destroyed_ || marginToBuild_.empty()) return;
-    // The card nearest the part shown first.
-    const auto distance = [this](const std::pair<std::size_t, double>& card) {
-        return card.second < shownTop_ ? shownTop_ - card.second : card.second - shownBottom_;
-    };
-    const auto nearest = std::min_element(marginToBuild_.begin(), marginToBuild_.end(),
-                                          [&](const auto& a, const auto& b) { return distance(a) < distance(b); });
-    toBuild_.push_back(*nearest);
-    marginToBuild_.clear();
+    if (destroyed_) return;
+    const auto next = book().nextToBuild(around_, [this](std::size_t position) {
+        return built_.contains(items()[position]);
+    });
+    if (!next) return;
+    toBuild_.emplace_back(items()[*next], topAt(*next));
     afterLayout();
 }
 
@@ -296,7 +290,7 @@ Gtk::Widget* LazyCardColumn::buildNow(std::size_t item) {
     if (const auto found = built_.find(item); found != built_.end()) return found->second;
     if (destroyed_ || !isShown(item)) return nullptr;
     // Built with the part of the column last shown; the layout that follows places it.
-    build(item, book().start(positionOf(item)) - shift_, shownTop_, shownBottom_);
+    build(item, topAt(positionOf(item)), shownTop_, shownBottom_);
     queue_resize();
     return built_.at(item);
 }
@@ -311,9 +305,9 @@ void LazyCardColumn::on_map() {
         // Shown past its estimated end, the column is taller than estimated: its last cards are the likeliest.
         const double total = mappedLength();
         if (part->first > total) *part = {total - (part->second - part->first), total};
-        for (std::size_t index = 0; index < items().size() && book().start(index) <= part->second; ++index) {
-            if (book().end(index) >= part->first) build(items()[index], book().start(index), part->first, part->second);
-        }
+        const auto shown = book().itemsAroundView(part->first, part->second, ViewMargin{}).shown;
+        for (std::size_t index = shown.first; index < shown.end; ++index)
+            build(items()[index], book().start(index), part->first, part->second);
     }
     layoutWork_.attach(*this);
     // Scrolling moves the column without giving it a new size, which alone would not lay it out again.
@@ -351,7 +345,7 @@ std::optional<LazyCardColumn::Held> LazyCardColumn::heldAnchor(const std::string
         return Held{anchors->second.get(), {}};
     }
     const auto position = positionOf(item);
-    const auto top = static_cast<float>(book().start(position) - shift_);
+    const auto top = static_cast<float>(topAt(position));
     const auto height = static_cast<float>(book().extent(position));
     return Held{nullptr, graphene_rect_t{{0, top}, {static_cast<float>(std::max(measuredWidth_, 0)), height}}};
 }

@@ -107,6 +107,8 @@ private:
     double mappedLength() const { return items().empty() ? 0 : book().total() + spacing_; }
     // Where the cards lie, by position.
     const ListExtents& book() const { return extents_.extents(); }
+    // Where the card at a position is drawn.
+    double topAt(std::size_t position) const { return book().start(position) - shift_; }
     void letGo(std::size_t item);
     void destroyAll();
     // Another layout pass in this frame, after which the cards asked for are made and let go, and the column takes
@@ -156,8 +158,8 @@ private:
     bool settleHeight_ = false;
     std::vector<sigc::connection> scrolled_;
     FrameLayoutWork layoutWork_{[this] { afterLayout(); }};
-    // Cards in the margin to build, with their tops, as the last layout found them.
-    std::vector<std::pair<std::size_t, double>> marginToBuild_;
+    // The cards in view and in the margin, by position, as the last layout found them.
+    ItemsAroundView around_;
     FrameLayoutWork marginWork_{[this] { buildInMargin(); }};
     bool destroyed_ = false;
 };

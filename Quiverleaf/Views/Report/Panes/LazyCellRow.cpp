@@ -96,10 +96,14 @@ int LazyCellRow::cellX(std::size_t cell) const {
     return static_cast<int>(fromTheRight() ? lineWidth() - start - cellWidth_ : start);
 }
 
-std::pair<std::size_t, std::size_t> LazyCellRow::wantedCells(std::pair<double, double> shown) const {
+ItemsAroundView LazyCellRow::cellsAround(std::pair<double, double> shown) const {
     // Counted from the line's leading edge, where its first cell stands.
     if (fromTheRight()) shown = {lineWidth() - shown.second, lineWidth() - shown.first};
-    return extents_.itemsIn(shown.first, shown.second);
+    return extents_.itemsAroundView(shown.first, shown.second, ViewMargin{0, kWholeLine});
+}
+
+std::optional<std::size_t> LazyCellRow::nextToBuild() const {
+    return extents_.nextToBuild(around_, [this](std::size_t cell) { return isBuilt(cell); });
 }
 
 void LazyCellRow::size_allocate_vfunc(int, int height, int) {
@@ -107,12 +111,12 @@ void LazyCellRow::size_allocate_vfunc(int, int height, int) {
         if (cells_[index])
             cells_[index]->size_allocate(Gtk::Allocation(cellX(index), 0, cellWidth_, height), -1);
     }
-    wanted_ = wantedCells(shownRange());
-    for (std::size_t index = wanted_.first; index < wanted_.second; ++index) {
+    around_ = cellsAround(shownRange());
+    for (std::size_t index = around_.shown.first; index < around_.shown.end; ++index) {
         // Never within the allocation: the cells come between the layout passes of the frame.
         if (!cells_[index]) return layoutWork_.requestInThisFrame();
     }
-    if (std::find(cells_.begin(), cells_.end(), nullptr) != cells_.end()) layoutWork_.requestInALaterFrame(*this);
+    if (nextToBuild()) layoutWork_.requestInALaterFrame(*this);
 }
 
 void LazyCellRow::build(std::size_t cell, const std::optional<ShownPart>& shown) {
@@ -136,15 +140,14 @@ void LazyCellRow::buildPending() {
     const auto [top, bottom] = LazyCardColumn::shownPartOf(*this, get_height());
     const ShownPart shown{top, bottom, static_cast<double>(get_height())};
     bool built = false;
-    for (std::size_t index = wanted_.first; index < wanted_.second && index < cells_.size(); ++index) {
+    for (std::size_t index = around_.shown.first; index < around_.shown.end; ++index) {
         if (cells_[index]) continue;
         build(index, shown);
         built = true;
     }
     if (!built) {
-        const auto unbuilt = std::find(cells_.begin(), cells_.end(), nullptr);
-        if (unbuilt != cells_.end()) {
-            build(static_cast<std::size_t>(unbuilt - cells_.begin()), shown);
+        if (const auto next = nextToBuild()) {
+            build(*next, shown);
             built = true;
         }
     }
@@ -154,8 +157,8 @@ void LazyCellRow::buildPending() {
 void LazyCellRow::on_map() {
     Gtk::Widget::on_map();
     // Mapped, the cells shown are built at once, so that the columns inside build what they show of them now.
-    wanted_ = wantedCells(shownRange());
-    for (std::size_t index = wanted_.first; index < wanted_.second; ++index) {
+    around_ = cellsAround(shownRange());
+    for (std::size_t index = around_.shown.first; index < around_.shown.end; ++index) {
         if (!cells_[index]) build(index, givenPart_);
     }
     givenPart_.reset();

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,8 @@ namespace quiverleaf {
 
 class LazyCellRow final : public Gtk::Widget, public NestedAnchorHolder {
 public:
+    static constexpr double kWholeLine = std::numeric_limits<double>::infinity();
+
     using Create = std::function<Gtk::Widget*(std::size_t cell, const LazyItemBuild& build)>;
     // The ids of the nested anchors the cell carries once built.
     using AnchorIDs = std::function<std::vector<std::string>(std::size_t cell)>;
@@ -55,8 +58,10 @@ protected:
 private:
     // The part of the line the nearest sideways scroller shows, in the line's own coordinates.
     std::pair<double, double> shownRange() const;
-    // The cells whose places the part shown reaches.
-    std::pair<std::size_t, std::size_t> wantedCells(std::pair<double, double> shown) const;
+    // The cells whose places the part shown reaches, and the whole line as the margin: a cell out of view comes
+    // one a frame, the nearest first.
+    ItemsAroundView cellsAround(std::pair<double, double> shown) const;
+    std::optional<std::size_t> nextToBuild() const;
     // A right-to-left line runs from its right edge: its first cell stands there.
     bool fromTheRight() const;
     double lineWidth() const;
@@ -77,7 +82,7 @@ private:
     std::vector<Gtk::Widget*> cells_;  // none while not built
     // The anchors each built cell noted, while the line answers for anchors.
     std::vector<std::unique_ptr<ReaderNestedAnchors>> cellAnchors_;
-    std::pair<std::size_t, std::size_t> wanted_{0, 0};
+    ItemsAroundView around_;
     // The part shown that the line was made with, until it is first mapped.
     std::optional<ShownPart> givenPart_;
     sigc::connection scrolled_;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "Quiverleaf/Model/Foundation/ListExtents.h"
 
@@ -92,6 +94,46 @@ TEST(ListExtents, AMeasuredExtentMovesTheItemsAfterAndStaysUntilTheWidthChanges)
     EXPECT_EQ(none.total(), 0);
     EXPECT_EQ(none.itemAt(10), 0u);
     EXPECT_EQ(none.itemsIn(0, 100), (Range{0, 0}));
+}
+
+// Ten items 100 long: the report list keeps a margin of rows, a column of cards a margin of points, a line of cells
+// builds them all in the end.
+TEST(ListExtents, AViewBuildsWhatItShowsAndItsMargin) {
+    ListExtents extents;
+    extents.assign(std::vector<double>(10, 100));
+    constexpr double kEverything = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        double top, bottom;
+        ViewMargin margin;
+        ItemRange shown, withMargin;
+    };
+    const Case cases[] = {
+        {"two rows each side", 250, 450, {2, 0}, {2, 5}, {0, 7}},
+        {"rows stop at the ends", 0, 150, {2, 0}, {0, 2}, {0, 4}},
+        {"a margin of points", 250, 450, {0, 120}, {2, 5}, {1, 6}},
+        {"an item ending at the margin's edge is outside it", 300, 400, {0, 100}, {3, 4}, {2, 5}},
+        {"the whole line", 250, 450, {0, kEverything}, {2, 5}, {0, 10}},
+        {"a view beyond the items sees its margin alone", 1100, 1300, {0, 150}, {0, 0}, {9, 10}},
+        {"an empty view has no rows around it", 300, 300, {2, 0}, {0, 0}, {0, 0}},
+        {"an empty view still has its margin of points", 300, 300, {0, 50}, {0, 0}, {2, 4}},
+    };
+    for (const auto& c : cases) {
+        const auto around = extents.itemsAroundView(c.top, c.bottom, c.margin);
+        EXPECT_EQ(around.shown, c.shown) << c.what;
+        EXPECT_EQ(around.withMargin, c.withMargin) << c.what;
+    }
+
+    // Built in the margin one at a time: nearest the view first, below before above when as near.
+    const auto around = extents.itemsAroundView(250, 450, {2, 0});
+    std::vector<bool> built(10, false);
+    std::vector<std::size_t> order;
+    while (const auto next = extents.nextToBuild(around, [&](std::size_t item) { return built[item]; })) {
+        built[*next] = true;
+        order.push_back(*next);
+    }
+    EXPECT_EQ(order, (std::vector<std::size_t>{5, 1, 6, 0}));
+    EXPECT_FALSE(built[3]) << "the items shown are built at once, not as the margin's";
 }
 
 // Items by key, as a filter or a new report brings them: what was measured stays with its key, wherever the item
