@@ -31,6 +31,7 @@ namespace ReportListViewTests {
 
 using testing::runMainLoopUntil;
 using testing::waitUntilDrawn;
+using testing::waitUntilSettled;
 using testing::LabelRows;
 using testing::rowText;
 
@@ -180,6 +181,8 @@ TEST_F(ReportListViewTest, AJumpBuildsTheRowsInViewAndTheMarginRowsInLaterFrames
     // Estimated far from their real heights, so that measuring the margin rows moves everything below them.
     auto rows = std::make_shared<LabelRows>(1'000, 400);
     show(rows);
+    // The margin rows of the first view are all built first: one still due would be built in the jump's frame.
+    ASSERT_TRUE(waitUntilSettled(*list));
     list->scrollToY(list->rectOfRow(500).y + 10);
     settle();
     const auto visible = list->visibleRect();
