@@ -9,6 +9,8 @@ namespace quiverleaf::ImageHelperServer {
 
 // How the tests' build of the helper differs from the program users run, which takes the defaults.
 struct Options {
+    // The images its processes draw, whose libraries it loads.
+    ImageHelperProtocol::ServerKind kind = ImageHelperProtocol::ServerKind::raster;
     // As on a system without user namespaces.
     bool fileSystemHidden = true;
     // As on a kernel that cannot confine the processes.

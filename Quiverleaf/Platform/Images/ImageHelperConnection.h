@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "Quiverleaf/Platform/Images/ImageHelperProtocol.h"
+
 namespace quiverleaf::ImageHelperConnection {
 
 // One image's process, as the server answered.
@@ -18,15 +20,15 @@ struct Process {
     bool confined = false;  // what the server said of its processes
 };
 
-// On any thread: a fresh process of the program's server (started first when it is not running); nothing when
-// none could be started.
-std::optional<Process> startProcess(const std::string& program);
+// On any thread: a fresh process of the program's server of that kind (started first when it is not running);
+// nothing when none could be started.
+std::optional<Process> startProcess(const std::string& program, ImageHelperProtocol::ServerKind kind);
 
 // Killed, its descriptors closed, after a moment's wait for it to be gone; the server reaps it.
 void end(Process& process);
 
-// Whether the program's server hides the file system from its processes (it is started first when it is not
-// running); false when it cannot be started.
+// Whether the program's servers hide the file system from their processes (its raster server is started first
+// when it is not running); false when it cannot be started.
 bool hidesFileSystem(const std::string& program);
 
 }  // namespace quiverleaf::ImageHelperConnection

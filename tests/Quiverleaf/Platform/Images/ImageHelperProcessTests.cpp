@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <future>
 #include <limits>
@@ -425,20 +426,49 @@ TEST(ImageHelperProcessTest, ImagesDrawnAtOnceKeepToDifferentProcessors) {
 }
 
 // Each image's process starts as a copy of its server: whatever the server maps, every image copies and tears
-// down again. Decoding needs no network, TLS or directory library.
-TEST(ImageHelperProcessTest, TheHelperMapsNoLibraryBeyondDecoding) {
+// down again. Decoding needs no network, TLS or directory library; a raster picture needs none of the SVG
+// renderer's text and vector libraries, nor the codecs of TIFF and HEIF, which their images' processes load.
+TEST(ImageHelperProcessTest, EachServerMapsOnlyTheLibrariesOfItsImages) {
+    using ImageHelperProtocol::ServerKind;
     ASSERT_TRUE(drawMeasured(bytesOf(testing::samplePicture("png", 30, 20)), "image/png", 16).bitmap);
-    std::string maps;
+    ASSERT_TRUE(drawMeasured(bytesOf(svgDocument("<rect width=\"9\" height=\"9\"/>", 10)), "image/svg+xml", 16).bitmap);
+    std::map<ServerKind, std::string> maps;
     for (const auto& server : childrenOf(std::to_string(getpid()))) {
         if (!isHelper(server)) continue;
+        gchar* arguments = nullptr;
+        gsize length = 0;
+        if (!g_file_get_contents(("/proc/" + server + "/cmdline").c_str(), &arguments, &length, nullptr)) continue;
+        const std::string_view command(arguments, length);
+        const auto kind = command.find(ImageHelperProtocol::kSVGServerArgument) != std::string_view::npos
+                              ? ServerKind::svg
+                              : ServerKind::raster;
+        g_free(arguments);
         gchar* text = nullptr;
-        if (g_file_get_contents(("/proc/" + server + "/maps").c_str(), &text, nullptr, nullptr)) maps += text;
+        if (g_file_get_contents(("/proc/" + server + "/maps").c_str(), &text, nullptr, nullptr)) maps[kind] += text;
         g_free(text);
     }
-    ASSERT_NE(maps.find("libpng"), std::string::npos);
-    for (const char* library : {"libcurl", "libssl", "libcrypto", "libgnutls", "libgssapi", "libldap", "libnghttp2",
-                                "libssh2", "libsigc"}) {
-        EXPECT_EQ(maps.find(library), std::string::npos) << library;
+    struct Row {
+        ServerKind kind;
+        const char* library;
+        bool mapped;
+    };
+    std::vector<Row> rows = {
+        {ServerKind::raster, "libpng", true},     {ServerKind::svg, "librsvg", true},
+        {ServerKind::raster, "librsvg", false},   {ServerKind::raster, "libcairo", false},
+        {ServerKind::raster, "libpango", false},  {ServerKind::raster, "libfontconfig", false},
+        {ServerKind::raster, "libheif", false},   {ServerKind::raster, "libtiff", false},
+        {ServerKind::svg, "libheif", false},      {ServerKind::svg, "libtiff", false},
+    };
+    for (const auto kind : {ServerKind::raster, ServerKind::svg}) {
+        for (const char* library : {"libcurl", "libssl", "libcrypto", "libgnutls", "libgssapi", "libldap", "libnghttp2",
+                                    "libssh2", "libsigc"}) {
+            rows.push_back({kind, library, false});
+        }
+    }
+    for (const auto& row : rows) {
+        const auto& mapped = maps[row.kind];
+        EXPECT_EQ(mapped.find(row.library) != std::string::npos, row.mapped)
+            << row.library << (row.kind == ServerKind::svg ? " in the SVG server" : " in the raster server");
     }
 }
 
