@@ -1,6 +1,7 @@
-// The application's side of the image helper's server: the server is started with the first image, asked for a
-// fresh process for each image, ends when the application does (its control socket closes), and is started
-// again when it is gone. Many threads ask at once; none holds the others up while it waits for the server.
+// The application's side of the image helper's servers, one for raster images and one for SVG: each is started
+// with the first image of its kind, asked for a fresh process for each image, ends when the application does (its
+// control socket closes), and is started again when it is gone. Many threads ask at once; none holds the others
+// up while it waits for a server.
 #pragma once
 
 #include <sys/types.h>
