@@ -117,6 +117,34 @@ TEST(ImageHelperProcessTest, AStopKillsTheHelperAtOnce) {
     EXPECT_EQ(busyHelpers(), 0);
 }
 
+// A server whose control input fails (here it is no socket at all) ends, as when the application is gone, rather
+// than finding it ready again and again.
+TEST(ImageHelperProcessTest, AServerWhoseControlInputFailsEnds) {
+    int control[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, control), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, control[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    char* arguments[] = {const_cast<char*>(QUIVERLEAF_IMAGE_HELPER_PROGRAM), nullptr};
+    char* environment[] = {nullptr};
+    pid_t server = -1;
+    const int spawned = posix_spawn(&server, QUIVERLEAF_IMAGE_HELPER_PROGRAM, &actions, nullptr, arguments, environment);
+    posix_spawn_file_actions_destroy(&actions);
+    close(control[1]);
+    ASSERT_EQ(spawned, 0);
+    ImageHelperProtocol::Hello hello;
+    EXPECT_EQ(recv(control[0], &hello, sizeof hello, 0), static_cast<ssize_t>(sizeof hello));
+    const bool ended = waitUntil([&] { return waitpid(server, nullptr, WNOHANG) == server; });
+    if (!ended) {
+        kill(server, SIGKILL);
+        waitpid(server, nullptr, 0);
+    }
+    close(control[0]);
+    EXPECT_TRUE(ended);
+}
+
 TEST(ImageHelperProcessTest, EachImageIsDrawnByAHelperOfItsOwn) {
     const Bytes picture = bytesOf(testing::samplePicture("png", 300, 200));
     for (int image = 0; image < 2; ++image) {
