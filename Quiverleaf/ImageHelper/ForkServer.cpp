@@ -138,12 +138,14 @@ bool attendTo(Child& child, short events) {
 
 // The application's request for a process, answered with its id and descriptor. False once the application is
 // gone.
-bool answerStartRequest(const ImageProcess::ServerStart& start, const ImageProcess::Hooks& hooks, short events,
+bool answerStartRequest(const ImageProcess::ServerStart& start, const ImageProcess::Hooks& hooks,
                         std::vector<Child>& children) {
     Protocol::StartRequest asked;
     std::size_t received = 0;
     const int channel = Protocol::receiveDescriptor(STDIN_FILENO, &asked, sizeof asked, received);
-    if (channel < 0) return (events & (POLLHUP | POLLERR)) == 0;
+    // A message without a socket is passed over; nothing at all is the application gone or its socket failing,
+    // which would be found ready again at once.
+    if (channel < 0) return received > 0;
     Protocol::Started started;
     if (asked.magic == Protocol::kStartMagic && children.size() < kRoom) {
         started.pid = startChild(start, hooks, channel, children);
@@ -190,7 +192,7 @@ void ForkServer::serve(const ImageProcess::ServerStart& start, const ImageProces
             if (children[index].descriptor >= 0) close(children[index].descriptor);
             children.erase(children.begin() + static_cast<std::ptrdiff_t>(index));
         }
-        if (watched[0].revents != 0 && !answerStartRequest(start, hooks, watched[0].revents, children)) return;
+        if (watched[0].revents != 0 && !answerStartRequest(start, hooks, children)) return;
     }
 }
 

@@ -25,6 +25,9 @@ using ImageResourceDecoder::kSVGType;
 constexpr std::string_view kHEIFFormat = "heif/avif";  // one loader reads both
 constexpr std::array<std::string_view, 8> kAllowedRasterFormats = {"png", "jpeg", "gif", "webp", "bmp", "ico", "tiff",
                                                                    kHEIFFormat};
+// The loaders a raster server loads before it forks, those of the web's common formats. TIFF's and HEIF's bring a
+// dozen codec libraries that every image's process would copy; the process of an image in one of them loads it.
+constexpr std::array<std::string_view, 6> kPreloadedRasterFormats = {"png", "jpeg", "gif", "webp", "bmp", "ico"};
 // The major brands of an ISO media file that holds a HEIF or AVIF still image or sequence.
 constexpr std::array<std::string_view, 10> kHEIFBrands = {"heic", "heix", "heim", "heis", "hevc",
                                                           "hevx", "mif1", "msf1", "avif", "avis"};
@@ -185,74 +188,12 @@ Bitmap decodeRaster(std::string_view bytes, int bound) {
     return adopt(scaled);
 }
 
-// Cairo's premultiplied native-endian ARGB to a non-premultiplied RGBA bitmap.
-Bitmap bitmapFromSurface(cairo_surface_t* surface, int width, int height) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
-    if (!pixbuf) throw ImageResourceError::tooCostly();
-    Bitmap bitmap = adopt(pixbuf);
-    cairo_surface_flush(surface);
-    const unsigned char* source = cairo_image_surface_get_data(surface);
-    const int sourceStride = cairo_image_surface_get_stride(surface);
-    guchar* target = gdk_pixbuf_get_pixels(pixbuf);
-    const int targetStride = gdk_pixbuf_get_rowstride(pixbuf);
-    for (int y = 0; y < height; ++y) {
-        const auto* in = reinterpret_cast<const std::uint32_t*>(source + static_cast<std::ptrdiff_t>(y) * sourceStride);
-        guchar* out = target + static_cast<std::ptrdiff_t>(y) * targetStride;
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t pixel = in[x];
-            const unsigned alpha = pixel >> 24;
-            auto channel = [&](int shift) -> guchar {
-                const unsigned value = (pixel >> shift) & 0xFF;
-                return alpha == 0 ? 0 : static_cast<guchar>(std::min(255u, (value * 255 + alpha / 2) / alpha));
-            };
-            out[4 * x] = channel(16);
-            out[4 * x + 1] = channel(8);
-            out[4 * x + 2] = channel(0);
-            out[4 * x + 3] = static_cast<guchar>(alpha);
-        }
-    }
-    return bitmap;
-}
-
-Bitmap renderSVG(const Bytes& data, int bound) {
-    auto prepared = PassiveSVGValidator::prepare(
-        std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), bound);
-    GObjectPointer<RsvgHandle> handle(rsvg_handle_new_from_data(
-        reinterpret_cast<const guint8*>(prepared.data.data()), prepared.data.size(), nullptr));
-    if (!handle) throw ImageResourceError::unsupportedImage();
-    double width = 0;
-    double height = 0;
-    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle.get(), &width, &height)) {
-        throw ImageResourceError::unsupportedImage();
-    }
-    auto sideOK = [](double side) {
-        return std::isfinite(side) && side > 0 && side <= ImageResourceDecoder::kMaximumSourceSide;
-    };
-    if (!sideOK(width) || !sideOK(height)) throw ImageResourceError::unsupportedImage();
-    // The validator sized the document to the bound already, so the scale is normally 1.
-    const double scale = std::min(1.0, bound / std::max(width, height));
-    const int pixelWidth = std::max(1, static_cast<int>(std::ceil(width * scale)));
-    const int pixelHeight = std::max(1, static_cast<int>(std::ceil(height * scale)));
-
-    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight), &cairo_surface_destroy);
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw ImageResourceError::tooCostly();
-    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> context(cairo_create(surface.get()), &cairo_destroy);
-    if (cairo_status(context.get()) != CAIRO_STATUS_SUCCESS) throw ImageResourceError::unsupportedImage();
-    RsvgRectangle viewport{0, 0, static_cast<double>(pixelWidth), static_cast<double>(pixelHeight)};
-    if (!rsvg_handle_render_document(handle.get(), context.get(), &viewport, nullptr)) {
-        throw ImageResourceError::unsupportedImage();
-    }
-    context.reset();
-    return bitmapFromSurface(surface.get(), pixelWidth, pixelHeight);
-}
-
 }  // namespace
 
 namespace image_decoding {
 
-// libheif and its codecs are opened with the first HEIF or AVIF image, not at the start of every helper: loading
-// them took a third of the start of a helper, which most images never needed.
+// libheif and its codecs are opened by the process of a HEIF or AVIF image, never by the server: every image's
+// process would copy and tear down a dozen codec libraries that most images never need.
 constexpr const char* kHEIFLibrary = "libheif.so.1";
 static_assert(LIBHEIF_NUMERIC_VERSION >> 24 == 1, "the library's name follows its major version");
 
@@ -294,7 +235,125 @@ const HEIFLibrary* heifLibrary() {
     return library ? &*library : nullptr;
 }
 
+// The SVG renderer and its drawing library are opened by a server of SVG images only: a raster server's processes
+// would copy and tear down the renderer's dozens of text, font and vector libraries with every picture.
+constexpr const char* kSVGLibrary = "librsvg-2.so.2";
+static_assert(LIBRSVG_MAJOR_VERSION == 2, "the library's name follows its major version");
+
+struct SVGLibrary {
+    decltype(&rsvg_handle_new_from_data) newFromData = nullptr;
+    decltype(&rsvg_handle_get_intrinsic_size_in_pixels) intrinsicSize = nullptr;
+    decltype(&rsvg_handle_render_document) renderDocument = nullptr;
+    // The drawing library's, found through the renderer, which links it.
+    decltype(&cairo_image_surface_create) surfaceCreate = nullptr;
+    decltype(&cairo_surface_status) surfaceStatus = nullptr;
+    decltype(&cairo_surface_destroy) surfaceDestroy = nullptr;
+    decltype(&cairo_surface_flush) surfaceFlush = nullptr;
+    decltype(&cairo_image_surface_get_data) surfaceData = nullptr;
+    decltype(&cairo_image_surface_get_stride) surfaceStride = nullptr;
+    decltype(&cairo_create) create = nullptr;
+    decltype(&cairo_status) status = nullptr;
+    decltype(&cairo_destroy) destroy = nullptr;
+};
+
+// Null when it cannot be opened; it stays open once it is.
+const SVGLibrary* svgLibrary() {
+    static const std::optional<SVGLibrary> library = []() -> std::optional<SVGLibrary> {
+        void* handle = dlopen(kSVGLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return std::nullopt;
+        SVGLibrary found;
+        bool complete = true;
+        auto bind = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+            complete = complete && function;
+        };
+        bind(found.newFromData, "rsvg_handle_new_from_data");
+        bind(found.intrinsicSize, "rsvg_handle_get_intrinsic_size_in_pixels");
+        bind(found.renderDocument, "rsvg_handle_render_document");
+        bind(found.surfaceCreate, "cairo_image_surface_create");
+        bind(found.surfaceStatus, "cairo_surface_status");
+        bind(found.surfaceDestroy, "cairo_surface_destroy");
+        bind(found.surfaceFlush, "cairo_surface_flush");
+        bind(found.surfaceData, "cairo_image_surface_get_data");
+        bind(found.surfaceStride, "cairo_image_surface_get_stride");
+        bind(found.create, "cairo_create");
+        bind(found.status, "cairo_status");
+        bind(found.destroy, "cairo_destroy");
+        if (complete) return found;
+        return std::nullopt;
+    }();
+    return library ? &*library : nullptr;
+}
+
 }  // namespace image_decoding
+
+namespace {
+
+// Cairo's premultiplied native-endian ARGB to a non-premultiplied RGBA bitmap.
+Bitmap bitmapFromSurface(const image_decoding::SVGLibrary& svg, cairo_surface_t* surface, int width, int height) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
+    if (!pixbuf) throw ImageResourceError::tooCostly();
+    Bitmap bitmap = adopt(pixbuf);
+    svg.surfaceFlush(surface);
+    const unsigned char* source = svg.surfaceData(surface);
+    const int sourceStride = svg.surfaceStride(surface);
+    guchar* target = gdk_pixbuf_get_pixels(pixbuf);
+    const int targetStride = gdk_pixbuf_get_rowstride(pixbuf);
+    for (int y = 0; y < height; ++y) {
+        const auto* in = reinterpret_cast<const std::uint32_t*>(source + static_cast<std::ptrdiff_t>(y) * sourceStride);
+        guchar* out = target + static_cast<std::ptrdiff_t>(y) * targetStride;
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t pixel = in[x];
+            const unsigned alpha = pixel >> 24;
+            auto channel = [&](int shift) -> guchar {
+                const unsigned value = (pixel >> shift) & 0xFF;
+                return alpha == 0 ? 0 : static_cast<guchar>(std::min(255u, (value * 255 + alpha / 2) / alpha));
+            };
+            out[4 * x] = channel(16);
+            out[4 * x + 1] = channel(8);
+            out[4 * x + 2] = channel(0);
+            out[4 * x + 3] = static_cast<guchar>(alpha);
+        }
+    }
+    return bitmap;
+}
+
+Bitmap renderSVG(const Bytes& data, int bound) {
+    const auto* svg = image_decoding::svgLibrary();
+    if (!svg) throw ImageResourceError::unsupportedImage();
+    auto prepared = PassiveSVGValidator::prepare(
+        std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), bound);
+    GObjectPointer<RsvgHandle> handle(svg->newFromData(
+        reinterpret_cast<const guint8*>(prepared.data.data()), prepared.data.size(), nullptr));
+    if (!handle) throw ImageResourceError::unsupportedImage();
+    double width = 0;
+    double height = 0;
+    if (!svg->intrinsicSize(handle.get(), &width, &height)) {
+        throw ImageResourceError::unsupportedImage();
+    }
+    auto sideOK = [](double side) {
+        return std::isfinite(side) && side > 0 && side <= ImageResourceDecoder::kMaximumSourceSide;
+    };
+    if (!sideOK(width) || !sideOK(height)) throw ImageResourceError::unsupportedImage();
+    // The validator sized the document to the bound already, so the scale is normally 1.
+    const double scale = std::min(1.0, bound / std::max(width, height));
+    const int pixelWidth = std::max(1, static_cast<int>(std::ceil(width * scale)));
+    const int pixelHeight = std::max(1, static_cast<int>(std::ceil(height * scale)));
+
+    std::unique_ptr<cairo_surface_t, decltype(svg->surfaceDestroy)> surface(
+        svg->surfaceCreate(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight), svg->surfaceDestroy);
+    if (svg->surfaceStatus(surface.get()) != CAIRO_STATUS_SUCCESS) throw ImageResourceError::tooCostly();
+    std::unique_ptr<cairo_t, decltype(svg->destroy)> context(svg->create(surface.get()), svg->destroy);
+    if (svg->status(context.get()) != CAIRO_STATUS_SUCCESS) throw ImageResourceError::unsupportedImage();
+    RsvgRectangle viewport{0, 0, static_cast<double>(pixelWidth), static_cast<double>(pixelHeight)};
+    if (!svg->renderDocument(handle.get(), context.get(), &viewport, nullptr)) {
+        throw ImageResourceError::unsupportedImage();
+    }
+    context.reset();
+    return bitmapFromSurface(*svg, surface.get(), pixelWidth, pixelHeight);
+}
+
+}  // namespace
 
 std::optional<std::pair<std::int64_t, std::int64_t>> ImageDecoding::declaredHEIFSize(std::string_view bytes) {
     const auto* heif = image_decoding::heifLibrary();
@@ -329,12 +388,31 @@ bool ImageDecoding::isAllowedRasterFormat(std::string_view formatName) {
            kAllowedRasterFormats.end();
 }
 
-void ImageDecoding::warmUp() {
-    for (const auto format : kAllowedRasterFormats) {
-        GObjectPointer<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(std::string(format).c_str(), nullptr));
-        if (loader) gdk_pixbuf_loader_close(loader.get(), nullptr);
+void ImageDecoding::warmUp(ImageHelperProtocol::ServerKind kind) {
+    if (kind == ImageHelperProtocol::ServerKind::raster) {
+        for (const auto format : kPreloadedRasterFormats) {
+            GObjectPointer<GdkPixbufLoader> loader(
+                gdk_pixbuf_loader_new_with_type(std::string(format).c_str(), nullptr));
+            if (loader) gdk_pixbuf_loader_close(loader.get(), nullptr);
+        }
+        // A picture of our own in the commonest formats, decoded as an image is: the types, tables and code pages
+        // a decoding sets up the first time are set up here once, not copied and written by every image's process.
+        GObjectPointer<GdkPixbuf> own(gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 4, 4));
+        if (!own) return;
+        gdk_pixbuf_fill(own.get(), 0x446688ff);
+        for (const char* format : {"png", "jpeg"}) {
+            gchar* saved = nullptr;
+            gsize length = 0;
+            if (!gdk_pixbuf_save_to_buffer(own.get(), &saved, &length, format, nullptr, nullptr)) continue;
+            try {
+                prepareInProcess(Bytes(saved, saved + length), format, 16);
+            } catch (const ImageResourceError&) {
+            }
+            g_free(saved);
+        }
+        return;
     }
-    image_decoding::heifLibrary();
+    image_decoding::svgLibrary();
     // Text, so that the renderer sets up its fonts here once rather than in every process drawing an SVG.
     constexpr std::string_view kPicture =
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\"><rect width=\"8\" height=\"8\" "

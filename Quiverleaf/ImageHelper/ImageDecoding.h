@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "Quiverleaf/Platform/Images/ImageHelperProtocol.h"
 #include "Quiverleaf/Platform/Images/ImageResourceDecoder.h"
 
 namespace quiverleaf::ImageDecoding {
@@ -18,9 +19,10 @@ bool isAllowedRasterFormat(std::string_view formatName);
 // file's structure cannot be read.
 std::optional<std::pair<std::int64_t, std::int64_t>> declaredHEIFSize(std::string_view bytes);
 
-// Loads every allowed loader, the SVG renderer and the fonts by drawing built-in pictures, so that a process
-// forked afterwards finds them loaded. No outside byte is read.
-void warmUp();
+// Loads what a server's processes of that kind need, so that a process forked afterwards finds it loaded: the
+// common raster formats' loaders, or the SVG renderer and its fonts by drawing a built-in picture. No outside byte
+// is read.
+void warmUp(ImageHelperProtocol::ServerKind kind);
 
 // What ImageResourceDecoder::prepare() asks of the helper: the bitmap, or ImageResourceError tooLarge,
 // unsupportedImage, unsafeSVG, or tooCostly when an allocation fails under the helper's limit.

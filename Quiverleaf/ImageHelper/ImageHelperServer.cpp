@@ -66,10 +66,12 @@ int ImageHelperServer::run(const Options& options) {
     start.server = getpid();
     signal(SIGPIPE, SIG_IGN);
     tuneAllocatorForForking();
-    // A crash leaves no core file behind, and nothing is written to a file.
+    // A crash leaves no core file behind, and nothing is written to a file. A write refused fails rather than
+    // ending the server: the font library writes its cache when the system's is out of date.
+    signal(SIGXFSZ, SIG_IGN);
     ImageProcess::fixLimit(RLIMIT_CORE, 0);
     ImageProcess::fixLimit(RLIMIT_FSIZE, 0);
-    ImageDecoding::warmUp();
+    ImageDecoding::warmUp(options.kind);
     waitUntilSingleThreaded();
     start.baseline = mappedBytes();
     ImageHelperProtocol::Hello hello;

@@ -72,6 +72,8 @@ bool serve(const Protocol::Request& request, const std::string& type, const Byte
     const guchar* pixels = gdk_pixbuf_read_pixels(bitmap.get());
     const int stride = gdk_pixbuf_get_rowstride(bitmap.get());
     const std::size_t row = static_cast<std::size_t>(answer.width) * static_cast<std::size_t>(answer.channels);
+    // Rows without padding between them go in one call rather than one a row.
+    if (static_cast<std::size_t>(stride) == row) return sendToApplication(pixels, row * answer.height);
     for (int y = 0; y < answer.height; ++y) {
         if (!sendToApplication(pixels + static_cast<std::ptrdiff_t>(y) * stride, row)) return false;
     }

@@ -14,8 +14,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include <glib.h>
 
@@ -43,7 +45,7 @@ bool readable(int socket, std::chrono::milliseconds wait) {
 
 // Started with its control socket as input and output, /dev/null for its errors, an empty environment but for
 // two settings, and an empty signal mask; its pid, or -1.
-pid_t spawnServer(const std::string& program, int control) {
+pid_t spawnServer(const std::string& program, Protocol::ServerKind kind, int control) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, control, STDIN_FILENO);
@@ -60,7 +62,8 @@ pid_t spawnServer(const std::string& program, int control) {
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     std::string argument0 = program;
-    char* arguments[] = {argument0.data(), nullptr};
+    std::string svg(Protocol::kSVGServerArgument);
+    char* arguments[] = {argument0.data(), kind == Protocol::ServerKind::svg ? svg.data() : nullptr, nullptr};
     // Every symbol bound at the server's start: bound lazily, each image's process would look them up again and
     // copy the pages it writes them to. Large pictures in huge pages: a photo's planes and rows would otherwise
     // take thousands of page faults, which cost most of its drawing on a virtual machine.
@@ -84,10 +87,10 @@ pid_t spawnServer(const std::string& program, int control) {
 class Server {
 public:
     // A fresh server, once it greeted; nothing when it could not be started or did not greet in time.
-    static std::unique_ptr<Server> launch(const std::string& program) {
+    static std::unique_ptr<Server> launch(const std::string& program, Protocol::ServerKind kind) {
         int sockets[2];
         if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0) return nullptr;
-        const pid_t pid = spawnServer(program, sockets[1]);
+        const pid_t pid = spawnServer(program, kind, sockets[1]);
         close(sockets[1]);
         auto server = std::unique_ptr<Server>(new Server(pid, sockets[0]));
         if (pid < 0) return nullptr;
@@ -178,34 +181,39 @@ private:
     bool failed_ = false;
 };
 
-// The server of the program asked for; one thread starts it while the others wait, without the lock. A server
-// replaced is ended once its last asker is done with it. Never destroyed, so that a drawing that ends while the
-// application exits finds it still there.
+// The servers of the programs and kinds asked for, each started by one thread while the others that need it wait
+// without the lock; a thread that needs another server never waits for this one's start. A server gone is ended
+// once its last asker is done with it. Never destroyed, so that a drawing that ends while the application exits
+// finds them still there.
 class Servers {
 public:
-    std::shared_ptr<Server> current(const std::string& program) {
+    std::shared_ptr<Server> current(const std::string& program, Protocol::ServerKind kind) {
         std::unique_lock lock(mutex_);
-        launched_.wait(lock, [&] { return !launching_; });
-        if (server_ && program_ == program && !server_->failed()) return server_;
-        launching_ = true;
-        auto replaced = std::move(server_);
+        Slot& slot = slots_[{program, kind}];
+        launched_.wait(lock, [&] { return !slot.launching; });
+        if (slot.server && !slot.server->failed()) return slot.server;
+        slot.launching = true;
+        auto replaced = std::move(slot.server);
         lock.unlock();
         replaced.reset();
-        std::shared_ptr<Server> fresh = Server::launch(program);
+        std::shared_ptr<Server> fresh = Server::launch(program, kind);
         lock.lock();
-        server_ = fresh;
-        program_ = program;
-        launching_ = false;
+        slot.server = fresh;
+        slot.launching = false;
         launched_.notify_all();
         return fresh;
     }
 
 private:
+    struct Slot {
+        bool launching = false;
+        std::shared_ptr<Server> server;
+    };
+
     std::mutex mutex_;
     std::condition_variable launched_;
-    bool launching_ = false;
-    std::string program_;
-    std::shared_ptr<Server> server_;
+    // Entries are never removed, so a reference to one stays valid while the lock is released.
+    std::map<std::pair<std::string, Protocol::ServerKind>, Slot> slots_;
 };
 
 Servers& servers() {
@@ -215,10 +223,11 @@ Servers& servers() {
 
 }  // namespace
 
-std::optional<Process> ImageHelperConnection::startProcess(const std::string& program) {
+std::optional<Process> ImageHelperConnection::startProcess(const std::string& program,
+                                                           ImageHelperProtocol::ServerKind kind) {
     // A server gone meanwhile: once more with a new one.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const auto server = servers().current(program);
+        const auto server = servers().current(program, kind);
         if (!server) return std::nullopt;
         if (auto process = server->startProcess()) return process;
     }
@@ -238,7 +247,7 @@ void ImageHelperConnection::end(Process& process) {
 }
 
 bool ImageHelperConnection::hidesFileSystem(const std::string& program) {
-    const auto server = servers().current(program);
+    const auto server = servers().current(program, Protocol::ServerKind::raster);
     return server && server->hidesFileSystem();
 }
 

@@ -1,12 +1,15 @@
-// The application's side of the image helper's server: the server is started with the first image, asked for a
-// fresh process for each image, ends when the application does (its control socket closes), and is started
-// again when it is gone. Many threads ask at once; none holds the others up while it waits for the server.
+// The application's side of the image helper's servers, one for raster images and one for SVG: each is started
+// with the first image of its kind, asked for a fresh process for each image, ends when the application does (its
+// control socket closes), and is started again when it is gone. Many threads ask at once; none holds the others
+// up while it waits for a server.
 #pragma once
 
 #include <sys/types.h>
 
 #include <optional>
 #include <string>
+
+#include "Quiverleaf/Platform/Images/ImageHelperProtocol.h"
 
 namespace quiverleaf::ImageHelperConnection {
 
@@ -18,15 +21,15 @@ struct Process {
     bool confined = false;  // what the server said of its processes
 };
 
-// On any thread: a fresh process of the program's server (started first when it is not running); nothing when
-// none could be started.
-std::optional<Process> startProcess(const std::string& program);
+// On any thread: a fresh process of the program's server of that kind (started first when it is not running);
+// nothing when none could be started.
+std::optional<Process> startProcess(const std::string& program, ImageHelperProtocol::ServerKind kind);
 
 // Killed, its descriptors closed, after a moment's wait for it to be gone; the server reaps it.
 void end(Process& process);
 
-// Whether the program's server hides the file system from its processes (it is started first when it is not
-// running); false when it cannot be started.
+// Whether the program's servers hide the file system from their processes (its raster server is started first
+// when it is not running); false when it cannot be started.
 bool hidesFileSystem(const std::string& program);
 
 }  // namespace quiverleaf::ImageHelperConnection

@@ -178,9 +178,11 @@ Exchange exchange(const Helper& helper, Protocol::Request::Work work, const Byte
     const std::size_t row = static_cast<std::size_t>(answer.width) * static_cast<std::size_t>(answer.channels);
     const int stride = gdk_pixbuf_get_rowstride(pixbuf);
     guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
-    for (int y = 0; y < answer.height; ++y) {
-        if (!receiveAll(helper.socket, pixels + static_cast<std::ptrdiff_t>(y) * stride, row,
-                        deadline)) {
+    // Rows without padding between them come in one piece, as the helper sends them.
+    const bool packed = static_cast<std::size_t>(stride) == row;
+    for (int y = 0; y < (packed ? 1 : answer.height); ++y) {
+        if (!receiveAll(helper.socket, pixels + static_cast<std::ptrdiff_t>(y) * stride,
+                        packed ? row * static_cast<std::size_t>(answer.height) : row, deadline)) {
             return result;
         }
     }
@@ -267,8 +269,14 @@ struct ImageHelperProcess::OwnedHelper {
 
 namespace image_helper_process {
 
-std::unique_ptr<ImageHelperProcess::OwnedHelper> freshHelper(const ImageHelperLimits& limits) {
-    auto fresh = ImageHelperConnection::startProcess(ImageHelperProcess::programPath());
+// SVG images go to a server of their own, which loads the renderer that raster images need not copy.
+Protocol::ServerKind serverKindFor(std::string_view mimeType) {
+    return mimeType == ImageResourceDecoder::kSVGType ? Protocol::ServerKind::svg : Protocol::ServerKind::raster;
+}
+
+std::unique_ptr<ImageHelperProcess::OwnedHelper> freshHelper(const ImageHelperLimits& limits,
+                                                            std::string_view mimeType) {
+    auto fresh = ImageHelperConnection::startProcess(ImageHelperProcess::programPath(), serverKindFor(mimeType));
     if (!fresh) throw ImageResourceError::unsupportedImage();
     auto owned = std::make_unique<ImageHelperProcess::OwnedHelper>(*fresh, limits);
     // The application's own check of the sandbox, made by the server before it saw any image.
@@ -302,7 +310,7 @@ Exchange ask(const Helper& helper, Protocol::Request::Work work, const Bytes& da
 Exchange run(Protocol::Request::Work work, const Bytes& data, std::string_view mimeType, int maxPixelSize,
              const ImageHelperLimits& limits, const std::stop_token& stop) {
     const int bound = checkedBound(data, mimeType, maxPixelSize, stop);
-    const auto helper = freshHelper(limits);
+    const auto helper = freshHelper(limits, mimeType);
     return ask(helper->helper, work, data, mimeType, bound, limits, stop);
 }
 
@@ -363,7 +371,7 @@ ImageHelperProcess::Measurement ImageHelperProcess::measureToDraw(const Bytes& d
     using namespace image_helper_process;
     const int bound = checkedBound(data, mimeType, maxPixelSize, stop);
     const auto limits = ImageHelperLimits::forMeasuring();
-    auto helper = freshHelper(limits);
+    auto helper = freshHelper(limits, mimeType);
     const auto bytes = std::min(
         largestUncheckedMeasurement(),
         ask(helper->helper, Protocol::Request::Work::measureToDraw, data, mimeType, bound, limits, stop).bytes);

@@ -1,7 +1,8 @@
 // Untrusted images are decoded and drawn in a helper program of ours, never in the application: a crash, a
 // runaway drawing or a memory bomb ends the helper, not the window. The program runs as a server that forks a
 // fresh process for each image, which serves that image and ends, so nothing one image did to its helper reaches
-// another image. Its limits on address space and processor time
+// another image; raster and SVG images have servers of their own, each loading only its images' libraries, which
+// every process it forks copies. Its limits on address space and processor time
 // scale with what the image needs; a generous wall-clock deadline ends a helper that stalls. A raster image is
 // measured and drawn by one helper when the drawing needs no more than the measurement had: the application
 // lowers that helper's hard limits to the drawing's, which nothing in the helper can raise again.

@@ -17,8 +17,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace quiverleaf::ImageHelperProtocol {
+
+// The images a server's processes draw. A server loads the libraries of its kind only: every process it forks
+// copies and tears down what the server maps, and most images are raster pictures that need none of the SVG
+// renderer's text and vector libraries.
+enum class ServerKind { raster, svg };
+// The program's only argument, for a server of SVG images; none for raster images.
+inline constexpr std::string_view kSVGServerArgument = "--svg";
+
+inline ServerKind serverKindOf(int argc, char** argv) {
+    return argc > 1 && argv[1] == kSVGServerArgument ? ServerKind::svg : ServerKind::raster;
+}
 
 inline constexpr std::uint32_t kRequestMagic = 0x51494833;  // "QIH3"
 inline constexpr std::uint32_t kAnswerMagic = 0x51494834;

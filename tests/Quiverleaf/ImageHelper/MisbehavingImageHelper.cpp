@@ -354,9 +354,10 @@ bool insteadOfRequest(const Protocol::Request& request, const Bytes& data, std::
 
 }  // namespace
 
-int main([[maybe_unused]] int argc, char** argv) {
+int main(int argc, char** argv) {
     const std::string_view name(argv[0]);
     ImageHelperServer::Options options;
+    options.kind = ImageHelperProtocol::serverKindOf(argc, argv);
     options.fileSystemHidden = !name.ends_with("-without-namespaces");
     options.confinable = !name.ends_with("-unconfinable");
     options.hooks.insteadOfRequest = insteadOfRequest;
