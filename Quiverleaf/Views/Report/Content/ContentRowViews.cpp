@@ -20,7 +20,7 @@
 #include "Quiverleaf/Model/Report/Content/SpokenContent.h"
 #include "Quiverleaf/Views/Report/Content/ContentTableView.h"
 #include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
-#include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
+#include "Quiverleaf/Views/Report/Panes/MarkupBadge.h"
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
 #include "Quiverleaf/Views/Report/Panes/LazyCardColumn.h"
 #include "Quiverleaf/Views/Report/Panes/LazyCellRow.h"
