@@ -3,7 +3,7 @@
 #include <optional>
 #include <utility>
 
-#include "QuiverbedCore/HTML/ParsedDocument.h"
+#include "QuiverbedCore/HTML/ParsedNode.h"
 
 namespace quiverbed {
 

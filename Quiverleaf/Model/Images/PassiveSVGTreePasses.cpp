@@ -13,6 +13,7 @@
 #include "QuiverbedCore/Text/Unicode.h"
 #include "Quiverleaf/Model/Images/PassiveSVGTree.h"
 #include "Quiverleaf/Model/Images/PassiveSVGValidator.h"
+#include "Quiverleaf/Model/Images/PassiveSVGValues.h"
 
 namespace quiverleaf::passive_svg {
 
@@ -190,7 +191,7 @@ std::optional<std::string> symbolViewBox(const Tree& tree) {
     }
     if (!placed || !onlyAttributes(*symbol, {"id", "viewBox", "preserveAspectRatio"})) return std::nullopt;
     const std::string* viewBox = attribute(*symbol, "viewBox");
-    if (!viewBox || !isValidViewBox(Validator::parseNumberList(*viewBox))) return std::nullopt;
+    if (!viewBox || !isValidViewBox(parseNumberList(*viewBox))) return std::nullopt;
     return *viewBox;
 }
 
@@ -230,15 +231,15 @@ PassiveSVGValidator::Prepared finishTree(Tree& tree, int maxPixelSize) {
     }
     std::optional<std::vector<double>> viewBox;
     if (const std::string* text = attribute(root, "viewBox")) {
-        viewBox = Validator::parseNumberList(*text);
+        viewBox = parseNumberList(*text);
         if (!isValidViewBox(*viewBox)) refuseSize();
     }
 
     const std::string* widthText = attribute(root, "width");
     const std::string* heightText = attribute(root, "height");
-    double width = Validator::parseLength(widthText ? std::optional<std::string_view>(*widthText) : std::nullopt)
+    double width = parseLength(widthText ? std::optional<std::string_view>(*widthText) : std::nullopt)
                        .value_or(viewBox ? (*viewBox)[2] : kDefaultWidth);
-    double height = Validator::parseLength(heightText ? std::optional<std::string_view>(*heightText) : std::nullopt)
+    double height = parseLength(heightText ? std::optional<std::string_view>(*heightText) : std::nullopt)
                         .value_or(viewBox ? (*viewBox)[3] : kDefaultHeight);
     auto sideOK = [](double side) { return std::isfinite(side) && side > 0 && side <= Validator::kMaximumSide; };
     if (!sideOK(width) || !sideOK(height) || width * height > Validator::kMaximumArea) refuseSize();

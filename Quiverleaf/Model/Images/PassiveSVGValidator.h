@@ -4,10 +4,8 @@
 // The result is a self-contained document with an explicit pixel size.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "Quiverleaf/Model/Images/ImageResourcePolicy.h"
 
@@ -36,16 +34,6 @@ public:
     // Throws ImageResourceError unsafeSVG or unsupportedImage. maxPixelSize is clamped to 1...4096; the longer
     // side of the result is exactly that bound. Pure: no input, output or network.
     static Prepared prepare(std::string_view data, int maxPixelSize);
-
-    // The rules the parse applies to every value, exposed for their tests.
-    static bool isPassiveValue(std::string_view value);
-    static bool isLocalFragment(std::string_view text);
-    // The text without its one allowed document type declaration; throws unsafeSVG for any other.
-    static std::string strippingDoctype(std::string_view text);
-    // A length in user units: a number read completely in the C locale, with an optional final "px".
-    static std::optional<double> parseLength(std::optional<std::string_view> text);
-    // Numbers separated by white space or commas; empty when any piece is not a number.
-    static std::vector<double> parseNumberList(std::string_view text);
 };
 
 }  // namespace quiverleaf

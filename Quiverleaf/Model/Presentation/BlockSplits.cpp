@@ -1,6 +1,7 @@
 #include "Quiverleaf/Model/Presentation/BlockSplits.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quiverleaf::BlockSplits {
 
@@ -21,17 +22,15 @@ std::vector<RunRange> pieceRanges(const std::vector<std::int64_t>& runPositions,
     return pieces;
 }
 
+ContentBlock withRuns(const ContentBlock& block, std::vector<InlineRun> runs) {
+    return ContentBlock{block.id,   block.parentID,        block.kind, std::move(runs),
+                        block.attributes, block.visibilityHints, block.evidence};
+}
+
 std::shared_ptr<const ContentBlock> pieceOf(const ContentBlock& block, const RunRange& range) {
     std::vector<InlineRun> runs(block.runs.begin() + static_cast<std::ptrdiff_t>(range.first),
                                 block.runs.begin() + static_cast<std::ptrdiff_t>(range.second));
-    return std::make_shared<const ContentBlock>(ReaderPresentation::withRuns(block, std::move(runs)));
-}
-
-std::shared_ptr<const ContentBlock> sharedPiece(const ReaderContentOrder::BlockEntry& entry, const RunRange& range) {
-    for (const auto& piece : entry.pieces) {
-        if (piece.begin == range.first && piece.end == range.second) return piece.block;
-    }
-    return pieceOf(*entry.block, range);
+    return std::make_shared<const ContentBlock>(withRuns(block, std::move(runs)));
 }
 
 }  // namespace quiverleaf::BlockSplits

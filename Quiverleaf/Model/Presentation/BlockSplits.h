@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "Quiverleaf/Model/Presentation/ReaderContentItems.h"
+#include "QuiverbedCore/Model/PageSnapshot.h"
 
 namespace quiverleaf::BlockSplits {
 
@@ -21,10 +21,13 @@ bool imageBetween(const std::vector<std::int64_t>& imagePositions, std::int64_t 
 std::vector<RunRange> pieceRanges(const std::vector<std::int64_t>& runPositions,
                                   const std::vector<std::int64_t>& imagePositions);
 
+using quiverbed::ContentBlock;
+using quiverbed::InlineRun;
+
+// A copy of the block holding the given runs instead of its own.
+ContentBlock withRuns(const ContentBlock& block, std::vector<InlineRun> runs);
+
 // A copy of the block holding only the range's runs.
 std::shared_ptr<const ContentBlock> pieceOf(const ContentBlock& block, const RunRange& range);
-
-// The piece made when the order was gathered, or a new one when this filter's images cut the block elsewhere.
-std::shared_ptr<const ContentBlock> sharedPiece(const ReaderContentOrder::BlockEntry& entry, const RunRange& range);
 
 }  // namespace quiverleaf::BlockSplits

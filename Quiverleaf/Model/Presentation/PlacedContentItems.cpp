@@ -102,7 +102,7 @@ std::vector<ReaderPlacedItem> ReaderPresentation::placedItems(const ReaderConten
         }
         if (kept.empty()) {
             if (entry.kind.showsWithoutText) {
-                produce(entry.position, ReaderContentItem::block(ReaderPresentation::withRuns(block, {}), 0), place);
+                produce(entry.position, ReaderContentItem::block(withRuns(block, {}), 0), place);
             }
             continue;
         }
@@ -112,7 +112,7 @@ std::vector<ReaderPlacedItem> ReaderPresentation::placedItems(const ReaderConten
         }
         std::int64_t segment = 0;
         for (const auto& range : kept) {
-            produce(runPositions[range.first], {ReaderContentItem::Block{sharedPiece(entry, range), segment++}}, place);
+            produce(runPositions[range.first], {ReaderContentItem::Block{entry.piece(range), segment++}}, place);
         }
     }
     const auto blockItems = static_cast<std::ptrdiff_t>(positioned.size());

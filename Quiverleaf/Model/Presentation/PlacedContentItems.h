@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "QuiverbedCore/HTML/ParsedNodePositions.h"
-#include "Quiverleaf/Model/Presentation/ReaderContentItems.h"
+#include "Quiverleaf/Model/Presentation/ReaderContentItem.h"
+#include "Quiverleaf/Model/Presentation/ReaderContentOrder.h"
 
 namespace quiverleaf {
 

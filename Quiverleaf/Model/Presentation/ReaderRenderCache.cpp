@@ -8,6 +8,7 @@
 #include "QuiverbedCore/Review/PageReview.h"
 #include "QuiverbedCore/System/CancellationError.h"
 #include "QuiverbedCore/Text/Unicode.h"
+#include "Quiverleaf/Model/Presentation/BlockSplits.h"
 #include "Quiverleaf/Model/Presentation/DocumentNodes.h"
 #include "Quiverleaf/Model/Presentation/InlineRunLink.h"
 #include "Quiverleaf/Model/Presentation/PlacedContentItems.h"
@@ -100,7 +101,7 @@ std::vector<ReaderPlacedItem> splitSiblingAnchors(std::vector<ReaderPlacedItem> 
         for (auto& group : groups) {
             if (group.empty()) continue;
             result.push_back(
-                {ReaderContentItem::block(ReaderPresentation::withRuns(part->block(), std::move(group)), segment++),
+                {ReaderContentItem::block(BlockSplits::withRuns(part->block(), std::move(group)), segment++),
                  entry.place});
         }
     }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Quiverleaf/Model/Presentation/ReaderContentItems.h"
+#include "Quiverleaf/Model/Presentation/ReaderContentItem.h"
 
 namespace quiverleaf::TopLevelRule {
 

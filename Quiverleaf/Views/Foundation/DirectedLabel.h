@@ -12,6 +12,13 @@ namespace quiverleaf {
 
 Gtk::TextDirection gtkDirection(TextDirection direction);
 
+// Laid out for the direction: a box runs from its side, and START is its leading edge.
+template <typename Widget>
+Widget* directed(Widget* widget, TextDirection direction) {
+    widget->set_direction(gtkDirection(direction));
+    return widget;
+}
+
 class DirectedLabel : public Gtk::Label {
 public:
     explicit DirectedLabel(TextDirection direction);

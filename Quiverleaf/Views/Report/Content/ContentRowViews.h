@@ -2,29 +2,12 @@
 // values the model layer computed. Every action goes back through the reader model.
 #pragma once
 
-#include <optional>
-
 #include <gtkmm/widget.h>
 
-#include "Quiverleaf/Model/Reader/ReaderModelImageCards.h"
-#include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Quiverleaf/Model/Report/Content/ContentRows.h"
-#include "Quiverleaf/Views/Foundation/ShownPart.h"
-#include "Quiverleaf/Views/Images/ImageViewer.h"
-#include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
+#include "Quiverleaf/Views/Report/Content/ContentRowEnvironment.h"
 
 namespace quiverleaf {
-
-struct ContentRowEnvironment {
-    ReaderModel& model;
-    ImageCardReaderModel& imageCards;
-    ImageViewer& imageViewer;
-    const PageSnapshot& snapshot;
-    // The part of the row, or of the card or cell being built, that the view shows; none when not known.
-    std::optional<ShownPart> shown = std::nullopt;
-    // Where the items built note the nested anchors they carry.
-    ReaderNestedAnchors* anchors = nullptr;
-};
 
 namespace ContentRowViews {
 

@@ -1,16 +1,170 @@
 #include "Quiverleaf/Views/Report/Content/ContentTableView.h"
 
+#include <functional>
+#include <numeric>
+#include <utility>
+#include <vector>
+
 #include <gtk/gtk.h>
+#include <gtkmm/button.h>
 
 #include "Quiverleaf/Model/Report/Content/SpokenContent.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/DirectedLabel.h"
+#include "Quiverleaf/Views/Foundation/SidewaysScroller.h"
+#include "Quiverleaf/Views/Foundation/ViewStyle.h"
+#include "Quiverleaf/Views/Foundation/WidthClamp.h"
+#include "Quiverleaf/Views/Report/Content/ContentAnchorIDs.h"
+#include "Quiverleaf/Views/Report/Content/ContentHeightEstimates.h"
+#include "Quiverleaf/Views/Report/Content/ContentRowMetrics.h"
+#include "Quiverleaf/Views/Report/Panes/MarkupBadge.h"
 #include "Quiverleaf/Views/Report/Panes/LazyCardColumn.h"
+#include "Quiverleaf/Views/Report/Panes/LazyCellRow.h"
 
 namespace quiverleaf {
 
 namespace {
+
+using namespace ContentRowMetrics;
+using ViewStyle::TextRole;
+
 constexpr const char* kLineStyleClass = "quiverleaf-content-line";
+// A cell of more items, or of text taller than this, builds its items as they come into view: laying out the text
+// of a long cell at once held the window for as long as that text takes to shape.
+constexpr std::size_t kCellItemsBuiltAtOnce = 6;
+constexpr double kCellHeightBuiltAtOnce = 600;
+
+// What a card or cell built later builds with: the part of it shown, and its own anchors.
+ContentRowEnvironment within(const ContentRowEnvironment& outer, const LazyItemBuild& build) {
+    auto inner = outer;
+    inner.shown = build.shown;
+    inner.anchors = build.anchors;
+    return inner;
+}
+
+// A column of items built as they come into view. The items are shared with the cards built later.
+template <typename Item>
+LazyCardColumn* lazyColumn(int spacing, std::shared_ptr<const std::vector<Item>> items,
+                           std::function<Gtk::Widget*(const Item&, const ContentRowEnvironment&)> create,
+                           double (*estimate)(const Item&), const ContentRowEnvironment& environment) {
+    auto* column = Gtk::make_managed<LazyCardColumn>(
+        spacing,
+        [items, create, environment](std::size_t index, const LazyItemBuild& build) {
+            return create((*items)[index], within(environment, build));
+        },
+        [items, estimate](std::size_t index) { return estimate((*items)[index]); }, environment.shown);
+    if (environment.anchors) {
+        column->setAnchorLookup([items](std::size_t index) { return ContentAnchorIDs::of((*items)[index]); });
+        environment.anchors->addHolder(*column, *column);
+    }
+    std::vector<std::size_t> keys(items->size());
+    std::iota(keys.begin(), keys.end(), std::size_t{0});
+    column->setItems(std::move(keys));
+    return column;
+}
+
+double estimatedNestedHeight(const ContentItemView& view) { return ContentHeightEstimates::item(view, kCellWidth); }
+
+// A table cell: its items stacked at the cell's width. The clamp draws the cell's frame itself and the stack keeps
+// its margin inside it: a table has hundreds of cells, and each widget less is time saved when it comes into view.
+// A cell of many items or of long text builds them as they come into view: one cell may hold a whole story.
+Gtk::Widget* tableCell(const ContentTableCell& cell, TextDirection direction, const ContentRowEnvironment& environment,
+                       const ContentItemBuilder& item) {
+    Gtk::Widget* stack = nullptr;
+    if (cell.items.size() <= kCellItemsBuiltAtOnce && ContentHeightEstimates::cell(cell) <= kCellHeightBuiltAtOnce) {
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kCellSpacing);
+        for (const auto& nested : cell.items) box->append(*item(nested, environment));
+        stack = box;
+    } else {
+        stack = lazyColumn<ContentItemView>(
+            kCellSpacing, std::make_shared<const std::vector<ContentItemView>>(cell.items),
+            item, estimatedNestedHeight, environment);
+    }
+    directed(stack, direction);
+    stack->set_size_request(kCellWidth, -1);
+    stack->set_hexpand(false);
+    stack->set_valign(Gtk::Align::START);
+    stack->set_margin(kCellMargin);
+    auto* clamp = directed(Gtk::make_managed<WidthClamp>(*stack, kCellWidth + 2 * kCellMargin, Gtk::Align::START),
+                           direction);
+    clamp->add_css_class("quiverleaf-content-cell");
+    return clamp;
+}
+
+// One line of the grid: its cells side by side from the table's leading side, each as tall as the tallest, those
+// hidden to the side built after.
+Gtk::Widget* tableRow(const ContentTableRow& row, TextDirection direction, const ContentRowEnvironment& environment,
+                      const ContentItemBuilder& item) {
+    auto cells = std::make_shared<const std::vector<ContentTableCell>>(row.cells);
+    auto* line = directed(Gtk::make_managed<LazyCellRow>(
+                              cells->size(), kCellWidth + 2 * kCellMargin,
+                              [cells, direction, environment, item](std::size_t index, const LazyItemBuild& build) {
+                                  return tableCell((*cells)[index], direction, within(environment, build), item);
+                              },
+                              environment.anchors ? LazyCellRow::AnchorIDs([cells](std::size_t index) {
+                                  return ContentAnchorIDs::of((*cells)[index]);
+                              })
+                                                  : LazyCellRow::AnchorIDs(),
+                              environment.shown),
+                          direction);
+    if (environment.anchors) environment.anchors->addHolder(*line, *line);
+    line->set_halign(Gtk::Align::START);
+    return line;
+}
+
 }  // namespace
+
+ContentTableView* ContentTableView::build(const ContentTable& value, TextDirection direction,
+                                          const ContentRowEnvironment& environment, const ContentItemBuilder& item) {
+    const auto shared = std::make_shared<const ContentTable>(value);
+    const auto& table = *shared;
+    auto* box = directed(Gtk::make_managed<ContentTableView>(shared), direction);
+    box->set_spacing(kTableSpacing);
+    box->set_hexpand(true);
+
+    auto* badge = directed(Gtk::make_managed<Gtk::Button>(), direction);
+    badge->set_child(*Gtk::make_managed<MarkupBadge>(table.badge));
+    badge->add_css_class("flat");
+    badge->add_css_class("quiverleaf-plain");
+    badge->set_halign(Gtk::Align::START);
+    badge->set_tooltip_text(table.badgeHelp);
+    // The table's first stop: its size, as the reader comes to it, before its lines.
+    Accessibility::setName(*badge, SpokenContent::tableSummary(table));
+    badge->signal_clicked().connect(
+        [&model = environment.model, selection = table.inspectSelection] { model.inspectMarkup(selection); });
+    box->append(*badge);
+
+    for (const auto& nested : table.items) box->append(*item(nested, environment));
+
+    // The grid's lines come as they come into view, like the cells' items: a long table, or a short one with long
+    // cells, would hold the window for as long as its text takes to lay out. No spans: cells line up in columns.
+    const auto columns = SpokenContent::columnCount(table);
+    auto* grid = directed(lazyColumn<ContentTableRow>(
+                              0, std::shared_ptr<const std::vector<ContentTableRow>>(shared, &shared->rows),
+                              [direction, shared, item](const ContentTableRow& row, const ContentRowEnvironment& inner) {
+                                  auto* line = tableRow(row, direction, inner, item);
+                                  ContentTableView::makeLine(*line, *shared,
+                                                             static_cast<std::size_t>(&row - shared->rows.data()));
+                                  return line;
+                              },
+                              ContentHeightEstimates::tableRow, environment),
+                          direction);
+    box->setGrid(*grid);
+    grid->set_hexpand(false);
+    grid->set_size_request(static_cast<int>(columns) * (kCellWidth + 2 * kCellMargin), -1);
+    grid->set_halign(Gtk::Align::START);
+    grid->set_valign(Gtk::Align::START);
+    // The grid scrolls sideways inside its row; the report keeps its width, and its wheel.
+    auto* scroller = directed(Gtk::make_managed<SidewaysScroller>(*grid), direction);
+    scroller->set_hexpand(true);
+    box->append(*scroller);
+
+    if (table.spansNote) {
+        box->append(*ViewStyle::makeLabel(*table.spansNote, {.size = ViewStyle::pointSize(TextRole::caption2),
+                                                             .secondary = true}));
+    }
+    return box;
+}
 
 ContentTableView::ContentTableView(std::shared_ptr<const ContentTable> table)
     : Gtk::Box(Gtk::Orientation::VERTICAL), table_(std::move(table)) {}

@@ -10,7 +10,9 @@
 
 #include <gtkmm/box.h>
 
+#include "Quiverleaf/Model/Presentation/TextDirection.h"
 #include "Quiverleaf/Model/Report/Content/ContentRows.h"
+#include "Quiverleaf/Views/Report/Content/ContentRowEnvironment.h"
 #include "Quiverleaf/Views/Report/ReportRowLines.h"
 
 namespace quiverleaf {
@@ -20,6 +22,10 @@ class LazyCardColumn;
 class ContentTableView final : public Gtk::Box, public ReportRowLines {
 public:
     explicit ContentTableView(std::shared_ptr<const ContentTable> table);
+
+    // The managed view of a table laid out in the direction, its nested items built with `item`.
+    static ContentTableView* build(const ContentTable& table, TextDirection direction,
+                                   const ContentRowEnvironment& environment, const ContentItemBuilder& item);
 
     // The grid, whose items are the table's lines by index; set once, after the badge and items.
     void setGrid(LazyCardColumn& grid);

@@ -2,7 +2,14 @@
 
 #include "Quiverleaf/Model/Foundation/SpokenText.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
-#include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
+#include "Quiverleaf/Views/Foundation/ViewStyle.h"
+#include "Quiverleaf/Views/Report/Panes/LabelValueRow.h"
+#include "Quiverleaf/Views/Report/Panes/MarkupBadge.h"
+#include "Quiverleaf/Views/Report/Panes/InspectionButtons.h"
+#include "Quiverleaf/Views/Report/Panes/InspectionLabels.h"
+#include "Quiverleaf/Views/Report/Panes/PaneCard.h"
+#include "Quiverleaf/Views/Report/Panes/PaneHeader.h"
+#include "Quiverleaf/Views/Report/Panes/ReadingStop.h"
 
 namespace quiverleaf {
 namespace {
@@ -30,7 +37,7 @@ Gtk::Widget* secondaryLine(const std::string& text) {
 AccessPane::AccessPane(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot,
                        ReportDisclosures* disclosures)
     : Gtk::Box(Gtk::Orientation::VERTICAL, kAccessPaneSpacing), model_(model), snapshot_(std::move(snapshot)) {
-    if (disclosures) expansions_.rememberIn(*disclosures, "access");
+    if (disclosures) rememberedExpanders_.rememberIn(*disclosures, "access");
     originalChanged_ = model_.signal(ReaderModel::Group::original).connect([this] { rebuild(); });
     searchChanged_ = model_.signal(ReaderModel::Group::search).connect([this] { rebuild(); });
     rebuild();
@@ -81,7 +88,7 @@ Gtk::Widget* AccessPane::responseCard(const AccessResponseCard& card) {
     if (card.redirects) {
         auto* lines = vertical(0);
         for (const auto& line : card.redirects->lines) lines->append(*caption(line, true, false));
-        auto* expander = expansions_.expander("redirects", card.redirects->label, *lines);
+        auto* expander = rememberedExpanders_.expander("redirects", card.redirects->label, *lines);
         expanders_.push_back(expander);
         view->append(*expander);
     }
@@ -139,7 +146,7 @@ Gtk::Widget* AccessPane::policyCard(const AccessPolicyCard& card) {
             auto* text = caption(row.limitations->lines.front(), true);
             text->set_margin_top(kLimitationsMargin);
             auto* expander =
-                expansions_.expander("policy:" + std::to_string(row.index), row.limitations->label, *text);
+                rememberedExpanders_.expander("policy:" + std::to_string(row.index), row.limitations->label, *text);
             expanders_.push_back(expander);
             record->append(*expander);
         }
@@ -190,7 +197,7 @@ Gtk::Widget* AccessPane::coverageCard(const AccessCoverageCard& card) {
         label->append(*ViewStyle::makeLabel(row.state, {.secondary = true}));
         auto* detail = caption(row.detail, true);
         detail->set_margin_top(kCoverageDetailMargin);
-        auto* expander = expansions_.expander("coverage:" + std::to_string(i), *label, *detail);
+        auto* expander = rememberedExpanders_.expander("coverage:" + std::to_string(i), *label, *detail);
         expanders_.push_back(expander);
         view->append(*expander);
     }
@@ -201,7 +208,8 @@ Gtk::Widget* AccessPane::coverageCard(const AccessCoverageCard& card) {
         line->set_margin_bottom(kDiagnosticMargin);
         diagnostics->append(*line);
     }
-    auto* expander = expansions_.expander("diagnostics", *ViewStyle::makeLabel(card.diagnostics.label, {}), *diagnostics);
+    auto* expander = rememberedExpanders_.expander("diagnostics", *ViewStyle::makeLabel(card.diagnostics.label, {}),
+                                                   *diagnostics);
     expanders_.push_back(expander);
     view->append(*expander);
     return view;

@@ -13,7 +13,7 @@
 
 #include "Quiverleaf/Model/Report/Panes/AccessPaneContent.h"
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
-#include "Quiverleaf/Views/Report/Panes/InspectionWidgets.h"
+#include "Quiverleaf/Views/Report/Panes/RememberedExpanders.h"
 
 namespace quiverleaf {
 
@@ -44,7 +44,7 @@ private:
     ReaderModel& model_;
     const std::shared_ptr<const PageSnapshot> snapshot_;
     AccessPaneContent content_;
-    InspectionWidgets::Expansions expansions_;
+    InspectionWidgets::RememberedExpanders rememberedExpanders_;
     std::vector<Gtk::Expander*> expanders_;
     std::vector<Gtk::Button*> inspectButtons_;
     Gtk::Button* showOriginalButton_ = nullptr;

@@ -4,9 +4,10 @@
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Localization/InterfaceFormat.h"
-#include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
-#include "Quiverleaf/Views/Report/Panes/PaneParts.h"
+#include "Quiverleaf/Views/Report/Panes/MarkupBadge.h"
+#include "Quiverleaf/Views/Report/Panes/InspectSourceButton.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/DirectedLabel.h"
 
 namespace quiverleaf {

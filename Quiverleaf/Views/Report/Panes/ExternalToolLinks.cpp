@@ -5,6 +5,8 @@
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Report/Panes/SymbolLabel.h"
+#include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
 namespace quiverleaf {
 

@@ -13,7 +13,7 @@
 #include "QuiverbedCore/Model/PageSnapshot.h"
 #include "Quiverleaf/Model/Foundation/Clipboard.h"
 #include "Quiverleaf/Model/Report/Panes/ExternalToolLinksContent.h"
-#include "Quiverleaf/Views/Report/Panes/PaneParts.h"
+#include "Quiverleaf/Views/Report/Panes/OpenInBrowser.h"
 
 namespace quiverleaf {
 

@@ -6,8 +6,8 @@
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Report/Panes/PaneSpokenText.h"
 #include "Quiverleaf/Model/Report/Panes/ReviewCardContent.h"
-#include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
-#include "Quiverleaf/Views/Report/Panes/PaneParts.h"
+#include "Quiverleaf/Views/Report/Panes/MarkupBadge.h"
+#include "Quiverleaf/Views/Report/Panes/SymbolLabel.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf {

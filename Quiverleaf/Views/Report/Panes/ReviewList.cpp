@@ -4,9 +4,11 @@
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Report/Panes/PaneSpokenText.h"
 #include "Quiverleaf/Model/Report/Panes/ReviewPaneContent.h"
-#include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
+#include "Quiverleaf/Views/Report/Panes/PaneHeader.h"
+#include "Quiverleaf/Views/Report/Panes/ReadingStop.h"
 #include "Quiverleaf/Views/Report/ReportDisclosureViews.h"
-#include "Quiverleaf/Views/Report/Panes/PaneParts.h"
+#include "Quiverleaf/Views/Report/Panes/CountTileView.h"
+#include "Quiverleaf/Views/Report/Panes/SymbolLabel.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf {

@@ -4,9 +4,15 @@
 
 #include "Quiverleaf/Model/Foundation/SpokenText.h"
 #include "Quiverleaf/Model/Report/Panes/PaneSpokenText.h"
-#include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
+#include "Quiverleaf/Views/Report/Panes/InspectionButtons.h"
+#include "Quiverleaf/Views/Report/Panes/InspectionLabels.h"
+#include "Quiverleaf/Views/Report/Panes/LongText.h"
+#include "Quiverleaf/Views/Report/Panes/PaneCard.h"
+#include "Quiverleaf/Views/Report/Panes/PaneHeader.h"
+#include "Quiverleaf/Views/Report/Panes/ReadingStop.h"
 #include "Quiverleaf/Views/Report/Panes/ExternalToolLinks.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
 namespace quiverleaf {
 namespace {
@@ -114,7 +120,7 @@ SchemaPane::SchemaPane(ReaderModel& model, std::shared_ptr<const PageSnapshot> s
               return entity < estimatedHeights_.size() ? estimatedHeights_[entity] : 0.0;
           },
           shown) {
-    if (disclosures) expansions_.rememberIn(*disclosures, "schema");
+    if (disclosures) rememberedExpanders_.rememberIn(*disclosures, "schema");
     reportChanged_ = model_.signal(ReaderModel::Group::report).connect([this] { rebuild(); });
     searchChanged_ = model_.signal(ReaderModel::Group::search).connect([this] { filterEntities(); });
     rebuild();
@@ -270,7 +276,7 @@ Gtk::Widget* SchemaPane::blockView(const JSONLDBlockView& block) {
     source->append(*textButton(block.inspectTitle, [this, selection = block.inspectAction] {
         model_.inspectMarkup(selection);
     }));
-    auto* expander = expansions_.expander("block:" + block.id, block.disclosureTitle, *source);
+    auto* expander = rememberedExpanders_.expander("block:" + block.id, block.disclosureTitle, *source);
     expanders_.push_back(expander);
     view->append(*expander);
     return view;

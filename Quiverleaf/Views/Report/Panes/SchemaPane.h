@@ -16,7 +16,7 @@
 #include "Quiverleaf/Model/Presentation/SchemaEntityFilter.h"
 #include "Quiverleaf/Model/Report/Panes/SchemaPaneContent.h"
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
-#include "Quiverleaf/Views/Report/Panes/InspectionWidgets.h"
+#include "Quiverleaf/Views/Report/Panes/RememberedExpanders.h"
 #include "Quiverleaf/Views/Report/Panes/LazyCardColumn.h"
 
 namespace quiverleaf {
@@ -68,7 +68,7 @@ private:
     // Each entity card's estimated height, by entity, taken once per presentation.
     std::vector<double> estimatedHeights_;
     LazyCardColumn entityCards_;
-    InspectionWidgets::Expansions expansions_;
+    InspectionWidgets::RememberedExpanders rememberedExpanders_;
     std::vector<Gtk::Expander*> expanders_;
     sigc::connection reportChanged_;
     sigc::connection searchChanged_;

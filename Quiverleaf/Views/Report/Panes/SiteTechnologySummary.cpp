@@ -5,7 +5,9 @@
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
-#include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
+#include "Quiverleaf/Views/Report/Panes/SymbolLabel.h"
+#include "Quiverleaf/Views/Foundation/ViewStyle.h"
+#include "Quiverleaf/Views/Report/Panes/ReadingStop.h"
 
 namespace quiverleaf {
 

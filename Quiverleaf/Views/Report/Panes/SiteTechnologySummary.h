@@ -7,7 +7,7 @@
 
 #include "QuiverbedCore/Model/PageSnapshot.h"
 #include "Quiverleaf/Model/Report/Panes/SiteTechnologySummaryContent.h"
-#include "Quiverleaf/Views/Report/Panes/PaneParts.h"
+#include "Quiverleaf/Views/Report/Panes/OpenInBrowser.h"
 
 namespace quiverleaf {
 

@@ -1,4 +1,5 @@
 #include "Quiverleaf/Model/Images/PassiveSVGValidator.h"
+#include "Quiverleaf/Model/Images/PassiveSVGValues.h"
 
 #include <clocale>
 #include <optional>
@@ -328,8 +329,8 @@ TEST(PassiveSVGValidatorTest, NumbersIgnoreTheUserLocale) {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     std::string saved = previous ? previous : "C";
     if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale";
-    EXPECT_EQ(Validator::parseLength("1.5"), 1.5);
-    EXPECT_EQ(Validator::parseLength("1,5"), std::nullopt);
+    EXPECT_EQ(passive_svg::parseLength("1.5"), 1.5);
+    EXPECT_EQ(passive_svg::parseLength("1,5"), std::nullopt);
     auto outcome = prepare(svg("", " width=\"2.5\" height=\"1.25\""), 4);
     std::setlocale(LC_NUMERIC, saved.c_str());
     ASSERT_TRUE(outcome.prepared);
@@ -348,10 +349,10 @@ TEST(PassiveSVGValidatorTest, LengthsAndNumberLists) {
         {"1e", std::nullopt},
     };
     for (const auto& row : lengths) {
-        EXPECT_EQ(Validator::parseLength(row.text), row.expected) << row.text.value_or("(absent)");
+        EXPECT_EQ(passive_svg::parseLength(row.text), row.expected) << row.text.value_or("(absent)");
     }
-    EXPECT_EQ(Validator::parseNumberList("0, 0 ,24\n24"), (std::vector<double>{0, 0, 24, 24}));
-    EXPECT_EQ(Validator::parseNumberList("0 0 a 1"), std::vector<double>{});
+    EXPECT_EQ(passive_svg::parseNumberList("0, 0 ,24\n24"), (std::vector<double>{0, 0, 24, 24}));
+    EXPECT_EQ(passive_svg::parseNumberList("0 0 a 1"), std::vector<double>{});
 }
 
 }  // namespace PassiveSVGValidatorTests

@@ -14,7 +14,7 @@
 #include "Quiverleaf/Views/Images/WebsiteImageCard.h"
 #include "Quiverleaf/Views/Previews/WebsitePreviews.h"
 #include "Quiverleaf/Model/Settings/ReaderPreferences.h"
-#include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
+#include "Quiverleaf/Views/Report/Panes/MarkupBadge.h"
 #include "Quiverleaf/Views/Report/Panes/DestinationGroupCard.h"
 #include "Support/LocalHTTPServer.h"
 

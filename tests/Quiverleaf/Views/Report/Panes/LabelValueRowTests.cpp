@@ -1,13 +1,16 @@
-#include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
+#include "Quiverleaf/Views/Report/Panes/LabelValueRow.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
+#include "Quiverleaf/Views/Report/Panes/MarkupBadge.h"
+#include "Quiverleaf/Views/Report/Panes/PaneCard.h"
+#include "Quiverleaf/Views/Report/Panes/PaneHeader.h"
 
 namespace quiverleaf {
-namespace PaneBuildingBlocksTests {
+namespace LabelValueRowTests {
 
 using testing::saveScreenshot;
 using testing::waitUntilDrawn;
@@ -15,7 +18,7 @@ using testing::waitUntilDrawn;
 // The label sits in its column, the first child of the row.
 Gtk::Widget* labelColumn(Gtk::Widget& row) { return row.get_first_child(); }
 
-TEST(PaneBuildingBlocks, LongLabelWrapsInItsColumnWhileTheValueTakesTheRest) {
+TEST(LabelValueRow, LongLabelWrapsInItsColumnWhileTheValueTakesTheRest) {
     Gtk::Window window;
     window.set_default_size(420, -1);
     TitledCard card("Response");
@@ -31,7 +34,7 @@ TEST(PaneBuildingBlocks, LongLabelWrapsInItsColumnWhileTheValueTakesTheRest) {
     window.set_child(*content);
     window.present();
     ASSERT_TRUE(waitUntilDrawn(window));
-    saveScreenshot(window, "pane-building-blocks");
+    saveScreenshot(window, "label-value-rows");
 
     // Both label columns are exactly as wide, so the values line up; the long label wraps onto more lines.
     auto* shortLabel = labelColumn(*shortRow);
@@ -45,5 +48,5 @@ TEST(PaneBuildingBlocks, LongLabelWrapsInItsColumnWhileTheValueTakesTheRest) {
     window.close();
 }
 
-}  // namespace PaneBuildingBlocksTests
+}  // namespace LabelValueRowTests
 } // namespace quiverleaf

@@ -1,18 +1,18 @@
-#include "Quiverleaf/Model/Images/PassiveSVGValidator.h"
+// The parse of a passive SVG document into its tree: expat reads it, and each element, attribute and value is held
+// to the allow lists as it comes.
+#include "Quiverleaf/Model/Images/PassiveSVGTree.h"
 
-#include <algorithm>
 #include <array>
-#include <charconv>
-#include <cstdint>
-#include <mutex>
-#include <system_error>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
 #include <expat.h>
 
 #include "QuiverbedCore/Text/Unicode.h"
-#include "Quiverleaf/Model/Images/PassiveSVGTree.h"
+#include "Quiverleaf/Model/Images/PassiveSVGDoctype.h"
+#include "Quiverleaf/Model/Images/PassiveSVGValidator.h"
+#include "Quiverleaf/Model/Images/PassiveSVGValues.h"
 
 namespace quiverleaf {
 
@@ -50,10 +50,6 @@ constexpr std::array kAllowedAttributes = {
     "aria-label",
 };
 constexpr std::array<std::string_view, 4> kReferenceElements = {"use", "textPath", "linearGradient", "radialGradient"};
-constexpr std::array<std::string_view, 10> kForbiddenValueTexts = {
-    "@", "\\", "/*", "javascript:", "expression", "var(", "http:", "https:", "file:", "data:",
-};
-
 // The allow lists as lookups from the lower-cased name to the listed form, built once.
 struct AllowLists {
     std::unordered_map<std::string, std::string> elements;
@@ -80,107 +76,6 @@ std::string canonical(const std::unordered_map<std::string, std::string>& list, 
     return found == list.end() ? std::string(name) : found->second;
 }
 
-bool containsIgnoringCase(std::string_view text, std::string_view needle) {
-    return quiverbed::toASCIILowercase(text).find(quiverbed::toASCIILowercase(needle)) != std::string::npos;
-}
-
-std::size_t findIgnoringCase(std::string_view text, std::string_view needle, std::size_t from = 0) {
-    return quiverbed::toASCIILowercase(text).find(quiverbed::toASCIILowercase(needle), from);
-}
-
-bool isASCIIWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-// The scalar that starts at `at` in valid UTF-8, and the index after it.
-char32_t scalarAt(std::string_view text, std::size_t& at) {
-    auto lead = static_cast<unsigned char>(text[at]);
-    int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t scalar = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
-    for (int i = 1; i < length && at + i < text.size(); ++i) {
-        scalar = (scalar << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-    }
-    at += static_cast<std::size_t>(length);
-    return scalar;
-}
-
-std::size_t skipWhiteSpace(std::string_view text, std::size_t at) {
-    while (at < text.size()) {
-        auto next = at;
-        if (!quiverbed::isUnicodeWhiteSpace(scalarAt(text, next))) break;
-        at = next;
-    }
-    return at;
-}
-
-std::string_view trimQuotesAndSpaces(std::string_view text) {
-    auto trimmable = [](char c) { return c == ' ' || c == '\'' || c == '"'; };
-    while (!text.empty() && trimmable(text.front())) text.remove_prefix(1);
-    while (!text.empty() && trimmable(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-// A quoted literal of the document type declaration, from its opening quote; the index after it, or npos.
-std::size_t skipQuoted(std::string_view text, std::size_t at) {
-    if (at >= text.size() || (text[at] != '"' && text[at] != '\'')) return std::string_view::npos;
-    auto close = text.find(text[at], at + 1);
-    return close == std::string_view::npos ? close : close + 1;
-}
-
-std::size_t skipASCIIWhitespace(std::string_view text, std::size_t at) {
-    while (at < text.size() && isASCIIWhitespace(text[at])) ++at;
-    return at;
-}
-
-bool startsWithIgnoringCase(std::string_view text, std::size_t at, std::string_view word) {
-    return text.size() >= at + word.size() && quiverbed::equalsASCIICaseInsensitive(text.substr(at, word.size()), word);
-}
-
-// "<!DOCTYPE svg>", optionally with a PUBLIC identifier and system literal or a SYSTEM literal alone.
-bool isAllowedDoctype(std::string_view declaration) {
-    constexpr std::string_view keyword = "<!DOCTYPE";
-    if (!startsWithIgnoringCase(declaration, 0, keyword)) return false;
-    auto at = skipASCIIWhitespace(declaration, keyword.size());
-    if (at == keyword.size() || !startsWithIgnoringCase(declaration, at, "svg")) return false;
-    at += 3;
-    auto afterName = skipASCIIWhitespace(declaration, at);
-    if (afterName > at) {
-        at = afterName;
-        auto literal = [&](std::size_t from) {
-            auto start = skipASCIIWhitespace(declaration, from);
-            return start == from ? std::string_view::npos : skipQuoted(declaration, start);
-        };
-        std::size_t external = std::string_view::npos;
-        if (startsWithIgnoringCase(declaration, at, "PUBLIC")) {
-            auto identifier = literal(at + 6);
-            if (identifier != std::string_view::npos) external = literal(identifier);
-        } else if (startsWithIgnoringCase(declaration, at, "SYSTEM")) {
-            external = literal(at + 6);
-        }
-        if (external != std::string_view::npos) at = skipASCIIWhitespace(declaration, external);
-    }
-    return at + 1 == declaration.size() && declaration[at] == '>';
-}
-
-// A number as the C library's strtod reads it in the C locale, but only when it covers the whole text.
-std::optional<double> parseNumber(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    bool negative = false;
-    if (text.front() == '+' || text.front() == '-') {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
-    auto format = std::chars_format::general;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        text.remove_prefix(2);
-        format = std::chars_format::hex;
-        if (text.front() == '+' || text.front() == '-') return std::nullopt;
-    }
-    double value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, format);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return negative ? -value : value;
-}
-
 // Swift-like split of a style declaration at its first colon, empty pieces left out.
 std::vector<std::string_view> splitDeclaration(std::string_view declaration) {
     std::vector<std::string_view> pieces;
@@ -193,25 +88,6 @@ std::vector<std::string_view> splitDeclaration(std::string_view declaration) {
     }
     if (start < declaration.size()) pieces.push_back(declaration.substr(start));
     return pieces;
-}
-
-// The argument of every "url" in the value (any case), trimmed of spaces and quotes: "url", optional white
-// space, "(", the argument, ")". Absent when an occurrence of "url" is not so followed.
-std::optional<std::vector<std::string_view>> urlArguments(std::string_view value) {
-    // ASCII lower-casing keeps every byte in its place, so positions found in the copy hold in the value.
-    auto lowered = quiverbed::toASCIILowercase(value);
-    std::vector<std::string_view> arguments;
-    std::size_t from = 0;
-    while (true) {
-        auto at = lowered.find("url", from);
-        if (at == std::string::npos) return arguments;
-        auto open = skipWhiteSpace(lowered, at + 3);
-        if (open >= lowered.size() || lowered[open] != '(') return std::nullopt;
-        auto close = lowered.find(')', open + 1);
-        if (close == std::string::npos) return std::nullopt;
-        arguments.push_back(trimQuotesAndSpaces(value.substr(open + 1, close - open - 1)));
-        from = close + 1;
-    }
 }
 
 class Refused {};
@@ -333,11 +209,11 @@ private:
         if (lowered == "xmlns" || lowered.starts_with("xmlns:")) return;
         auto name = canonical(lists.attributes, given);
         if (lowered.starts_with("on") || lowered == "xml:base" || lowered == "base") throw Refused();
-        if (!PassiveSVGValidator::isPassiveValue(value)) throw Refused();
+        if (!passive_svg::isPassiveValue(value)) throw Refused();
         if (lowered == "href" || lowered == "xlink:href") {
             bool referenceElement = false;
             for (auto element : kReferenceElements) referenceElement = referenceElement || element == node.name;
-            if (!referenceElement || !PassiveSVGValidator::isLocalFragment(value)) throw Refused();
+            if (!referenceElement || !passive_svg::isLocalFragment(value)) throw Refused();
         }
         if (name == "style") {
             addStyleDeclarations(node, value);
@@ -363,7 +239,7 @@ private:
             auto property = quiverbed::toASCIILowercase(quiverbed::trimUnicodeWhiteSpace(pieces[0]));
             auto value = quiverbed::trimUnicodeWhiteSpace(pieces[1]);
             if (!lists.styleProperties.contains(property) || value.find('!') != std::string_view::npos ||
-                !PassiveSVGValidator::isPassiveValue(value)) {
+                !passive_svg::isPassiveValue(value)) {
                 throw Refused();
             }
             // A declaration wins over a presentation attribute, and the last of two declarations wins.
@@ -391,107 +267,19 @@ std::vector<std::string> references(const Node& node) {
     for (const auto& [name, value] : node.attributes) {
         if (name == "href" || name == "xlink:href") {
             ids.push_back(withoutHash(quiverbed::trimUnicodeWhiteSpace(value)));
-        } else if (auto arguments = urlArguments(value)) {
+        } else if (auto arguments = passive_svg::urlArguments(value)) {
             for (auto argument : *arguments) ids.push_back(withoutHash(argument));
         }
     }
     return ids;
 }
 
-}  // namespace passive_svg
-
-bool PassiveSVGValidator::isLocalFragment(std::string_view text) {
-    auto trimmed = quiverbed::trimUnicodeWhiteSpace(text);
-    if (!trimmed.starts_with('#') || quiverbed::graphemeCount(trimmed) < 2) return false;
-    for (std::size_t at = 0; at < trimmed.size();) {
-        auto scalar = scalarAt(trimmed, at);
-        if (quiverbed::isUnicodeWhiteSpace(scalar) || scalar == '"' || scalar == '\'' || scalar == '(' || scalar == ')') {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool PassiveSVGValidator::isPassiveValue(std::string_view value) {
-    auto lowered = quiverbed::toASCIILowercase(quiverbed::trimUnicodeWhiteSpace(value));
-    for (auto forbidden : kForbiddenValueTexts) {
-        if (lowered.find(forbidden) != std::string::npos) return false;
-    }
-    auto arguments = urlArguments(lowered);
-    return arguments && std::all_of(arguments->begin(), arguments->end(), [](std::string_view argument) {
-        return isLocalFragment(argument);
-    });
-}
-
-std::string PassiveSVGValidator::strippingDoctype(std::string_view text) {
-    constexpr std::string_view keyword = "<!DOCTYPE";
-    auto start = findIgnoringCase(text, keyword);
-    if (start == std::string::npos) return std::string(text);
-    std::size_t at = start + keyword.size();
-    std::optional<std::size_t> close;
-    while (at < text.size() && !close) {
-        char c = text[at];
-        if (c == '"' || c == '\'') {
-            auto end = text.find(c, at + 1);
-            if (end == std::string_view::npos) throw ImageResourceError::unsafeSVG();
-            at = end + 1;
-        } else if (c == '[') {
-            throw ImageResourceError::unsafeSVG();
-        } else if (c == '>') {
-            close = at;
-        } else {
-            ++at;
-        }
-    }
-    if (!close || !isAllowedDoctype(text.substr(start, *close - start + 1))) throw ImageResourceError::unsafeSVG();
-    std::string stripped(text.substr(0, start));
-    stripped.append(text.substr(*close + 1));
-    if (containsIgnoringCase(stripped, keyword)) throw ImageResourceError::unsafeSVG();
-    return stripped;
-}
-
-std::optional<double> PassiveSVGValidator::parseLength(std::optional<std::string_view> text) {
-    if (!text) return std::nullopt;
-    auto trimmed = quiverbed::trimUnicodeWhiteSpace(*text);
-    if (trimmed.ends_with('%')) return std::nullopt;
-    if (trimmed.ends_with("px")) trimmed.remove_suffix(2);
-    return parseNumber(trimmed);
-}
-
-std::vector<double> PassiveSVGValidator::parseNumberList(std::string_view text) {
-    std::vector<double> numbers;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        auto pieceStart = at;
-        auto pieceEnd = at;
-        // A piece runs up to the next comma or white space.
-        while (at < text.size()) {
-            auto next = at;
-            auto scalar = scalarAt(text, next);
-            if (scalar == ',' || quiverbed::isUnicodeWhiteSpace(scalar)) {
-                pieceEnd = at;
-                at = next;
-                break;
-            }
-            at = next;
-            pieceEnd = at;
-        }
-        if (pieceEnd == pieceStart) continue;
-        auto number = parseNumber(text.substr(pieceStart, pieceEnd - pieceStart));
-        if (!number) return {};
-        numbers.push_back(*number);
-    }
-    return numbers;
-}
-
-namespace passive_svg {
-
 Tree parse(std::string_view data) {
     if (data.size() > PassiveSVGValidator::kMaximumInputBytes || !quiverbed::isValidUTF8(data) ||
-        containsIgnoringCase(data, "<!ENTITY")) {
+        quiverbed::toASCIILowercase(data).find("<!entity") != std::string::npos) {
         throw ImageResourceError::unsafeSVG();
     }
-    auto text = PassiveSVGValidator::strippingDoctype(data);
+    auto text = strippingDoctype(data);
     Tree tree;
     TreeBuilder builder(tree);
     if (!builder.parse(text) || !tree.root || tree.root->name != "svg") throw ImageResourceError::unsafeSVG();

@@ -1,0 +1,32 @@
+// What the widgets of the Website Content section's items are built with.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <gtkmm/widget.h>
+
+#include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/ReaderModelImageCards.h"
+#include "Quiverleaf/Model/Report/Content/ContentRows.h"
+#include "Quiverleaf/Views/Foundation/ShownPart.h"
+#include "Quiverleaf/Views/Images/ImageViewer.h"
+#include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
+
+namespace quiverleaf {
+
+struct ContentRowEnvironment {
+    ReaderModel& model;
+    ImageCardReaderModel& imageCards;
+    ImageViewer& imageViewer;
+    const PageSnapshot& snapshot;
+    // The part of the row, or of the card or cell being built, that the view shows; none when not known.
+    std::optional<ShownPart> shown = std::nullopt;
+    // Where the items built note the nested anchors they carry.
+    ReaderNestedAnchors* anchors = nullptr;
+};
+
+// Builds the managed widget of one item; a table builds the items in its cells with it.
+using ContentItemBuilder = std::function<Gtk::Widget*(const ContentItemView&, const ContentRowEnvironment&)>;
+
+}  // namespace quiverleaf

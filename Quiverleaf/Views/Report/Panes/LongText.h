@@ -1,0 +1,18 @@
+// A selectable text of any length in a pane: in a label when a label can lay it out at once, otherwise its start
+// in a label, with buttons that show the whole in a text view and copy it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <gtkmm/widget.h>
+
+#include "Quiverleaf/Views/Foundation/ViewStyle.h"
+
+namespace quiverleaf::InspectionWidgets {
+
+// copy puts a text on the clipboard.
+Gtk::Widget* longText(const std::string& text, const ViewStyle::LabelStyle& style,
+                      const std::function<void(const std::string&)>& copy);
+
+}  // namespace quiverleaf::InspectionWidgets
