@@ -27,8 +27,6 @@ KNOWN_UNIT_LOOPS = (
     ("Quiverleaf/Model/Presentation/BlockSplits", "Quiverleaf/Model/Presentation/PlacedContentItems",
      "Quiverleaf/Model/Presentation/ReaderContentItems", "Quiverleaf/Model/Presentation/TopLevelRule"),
     ("Quiverleaf/Model/Reader/ReaderModel", "Quiverleaf/Model/Reader/ReaderModelSupport"),
-    ("Quiverleaf/Views/Report/ReportListFocus", "Quiverleaf/Views/Report/ReportListView",
-     "Quiverleaf/Views/Report/ReportRowMenu"),
 )
 
 
