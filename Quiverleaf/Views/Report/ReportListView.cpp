@@ -466,6 +466,9 @@ void ReportListView::scrollToY(double y) {
     y = std::clamp(y, 0.0, maximumScrollY());
     if (y == scrollY()) return;
     setAnchorFromY(y);
+    // Margin rows asked for before the scroll would be built in its frame, around the new place: they are asked for
+    // again once that frame is drawn, so the frame builds only the rows it shows.
+    marginRows_.detach();
     layoutPending_ = true;
     queue_allocate();
 }
