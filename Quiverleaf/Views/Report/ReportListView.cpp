@@ -466,8 +466,7 @@ void ReportListView::scrollToY(double y) {
     y = std::clamp(y, 0.0, maximumScrollY());
     if (y == scrollY()) return;
     setAnchorFromY(y);
-    // Margin rows asked for before the scroll would be built in its frame, around the new place: they are asked for
-    // again once that frame is drawn, so the frame builds only the rows it shows.
+    // Margin rows asked for before the scroll wait for its frame to be drawn: that frame builds only what it shows.
     marginRows_.detach();
     layoutPending_ = true;
     queue_allocate();
