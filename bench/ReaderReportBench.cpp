@@ -11,7 +11,7 @@
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
 #include "Quiverleaf/Model/Presentation/ReaderRenderCache.h"
 #include "Quiverleaf/Model/Report/ReaderReportAnchorIndex.h"
-#include "Quiverleaf/Model/Report/ReaderReportRow.h"
+#include "Quiverleaf/Model/Report/ReportRow.h"
 #include "SyntheticPages.h"
 
 namespace ReaderReportBench {
@@ -44,11 +44,11 @@ struct Evaluation {
 // As the report list derives it on every evaluation, main content only (the reader's default).
 Evaluation evaluate(ReaderRenderCache& cache, const std::string& search) {
     const auto& snapshot = cache.snapshot();
-    const auto groups = ReaderReportRows::linkGroups(snapshot, search);
-    const auto items = ReaderReportRows::contentItems(&cache, snapshot, nullptr, true, search);
-    const auto rows = ReaderReportRows::rows(items, ReaderReportRows::filteredHeadings(snapshot, search), groups,
-                                             ReaderReportRows::filteredImages(snapshot, search));
-    const auto lastRows = ReaderReportRows::lastRowIDs(rows);
+    const auto groups = ReportRows::linkGroups(snapshot, search);
+    const auto items = ReportRows::contentItems(&cache, snapshot, nullptr, true, search);
+    const auto rows = ReportRows::rows(items, ReportRows::filteredHeadings(snapshot, search), groups,
+                                       ReportRows::filteredImages(snapshot, search));
+    const auto lastRows = ReportRows::lastRowIDs(rows);
     const ReaderReportAnchorIndex anchors(rows, *cache.items(true, search, false));
     benchmark::DoNotOptimize(lastRows.size());
     return {rows.size(), anchors.rowsByAnchor.size()};

@@ -24,8 +24,6 @@ INCLUDE = re.compile(r'\s*#\s*include\s+"([^"]+)"')
 # that grows, a new one, or one of these that no longer exists fails the check, so this list only ever shrinks.
 KNOWN_UNIT_LOOPS = (
     ("Quiverleaf/Model/Reader/ReaderModel", "Quiverleaf/Model/Reader/ReaderModelSupport"),
-    ("Quiverleaf/Views/Report/ReportListFocus", "Quiverleaf/Views/Report/ReportListView",
-     "Quiverleaf/Views/Report/ReportRowMenu"),
 )
 
 

@@ -18,7 +18,7 @@
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Views/Report/WebsiteReport.h"
-#include "Quiverleaf/Views/Report/WebsiteReportRow.h"
+#include "Quiverleaf/Views/Report/ReportRowView.h"
 
 namespace WebsiteReportBench {
 
@@ -98,7 +98,7 @@ struct ShownReport {
         std::map<std::string, std::pair<Gtk::Widget*, Gtk::Widget*>> shown;
         const auto ids = report->rowIDs();
         for (std::size_t row = 0; row < ids.size(); ++row) {
-            if (auto* view = dynamic_cast<WebsiteReportRow*>(report->list().rowWidget(row))) {
+            if (auto* view = dynamic_cast<ReportRowView*>(report->list().rowWidget(row))) {
                 auto* drawn = view->content().get_first_child();
                 shown[ids[row]] = {view, drawn ? drawn->get_first_child() : nullptr};
             }

@@ -11,17 +11,17 @@ namespace {
 constexpr const char* kNoResults = "No results";
 constexpr CountedText kResults{"%lld result", "%lld results"};
 
-bool isResult(const ReaderReportRow& row) {
-    return !std::holds_alternative<ReaderReportRow::Section>(row.value) &&
-           !std::holds_alternative<ReaderReportRow::Preview>(row.value);
+bool isResult(const ReportRow& row) {
+    return !std::holds_alternative<ReportRow::Section>(row.value) &&
+           !std::holds_alternative<ReportRow::Preview>(row.value);
 }
 }  // namespace
 
-std::size_t count(const std::vector<ReaderReportRow>& rows) {
+std::size_t count(const std::vector<ReportRow>& rows) {
     return static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), isResult));
 }
 
-std::optional<std::size_t> first(const std::vector<ReaderReportRow>& rows) {
+std::optional<std::size_t> first(const std::vector<ReportRow>& rows) {
     const auto found = std::find_if(rows.begin(), rows.end(), isResult);
     if (found == rows.end()) return std::nullopt;
     return static_cast<std::size_t>(found - rows.begin());

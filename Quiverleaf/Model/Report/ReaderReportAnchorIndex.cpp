@@ -15,8 +15,8 @@ struct TableRow {
 };
 
 // A content row showing a table block that points into the document: the only rows that can hold other items.
-std::optional<TableRow> tableRow(const ReaderReportRow& row, std::size_t index) {
-    const auto* content = std::get_if<ReaderReportRow::Content>(&row.value);
+std::optional<TableRow> tableRow(const ReportRow& row, std::size_t index) {
+    const auto* content = std::get_if<ReportRow::Content>(&row.value);
     if (!content) return std::nullopt;
     const auto* block = content->item.asBlock();
     if (!block || !std::holds_alternative<ContentBlock::Kind::Table>(block->block().kind.value)) return std::nullopt;
@@ -27,7 +27,7 @@ std::optional<TableRow> tableRow(const ReaderReportRow& row, std::size_t index) 
 
 } // namespace
 
-ReaderReportAnchorIndex::ReaderReportAnchorIndex(const std::vector<ReaderReportRow>& rows,
+ReaderReportAnchorIndex::ReaderReportAnchorIndex(const std::vector<ReportRow>& rows,
                                                  const std::vector<ReaderContentItem>& items) {
     rowIDs.reserve(rows.size());
     panes.reserve(rows.size());

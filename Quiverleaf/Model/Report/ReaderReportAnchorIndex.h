@@ -6,7 +6,7 @@
 
 #include "Quiverleaf/Model/Presentation/ReaderPresentation.h"
 #include "Quiverleaf/Model/Report/ReaderPane.h"
-#include "Quiverleaf/Model/Report/ReaderReportRow.h"
+#include "Quiverleaf/Model/Report/ReportRow.h"
 
 namespace quiverleaf {
 
@@ -19,7 +19,7 @@ struct ReaderReportAnchorIndex {
 
     ReaderReportAnchorIndex() = default;
     // items: every content item that passes the report's filters, nested ones included, in presentation order.
-    ReaderReportAnchorIndex(const std::vector<ReaderReportRow>& rows, const std::vector<ReaderContentItem>& items);
+    ReaderReportAnchorIndex(const std::vector<ReportRow>& rows, const std::vector<ReaderContentItem>& items);
 
     bool operator==(const ReaderReportAnchorIndex&) const = default;
 };

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Quiverleaf/Model/Report/ReaderReportRow.h"
+#include "Quiverleaf/Model/Report/ReportRow.h"
 #include "Quiverleaf/Model/Report/ReaderSelection.h"
 
 namespace quiverleaf {
@@ -18,13 +18,13 @@ struct ReportRowAction {
     bool operator==(const ReportRowAction&) const = default;
 };
 
-std::vector<ReportRowAction> reportRowActions(const ReaderReportRow& row);
+std::vector<ReportRowAction> reportRowActions(const ReportRow& row);
 
 // Whether the keys stop at the row. A content row of a block with nothing of its own to read (a list item whose
 // words are in its paragraph, a list, a division) is no stop: a screen reader would say only its markup label.
-bool isReadingStop(const ReaderReportRow& row);
+bool isReadingStop(const ReportRow& row);
 // The row's actions, then the markup of the rows passed over right above it, which hold it ("Inspect LI markup"):
 // where the keyboard reaches them.
-std::vector<ReportRowAction> reportRowActions(const std::vector<ReaderReportRow>& rows, std::size_t row);
+std::vector<ReportRowAction> reportRowActions(const std::vector<ReportRow>& rows, std::size_t row);
 
 }  // namespace quiverleaf

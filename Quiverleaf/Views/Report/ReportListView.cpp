@@ -2,13 +2,11 @@
 
 #include <gtk/gtk.h>
 #include <gtkmm/cssprovider.h>
-#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/eventcontrollerlegacy.h>
 #include <gtkmm/eventcontrollerscroll.h>
 #include <gtkmm/stylecontext.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <unordered_map>
 #include <utility>
@@ -16,6 +14,7 @@
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Report/ReportScrollDistance.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Report/ReportListKeyControllers.h"
 
 namespace quiverleaf {
 
@@ -26,8 +25,6 @@ constexpr int kNaturalWidth = 480;
 constexpr int kNaturalHeight = 400;
 // Clamping at the end of the list may realise rows whose real heights move the end again; a few passes settle it.
 constexpr int kMaximumLayoutPasses = 8;
-// About as long as a screen reader takes to ask what the focus came to and say it.
-constexpr std::chrono::milliseconds kHeardAfterAKey{800};
 
 } // namespace
 
@@ -68,40 +65,8 @@ ReportListView::ReportListView()
         false);
     add_controller(watcher);
 
-    auto keyWatcher = Gtk::EventControllerKey::create();
-    keyWatcher->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    keyWatcher->signal_key_pressed().connect(
-        [this](guint keyval, guint, Gdk::ModifierType state) {
-            // A menu open in the list keeps its own keys.
-            if (focus_.focusIsInMenu()) return false;
-            userKey_.emit(reportNavigationKey(keyval));
-            // What the key did is read first; the rows and cards around it are built once the reader has heard it.
-            FrameLayoutWork::holdLaterWork(kHeardAfterAKey);
-            // Keys a row's own widgets would otherwise take: its menu, the way between sections and between its
-            // controls. The menu is always the row's, never a text's own.
-            if (ReportRowMenu::opensOn(keyval, state)) {
-                if (!rowMenu_.showRowActions()) rowMenu_.sayNoActions();
-                return true;
-            }
-            return focus_.takeRowKey(keyval, state);
-        },
-        false);
-    add_controller(keyWatcher);
-
-    // The moves themselves come last, so a row's own widgets (a text field, a nested list) keep their keys.
-    auto keys = Gtk::EventControllerKey::create();
-    keys->signal_key_pressed().connect(
-        [this](guint keyval, guint, Gdk::ModifierType) {
-            const auto key = reportNavigationKey(keyval);
-            if (focus_.focusIsInMenu()) return false;
-            if (key == ReportNavigationKey::other || key == ReportNavigationKey::left ||
-                key == ReportNavigationKey::right)
-                return false;
-            focus_.moveFocus(key);
-            return true;
-        },
-        false);
-    add_controller(keys);
+    // The keys: a row's menu, the way between sections and between a row's controls, and the moves between rows.
+    addReportListKeyControllers(*this, focused_, focus_, rowMenu_, userKey_);
 
     auto wheel = Gtk::EventControllerScroll::create();
     wheel->set_flags(Gtk::EventControllerScroll::Flags::VERTICAL);
@@ -116,8 +81,8 @@ ReportListView::ReportListView()
     add_controller(wheel);
 
     // The focused control says where its row stands, where a screen reader reads it.
-    signal_map().connect([this] { focus_.watchFocusedControl(); });
-    signal_unmap().connect([this] { focus_.stopWatchingFocus(); });
+    signal_map().connect([this] { focused_.watchFocusedControl(); });
+    signal_unmap().connect([this] { focused_.stopWatchingFocus(); });
     signal_destroy().connect([this] { destroyAll(); });
 }
 
@@ -126,10 +91,10 @@ ReportListView::~ReportListView() { destroyAll(); }
 void ReportListView::destroyAll() {
     if (destroyed_) return;
     destroyed_ = true;
-    focus_.stopWatchingFocus();
+    focused_.stopWatchingFocus();
     marginRows_.detach();
     rowMenu_.destroy();
-    for (auto& [row, wrapper] : realised_) wrapper->unparent();
+    for (auto& [row, item] : realised_) item->unparent();
     realised_.clear();
     recycler_.clear();
     scrollbar_.unparent();
@@ -137,11 +102,11 @@ void ReportListView::destroyAll() {
 
 // Rows and heights
 
-void ReportListView::setRows(std::shared_ptr<ReportListRows> rows, Placement placement) {
+void ReportListView::setRows(std::shared_ptr<ReportRowSource> rows, Placement placement) {
     replaceRows(std::move(rows), placement, nullptr);
 }
 
-void ReportListView::setRows(std::shared_ptr<ReportListRows> rows, const ReportPlace& place) {
+void ReportListView::setRows(std::shared_ptr<ReportRowSource> rows, const ReportPlace& place) {
     replaceRows(std::move(rows), Placement::top, &place);
 }
 
@@ -152,15 +117,15 @@ std::optional<ReportPlace> ReportListView::place() const {
                        focused ? std::optional<std::string>(rows_->id(*focused)) : std::nullopt};
 }
 
-void ReportListView::replaceRows(std::shared_ptr<ReportListRows> rows, Placement placement, const ReportPlace* place) {
-    std::unordered_map<std::string, ReportRowWrapper*> shown;
+void ReportListView::replaceRows(std::shared_ptr<ReportRowSource> rows, Placement placement, const ReportPlace* place) {
+    std::unordered_map<std::string, ReportListItem*> shown;
     // The row to stand at again: the place's, or the one at the top now when the list keeps its place.
     std::string topID = place ? place->topRowID : std::string();
-    focus_.keepAcrossNewRows(place);
+    focusKeeper_.keepAcrossNewRows(place, rowMenu_.openRowID());
     if (rows_ && rowCount() > 0) {
         const auto& ids = rowHeights_.keys();
         if (!place && placement == Placement::keep) topID = ids[topRow_];
-        for (auto& [row, wrapper] : realised_) shown.emplace(ids[row], wrapper);
+        for (auto& [row, item] : realised_) shown.emplace(ids[row], item);
     }
     realised_.clear();
     const double previousY = rowCount() == 0 ? 0 : scrollY();
@@ -178,18 +143,18 @@ void ReportListView::replaceRows(std::shared_ptr<ReportListRows> rows, Placement
         if (!sameTop && !topID.empty() && id == topID) sameTop = row;
         // A row on screen whose id stays keeps its widget, and with it whatever the reader opened in it.
         if (auto found = shown.find(id); found != shown.end()) {
-            auto* wrapper = found->second;
+            auto* item = found->second;
             shown.erase(found);
-            if (wrapper->kind() == rows_->kind(row) && rows_->update(wrapper->content(), row)) {
-                realised_.emplace(row, wrapper);
+            if (item->kind() == rows_->kind(row) && rows_->update(item->rowView(), row)) {
+                realised_.emplace(row, item);
             } else {
-                release(*wrapper);
+                release(*item);
             }
         }
     }
     // The widgets of rows that went go back to their kinds' spares, where the new rows may take them up again.
-    for (auto& [id, wrapper] : shown) release(*wrapper);
-    focus_.findAfterNewRows(ids);
+    for (auto& [id, item] : shown) release(*item);
+    focusKeeper_.findAfterNewRows(ids);
     if (place && sameTop) {
         topRow_ = *sameTop;
         topOffset_ = std::max(0.0, place->offset);
@@ -226,34 +191,34 @@ void ReportListView::setAnchorFromY(double y) {
 
 // Realised rows
 
-ReportRowWrapper& ReportListView::realise(std::size_t row, std::map<std::size_t, ReportRowWrapper*>& previous) {
+ReportListItem& ReportListView::realise(std::size_t row, std::map<std::size_t, ReportListItem*>& previous) {
     if (auto found = realised_.find(row); found != realised_.end()) return *found->second;
-    ReportRowWrapper* wrapper = nullptr;
+    ReportListItem* item = nullptr;
     if (auto found = previous.find(row); found != previous.end()) {
-        wrapper = found->second;
+        item = found->second;
         previous.erase(found);
     } else {
         const double top = topOf(row);
         // The row's content builds what the view shows of it as it is mapped.
         const ShownPart shown{scrollY() - top, scrollY() + viewportHeight_ - top, heightOf(row)};
         const auto kind = rows_->kind(row);
-        wrapper = recycler_.reuse(kind, [&](Gtk::Widget& content) { return rows_->rebind(content, row, shown); });
-        if (!wrapper) {
-            wrapper = Gtk::make_managed<ReportRowWrapper>(*rows_->create(row, shown), kind);
-            wrapper->insert_before(*this, scrollbar_);
+        item = recycler_.reuse(kind, [&](Gtk::Widget& rowView) { return rows_->rebind(rowView, row, shown); });
+        if (!item) {
+            item = Gtk::make_managed<ReportListItem>(*rows_->create(row, shown), kind);
+            item->insert_before(*this, scrollbar_);
         }
-        wrapper->setSpare(false);
+        item->setSpare(false);
     }
-    realised_.emplace(row, wrapper);
-    measureRow(row, *wrapper);
-    return *wrapper;
+    realised_.emplace(row, item);
+    measureRow(row, *item);
+    return *item;
 }
 
 ItemsAroundView ReportListView::rowsAroundView() const {
     return rowHeights().itemsAroundView(scrollY(), scrollY() + viewportHeight_, ViewMargin{kMarginRows, 0});
 }
 
-ItemsAroundView ReportListView::realiseRowsInView(std::map<std::size_t, ReportRowWrapper*>& previous) {
+ItemsAroundView ReportListView::realiseRowsInView(std::map<std::size_t, ReportListItem*>& previous) {
     // Each row is measured as it is built: one shorter than its estimate brings more rows into view.
     for (;;) {
         const auto around = rowsAroundView();
@@ -268,7 +233,7 @@ ItemsAroundView ReportListView::realiseRowsInView(std::map<std::size_t, ReportRo
 }
 
 void ReportListView::realiseMarginRows(const ItemsAroundView& around,
-                                       std::map<std::size_t, ReportRowWrapper*>& previous) {
+                                       std::map<std::size_t, ReportListItem*>& previous) {
     for (std::size_t row = around.withMargin.first; row < around.withMargin.end; ++row) {
         if (previous.contains(row)) realise(row, previous);
     }
@@ -288,24 +253,24 @@ void ReportListView::layOutWithAMarginRow() {
     queue_allocate();
 }
 
-void ReportListView::measureRow(std::size_t row, ReportRowWrapper& wrapper) {
+void ReportListView::measureRow(std::size_t row, ReportListItem& item) {
     int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
-    wrapper.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, minimumBaseline, naturalBaseline);
-    wrapper.minimumWidth = minimum;
-    wrapper.measure(Gtk::Orientation::VERTICAL, std::max(viewportWidth_, minimum), minimum, natural, minimumBaseline,
-                    naturalBaseline);
+    item.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, minimumBaseline, naturalBaseline);
+    item.minimumWidth = minimum;
+    item.measure(Gtk::Orientation::VERTICAL, std::max(viewportWidth_, minimum), minimum, natural, minimumBaseline,
+                 naturalBaseline);
     rowHeights_.setMeasured(row, natural);
 }
 
-void ReportListView::release(ReportRowWrapper& wrapper) {
+void ReportListView::release(ReportListItem& item) {
     // The focus must not stay in a widget that leaves the screen or is about to show another row.
-    if (focus_.focusIsInside(wrapper)) grab_focus();
-    recycler_.release(wrapper, rows_);
+    if (focused_.focusIsInside(item)) grab_focus();
+    recycler_.release(item, rows_);
 }
 
 Gtk::Widget* ReportListView::rowWidget(std::size_t row) const {
     const auto found = realised_.find(row);
-    return found == realised_.end() ? nullptr : &found->second->content();
+    return found == realised_.end() ? nullptr : &found->second->rowView();
 }
 
 std::size_t ReportListView::rowWidgetCount() const {
@@ -343,9 +308,9 @@ void ReportListView::layoutIfNeeded() {
     if (inLayout_ || viewportWidth_ <= 0) return;
     if (!layoutPending_) {
         // A row may have changed its size since the last layout without the frame having come round yet.
-        for (const auto& [row, wrapper] : realised_) {
+        for (const auto& [row, item] : realised_) {
             const double before = heightOf(row);
-            measureRow(row, *wrapper);
+            measureRow(row, *item);
             if (heightOf(row) != before) layoutPending_ = true;
         }
     }
@@ -367,7 +332,7 @@ void ReportListView::performLayout() {
 
     // The row with the focus stays built wherever it scrolls, so the focus never leaves with it; so does the row
     // that is to take the focus back.
-    const std::optional<std::size_t> kept = focus_.rowToKeepBuilt();
+    const std::optional<std::size_t> kept = focusKeeper_.rowToKeepBuilt();
     auto previous = std::move(realised_);
     realised_.clear();
     // Rows that will surely be off screen give their widgets up first, so the rows coming in can take them: all of
@@ -409,7 +374,7 @@ void ReportListView::performLayout() {
     }
 
     if (kept) realise(*kept, previous);
-    for (auto& [row, wrapper] : previous) release(*wrapper);
+    for (auto& [row, item] : previous) release(*item);
     for (auto it = realised_.begin(); it != realised_.end();) {
         if (!around.withMargin.contains(it->first) && it->first != kept) {
             release(*it->second);
@@ -423,15 +388,15 @@ void ReportListView::performLayout() {
     // still to be allocated, not after, when nothing would allocate them before the frame is drawn.
     syncAdjustment();
     const double y = scrollY();
-    for (auto& [row, wrapper] : realised_) {
+    for (auto& [row, item] : realised_) {
         const int top = static_cast<int>(std::lround(topOf(row) - y));
-        wrapper->size_allocate(Gtk::Allocation(0, top, std::max(viewportWidth_, wrapper->minimumWidth),
-                                               static_cast<int>(std::lround(heightOf(row)))),
+        item->size_allocate(Gtk::Allocation(0, top, std::max(viewportWidth_, item->minimumWidth),
+                                            static_cast<int>(std::lround(heightOf(row)))),
                                -1);
-        wrapper->setPosition(row + 1, count);
+        item->setPosition(row + 1, count);
     }
     rowMenu_.present();
-    focus_.restoreFocus(kept);
+    focus_.restoreFocus(kept, rowMenu_.openRowID().has_value());
     newMarginRows_ = 0;
     // After the frame is drawn, a frame whose layout builds one margin row. The list asks for its layout from
     // within that frame's, never between frames: a widget waiting for its allocation draws nothing.
@@ -472,7 +437,7 @@ bool ReportListView::isRowShown(std::size_t row, const std::string& rowID) const
 
 const ReaderNestedAnchors* ReportListView::nestedAnchors(std::size_t row) const {
     const auto found = realised_.find(row);
-    return found == realised_.end() ? nullptr : rows_->nestedAnchors(found->second->content());
+    return found == realised_.end() ? nullptr : rows_->nestedAnchors(found->second->rowView());
 }
 
 std::optional<ListRect> ReportListView::nestedAnchorRect(std::size_t row, const std::string& anchorID) const {
@@ -501,6 +466,8 @@ void ReportListView::scrollToY(double y) {
     y = std::clamp(y, 0.0, maximumScrollY());
     if (y == scrollY()) return;
     setAnchorFromY(y);
+    // Margin rows asked for before the scroll wait for its frame to be drawn: that frame builds only what it shows.
+    marginRows_.detach();
     layoutPending_ = true;
     queue_allocate();
 }

@@ -1,7 +1,8 @@
 // The report's scrolling list: a virtualised container that realises widgets only for the rows on screen (and a
-// few around them), recycles them by kind (ReportRowRecycler), keeps every row's measured height by id and
+// few around them), recycles them by kind (ReportListItemRecycler), keeps every row's measured height by id and
 // estimates the others. A row whose id survives new rows keeps its widget. The keyboard moves through the rows
-// as ReportListFocus says, and a row's secondary actions open as ReportRowMenu's menu.
+// as ReportListFocus says, the focus outlives new rows as ReportFocusKeeper keeps it, and a row's secondary
+// actions open as ReportRowMenu's menu; they see the list through ReportListHost.
 // Its scroll position is a top row plus a pixel offset into it, so rows above that change height never move what
 // the reader looks at, and a row can be brought exactly to the top.
 // A widget of our own rather than GTK's list view: the list view of GTK 4.8 cannot scroll a row exactly to the top
@@ -30,42 +31,43 @@
 #include "Quiverleaf/Model/Report/ReportReadingPosition.h"
 #include "Quiverleaf/Views/Foundation/FrameLayoutWork.h"
 #include "Quiverleaf/Views/Foundation/VerticalScroller.h"
+#include "Quiverleaf/Views/Report/ReportFocusKeeper.h"
+#include "Quiverleaf/Views/Report/ReportFocusedRow.h"
 #include "Quiverleaf/Views/Report/ReportListFocus.h"
-#include "Quiverleaf/Views/Report/ReportListRows.h"
+#include "Quiverleaf/Views/Report/ReportListHost.h"
+#include "Quiverleaf/Views/Report/ReportListItem.h"
+#include "Quiverleaf/Views/Report/ReportListItemRecycler.h"
 #include "Quiverleaf/Views/Report/ReportRowMenu.h"
-#include "Quiverleaf/Views/Report/ReportRowRecycler.h"
-#include "Quiverleaf/Views/Report/ReportRowWrapper.h"
+#include "Quiverleaf/Views/Report/ReportRowSource.h"
 
 namespace quiverleaf {
 
 // A type of its own, so that it can take over how the focus moves through it.
 class ReportListView final : public Glib::ExtraClassInit,
                              public Gtk::Widget,
-                             public ReportListGeometry,
+                             public ReportListHost,
                              public VerticalScroller {
 public:
     // Rows realised beyond each edge of the visible area. A margin row not built yet is built after the frame
     // that needed it is drawn, one a main-loop step: a jump then builds and measures only the rows it shows.
     static constexpr std::size_t kMarginRows = 2;
     // Widgets of one kind kept for reuse beyond those on screen; more are let go.
-    static constexpr std::size_t kMaximumSparePerKind = ReportRowRecycler::kMaximumSparePerKind;
+    static constexpr std::size_t kMaximumSparePerKind = ReportListItemRecycler::kMaximumSparePerKind;
 
     // Where the list stands after new rows: where it was (the top row, when its id stays) or at the top.
     enum class Placement { keep, top };
-    // What the list reads as when it holds the focus for no row.
-    static constexpr const char* kAccessibleName = "Website report";
 
     ReportListView();
     ~ReportListView() override;
 
     // Replaces the rows. Measured heights of ids that stay are kept, and so are the widgets on screen whose ids
     // stay; the source brings them up to date.
-    void setRows(std::shared_ptr<ReportListRows> rows, Placement placement = Placement::keep);
+    void setRows(std::shared_ptr<ReportRowSource> rows, Placement placement = Placement::keep);
     // Replaces the rows and returns to the place; at the top when its row is not among them.
-    void setRows(std::shared_ptr<ReportListRows> rows, const ReportPlace& place);
+    void setRows(std::shared_ptr<ReportRowSource> rows, const ReportPlace& place);
     // The top row and the offset into it; none without rows.
     std::optional<ReportPlace> place() const;
-    const std::shared_ptr<ReportListRows>& rows() const { return rows_; }
+    const std::shared_ptr<ReportRowSource>& rows() const override { return rows_; }
 
     // After every layout and every scroll: the geometry may have changed.
     sigc::signal<void()>& signalGeometryChanged() { return geometryChanged_; }
@@ -77,40 +79,36 @@ public:
     // Whether margin rows are still to be built in coming frames.
     bool buildsMarginRows() const { return marginRowsWanted_; }
     // The realised row holding the focus, if any.
-    std::optional<std::size_t> focusedRow() const { return focus_.focusedRow(); }
+    std::optional<std::size_t> focusedRow() const { return focused_.focusedRow(); }
     // Brings the row into view and puts the focus on its first control, or on the list when it has none; false
     // when the row does not exist.
     bool focusRow(std::size_t row) { return focus_.focusRow(row); }
     // The row the focus was last in, by its id, though the focus has left the list since.
-    const std::optional<std::string>& lastFocusedRowID() const { return focus_.lastRowID(); }
+    const std::optional<std::string>& lastFocusedRowID() const { return focused_.lastRowID(); }
     // The first control in view takes the focus, or the list itself when the rows in view have none.
     bool focusInView() { return focus_.focusInView(); }
     // Moves the focus to the next or previous section's first control, the section at the top.
     bool focusSection(bool forward) { return focus_.focusSection(forward); }
     // The focused row's secondary actions as a menu, as the context-menu key opens it; false when it has none.
-    bool showRowActions() { return rowMenu_.showRowActions(); }
+    bool showRowActions() { return rowMenu_.showRowActions(focusedRow()); }
     Gtk::PopoverMenu* rowActionsMenu() const { return rowMenu_.rowActionsMenu(); }
     std::optional<std::string> rowActionsRowID() const { return rowMenu_.openRowID(); }
-    // The row's menu closed: the focus goes back where the menu was opened.
-    void returnAfterMenu(const std::string& rowID, std::optional<std::size_t> control) {
-        focus_.returnAfterMenu(rowID, control);
-    }
-    // The widget the rows source made for a realised row; none when the row is not realised.
+    // The widget the row source made for a realised row; none when the row is not realised.
     Gtk::Widget* rowWidget(std::size_t row) const;
     // Row widgets alive, realised or kept for reuse.
     std::size_t rowWidgetCount() const;
-    // The list items of the realised rows, by row.
-    const std::map<std::size_t, ReportRowWrapper*>& realisedRows() const { return realised_; }
-    const ListExtents& rowHeights() const { return rowHeights_.extents(); }
-    // Lays the rows out now, though none changed its height: a part a row built out of view is placed.
-    void layOutNow() {
+    const Glib::RefPtr<Gtk::Adjustment>& adjustment() const { return adjustment_; }
+    Glib::RefPtr<Gtk::Adjustment> verticalAdjustment() const override { return adjustment_; }
+
+    // ReportListHost
+    Gtk::Widget& listWidget() override { return *this; }
+    const std::map<std::size_t, ReportListItem*>& realisedRows() const override { return realised_; }
+    const ListExtents& rowHeights() const override { return rowHeights_.extents(); }
+    void layOutNow() override {
         layoutPending_ = true;
         layoutIfNeeded();
     }
-    // Scrolls the least distance that brings the row into view, and lays the rows out.
-    void bringRowIntoView(std::size_t row);
-    const Glib::RefPtr<Gtk::Adjustment>& adjustment() const { return adjustment_; }
-    Glib::RefPtr<Gtk::Adjustment> verticalAdjustment() const override { return adjustment_; }
+    void bringRowIntoView(std::size_t row) override;
 
     // ReportListGeometry
     std::size_t rowCount() const override;
@@ -135,7 +133,7 @@ protected:
 private:
     static void classInit(void* gClass, void* classData);
     // The place is where to return to; without it the placement says where to stand.
-    void replaceRows(std::shared_ptr<ReportListRows> rows, Placement placement, const ReportPlace* place);
+    void replaceRows(std::shared_ptr<ReportRowSource> rows, Placement placement, const ReportPlace* place);
 
     // Heights, tops and the scroll anchor.
     double heightOf(std::size_t row) const { return rowHeights().extent(row); }
@@ -148,23 +146,23 @@ private:
     void setAnchorFromY(double y);
 
     // Realised rows.
-    ReportRowWrapper& realise(std::size_t row, std::map<std::size_t, ReportRowWrapper*>& previous);
+    ReportListItem& realise(std::size_t row, std::map<std::size_t, ReportListItem*>& previous);
     // The rows the view shows and those of its margin, as the heights known now place them.
     ItemsAroundView rowsAroundView() const;
     // Builds every row the view shows.
-    ItemsAroundView realiseRowsInView(std::map<std::size_t, ReportRowWrapper*>& previous);
+    ItemsAroundView realiseRowsInView(std::map<std::size_t, ReportListItem*>& previous);
     // Margin rows keep their widgets; one without is built only when a later step allows it, nearest the view first.
-    void realiseMarginRows(const ItemsAroundView& around, std::map<std::size_t, ReportRowWrapper*>& previous);
+    void realiseMarginRows(const ItemsAroundView& around, std::map<std::size_t, ReportListItem*>& previous);
     void layOutWithAMarginRow();
-    void measureRow(std::size_t row, ReportRowWrapper& wrapper);
-    void release(ReportRowWrapper& wrapper);
+    void measureRow(std::size_t row, ReportListItem& item);
+    void release(ReportListItem& item);
     void destroyAll();
 
     void performLayout();
     void syncAdjustment();
     void scrollBy(double delta);
 
-    std::shared_ptr<ReportListRows> rows_;
+    std::shared_ptr<ReportRowSource> rows_;
     // The rows' heights by id: a row that leaves and comes back, as a find text is typed and erased, keeps the
     // height it measured.
     KeyedListExtents<std::string> rowHeights_;
@@ -178,15 +176,19 @@ private:
     bool inLayout_ = false;
     bool syncingAdjustment_ = false;
 
-    std::map<std::size_t, ReportRowWrapper*> realised_;
-    ReportRowRecycler recycler_;
+    std::map<std::size_t, ReportListItem*> realised_;
+    ReportListItemRecycler recycler_;
     // Margin rows that the current layout may still build, and the step that lets the next one be built.
     std::size_t newMarginRows_ = 0;
     bool marginRowsWanted_ = false;
     FrameLayoutWork marginRows_{[this] { layOutWithAMarginRow(); }};
 
-    ReportListFocus focus_{*this};
-    ReportRowMenu rowMenu_{*this};
+    ReportFocusedRow focused_{*this};
+    ReportFocusKeeper focusKeeper_{*this, focused_};
+    ReportListFocus focus_{*this, focused_, focusKeeper_};
+    ReportRowMenu rowMenu_{*this, [this](const std::string& rowID, std::optional<std::size_t> control) {
+                               focusKeeper_.returnAfterMenu(rowID, control);
+                           }};
 
     Glib::RefPtr<Gtk::Adjustment> adjustment_;
     Gtk::Scrollbar scrollbar_;

@@ -1,6 +1,7 @@
 #include "Quiverleaf/Views/Report/ReportRowMenu.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <gtk/gtk.h>
 #include <giomm/menu.h>
@@ -10,8 +11,7 @@
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
-#include "Quiverleaf/Views/Report/ReportListFocus.h"
-#include "Quiverleaf/Views/Report/ReportListView.h"
+#include "Quiverleaf/Views/Report/ReportListItem.h"
 
 namespace quiverleaf {
 
@@ -23,19 +23,15 @@ constexpr const char* kNoActions = "No actions for this row";
 
 } // namespace
 
-ReportRowMenu::ReportRowMenu(ReportListView& list) : list_(list) {
+ReportRowMenu::ReportRowMenu(ReportListHost& list, Closed closed)
+    : list_(list), widget_(list.listWidget()), closed_(std::move(closed)) {
     auto rowActions = Gio::SimpleActionGroup::create();
     rowActions->add_action_with_parameter(kRowActionName, Glib::Variant<int>::variant_type(),
                                           [this](const Glib::VariantBase& parameter) {
                                               const auto index = Glib::VariantBase::cast_dynamic<Glib::Variant<int>>(parameter).get();
                                               activateRowAction(static_cast<std::size_t>(index));
                                           });
-    list_.insert_action_group(kRowActionsGroup, rowActions);
-}
-
-bool ReportRowMenu::opensOn(unsigned keyval, Gdk::ModifierType state) {
-    return keyval == GDK_KEY_Menu ||
-           (keyval == GDK_KEY_F10 && reportKeyModifiers(state) == Gdk::ModifierType::SHIFT_MASK);
+    widget_.insert_action_group(kRowActionsGroup, rowActions);
 }
 
 std::vector<Gtk::Widget*> ReportRowMenu::rowActions(std::size_t row) const {
@@ -49,8 +45,7 @@ std::vector<Gtk::Widget*> ReportRowMenu::rowActions(std::size_t row) const {
     return actions;
 }
 
-bool ReportRowMenu::showRowActions() {
-    const auto row = list_.focusedRow();
+bool ReportRowMenu::showRowActions(std::optional<std::size_t> row) {
     if (!row) return false;
     // What the row declares, else its secondary controls, each named as a screen reader reads it.
     entries_ = list_.rows()->menuEntries(*row);
@@ -67,25 +62,25 @@ bool ReportRowMenu::showRowActions() {
     }
     if (!rowActions_) {
         rowActions_ = std::make_unique<Gtk::PopoverMenu>();
-        rowActions_->set_parent(list_);
+        rowActions_->set_parent(widget_);
         rowActions_->set_has_arrow(true);
         rowActions_->set_position(Gtk::PositionType::BOTTOM);
         // The menu leaves the focus with the list when it closes: the control it was opened on takes it back.
-        rowActions_->signal_closed().connect([this] { list_.returnAfterMenu(rowActionsRowID_, openedOn_); });
+        rowActions_->signal_closed().connect([this] { closed_(rowActionsRowID_, openedOn_); });
     }
     rowActions_->set_menu_model(menu);
     // Named after what the row says: its main control, else the control that has the focus.
     const auto controls = list_.realisedRows().at(*row)->controls();
     const auto main = std::find_if(controls.begin(), controls.end(),
                                    [](Gtk::Widget* control) { return !Accessibility::isSecondary(*control); });
-    auto* said = main != controls.end() ? *main : list_.get_root()->get_focus();
+    auto* said = main != controls.end() ? *main : widget_.get_root()->get_focus();
     Accessibility::nameRowMenu(*rowActions_, said ? Accessibility::nameOf(*said) : std::string());
     rowActionsRowID_ = list_.rows()->id(*row);
-    auto* focus = list_.get_root()->get_focus();
+    auto* focus = widget_.get_root()->get_focus();
     const auto at = std::find(controls.begin(), controls.end(), focus);
     openedOn_ = at != controls.end() ? std::optional<std::size_t>(at - controls.begin()) : std::nullopt;
     graphene_rect_t bounds;
-    if (focus && gtk_widget_compute_bounds(focus->gobj(), list_.gobj(), &bounds)) {
+    if (focus && gtk_widget_compute_bounds(focus->gobj(), widget_.gobj(), &bounds)) {
         rowActions_->set_pointing_to(Gdk::Rectangle(static_cast<int>(bounds.origin.x), static_cast<int>(bounds.origin.y),
                                                     static_cast<int>(bounds.size.width),
                                                     static_cast<int>(bounds.size.height)));
@@ -94,7 +89,7 @@ bool ReportRowMenu::showRowActions() {
     return true;
 }
 
-void ReportRowMenu::sayNoActions() { Accessibility::announce(list_, L10n::string(kNoActions)); }
+void ReportRowMenu::sayNoActions() { Accessibility::announce(widget_, L10n::string(kNoActions)); }
 
 void ReportRowMenu::activateRowAction(std::size_t index) {
     if (!entries_.empty()) {
@@ -102,7 +97,7 @@ void ReportRowMenu::activateRowAction(std::size_t index) {
         return;
     }
     // The report may have been replaced while the menu was open: the action is looked up again by the row's id.
-    for (const auto& [row, wrapper] : list_.realisedRows()) {
+    for (const auto& [row, item] : list_.realisedRows()) {
         if (list_.rows()->id(row) != rowActionsRowID_) continue;
         const auto actions = rowActions(row);
         if (index < actions.size()) actions[index]->activate();

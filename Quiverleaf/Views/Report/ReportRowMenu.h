@@ -4,32 +4,33 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <gdkmm/enums.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/widget.h>
 
-#include "Quiverleaf/Views/Report/ReportListRows.h"
+#include "Quiverleaf/Views/Report/ReportListHost.h"
+#include "Quiverleaf/Views/Report/ReportRowSource.h"
 
 namespace quiverleaf {
 
-class ReportListView;
-
 class ReportRowMenu {
 public:
+    // The menu closed: the row it showed, by its id, and the control of the row it was opened on (none: the row's
+    // text), which take the focus back.
+    using Closed = std::function<void(const std::string& rowID, std::optional<std::size_t> control)>;
+
     // Gives the list the action group the menu's entries run.
-    explicit ReportRowMenu(ReportListView& list);
+    ReportRowMenu(ReportListHost& list, Closed closed);
     ReportRowMenu(const ReportRowMenu&) = delete;
     ReportRowMenu& operator=(const ReportRowMenu&) = delete;
 
-    // Whether the key press opens the menu.
-    static bool opensOn(unsigned keyval, Gdk::ModifierType state);
-    // The focused row's secondary actions as a menu; false when it has none.
-    bool showRowActions();
+    // The focused row's secondary actions as a menu; false when it has none, or no row has the focus.
+    bool showRowActions(std::optional<std::size_t> focusedRow);
     // Said where the menu would have opened, for a row without actions.
     void sayNoActions();
     Gtk::PopoverMenu* rowActionsMenu() const { return rowActions_.get(); }
@@ -44,7 +45,9 @@ private:
     std::vector<Gtk::Widget*> rowActions(std::size_t row) const;
     void activateRowAction(std::size_t index);
 
-    ReportListView& list_;
+    ReportListHost& list_;
+    Gtk::Widget& widget_;
+    Closed closed_;
     std::unique_ptr<Gtk::PopoverMenu> rowActions_;
     std::string rowActionsRowID_;
     // The control of the row the menu was opened on; none when it was opened on the row's text.

@@ -8,26 +8,26 @@
 #include "Quiverleaf/Model/Report/FindResults.h"
 #include "Quiverleaf/Model/Report/ReportAnnouncement.h"
 #include "Quiverleaf/Model/Report/ReportRowActions.h"
-#include "Quiverleaf/Model/Report/ReaderReportRow.h"
+#include "Quiverleaf/Model/Report/ReportRow.h"
 #include "Quiverleaf/Model/Report/ReportReadingPosition.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
-#include "Quiverleaf/Views/Report/WebsiteReportRow.h"
+#include "Quiverleaf/Views/Report/ReportRowView.h"
 
 namespace quiverleaf {
 
 namespace {
 
 // What the list assumes before a row is measured: close enough that the scrollbar barely moves as rows appear.
-double estimateOf(const ReaderReportRow& row) {
+double estimateOf(const ReportRow& row) {
     return std::visit(
         [](const auto& value) -> double {
             using Case = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<Case, ReaderReportRow::Section>) return 160;
-            if constexpr (std::is_same_v<Case, ReaderReportRow::Heading>) return 34;
-            if constexpr (std::is_same_v<Case, ReaderReportRow::Link>) return 110;
-            if constexpr (std::is_same_v<Case, ReaderReportRow::Image>) return 180;
-            if constexpr (std::is_same_v<Case, ReaderReportRow::Preview>) return 420;
-            if constexpr (std::is_same_v<Case, ReaderReportRow::Finding>) return 200;
+            if constexpr (std::is_same_v<Case, ReportRow::Section>) return 160;
+            if constexpr (std::is_same_v<Case, ReportRow::Heading>) return 34;
+            if constexpr (std::is_same_v<Case, ReportRow::Link>) return 110;
+            if constexpr (std::is_same_v<Case, ReportRow::Image>) return 180;
+            if constexpr (std::is_same_v<Case, ReportRow::Preview>) return 420;
+            if constexpr (std::is_same_v<Case, ReportRow::Finding>) return 200;
             return 48;
         },
         row.value);
@@ -36,39 +36,39 @@ double estimateOf(const ReaderReportRow& row) {
 } // namespace
 
 // One evaluation of the report: the rows and everything their views share, kept as long as the list shows them.
-class WebsiteReport::Rows final : public ReportListRows {
+class WebsiteReport::RowSource final : public ReportRowSource {
 public:
-    Rows(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot,
-         std::shared_ptr<const std::vector<quiverbed::ReviewIssue>> issues, ImageViewer& viewer,
-         ImageCardReaderModel& imageCards, ReaderPreferences& preferences, ReportDisclosures& disclosures,
-         std::vector<LinkGroup> groups, std::vector<ReaderReportRow> rows)
+    RowSource(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot,
+              std::shared_ptr<const std::vector<quiverbed::ReviewIssue>> issues, ImageViewer& viewer,
+              ImageCardReaderModel& imageCards, ReaderPreferences& preferences, ReportDisclosures& disclosures,
+              std::vector<LinkGroup> groups, std::vector<ReportRow> rows)
         : snapshot_(std::move(snapshot)), linkGroups_(std::move(groups)), rows_(std::move(rows)),
-          lastRowIDs_(ReaderReportRows::lastRowIDs(rows_)),
+          lastRowIDs_(ReportRows::lastRowIDs(rows_)),
           context_{model, snapshot_, lastRowIDs_, linkGroups_, viewer, imageCards, preferences, disclosures,
                    std::move(issues)} {}
 
     std::size_t count() const override { return rows_.size(); }
     std::string id(std::size_t row) const override { return rows_[row].id(); }
-    std::string kind(std::size_t row) const override { return WebsiteReportRow::kind(rows_[row]); }
+    std::string kind(std::size_t row) const override { return ReportRowView::kind(rows_[row]); }
     bool startsSection(std::size_t row) const override {
-        return std::holds_alternative<ReaderReportRow::Section>(rows_[row].value);
+        return std::holds_alternative<ReportRow::Section>(rows_[row].value);
     }
     Gtk::Widget* create(std::size_t row, const ShownPart& shown) override {
         return makeReportRowView(rows_[row], context_, shown);
     }
     bool rebind(Gtk::Widget& widget, std::size_t row, const std::optional<ShownPart>& shown) override {
-        auto* view = dynamic_cast<WebsiteReportRow*>(&widget);
+        auto* view = dynamic_cast<ReportRowView*>(&widget);
         return view && view->rebind(rows_[row], context_, shown);
     }
     bool update(Gtk::Widget& widget, std::size_t row) override {
-        auto* view = dynamic_cast<WebsiteReportRow*>(&widget);
+        auto* view = dynamic_cast<ReportRowView*>(&widget);
         return view && view->update(rows_[row], context_);
     }
     void unbind(Gtk::Widget& widget) override {
-        if (auto* view = dynamic_cast<WebsiteReportRow*>(&widget)) view->unbind();
+        if (auto* view = dynamic_cast<ReportRowView*>(&widget)) view->unbind();
     }
     const ReaderNestedAnchors* nestedAnchors(Gtk::Widget& widget) const override {
-        auto* view = dynamic_cast<WebsiteReportRow*>(&widget);
+        auto* view = dynamic_cast<ReportRowView*>(&widget);
         return view ? view->nestedAnchors() : nullptr;
     }
     double estimatedHeight(std::size_t row) const override { return estimateOf(rows_[row]); }
@@ -83,12 +83,12 @@ public:
         return entries;
     }
 
-    const std::vector<ReaderReportRow>& rows() const { return rows_; }
+    const std::vector<ReportRow>& rows() const { return rows_; }
 
 private:
     std::shared_ptr<const PageSnapshot> snapshot_;
     std::vector<LinkGroup> linkGroups_;
-    std::vector<ReaderReportRow> rows_;
+    std::vector<ReportRow> rows_;
     std::unordered_set<std::string> lastRowIDs_;
     ReportRowContext context_;
 };
@@ -157,18 +157,18 @@ void WebsiteReport::evaluate() {
     const auto& cache = model_->renderCache();
     const auto& search = model_->search();
     const bool mainOnly = model_->mainOnly();
-    auto groups = ReaderReportRows::linkGroups(*snapshot, search);
+    auto groups = ReportRows::linkGroups(*snapshot, search);
     // The findings live in the render cache; sharing it keeps them alive as long as the rows that show them.
     std::shared_ptr<const std::vector<quiverbed::ReviewIssue>> issues(cache, &model_->reviewIssues());
-    auto rows = ReaderReportRows::rows(
-        ReaderReportRows::contentItems(cache.get(), *snapshot, model_->parsedDocument(), mainOnly, search),
-        ReaderReportRows::filteredHeadings(*snapshot, search), groups,
-        ReaderReportRows::filteredImages(*snapshot, search), ReaderReportRows::filteredFindings(*issues, search));
+    auto rows = ReportRows::rows(
+        ReportRows::contentItems(cache.get(), *snapshot, model_->parsedDocument(), mainOnly, search),
+        ReportRows::filteredHeadings(*snapshot, search), groups,
+        ReportRows::filteredImages(*snapshot, search), ReportRows::filteredFindings(*issues, search));
     // Every selected item, nested ones included, is a navigation target.
     anchors_ = cache ? ReaderReportAnchorIndex(rows, *cache->items(mainOnly, search, false))
                      : ReaderReportAnchorIndex(rows, {});
-    rows_ = std::make_shared<Rows>(*model_, snapshot, std::move(issues), imageViewer_, *imageCards_, preferences_,
-                                   disclosures_, std::move(groups), std::move(rows));
+    rows_ = std::make_shared<RowSource>(*model_, snapshot, std::move(issues), imageViewer_, *imageCards_, preferences_,
+                                        disclosures_, std::move(groups), std::move(rows));
     switch (placement.kind) {
     case ReportPlacement::Kind::keep: list_.setRows(rows_, ReportListView::Placement::keep); break;
     case ReportPlacement::Kind::top: list_.setRows(rows_, ReportListView::Placement::top); break;

@@ -43,7 +43,7 @@ public:
     void focusLastRow();
 
 private:
-    class Rows;
+    class RowSource;
 
     void evaluate();
     void updateNavigator();
@@ -60,7 +60,7 @@ private:
     std::optional<std::string> pendingAnnouncement_;
     ReportListView list_;
     std::shared_ptr<ReaderReportNavigator> navigator_;
-    std::shared_ptr<Rows> rows_;
+    std::shared_ptr<RowSource> rows_;
     ReaderReportAnchorIndex anchors_;
     std::size_t findResultCount_ = 0;
     sigc::signal<void()> evaluated_;

@@ -12,11 +12,11 @@ using testing::AnalysedPage;
 constexpr const char* kPage = R"(<main><h1>Garden</h1><p>A garden wants <a href="/sun">sun</a>.</p>
 <img src=bed.png alt="Raised bed"></main>)";
 
-std::vector<ReaderReportRow> rowsFor(const AnalysedPage& page, const std::string& search) {
-    return ReaderReportRows::rows(
-        ReaderReportRows::contentItems(nullptr, page.snapshot, &page.document, false, search),
-        ReaderReportRows::filteredHeadings(page.snapshot, search), ReaderReportRows::linkGroups(page.snapshot, search),
-        ReaderReportRows::filteredImages(page.snapshot, search));
+std::vector<ReportRow> rowsFor(const AnalysedPage& page, const std::string& search) {
+    return ReportRows::rows(
+        ReportRows::contentItems(nullptr, page.snapshot, &page.document, false, search),
+        ReportRows::filteredHeadings(page.snapshot, search), ReportRows::linkGroups(page.snapshot, search),
+        ReportRows::filteredImages(page.snapshot, search));
 }
 
 std::size_t resultsFor(const AnalysedPage& page, const std::string& search) {
@@ -39,7 +39,7 @@ TEST(FindResults, CountsTheItemRowsTheFindTextKeeps) {
                           Case{"Raised", 2}}) {
         EXPECT_EQ(resultsFor(page, c.search), c.results) << c.search;
     }
-    EXPECT_EQ(FindResults::count(ReaderReportRows::rows({}, {}, {}, {})), 0u) << "an empty page";
+    EXPECT_EQ(FindResults::count(ReportRows::rows({}, {}, {}, {})), 0u) << "an empty page";
 }
 
 // Enter in the find field goes to the first row the text kept, past the Overview and the section rows above it.
@@ -57,7 +57,7 @@ TEST(FindResults, TheFirstResultIsTheFirstItemRowKept) {
                           Case{"/sun", 5}}) {
         EXPECT_EQ(FindResults::first(rowsFor(page, c.search)), c.first) << c.search;
     }
-    EXPECT_EQ(FindResults::first(ReaderReportRows::rows({}, {}, {}, {})), std::nullopt) << "an empty page";
+    EXPECT_EQ(FindResults::first(ReportRows::rows({}, {}, {}, {})), std::nullopt) << "an empty page";
 }
 
 TEST(FindResults, DescriptionSaysHowManyOnlyWhileTheTextFilters) {

@@ -24,12 +24,12 @@ TEST(ReaderModelReportNavigation, PaneRequestIsCarriedOutAndPaneInViewFollows) {
     EXPECT_EQ(model.currentReportID(), report);
 
     const auto& snapshot = *model.snapshot();
-    const auto rows = ReaderReportRows::rows(
-        ReaderReportRows::contentItems(model.renderCache().get(), snapshot, model.parsedDocument(), model.mainOnly(),
-                                       model.search()),
-        ReaderReportRows::filteredHeadings(snapshot, model.search()),
-        ReaderReportRows::linkGroups(snapshot, model.search()),
-        ReaderReportRows::filteredImages(snapshot, model.search()));
+    const auto rows = ReportRows::rows(
+        ReportRows::contentItems(model.renderCache().get(), snapshot, model.parsedDocument(), model.mainOnly(),
+                                 model.search()),
+        ReportRows::filteredHeadings(snapshot, model.search()),
+        ReportRows::linkGroups(snapshot, model.search()),
+        ReportRows::filteredImages(snapshot, model.search()));
     const ReaderReportAnchorIndex anchors(rows, *model.renderCache()->items(model.mainOnly(), model.search(), false));
     FakeReportListGeometry list(std::vector<double>(rows.size(), 100), 300);
     auto navigator = ReaderReportNavigator::create(*harness.scheduler);

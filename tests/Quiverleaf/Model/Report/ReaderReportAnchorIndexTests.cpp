@@ -8,7 +8,7 @@ namespace ReaderReportAnchorIndexTests {
 
 using Kind = ContentBlock::Kind;
 using quiverbed::ChildPath;
-using Row = ReaderReportRow;
+using Row = ReportRow;
 using Map = std::unordered_map<std::string, std::size_t>;
 
 ReaderContentItem blockItem(std::string id, Kind kind, EvidenceReference evidence) {
@@ -40,7 +40,7 @@ ReaderContentItem picture(std::string id, EvidenceReference evidence) {
 
 // Overview, previews, Content at 0-2; the content rows from 3; then the seven remaining section rows.
 std::vector<Row> reportWith(const std::vector<ReaderContentItem>& contentRows) {
-    return ReaderReportRows::rows(contentRows, {}, {}, {});
+    return ReportRows::rows(contentRows, {}, {}, {});
 }
 
 Map sectionsFrom(std::size_t contentRows) {

@@ -37,7 +37,7 @@ ReaderReportAnchorIndex reportAnchors() {
     }
     auto all = items;
     all.push_back(blockItem("cell", Kind{Kind::Paragraph{}}, {10, 0, 1}));
-    return ReaderReportAnchorIndex(ReaderReportRows::rows(items, {}, {}, {}), all);
+    return ReaderReportAnchorIndex(ReportRows::rows(items, {}, {}, {}), all);
 }
 
 // Rows 100 points high, the table row 400, in a viewport 300 points high.
@@ -435,7 +435,7 @@ TEST(ReaderReportScrollSpy, ListAtItsStartIsNeverAtItsEnd) {
     auto host = std::make_shared<FakeReportNavigationHost>();
     const auto report = UUID::random();
     host->report = report;
-    const ReaderReportAnchorIndex anchors(ReaderReportRows::rows({}, {}, {}, {}), {});
+    const ReaderReportAnchorIndex anchors(ReportRows::rows({}, {}, {}, {}), {});
     // Nine rows of 30 points fit a 300-point viewport; the reading line at 60 is on the Content row.
     FakeReportListGeometry list(std::vector<double>(anchors.rowIDs.size(), 30), 300);
     auto navigator = ReaderReportNavigator::create(loop);

@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
-#include "Quiverleaf/Views/Report/ReportListRows.h"
+#include "Quiverleaf/Views/Report/ReportRowSource.h"
 
 namespace quiverleaf::testing {
 
@@ -32,7 +32,7 @@ inline Gtk::Label* makeWrappedLabel(const std::string& text) {
 
 // Rows of wrapped labels; with nested set, each row is a box of three labels whose last one carries the nested
 // anchor "item-<row>".
-class LabelRows final : public ReportListRows {
+class LabelRows final : public ReportRowSource {
 public:
     explicit LabelRows(std::size_t count, double estimate = 40, bool nested = false)
         : count_(count), estimate_(estimate), nested_(nested) {}

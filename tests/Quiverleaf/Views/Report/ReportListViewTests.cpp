@@ -24,7 +24,7 @@
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
 #include "Quiverleaf/Views/Report/ReportListSampleRows.h"
-#include "Quiverleaf/Views/Report/ReportRowWrapper.h"
+#include "Quiverleaf/Views/Report/ReportListItem.h"
 
 namespace quiverleaf {
 namespace ReportListViewTests {
@@ -37,7 +37,7 @@ using testing::rowText;
 
 class ReportListViewTest : public ::testing::Test {
 protected:
-    void show(std::shared_ptr<ReportListRows> rows, int width = 640, int height = 480) {
+    void show(std::shared_ptr<ReportRowSource> rows, int width = 640, int height = 480) {
         list = Gtk::make_managed<ReportListView>();
         list->setRows(std::move(rows));
         window.set_default_size(width, height);
@@ -287,7 +287,7 @@ TEST_F(ReportListViewTest, RowsInRect) {
 namespace {
 
 // Rows of a label and a button, which keep track of the widgets bound to a row and of what the list asked for.
-class ButtonRows final : public ReportListRows {
+class ButtonRows final : public ReportRowSource {
 public:
     explicit ButtonRows(std::vector<std::string> ids) : ids_(std::move(ids)) {}
     explicit ButtonRows(std::size_t count) {
@@ -506,7 +506,7 @@ TEST(ReaderNestedAnchorsTest, AnIdIsFoundWhereItWasNotedOrWhereItsHolderExpectsI
 }
 
 // A row that will not wrap: its minimum width is far wider than the window.
-class WideRows final : public ReportListRows {
+class WideRows final : public ReportRowSource {
 public:
     std::size_t count() const override { return 3; }
     std::string id(std::size_t row) const override { return std::to_string(row); }
@@ -528,10 +528,10 @@ TEST_F(ReportListViewTest, AccessibleRolesAndScreenshot) {
     // A group, not a list: a screen reader would count the few rows built as the list's items before each row.
     EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(list->gobj())), GTK_ACCESSIBLE_ROLE_GENERIC);
     ASSERT_NE(list->rowWidget(0), nullptr);
-    auto* wrapper = list->rowWidget(0)->get_parent();
-    EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(wrapper->gobj())), GTK_ACCESSIBLE_ROLE_LIST_ITEM);
+    auto* item = list->rowWidget(0)->get_parent();
+    EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(item->gobj())), GTK_ACCESSIBLE_ROLE_LIST_ITEM);
     EXPECT_TRUE(list->isRowShown(0, "row-0")) << "each row is known by its id";
-    EXPECT_FALSE(wrapper->get_focusable()) << "a row is no focus stop of its own";
+    EXPECT_FALSE(item->get_focusable()) << "a row is no focus stop of its own";
     EXPECT_TRUE(list->has_css_class("view"));
 
     list->scrollToY(list->rectOfRow(7'003).y + 12);
@@ -730,7 +730,7 @@ namespace {
 // Rows like a link's in the report: a main button, then two secondary actions; every fifth row has only a
 // secondary one, and every tenth row opens a section. Rows rebuild their widgets when their rows come anew; rows
 // from the renamed one on have ids of another source, as a capture's content rows may.
-class ActionRows final : public ReportListRows {
+class ActionRows final : public ReportRowSource {
 public:
     explicit ActionRows(std::size_t count, bool keepWidgets = true,
                         std::size_t renamedFrom = std::numeric_limits<std::size_t>::max())
@@ -927,7 +927,7 @@ namespace {
 
 // Every third row, from the second, is text alone; the others hold a button. Ids from the renamed row on are of
 // another source, as a capture's content rows may be.
-class TextAndButtonRows final : public ReportListRows {
+class TextAndButtonRows final : public ReportRowSource {
 public:
     explicit TextAndButtonRows(std::size_t count, bool keepWidgets = true,
                                std::size_t renamedFrom = std::numeric_limits<std::size_t>::max())
@@ -1057,7 +1057,7 @@ TEST_F(ReportListViewTest, TheRowsMenuGivesTheFocusBackToTheControlItWasOpenedOn
 namespace {
 
 // Rows of text alone, but for a button every fifth row.
-class MostlyTextRows final : public ReportListRows {
+class MostlyTextRows final : public ReportRowSource {
 public:
     explicit MostlyTextRows(std::size_t count, std::string prefix = "row-") : count_(count), prefix_(prefix) {}
 

@@ -10,7 +10,7 @@
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 #include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
 #include "Quiverleaf/Views/Report/ReportInAWindow.h"
-#include "Quiverleaf/Views/Report/ReportRowWrapper.h"
+#include "Quiverleaf/Views/Report/ReportListItem.h"
 
 namespace quiverleaf {
 namespace ReportReadingStopsTests {

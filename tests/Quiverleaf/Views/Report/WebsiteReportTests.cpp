@@ -33,8 +33,8 @@
 #include "Quiverleaf/Views/Report/Panes/OverviewHeader.h"
 #include "Quiverleaf/Views/Report/Panes/ReviewList.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
-#include "Quiverleaf/Views/Report/WebsiteReportRow.h"
-#include "Quiverleaf/Views/Report/ReportRowWrapper.h"
+#include "Quiverleaf/Views/Report/ReportRowView.h"
+#include "Quiverleaf/Views/Report/ReportListItem.h"
 #include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/MainWindow/ReportWarmUp.h"
@@ -81,14 +81,14 @@ protected:
     WebsiteReportTest() : ReportInAWindow("https://example.com/long", longPage(), 1200, 800) {}
 
     // The row widget shown for the id, if it is realised.
-    WebsiteReportRow* shownRow(const std::string& id) {
+    ReportRowView* shownRow(const std::string& id) {
         const auto ids = report->rowIDs();
         const auto index = indexOf(ids, id);
         if (index >= ids.size()) return nullptr;
-        return dynamic_cast<WebsiteReportRow*>(report->list().rowWidget(index));
+        return dynamic_cast<ReportRowView*>(report->list().rowWidget(index));
     }
     // Brings the row to the top and returns its widget.
-    WebsiteReportRow* bringIn(const std::string& id, ReaderPane pane) {
+    ReportRowView* bringIn(const std::string& id, ReaderPane pane) {
         EXPECT_TRUE(navigate(id, pane)) << id;
         report->list().layoutIfNeeded();
         return shownRow(id);
@@ -325,7 +325,7 @@ TEST_F(WebsiteReportTest, ANewFindTextRedrawsOnlyRowsWhoseContentChanged) {
     ASSERT_TRUE(waitUntilDrawn(window));
     ASSERT_TRUE(navigate(paneID(ReaderPane::content), ReaderPane::content));
     struct Drawn {
-        WebsiteReportRow* row;
+        ReportRowView* row;
         Gtk::Widget* content;
         Gtk::Widget* sectionChild;  // the first widget a content section drew, if the row has one
     };
@@ -333,7 +333,7 @@ TEST_F(WebsiteReportTest, ANewFindTextRedrawsOnlyRowsWhoseContentChanged) {
         std::map<std::string, Drawn> shown;
         const auto ids = report->rowIDs();
         for (std::size_t index = 0; index < ids.size(); ++index) {
-            auto* row = dynamic_cast<WebsiteReportRow*>(report->list().rowWidget(index));
+            auto* row = dynamic_cast<ReportRowView*>(report->list().rowWidget(index));
             if (!row) continue;
             const auto sections = descendants<ReaderDocumentSection>(*row);
             shown[ids[index]] = {row, &row->content(), sections.empty() ? nullptr : sections.front()->get_first_child()};
@@ -401,7 +401,7 @@ TEST_F(WebsiteReportTest, ACaptureKeepsTheWidgetsAndHeightsOfRowsThatDrawTheSame
     ASSERT_TRUE(navigate(paneID(ReaderPane::content), ReaderPane::content));
     settle();
     struct Drawn {
-        WebsiteReportRow* row;
+        ReportRowView* row;
         Gtk::Widget* sectionChild;  // the first widget a content section drew
         double height;
     };
@@ -409,7 +409,7 @@ TEST_F(WebsiteReportTest, ACaptureKeepsTheWidgetsAndHeightsOfRowsThatDrawTheSame
         std::map<std::string, Drawn> shown;
         const auto ids = report->rowIDs();
         for (std::size_t index = 0; index < ids.size(); ++index) {
-            auto* row = dynamic_cast<WebsiteReportRow*>(report->list().rowWidget(index));
+            auto* row = dynamic_cast<ReportRowView*>(report->list().rowWidget(index));
             if (!row) continue;
             const auto sections = descendants<ReaderDocumentSection>(*row);
             if (sections.empty() || sections.front()->input().headerOnly) continue;
@@ -665,7 +665,7 @@ TEST_F(WebsiteReportTest, AfterAScrollThroughFewRowWidgetsLiveAndOnlyThoseOnScre
     EXPECT_LE(list.rowWidgetCount(), realised + 6 * ReportListView::kMaximumSparePerKind);
     std::size_t bound = 0;
     for (auto* child = list.get_first_child(); child; child = child->get_next_sibling()) {
-        auto* row = child->get_first_child() ? dynamic_cast<WebsiteReportRow*>(child->get_first_child()) : nullptr;
+        auto* row = child->get_first_child() ? dynamic_cast<ReportRowView*>(child->get_first_child()) : nullptr;
         if (row && row->isBound()) ++bound;
     }
     EXPECT_LE(bound, realised) << "spares hold no row";

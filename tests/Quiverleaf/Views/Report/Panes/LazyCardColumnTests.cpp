@@ -253,7 +253,7 @@ TEST(ShownPartTest, ALineScrolledPastBuildsItsCellsHiddenToTheSideShowingNothing
 }
 
 // A report whose one long row is a column of cards, as the Schema pane of a long list is, between two short rows.
-class ColumnRows final : public ReportListRows {
+class ColumnRows final : public ReportRowSource {
 public:
     std::size_t count() const override { return 3; }
     std::string id(std::size_t row) const override { return "row-" + std::to_string(row); }

@@ -1,4 +1,4 @@
-#include "Quiverleaf/Views/Report/WebsiteReportRow.h"
+#include "Quiverleaf/Views/Report/ReportRowView.h"
 
 #include <gdkmm/display.h>
 #include <gtkmm/cssprovider.h>
@@ -131,7 +131,7 @@ Gtk::Widget* paneView(ReaderPane pane, const ReportRowContext& context, ReaderDo
     return nullptr;
 }
 
-Gtk::Widget* sectionRow(ReaderPane pane, const ReportRowContext& context, const ReportSectionRowContent& content,
+Gtk::Widget* sectionRow(ReaderPane pane, const ReportRowContext& context, const ReportSectionRowParts& content,
                         ReaderDocumentSection*& section, const std::optional<ShownPart>& shown) {
     // The Schema pane lays itself out; it is not wrapped in a stack.
     if (pane == ReaderPane::schema) return paneView(pane, context, section, shown);
@@ -210,7 +210,7 @@ ReportHeadingButton::ReportHeadingButton(ReaderModel& model, const HeadingEntry&
 
 void ReportHeadingButton::bind(const HeadingEntry& heading) {
     blockID_ = heading.blockID;
-    content_ = reportHeadingRowContent(heading, model_.parsedDocument());
+    content_ = reportHeadingRowParts(heading, model_.parsedDocument());
     ViewStyle::setText(*badge_, content_.badge);
     ViewStyle::setText(*text_, content_.text);
     // The row reads from the heading's side: its badge there, its text from there, its arrow at the far end.
@@ -246,8 +246,8 @@ void ReportLinkGroupRow::bind(const LinkGroup& group) {
 
 // --- The row ----------------------------------------------------------------------------------------------------
 
-WebsiteReportRow::WebsiteReportRow(const ReaderReportRow& row, const ReportRowContext& context,
-                                   const std::optional<ShownPart>& shown)
+ReportRowView::ReportRowView(const ReportRow& row, const ReportRowContext& context,
+                             const std::optional<ShownPart>& shown)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), kind_(kind(row)) {
     add_css_class("quiverleaf-report-row");
     set_hexpand(true);
@@ -266,21 +266,21 @@ WebsiteReportRow::WebsiteReportRow(const ReaderReportRow& row, const ReportRowCo
     applyChrome(row, context);
 }
 
-std::string WebsiteReportRow::kind(const ReaderReportRow& row) {
+std::string ReportRowView::kind(const ReportRow& row) {
     return std::visit(Overloaded{
-                          [](const ReaderReportRow::Section&) { return "section"; },
-                          [](const ReaderReportRow::Content&) { return "content"; },
-                          [](const ReaderReportRow::Heading&) { return "heading"; },
-                          [](const ReaderReportRow::Link&) { return "destination"; },
-                          [](const ReaderReportRow::Image&) { return "image"; },
-                          [](const ReaderReportRow::Preview&) { return "previews"; },
-                          [](const ReaderReportRow::Finding&) { return "finding"; },
+                          [](const ReportRow::Section&) { return "section"; },
+                          [](const ReportRow::Content&) { return "content"; },
+                          [](const ReportRow::Heading&) { return "heading"; },
+                          [](const ReportRow::Link&) { return "destination"; },
+                          [](const ReportRow::Image&) { return "image"; },
+                          [](const ReportRow::Preview&) { return "previews"; },
+                          [](const ReportRow::Finding&) { return "finding"; },
                       },
                       row.value);
 }
 
-Gtk::Widget* WebsiteReportRow::makeContent(const ReaderReportRow& row, const ReportRowContext& context,
-                                           const std::optional<ShownPart>& shown) {
+Gtk::Widget* ReportRowView::makeContent(const ReportRow& row, const ReportRowContext& context,
+                                        const std::optional<ShownPart>& shown) {
     headingButton_ = nullptr;
     linkGroup_ = nullptr;
     documentSection_ = nullptr;
@@ -291,30 +291,30 @@ Gtk::Widget* WebsiteReportRow::makeContent(const ReaderReportRow& row, const Rep
     const bool endsPaneGroup = context.lastRowIDs.contains(row.id());
     return std::visit(
         Overloaded{
-            [&](const ReaderReportRow::Section& section) {
-                sectionContent_ = reportSectionRowContent(section.pane, *context.snapshot, context.linkGroups.size(),
+            [&](const ReportRow::Section& section) {
+                sectionContent_ = reportSectionRowParts(section.pane, *context.snapshot, context.linkGroups.size(),
                                                           endsPaneGroup);
                 return sectionRow(section.pane, context, *sectionContent_, documentSection_, shown);
             },
-            [&](const ReaderReportRow::Content& content) {
+            [&](const ReportRow::Content& content) {
                 return contentRow(content.item, context, endsPaneGroup, documentSection_, shown);
             },
-            [&](const ReaderReportRow::Heading& heading) -> Gtk::Widget* {
+            [&](const ReportRow::Heading& heading) -> Gtk::Widget* {
                 headingButton_ = Gtk::make_managed<ReportHeadingButton>(context.model, *heading.heading);
                 return headingButton_;
             },
-            [&](const ReaderReportRow::Link& link) -> Gtk::Widget* {
+            [&](const ReportRow::Link& link) -> Gtk::Widget* {
                 linkGroup_ = Gtk::make_managed<ReportLinkGroupRow>(context.model, link.group, context.disclosures);
                 return linkGroup_;
             },
-            [&](const ReaderReportRow::Image& image) { return imageRow(*image.image, context); },
-            [&](const ReaderReportRow::Preview&) { return previewRow(context); },
-            [&](const ReaderReportRow::Finding& finding) { return findingRow(*finding.issue, context); },
+            [&](const ReportRow::Image& image) { return imageRow(*image.image, context); },
+            [&](const ReportRow::Preview&) { return previewRow(context); },
+            [&](const ReportRow::Finding& finding) { return findingRow(*finding.issue, context); },
         },
         row.value);
 }
 
-void WebsiteReportRow::setContent(Gtk::Widget* content) {
+void ReportRowView::setContent(Gtk::Widget* content) {
     if (column_) remove(*column_);
     column_ = nullptr;
     content_ = content;
@@ -327,15 +327,15 @@ void WebsiteReportRow::setContent(Gtk::Widget* content) {
     append(*column);
 }
 
-bool WebsiteReportRow::rebind(const ReaderReportRow& row, const ReportRowContext& context,
-                              const std::optional<ShownPart>& shown) {
+bool ReportRowView::rebind(const ReportRow& row, const ReportRowContext& context,
+                           const std::optional<ShownPart>& shown) {
     if (kind(row) != kind_) return false;
-    if (const auto* heading = std::get_if<ReaderReportRow::Heading>(&row.value); heading && headingButton_) {
+    if (const auto* heading = std::get_if<ReportRow::Heading>(&row.value); heading && headingButton_) {
         // A heading button only shows its heading: it takes another in place.
         headingButton_->bind(*heading->heading);
         snapshot_ = context.snapshot;
         row_ = row;
-    } else if (const auto* link = std::get_if<ReaderReportRow::Link>(&row.value); link && linkGroup_) {
+    } else if (const auto* link = std::get_if<ReportRow::Link>(&row.value); link && linkGroup_) {
         linkGroup_->bind(link->group);
         snapshot_ = context.snapshot;
         row_ = row;
@@ -346,11 +346,11 @@ bool WebsiteReportRow::rebind(const ReaderReportRow& row, const ReportRowContext
     return true;
 }
 
-const ReaderNestedAnchors* WebsiteReportRow::nestedAnchors() const {
+const ReaderNestedAnchors* ReportRowView::nestedAnchors() const {
     return documentSection_ ? &documentSection_->nestedAnchors() : nullptr;
 }
 
-bool WebsiteReportRow::update(const ReaderReportRow& row, const ReportRowContext& context) {
+bool ReportRowView::update(const ReportRow& row, const ReportRowContext& context) {
     if (kind(row) != kind_) return false;
     // A row that was let go is drawn anew.
     if (!content_ || !row_ || row.id() != rowID_) return rebind(row, context);
@@ -359,20 +359,20 @@ bool WebsiteReportRow::update(const ReaderReportRow& row, const ReportRowContext
         // Another snapshot of the page, usually its rendered capture. A pane's view and the previews draw the whole
         // snapshot and are drawn anew; a row that draws the same keeps its widgets, and the report the height it
         // measured for them. Their old snapshot stays alive as long as they refer to it.
-        if (std::holds_alternative<ReaderReportRow::Section>(row.value) ||
-            std::holds_alternative<ReaderReportRow::Preview>(row.value)) {
+        if (std::holds_alternative<ReportRow::Section>(row.value) ||
+            std::holds_alternative<ReportRow::Preview>(row.value)) {
             // The Schema pane of a long list keeps its cards when the capture holds the same structured data.
             auto* schema = dynamic_cast<SchemaPane*>(content_);
             if (!schema || !(row == *row_) || !schema->adopt(context.snapshot)) return rebind(row, context);
-            if (const auto* section = std::get_if<ReaderReportRow::Section>(&row.value)) {
-                sectionContent_ = reportSectionRowContent(section->pane, *context.snapshot,
+            if (const auto* section = std::get_if<ReportRow::Section>(&row.value)) {
+                sectionContent_ = reportSectionRowParts(section->pane, *context.snapshot,
                                                           context.linkGroups.size(), endsPaneGroup);
             }
             snapshot_ = context.snapshot;
             applyChrome(row, context);
             return true;
         }
-        if (const auto* content = std::get_if<ReaderReportRow::Content>(&row.value); content && documentSection_) {
+        if (const auto* content = std::get_if<ReportRow::Content>(&row.value); content && documentSection_) {
             documentSection_->update(ReaderDocumentSectionInput::capture(context.model, context.snapshot,
                                                                         content->item, false, endsPaneGroup));
             snapshot_ = context.snapshot;
@@ -384,16 +384,16 @@ bool WebsiteReportRow::update(const ReaderReportRow& row, const ReportRowContext
         return true;
     }
     bool changed = !(row == *row_);
-    if (const auto* section = std::get_if<ReaderReportRow::Section>(&row.value)) {
+    if (const auto* section = std::get_if<ReportRow::Section>(&row.value)) {
         // The panes' own views follow the model themselves; only the parts drawn here, and the content section's
         // header, may need drawing again.
-        changed = sectionContent_ != reportSectionRowContent(section->pane, *context.snapshot,
+        changed = sectionContent_ != reportSectionRowParts(section->pane, *context.snapshot,
                                                              context.linkGroups.size(), endsPaneGroup);
         if (!changed && documentSection_) {
             documentSection_->update(ReaderDocumentSectionInput::capture(context.model, context.snapshot, std::nullopt,
                                                                         /*headerOnly=*/true));
         }
-    } else if (const auto* content = std::get_if<ReaderReportRow::Content>(&row.value); content && documentSection_) {
+    } else if (const auto* content = std::get_if<ReportRow::Content>(&row.value); content && documentSection_) {
         documentSection_->update(
             ReaderDocumentSectionInput::capture(context.model, context.snapshot, content->item, false, endsPaneGroup));
         changed = false;
@@ -405,7 +405,7 @@ bool WebsiteReportRow::update(const ReaderReportRow& row, const ReportRowContext
     return true;
 }
 
-void WebsiteReportRow::unbind() {
+void ReportRowView::unbind() {
     setContent(nullptr);
     headingButton_ = nullptr;
     linkGroup_ = nullptr;
@@ -416,7 +416,7 @@ void WebsiteReportRow::unbind() {
     reviewIssues_.reset();
 }
 
-void WebsiteReportRow::applyChrome(const ReaderReportRow& row, const ReportRowContext& context) {
+void ReportRowView::applyChrome(const ReportRow& row, const ReportRowContext& context) {
     rowID_ = row.id();
     chrome_ = reportRowChrome(row.isSectionHeader(), row.pane(), context.lastRowIDs.contains(rowID_));
     band_.set_visible(chrome_.band);
@@ -424,8 +424,8 @@ void WebsiteReportRow::applyChrome(const ReaderReportRow& row, const ReportRowCo
     column_->set_margin_bottom(chrome_.bottomPadding);
 }
 
-Gtk::Widget* makeReportRowView(const ReaderReportRow& row, const ReportRowContext& context, const ShownPart& shown) {
-    return Gtk::make_managed<WebsiteReportRow>(row, context, shown);
+Gtk::Widget* makeReportRowView(const ReportRow& row, const ReportRowContext& context, const ShownPart& shown) {
+    return Gtk::make_managed<ReportRowView>(row, context, shown);
 }
 
 } // namespace quiverleaf

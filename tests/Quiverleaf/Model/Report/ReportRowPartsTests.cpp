@@ -1,4 +1,4 @@
-#include "Quiverleaf/Model/Report/ReportRowContent.h"
+#include "Quiverleaf/Model/Report/ReportRowParts.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "Quiverleaf/Support/MessageCatalogFiles.h"
 
 namespace quiverleaf {
-namespace ReportRowContentTests {
+namespace ReportRowPartsTests {
 
 using quiverbed::HeadingEntry;
 using quiverbed::LinkOccurrence;
@@ -54,7 +54,7 @@ PageSnapshot snapshotWithLinks(std::vector<LinkOccurrence> links) {
     return snapshot;
 }
 
-TEST(ReportSectionRowContentTest, LinkBadgesCountInternalAndExternalLinksOnlyAndTheShownDestinations) {
+TEST(ReportSectionRowPartsTest, LinkBadgesCountInternalAndExternalLinksOnlyAndTheShownDestinations) {
     const auto snapshot = snapshotWithLinks({
         link("a", Classification::sameOrigin), link("b", Classification::sameOrigin),
         link("c", Classification::external), link("d", Classification::relatedSubdomain),
@@ -73,7 +73,7 @@ TEST(ReportSectionRowContentTest, LinkBadgesCountInternalAndExternalLinksOnlyAnd
         {0, {"2 internal links", "1 external link", "0 destinations"}},
     };
     for (const auto& c : cases) {
-        const auto content = reportSectionRowContent(ReaderPane::links, snapshot, c.destinations, false);
+        const auto content = reportSectionRowParts(ReaderPane::links, snapshot, c.destinations, false);
         EXPECT_EQ(content.linkCountBadges, c.badges) << c.destinations;
         EXPECT_EQ(content.emptyState, std::nullopt) << c.destinations;
     }
@@ -81,7 +81,7 @@ TEST(ReportSectionRowContentTest, LinkBadgesCountInternalAndExternalLinksOnlyAnd
               (std::vector<std::string>{"0 internal links", "0 external links", "0 destinations"}));
 }
 
-TEST(ReportSectionRowContentTest, EachPaneHasItsSpacingHeaderAndEmptyState) {
+TEST(ReportSectionRowPartsTest, EachPaneHasItsSpacingHeaderAndEmptyState) {
     const auto withLinks = snapshotWithLinks({link("a", Classification::external)});
     const PageSnapshot withoutLinks;
     struct Case {
@@ -109,36 +109,36 @@ TEST(ReportSectionRowContentTest, EachPaneHasItsSpacingHeaderAndEmptyState) {
         {ReaderPane::improvements, withLinks, true, 16, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
-        const auto content = reportSectionRowContent(c.pane, c.snapshot, 1, c.endsPaneGroup);
+        const auto content = reportSectionRowParts(c.pane, c.snapshot, 1, c.endsPaneGroup);
         const auto label = std::string(rawValue(c.pane)) + (c.endsPaneGroup ? " ending its group" : "");
         EXPECT_EQ(content.spacing, c.spacing) << label;
         EXPECT_EQ(content.header ? std::optional(content.header->title) : std::nullopt, c.title) << label;
         EXPECT_EQ(content.emptyState, c.emptyState) << label;
         EXPECT_EQ(content.linkCountBadges.empty(), c.pane != ReaderPane::links) << label;
     }
-    EXPECT_EQ(reportSectionRowContent(ReaderPane::outline, withLinks, 0, false).header->detail,
+    EXPECT_EQ(reportSectionRowParts(ReaderPane::outline, withLinks, 0, false).header->detail,
               "A map of how the document is organised. A heading’s level matters more than how large the website "
               "makes it look.");
 }
 
-TEST(ReportSectionRowContentTest, EmptyStatesFollowTheInterfaceLanguageWhileHeadersStayAsWritten) {
+TEST(ReportSectionRowPartsTest, EmptyStatesFollowTheInterfaceLanguageWhileHeadersStayAsWritten) {
     testing::TemporaryLocaleFolder locales;
     locales.addLocalization("de", {{"No headings extracted for this selection.", "Keine Überschriften gefunden."},
                                    {"Heading structure", "Überschriftenstruktur"}});
     testing::MemorySettingsStore defaults;
     defaults.setString(kInterfaceLanguageKey, "de");
     L10n::setEnvironment(L10n::Environment{&defaults, locales.bundle(), [] { return std::vector<std::string>{}; }});
-    const auto content = reportSectionRowContent(ReaderPane::outline, PageSnapshot(), 0, true);
+    const auto content = reportSectionRowParts(ReaderPane::outline, PageSnapshot(), 0, true);
     L10n::setEnvironment(std::nullopt);
     EXPECT_EQ(content.emptyState, "Keine Überschriften gefunden.");
     EXPECT_EQ(content.header->title, "Heading structure");
 }
 
-TEST(ReportHeadingRowContentTest, BadgeTextAndIndentOfAHeading) {
+TEST(ReportHeadingRowPartsTest, BadgeTextAndIndentOfAHeading) {
     struct Case {
         std::int64_t level;
         std::string text;
-        ReportHeadingRowContent content;
+        ReportHeadingRowParts content;
     };
     const Case cases[] = {
         {1, "Welcome", {"H1", "Welcome", 0}},
@@ -153,21 +153,21 @@ TEST(ReportHeadingRowContentTest, BadgeTextAndIndentOfAHeading) {
     };
     for (const auto& c : cases) {
         const HeadingEntry heading{"block-1", c.level, c.text, {}};
-        EXPECT_EQ(reportHeadingRowContent(heading, nullptr), c.content) << c.text;
+        EXPECT_EQ(reportHeadingRowParts(heading, nullptr), c.content) << c.text;
     }
 }
 
 // An outline row reads in its heading's direction: declared on the page, else its text's.
-TEST(ReportHeadingRowContentTest, TheRowReadsInTheHeadingsDirection) {
+TEST(ReportHeadingRowPartsTest, TheRowReadsInTheHeadingsDirection) {
     const testing::AnalysedPage page(R"(<div dir=rtl><h2>Latin first عنوان</h2></div><h2>English</h2>
 <h2>כותרת</h2>)");
     ASSERT_EQ(page.snapshot.headings.size(), 3u);
     const auto& headings = page.snapshot.headings;
-    EXPECT_EQ(reportHeadingRowContent(headings[0], &page.document).direction, TextDirection::rightToLeft);
-    EXPECT_EQ(reportHeadingRowContent(headings[0], nullptr).direction, TextDirection::leftToRight);
-    EXPECT_EQ(reportHeadingRowContent(headings[1], &page.document).direction, TextDirection::leftToRight);
-    EXPECT_EQ(reportHeadingRowContent(headings[2], &page.document).direction, TextDirection::rightToLeft);
+    EXPECT_EQ(reportHeadingRowParts(headings[0], &page.document).direction, TextDirection::rightToLeft);
+    EXPECT_EQ(reportHeadingRowParts(headings[0], nullptr).direction, TextDirection::leftToRight);
+    EXPECT_EQ(reportHeadingRowParts(headings[1], &page.document).direction, TextDirection::leftToRight);
+    EXPECT_EQ(reportHeadingRowParts(headings[2], &page.document).direction, TextDirection::rightToLeft);
 }
 
-}  // namespace ReportRowContentTests
+}  // namespace ReportRowPartsTests
 } // namespace quiverleaf

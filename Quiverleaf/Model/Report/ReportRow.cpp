@@ -1,4 +1,4 @@
-#include "Quiverleaf/Model/Report/ReaderReportRow.h"
+#include "Quiverleaf/Model/Report/ReportRow.h"
 
 #include <type_traits>
 #include <unordered_map>
@@ -34,14 +34,14 @@ std::string linkGroupKey(const LinkOccurrence& link) {
 
 } // namespace
 
-bool ReaderReportRow::Link::operator==(const Link& other) const {
+bool ReportRow::Link::operator==(const Link& other) const {
     if (group.size() != other.group.size()) return false;
     for (std::size_t i = 0; i < group.size(); ++i)
         if (!(*group[i] == *other.group[i])) return false;
     return true;
 }
 
-std::string ReaderReportRow::id() const {
+std::string ReportRow::id() const {
     return std::visit(Overloaded{
                           [](const Section& section) { return std::string(rawValue(section.pane)); },
                           [](const Content& content) { return content.item.id(); },
@@ -54,7 +54,7 @@ std::string ReaderReportRow::id() const {
                       value);
 }
 
-ReaderPane ReaderReportRow::pane() const {
+ReaderPane ReportRow::pane() const {
     return std::visit(Overloaded{
                           [](const Section& section) { return section.pane; },
                           [](const Content&) { return ReaderPane::content; },
@@ -67,12 +67,12 @@ ReaderPane ReaderReportRow::pane() const {
                       value);
 }
 
-bool ReaderReportRow::isSectionHeader() const {
+bool ReportRow::isSectionHeader() const {
     const auto* section = std::get_if<Section>(&value);
     return section && section->pane != ReaderPane::overview;
 }
 
-namespace ReaderReportRows {
+namespace ReportRows {
 
 std::vector<ReaderContentItem> contentItems(ReaderRenderCache* cache, const PageSnapshot& snapshot,
                                             const ParsedDocument* document, bool mainOnly, const std::string& search) {
@@ -115,12 +115,12 @@ std::vector<const quiverbed::ReviewIssue*> filteredFindings(const std::vector<qu
     return shownReviewIssues(issues, search);
 }
 
-std::vector<ReaderReportRow> rows(const std::vector<ReaderContentItem>& items,
-                                  const std::vector<const HeadingEntry*>& headings,
-                                  const std::vector<LinkGroup>& linkGroups,
-                                  const std::vector<const ImageOccurrence*>& images,
-                                  const std::vector<const quiverbed::ReviewIssue*>& findings) {
-    using Row = ReaderReportRow;
+std::vector<ReportRow> rows(const std::vector<ReaderContentItem>& items,
+                            const std::vector<const HeadingEntry*>& headings,
+                            const std::vector<LinkGroup>& linkGroups,
+                            const std::vector<const ImageOccurrence*>& images,
+                            const std::vector<const quiverbed::ReviewIssue*>& findings) {
+    using Row = ReportRow;
     std::vector<Row> rows;
     rows.reserve(items.size() + headings.size() + linkGroups.size() + images.size() + findings.size() + 9);
     auto section = [&](ReaderPane pane) { rows.push_back({Row::Section{pane}}); };
@@ -143,13 +143,13 @@ std::vector<ReaderReportRow> rows(const std::vector<ReaderContentItem>& items,
     return rows;
 }
 
-std::unordered_set<std::string> lastRowIDs(const std::vector<ReaderReportRow>& rows) {
+std::unordered_set<std::string> lastRowIDs(const std::vector<ReportRow>& rows) {
     std::unordered_set<std::string> last;
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (i + 1 == rows.size() || rows[i + 1].pane() != rows[i].pane()) last.insert(rows[i].id());
     return last;
 }
 
-} // namespace ReaderReportRows
+} // namespace ReportRows
 
 } // namespace quiverleaf

@@ -1,5 +1,5 @@
-// The report list's widgets of rows that left the screen, kept by kind for the rows coming in: a widget that
-// leaves is hidden at once, and its content taken down later.
+// The report list's items of rows that left the screen, kept by kind for the rows coming in: an item that
+// leaves is hidden at once, and its row view taken down later.
 #pragma once
 
 #include <cstddef>
@@ -13,26 +13,26 @@
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
-#include "Quiverleaf/Views/Report/ReportListRows.h"
-#include "Quiverleaf/Views/Report/ReportRowWrapper.h"
+#include "Quiverleaf/Views/Report/ReportRowSource.h"
+#include "Quiverleaf/Views/Report/ReportListItem.h"
 
 namespace quiverleaf {
 
-class ReportRowRecycler {
+class ReportListItemRecycler {
 public:
     // Widgets of one kind kept for reuse beyond those on screen; more are let go.
     static constexpr std::size_t kMaximumSparePerKind = 12;
 
-    ReportRowRecycler() = default;
-    ~ReportRowRecycler();
-    ReportRowRecycler(const ReportRowRecycler&) = delete;
-    ReportRowRecycler& operator=(const ReportRowRecycler&) = delete;
+    ReportListItemRecycler() = default;
+    ~ReportListItemRecycler();
+    ReportListItemRecycler(const ReportListItemRecycler&) = delete;
+    ReportListItemRecycler& operator=(const ReportListItemRecycler&) = delete;
 
     // A kept widget of the kind that the binding takes for a new row; none when none takes it. A widget that
     // cannot take it is let go.
-    ReportRowWrapper* reuse(const std::string& kind, const std::function<bool(Gtk::Widget& content)>& bind);
-    // Hides the widget of a row that left; the rows source that showed it takes its content down later.
-    void release(ReportRowWrapper& wrapper, std::shared_ptr<ReportListRows> rows);
+    ReportListItem* reuse(const std::string& kind, const std::function<bool(Gtk::Widget& rowView)>& bind);
+    // Hides the widget of a row that left; the row source that showed it takes its content down later.
+    void release(ReportListItem& item, std::shared_ptr<ReportRowSource> rows);
     // Widgets kept, or still to be taken down.
     std::size_t count() const;
     // Lets go of every widget kept; none is taken down.
@@ -44,12 +44,12 @@ private:
 
     // Widgets of rows that left, hidden, whose content is taken down at idle; with the rows they showed.
     struct Leaving {
-        ReportRowWrapper* wrapper;
-        std::shared_ptr<ReportListRows> rows;
+        ReportListItem* item;
+        std::shared_ptr<ReportRowSource> rows;
     };
     std::vector<Leaving> leaving_;
     sigc::connection unbindLater_;
-    std::unordered_map<std::string, std::vector<ReportRowWrapper*>> spare_;
+    std::unordered_map<std::string, std::vector<ReportListItem*>> spare_;
 };
 
 } // namespace quiverleaf

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "Quiverleaf/Model/Presentation/ReaderRenderCache.h"
-#include "Quiverleaf/Model/Report/ReaderReportRow.h"
+#include "Quiverleaf/Model/Report/ReportRow.h"
 #include "Quiverleaf/Model/Report/ReportRowActions.h"
 #include "Quiverleaf/Support/AnalysedPage.h"
 
 namespace quiverleaf {
-namespace ReaderReportRowTests {
+namespace ReportRowTests {
 
 using testing::AnalysedPage;
 using Kind = ContentBlock::Kind;
@@ -42,7 +42,7 @@ LinkOccurrence link(std::string id, std::string text, std::optional<std::string>
     return result;
 }
 
-Strings ids(const std::vector<ReaderReportRow>& rows) {
+Strings ids(const std::vector<ReportRow>& rows) {
     Strings result;
     for (const auto& row : rows) result.push_back(row.id());
     return result;
@@ -60,13 +60,13 @@ Strings groupIDs(const std::vector<LinkGroup>& groups) {
 
 struct RowCase {
     const char* name;
-    ReaderReportRow row;
+    ReportRow row;
     std::string id;
     ReaderPane pane;
     bool isSectionHeader;
 };
 
-TEST(ReaderReportRowAccessors, IdPaneAndSectionHeader) {
+TEST(ReportRowAccessors, IdPaneAndSectionHeader) {
     const HeadingEntry heading{"b7", 3, "Any text at any level", EvidenceReference::document()};
     const auto first = link("a1", "First", "/x");
     const auto second = link("a2", "Second", "/x");
@@ -76,7 +76,7 @@ TEST(ReaderReportRowAccessors, IdPaneAndSectionHeader) {
     const auto imageItem = ReaderContentItem::image(image("img9", Alt{Alt::Empty{}}));
     quiverbed::ReviewIssue finding;
     finding.id = "missing-title";
-    using Row = ReaderReportRow;
+    using Row = ReportRow;
 
     const std::vector<RowCase> cases = {
         {"overview section", {Row::Section{ReaderPane::overview}}, "Overview", ReaderPane::overview, false},
@@ -111,11 +111,11 @@ TEST(ReportRowActions, ContentItemsAndHeadingsOfferTheirMarkup) {
     const HeadingEntry heading{"b7", 3, "Watering", EvidenceReference::document()};
     const auto first = link("a1", "First", "/x");
     const auto picture = image("img4", Alt{Alt::Missing{}});
-    using Row = ReaderReportRow;
+    using Row = ReportRow;
     using Selection = ReaderSelection;
     const struct {
         const char* name;
-        ReaderReportRow row;
+        ReportRow row;
         std::vector<ReportRowAction> actions;
     } cases[] = {
         {"a block", {Row::Content{ReaderContentItem::block(block("b2", Kind{Kind::Paragraph{}}), 1)}},
@@ -133,7 +133,7 @@ TEST(ReportRowActions, ContentItemsAndHeadingsOfferTheirMarkup) {
 // A content row with nothing of its own to read is no stop of the keys; its markup is offered by the row it holds,
 // the next one that is a stop.
 TEST(ReportRowActions, RowsWithoutTextOfTheirOwnAreNoStopsAndTheRowTheyHoldOffersTheirMarkup) {
-    using Row = ReaderReportRow;
+    using Row = ReportRow;
     using Selection = ReaderSelection;
     const auto empty = [](std::string id, Kind kind) {
         auto result = block(std::move(id), std::move(kind));
@@ -169,7 +169,7 @@ const Strings kEmptyReport = {"Overview", "sharing-previews", "Content", "Outlin
 
 // Each finding the find text keeps is a row of its own after the What to improve section row, which then no longer
 // ends the report; the last finding does.
-TEST(ReaderReportRowList, FindingsFollowTheirSectionRowOneRowEach) {
+TEST(ReportRowList, FindingsFollowTheirSectionRowOneRowEach) {
     const auto issue = [](std::string id, std::string title, std::string observation) {
         quiverbed::ReviewIssue value;
         value.id = std::move(id);
@@ -195,46 +195,46 @@ TEST(ReaderReportRowList, FindingsFollowTheirSectionRowOneRowEach) {
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         const auto rows =
-            ReaderReportRows::rows({}, {}, {}, {}, ReaderReportRows::filteredFindings(issues, testCase.findText));
+            ReportRows::rows({}, {}, {}, {}, ReportRows::filteredFindings(issues, testCase.findText));
         auto expected = kEmptyReport;
         expected.insert(expected.end(), testCase.findingRows.begin(), testCase.findingRows.end());
         EXPECT_EQ(ids(rows), expected);
-        const auto last = ReaderReportRows::lastRowIDs(rows);
+        const auto last = ReportRows::lastRowIDs(rows);
         EXPECT_EQ(last.contains("What to improve"), testCase.findingRows.empty());
         if (!testCase.findingRows.empty()) EXPECT_TRUE(last.contains(testCase.findingRows.back()));
     }
 }
 
-TEST(ReaderReportRowList, EmptyPageHasNineRowsAndEveryGroupButTheOverviewRowEnds) {
-    const auto rows = ReaderReportRows::rows({}, {}, {}, {});
+TEST(ReportRowList, EmptyPageHasNineRowsAndEveryGroupButTheOverviewRowEnds) {
+    const auto rows = ReportRows::rows({}, {}, {}, {});
     EXPECT_EQ(ids(rows), kEmptyReport);
-    const auto last = ReaderReportRows::lastRowIDs(rows);
+    const auto last = ReportRows::lastRowIDs(rows);
     EXPECT_EQ(last, (std::unordered_set<std::string>{"sharing-previews", "Content", "Outline", "Links", "Images",
                                                      "Schema", "Access", "What to improve"}));
 }
 
-TEST(ReaderReportRowList, FindTextMatchingNothingLeavesTheSectionRows) {
+TEST(ReportRowList, FindTextMatchingNothingLeavesTheSectionRows) {
     const AnalysedPage page(R"(<main><h1>Title</h1><p>Text <a href="/x">link</a> <img src=a.png alt=A></p></main>)");
     const std::string search = "zzz-nowhere";
-    const auto rows = ReaderReportRows::rows(
-        ReaderReportRows::contentItems(nullptr, page.snapshot, &page.document, false, search),
-        ReaderReportRows::filteredHeadings(page.snapshot, search), ReaderReportRows::linkGroups(page.snapshot, search),
-        ReaderReportRows::filteredImages(page.snapshot, search));
+    const auto rows = ReportRows::rows(
+        ReportRows::contentItems(nullptr, page.snapshot, &page.document, false, search),
+        ReportRows::filteredHeadings(page.snapshot, search), ReportRows::linkGroups(page.snapshot, search),
+        ReportRows::filteredImages(page.snapshot, search));
     EXPECT_EQ(ids(rows), kEmptyReport);
 }
 
-TEST(ReaderReportRowList, PanesInOrderWithItemRowsAndGroupEnds) {
+TEST(ReportRowList, PanesInOrderWithItemRowsAndGroupEnds) {
     const auto paragraph = ReaderContentItem::block(block("p1", Kind{Kind::Paragraph{}}), 0);
     const auto second = ReaderContentItem::block(block("p2", Kind{Kind::Paragraph{}}), 0);
     const HeadingEntry h1{"h1", 1, "Title", EvidenceReference::document()};
     const auto a = link("a", "A", "/a");
     const auto picture = image("i", Alt{Alt::Text{"Cat"}});
-    const auto rows = ReaderReportRows::rows({paragraph, second}, {&h1}, {{&a}, {}}, {&picture});
+    const auto rows = ReportRows::rows({paragraph, second}, {&h1}, {{&a}, {}}, {&picture});
     EXPECT_EQ(ids(rows), (Strings{"Overview", "sharing-previews", "Content", "p1", "p2", "Outline", "outline-h1",
                                   "Links", "destination-a", "Images", "image-details-i", "Schema", "Access",
                                   "What to improve"}))
         << "an empty destination group gets no row";
-    EXPECT_EQ(ReaderReportRows::lastRowIDs(rows),
+    EXPECT_EQ(ReportRows::lastRowIDs(rows),
               (std::unordered_set<std::string>{"sharing-previews", "p2", "outline-h1", "destination-a",
                                                "image-details-i", "Schema", "Access", "What to improve"}));
 }
@@ -246,7 +246,7 @@ struct GroupCase {
     Strings groups;
 };
 
-TEST(ReaderReportLinkGroups, KeysAndFindText) {
+TEST(ReportRowLinkGroups, KeysAndFindText) {
     const std::vector<GroupCase> cases = {
         {"relative and absolute reference to one URL share a group, named by the first",
          {link("a1", "Rel", "/x", "https://example.com/x"), link("a2", "Other", "/y", "https://example.com/y"),
@@ -279,14 +279,14 @@ TEST(ReaderReportLinkGroups, KeysAndFindText) {
         SCOPED_TRACE(c.name);
         PageSnapshot snapshot;
         snapshot.links = c.links;
-        EXPECT_EQ(groupIDs(ReaderReportRows::linkGroups(snapshot, c.search)), c.groups);
+        EXPECT_EQ(groupIDs(ReportRows::linkGroups(snapshot, c.search)), c.groups);
     }
 }
 
-TEST(ReaderReportLinkGroups, AnalysedPageGroupsRelativeWithAbsolute) {
+TEST(ReportRowLinkGroups, AnalysedPageGroupsRelativeWithAbsolute) {
     const AnalysedPage page(R"(<p><a href="/about">About</a> <a href="mailto:x@example.com">Mail</a>
         <a href="https://example.com/about">About again</a> <a>Plain anchor</a></p>)");
-    const auto groups = ReaderReportRows::linkGroups(page.snapshot, "");
+    const auto groups = ReportRows::linkGroups(page.snapshot, "");
     ASSERT_FALSE(groups.empty());
     EXPECT_EQ(groups.front().size(), 2u);
     EXPECT_EQ(groups.front().front()->text, "About");
@@ -299,7 +299,7 @@ struct FilterCase {
     Strings images;
 };
 
-TEST(ReaderReportFilters, HeadingsAndImages) {
+TEST(ReportRowFilters, HeadingsAndImages) {
     PageSnapshot snapshot;
     snapshot.headings = {{"h1", 1, "Welcome", EvidenceReference::document()},
                          {"h2", 2, "Opening hours", EvidenceReference::document()},
@@ -320,24 +320,24 @@ TEST(ReaderReportFilters, HeadingsAndImages) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Strings headings;
-        for (const auto* heading : ReaderReportRows::filteredHeadings(snapshot, c.search))
+        for (const auto* heading : ReportRows::filteredHeadings(snapshot, c.search))
             headings.push_back(heading->blockID);
         Strings images;
-        for (const auto* shown : ReaderReportRows::filteredImages(snapshot, c.search)) images.push_back(shown->id);
+        for (const auto* shown : ReportRows::filteredImages(snapshot, c.search)) images.push_back(shown->id);
         EXPECT_EQ(headings, c.headings);
         EXPECT_EQ(images, c.images);
     }
 }
 
 // The content rows follow the main-content flag; the outline, link and image rows do not.
-TEST(ReaderReportRowList, MainOnlyLimitsContentRowsOnly) {
+TEST(ReportRowList, MainOnlyLimitsContentRowsOnly) {
     const AnalysedPage page(R"(<header><h2 id=side>Site</h2><p id=nav>Menu <a href="/home">Home</a>
         <img src=logo.png alt=Logo></p></header><main><h1 id=title>Title</h1><p id=body>Body text</p></main>)");
     auto rowsFor = [&](bool mainOnly, ReaderRenderCache* cache) {
-        return ids(ReaderReportRows::rows(
-            ReaderReportRows::contentItems(cache, page.snapshot, &page.document, mainOnly, ""),
-            ReaderReportRows::filteredHeadings(page.snapshot, ""), ReaderReportRows::linkGroups(page.snapshot, ""),
-            ReaderReportRows::filteredImages(page.snapshot, "")));
+        return ids(ReportRows::rows(
+            ReportRows::contentItems(cache, page.snapshot, &page.document, mainOnly, ""),
+            ReportRows::filteredHeadings(page.snapshot, ""), ReportRows::linkGroups(page.snapshot, ""),
+            ReportRows::filteredImages(page.snapshot, "")));
     };
     const auto all = rowsFor(false, nullptr);
     const auto main = rowsFor(true, nullptr);
@@ -361,5 +361,5 @@ TEST(ReaderReportRowList, MainOnlyLimitsContentRowsOnly) {
     EXPECT_EQ(rowsFor(false, &cache), all);
 }
 
-}  // namespace ReaderReportRowTests
+}  // namespace ReportRowTests
 } // namespace quiverleaf

@@ -1,4 +1,4 @@
-#include "Quiverleaf/Model/Report/ReportRowContent.h"
+#include "Quiverleaf/Model/Report/ReportRowParts.h"
 
 #include <algorithm>
 
@@ -60,9 +60,9 @@ std::vector<std::string> linkCountBadges(const quiverbed::PageSnapshot& snapshot
             localizedCount(kDestinations, count(destinationGroupCount))};
 }
 
-ReportSectionRowContent reportSectionRowContent(ReaderPane pane, const quiverbed::PageSnapshot& snapshot,
-                                                std::size_t destinationGroupCount, bool endsPaneGroup) {
-    ReportSectionRowContent content;
+ReportSectionRowParts reportSectionRowParts(ReaderPane pane, const quiverbed::PageSnapshot& snapshot,
+                                            std::size_t destinationGroupCount, bool endsPaneGroup) {
+    ReportSectionRowParts content;
     switch (pane) {
         case ReaderPane::overview:
             content.spacing = kOverviewSpacing;
@@ -103,9 +103,9 @@ ReportSectionRowContent reportSectionRowContent(ReaderPane pane, const quiverbed
     return content;
 }
 
-ReportHeadingRowContent reportHeadingRowContent(const quiverbed::HeadingEntry& heading,
-                                                const quiverbed::ParsedDocument* document) {
-    ReportHeadingRowContent content;
+ReportHeadingRowParts reportHeadingRowParts(const quiverbed::HeadingEntry& heading,
+                                            const quiverbed::ParsedDocument* document) {
+    ReportHeadingRowParts content;
     content.badge = "H" + std::to_string(heading.level);
     content.text = quiverbed::collapseUnicodeWhiteSpace(heading.text);
     if (content.text.empty()) content.text = "Empty heading";

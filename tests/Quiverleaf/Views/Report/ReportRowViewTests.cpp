@@ -1,4 +1,4 @@
-#include "Quiverleaf/Views/Report/WebsiteReportRow.h"
+#include "Quiverleaf/Views/Report/ReportRowView.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/scrolledwindow.h>
@@ -19,7 +19,7 @@
 #include "Support/LocalHTTPServer.h"
 
 namespace quiverleaf {
-namespace WebsiteReportRowTests {
+namespace ReportRowViewTests {
 
 using quiverbed::testing::LocalHTTPServer;
 using testing::MemorySettingsStore;
@@ -51,7 +51,7 @@ int leadingEdge(Gtk::Widget& widget, Gtk::Widget& ancestor) {
     return static_cast<int>(x);
 }
 
-class WebsiteReportRowTest : public ::testing::Test {
+class ReportRowViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         server.route("/cat.png", testing::imageResponse("image/png", testing::samplePicture("png", 320, 200)));
@@ -65,7 +65,7 @@ protected:
 
     // The rows of the page without filters, in report order, as the report derives them.
     void buildRows() {
-        using Row = ReaderReportRow;
+        using Row = ReportRow;
         const auto section = [](ReaderPane pane) { return Row{Row::Section{pane}}; };
         rows = {section(ReaderPane::overview), Row{Row::Preview{}}, section(ReaderPane::content)};
         for (const auto& item : *harness.model->renderCache()->items(false, "", true)) {
@@ -98,7 +98,7 @@ protected:
                                 disclosures, nullptr};
     }
 
-    const ReaderReportRow& row(const std::string& id) const {
+    const ReportRow& row(const std::string& id) const {
         for (const auto& row : rows) {
             if (row.id() == id) return row;
         }
@@ -120,8 +120,8 @@ protected:
     std::string headingRowID(const std::string& elementID) const { return "outline-" + blockID(elementID); }
 
     // The row alone in a window of the given width, drawn.
-    WebsiteReportRow& show(Gtk::Window& window, const ReaderReportRow& shown, int width = 900) {
-        auto* view = Gtk::make_managed<WebsiteReportRow>(shown, context());
+    ReportRowView& show(Gtk::Window& window, const ReportRow& shown, int width = 900) {
+        auto* view = Gtk::make_managed<ReportRowView>(shown, context());
         window.set_default_size(width, -1);
         window.set_child(*view);
         window.present();
@@ -133,7 +133,7 @@ protected:
     std::string pageURL;
     testing::ReaderModelHarness harness;
     ReaderModel::Snapshot snapshot;
-    std::vector<ReaderReportRow> rows;
+    std::vector<ReportRow> rows;
     std::vector<LinkGroup> linkGroups;
     std::unordered_set<std::string> lastRowIDs;
     std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
@@ -145,7 +145,7 @@ protected:
     ReportDisclosures disclosures;
 };
 
-TEST_F(WebsiteReportRowTest, EachRowKindSitsInItsChrome) {
+TEST_F(ReportRowViewTest, EachRowKindSitsInItsChrome) {
     struct Case {
         std::string rowID;
         std::string screenshot;
@@ -184,7 +184,7 @@ TEST_F(WebsiteReportRowTest, EachRowKindSitsInItsChrome) {
     }
 }
 
-TEST_F(WebsiteReportRowTest, SectionRowsShowTheirPanesHeadersCountsAndMessages) {
+TEST_F(ReportRowViewTest, SectionRowsShowTheirPanesHeadersCountsAndMessages) {
     std::size_t internal = 0, external = 0;
     for (const auto& link : snapshot->links) {
         internal += link.classification == LinkOccurrence::Classification::sameOrigin;
@@ -216,7 +216,7 @@ TEST_F(WebsiteReportRowTest, SectionRowsShowTheirPanesHeadersCountsAndMessages) 
     EXPECT_EQ(linkGroups.size(), 3u) << "the two ways of writing /about lead to one destination";
 }
 
-TEST_F(WebsiteReportRowTest, EmptyPanesSayTheyHaveNothing) {
+TEST_F(ReportRowViewTest, EmptyPanesSayTheyHaveNothing) {
     // A find text that hides every heading and image ends their panes at the section row.
     lastRowIDs = {"sharing-previews", "Outline", "Images", "Schema", "Access", "What to improve"};
     linkGroups.clear();
@@ -242,7 +242,7 @@ TEST_F(WebsiteReportRowTest, EmptyPanesSayTheyHaveNothing) {
     window.close();
 }
 
-TEST_F(WebsiteReportRowTest, HeadingRowsShowLevelTextAndIndent) {
+TEST_F(ReportRowViewTest, HeadingRowsShowLevelTextAndIndent) {
     struct Case {
         std::string elementID;
         std::string badge;
@@ -270,7 +270,7 @@ TEST_F(WebsiteReportRowTest, HeadingRowsShowLevelTextAndIndent) {
     }
 }
 
-TEST_F(WebsiteReportRowTest, ClickingAHeadingRevealsItsBlockThroughBothFilters) {
+TEST_F(ReportRowViewTest, ClickingAHeadingRevealsItsBlockThroughBothFilters) {
     harness.model->setMainOnly(true);
     harness.model->setSearch("nothing matches this");
     Gtk::Window window;
@@ -294,7 +294,7 @@ TEST_F(WebsiteReportRowTest, ClickingAHeadingRevealsItsBlockThroughBothFilters) 
     window.close();
 }
 
-TEST_F(WebsiteReportRowTest, RowsAreReboundOnlyToRowsOfTheirShape) {
+TEST_F(ReportRowViewTest, RowsAreReboundOnlyToRowsOfTheirShape) {
     const auto firstGroup = "destination-" + linkGroups[0].front()->id;
     const auto lastGroup = "destination-" + linkGroups.back().front()->id;
     Gtk::Window window;
@@ -319,7 +319,7 @@ TEST_F(WebsiteReportRowTest, RowsAreReboundOnlyToRowsOfTheirShape) {
         {"sharing-previews", "Overview"},
     };
     for (const auto& c : refused) {
-        auto* view = Gtk::make_managed<WebsiteReportRow>(row(c.from), context());
+        auto* view = Gtk::make_managed<ReportRowView>(row(c.from), context());
         Gtk::Window holder;
         holder.set_child(*view);
         EXPECT_FALSE(view->rebind(row(c.to), context())) << c.from << " -> " << c.to;
@@ -333,7 +333,7 @@ TEST_F(WebsiteReportRowTest, RowsAreReboundOnlyToRowsOfTheirShape) {
     };
     for (const bool unbound : {false, true}) {
         for (const auto& c : taken) {
-            auto* view = Gtk::make_managed<WebsiteReportRow>(row(c.from), context());
+            auto* view = Gtk::make_managed<ReportRowView>(row(c.from), context());
             Gtk::Window holder;
             holder.set_child(*view);
             if (unbound) view->unbind();
@@ -346,7 +346,7 @@ TEST_F(WebsiteReportRowTest, RowsAreReboundOnlyToRowsOfTheirShape) {
     window.close();
 }
 
-TEST_F(WebsiteReportRowTest, ItemRowsHoldTheirViews) {
+TEST_F(ReportRowViewTest, ItemRowsHoldTheirViews) {
     {
         Gtk::Window window;
         auto& view = show(window, row("image-details-" + snapshot->images.front().id));
@@ -388,29 +388,29 @@ int minimumWidth(Gtk::Widget& widget) {
     return minimum;
 }
 
-TEST_F(WebsiteReportRowTest, RowsNeverAskForMoreWidthThanANarrowWindow) {
+TEST_F(ReportRowViewTest, RowsNeverAskForMoreWidthThanANarrowWindow) {
     // Long unbroken texts (the partner's address) wrap or shorten instead of widening the list.
     constexpr int kNarrowReport = 320;
     for (const auto& shown : rows) {
-        auto* view = Gtk::make_managed<WebsiteReportRow>(shown, context());
+        auto* view = Gtk::make_managed<ReportRowView>(shown, context());
         Gtk::Window holder;
         holder.set_child(*view);
         // The frame adds its margins and nothing more.
         EXPECT_EQ(minimumWidth(*view), minimumWidth(view->content()) + 2 * ReportRowLayout::kSideMargin)
             << shown.id();
         // The previews lay out two cards of their own, which need more.
-        if (std::holds_alternative<ReaderReportRow::Preview>(shown.value)) continue;
+        if (std::holds_alternative<ReportRow::Preview>(shown.value)) continue;
         EXPECT_LE(minimumWidth(*view), kNarrowReport) << shown.id();
     }
 }
 
-TEST_F(WebsiteReportRowTest, AStackOfRowsReadsAsTheReport) {
+TEST_F(ReportRowViewTest, AStackOfRowsReadsAsTheReport) {
     Gtk::Window window;
     window.set_default_size(1200, 900);
     auto* list = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
-    std::vector<WebsiteReportRow*> views;
+    std::vector<ReportRowView*> views;
     for (const auto& shown : rows) {
-        views.push_back(Gtk::make_managed<WebsiteReportRow>(shown, context()));
+        views.push_back(Gtk::make_managed<ReportRowView>(shown, context()));
         list->append(*views.back());
     }
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
@@ -430,5 +430,5 @@ TEST_F(WebsiteReportRowTest, AStackOfRowsReadsAsTheReport) {
     window.close();
 }
 
-}  // namespace WebsiteReportRowTests
+}  // namespace ReportRowViewTests
 } // namespace quiverleaf

@@ -43,36 +43,36 @@ struct ReportPaneHeaderText {
 
 // A section row's own parts, for the panes whose section row the report draws itself; the other panes' section
 // rows are their pane views, and only the spacing of the stack that holds them comes from here.
-struct ReportSectionRowContent {
+struct ReportSectionRowParts {
     int spacing = 16;  // between the stacked parts; 0 when the pane's view is not wrapped in a stack
     std::optional<ReportPaneHeaderText> header;  // shown verbatim
     std::vector<std::string> linkCountBadges;    // the Links pane's three counts, shown verbatim
     std::optional<std::string> emptyState;       // already looked up in the interface language
 
-    bool operator==(const ReportSectionRowContent&) const = default;
+    bool operator==(const ReportSectionRowParts&) const = default;
 };
 
 // endsPaneGroup: whether the section row is the last row of its pane's group, which for the Outline and Images
 // panes means that the filters leave none of their items to show.
-ReportSectionRowContent reportSectionRowContent(ReaderPane pane, const quiverbed::PageSnapshot& snapshot,
-                                                std::size_t destinationGroupCount, bool endsPaneGroup);
+ReportSectionRowParts reportSectionRowParts(ReaderPane pane, const quiverbed::PageSnapshot& snapshot,
+                                            std::size_t destinationGroupCount, bool endsPaneGroup);
 
 // "N internal links", "N external links", "N destinations": the first two count all of the snapshot's links of
 // that classification, whatever the find text; the last counts the destination groups shown.
 std::vector<std::string> linkCountBadges(const quiverbed::PageSnapshot& snapshot, std::size_t destinationGroupCount);
 
 // The label of an outline heading's button.
-struct ReportHeadingRowContent {
+struct ReportHeadingRowParts {
     std::string badge;  // "H" and the level
     std::string text;   // white space collapsed, or "Empty heading"
     int indent = 0;     // points of leading space
     TextDirection direction = TextDirection::leftToRight;  // the heading's, which the row reads in
 
-    bool operator==(const ReportHeadingRowContent&) const = default;
+    bool operator==(const ReportHeadingRowParts&) const = default;
 };
 
 // The document, when there is one, tells the direction the heading's element declares.
-ReportHeadingRowContent reportHeadingRowContent(const quiverbed::HeadingEntry& heading,
-                                                const quiverbed::ParsedDocument* document);
+ReportHeadingRowParts reportHeadingRowParts(const quiverbed::HeadingEntry& heading,
+                                            const quiverbed::ParsedDocument* document);
 
 } // namespace quiverleaf

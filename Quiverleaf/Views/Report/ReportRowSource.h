@@ -1,4 +1,4 @@
-// What the report list shows: a source of rows that the list asks for widgets only for the rows on screen.
+// What the report list shows: a source of row views, which the list asks for only for the rows on screen.
 #pragma once
 
 #include <cstddef>
@@ -20,9 +20,9 @@ struct ReportRowMenuEntry {
     std::function<void()> run;
 };
 
-class ReportListRows {
+class ReportRowSource {
 public:
-    virtual ~ReportListRows() = default;
+    virtual ~ReportRowSource() = default;
 
     virtual std::size_t count() const = 0;
     // A stable id per row: the list keeps a row's measured height, its widget and the top row's place by it.

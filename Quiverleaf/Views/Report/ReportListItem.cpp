@@ -1,4 +1,4 @@
-#include "Quiverleaf/Views/Report/ReportRowWrapper.h"
+#include "Quiverleaf/Views/Report/ReportListItem.h"
 
 #include <algorithm>
 
@@ -53,24 +53,24 @@ std::string reportRowPositionText(std::size_t position, std::size_t count) {
     return localizedFormat(kRowPositionFormat, {position, count});
 }
 
-ReportRowWrapper::ReportRowWrapper(Gtk::Widget& content, std::string kind)
-    : content_(content), kind_(std::move(kind)) {
+ReportListItem::ReportListItem(Gtk::Widget& rowView, std::string kind)
+    : rowView_(rowView), kind_(std::move(kind)) {
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_LIST_ITEM, nullptr);
     // Not a stop of its own: Tab goes straight to the row's controls, and a row of text alone is read in place.
     add_css_class(kRowStyleClass);
-    content_.set_parent(*this);
-    // A managed wrapper is finalised by GTK before its C++ destructor runs, so the content goes at dispose.
-    signal_destroy().connect([this] { releaseContent(); });
+    rowView_.set_parent(*this);
+    // A managed item is finalised by GTK before its C++ destructor runs, so the row view goes at dispose.
+    signal_destroy().connect([this] { releaseRowView(); });
 }
 
-ReportRowWrapper::~ReportRowWrapper() { releaseContent(); }
+ReportListItem::~ReportListItem() { releaseRowView(); }
 
-void ReportRowWrapper::setSpare(bool spare) {
+void ReportListItem::setSpare(bool spare) {
     set_child_visible(!spare);
     Accessibility::setHidden(*this, spare);
 }
 
-void ReportRowWrapper::setPosition(std::size_t position, std::size_t count) {
+void ReportListItem::setPosition(std::size_t position, std::size_t count) {
     if (position == position_ && count == count_) return;
     position_ = position;
     count_ = count;
@@ -82,25 +82,25 @@ void ReportRowWrapper::setPosition(std::size_t position, std::size_t count) {
     Accessibility::setName(*this, reportRowPositionText(position, count));
 }
 
-std::vector<Gtk::Widget*> ReportRowWrapper::controls() {
+std::vector<Gtk::Widget*> ReportListItem::controls() {
     std::vector<Gtk::Widget*> controls;
     collectFocusable(*this, false, controls);
     return controls;
 }
 
-std::vector<Gtk::Widget*> ReportRowWrapper::focusableLabels() {
+std::vector<Gtk::Widget*> ReportListItem::focusableLabels() {
     std::vector<Gtk::Widget*> labels;
     collectFocusable(*this, true, labels);
     return labels;
 }
 
-std::string ReportRowWrapper::text() {
+std::string ReportListItem::text() {
     std::string text;
     collectText(*this, text);
     return text;
 }
 
-ReportRowLines* ReportRowWrapper::lines() { return rowLinesIn(content_); }
+ReportRowLines* ReportListItem::lines() { return rowLinesIn(rowView_); }
 
 namespace {
 // A line says its place among the lines; every other stop, a control inside a line too, its row's.
@@ -110,11 +110,11 @@ std::string placeOfStop(Gtk::Widget& stop, ReportRowLines* lines, const std::str
 }
 }  // namespace
 
-std::string ReportRowWrapper::placeOf(Gtk::Widget& stop) {
+std::string ReportListItem::placeOf(Gtk::Widget& stop) {
     return placeOfStop(stop, lines(), reportRowPositionText(position_, count_));
 }
 
-void ReportRowWrapper::placeStops() {
+void ReportListItem::placeStops() {
     if (position_ == 0) return;
     const auto place = reportRowPositionText(position_, count_);
     auto* rowLines = lines();
@@ -128,21 +128,21 @@ void ReportRowWrapper::placeStops() {
     }
 }
 
-Gtk::SizeRequestMode ReportRowWrapper::get_request_mode_vfunc() const {
+Gtk::SizeRequestMode ReportListItem::get_request_mode_vfunc() const {
     return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH;
 }
 
-void ReportRowWrapper::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+void ReportListItem::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
                                      int& minimumBaseline, int& naturalBaseline) const {
-    content_.measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+    rowView_.measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
 }
 
-void ReportRowWrapper::size_allocate_vfunc(int width, int height, int baseline) {
-    content_.size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+void ReportListItem::size_allocate_vfunc(int width, int height, int baseline) {
+    rowView_.size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
 }
 
-void ReportRowWrapper::releaseContent() {
-    if (!released_) content_.unparent();
+void ReportListItem::releaseRowView() {
+    if (!released_) rowView_.unparent();
     released_ = true;
 }
 

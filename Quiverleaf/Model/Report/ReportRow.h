@@ -21,7 +21,7 @@ using quiverbed::HeadingEntry;
 
 // Rows borrow the snapshot's headings, links and images: they live no longer than the snapshot they came from
 // (the render cache holds it), and a 10,000-row report then costs no copies.
-struct ReaderReportRow {
+struct ReportRow {
     struct Section {
         ReaderPane pane = ReaderPane::overview;
         bool operator==(const Section&) const = default;
@@ -62,14 +62,14 @@ struct ReaderReportRow {
     // A section row of any pane but the Overview: the report draws a band above it.
     bool isSectionHeader() const;
 
-    bool operator==(const ReaderReportRow&) const = default;
+    bool operator==(const ReportRow&) const = default;
 };
 
 using LinkGroup = std::vector<const LinkOccurrence*>;
 
 // The row list and the filters it is made from. The find text is used as typed; it matches a value when it is empty
 // or the value contains it, case-insensitively under the interface locale.
-namespace ReaderReportRows {
+namespace ReportRows {
 
 // Top-level content items for the filters: from the render cache when there is one, else computed directly.
 std::vector<ReaderContentItem> contentItems(ReaderRenderCache* cache, const PageSnapshot& snapshot,
@@ -83,14 +83,14 @@ std::vector<const quiverbed::ReviewIssue*> filteredFindings(const std::vector<qu
                                                             const std::string& search);
 
 // The What to improve pane's findings follow its section row, one row each.
-std::vector<ReaderReportRow> rows(const std::vector<ReaderContentItem>& items,
-                                  const std::vector<const HeadingEntry*>& headings,
-                                  const std::vector<LinkGroup>& linkGroups,
-                                  const std::vector<const ImageOccurrence*>& images,
-                                  const std::vector<const quiverbed::ReviewIssue*>& findings = {});
+std::vector<ReportRow> rows(const std::vector<ReaderContentItem>& items,
+                            const std::vector<const HeadingEntry*>& headings,
+                            const std::vector<LinkGroup>& linkGroups,
+                            const std::vector<const ImageOccurrence*>& images,
+                            const std::vector<const quiverbed::ReviewIssue*>& findings = {});
 // The ids of the rows that end a pane's group.
-std::unordered_set<std::string> lastRowIDs(const std::vector<ReaderReportRow>& rows);
+std::unordered_set<std::string> lastRowIDs(const std::vector<ReportRow>& rows);
 
-} // namespace ReaderReportRows
+} // namespace ReportRows
 
 } // namespace quiverleaf

@@ -13,9 +13,9 @@
 #include <gtkmm/label.h>
 
 #include "Quiverleaf/Model/Reader/ReaderModelImageCards.h"
-#include "Quiverleaf/Model/Report/ReaderReportRow.h"
+#include "Quiverleaf/Model/Report/ReportRow.h"
 #include "Quiverleaf/Model/Report/ReportDisclosures.h"
-#include "Quiverleaf/Model/Report/ReportRowContent.h"
+#include "Quiverleaf/Model/Report/ReportRowParts.h"
 #include "Quiverleaf/Views/Foundation/DirectedLabel.h"
 #include "Quiverleaf/Views/Foundation/ShownPart.h"
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
@@ -52,12 +52,12 @@ public:
     void bind(const HeadingEntry& heading);
 
     const std::string& blockID() const { return blockID_; }
-    const ReportHeadingRowContent& content() const { return content_; }
+    const ReportHeadingRowParts& content() const { return content_; }
 
 private:
     ReaderModel& model_;
     std::string blockID_;
-    ReportHeadingRowContent content_;
+    ReportHeadingRowParts content_;
     Gtk::Box label_{Gtk::Orientation::HORIZONTAL};
     MarkupBadge* badge_ = nullptr;
     DirectedLabel* text_ = nullptr;
@@ -79,25 +79,25 @@ private:
     DestinationGroupCard* card_ = nullptr;
 };
 
-// The list entry of one row. A row of one shape (section, content item, heading, destination group, image,
-// previews) can be bound to another row of that shape, so the list can recycle it; a row brought up to date for
-// the same id keeps what did not change, and with it whatever the reader opened.
-class WebsiteReportRow : public Gtk::Box {
+// The view of one row, held by its list item. A row view of one shape (section, content item, heading, destination
+// group, image, previews) can be bound to another row of that shape, so the list can recycle it; a row view brought
+// up to date for the same id keeps what did not change, and with it whatever the reader opened.
+class ReportRowView : public Gtk::Box {
 public:
     // `shown` is the part of the row the view shows as it is made, when the list knows it: a long pane or table
     // builds that part first.
-    WebsiteReportRow(const ReaderReportRow& row, const ReportRowContext& context,
-                     const std::optional<ShownPart>& shown = std::nullopt);
+    ReportRowView(const ReportRow& row, const ReportRowContext& context,
+                  const std::optional<ShownPart>& shown = std::nullopt);
 
     // The kind of widget a row needs: rows of one kind can show each other.
-    static std::string kind(const ReaderReportRow& row);
+    static std::string kind(const ReportRow& row);
 
     // Shows the other row when it is of the same kind; false, and unchanged, otherwise.
-    bool rebind(const ReaderReportRow& row, const ReportRowContext& context,
+    bool rebind(const ReportRow& row, const ReportRowContext& context,
                 const std::optional<ShownPart>& shown = std::nullopt);
     // Shows the row of the same id from a new evaluation, drawing again only the parts that changed; false, and
     // unchanged, when the row is of another kind.
-    bool update(const ReaderReportRow& row, const ReportRowContext& context);
+    bool update(const ReportRow& row, const ReportRowContext& context);
     // Drops the row's view and everything it follows; the row then waits, empty, to be bound again.
     void unbind();
     bool isBound() const { return content_ != nullptr; }
@@ -113,16 +113,16 @@ public:
 
 private:
     void setContent(Gtk::Widget* content);
-    Gtk::Widget* makeContent(const ReaderReportRow& row, const ReportRowContext& context,
+    Gtk::Widget* makeContent(const ReportRow& row, const ReportRowContext& context,
                              const std::optional<ShownPart>& shown);
-    void applyChrome(const ReaderReportRow& row, const ReportRowContext& context);
+    void applyChrome(const ReportRow& row, const ReportRowContext& context);
 
     std::string kind_;
     std::string rowID_;
-    std::optional<ReaderReportRow> row_;  // what the row shows; its items point into snapshot_
+    std::optional<ReportRow> row_;  // what the row shows; its items point into snapshot_
     std::shared_ptr<const PageSnapshot> snapshot_;
     std::shared_ptr<const std::vector<quiverbed::ReviewIssue>> reviewIssues_;  // what a finding row_ points into
-    std::optional<ReportSectionRowContent> sectionContent_;
+    std::optional<ReportSectionRowParts> sectionContent_;
     ReportRowChrome chrome_;
     Gtk::Box band_{Gtk::Orientation::VERTICAL};
     Gtk::Widget* column_ = nullptr;
@@ -132,6 +132,6 @@ private:
     ReaderDocumentSection* documentSection_ = nullptr;  // content rows and the content section row
 };
 
-Gtk::Widget* makeReportRowView(const ReaderReportRow& row, const ReportRowContext& context, const ShownPart& shown);
+Gtk::Widget* makeReportRowView(const ReportRow& row, const ReportRowContext& context, const ShownPart& shown);
 
 } // namespace quiverleaf

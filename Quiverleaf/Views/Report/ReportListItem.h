@@ -1,5 +1,5 @@
-// The list item around one row's widget in the report list: it carries the row's id as an anchor, takes the focus
-// for the row and gives the row the list's full width even when the widget could do with less.
+// The list item around one row view in the report list: it carries the row's id as an anchor, takes the focus
+// for the row and gives the row the list's full width even when the row view could do with less.
 #pragma once
 
 #include <cstddef>
@@ -15,12 +15,12 @@ class ReportRowLines;
 // "Row 3 of 850", rows not built counted.
 std::string reportRowPositionText(std::size_t position, std::size_t count);
 
-class ReportRowWrapper final : public Gtk::Widget {
+class ReportListItem final : public Gtk::Widget {
 public:
-    ReportRowWrapper(Gtk::Widget& content, std::string kind);
-    ~ReportRowWrapper() override;
+    ReportListItem(Gtk::Widget& rowView, std::string kind);
+    ~ReportListItem() override;
 
-    Gtk::Widget& content() { return content_; }
+    Gtk::Widget& rowView() { return rowView_; }
     // A spare is neither drawn nor offered to assistive technologies, whose users would meet stale rows.
     void setSpare(bool spare);
     const std::string& kind() const { return kind_; }
@@ -49,9 +49,9 @@ protected:
     void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
-    void releaseContent();
+    void releaseRowView();
 
-    Gtk::Widget& content_;
+    Gtk::Widget& rowView_;
     std::string kind_;
     bool released_ = false;
     std::size_t position_ = 0;

@@ -1,0 +1,67 @@
+// The report list's focus through new rows. Before new rows replace the old ones it notes the control with the
+// focus, the row whose menu is open, or the row the reader returns to; after, it finds that row among the new
+// rows (by its id, or, when the id went, the row standing in its place), keeps it built, and says where the focus
+// goes back to once the row's item is there.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Quiverleaf/Model/Report/ReportReadingPosition.h"
+#include "Quiverleaf/Views/Report/ReportFocusedRow.h"
+#include "Quiverleaf/Views/Report/ReportListHost.h"
+
+namespace quiverleaf {
+
+class ReportFocusKeeper {
+public:
+    ReportFocusKeeper(ReportListHost& list, ReportFocusedRow& focused);
+
+    // Before new rows replace the old ones: the control with the focus, the row whose menu is open (it takes the
+    // focus back once the menu closes), or the row the place says had the focus.
+    void keepAcrossNewRows(const ReportPlace* place, const std::optional<std::string>& menuRowID);
+    // After: where that row is among the new rows, or, when its id went, the row nearest its place. Forgotten when
+    // its kept item kept the focus, or when no rows came.
+    void findAfterNewRows(const std::vector<std::string>& ids);
+    // The row that stays built: the one with the focus wherever it scrolls, so the focus never leaves with it, or
+    // the one that is to take the focus back.
+    std::optional<std::size_t> rowToKeepBuilt() const;
+    // The row's menu closed: the control it was opened on takes the focus back (none: the row's first stop), which
+    // the menu would leave to the list.
+    void returnAfterMenu(const std::string& rowID, std::optional<std::size_t> control);
+
+    // Where the focus goes back to: a row and its control among the row's controls (none: the row's first stop).
+    struct Return {
+        std::size_t row = 0;
+        std::optional<std::size_t> control;
+        bool operator==(const Return&) const = default;
+    };
+    // The return due now that the kept row is built; forgotten once taken.
+    std::optional<Return> takeReturn(std::optional<std::size_t> kept);
+    // Whether new rows came since it was last asked.
+    bool takeRowsReplaced();
+
+private:
+    void findPendingFocus(const std::vector<std::string>& ids);
+
+    ReportListHost& list_;
+    ReportFocusedRow& focused_;
+
+    // The focused control by its row's id and its place among the row's controls, while its item is rebuilt.
+    struct PendingFocus {
+        std::string rowID;
+        // None for another row than the focused one: its first stop.
+        std::optional<std::size_t> control = 0;
+        std::optional<std::size_t> row;
+        // The rows it stood among, while the new ones come: its place in its section there places it when its id
+        // goes.
+        std::shared_ptr<ReportRowSource> oldRows;
+    };
+    std::optional<PendingFocus> pendingFocus_;
+    bool rowsReplaced_ = false;
+};
+
+} // namespace quiverleaf

@@ -1,0 +1,83 @@
+#include "Quiverleaf/Views/Report/ReportFocusedRow.h"
+
+#include <gtkmm/root.h>
+
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Report/ReportListItem.h"
+
+namespace quiverleaf {
+
+ReportFocusedRow::ReportFocusedRow(ReportListHost& list) : list_(list), widget_(list.listWidget()) {}
+
+ReportFocusedRow::~ReportFocusedRow() { stopWatchingFocus(); }
+
+Gtk::Widget* ReportFocusedRow::focusWidget() const {
+    auto* root = widget_.get_root();
+    return root ? root->get_focus() : nullptr;
+}
+
+bool ReportFocusedRow::focusIsInside(const Gtk::Widget& widget) const {
+    auto* focus = focusWidget();
+    return focus && (focus == &widget || focus->is_ancestor(const_cast<Gtk::Widget&>(widget)));
+}
+
+bool ReportFocusedRow::focusIsInMenu() const {
+    for (auto* widget = focusWidget(); widget && widget != &widget_; widget = widget->get_parent()) {
+        if (GTK_IS_POPOVER(widget->gobj())) return true;
+    }
+    return false;
+}
+
+std::optional<std::size_t> ReportFocusedRow::focusedRow() const {
+    for (const auto& [row, item] : list_.realisedRows()) {
+        if (focusIsInside(*item)) return row;
+    }
+    if (listStandsFor_ && *listStandsFor_ < list_.rowCount() && focusWidget() == &widget_) return listStandsFor_;
+    return std::nullopt;
+}
+
+void ReportFocusedRow::watchFocusedControl() {
+    watchedRoot_ = GTK_WIDGET(widget_.get_root()->gobj());
+    focusWatch_ = g_signal_connect(watchedRoot_, "notify::focus-widget",
+                                   G_CALLBACK(+[](GObject*, GParamSpec*, gpointer focused) {
+                                       static_cast<ReportFocusedRow*>(focused)->placeFocusedControl();
+                                   }),
+                                   this);
+}
+
+void ReportFocusedRow::stopWatchingFocus() {
+    if (focusWatch_) g_signal_handler_disconnect(watchedRoot_, focusWatch_);
+    focusWatch_ = 0;
+    watchedRoot_ = nullptr;
+}
+
+void ReportFocusedRow::placeFocusedControl() {
+    if (!widget_.get_root()) return;
+    auto* focus = focusWidget();
+    if (focus != &widget_) listStandsFor_.reset();
+    const auto row = focusedRow();
+    if (row) lastRowID_ = list_.rows()->id(*row);
+    if (focus == &widget_) {
+        nameListFor(row);
+    } else if (row && focus) {
+        const auto realised = list_.realisedRows().find(*row);
+        Accessibility::setPlace(*focus, realised != list_.realisedRows().end()
+                                            ? realised->second->placeOf(*focus)
+                                            : reportRowPositionText(*row + 1, list_.rowCount()));
+    }
+}
+
+void ReportFocusedRow::standFor(std::size_t row) {
+    listStandsFor_ = row;
+    nameListFor(row);
+}
+
+void ReportFocusedRow::nameListFor(std::optional<std::size_t> row) {
+    const auto realised = row ? list_.realisedRows().find(*row) : list_.realisedRows().end();
+    const auto text = realised != list_.realisedRows().end() ? realised->second->text() : std::string();
+    const auto name = text.empty() ? L10n::string(ReportListHost::kAccessibleName) : text;
+    Accessibility::setNameAndPlace(widget_, name, row ? reportRowPositionText(*row + 1, list_.rowCount()) : "");
+}
+
+} // namespace quiverleaf
