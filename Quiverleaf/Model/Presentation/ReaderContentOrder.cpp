@@ -24,10 +24,6 @@ bool showsWithoutText(const ContentBlock::Kind& kind) {
            !std::holds_alternative<ContentBlock::Kind::Other>(kind.value);
 }
 
-bool isKind(const ContentBlock& block, auto kind) {
-    return std::holds_alternative<decltype(kind)>(block.kind.value);
-}
-
 }  // namespace
 
 std::shared_ptr<const ContentBlock> ReaderContentOrder::BlockEntry::piece(const RunRange& range) const {
@@ -89,9 +85,9 @@ void ReaderContentOrder::gather(const PageSnapshot& snapshot, const ParsedDocume
             .block = shareBlock(block),
             .position = at,
             .subtreeEnd = subtreeEnd(at),
-            .kind = {.table = isKind(block, ContentBlock::Kind::Table{}),
-                     .other = isKind(block, ContentBlock::Kind::Other{}),
-                     .preformatted = isKind(block, ContentBlock::Kind::Preformatted{}),
+            .kind = {.table = std::holds_alternative<ContentBlock::Kind::Table>(block.kind.value),
+                     .other = std::holds_alternative<ContentBlock::Kind::Other>(block.kind.value),
+                     .preformatted = std::holds_alternative<ContentBlock::Kind::Preformatted>(block.kind.value),
                      // A list item whose line its first text opens shows nothing on a row of its own.
                      .showsWithoutText = showsWithoutText(block.kind) && !lines.textBlocks.contains(block.id)},
             .runPositions = {},
