@@ -10,7 +10,10 @@
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Report/ReportKeyMoves.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
+#include "Quiverleaf/Views/Foundation/AccessiblePlaces.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
+#include "Quiverleaf/Views/Foundation/PendingAccessibleState.h"
 #include "Quiverleaf/Views/Report/ReportListView.h"
 #include "Quiverleaf/Views/Report/ReportRowLines.h"
 #include "Quiverleaf/Views/Report/ReportRowWrapper.h"

@@ -7,7 +7,11 @@
 
 #include "Quiverleaf/Model/Foundation/SpokenText.h"
 #include "Quiverleaf/Model/Localization/InterfaceFormat.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
+#include "Quiverleaf/Views/Foundation/AccessiblePlaces.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
+#include "Quiverleaf/Views/Foundation/PendingAccessibleState.h"
 #include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
 #include "Quiverleaf/Views/Report/ReportRowLines.h"
 

@@ -10,7 +10,7 @@
 #include "Quiverleaf/Model/Report/ReportRowActions.h"
 #include "Quiverleaf/Model/Report/ReaderReportRow.h"
 #include "Quiverleaf/Model/Report/ReportReadingPosition.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/Announcements.h"
 #include "Quiverleaf/Views/Report/WebsiteReportRow.h"
 
 namespace quiverleaf {

@@ -3,7 +3,8 @@
 #include <gtk/gtk.h>
 
 #include "Quiverleaf/Model/Report/Content/SpokenContent.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
+#include "Quiverleaf/Views/Foundation/AccessiblePlaces.h"
 #include "Quiverleaf/Views/Report/Panes/LazyCardColumn.h"
 
 namespace quiverleaf {

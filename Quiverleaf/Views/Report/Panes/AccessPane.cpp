@@ -1,7 +1,7 @@
 #include "Quiverleaf/Views/Report/Panes/AccessPane.h"
 
 #include "Quiverleaf/Model/Foundation/SpokenText.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
 
 namespace quiverleaf {

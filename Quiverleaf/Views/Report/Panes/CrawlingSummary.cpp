@@ -6,7 +6,8 @@
 #include "Quiverleaf/Model/Report/Panes/PaneSpokenText.h"
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
 #include "Quiverleaf/Views/Report/Panes/PaneParts.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 
 namespace quiverleaf {
 

@@ -6,7 +6,10 @@
 #include "Quiverleaf/Model/Localization/InterfaceFormat.h"
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
 #include "Quiverleaf/Views/Report/Panes/PaneParts.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
+#include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Foundation/DirectedLabel.h"
 
 namespace quiverleaf {

@@ -7,7 +7,7 @@
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Views/SourceInspector/SourceTextView.h"
 #include "Quiverleaf/Views/Report/ReportDisclosureViews.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 
 namespace quiverleaf::InspectionWidgets {
 namespace {

@@ -6,7 +6,7 @@
 #include "Quiverleaf/Model/Report/Panes/OverviewContent.h"
 #include "Quiverleaf/Model/Report/Panes/PaneSpokenText.h"
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 
 namespace quiverleaf {
 

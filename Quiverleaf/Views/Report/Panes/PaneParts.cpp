@@ -8,7 +8,8 @@
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Localization/InterfaceFormat.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 
 namespace quiverleaf {
 

@@ -8,7 +8,9 @@
 #include "Quiverleaf/Model/Report/Panes/ReviewCardContent.h"
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
 #include "Quiverleaf/Views/Report/Panes/PaneParts.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 
 namespace quiverleaf {
 

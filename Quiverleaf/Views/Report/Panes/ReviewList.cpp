@@ -7,7 +7,8 @@
 #include "Quiverleaf/Views/Report/PaneBuildingBlocks.h"
 #include "Quiverleaf/Views/Report/ReportDisclosureViews.h"
 #include "Quiverleaf/Views/Report/Panes/PaneParts.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 
 namespace quiverleaf {
 

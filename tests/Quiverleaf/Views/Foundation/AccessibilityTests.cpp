@@ -8,7 +8,7 @@
 
 #include "Quiverleaf/Support/MainLoopWait.h"
 #include "Quiverleaf/Support/WidgetWaits.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 
 namespace quiverleaf::testing {
 namespace AccessibilityTests {
