@@ -110,7 +110,7 @@ void QuiverleafApp::on_activate() {
     markFirstFrame(window);
     // A window activated before the screen reader could tell it was this program's came unheard: it tells its
     // focus again. One activated later is heard as it comes.
-    AccessibilityRegistration::whenRegistered(
+    registration_ = std::make_unique<AccessibilityRegistration::Watch>(
         [this, &window] {
             const auto windows = get_windows();
             if (std::find(windows.begin(), windows.end(), &window) == windows.end()) return;
