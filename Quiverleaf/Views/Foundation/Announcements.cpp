@@ -18,6 +18,13 @@ struct NewsTeller {
     gulong activeWatch = 0;
 };
 
+// A screen reader says a description only when it differs from the last it said of the control: the same news
+// told again to a control that tells it still (a second reload) differs by a space the reader does not say, and
+// the next time again without it.
+std::string newsToTell(const std::string& news, const std::string* toldNow) {
+    return toldNow && *toldNow == news ? news + " " : news;
+}
+
 void forgetNews(GObject*, GParamSpec*, gpointer data) {
     auto* teller = static_cast<NewsTeller*>(data);
     auto* control = static_cast<GtkWidget*>(g_weak_ref_get(&teller->control));
@@ -46,12 +53,9 @@ void announce(Gtk::Widget& inWindow, const std::string& news) {
     // The text inside an entry has the focus, while the entry is what assistive technologies read.
     if (auto* entry = focus->get_parent(); GTK_IS_TEXT(focus->gobj()) && entry && GTK_IS_EDITABLE(entry->gobj()))
         focus = entry;
-    // A screen reader says a description only when it differs from the last it said of the control: the same news
-    // twice (a reload) differs by a space it does not say.
-    static bool alternate = false;
-    alternate = !alternate;
-    const bool telling = kNews.find(*focus) != nullptr;
-    kNews.set(*focus, alternate ? news : news + " ");
+    const auto* toldNow = kNews.find(*focus);
+    const bool telling = toldNow != nullptr;
+    kNews.set(*focus, newsToTell(news, toldNow));
     tellDescription(*focus);
     if (telling) return;
     auto* teller = new NewsTeller;

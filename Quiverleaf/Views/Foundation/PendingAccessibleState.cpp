@@ -1,20 +1,32 @@
 #include "Quiverleaf/Views/Foundation/PendingAccessibleState.h"
 
+#include <memory>
+
 #include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
 
 namespace quiverleaf::Accessibility {
 
-void tellNow(Gtk::Widget& widget) {
-    // Setting a property again tells nothing while GTK keeps the control to itself. A change of whether the control
-    // takes the focus makes GTK show it to assistive technologies at once, with all it kept; the control takes the
-    // focus as before. Without a window GTK shows a control to no one yet.
+void flushPendingAccessibleState(Gtk::Widget& widget) {
     if (widget.has_focus() || !widget.get_root()) return;
-    // Only a description is read again: the rest a screen reader takes as what it has just read. Told before the
-    // focus in the same turn, a state would be read as a change of the control it finds focused ("collapsed").
-    if (descriptionOf(widget).empty() && widget.get_tooltip_text().empty()) return;
+    // Setting a property again tells nothing while GTK keeps the control to itself; a change of whether the control
+    // takes the focus makes GTK show it at once. The control takes the focus as before.
     const bool focusable = widget.get_focusable();
     widget.set_focusable(!focusable);
     widget.set_focusable(focusable);
+}
+
+void flushPendingAccessibleStateWhenShown(Gtk::Widget& widget) {
+    if (widget.get_mapped()) return flushPendingAccessibleState(widget);
+    auto once = std::make_shared<sigc::connection>();
+    *once = widget.signal_map().connect([&widget, once] {
+        once->disconnect();
+        flushPendingAccessibleState(widget);
+    });
+}
+
+void tellBeforeFocus(Gtk::Widget& widget) {
+    if (descriptionOf(widget).empty() && widget.get_tooltip_text().empty()) return;
+    flushPendingAccessibleState(widget);
 }
 
 }  // namespace quiverleaf::Accessibility

@@ -596,7 +596,7 @@ bool ReportListFocus::focusLine(ReportRowWrapper& wrapper, std::size_t index) {
 
 void ReportListFocus::focusStop(ReportRowWrapper& wrapper, Gtk::Widget& stop) {
     Accessibility::setPlace(stop, wrapper.placeOf(stop));
-    Accessibility::tellNow(stop);
+    Accessibility::tellBeforeFocus(stop);
     stop.grab_focus();
     // A line built just now out of view is placed by a layout before it can be brought into view.
     list_.layOutNow();

@@ -124,11 +124,11 @@ void ReportRowWrapper::placeStops() {
     auto* rowLines = lines();
     for (auto* stop : controls()) {
         Accessibility::setPlace(*stop, placeOfStop(*stop, rowLines, place));
-        Accessibility::tellNow(*stop);
+        Accessibility::tellBeforeFocus(*stop);
     }
     for (auto* stop : focusableLabels()) {
         Accessibility::setPlace(*stop, place);
-        Accessibility::tellNow(*stop);
+        Accessibility::tellBeforeFocus(*stop);
     }
 }
 
