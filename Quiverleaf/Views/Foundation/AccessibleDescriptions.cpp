@@ -39,4 +39,12 @@ void tellDescription(Gtk::Widget& widget) {
                                    -1);
 }
 
+void tellTooltip(Gtk::Widget& widget) {
+    const auto* name = kGivenName.find(widget);
+    if (!name || spokenText(widget.get_tooltip_text().raw()) != spokenText(*name)) return;
+    // GTK changed the description behind the back of what was said last: told again whatever it was.
+    kSaidDescription.clear(widget);
+    tellDescription(widget);
+}
+
 }  // namespace quiverleaf::Accessibility

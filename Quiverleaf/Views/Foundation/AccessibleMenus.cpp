@@ -33,11 +33,11 @@ void namePagesWithin(GtkWidget* root, const std::function<std::string(const char
     }
 }
 
-// The pages GTK shows a menu's submenus on: the first page is the menu itself, the others read as GTK names them,
-// after the item that opens each.
-void nameMenuPages(GtkWidget* menu, const std::string& name) {
-    namePagesWithin(menu, [&name](const char* pageName) {
-        return pageName && std::string_view(pageName) != "main" ? std::string(pageName) : name;
+// The pages GTK shows a menu's submenus on read as GTK names them, after the item that opens each. The first page
+// is the menu itself: it says nothing, or a screen reader would say the menu's name a second time as it enters.
+void nameMenuPages(GtkWidget* menu) {
+    namePagesWithin(menu, [](const char* pageName) {
+        return pageName && std::string_view(pageName) != "main" ? std::string(pageName) : std::string();
     });
 }
 
@@ -45,7 +45,7 @@ void nameMenuNow(Gtk::PopoverMenu& menu) {
     const auto name = kMenuName.valueOrEmpty(menu);
     gtk_accessible_update_property(GTK_ACCESSIBLE(menu.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                    shortenedInTheMiddle(name).c_str(), -1);
-    nameMenuPages(GTK_WIDGET(menu.gobj()), name);
+    nameMenuPages(GTK_WIDGET(menu.gobj()));
 }
 
 GtkWidget* menuBarOf(Gtk::Window& window) {

@@ -7,9 +7,11 @@
 #include <gtkmm/popovermenu.h>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
 #include "Quiverleaf/Views/Foundation/AccessibleMenus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/AccessibleWidgetData.h"
+#include "Quiverleaf/Views/Foundation/PendingAccessibleState.h"
 
 namespace quiverleaf::Accessibility {
 
@@ -24,6 +26,18 @@ bool isToolkitType(GType type) {
 
 // Made by the toolkit, not through this program's own code.
 bool isToolkitBuilt(GType type) { return std::string_view(g_type_name(type)).starts_with("Gtk"); }
+
+constexpr WidgetMark kTooltipFollowed{"quiverleaf-tooltip-followed"};
+
+// A control's tooltip is its description: said once, as the control is read, and only where it adds to the name.
+// Told before the control is first shown, it would come again right after the control's first focus.
+void tellTooltipOf(Gtk::Widget& widget) {
+    tellTooltip(widget);
+    flushPendingAccessibleStateWhenShown(widget);
+    if (kTooltipFollowed.isOn(widget)) return;
+    kTooltipFollowed.set(widget);
+    widget.property_tooltip_text().signal_changed().connect([&widget] { tellTooltip(widget); });
+}
 
 gboolean giveRoleAndName(GSignalInvocationHint*, guint, const GValue* parameters, gpointer) {
     auto* object = g_value_get_object(&parameters[0]);
@@ -48,6 +62,7 @@ gboolean giveRoleAndName(GSignalInvocationHint*, guint, const GValue* parameters
             if (!name.empty()) nameMenu(menu, name);
         }
     }
+    if (gtk_widget_get_has_tooltip(widget) && gtk_widget_get_focusable(widget)) tellTooltipOf(*Glib::wrap(widget));
     if (GTK_IS_SCROLLBAR(widget) && !kGivenName.find(*Glib::wrap(widget))) {
         const bool vertical = gtk_orientable_get_orientation(GTK_ORIENTABLE(widget)) == GTK_ORIENTATION_VERTICAL;
         gtk_accessible_update_property(accessible, GTK_ACCESSIBLE_PROPERTY_LABEL,
