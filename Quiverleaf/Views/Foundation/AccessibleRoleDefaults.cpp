@@ -62,7 +62,8 @@ gboolean giveRoleAndName(GSignalInvocationHint*, guint, const GValue* parameters
             if (!name.empty()) nameMenu(menu, name);
         }
     }
-    if (gtk_widget_get_has_tooltip(widget) && gtk_widget_get_focusable(widget)) tellTooltipOf(*Glib::wrap(widget));
+    // A button's: a label's tooltip shows its whole text, which a screen reader reads already.
+    if (GTK_IS_BUTTON(widget) && gtk_widget_get_has_tooltip(widget)) tellTooltipOf(*Glib::wrap(widget));
     if (GTK_IS_SCROLLBAR(widget) && !kGivenName.find(*Glib::wrap(widget))) {
         const bool vertical = gtk_orientable_get_orientation(GTK_ORIENTABLE(widget)) == GTK_ORIENTATION_VERTICAL;
         gtk_accessible_update_property(accessible, GTK_ACCESSIBLE_PROPERTY_LABEL,

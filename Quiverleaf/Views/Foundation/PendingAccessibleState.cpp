@@ -16,9 +16,11 @@ void flushPendingAccessibleState(Gtk::Widget& widget) {
 }
 
 void flushPendingAccessibleStateWhenShown(Gtk::Widget& widget) {
-    if (widget.get_mapped()) return flushPendingAccessibleState(widget);
+    // As it is realised, before its first layout: a change of whether a control takes the focus asks for a new
+    // layout, which a control already laid out would cost its list another pass.
+    if (widget.get_realized()) return flushPendingAccessibleState(widget);
     auto once = std::make_shared<sigc::connection>();
-    *once = widget.signal_map().connect([&widget, once] {
+    *once = widget.signal_realize().connect([&widget, once] {
         once->disconnect();
         flushPendingAccessibleState(widget);
     });
