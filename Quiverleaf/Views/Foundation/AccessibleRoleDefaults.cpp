@@ -33,7 +33,7 @@ constexpr WidgetMark kTooltipFollowed{"quiverleaf-tooltip-followed"};
 // Told before the control is first shown, it would come again right after the control's first focus.
 void tellTooltipOf(Gtk::Widget& widget) {
     tellTooltip(widget);
-    flushPendingAccessibleStateWhenShown(widget);
+    flushPendingAccessibleStateWhenRealized(widget);
     if (kTooltipFollowed.isOn(widget)) return;
     kTooltipFollowed.set(widget);
     widget.property_tooltip_text().signal_changed().connect([&widget] { tellTooltip(widget); });

@@ -34,7 +34,7 @@ void makeHeading(Gtk::Widget& widget, int level, const std::string& detail) {
     const auto levelText = localizedFormat(kHeadingLevelFormat, {level});
     setDescription(widget, spokenSentences(levelText, detail));
     // Its level would come again after its first focus ("Level 2. | Level 2").
-    flushPendingAccessibleStateWhenShown(widget);
+    flushPendingAccessibleStateWhenRealized(widget);
 }
 
 void makeChoice(Gtk::ToggleButton& button) {
@@ -47,7 +47,7 @@ void makeChoice(Gtk::ToggleButton& button) {
     tell();
     button.signal_toggled().connect(tell);
     // Its state would come again after its first focus ("selected | selected").
-    flushPendingAccessibleStateWhenShown(button);
+    flushPendingAccessibleStateWhenRealized(button);
 }
 
 void makeLink(Gtk::Widget& widget, std::function<void()> follow) {

@@ -15,9 +15,9 @@ void flushPendingAccessibleState(Gtk::Widget& widget) {
     widget.set_focusable(focusable);
 }
 
-void flushPendingAccessibleStateWhenShown(Gtk::Widget& widget) {
-    // As it is realised, before its first layout: a change of whether a control takes the focus asks for a new
-    // layout, which a control already laid out would cost its list another pass.
+void flushPendingAccessibleStateWhenRealized(Gtk::Widget& widget) {
+    // As it is realised: before its first layout and drawing, which take whatever the change asks of the toolkit
+    // along with them.
     if (widget.get_realized()) return flushPendingAccessibleState(widget);
     auto once = std::make_shared<sigc::connection>();
     *once = widget.signal_realize().connect([&widget, once] {
