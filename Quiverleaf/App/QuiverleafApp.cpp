@@ -19,7 +19,8 @@
 #include "Quiverleaf/Platform/SystemLanguages.h"
 #include "Quiverleaf/Platform/WindowServices.h"
 #include "Quiverleaf/Views/Windows/InformationWindows.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoleDefaults.h"
 #include "Quiverleaf/Views/Foundation/FocusRing.h"
 #include "Quiverleaf/Views/Foundation/StyleSheet.h"
 #include "Quiverleaf/Views/MainWindow/MainWindows.h"
@@ -109,7 +110,7 @@ void QuiverleafApp::on_activate() {
     markFirstFrame(window);
     // A window activated before the screen reader could tell it was this program's came unheard: it tells its
     // focus again. One activated later is heard as it comes.
-    AccessibilityRegistration::whenRegistered(
+    registration_ = std::make_unique<AccessibilityRegistration::Watch>(
         [this, &window] {
             const auto windows = get_windows();
             if (std::find(windows.begin(), windows.end(), &window) == windows.end()) return;

@@ -23,6 +23,9 @@ class ReaderMenuBar;
 class KeyFileSettingsStore;
 class MainWindow;
 class SecretServicePageSpeedKeyStore;
+namespace AccessibilityRegistration {
+class Watch;
+}
 
 class QuiverleafApp final : public Gtk::Application {
 public:
@@ -77,6 +80,8 @@ private:
     bool warmedUp_ = false;
     bool firstWindowAsked_ = false;
     std::unique_ptr<ReaderMenuBar> menuBar_;
+    // Until a screen reader knows the program; its questions to the buses end with the application.
+    std::unique_ptr<AccessibilityRegistration::Watch> registration_;
 };
 
 } // namespace quiverleaf

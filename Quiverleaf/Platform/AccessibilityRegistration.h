@@ -5,11 +5,24 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace quiverleaf::AccessibilityRegistration {
 
 // Runs `then` on the main loop once the registry lists this process. Never when no assistive technology is on, the
-// accessibility bus cannot be reached, or `patience` runs out first.
-void whenRegistered(std::function<void()> then, std::chrono::milliseconds patience);
+// accessibility bus cannot be reached, `patience` runs out first, or the watch is gone. Every question to the buses
+// is asked without blocking the main loop, and any still unanswered is cancelled as the watch goes.
+class Watch {
+public:
+    Watch(std::function<void()> then, std::chrono::milliseconds patience);
+    ~Watch();
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
 
 }  // namespace quiverleaf::AccessibilityRegistration

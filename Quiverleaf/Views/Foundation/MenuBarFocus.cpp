@@ -2,7 +2,7 @@
 
 #include <glibmm/main.h>
 
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleMenus.h"
 
 namespace quiverleaf {
 namespace {

@@ -6,7 +6,8 @@
 #include <gtk/gtk.h>
 
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 
 namespace quiverleaf {
 

@@ -10,7 +10,9 @@
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Foundation/AtomicFileWriter.h"
 #include "Quiverleaf/Model/Lighthouse/LighthouseSheetPresentation.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
+#include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
 namespace quiverleaf {

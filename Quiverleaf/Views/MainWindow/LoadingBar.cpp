@@ -6,7 +6,7 @@
 #include <gtkmm/stylecontext.h>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 
 namespace quiverleaf {
 

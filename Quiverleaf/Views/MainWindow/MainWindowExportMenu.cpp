@@ -9,7 +9,7 @@
 
 #include "Quiverleaf/Model/Reader/ReaderCommands.h"
 #include "Quiverleaf/Model/Reader/ReaderModelSupport.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleMenus.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
 namespace quiverleaf {

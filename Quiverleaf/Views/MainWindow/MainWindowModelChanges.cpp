@@ -7,7 +7,7 @@
 
 #include "Quiverleaf/Model/Browser/BrowserController.h"
 #include "Quiverleaf/Model/Reader/ReaderStatusTexts.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
 namespace quiverleaf {

@@ -3,7 +3,7 @@
 #include <gtkmm/root.h>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessiblePlaces.h"
 #include "Quiverleaf/Views/Report/ReportListItem.h"
 
 namespace quiverleaf {

@@ -4,7 +4,10 @@
 #include <iterator>
 
 #include "Quiverleaf/Model/Report/ReportKeyMoves.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
+#include "Quiverleaf/Views/Foundation/AccessiblePlaces.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
+#include "Quiverleaf/Views/Foundation/PendingAccessibleState.h"
 #include "Quiverleaf/Views/Report/ReportKeys.h"
 #include "Quiverleaf/Views/Report/ReportListItem.h"
 #include "Quiverleaf/Views/Report/ReportRowLines.h"
@@ -323,7 +326,7 @@ bool ReportListFocus::focusLine(ReportListItem& item, std::size_t index) {
 
 void ReportListFocus::focusStop(ReportListItem& item, Gtk::Widget& stop) {
     Accessibility::setPlace(stop, item.placeOf(stop));
-    Accessibility::tellNow(stop);
+    Accessibility::tellBeforeFocus(stop);
     stop.grab_focus();
     // A line built just now out of view is placed by a layout before it can be brought into view.
     list_.layOutNow();

@@ -7,7 +7,11 @@
 
 #include "Quiverleaf/Model/Foundation/SpokenText.h"
 #include "Quiverleaf/Model/Localization/InterfaceFormat.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
+#include "Quiverleaf/Views/Foundation/AccessiblePlaces.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
+#include "Quiverleaf/Views/Foundation/PendingAccessibleState.h"
 #include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
 #include "Quiverleaf/Views/Report/ReportRowLines.h"
 
@@ -120,11 +124,11 @@ void ReportListItem::placeStops() {
     auto* rowLines = lines();
     for (auto* stop : controls()) {
         Accessibility::setPlace(*stop, placeOfStop(*stop, rowLines, place));
-        Accessibility::tellNow(*stop);
+        Accessibility::tellBeforeFocus(*stop);
     }
     for (auto* stop : focusableLabels()) {
         Accessibility::setPlace(*stop, place);
-        Accessibility::tellNow(*stop);
+        Accessibility::tellBeforeFocus(*stop);
     }
 }
 

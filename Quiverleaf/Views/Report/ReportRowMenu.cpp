@@ -10,7 +10,10 @@
 #include <gtkmm/root.h>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
+#include "Quiverleaf/Views/Foundation/AccessibleMenus.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
+#include "Quiverleaf/Views/Foundation/Announcements.h"
 #include "Quiverleaf/Views/Report/ReportListItem.h"
 
 namespace quiverleaf {

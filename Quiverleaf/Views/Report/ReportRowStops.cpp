@@ -4,7 +4,8 @@
 
 #include <gtkmm/root.h>
 
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Report/ReportListItem.h"
 
 namespace quiverleaf::ReportRowStops {

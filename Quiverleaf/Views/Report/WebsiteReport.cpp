@@ -10,7 +10,7 @@
 #include "Quiverleaf/Model/Report/ReportRowActions.h"
 #include "Quiverleaf/Model/Report/ReportRow.h"
 #include "Quiverleaf/Model/Report/ReportReadingPosition.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/Announcements.h"
 #include "Quiverleaf/Views/Report/ReportRowView.h"
 
 namespace quiverleaf {

@@ -1,5 +1,6 @@
 #include "Quiverleaf/Views/Windows/InformationText.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 
 #include <glibmm/value.h>
 #include <pangomm/attrlist.h>

@@ -5,7 +5,6 @@
 #include "Quiverleaf/Views/Windows/ClosingShortcuts.h"
 #include "Quiverleaf/Views/Windows/PrivacyAndCreditsView.h"
 #include "Quiverleaf/Views/Windows/QuiverleafHelpView.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 #include <gdkmm/display.h>
 #include <gtkmm/icontheme.h>

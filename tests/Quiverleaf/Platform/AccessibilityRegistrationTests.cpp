@@ -2,6 +2,7 @@
 #include "Quiverleaf/Platform/AccessibilityRegistration.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ private:
 };
 
 // The window's first focus is told again once the registry lists the program, and only where a screen reader can
-// hear it then; with no assistive technology on, nothing waits on the registry.
+// hear it then; with no assistive technology on, nothing waits on the registry, and a watch that went asks no more.
 TEST(AccessibilityRegistrationTest, ComesOnceTheRegistryListsThisProcessAndOnlyForAScreenReader) {
     if (!std::getenv(kEnabledVariable)) GTEST_SKIP() << "runs under its own accessibility bus only";
     Gtk::Window window;
@@ -56,23 +57,27 @@ TEST(AccessibilityRegistrationTest, ComesOnceTheRegistryListsThisProcessAndOnlyF
     const struct {
         const char* name;
         bool screenReader;
+        bool watchKept;  // the watch outlives the wait, or goes at once
+        bool comes;
     } cases[] = {
-        {"no assistive technology on", false},
-        {"a screen reader on", true},
+        {"no assistive technology on", false, true, false},
+        {"a screen reader on", true, true, true},
+        {"a screen reader on, the watch gone before the registry answered", true, false, false},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         AssistiveTechnology status(testCase.screenReader);
         bool came = false;
         bool listedWhenItCame = false;
-        AccessibilityRegistration::whenRegistered(
+        auto watch = std::make_unique<AccessibilityRegistration::Watch>(
             [&] {
                 came = true;
                 listedWhenItCame = listedOnAccessibilityBus(getpid());
             },
             10s);
-        EXPECT_EQ(runMainLoopUntil([&] { return came; }, testCase.screenReader ? 10s : 1s), testCase.screenReader);
-        EXPECT_EQ(listedWhenItCame, testCase.screenReader);
+        if (!testCase.watchKept) watch.reset();
+        EXPECT_EQ(runMainLoopUntil([&] { return came; }, testCase.comes ? 10s : 1s), testCase.comes);
+        EXPECT_EQ(listedWhenItCame, testCase.comes);
     }
     window.close();
 }

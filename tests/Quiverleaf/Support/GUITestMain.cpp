@@ -4,7 +4,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
 
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoleDefaults.h"
 #include "Quiverleaf/Views/Foundation/FocusRing.h"
 #include "Quiverleaf/Views/Foundation/StyleSheet.h"
 

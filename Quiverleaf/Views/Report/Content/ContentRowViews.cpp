@@ -8,7 +8,6 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
 #include "Quiverleaf/Views/Foundation/DirectedLabel.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Images/WebsiteImageCard.h"
@@ -17,6 +16,10 @@
 #include "Quiverleaf/Views/Report/Content/ContentTableView.h"
 #include "Quiverleaf/Views/Report/Content/ContextMenuRow.h"
 #include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
+#include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
+#include "Quiverleaf/Views/Foundation/AccessibleMenus.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 
 namespace quiverleaf::ContentRowViews {
 

@@ -4,7 +4,8 @@
 #include <giomm/simpleactiongroup.h>
 #include <gtkmm/gestureclick.h>
 
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleMenus.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
 
 namespace quiverleaf {

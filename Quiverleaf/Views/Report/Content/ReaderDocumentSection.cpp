@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "Quiverleaf/Views/Report/Content/SectionTitleLine.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Foundation/DirectedLabel.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 

@@ -6,7 +6,8 @@
 #include <gtkmm/stylecontext.h>
 
 #include "Quiverleaf/Model/Presentation/SpokenStyledText.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
 #include <algorithm>

@@ -4,13 +4,14 @@
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Report/Panes/PaneSpokenText.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
+#include "Quiverleaf/Views/Foundation/ViewStyle.h"
+#include "Quiverleaf/Views/Report/Panes/InspectSourceButton.h"
 #include "Quiverleaf/Views/Report/Panes/MarkupBadge.h"
+#include "Quiverleaf/Views/Report/Panes/OpenInBrowser.h"
 #include "Quiverleaf/Views/Report/Panes/PaneHeader.h"
 #include "Quiverleaf/Views/Report/Panes/ReadingStop.h"
-#include "Quiverleaf/Views/Report/Panes/InspectSourceButton.h"
-#include "Quiverleaf/Views/Report/Panes/OpenInBrowser.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
-#include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
 namespace quiverleaf {
 

@@ -4,10 +4,13 @@
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Localization/InterfaceFormat.h"
-#include "Quiverleaf/Views/Report/Panes/MarkupBadge.h"
-#include "Quiverleaf/Views/Report/Panes/InspectSourceButton.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
+#include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
+#include "Quiverleaf/Views/Report/Panes/InspectSourceButton.h"
+#include "Quiverleaf/Views/Report/Panes/MarkupBadge.h"
 #include "Quiverleaf/Views/Foundation/DirectedLabel.h"
 
 namespace quiverleaf {

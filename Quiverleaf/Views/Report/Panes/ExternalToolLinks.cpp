@@ -4,9 +4,9 @@
 #include <gtkmm/label.h>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
-#include "Quiverleaf/Views/Report/Panes/SymbolLabel.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
+#include "Quiverleaf/Views/Report/Panes/SymbolLabel.h"
 
 namespace quiverleaf {
 

@@ -4,7 +4,7 @@
 
 #include <gtkmm/image.h>
 
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
 namespace quiverleaf::InspectionWidgets {

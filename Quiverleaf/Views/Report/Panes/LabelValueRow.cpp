@@ -1,7 +1,7 @@
 #include "Quiverleaf/Views/Report/Panes/LabelValueRow.h"
 
 #include "Quiverleaf/Model/Report/Panes/PaneSpokenText.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/WidthClamp.h"
 

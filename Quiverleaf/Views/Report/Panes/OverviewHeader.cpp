@@ -5,10 +5,10 @@
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Report/Panes/OverviewContent.h"
 #include "Quiverleaf/Model/Report/Panes/PaneSpokenText.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
+#include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Report/Panes/CountTileView.h"
 #include "Quiverleaf/Views/Report/Panes/ReadingStop.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
-#include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
 namespace quiverleaf {
 

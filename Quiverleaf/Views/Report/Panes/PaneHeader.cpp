@@ -1,6 +1,6 @@
 #include "Quiverleaf/Views/Report/Panes/PaneHeader.h"
 
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
 namespace quiverleaf {

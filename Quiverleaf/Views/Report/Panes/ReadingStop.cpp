@@ -1,8 +1,8 @@
 #include "Quiverleaf/Views/Report/Panes/ReadingStop.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 
 #include <gtkmm/box.h>
 
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf {
 

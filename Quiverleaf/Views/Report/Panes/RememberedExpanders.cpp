@@ -4,7 +4,7 @@
 
 #include <gtkmm/label.h>
 
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Report/Panes/InspectionLabels.h"
 #include "Quiverleaf/Views/Report/ReportDisclosureViews.h"
 

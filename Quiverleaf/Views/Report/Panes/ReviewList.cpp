@@ -7,9 +7,10 @@
 #include "Quiverleaf/Views/Report/Panes/PaneHeader.h"
 #include "Quiverleaf/Views/Report/Panes/ReadingStop.h"
 #include "Quiverleaf/Views/Report/ReportDisclosureViews.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Report/Panes/CountTileView.h"
 #include "Quiverleaf/Views/Report/Panes/SymbolLabel.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
 
 namespace quiverleaf {
 

@@ -11,7 +11,8 @@
 #include "Quiverleaf/Views/Report/Panes/PaneHeader.h"
 #include "Quiverleaf/Views/Report/Panes/ReadingStop.h"
 #include "Quiverleaf/Views/Report/Panes/ExternalToolLinks.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
 namespace quiverleaf {

@@ -1,14 +1,26 @@
-// What assistive technologies are told of the toolkit's own parts.
+// What assistive technologies are told beyond what the toolkit works out itself.
+#include <map>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/entry.h>
+#include <giomm/menu.h>
 #include <gtkmm/label.h>
+#include <gtkmm/popovermenu.h>
+#include <gtkmm/togglebutton.h>
 #include <gtkmm/window.h>
 
 #include "Quiverleaf/Support/MainLoopWait.h"
 #include "Quiverleaf/Support/WidgetWaits.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
+#include "Quiverleaf/Views/Foundation/AccessibleMenus.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
+#include "Quiverleaf/Views/Foundation/Announcements.h"
 
 namespace quiverleaf::testing {
 namespace AccessibilityTests {
@@ -60,6 +72,152 @@ TEST(AccessibilityTest, TheToolkitsOwnTextMenuReadsTheNameOfItsText) {
         gtk_popover_popdown(GTK_POPOVER(menu));
     }
     window.close();
+}
+
+// A screen reader says news only as a change of the focused control's description: the same news told again to a
+// control (a second reload) must still change it, whatever news other windows told in between.
+TEST(AccessibilityTest, NewsToldAgainChangesWhatTheControlSays) {
+    Gtk::Window first;
+    Gtk::Window second;
+    Gtk::Button firstControl("Row one");
+    Gtk::Button secondControl("Row two");
+    first.set_child(firstControl);
+    second.set_child(secondControl);
+    for (auto* window : {&first, &second}) window->present();
+    ASSERT_TRUE(waitUntilDrawn(first));
+    ASSERT_TRUE(waitUntilDrawn(second));
+    first.set_focus(firstControl);
+    second.set_focus(secondControl);
+
+    const std::string news = "Report ready: Tomatoes";
+    const struct {
+        const char* name;
+        Gtk::Window* window;
+        Gtk::Button* control;
+    } tellings[] = {
+        {"first window", &first, &firstControl},
+        {"first window again", &first, &firstControl},
+        {"second window", &second, &secondControl},
+        {"first window after the second", &first, &firstControl},
+        {"second window again", &second, &secondControl},
+    };
+    std::map<Gtk::Widget*, std::string> said;
+    for (const auto& telling : tellings) {
+        SCOPED_TRACE(telling.name);
+        Accessibility::announce(*telling.window, news);
+        const auto now = Accessibility::descriptionOf(*telling.control);
+        EXPECT_EQ(now.find(news), 0u) << now;
+        if (said.contains(telling.control)) EXPECT_NE(now, said[telling.control]);
+        said[telling.control] = now;
+    }
+    first.close();
+    second.close();
+}
+
+// A tooltip is read as the description after the name: not when it says the name again, kept when it says more.
+TEST(AccessibilityTest, ATooltipThatRepeatsTheNameIsNotReadAgain) {
+    const struct {
+        const char* name;
+        const char* tooltip;
+        const char* description;
+    } cases[] = {
+        {"Inspect URL", "Inspect URL", ""},
+        {"Toggle bookmark", "Toggle bookmark (Ctrl+D)", "Toggle bookmark (Ctrl+D)"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.tooltip);
+        Gtk::Window window;
+        Gtk::Button button;
+        button.set_icon_name("starred-symbolic");
+        button.set_tooltip_text(testCase.tooltip);
+        Accessibility::setName(button, testCase.name);
+        window.set_child(button);
+        window.present();
+        ASSERT_TRUE(waitUntilDrawn(window));
+        char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(button.gobj()),
+                                                            GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, testCase.description);
+        EXPECT_EQ(mismatch, nullptr) << mismatch;
+        g_free(mismatch);
+        window.close();
+    }
+}
+
+// GTK 4.8 tells what a control kept (a heading's level, a choice's state, a tooltip) only once the control is first
+// shown to assistive technologies; left to the first focus, it comes again right after what the focus read. A
+// control whose role, state or tooltip is set as it is built is shown to them as it appears, which GTK does on a
+// change of whether it takes the focus.
+TEST(AccessibilityTest, AControlThatKeepsStateIsShownToAssistiveTechnologiesAsItAppears) {
+    Gtk::Window window;
+    Gtk::Box box(Gtk::Orientation::VERTICAL);
+    Gtk::Label heading("Privacy");
+    heading.set_focusable(true);
+    Accessibility::makeHeading(heading, 2);
+    Gtk::ToggleButton choice("Desktop");
+    choice.set_active(true);
+    Accessibility::makeChoice(choice);
+    Gtk::Button described;
+    described.set_icon_name("starred-symbolic");
+    described.set_tooltip_text("Toggle bookmark (Ctrl+D)");
+    Accessibility::setName(described, "Toggle bookmark");
+    const struct {
+        const char* name;
+        Gtk::Widget* control;
+    } cases[] = {{"a heading", &heading}, {"a choice", &choice}, {"a button with a tooltip", &described}};
+    std::map<Gtk::Widget*, int> focusableChanges;
+    for (const auto& testCase : cases) {
+        box.append(*testCase.control);
+        testCase.control->property_focusable().signal_changed().connect(
+            [&focusableChanges, control = testCase.control] { ++focusableChanges[control]; });
+    }
+    window.set_child(box);
+    window.present();
+    ASSERT_TRUE(waitUntilDrawn(window));
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_GT(focusableChanges[testCase.control], 0);
+        EXPECT_TRUE(testCase.control->get_focusable()) << "takes the focus as before";
+    }
+    window.close();
+}
+
+// The pages GTK keeps inside the widget, at any depth.
+std::vector<GtkStackPage*> stackPagesWithin(GtkWidget* widget) {
+    std::vector<GtkStackPage*> pages;
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        if (GTK_IS_STACK(child)) {
+            for (auto* page = gtk_widget_get_first_child(child); page; page = gtk_widget_get_next_sibling(page))
+                pages.push_back(gtk_stack_get_page(GTK_STACK(child), page));
+        }
+        for (auto* page : stackPagesWithin(child)) pages.push_back(page);
+    }
+    return pages;
+}
+
+// A menu says its name once: the page GTK shows its items on says nothing of its own, or a screen reader entering
+// the menu reads its name again as that page's ("Row actions: Tomatoes menu", "Row actions: Tomatoes panel"). A
+// submenu's page reads the item that opens it.
+TEST(AccessibilityTest, AMenuSaysItsNameOnce) {
+    auto model = Gio::Menu::create();
+    model->append("Inspect source evidence", "row.inspect");
+    auto submenu = Gio::Menu::create();
+    submenu->append("Copy Markdown", "row.copy");
+    model->append_submenu("Export", submenu);
+    Gtk::PopoverMenu menu(model);
+    Accessibility::nameMenu(menu, "Row actions: Tomatoes");
+    char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(menu.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                                        "Row actions: Tomatoes");
+    EXPECT_EQ(mismatch, nullptr) << mismatch;
+    g_free(mismatch);
+    const auto pages = stackPagesWithin(GTK_WIDGET(menu.gobj()));
+    ASSERT_EQ(pages.size(), 2u);
+    for (auto* page : pages) {
+        const std::string pageName = gtk_stack_page_get_name(page);
+        SCOPED_TRACE(pageName);
+        char* pageMismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(page), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                                                pageName == "main" ? "" : pageName.c_str());
+        EXPECT_EQ(pageMismatch, nullptr) << pageMismatch;
+        g_free(pageMismatch);
+    }
 }
 
 }  // namespace AccessibilityTests

@@ -7,7 +7,7 @@
 
 #include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
 #include "Quiverleaf/Views/Report/ReportInAWindow.h"
 #include "Quiverleaf/Views/Report/ReportListItem.h"

@@ -20,7 +20,8 @@
 #include "Quiverleaf/Support/TemporaryDirectory.h"
 #include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
-#include "Quiverleaf/Views/Foundation/Accessibility.h"
+#include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 
 namespace quiverleaf {
 namespace SettingsWindowTests {

@@ -1,0 +1,50 @@
+#include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
+
+#include <gtk/gtk.h>
+
+#include "Quiverleaf/Model/Foundation/OneLineValue.h"
+#include "Quiverleaf/Model/Foundation/SpokenText.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
+#include "Quiverleaf/Views/Foundation/AccessibleWidgetData.h"
+
+namespace quiverleaf::Accessibility {
+
+namespace {
+constexpr WidgetText kSaidDescription{"quiverleaf-said-description"};
+}  // namespace
+
+void setDescription(Gtk::Widget& widget, const std::string& description) {
+    kOwnDescription.set(widget, description);
+    tellDescription(widget);
+}
+
+void setDescribedBy(Gtk::Widget& widget, Gtk::Label& caption) {
+    gtk_accessible_update_relation(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_RELATION_DESCRIBED_BY,
+                                   GTK_ACCESSIBLE(caption.gobj()), nullptr, -1);
+    setDescription(widget, caption.get_text());
+}
+
+std::string descriptionOf(const Gtk::Widget& widget) {
+    if (const auto* news = kNews.find(widget)) return *news;
+    const auto own = kOwnDescription.valueOrEmpty(widget);
+    const auto place = saysPlaceInName(widget) ? std::string() : kPlace.valueOrEmpty(widget);
+    return spokenSentences(own, place);
+}
+
+void tellDescription(Gtk::Widget& widget) {
+    const auto said = shortenedAtTheEnd(spokenText(descriptionOf(widget)));
+    if (const auto* before = kSaidDescription.find(widget); before && *before == said) return;
+    kSaidDescription.set(widget, said);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, said.c_str(),
+                                   -1);
+}
+
+void tellTooltip(Gtk::Widget& widget) {
+    const auto* name = kGivenName.find(widget);
+    if (!name || spokenText(widget.get_tooltip_text().raw()) != spokenText(*name)) return;
+    // GTK changed the description behind the back of what was said last: told again whatever it was.
+    kSaidDescription.clear(widget);
+    tellDescription(widget);
+}
+
+}  // namespace quiverleaf::Accessibility

@@ -1,0 +1,105 @@
+#include "Quiverleaf/Views/Foundation/AccessibleMenus.h"
+
+#include <functional>
+#include <string_view>
+
+#include <gtk/gtk.h>
+
+#include "Quiverleaf/Model/Foundation/OneLineValue.h"
+#include "Quiverleaf/Model/Foundation/SpokenText.h"
+#include "Quiverleaf/Model/Localization/InterfaceFormat.h"
+#include "Quiverleaf/Views/Foundation/AccessibleWidgetData.h"
+
+namespace quiverleaf::Accessibility {
+
+namespace {
+constexpr WidgetText kMenuName{"quiverleaf-menu-name"};
+constexpr WidgetMark kMenuFollowed{"quiverleaf-menu-followed"};
+constexpr const char* kRowActionsFormat = "Row actions: %@";
+constexpr std::size_t kRowMenuNameBytes = 60;
+
+// Names every page of the stacks inside the widget, at any depth, by the name of each page (GTK's own name for it).
+void namePagesWithin(GtkWidget* root, const std::function<std::string(const char* pageName)>& nameFor) {
+    for (auto* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child)) {
+        if (GTK_IS_STACK(child)) {
+            for (auto* page = gtk_widget_get_first_child(child); page; page = gtk_widget_get_next_sibling(page)) {
+                auto* stackPage = gtk_stack_get_page(GTK_STACK(child), page);
+                if (!stackPage) continue;
+                gtk_accessible_update_property(GTK_ACCESSIBLE(stackPage), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                               nameFor(gtk_stack_page_get_name(stackPage)).c_str(), -1);
+            }
+        }
+        namePagesWithin(child, nameFor);
+    }
+}
+
+// The pages GTK shows a menu's submenus on read as GTK names them, after the item that opens each. The first page
+// is the menu itself: it says nothing, or a screen reader would say the menu's name a second time as it enters.
+void nameMenuPages(GtkWidget* menu) {
+    namePagesWithin(menu, [](const char* pageName) {
+        return pageName && std::string_view(pageName) != "main" ? std::string(pageName) : std::string();
+    });
+}
+
+void nameMenuNow(Gtk::PopoverMenu& menu) {
+    const auto name = kMenuName.valueOrEmpty(menu);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(menu.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   shortenedInTheMiddle(name).c_str(), -1);
+    nameMenuPages(GTK_WIDGET(menu.gobj()));
+}
+
+GtkWidget* menuBarOf(Gtk::Window& window) {
+    for (auto* child = gtk_widget_get_first_child(GTK_WIDGET(window.gobj())); child;
+         child = gtk_widget_get_next_sibling(child)) {
+        if (GTK_IS_POPOVER_MENU_BAR(child)) return child;
+    }
+    return nullptr;
+}
+}  // namespace
+
+void nameStackPages(Gtk::Stack& stack) {
+    for (auto* child = stack.get_first_child(); child; child = child->get_next_sibling()) {
+        auto page = stack.get_page(*child);
+        if (!page) continue;
+        gtk_accessible_update_property(GTK_ACCESSIBLE(page->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                       page->get_title().c_str(), -1);
+    }
+}
+
+void nameStackPagesWithin(Gtk::Widget& widget, const std::string& name) {
+    namePagesWithin(widget.gobj(), [&name](const char*) { return name; });
+}
+
+void nameMenu(Gtk::PopoverMenu& menu, const std::string& name) {
+    kMenuName.set(menu, name);
+    nameMenuNow(menu);
+    if (kMenuFollowed.isOn(menu)) return;
+    kMenuFollowed.set(menu);
+    // A new model gives the menu new pages; they are named as the menu opens.
+    menu.signal_show().connect([&menu] { nameMenuNow(menu); });
+}
+
+bool isNamedMenu(const Gtk::PopoverMenu& menu) { return kMenuName.find(menu) != nullptr; }
+
+void nameRowMenu(Gtk::PopoverMenu& menu, const std::string& rowText) {
+    // The row's start is enough to know it by: its whole text is read where it stands.
+    nameMenu(menu, localizedFormat(kRowActionsFormat, {spokenTitle(rowText, kRowMenuNameBytes)}));
+}
+
+void nameMenuBar(Gtk::Window& window) {
+    auto* bar = menuBarOf(window);
+    if (!bar) return;
+    gtk_accessible_update_property(GTK_ACCESSIBLE(bar), GTK_ACCESSIBLE_PROPERTY_LABEL, window.get_title().c_str(), -1);
+    // Each title of the bar holds its label and the menu it opens.
+    for (auto* item = gtk_widget_get_first_child(bar); item; item = gtk_widget_get_next_sibling(item)) {
+        std::string title;
+        GtkWidget* menu = nullptr;
+        for (auto* part = gtk_widget_get_first_child(item); part; part = gtk_widget_get_next_sibling(part)) {
+            if (GTK_IS_LABEL(part)) title = gtk_label_get_text(GTK_LABEL(part));
+            if (GTK_IS_POPOVER_MENU(part)) menu = part;
+        }
+        if (menu && !title.empty()) nameMenu(*Glib::wrap(GTK_POPOVER_MENU(menu)), title);
+    }
+}
+
+}  // namespace quiverleaf::Accessibility

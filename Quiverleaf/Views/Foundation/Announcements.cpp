@@ -1,0 +1,74 @@
+#include "Quiverleaf/Views/Foundation/Announcements.h"
+
+#include <gtk/gtk.h>
+#include <gtkmm/root.h>
+
+#include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
+#include "Quiverleaf/Views/Foundation/AccessibleWidgetData.h"
+
+namespace quiverleaf::Accessibility {
+
+namespace {
+// The control that says news, until the focus leaves it or its window goes to the background: news heard once is
+// not told again when the reader comes back to the window.
+struct NewsTeller {
+    GWeakRef control;
+    GtkWidget* root = nullptr;
+    gulong focusWatch = 0;
+    gulong activeWatch = 0;
+};
+
+// A screen reader says a description only when it differs from the last it said of the control: the same news
+// told again to a control that tells it still (a second reload) differs by a space the reader does not say, and
+// the next time again without it.
+std::string newsToTell(const std::string& news, const std::string* toldNow) {
+    return toldNow && *toldNow == news ? news + " " : news;
+}
+
+void forgetNews(GObject*, GParamSpec*, gpointer data) {
+    auto* teller = static_cast<NewsTeller*>(data);
+    auto* control = static_cast<GtkWidget*>(g_weak_ref_get(&teller->control));
+    if (control) {
+        auto* focus = gtk_root_get_focus(GTK_ROOT(teller->root));
+        const bool stillTelling = focus && (focus == control || gtk_widget_is_ancestor(focus, control)) &&
+                                  (!GTK_IS_WINDOW(teller->root) || gtk_window_is_active(GTK_WINDOW(teller->root)));
+        if (!stillTelling) {
+            auto* widget = Glib::wrap(control);
+            kNews.clear(*widget);
+            tellDescription(*widget);
+        }
+        g_object_unref(control);
+        if (stillTelling) return;
+    }
+    // The focus watch goes last: it owns the teller.
+    g_signal_handler_disconnect(teller->root, teller->activeWatch);
+    g_signal_handler_disconnect(teller->root, teller->focusWatch);
+}
+}  // namespace
+
+void announce(Gtk::Widget& inWindow, const std::string& news) {
+    auto* root = inWindow.get_root();
+    auto* focus = root ? root->get_focus() : nullptr;
+    if (!focus || news.empty()) return;
+    // The text inside an entry has the focus, while the entry is what assistive technologies read.
+    if (auto* entry = focus->get_parent(); GTK_IS_TEXT(focus->gobj()) && entry && GTK_IS_EDITABLE(entry->gobj()))
+        focus = entry;
+    const auto* toldNow = kNews.find(*focus);
+    const bool telling = toldNow != nullptr;
+    kNews.set(*focus, newsToTell(news, toldNow));
+    tellDescription(*focus);
+    if (telling) return;
+    auto* teller = new NewsTeller;
+    g_weak_ref_init(&teller->control, focus->gobj());
+    teller->root = GTK_WIDGET(root->gobj());
+    teller->focusWatch = g_signal_connect_data(teller->root, "notify::focus-widget", G_CALLBACK(forgetNews), teller,
+                                               [](gpointer data, GClosure*) {
+                                                   auto* teller = static_cast<NewsTeller*>(data);
+                                                   g_weak_ref_clear(&teller->control);
+                                                   delete teller;
+                                               },
+                                               GConnectFlags{});
+    teller->activeWatch = g_signal_connect(teller->root, "notify::is-active", G_CALLBACK(forgetNews), teller);
+}
+
+}  // namespace quiverleaf::Accessibility

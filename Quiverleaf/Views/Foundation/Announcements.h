@@ -1,0 +1,15 @@
+// News a screen reader says at once, such as a report that arrived.
+#pragma once
+
+#include <string>
+
+#include <gtkmm/widget.h>
+
+namespace quiverleaf::Accessibility {
+
+// The control with the focus in the widget's window says the news as its description, which a screen reader reads
+// out when it changes (GTK 4.8 has no way to announce). Once the focus moves on, that control says what it said
+// before. Nothing without a focus.
+void announce(Gtk::Widget& inWindow, const std::string& news);
+
+}  // namespace quiverleaf::Accessibility

@@ -1,0 +1,23 @@
+// GTK 4.8 keeps every change of a control to itself until assistive technologies first meet the control, and the
+// focus is what first shows a control to them: the changes it kept (name, description, states) come right after
+// the focus, and a screen reader reads them as news of the control it has just read ("Level 2. | Level 2",
+// "selected | selected"). Flushing shows the control to them earlier, with everything it kept; from then on each
+// change is told as it happens.
+#pragma once
+
+#include <gtkmm/widget.h>
+
+namespace quiverleaf::Accessibility {
+
+// Shows the control to assistive technologies now, with all it kept. Nothing for a control that has the focus (it
+// has told them already) or has no window yet (GTK shows it to no one before).
+void flushPendingAccessibleState(Gtk::Widget& widget);
+// Flushes as the control is realised, before it is first shown: for one whose role and states are set as it is
+// built.
+void flushPendingAccessibleStateWhenRealized(Gtk::Widget& widget);
+// Just before the focus comes to the control, while a screen reader still reads another one: flushed when it keeps
+// a description, which would be read a second time. Kept states alone are left: flushed in the same turn as the
+// focus, a state would be read as a change of the control the reader finds focused ("collapsed").
+void tellBeforeFocus(Gtk::Widget& widget);
+
+}  // namespace quiverleaf::Accessibility
