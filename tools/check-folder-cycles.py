@@ -26,7 +26,6 @@ KNOWN_UNIT_LOOPS = (
     ("QuiverbedCore/HTML/ParsedDocument", "QuiverbedCore/HTML/ParsedNodePositions"),
     ("Quiverleaf/Model/Presentation/BlockSplits", "Quiverleaf/Model/Presentation/PlacedContentItems",
      "Quiverleaf/Model/Presentation/ReaderContentItems", "Quiverleaf/Model/Presentation/TopLevelRule"),
-    ("Quiverleaf/Model/Reader/ReaderModel", "Quiverleaf/Model/Reader/ReaderModelSupport"),
     ("Quiverleaf/Views/Report/ReportListFocus", "Quiverleaf/Views/Report/ReportListView",
      "Quiverleaf/Views/Report/ReportRowMenu"),
 )

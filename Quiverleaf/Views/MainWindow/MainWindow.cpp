@@ -58,7 +58,7 @@ MainWindow::MainWindow(Shared shared, WindowServices desktop)
     services.fileDialogs = fileDialogs_;
     services.inspect = shared_.inspect;
     services.inspectionWorker = shared_.inspectionWorker;
-    model_ = ReaderModel::create(std::move(services), true);
+    model_ = ReaderModel::create(std::move(services));
     addressFocus_ = model_->addressFocusToken();
     findFocus_ = model_->findFocusToken();
 

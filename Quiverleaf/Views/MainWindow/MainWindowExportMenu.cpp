@@ -8,7 +8,7 @@
 #include <gtkmm/popovermenu.h>
 
 #include "Quiverleaf/Model/Reader/ReaderCommands.h"
-#include "Quiverleaf/Model/Reader/ReaderModelSupport.h"
+#include "Quiverleaf/Model/Reader/ReaderModelTexts.h"
 #include "Quiverleaf/Views/Foundation/Accessibility.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
