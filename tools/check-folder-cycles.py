@@ -23,7 +23,6 @@ INCLUDE = re.compile(r'\s*#\s*include\s+"([^"]+)"')
 # Loops between file units that are still to be broken. Each is kept only while it is exactly this loop: a loop
 # that grows, a new one, or one of these that no longer exists fails the check, so this list only ever shrinks.
 KNOWN_UNIT_LOOPS = (
-    ("Quiverleaf/Model/Reader/ReaderModel", "Quiverleaf/Model/Reader/ReaderModelSupport"),
 )
 
 

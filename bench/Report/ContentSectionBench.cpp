@@ -48,7 +48,7 @@ void waitForFrame(Gtk::Window& window) {
 }
 
 struct Pane {
-    fixtures::ReaderModelHarness harness{false};
+    fixtures::ReaderModelHarness harness{JavaScript::off};
     fixtures::MemorySettingsStore settings;
     ReaderPreferences preferences{settings};
     std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();

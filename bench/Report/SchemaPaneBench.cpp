@@ -57,7 +57,7 @@ std::string base64Image(std::size_t bytes) {
 }
 
 struct Page {
-    quiverleaf::testing::ReaderModelHarness harness{false};
+    quiverleaf::testing::ReaderModelHarness harness{JavaScript::off};
     explicit Page(const std::string& html) {
         harness.pages[kPage] = html;
         harness.visit(kPage);
@@ -206,7 +206,7 @@ BENCHMARK(BM_SchemaPaneOfOneLongListSlowestStep)->Arg(12000)->UseManualTime()->U
 void BM_ReportWithALongAddressSlowestStep(benchmark::State& state) {
     const std::string start = "https://example.com/search?q=";
     const std::string address = start + std::string(static_cast<std::size_t>(state.range(0)) - start.size(), 'a');
-    quiverleaf::testing::ReaderModelHarness harness{false};
+    quiverleaf::testing::ReaderModelHarness harness{JavaScript::off};
     harness.pages[address] = "<!doctype html><title>Search</title><main><h1>Results</h1><p>Nothing found.</p></main>";
     harness.visit(address);
     MainLoopScheduler scheduler;

@@ -40,7 +40,7 @@ using Shape = fixtures::HostileText;
 
 void measure(benchmark::State& state, Shape shape) {
     const std::string html = fixtures::hostilePage(shape);
-    fixtures::ReaderModelHarness harness{false};
+    fixtures::ReaderModelHarness harness{JavaScript::off};
     MainLoopScheduler scheduler;
     std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
     ImageServices images{pool};

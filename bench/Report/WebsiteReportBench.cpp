@@ -107,7 +107,7 @@ struct ShownReport {
     }
 
     static constexpr const char* kURL = "https://example.com/long";
-    fixtures::ReaderModelHarness harness{false};
+    fixtures::ReaderModelHarness harness{JavaScript::off};
     MainLoopScheduler scheduler;
     std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
     ImageServices images{pool};

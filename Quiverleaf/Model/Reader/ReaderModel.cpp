@@ -6,25 +6,10 @@
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
 #include "QuiverbedCore/Inspection/SnapshotInspector.h"
 #include "Quiverleaf/Model/Reader/LocalHTMLFile.h"
-#include "Quiverleaf/Model/Reader/ReaderModelSupport.h"
 
 namespace quiverleaf {
 
 using quiverbed::PageSnapshot;
-
-std::string errorDescription(std::exception_ptr failure) {
-    try {
-        if (failure) std::rethrow_exception(failure);
-    } catch (const quiverbed::HTMLParserFailure& parserFailure) {
-        // The parser's own text names its case; the reader is told what the page exceeded.
-        const auto description = quiverbed::StandardHTMLParser::failureDescription(parserFailure.error);
-        if (!description.empty()) return std::string(description);
-    } catch (const std::exception& error) {
-        if (*error.what()) return error.what();
-    } catch (...) {
-    }
-    return std::string(kGenericErrorDescription);
-}
 
 ReaderModel::ReaderModel(Services services)
     : browser_(std::move(services.browser)),
@@ -37,17 +22,15 @@ ReaderModel::ReaderModel(Services services)
       analyzeLocalFile_(services.analyzeLocalFile ? std::move(services.analyzeLocalFile)
                                                   : LocalFileAnalysis(analyzeLocalHTML)) {}
 
-std::shared_ptr<ReaderModel> ReaderModel::create(Services services, bool javaScriptEnabled) {
+std::shared_ptr<ReaderModel> ReaderModel::create(Services services, JavaScript javaScript) {
     std::shared_ptr<ReaderModel> model(new ReaderModel(std::move(services)));
-    model->setJavaScriptEnabled(javaScriptEnabled);
+    model->setJavaScriptEnabled(javaScript == JavaScript::on);
     model->connectBrowser();
     return model;
 }
 
 ReaderModel::~ReaderModel() {
     browserSubscription_.disconnect();
-    if (task_) task_->request_stop();
-    if (capturePreparation_) capturePreparation_->request_stop();
 }
 
 void ReaderModel::connectBrowser() {
@@ -93,23 +76,18 @@ const SchemaEntityFilter* ReaderModel::schemaEntityFilter() const {
     return renderCache_ ? &renderCache_->schemaEntityFilter() : nullptr;
 }
 
-ReaderModel::RenderCache ReaderModel::historyCache(int position) const {
-    const auto found = historyCaches_.find(position);
-    return found == historyCaches_.end() ? nullptr : found->second;
-}
-
 // --- Computed ------------------------------------------------------------------------------------------------
 
-bool ReaderModel::isBusy() const { return loading_ || browser_->isLoading() || preparingCapture_; }
+bool ReaderModel::isBusy() const { return loading_ || browser_->isLoading() || capture_.running(); }
 
 bool ReaderModel::canGoBack() const {
     if (browserMode_ == BrowserMode::live && browser_->canGoBack()) return true;
-    return pendingHistoryIndex_.value_or(historyIndex_) > 0;
+    return history_.canGoBack();
 }
 
 bool ReaderModel::canGoForward() const {
     if (browserMode_ == BrowserMode::live && browser_->canGoForward()) return true;
-    return pendingHistoryIndex_.value_or(historyIndex_) < static_cast<int>(history_.size()) - 1;
+    return history_.canGoForward();
 }
 
 bool ReaderModel::hasReaderSnapshot() const { return browserMode_ == BrowserMode::reader && snapshot_ != nullptr; }
@@ -117,25 +95,23 @@ bool ReaderModel::hasReaderSnapshot() const { return browserMode_ == BrowserMode
 // --- Bindings ------------------------------------------------------------------------------------------------
 
 void ReaderModel::setAddress(std::string address) {
-    addressEdited_ = address != pageAddress_;
-    publish(address_, std::move(address), Group::address);
+    addressField_.type(std::move(address));
+    emit(Group::address);
 }
 
 void ReaderModel::abandonAddressEdit() {
-    addressEdited_ = false;
-    publish(address_, pageAddress_, Group::address);
+    addressField_.abandonEdit();
+    emit(Group::address);
 }
 
 void ReaderModel::followAddress(std::string address) {
-    pageAddress_ = std::move(address);
     // A report or a capture arrives whenever it is ready, often while the user types the next address.
-    if (!addressEdited_) publish(address_, pageAddress_, Group::address);
+    if (addressField_.follow(std::move(address))) emit(Group::address);
 }
 
 void ReaderModel::takeAddress(std::string address) {
-    pageAddress_ = address;
-    addressEdited_ = false;
-    publish(address_, std::move(address), Group::address);
+    addressField_.take(std::move(address));
+    emit(Group::address);
 }
 
 void ReaderModel::setBrowserMode(BrowserMode mode) {
@@ -167,27 +143,6 @@ void ReaderModel::browserStateDidChange() {
     if (auto url = browser_->currentURL()) followAddress(*url);
 }
 
-void ReaderModel::emit(Group group) {
-    if (batchDepth_ > 0) {
-        pendingGroups_.set(static_cast<std::size_t>(group));
-        return;
-    }
-    signal(group).emit();
-    Groups changed;
-    changed.set(static_cast<std::size_t>(group));
-    changes_.emit(changed);
-}
-
-void ReaderModel::endBatch() {
-    if (--batchDepth_ > 0) return;
-    const auto changed = std::exchange(pendingGroups_, Groups{});
-    if (changed.none()) return;
-    for (std::size_t group = 0; group < kGroupCount; ++group) {
-        if (changed.test(group)) signals_[group].emit();
-    }
-    changes_.emit(changed);
-}
-
 // --- Presenting ----------------------------------------------------------------------------------------------
 
 void ReaderModel::presentInspection(Snapshot snapshot, RenderCache cache, std::optional<ReportPlace> returningTo,
@@ -217,7 +172,7 @@ void ReaderModel::showSnapshot(Snapshot snapshot, RenderCache cache, std::string
     if (!cache) cache = std::make_shared<ReaderRenderCache>(snapshot, std::nullopt);
     // Only a request made during the load that produced this page, not yet bound to a report, carries over.
     std::optional<ReaderReportNavigationRequest> carried;
-    if (reportNavigation_ && !reportNavigation_->reportID && navigationGeneration_ == generation_) {
+    if (reportNavigation_ && !reportNavigation_->reportID && navigationGeneration_ == loadTask_.generation()) {
         carried = reportNavigation_;
     }
     Snapshot previous;
@@ -225,7 +180,7 @@ void ReaderModel::showSnapshot(Snapshot snapshot, RenderCache cache, std::string
     {
         // The page's fields are announced as one change once all are set, so that nothing draws the new page
         // with the old page's find text or filter, nor draws it once per field.
-        AnnouncementBatch batch(*this);
+        ReaderModelAnnouncements::Batch batch(announcements_);
         previousCache = std::exchange(renderCache_, cache);
         previous = std::exchange(snapshot_, snapshot);
         emit(Group::report);

@@ -7,15 +7,10 @@
 // through the scheduler; every continuation holds the model weakly and drops its result when its task was
 // cancelled (tested first) or a newer operation took over (tested second).
 //
-// Views follow the model through one signal per group of fields, so that typing in the find field does not
-// redraw the report. Every assignment of a published field announces its group, also of an unchanged value;
-// the few places that must not announce an unchanged value compare first. A new page sets many fields at once:
-// they are announced together after the last is set, each group once, and a view that follows several groups
-// hears one change through signalChanges.
+// Views follow the model through one signal per group of fields (ReaderModelAnnouncements); the few places that must
+// not announce an unchanged value compare first.
 #pragma once
 
-#include <array>
-#include <bitset>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -41,16 +36,24 @@
 #include "Quiverleaf/Model/Foundation/FileDialogs.h"
 #include "Quiverleaf/Model/Presentation/ReaderRenderCache.h"
 #include "Quiverleaf/Model/Browser/ReaderBrowser.h"
+#include "Quiverleaf/Model/Reader/AddressField.h"
+#include "Quiverleaf/Model/Reader/LatestTask.h"
+#include "Quiverleaf/Model/Reader/ReaderHistory.h"
+#include "Quiverleaf/Model/Reader/ReaderModelAnnouncements.h"
 #include "Quiverleaf/Model/Report/ReaderPane.h"
 #include "Quiverleaf/Model/Report/ReaderReportNavigationRequest.h"
 #include "Quiverleaf/Model/Report/ReaderSelection.h"
 #include "Quiverleaf/Model/Reader/ReaderViewportSelection.h"
+#include "Quiverleaf/Model/Reader/ReportExport.h"
 #include "Quiverleaf/Model/Report/ReaderReportNavigator.h"
 #include "Quiverleaf/Model/Report/ReportReadingPosition.h"
 #include "Quiverleaf/Model/Foundation/Scheduler.h"
 #include "Quiverleaf/Model/Foundation/UUID.h"
 
 namespace quiverleaf {
+
+// Whether a window's pages start with scripts run (a rendered-DOM capture follows each inspection) or without.
+enum class JavaScript { on, off };
 
 class ReaderModel : public std::enable_shared_from_this<ReaderModel>, public ReportNavigationHost {
 public:
@@ -73,11 +76,7 @@ public:
         std::function<RenderCache(const std::filesystem::path&, const quiverbed::AbsoluteURL&, std::stop_token)>;
     // A started load, re-parse or import; requesting a stop cancels it.
     using Task = std::stop_source;
-    // Where the reader is in the report shown; asked when the reader leaves a history entry.
-    using ReportPlaceSource = std::function<std::optional<ReportPlace>()>;
-
-    static constexpr std::size_t kMaximumHistory = 30;
-    static constexpr std::size_t kMaximumHistoryCaches = 3;
+    using ReportPlaceSource = ReaderHistory::PlaceSource;
 
     struct Services {
         std::shared_ptr<ReaderBrowser> browser;
@@ -93,54 +92,31 @@ public:
         std::shared_ptr<BackgroundWorker> inspectionWorker = nullptr;
     };
 
-    // The groups views follow; each has its own signal.
-    enum class Group {
-        address,          // address
-        report,           // snapshot, parsedDocument, renderCache, reviewIssues, schemaPresentation, reportArrival
-        original,         // originalSnapshot
-        mode,             // browserMode, javaScriptEnabled
-        loading,          // loading, preparingCapture, preparingExport
-        error,            // error
-        history,          // history, historyIndex
-        pane,             // pane
-        reportNavigation, // reportNavigation, sectionFocusToken, scrollTarget
-        selection,        // selection
-        inspector,        // inspector
-        mainOnly,         // mainOnly
-        search,           // search
-        finding,          // finding
-        promptCopied,     // promptCopied
-        focus,            // addressFocusToken, findFocusToken
-        browser,          // any change of the browser controller, forwarded
-    };
-    static constexpr std::size_t kGroupCount = static_cast<std::size_t>(Group::browser) + 1;
-    using Changed = sigc::signal<void()>;
-    using Groups = std::bitset<kGroupCount>;
-    using ChangedGroups = sigc::signal<void(const Groups&)>;
-    static Groups groups(std::initializer_list<Group> list) {
-        Groups result;
-        for (auto group : list) result.set(static_cast<std::size_t>(group));
-        return result;
-    }
+    using Group = ReaderModelGroup;
+    static constexpr std::size_t kGroupCount = ReaderModelAnnouncements::kGroupCount;
+    using Changed = ReaderModelAnnouncements::Changed;
+    using Groups = ReaderModelAnnouncements::Groups;
+    using ChangedGroups = ReaderModelAnnouncements::ChangedGroups;
+    static Groups groups(std::initializer_list<Group> list) { return ReaderModelAnnouncements::groups(list); }
 
-    // JavaScript starts on; a false argument goes through its ordinary setter, so the browser is reset once.
-    static std::shared_ptr<ReaderModel> create(Services services, bool javaScriptEnabled = true);
+    // JavaScript starts on; off goes through its ordinary setter, so the browser is reset once.
+    static std::shared_ptr<ReaderModel> create(Services services, JavaScript javaScript = JavaScript::on);
     ~ReaderModel();
     ReaderModel(const ReaderModel&) = delete;
     ReaderModel& operator=(const ReaderModel&) = delete;
 
     static InspectedPage defaultInspect(const quiverbed::AbsoluteURL& url, std::stop_token stop);
 
-    Changed& signal(Group group) { return signals_[static_cast<std::size_t>(group)]; }
+    Changed& signal(Group group) { return announcements_.signal(group); }
     // Every announcement, once per change: one group, or all the groups a new page changed together, after the
     // groups' own signals.
-    ChangedGroups& signalChanges() { return changes_; }
+    ChangedGroups& signalChanges() { return announcements_.signalChanges(); }
 
     // --- Fields ----------------------------------------------------------------------------------------------
     // The address field's text: what the user typed, or the address of the page the window is on.
-    const std::string& address() const { return address_; }
+    const std::string& address() const { return addressField_.text(); }
     // The field holds an edit the user has neither submitted nor abandoned: pages shown meanwhile leave it alone.
-    bool addressEdited() const { return addressEdited_; }
+    bool addressEdited() const { return addressField_.edited(); }
     const Snapshot& snapshot() const { return snapshot_; }
     // The parsed document of the shown page; none when its source no longer parsed on a history step.
     const quiverbed::ParsedDocument* parsedDocument() const;
@@ -167,15 +143,8 @@ public:
     const std::optional<std::string>& navigationFailure() const { return navigationFailure_; }
     bool loading() const { return loading_; }
     const std::optional<std::string>& error() const { return error_; }
-    const std::vector<Snapshot>& history() const { return history_; }
-    int historyIndex() const { return historyIndex_; }
-    std::optional<int> pendingHistoryIndex() const { return pendingHistoryIndex_; }
-    // The history positions whose render is kept, least recently used first.
-    const std::vector<int>& historyCacheOrder() const { return historyCacheOrder_; }
-    RenderCache historyCache(int position) const;
-    // Where the reader left each history entry, by position; none for an entry not left yet.
-    const std::vector<std::optional<ReportPlace>>& historyPlaces() const { return historyPlaces_; }
-    bool preparingCapture() const { return preparingCapture_; }
+    const ReaderHistory& history() const { return history_; }
+    bool preparingCapture() const { return capture_.running(); }
     const std::optional<ReaderPane>& pane() const { return pane_; }
     ReaderViewportSelection& viewportSelection() { return viewportSelection_; }
     const ReaderViewportSelection& viewportSelection() const { return viewportSelection_; }
@@ -187,8 +156,8 @@ public:
     const UUID& addressFocusToken() const { return addressFocusToken_; }
     const UUID& findFocusToken() const { return findFocusToken_; }
     const std::optional<std::string>& scrollTarget() const { return scrollTarget_; }
-    const UUID& generation() const { return generation_; }
-    bool hasTask() const { return task_.has_value(); }
+    const UUID& generation() const { return loadTask_.generation(); }
+    bool hasTask() const { return loadTask_.running(); }
 
     // --- Computed --------------------------------------------------------------------------------------------
     bool isBusy() const;
@@ -217,12 +186,9 @@ public:
     // The browser's onState hook: in live mode the address follows the live view.
     void browserStateDidChange();
     // The report view tells where the reader is; nothing is remembered without one.
-    void setReportPlaceSource(ReportPlaceSource source) { reportPlaceSource_ = std::move(source); }
+    void setReportPlaceSource(ReportPlaceSource source) { history_.setPlaceSource(std::move(source)); }
 
     // --- Loading ---------------------------------------------------------------------------------------------
-    // Trimmed, without inner white space, "https://" put in front when it has no "://", and an HTTP(S) URL with a
-    // host and no credentials; otherwise nothing.
-    static std::optional<quiverbed::AbsoluteURL> normalizedURL(std::string_view text);
     // With a URL inspects it (validated, not normalised); without, the normalised address. Nothing when the
     // address was refused.
     std::optional<Task> load(std::optional<quiverbed::AbsoluteURL> url = std::nullopt);
@@ -294,19 +260,7 @@ private:
     explicit ReaderModel(Services services);
     void connectBrowser();
 
-    void emit(Group group);
-    // Holds announcements back until its end, then makes each group's once.
-    class AnnouncementBatch {
-    public:
-        explicit AnnouncementBatch(ReaderModel& model) : model_(model) { ++model_.batchDepth_; }
-        ~AnnouncementBatch() { model_.endBatch(); }
-        AnnouncementBatch(const AnnouncementBatch&) = delete;
-        AnnouncementBatch& operator=(const AnnouncementBatch&) = delete;
-
-    private:
-        ReaderModel& model_;
-    };
-    void endBatch();
+    void emit(Group group) { announcements_.announce(group); }
     // Hands the last reference to a page or render to the worker: freeing one takes tens of milliseconds.
     void letGo(std::shared_ptr<const void> value);
     template <typename Field, typename Value>
@@ -322,39 +276,38 @@ private:
 
     void browserModeDidChange();
     void applyJavaScriptMode();
-    void storeHistoryCache(RenderCache cache, int position);
     // Keeps where the reader is in the report of the entry about to be left, and its find text.
-    void rememberReportPlace();
-    // The place to return to at a history position.
-    std::optional<ReportPlace> reportPlaceAt(int position) const;
+    void leaveHistoryEntry();
+    // Shows a history entry where the reader left it, with the find text it was left with.
+    void presentHistoryEntry(int target, Snapshot snapshot, RenderCache cache);
     void clearReportNavigation();
     // The end of a fetch or a local file import: a page for the history, or a failure for the banner.
-    void finishInspection(const std::stop_token& stop, const UUID& expected, Snapshot snapshot, RenderCache cache,
+    void finishInspection(const LatestTask::Ticket& ticket, Snapshot snapshot, RenderCache cache,
                           std::exception_ptr failure, std::string_view errorPrefix = {});
-    void finishHistoryStep(const std::stop_token& stop, const UUID& expected, int target, Snapshot snapshot,
-                           RenderCache cache);
-    // What an export is made from, taken on the main loop: the page shown, and the render that holds the response of
-    // the original a capture is exported with.
-    struct ExportInput {
-        Snapshot snapshot;
-        RenderCache cache;
-        bool markdown = false;
-        bool mainOnly = false;
-    };
-    // None in live mode or without a page.
-    std::optional<ExportInput> exportInput(bool markdown) const;
-    static std::string makeExport(const ExportInput& input);
+    void finishHistoryStep(const LatestTask::Ticket& ticket, int target, Snapshot snapshot, RenderCache cache);
+    // What the shown report is exported from; none in live mode or without a page.
+    std::optional<ReportExportInput> exportInput(bool markdown) const;
     void countExport(int change);
-    void finishCapturePreparation(const std::stop_token& stop, const UUID& expectedGeneration,
-                                  const UUID& expectedOriginal, Snapshot snapshot, RenderCache cache);
+    void finishCapturePreparation(const LatestTask::Ticket& ticket, const UUID& expectedOriginal, Snapshot snapshot,
+                                  RenderCache cache);
     // Runs the job on the worker; its result comes back on the main loop to the model, if it still exists.
     template <typename Job>
     void runInBackground(Job job) { runOn(*worker_, std::move(job)); }
     // The same for a job that waits on the network.
     template <typename Job>
     void runInspection(Job job) { runOn(*inspectionWorker_, std::move(job)); }
+    // The job returns what to do with its result on the main loop (nothing when empty). That continuation runs
+    // only while the model exists.
     template <typename Job>
-    void runOn(BackgroundWorker& worker, Job job);
+    void runOn(BackgroundWorker& worker, Job job) {
+        worker.run([job = std::move(job), scheduler = scheduler_, model = weak_from_this()]() mutable {
+            std::function<void(ReaderModel&)> finish = job();
+            if (!finish) return;
+            scheduler->post([model, finish = std::move(finish)] {
+                if (auto self = model.lock()) finish(*self);
+            });
+        });
+    }
 
     std::shared_ptr<ReaderBrowser> browser_;
     std::shared_ptr<Scheduler> scheduler_;
@@ -364,26 +317,16 @@ private:
     std::shared_ptr<FileDialogs> fileDialogs_;
     Inspection inspect_;
     LocalFileAnalysis analyzeLocalFile_;
-    std::array<Changed, kGroupCount> signals_;
-    ChangedGroups changes_;
-    int batchDepth_ = 0;
-    Groups pendingGroups_;
+    ReaderModelAnnouncements announcements_;
     sigc::connection browserSubscription_;
 
-    std::string address_;
-    std::string pageAddress_;  // what the field shows again once an edit ends
-    bool addressEdited_ = false;
+    AddressField addressField_;
     Snapshot snapshot_;
     RenderCache renderCache_;
     Snapshot originalSnapshot_;
     BrowserMode browserMode_ = BrowserMode::reader;
     bool javaScriptEnabled_ = true;
     RenderCache originalRenderCache_;
-    std::map<int, RenderCache> historyCaches_;
-    std::vector<int> historyCacheOrder_;
-    std::vector<std::optional<ReportPlace>> historyPlaces_;  // beside history_, entry by entry
-    std::vector<std::string> historySearches_;               // likewise
-    ReportPlaceSource reportPlaceSource_;
     ReportArrival reportArrival_;
     UUID originalID_ = UUID::random();
     bool changingMode_ = false;
@@ -394,14 +337,12 @@ private:
     std::optional<std::string> navigationFailure_;
     bool loading_ = false;
     std::optional<std::string> error_;
-    std::vector<Snapshot> history_;
-    int historyIndex_ = -1;
-    std::optional<int> pendingHistoryIndex_;
-    bool preparingCapture_ = false;
+    ReaderHistory history_{[this](std::shared_ptr<const void> value) { letGo(std::move(value)); }};
     int preparingExports_ = 0;
-    UUID copyGeneration_ = UUID::random();
-    std::optional<Task> capturePreparation_;
-    UUID captureGeneration_ = UUID::random();
+    // The latest copy of an export; an older one still being made is dropped.
+    LatestTask copy_;
+    // The rendered-DOM capture being prepared for the page shown.
+    LatestTask capture_;
     std::optional<ReaderPane> pane_ = ReaderPane::overview;
     ReaderViewportSelection viewportSelection_;
     bool inspector_ = false;
@@ -412,8 +353,8 @@ private:
     UUID addressFocusToken_ = UUID::random();
     UUID findFocusToken_ = UUID::random();
     std::optional<std::string> scrollTarget_;
-    std::optional<Task> task_;
-    UUID generation_ = UUID::random();
+    // The inspection, local file import or history re-parse in flight.
+    LatestTask loadTask_;
 };
 
 } // namespace quiverleaf

@@ -1,11 +1,9 @@
 // Local HTML files in, exports and prompts out: the dialogs, the clipboard and the banner texts around them.
-#include "QuiverbedCore/Export/JSONExport.h"
-#include "QuiverbedCore/Export/MarkdownReport.h"
 #include "QuiverbedCore/Review/FixPromptBuilder.h"
-#include "Quiverleaf/Model/Foundation/AtomicFileWriter.h"
+#include "Quiverleaf/Model/Reader/InspectableURL.h"
 #include "Quiverleaf/Model/Reader/LocalHTMLFile.h"
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
-#include "Quiverleaf/Model/Reader/ReaderModelSupport.h"
+#include "Quiverleaf/Model/Reader/ReaderModelTexts.h"
 
 namespace quiverleaf {
 
@@ -23,18 +21,17 @@ void ReaderModel::openLocalHTMLFile() {
 
 ReaderModel::Task ReaderModel::inspectLocalHTMLFile(const std::filesystem::path& file) {
     // Relative links resolve against the page named in the address field, else against a host that never resolves.
-    const auto documentURL = normalizedURL(address_).value_or(placeholderDocumentURL());
+    const auto documentURL = normalizedURL(addressField_.text()).value_or(placeholderDocumentURL());
     // The address typed has served: the file's page shows its own once presented.
-    addressEdited_ = false;
+    addressField_.endEdit();
     stopLoading();
     browser_->reset();
-    const UUID expected = generation_;
+    Task task = loadTask_.start();
+    const auto ticket = loadTask_.ticket();
     publish(loading_, true, Group::loading);
     setError(std::nullopt);
-    Task task;
-    task_ = task;
-    runInBackground([analyze = analyzeLocalFile_, file, documentURL, stop = task.get_token(),
-                     expected]() -> std::function<void(ReaderModel&)> {
+    runInBackground([analyze = analyzeLocalFile_, file, documentURL, ticket]() -> std::function<void(ReaderModel&)> {
+        const auto& stop = ticket.stop;
         if (stop.stop_requested()) return {};
         Snapshot snapshot;
         RenderCache cache;
@@ -45,31 +42,23 @@ ReaderModel::Task ReaderModel::inspectLocalHTMLFile(const std::filesystem::path&
         } catch (...) {
             failure = std::current_exception();
         }
-        return [stop, expected, snapshot, cache, failure](ReaderModel& model) mutable {
-            model.finishInspection(stop, expected, std::move(snapshot), std::move(cache), failure,
-                                   kLocalFileErrorPrefix);
+        return [ticket, snapshot, cache, failure](ReaderModel& model) mutable {
+            model.finishInspection(ticket, std::move(snapshot), std::move(cache), failure, kLocalFileErrorPrefix);
         };
     });
     return task;
 }
 
 // A capture is exported and prompted with the original response its shown review was made with.
-std::optional<ReaderModel::ExportInput> ReaderModel::exportInput(bool markdown) const {
+std::optional<ReportExportInput> ReaderModel::exportInput(bool markdown) const {
     if (browserMode_ != BrowserMode::reader || !snapshot_) return std::nullopt;
-    return ExportInput{snapshot_, renderCache_, markdown, mainOnly_};
-}
-
-std::string ReaderModel::makeExport(const ExportInput& input) {
-    const auto* original = input.cache ? input.cache->originalResponse() : nullptr;
-    if (input.markdown) return quiverbed::SnapshotExporter::markdown(*input.snapshot, input.mainOnly, original);
-    // The page source never leaves in a JSON export.
-    return quiverbed::SnapshotExporter::jsonText(*input.snapshot, false, original);
+    return ReportExportInput{snapshot_, renderCache_, markdown, mainOnly_};
 }
 
 std::optional<std::string> ReaderModel::exportData(bool markdown) const {
     const auto input = exportInput(markdown);
     if (!input) return std::nullopt;
-    return makeExport(*input);
+    return makeReportExport(*input);
 }
 
 void ReaderModel::countExport(int change) {
@@ -80,21 +69,23 @@ void ReaderModel::countExport(int change) {
 void ReaderModel::copyExport(bool markdown) {
     auto input = exportInput(markdown);
     if (!input) return;
-    const UUID expected = copyGeneration_ = UUID::random();
+    copy_.start();
+    const auto ticket = copy_.ticket();
     countExport(1);
-    runInBackground([input = std::move(*input), expected]() mutable -> std::function<void(ReaderModel&)> {
+    runInBackground([input = std::move(*input), ticket]() mutable -> std::function<void(ReaderModel&)> {
         // Shared, so that no copy of the continuation copies the text.
         auto text = std::make_shared<std::string>();
         std::exception_ptr failure;
         try {
-            *text = makeExport(input);
+            *text = makeReportExport(input);
         } catch (...) {
             failure = std::current_exception();
         }
         input = {};  // the page and its render may be the last references: they go here, off the main loop
-        return [text, failure, expected](ReaderModel& model) {
+        return [text, failure, ticket](ReaderModel& model) {
             model.countExport(-1);
-            if (model.copyGeneration_ != expected) return;
+            if (!model.copy_.isCurrent(ticket)) return;
+            model.copy_.finish();
             if (failure) {
                 model.setError(errorDescription(failure));
                 return;
@@ -123,15 +114,7 @@ void ReaderModel::exportReport(bool markdown) {
         self->runInBackground([input = std::move(*input), target = *target]() mutable -> std::function<void(ReaderModel&)> {
             std::exception_ptr failure;
             try {
-                writeFileAtomically(target, [&](const FilePartWriter& write) {
-                    if (input.markdown) {
-                        write(makeExport(input));
-                        return;
-                    }
-                    // Written as it is made: the file takes the text of a page of any size a part at a time.
-                    const auto* original = input.cache ? input.cache->originalResponse() : nullptr;
-                    quiverbed::SnapshotExporter::streamJSON(*input.snapshot, false, original, write);
-                });
+                writeReportExport(target, input);
             } catch (...) {
                 failure = std::current_exception();
             }

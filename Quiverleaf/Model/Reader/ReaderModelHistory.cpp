@@ -1,81 +1,27 @@
-// Back and Forward through up to 30 inspected pages, the renders of the three most recently used kept, and where the
-// reader left each page's report.
+// Stepping through the window's history: a kept render is shown at once, any other entry is parsed again first.
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
-#include "Quiverleaf/Model/Reader/ReaderModelSupport.h"
 
 namespace quiverleaf {
 
 void ReaderModel::applyInspection(Snapshot snapshot, RenderCache cache) {
-    rememberReportPlace();
-    // A new page drops the forward history and the renders and places kept for it.
-    while (static_cast<int>(history_.size()) > historyIndex_ + 1) {
-        letGo(std::move(history_.back()));
-        history_.pop_back();
-    }
-    std::erase_if(historyCaches_, [&](auto& entry) {
-        if (entry.first <= historyIndex_) return false;
-        letGo(std::move(entry.second));
-        return true;
-    });
-    std::erase_if(historyCacheOrder_, [&](int position) { return position > historyIndex_; });
-    historyPlaces_.resize(history_.size());
-    historySearches_.resize(history_.size());
-    history_.push_back(snapshot);
-    historyPlaces_.emplace_back();  // not left yet
-    historySearches_.emplace_back();
-
-    if (history_.size() > kMaximumHistory) {
-        const int excess = static_cast<int>(history_.size() - kMaximumHistory);
-        for (int position = 0; position < excess; ++position) letGo(std::move(history_[position]));
-        history_.erase(history_.begin(), history_.begin() + excess);
-        historyPlaces_.erase(historyPlaces_.begin(), historyPlaces_.begin() + excess);
-        historySearches_.erase(historySearches_.begin(), historySearches_.begin() + excess);
-        // Positions shift down with the entries, so they keep naming the same pages.
-        std::map<int, RenderCache> shifted;
-        for (auto& [position, kept] : historyCaches_) {
-            if (position >= excess) {
-                shifted.emplace(position - excess, std::move(kept));
-            } else {
-                letGo(std::move(kept));
-            }
-        }
-        historyCaches_ = std::move(shifted);
-        std::vector<int> order;
-        for (const int position : historyCacheOrder_) {
-            if (position >= excess) order.push_back(position - excess);
-        }
-        historyCacheOrder_ = std::move(order);
-    }
-    publish(historyIndex_, static_cast<int>(history_.size()) - 1, Group::history);
-    storeHistoryCache(cache, historyIndex_);
+    leaveHistoryEntry();
+    history_.push(snapshot, cache);
+    emit(Group::history);
     presentInspection(std::move(snapshot), std::move(cache));
     publish(loading_, false, Group::loading);
-    task_.reset();
+    loadTask_.finish();
 }
 
-void ReaderModel::rememberReportPlace() {
-    if (historyIndex_ < 0) return;
-    const auto position = static_cast<std::size_t>(historyIndex_);
-    historySearches_[position] = search_;
-    if (reportPlaceSource_) historyPlaces_[position] = reportPlaceSource_();
-}
+void ReaderModel::leaveHistoryEntry() { history_.leaveCurrent(search_); }
 
-std::optional<ReportPlace> ReaderModel::reportPlaceAt(int position) const {
-    return historyPlaces_[static_cast<std::size_t>(position)];
-}
-
-void ReaderModel::storeHistoryCache(RenderCache cache, int position) {
-    historyCaches_[position] = std::move(cache);
-    std::erase(historyCacheOrder_, position);
-    historyCacheOrder_.push_back(position);
-    while (historyCacheOrder_.size() > kMaximumHistoryCaches) {
-        if (auto evicted = historyCaches_.find(historyCacheOrder_.front()); evicted != historyCaches_.end()) {
-            letGo(std::move(evicted->second));
-            historyCaches_.erase(evicted);
-        }
-        historyCacheOrder_.erase(historyCacheOrder_.begin());
-    }
+void ReaderModel::presentHistoryEntry(int target, Snapshot snapshot, RenderCache cache) {
+    // The page left stayed on screen while its successor was parsed; the reader may have moved in it meanwhile.
+    leaveHistoryEntry();
+    history_.moveTo(target, cache);
+    emit(Group::history);
+    presentInspection(std::move(snapshot), std::move(cache), history_.places()[static_cast<std::size_t>(target)],
+                      history_.searchAt(target));
 }
 
 std::optional<ReaderModel::Task> ReaderModel::navigateHistory(int step) {
@@ -89,27 +35,23 @@ std::optional<ReaderModel::Task> ReaderModel::navigateHistory(int step) {
         }
         return std::nullopt;
     }
-    const int target = pendingHistoryIndex_.value_or(historyIndex_) + step;
-    if (target < 0 || target >= static_cast<int>(history_.size())) return std::nullopt;
+    const auto target = history_.target(step);
+    if (!target) return std::nullopt;
 
     stopLoading();
-    const Snapshot snapshot = history_[static_cast<std::size_t>(target)];
-    if (auto kept = historyCache(target)) {
-        rememberReportPlace();
-        publish(historyIndex_, target, Group::history);
-        storeHistoryCache(kept, target);
-        presentInspection(snapshot, kept, reportPlaceAt(target), historySearches_[static_cast<std::size_t>(target)]);
+    const Snapshot snapshot = history_.entries()[static_cast<std::size_t>(*target)];
+    if (auto kept = history_.cache(*target)) {
+        presentHistoryEntry(*target, snapshot, std::move(kept));
         return std::nullopt;
     }
 
-    pendingHistoryIndex_ = target;
+    Task task = loadTask_.start();
+    const auto ticket = loadTask_.ticket();
+    history_.setPending(*target);
     publish(loading_, true, Group::loading);
     emit(Group::history);  // Back and Forward now count from the pending position
-    Task task;
-    task_ = task;
-    runInBackground([snapshot, target, stop = task.get_token(),
-                     expected = generation_]() -> std::function<void(ReaderModel&)> {
-        if (stop.stop_requested()) return {};
+    runInBackground([snapshot, target = *target, ticket]() -> std::function<void(ReaderModel&)> {
+        if (ticket.stop.stop_requested()) return {};
         std::optional<quiverbed::ParsedDocument> document;
         try {
             document = quiverbed::StandardHTMLParser().parse(snapshot->source, snapshot->provenance.finalURL);
@@ -117,28 +59,23 @@ std::optional<ReaderModel::Task> ReaderModel::navigateHistory(int step) {
             // A source beyond the parser's limits is still shown, without its document.
         }
         auto cache = std::make_shared<ReaderRenderCache>(snapshot, std::move(document));
-        return [stop, expected, target, snapshot, cache](ReaderModel& model) mutable {
-            model.finishHistoryStep(stop, expected, target, std::move(snapshot), std::move(cache));
+        return [ticket, target, snapshot, cache](ReaderModel& model) mutable {
+            model.finishHistoryStep(ticket, target, std::move(snapshot), std::move(cache));
         };
     });
     return task;
 }
 
-void ReaderModel::finishHistoryStep(const std::stop_token& stop, const UUID& expected, int target, Snapshot snapshot,
+void ReaderModel::finishHistoryStep(const LatestTask::Ticket& ticket, int target, Snapshot snapshot,
                                     RenderCache cache) {
-    if (stop.stop_requested() || expected != generation_) {
+    if (!loadTask_.isCurrent(ticket)) {
         letGo(std::move(cache));
         return;
     }
-    // The page left stayed on screen while its successor was parsed; the reader may have moved in it meanwhile.
-    rememberReportPlace();
-    publish(historyIndex_, target, Group::history);
-    pendingHistoryIndex_.reset();
-    storeHistoryCache(cache, target);
-    presentInspection(std::move(snapshot), std::move(cache), reportPlaceAt(target),
-                      historySearches_[static_cast<std::size_t>(target)]);
+    history_.clearPending();
+    presentHistoryEntry(target, std::move(snapshot), std::move(cache));
     publish(loading_, false, Group::loading);
-    task_.reset();
+    loadTask_.finish();
 }
 
 } // namespace quiverleaf

@@ -1,7 +1,6 @@
 // Reading and live mode, the JavaScript switch, and accepting a rendered-DOM capture in place of the HTTP page.
 #include "QuiverbedCore/System/CancellationError.h"
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
-#include "Quiverleaf/Model/Reader/ReaderModelSupport.h"
 
 namespace quiverleaf {
 
@@ -55,10 +54,8 @@ void ReaderModel::applyJavaScriptMode() {
 }
 
 void ReaderModel::cancelCapture() {
-    captureGeneration_ = UUID::random();
-    if (capturePreparation_) capturePreparation_->request_stop();
-    capturePreparation_.reset();
-    publish(preparingCapture_, false, Group::loading);
+    capture_.cancel();
+    emit(Group::loading);
 }
 
 void ReaderModel::receiveCapture(quiverbed::PageSnapshot snapshot, quiverbed::ParsedDocument document,
@@ -70,15 +67,14 @@ void ReaderModel::receiveCapture(quiverbed::PageSnapshot snapshot, quiverbed::Pa
 ReaderModel::Task ReaderModel::prepareCapture(quiverbed::PageSnapshot snapshot, quiverbed::ParsedDocument document,
                                               std::optional<UUID> originalID) {
     cancelCapture();
-    const UUID expectedGeneration = captureGeneration_;
     const UUID expectedOriginal = originalID.value_or(originalID_);
-    publish(preparingCapture_, true, Group::loading);
+    Task task = capture_.start();
+    const auto ticket = capture_.ticket();
+    emit(Group::loading);
     // The capture's review judges the server's answer to the original, which the capture itself has none of.
-    Task task;
-    capturePreparation_ = task;
-    runInBackground([snapshot = std::move(snapshot), document = std::move(document), stop = task.get_token(),
-                     original = originalSnapshot_, expectedGeneration,
-                     expectedOriginal]() mutable -> std::function<void(ReaderModel&)> {
+    runInBackground([snapshot = std::move(snapshot), document = std::move(document), ticket,
+                     original = originalSnapshot_, expectedOriginal]() mutable -> std::function<void(ReaderModel&)> {
+        const auto& stop = ticket.stop;
         if (stop.stop_requested()) return {};
         ReaderModel::Snapshot shared;
         ReaderModel::RenderCache cache;
@@ -93,17 +89,16 @@ ReaderModel::Task ReaderModel::prepareCapture(quiverbed::PageSnapshot snapshot, 
         } catch (const quiverbed::CancellationError&) {
             return {};
         }
-        return [stop, expectedGeneration, expectedOriginal, shared, cache](ReaderModel& model) mutable {
-            model.finishCapturePreparation(stop, expectedGeneration, expectedOriginal, std::move(shared),
-                                           std::move(cache));
+        return [ticket, expectedOriginal, shared, cache](ReaderModel& model) mutable {
+            model.finishCapturePreparation(ticket, expectedOriginal, std::move(shared), std::move(cache));
         };
     });
     return task;
 }
 
-void ReaderModel::finishCapturePreparation(const std::stop_token& stop, const UUID& expectedGeneration,
-                                           const UUID& expectedOriginal, Snapshot snapshot, RenderCache cache) {
-    if (stop.stop_requested() || captureGeneration_ != expectedGeneration || originalID_ != expectedOriginal ||
+void ReaderModel::finishCapturePreparation(const LatestTask::Ticket& ticket, const UUID& expectedOriginal,
+                                           Snapshot snapshot, RenderCache cache) {
+    if (!capture_.isCurrent(ticket) || originalID_ != expectedOriginal ||
         browserMode_ != BrowserMode::reader || !javaScriptEnabled_) {
         letGo(std::move(snapshot));
         letGo(std::move(cache));
@@ -111,8 +106,8 @@ void ReaderModel::finishCapturePreparation(const std::stop_token& stop, const UU
     }
     // Only what is shown changes: the HTTP page stays the original.
     showSnapshot(std::move(snapshot), std::move(cache), search_);
-    publish(preparingCapture_, false, Group::loading);
-    capturePreparation_.reset();
+    capture_.finish();
+    emit(Group::loading);
 }
 
 void ReaderModel::showOriginalHTML() {

@@ -3,8 +3,8 @@
 #include "QuiverbedCore/URL/PercentEscapes.h"
 #include "QuiverbedCore/URL/URLComponents.h"
 #include "Quiverleaf/Model/Presentation/ReaderPresentation.h"
+#include "Quiverleaf/Model/Reader/InspectableURL.h"
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
-#include "Quiverleaf/Model/Reader/ReaderModelSupport.h"
 
 namespace quiverleaf {
 
@@ -13,7 +13,7 @@ using quiverbed::EvidenceReference;
 
 void ReaderModel::revealBlock(const std::string& blockID) {
     // During a window's very first load there is nothing shown that the stop would keep.
-    if ((loading_ || preparingCapture_) && snapshot_) stopLoading();
+    if ((loading_ || capture_.running()) && snapshot_) stopLoading();
     setMainOnly(false);
     setSearch("");
     setSelection(ReaderSelection{ReaderSelection::Block{blockID}});
@@ -44,7 +44,7 @@ void ReaderModel::requestReportNavigation(const std::string& target, ReaderPane 
         clearReportNavigation();
         return;
     }
-    navigationGeneration_ = generation_;
+    navigationGeneration_ = loadTask_.generation();
     std::optional<UUID> reportID;
     // A pane asked for while a page loads waits for that page's report.
     if (!(paneHeading && loading_) && renderCache_) reportID = renderCache_->id();

@@ -10,18 +10,11 @@
 
 #include <gtkmm/applicationwindow.h>
 #include <gtkmm/box.h>
-#include <gtkmm/button.h>
-#include <gtkmm/entry.h>
-#include <gtkmm/label.h>
-#include <gtkmm/menubutton.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/paned.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/stack.h>
-#include <gtkmm/switch.h>
-#include <gtkmm/textview.h>
-#include <gtkmm/togglebutton.h>
 
 #include "Quiverleaf/Model/Foundation/BackgroundWorker.h"
 #include "Quiverleaf/Model/Reader/Bookmarks.h"
@@ -34,9 +27,15 @@
 #include "Quiverleaf/Model/Lighthouse/PageSpeedKeyStore.h"
 #include "Quiverleaf/Views/Foundation/MenuBarFocus.h"
 #include "Quiverleaf/Views/Lighthouse/LighthouseView.h"
+#include "Quiverleaf/Views/MainWindow/DeferredFocus.h"
+#include "Quiverleaf/Views/MainWindow/ErrorBanner.h"
+#include "Quiverleaf/Views/MainWindow/FindBar.h"
 #include "Quiverleaf/Views/MainWindow/LiveBrowserView.h"
 #include "Quiverleaf/Views/MainWindow/LoadingBar.h"
+#include "Quiverleaf/Views/MainWindow/MainToolbar.h"
+#include "Quiverleaf/Views/MainWindow/ModeBar.h"
 #include "Quiverleaf/Views/MainWindow/ReaderSidebar.h"
+#include "Quiverleaf/Views/MainWindow/StatusLine.h"
 #include "Quiverleaf/Views/MainWindow/ReaderWindowCommands.h"
 #include "Quiverleaf/Views/MainWindow/ReportWarmUp.h"
 #include "Quiverleaf/Views/SourceInspector/SourceInspector.h"
@@ -82,55 +81,42 @@ public:
     bool warmingUp() const { return warmUp_ != nullptr || !servicesWarmUp_.empty(); }
 
     // The parts tests drive and look at.
-    Gtk::Entry& addressField() { return address_; }
-    Gtk::Entry& findField() { return findField_; }
-    Gtk::Widget& errorBanner() { return errorBanner_; }
-    Gtk::Label& errorText() { return errorText_; }
-    Gtk::Widget& findBar() { return findBar_; }
-    Gtk::Widget& statusLine() { return statusLine_; }
-    Gtk::Label& statusProvenance() { return statusProvenance_; }
+    Gtk::Entry& addressField() { return toolbar_->addressBar().field(); }
+    Gtk::Entry& findField() { return findBar_->field(); }
+    Gtk::Widget& errorBanner() { return *errorBanner_; }
+    Gtk::Label& errorText() { return errorBanner_->text(); }
+    Gtk::Widget& findBar() { return *findBar_; }
+    Gtk::Widget& statusLine() { return *statusLine_; }
+    Gtk::Label& statusProvenance() { return statusLine_->provenance(); }
     WebsiteReport& report() { return *report_; }
     SourceInspector& sourceInspector() { return *sourceInspector_; }
     // "start", "report" or "live".
     std::string shownContent() const { return mainStack_.get_visible_child_name(); }
-    Gtk::Button& backButton() { return back_; }
-    Gtk::Button& forwardButton() { return forward_; }
-    Gtk::Button& bookmarkButton() { return bookmark_; }
-    Gtk::MenuButton& exportMenu() { return exportMenu_; }
-    Gtk::ToggleButton& inspectorButton() { return inspector_; }
-    Gtk::Button& inspectButton() { return inspect_; }
+    Gtk::Button& backButton() { return toolbar_->backButton(); }
+    Gtk::Button& forwardButton() { return toolbar_->forwardButton(); }
+    Gtk::Button& bookmarkButton() { return toolbar_->bookmarkButton(); }
+    Gtk::MenuButton& exportMenu() { return toolbar_->exportMenu(); }
+    Gtk::ToggleButton& inspectorButton() { return toolbar_->inspectorButton(); }
+    Gtk::Button& inspectButton() { return toolbar_->addressBar().inspectButton(); }
     Gtk::Widget& captureHost() { return captureHost_; }
 
     ReaderSidebar& sidebar() { return *sidebar_; }
-    Gtk::Widget& modeBar() { return modeBar_; }
+    Gtk::Widget& modeBar() { return *modeBar_; }
 
 private:
-    void buildToolbar();
-    void buildModeControls();
-    void buildBanners();
     void buildMainArea();
-    void buildStatusLine();
     void addActions();
     void connectModel();
 
-    void updateAddress();
-    void updateToolbar();
-    void updateModeControls();
     void updateProgress();
-    void updateErrorBanner();
-    void updateFindBar();
     void updateMainArea();
-    void updateStatusLine();
     void updateSourceInspector();
     void updateFocus();
-    void focusFindField();
     void placeBrowserView();
     void openLighthouse(const std::string& url);
-    void closeFind();
     void addRegionKeys();
     void focusRegion(bool forward);
     void focusReport();
-    void rebuildExportMenu();
     void startWarmUp();
     bool warmUpServices();
     void stopWarmUp();
@@ -149,26 +135,14 @@ private:
     Gtk::Paned split_{Gtk::Orientation::HORIZONTAL};
     std::unique_ptr<ReaderSidebar> sidebar_;
 
-    // Toolbar
-    Gtk::Button back_, forward_, inspect_, bookmark_;
-    Gtk::Entry address_;
-    Gtk::MenuButton exportMenu_;
-    Gtk::ToggleButton inspector_;
-    // Mode controls
-    Gtk::Box modeBar_{Gtk::Orientation::HORIZONTAL, 14};
-    Gtk::ToggleButton readerMode_, liveMode_;
-    Gtk::Switch javaScript_;
-    Gtk::Button originalHTML_, lighthouse_;
-    // Progress, banners
+    // The regions from the top, each with its widgets
+    MainToolbar* toolbar_ = nullptr;  // the window's title bar, which owns it
+    std::unique_ptr<ModeBar> modeBar_;
     LoadingBar progress_;
-    sigc::connection deferredFocus_;
+    DeferredFocus deferredFocus_;
     std::unique_ptr<MenuBarFocus> menuBarFocus_;
-    // Ctrl+L selected the whole address and nothing was typed since: a report's address waits until it is left.
-    bool addressSelectedByShortcut_ = false;
-    Gtk::Box errorBanner_{Gtk::Orientation::HORIZONTAL, 8};
-    Gtk::Label errorText_;
-    Gtk::Box findBar_{Gtk::Orientation::HORIZONTAL, 10};
-    Gtk::Entry findField_;
+    std::unique_ptr<ErrorBanner> errorBanner_;
+    std::unique_ptr<FindBar> findBar_;
     // Main area
     Gtk::Overlay root_;
     Gtk::ScrolledWindow captureHost_;
@@ -185,9 +159,7 @@ private:
     std::unique_ptr<SourceInspector> sourceInspector_;
     Gtk::Box liveSlot_{Gtk::Orientation::VERTICAL, 0};
     std::unique_ptr<LiveBrowserView> liveView_;
-    // Status line
-    Gtk::Box statusLine_{Gtk::Orientation::HORIZONTAL, 8};
-    Gtk::Label statusProvenance_, statusJavaScript_, statusTime_;
+    std::unique_ptr<StatusLine> statusLine_;
 
     UUID addressFocus_;
     UUID findFocus_;

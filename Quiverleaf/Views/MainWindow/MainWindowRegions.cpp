@@ -35,7 +35,7 @@ void MainWindow::focusRegion(bool forward) {
     if (next == 3) {
         sourceInspector_->child_focus(Gtk::DirectionType::TAB_FORWARD);
     } else if (next == 0) {
-        address_.grab_focus();
+        addressField().grab_focus();
     } else if (next == 1) {
         // The pane in view, as the sidebar highlights it: the list itself selects none.
         const auto highlighted = sidebar_->highlightedPaneRows();
@@ -53,7 +53,7 @@ void MainWindow::focusReport() {
         return;
     }
     if (auto* child = mainStack_.get_visible_child(); !child || !child->child_focus(Gtk::DirectionType::TAB_FORWARD))
-        address_.grab_focus();
+        addressField().grab_focus();
 }
 
 } // namespace quiverleaf

@@ -48,10 +48,10 @@ inline PageSnapshot analysedSnapshot(const std::string& html, const AbsoluteURL&
 
 class ReaderModelHarness {
 public:
-    explicit ReaderModelHarness(bool javaScriptEnabled = true) {
+    explicit ReaderModelHarness(JavaScript javaScript = JavaScript::on) {
         ReaderModel::Services services{browser, scheduler, worker, clipboard, dialogs, nullptr, nullptr};
         services.inspect = [this](const AbsoluteURL& url, std::stop_token) { return inspect(url); };
-        model = ReaderModel::create(std::move(services), javaScriptEnabled);
+        model = ReaderModel::create(std::move(services), javaScript);
     }
 
     // Lets every waiting job finish, in order, and the main loop take up their results.

@@ -69,7 +69,7 @@ TEST(ReaderCommands, ExportMenuHoldsTheTablesCopyAndExportItems) {
     EXPECT_EQ(describe(nullptr), "Copy Fix Prompt (win.copy-prompt) / Copy Markdown (win.copy-markdown) | Copy JSON "
                                  "(win.copy-json) / Export Markdown… (win.export-markdown) | Export JSON… "
                                  "(win.export-json)");
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     ASSERT_TRUE(harness.model->reviewIssues().empty());
     EXPECT_EQ(title(*readerExportMenu().front().front(), harness.model.get()), "Copy Review Prompt");
     EXPECT_EQ(detailedActionName(item("quit")), "app.quit");
@@ -131,7 +131,7 @@ class ReaderCommandsEnabled : public ::testing::TestWithParam<FocusedState> {};
 
 TEST_P(ReaderCommandsEnabled, FollowTheFocusedModel) {
     const auto& state = GetParam();
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     const ReaderModel* model = nullptr;
     if (state.prepare) {
         state.prepare(harness);
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReaderCommands, PromptTitleReadsReviewOnlyForAFocusedPageWithoutIssues) {
     EXPECT_EQ(title(item("copy-prompt"), nullptr), "Copy Fix Prompt");
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     ASSERT_TRUE(harness.model->reviewIssues().empty());
     EXPECT_EQ(title(item("copy-prompt"), harness.model.get()), "Copy Review Prompt");
     harness.visit(AbsoluteURL(kFirst));  // a bare page: no description, no canonical, ...
@@ -233,7 +233,7 @@ TEST(ReaderCommands, WithoutAMainWindowOnlyTheApplicationsItemsAct) {
 TEST(ReaderCommands, ItemsActOnTheFocusedModel) {
     testing::MemorySettingsStore settings;
     BookmarkStore bookmarks(settings);
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     auto& model = *harness.model;
     Recorder recorder;
     const auto run = [&](std::string_view action) { perform(item(action), recorder.context(&model, &bookmarks)); };
@@ -244,7 +244,7 @@ TEST(ReaderCommands, ItemsActOnTheFocusedModel) {
     harness.visit(AbsoluteURL(kSecond));
     run("back");
     harness.settle();
-    EXPECT_EQ(model.historyIndex(), 0);
+    EXPECT_EQ(model.history().index(), 0);
 
     const auto focus = model.addressFocusToken();
     run("open-location");
@@ -277,7 +277,7 @@ TEST(ReaderCommands, ItemsActOnTheFocusedModel) {
 
 // The window's switches hold the model's state, and act on it through the same commands.
 TEST(ReaderCommands, StatefulItemsHoldAndSetTheModelsState) {
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     auto& model = *harness.model;
     Recorder recorder;
     const auto run = [&](std::string_view action, const std::string& option = {}) {
@@ -322,7 +322,7 @@ TEST(ReaderCommands, StatefulItemsHoldAndSetTheModelsState) {
 TEST(ReaderCommands, BookmarkIsThePageAsFetchedWhileItsCaptureIsShown) {
     testing::MemorySettingsStore settings;
     BookmarkStore bookmarks(settings);
-    ReaderModelHarness harness(true);
+    ReaderModelHarness harness(JavaScript::on);
     harness.visit(AbsoluteURL(kFirst));
     harness.deliverCapture(AbsoluteURL(kFirst), "<title>Rendered</title><main><h1>Rendered</h1></main>");
     harness.settle();

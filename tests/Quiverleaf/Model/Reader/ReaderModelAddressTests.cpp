@@ -54,7 +54,7 @@ void prepare(ReaderModelHarness& harness, const Arrival& arrival) {
 TEST(ReaderModelAddress, WhatArrivesLeavesATypedAddressAlone) {
     for (const auto& arrival : kArrivals) {
         SCOPED_TRACE(arrival.name);
-        ReaderModelHarness harness(true);
+        ReaderModelHarness harness(JavaScript::on);
         auto& model = *harness.model;
         prepare(harness, arrival);
         model.setAddress(kTyped);
@@ -78,7 +78,7 @@ TEST(ReaderModelAddress, AnAbandonedOrUnchangedFieldTakesThePagesAddress) {
         SCOPED_TRACE(arrival.name);
         {
             // Escape after typing: the page that arrived meanwhile names the field.
-            ReaderModelHarness harness(true);
+            ReaderModelHarness harness(JavaScript::on);
             auto& model = *harness.model;
             prepare(harness, arrival);
             model.setAddress(kTyped);
@@ -89,7 +89,7 @@ TEST(ReaderModelAddress, AnAbandonedOrUnchangedFieldTakesThePagesAddress) {
         }
         {
             // Typed and typed back: nothing is edited, and what arrives shows at once.
-            ReaderModelHarness harness(true);
+            ReaderModelHarness harness(JavaScript::on);
             auto& model = *harness.model;
             prepare(harness, arrival);
             const std::string shown = model.address();
@@ -103,7 +103,7 @@ TEST(ReaderModelAddress, AnAbandonedOrUnchangedFieldTakesThePagesAddress) {
 }
 
 TEST(ReaderModelAddress, ARefusedAddressStaysAnEdit) {
-    ReaderModelHarness harness(true);
+    ReaderModelHarness harness(JavaScript::on);
     auto& model = *harness.model;
     harness.visit(kPage);
     model.setAddress("not an address");

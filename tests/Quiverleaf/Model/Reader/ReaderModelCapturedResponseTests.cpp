@@ -134,7 +134,7 @@ TEST(ReaderModelCapturedResponse, EverySurfaceOfACaptureNamesWhatTheServerAnswer
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ReaderModelHarness harness(true);
+        ReaderModelHarness harness(JavaScript::on);
         auto& model = *harness.model;
         harness.statuses[kPage] = c.status;
         harness.headers[kPage] = c.headers;
@@ -189,7 +189,7 @@ TEST(ReaderModelCapturedResponse, EverySurfaceOfACaptureNamesWhatTheServerAnswer
 
 TEST(ReaderModelCapturedResponse, TheCapturesOwnMarkupAddsToWhatItCarries) {
     // The capture's script adds a robots meta of its own: its DOM evidence joins the header's in one issue.
-    ReaderModelHarness harness(true);
+    ReaderModelHarness harness(JavaScript::on);
     auto& model = *harness.model;
     harness.headers[kPage] = {{"X-Robots-Tag", "noindex"}};
     harness.visit(kPage);
@@ -205,7 +205,7 @@ TEST(ReaderModelCapturedResponse, TheCapturesOwnMarkupAddsToWhatItCarries) {
 }
 
 TEST(ReaderModelCapturedResponse, AnOriginalIsExportedWithItsOwnResponseAlone) {
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     auto& model = *harness.model;
     harness.statuses[kPage] = 404;
     harness.visit(kPage);

@@ -50,7 +50,7 @@ const LinkOccurrence& onlyLink(const PageSnapshot& snapshot) {
 TEST(ReaderModelLocalFile, AChosenFileIsShownAsTheOriginalInReadingModeWithJavaScriptOff) {
     TemporaryDirectory directory("reader-local");
     const auto file = writeFile(directory.path() / "page.html", kLocalPage);
-    ReaderModelHarness harness(true);
+    ReaderModelHarness harness(JavaScript::on);
     auto& model = *harness.model;
     model.setBrowserMode(BrowserMode::live);
     model.setAddress("example.org/docs/");
@@ -73,7 +73,7 @@ TEST(ReaderModelLocalFile, AChosenFileIsShownAsTheOriginalInReadingModeWithJavaS
     EXPECT_EQ(onlyLink(*model.snapshot()).destination->url, "https://example.org/docs/next.html");
     EXPECT_EQ(model.originalSnapshot(), model.snapshot());
     EXPECT_EQ(model.renderCache()->sharedSnapshot(), model.snapshot());
-    EXPECT_EQ(model.history().size(), 1u);
+    EXPECT_EQ(model.history().entries().size(), 1u);
     EXPECT_EQ(model.browserMode(), BrowserMode::reader);
     EXPECT_FALSE(model.javaScriptEnabled());
     EXPECT_TRUE(harness.browser->loads.empty());
@@ -83,7 +83,7 @@ TEST(ReaderModelLocalFile, RelativeLinksUseThePlaceholderWhenTheAddressNamesNoPa
     TemporaryDirectory directory("reader-local");
     const auto file = writeFile(directory.path() / "page.html", kLocalPage);
     for (const char* address : {"", "two words", "https://user:pw@example.org/"}) {
-        ReaderModelHarness harness(false);
+        ReaderModelHarness harness(JavaScript::off);
         harness.model->setAddress(address);
         harness.model->inspectLocalHTMLFile(file);
         harness.settle();
@@ -94,7 +94,7 @@ TEST(ReaderModelLocalFile, RelativeLinksUseThePlaceholderWhenTheAddressNamesNoPa
 }
 
 TEST(ReaderModelLocalFile, ACancelledDialogChangesNothing) {
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     harness.visit(kPage);
     const auto shown = harness.model->snapshot();
     harness.model->openLocalHTMLFile();
@@ -118,7 +118,7 @@ TEST(ReaderModelLocalFile, FilesUpToFiveMillionBytesAreAcceptedAndLargerOnesRefu
     };
     for (const auto& row : cases) {
         const auto file = writeFile(directory.path() / "big.html", head + std::string(row.bytes - head.size(), 'a'));
-        ReaderModelHarness harness(false);
+        ReaderModelHarness harness(JavaScript::off);
         harness.model->inspectLocalHTMLFile(file);
         harness.settle();
         EXPECT_EQ(harness.model->error(), row.error) << row.bytes;
@@ -133,7 +133,7 @@ TEST(ReaderModelLocalFile, AFileBeyondTheParserLimitsNamesTheLimit) {
     std::string html = "<title>Many</title><body>";
     for (int i = 0; i <= 100000; ++i) html += "<b></b>";
     const auto file = writeFile(directory.path() / "many.html", html);
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     harness.model->inspectLocalHTMLFile(file);
     harness.settle();
     EXPECT_EQ(harness.model->error(), std::string(kOpenPrefix) +
@@ -150,7 +150,7 @@ TEST(ReaderModelLocalFile, StopReleasesAFileThatSendsNothing) {
     const int writer = ::open(file.c_str(), O_RDWR | O_CLOEXEC);  // a writer that is there and silent
     ASSERT_GE(writer, 0);
 
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     std::binary_semaphore reading(0);
     ReaderModel::Services services{harness.browser, harness.scheduler, harness.worker, harness.clipboard,
                                    harness.dialogs, nullptr, nullptr};
@@ -158,7 +158,7 @@ TEST(ReaderModelLocalFile, StopReleasesAFileThatSendsNothing) {
         reading.release();
         return analyzeLocalHTML(path, url, std::move(stop));
     };
-    auto model = ReaderModel::create(std::move(services), false);
+    auto model = ReaderModel::create(std::move(services), JavaScript::off);
     model->inspectLocalHTMLFile(file);
     ASSERT_EQ(harness.worker->pendingCount(), 1u);
     std::thread worker([&] { harness.worker->runJob(0); });
@@ -197,7 +197,7 @@ TEST(ReaderModelLocalFile, UnreadableFilesKeepTheShownReportUnderTheError) {
     TemporaryDirectory directory("reader-local");
     const auto latin1 = writeFile(directory.path() / "latin1.html", "<title>Caf\xe9</title><p>Caf\xe9</p>");
     for (const auto& file : {directory.path() / "missing.html", latin1}) {
-        ReaderModelHarness harness(false);
+        ReaderModelHarness harness(JavaScript::off);
         harness.visit(kPage);
         const auto shown = harness.model->snapshot();
         harness.model->selectPane(ReaderPane::links);
@@ -216,7 +216,7 @@ TEST(ReaderModelLocalFile, UnreadableFilesKeepTheShownReportUnderTheError) {
 TEST(ReaderModelLocalFile, AnImportOvertakenByAFetchLeavesNoTrace) {
     TemporaryDirectory directory("reader-local");
     for (const bool importFails : {false, true}) {
-        ReaderModelHarness harness(false);
+        ReaderModelHarness harness(JavaScript::off);
         harness.model->inspectLocalHTMLFile(importFails ? directory.path() / "missing.html"
                                                         : writeFile(directory.path() / "page.html", kLocalPage));
         harness.worker->runJob(0);  // its result waits on the main loop
@@ -224,12 +224,12 @@ TEST(ReaderModelLocalFile, AnImportOvertakenByAFetchLeavesNoTrace) {
         harness.settle();
         EXPECT_EQ(harness.model->error(), std::nullopt);
         EXPECT_EQ(harness.model->snapshot()->provenance.finalURL, kPage);
-        EXPECT_EQ(harness.model->history().size(), 1u);
+        EXPECT_EQ(harness.model->history().entries().size(), 1u);
     }
 }
 
 TEST(ReaderModelLocalFile, AnalysisCanBeInjected) {
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     std::filesystem::path asked;
     AbsoluteURL documentURL;
     ReaderModel::Services services{harness.browser, harness.scheduler, harness.worker, harness.clipboard,
@@ -257,7 +257,7 @@ const std::string kReportPage =
 
 class ReaderModelExport : public ::testing::Test {
 protected:
-    ReaderModelExport() : harness(false) {
+    ReaderModelExport() : harness(JavaScript::off) {
         harness.pages[kPage] = kReportPage;
         harness.visit(kPage);
     }
@@ -322,7 +322,7 @@ TEST_F(ReaderModelExport, NothingIsCopiedInLiveModeOrWithoutAPage) {
     EXPECT_EQ(harness.clipboard->writes, 0);
     EXPECT_FALSE(model().promptCopied());
 
-    ReaderModelHarness empty(false);
+    ReaderModelHarness empty(JavaScript::off);
     empty.model->copyExport(false);
     empty.model->copyFixPrompt();
     empty.model->exportReport(true);

@@ -13,43 +13,43 @@ std::string pageURL(int n) { return "https://example.com/" + std::to_string(n); 
 
 std::vector<int> cachedPositions(const ReaderModel& model) {
     std::vector<int> positions;
-    for (int position = 0; position < static_cast<int>(model.history().size()); ++position) {
-        if (model.historyCache(position)) positions.push_back(position);
+    for (int position = 0; position < static_cast<int>(model.history().entries().size()); ++position) {
+        if (model.history().cache(position)) positions.push_back(position);
     }
     return positions;
 }
 
 TEST(ReaderModelHistory, KeepsTheRendersOfTheThreeMostRecentlyUsedPositions) {
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     auto& model = *harness.model;
     for (int n = 0; n < 3; ++n) harness.visit(pageURL(n));
-    EXPECT_EQ(model.history().size(), 3u);
-    EXPECT_EQ(model.historyIndex(), 2);
-    EXPECT_EQ(model.historyCacheOrder(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(model.history().entries().size(), 3u);
+    EXPECT_EQ(model.history().index(), 2);
+    EXPECT_EQ(model.history().cacheOrder(), (std::vector<int>{0, 1, 2}));
 
     harness.visit(pageURL(3));
     EXPECT_EQ(cachedPositions(model), (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(model.historyCacheOrder(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(model.history().cacheOrder(), (std::vector<int>{1, 2, 3}));
 
     // Back to a kept render: at once, no re-parse.
     EXPECT_EQ(model.navigateHistory(-1), std::nullopt);
-    EXPECT_EQ(model.historyIndex(), 2);
-    EXPECT_EQ(model.historyCacheOrder(), (std::vector<int>{1, 3, 2}));
+    EXPECT_EQ(model.history().index(), 2);
+    EXPECT_EQ(model.history().cacheOrder(), (std::vector<int>{1, 3, 2}));
     EXPECT_EQ(harness.worker->pendingCount(), 0u);
     EXPECT_EQ(harness.shownTitle(), pageURL(2));
-    EXPECT_EQ(model.originalSnapshot(), model.history()[2]);
-    EXPECT_EQ(model.renderCache(), model.historyCache(2));
+    EXPECT_EQ(model.originalSnapshot(), model.history().entries()[2]);
+    EXPECT_EQ(model.renderCache(), model.history().cache(2));
 }
 
 // Freeing a large page's render takes tens of milliseconds; the main loop only hands it to the worker.
 TEST(ReaderModelHistory, AnEvictedRenderIsFreedOnTheWorker) {
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     auto& model = *harness.model;
     for (int n = 0; n < 3; ++n) harness.visit(pageURL(n));
-    std::weak_ptr<ReaderRenderCache> evicted = model.historyCache(0);
+    std::weak_ptr<ReaderRenderCache> evicted = model.history().cache(0);
     model.load(pageURL(3));
     harness.finishJob(0);  // the inspection's result is applied on the main loop
-    EXPECT_EQ(model.historyCache(0), nullptr);
+    EXPECT_EQ(model.history().cache(0), nullptr);
     EXPECT_FALSE(evicted.expired());
     EXPECT_EQ(harness.worker->pendingCount(), 1u);
     harness.worker->runAll();
@@ -57,63 +57,63 @@ TEST(ReaderModelHistory, AnEvictedRenderIsFreedOnTheWorker) {
 }
 
 TEST(ReaderModelHistory, AStepToAPositionWithoutARenderReparsesAndCountsFromThePendingPosition) {
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     auto& model = *harness.model;
     for (int n = 0; n < 5; ++n) harness.visit(pageURL(n));  // renders kept for 2, 3, 4
     model.navigateHistory(-1);
     model.navigateHistory(-1);
-    EXPECT_EQ(model.historyIndex(), 2);
+    EXPECT_EQ(model.history().index(), 2);
 
     ASSERT_TRUE(model.navigateHistory(-1));
     EXPECT_TRUE(model.loading());
-    EXPECT_EQ(model.pendingHistoryIndex(), 1);
-    EXPECT_EQ(model.historyIndex(), 2);
+    EXPECT_EQ(model.history().pendingIndex(), 1);
+    EXPECT_EQ(model.history().index(), 2);
     EXPECT_EQ(harness.shownTitle(), pageURL(2)) << "the previous report stays until the re-parse is done";
     EXPECT_TRUE(model.canGoBack());
 
     // A second Back meanwhile steps from the pending position and replaces the first re-parse.
     ASSERT_TRUE(model.navigateHistory(-1));
-    EXPECT_EQ(model.pendingHistoryIndex(), 0);
+    EXPECT_EQ(model.history().pendingIndex(), 0);
     EXPECT_FALSE(model.canGoBack());
     EXPECT_TRUE(model.canGoForward());
     harness.finishJob(1);
-    EXPECT_EQ(model.historyIndex(), 0);
-    EXPECT_EQ(model.pendingHistoryIndex(), std::nullopt);
+    EXPECT_EQ(model.history().index(), 0);
+    EXPECT_EQ(model.history().pendingIndex(), std::nullopt);
     EXPECT_EQ(harness.shownTitle(), pageURL(0));
     EXPECT_FALSE(model.loading());
     harness.settle();  // the first re-parse was cancelled and lands nowhere
-    EXPECT_EQ(model.historyIndex(), 0);
-    EXPECT_EQ(model.historyCacheOrder(), (std::vector<int>{3, 2, 0}));
+    EXPECT_EQ(model.history().index(), 0);
+    EXPECT_EQ(model.history().cacheOrder(), (std::vector<int>{3, 2, 0}));
     ASSERT_NE(model.parsedDocument(), nullptr);
-    EXPECT_EQ(model.renderCache()->sharedSnapshot(), model.history()[0]) << "the re-parse shares the entry's snapshot";
+    EXPECT_EQ(model.renderCache()->sharedSnapshot(), model.history().entries()[0]) << "the re-parse shares the entry's snapshot";
 }
 
 TEST(ReaderModelHistory, BackAndForwardAcrossThirtyOneInspectedPages) {
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     auto& model = *harness.model;
     for (int n = 0; n < 31; ++n) harness.visit(pageURL(n));
-    ASSERT_EQ(model.history().size(), ReaderModel::kMaximumHistory);
-    EXPECT_EQ(model.historyIndex(), 29);
-    EXPECT_EQ(model.history().front()->provenance.finalURL, pageURL(1)) << "the oldest page was dropped";
-    EXPECT_EQ(model.historyCacheOrder(), (std::vector<int>{27, 28, 29}));
-    EXPECT_EQ(model.historyCache(29)->snapshot().provenance.finalURL, pageURL(30));
+    ASSERT_EQ(model.history().entries().size(), ReaderHistory::kMaximumEntries);
+    EXPECT_EQ(model.history().index(), 29);
+    EXPECT_EQ(model.history().entries().front()->provenance.finalURL, pageURL(1)) << "the oldest page was dropped";
+    EXPECT_EQ(model.history().cacheOrder(), (std::vector<int>{27, 28, 29}));
+    EXPECT_EQ(model.history().cache(29)->snapshot().provenance.finalURL, pageURL(30));
 
     // All the way back: the first two steps use kept renders, the rest are parsed again.
     for (int position = 28; position >= 0; --position) {
-        const bool kept = model.historyCache(position) != nullptr;
+        const bool kept = model.history().cache(position) != nullptr;
         const auto task = model.navigateHistory(-1);
         EXPECT_EQ(task.has_value(), !kept) << position;
         harness.settle();
-        EXPECT_EQ(model.historyIndex(), position);
+        EXPECT_EQ(model.history().index(), position);
         EXPECT_EQ(harness.shownTitle(), pageURL(position + 1));
-        EXPECT_LE(model.historyCacheOrder().size(), ReaderModel::kMaximumHistoryCaches);
+        EXPECT_LE(model.history().cacheOrder().size(), ReaderHistory::kMaximumCaches);
         ASSERT_NE(model.parsedDocument(), nullptr);
         EXPECT_EQ(model.parsedDocument()->source.pointer(), model.snapshot()->source.pointer())
             << "a document parsed again shares the entry's source; " << position;
     }
     EXPECT_FALSE(model.canGoBack());
     EXPECT_EQ(model.navigateHistory(-1), std::nullopt);
-    EXPECT_EQ(model.historyCacheOrder(), (std::vector<int>{2, 1, 0}));
+    EXPECT_EQ(model.history().cacheOrder(), (std::vector<int>{2, 1, 0}));
 
     // And forward again to the newest.
     for (int position = 1; position < 30; ++position) {
@@ -126,7 +126,7 @@ TEST(ReaderModelHistory, BackAndForwardAcrossThirtyOneInspectedPages) {
 }
 
 TEST(ReaderModelHistory, ADroppedOldestEntryTakesItsRenderAlongAndShiftsTheOthers) {
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     auto& model = *harness.model;
     for (int n = 0; n < 30; ++n) harness.visit(pageURL(n));
     // Make position 0 recently used, so its render is kept when the 31st page comes.
@@ -134,27 +134,27 @@ TEST(ReaderModelHistory, ADroppedOldestEntryTakesItsRenderAlongAndShiftsTheOther
     harness.settle();
     model.navigateHistory(+29);
     harness.settle();
-    EXPECT_EQ(model.historyCacheOrder(), (std::vector<int>{28, 0, 29}));
+    EXPECT_EQ(model.history().cacheOrder(), (std::vector<int>{28, 0, 29}));
     harness.visit(pageURL(30));
     // The dropped page's render went with it, so no other render had to make room for the new one.
-    EXPECT_EQ(model.historyCacheOrder(), (std::vector<int>{27, 28, 29}));
-    EXPECT_EQ(model.historyCache(27)->snapshot().provenance.finalURL, pageURL(28));
-    EXPECT_EQ(model.historyCache(28)->snapshot().provenance.finalURL, pageURL(29));
-    EXPECT_EQ(model.historyCache(29)->snapshot().provenance.finalURL, pageURL(30));
+    EXPECT_EQ(model.history().cacheOrder(), (std::vector<int>{27, 28, 29}));
+    EXPECT_EQ(model.history().cache(27)->snapshot().provenance.finalURL, pageURL(28));
+    EXPECT_EQ(model.history().cache(28)->snapshot().provenance.finalURL, pageURL(29));
+    EXPECT_EQ(model.history().cache(29)->snapshot().provenance.finalURL, pageURL(30));
 }
 
 TEST(ReaderModelHistory, ANewPageDropsTheForwardEntriesAndTheirRenders) {
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     auto& model = *harness.model;
     for (int n = 0; n < 4; ++n) harness.visit(pageURL(n));
     model.navigateHistory(-1);
     model.navigateHistory(-1);
-    EXPECT_EQ(model.historyIndex(), 1);
+    EXPECT_EQ(model.history().index(), 1);
     harness.visit("https://example.com/new");
-    ASSERT_EQ(model.history().size(), 3u);
-    EXPECT_EQ(model.history()[2]->provenance.finalURL, "https://example.com/new");
-    EXPECT_EQ(model.historyIndex(), 2);
-    EXPECT_EQ(model.historyCacheOrder(), (std::vector<int>{1, 2}));
+    ASSERT_EQ(model.history().entries().size(), 3u);
+    EXPECT_EQ(model.history().entries()[2]->provenance.finalURL, "https://example.com/new");
+    EXPECT_EQ(model.history().index(), 2);
+    EXPECT_EQ(model.history().cacheOrder(), (std::vector<int>{1, 2}));
     EXPECT_FALSE(model.canGoForward());
 }
 
@@ -169,11 +169,11 @@ struct PlaceOfTheShownPage {
     ~PlaceOfTheShownPage() { model.setReportPlaceSource(nullptr); }
     // Every place remembered belongs to the entry of its page.
     void expectEachPlaceWithItsEntry() const {
-        ASSERT_EQ(model.historyPlaces().size(), model.history().size());
-        for (std::size_t position = 0; position < model.history().size(); ++position) {
-            const auto& place = model.historyPlaces()[position];
+        ASSERT_EQ(model.history().places().size(), model.history().entries().size());
+        for (std::size_t position = 0; position < model.history().entries().size(); ++position) {
+            const auto& place = model.history().places()[position];
             if (place) {
-                EXPECT_EQ(place->topRowID, model.history()[position]->provenance.finalURL) << position;
+                EXPECT_EQ(place->topRowID, model.history().entries()[position]->provenance.finalURL) << position;
             }
         }
     }
@@ -182,15 +182,15 @@ struct PlaceOfTheShownPage {
 };
 
 TEST(ReaderModelHistory, EachEntryKeepsWhereTheReaderLeftItAndBackAndForwardReturnThere) {
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     auto& model = *harness.model;
     PlaceOfTheShownPage places(model);
     harness.visit(pageURL(0));
     EXPECT_EQ(model.reportArrival().returningTo, std::nullopt) << "a new page returns nowhere";
     places.moment = 1;
     harness.visit(pageURL(1));
-    EXPECT_EQ(model.historyPlaces()[0], (ReportPlace{pageURL(0), 1}));
-    EXPECT_EQ(model.historyPlaces()[1], std::nullopt) << "not left yet";
+    EXPECT_EQ(model.history().places()[0], (ReportPlace{pageURL(0), 1}));
+    EXPECT_EQ(model.history().places()[1], std::nullopt) << "not left yet";
     EXPECT_EQ(model.reportArrival().returningTo, std::nullopt);
     const auto arrivalOfOne = model.reportArrival().presentation;
 
@@ -198,38 +198,38 @@ TEST(ReaderModelHistory, EachEntryKeepsWhereTheReaderLeftItAndBackAndForwardRetu
     model.navigateHistory(-1);
     EXPECT_EQ(model.reportArrival().page, pageURL(0));
     EXPECT_EQ(model.reportArrival().returningTo, (ReportPlace{pageURL(0), 1}));
-    EXPECT_EQ(model.historyPlaces()[1], (ReportPlace{pageURL(1), 2}));
+    EXPECT_EQ(model.history().places()[1], (ReportPlace{pageURL(1), 2}));
     places.moment = 3;
     model.navigateHistory(+1);
     EXPECT_EQ(model.reportArrival().returningTo, (ReportPlace{pageURL(1), 2}));
     EXPECT_NE(model.reportArrival().presentation, arrivalOfOne) << "every step is a new arrival";
-    EXPECT_EQ(model.historyPlaces()[0], (ReportPlace{pageURL(0), 3}));
+    EXPECT_EQ(model.history().places()[0], (ReportPlace{pageURL(0), 3}));
 
     // A step that parses again takes the place when the page is left, not when the step was asked for.
     for (int n = 2; n < 5; ++n) harness.visit(pageURL(n));
     model.navigateHistory(-1);
     model.navigateHistory(-1);
-    ASSERT_EQ(model.historyIndex(), 2);
+    ASSERT_EQ(model.history().index(), 2);
     places.moment = 4;
     ASSERT_TRUE(model.navigateHistory(-1));
     places.moment = 5;  // the reader scrolls on in the page still shown
     harness.settle();
-    EXPECT_EQ(model.historyIndex(), 1);
-    EXPECT_EQ(model.historyPlaces()[2], (ReportPlace{pageURL(2), 5}));
+    EXPECT_EQ(model.history().index(), 1);
+    EXPECT_EQ(model.history().places()[2], (ReportPlace{pageURL(2), 5}));
     EXPECT_EQ(model.reportArrival().returningTo, (ReportPlace{pageURL(1), 3}));
 
     // A new page drops the forward entries' places with them.
     harness.visit("https://example.com/new");
-    ASSERT_EQ(model.history().size(), 3u);
-    EXPECT_EQ(model.historyPlaces()[1], (ReportPlace{pageURL(1), 5}));
-    EXPECT_EQ(model.historyPlaces()[2], std::nullopt);
+    ASSERT_EQ(model.history().entries().size(), 3u);
+    EXPECT_EQ(model.history().places()[1], (ReportPlace{pageURL(1), 5}));
+    EXPECT_EQ(model.history().places()[2], std::nullopt);
     places.expectEachPlaceWithItsEntry();
 
     // Dropping the oldest entries shifts the places down with them.
     for (int n = 5; n < 40; ++n) harness.visit(pageURL(n));
-    ASSERT_EQ(model.history().size(), ReaderModel::kMaximumHistory);
+    ASSERT_EQ(model.history().entries().size(), ReaderHistory::kMaximumEntries);
     places.expectEachPlaceWithItsEntry();
-    EXPECT_EQ(model.historyPlaces()[0]->topRowID, pageURL(10));
+    EXPECT_EQ(model.history().places()[0]->topRowID, pageURL(10));
     model.navigateHistory(-29);
     harness.settle();
     EXPECT_EQ(model.reportArrival().returningTo, (ReportPlace{pageURL(10), 5}));
@@ -238,7 +238,7 @@ TEST(ReaderModelHistory, EachEntryKeepsWhereTheReaderLeftItAndBackAndForwardRetu
 // The find text belongs to the entry it was typed in: a new page starts without one, Back and Forward bring back the
 // one each entry was left with, in the find bar.
 TEST(ReaderModelHistory, EachEntryKeepsItsFindTextAndBackAndForwardBringItBack) {
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     auto& model = *harness.model;
     harness.visit(pageURL(0));
     model.showFind();
@@ -258,23 +258,23 @@ TEST(ReaderModelHistory, EachEntryKeepsItsFindTextAndBackAndForwardBringItBack) 
     for (const auto& step : steps) {
         model.navigateHistory(step.by);
         harness.settle();
-        EXPECT_EQ(model.search(), step.search) << "at " << model.historyIndex();
+        EXPECT_EQ(model.search(), step.search) << "at " << model.history().index();
         if (*step.search) EXPECT_TRUE(model.finding()) << "a find text in force shows in the find bar";
     }
 }
 
 TEST(ReaderModelHistory, WithoutAReportNoPlaceIsRemembered) {
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     auto& model = *harness.model;
     harness.visit(pageURL(0));
     harness.visit(pageURL(1));
     model.navigateHistory(-1);
-    EXPECT_EQ(model.historyPlaces(), (std::vector<std::optional<ReportPlace>>{std::nullopt, std::nullopt}));
+    EXPECT_EQ(model.history().places(), (std::vector<std::optional<ReportPlace>>{std::nullopt, std::nullopt}));
     EXPECT_EQ(model.reportArrival().returningTo, std::nullopt);
 }
 
 TEST(ReaderModelHistory, StepsOutOfRangeChangeNothingNotEvenARunningLoad) {
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     auto& model = *harness.model;
     harness.visit(pageURL(0));
     model.load(pageURL(1));
@@ -286,7 +286,7 @@ TEST(ReaderModelHistory, StepsOutOfRangeChangeNothingNotEvenARunningLoad) {
 }
 
 TEST(ReaderModelHistory, AHistoryStepStopsARunningLoad) {
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     auto& model = *harness.model;
     harness.visit(pageURL(0));
     harness.visit(pageURL(1));
@@ -294,11 +294,11 @@ TEST(ReaderModelHistory, AHistoryStepStopsARunningLoad) {
     model.navigateHistory(-1);
     harness.settle();
     EXPECT_EQ(harness.shownTitle(), pageURL(0));
-    EXPECT_EQ(model.history().size(), 2u);
+    EXPECT_EQ(model.history().entries().size(), 2u);
 }
 
 TEST(ReaderModelHistory, ASourceThatNoLongerParsesIsShownWithoutItsDocument) {
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     auto& model = *harness.model;
     // Enters the history directly, past the load's own parse.
     auto snapshot = testing::analysedSnapshot(testing::simplePage("Deep"), "https://example.com/deep");
@@ -308,14 +308,14 @@ TEST(ReaderModelHistory, ASourceThatNoLongerParsesIsShownWithoutItsDocument) {
     for (int n = 0; n < 3; ++n) harness.visit(pageURL(n));
     ASSERT_TRUE(model.navigateHistory(-3));
     harness.settle();
-    EXPECT_EQ(model.historyIndex(), 0);
+    EXPECT_EQ(model.history().index(), 0);
     EXPECT_EQ(model.snapshot()->provenance.finalURL, "https://example.com/deep");
     EXPECT_EQ(model.parsedDocument(), nullptr);
     EXPECT_EQ(model.error(), std::nullopt);
 }
 
 TEST(ReaderModelHistory, InLiveModeTheBrowserStepsWhereItCan) {
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     auto& model = *harness.model;
     harness.visit(pageURL(0));
     harness.visit(pageURL(1));
@@ -326,11 +326,11 @@ TEST(ReaderModelHistory, InLiveModeTheBrowserStepsWhereItCan) {
     model.navigateHistory(+1);
     EXPECT_EQ(harness.browser->backSteps, 1);
     EXPECT_EQ(harness.browser->forwardSteps, 1);
-    EXPECT_EQ(model.historyIndex(), 1);
+    EXPECT_EQ(model.history().index(), 1);
 }
 
 TEST(ReaderModelHistory, StepsBetweenLocalAndHTTPEntriesKeepJavaScriptOffAndCaptureHTTPPagesWhenOn) {
-    ReaderModelHarness harness(true);
+    ReaderModelHarness harness(JavaScript::on);
     auto& model = *harness.model;
     harness.visit(pageURL(0));
     auto local = testing::analysedSnapshot(testing::simplePage("Local"), "https://local-file.invalid/",

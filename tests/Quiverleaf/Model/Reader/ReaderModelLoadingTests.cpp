@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "QuiverbedCore/HTML/ParsedDocument.h"
-#include "Quiverleaf/Model/Reader/ReaderModelSupport.h"
+#include "Quiverleaf/Model/Reader/InspectableURL.h"
+#include "Quiverleaf/Model/Reader/ReaderModelTexts.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 
 namespace quiverleaf {
@@ -39,7 +40,7 @@ TEST(ReaderModelLoading, AddressesAreNormalisedOrRefused) {
         {"mailto:someone@example.com", std::nullopt},
     };
     for (const auto& row : cases) {
-        EXPECT_EQ(ReaderModel::normalizedURL(row.text), row.url) << '"' << row.text << '"';
+        EXPECT_EQ(normalizedURL(row.text), row.url) << '"' << row.text << '"';
     }
 }
 
@@ -74,7 +75,7 @@ TEST(ReaderModelLoading, GivenURLsAreValidatedAsTheyAre) {
 }
 
 TEST(ReaderModelLoading, ASuccessfulLoadShowsTheSnapshotAndMakesItTheOriginal) {
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     auto& model = *harness.model;
     model.setAddress("example.com/page");
     ASSERT_TRUE(model.load());
@@ -90,8 +91,8 @@ TEST(ReaderModelLoading, ASuccessfulLoadShowsTheSnapshotAndMakesItTheOriginal) {
     EXPECT_EQ(model.renderCache()->sharedSnapshot(), model.snapshot());  // one snapshot, not a copy
     EXPECT_EQ(model.parsedDocument()->source.pointer(), model.snapshot()->source.pointer())
         << "the snapshot and the document hold one source";
-    EXPECT_EQ(model.history().size(), 1u);
-    EXPECT_EQ(model.historyIndex(), 0);
+    EXPECT_EQ(model.history().entries().size(), 1u);
+    EXPECT_EQ(model.history().index(), 0);
 }
 
 // WebKit takes seconds to start a page's processes on a busy machine: they start while the page is fetched, when a
@@ -99,13 +100,13 @@ TEST(ReaderModelLoading, ASuccessfulLoadShowsTheSnapshotAndMakesItTheOriginal) {
 TEST(ReaderModelLoading, TheBrowserPreparesItsPageWhileThePageIsFetchedWhenALoadFollows) {
     struct Case {
         const char* name;
-        bool javaScript;
+        JavaScript javaScript;
         BrowserMode mode;
         int preparations;
     };
-    for (const auto& c : {Case{"capture follows", true, BrowserMode::reader, 1},
-                          Case{"live view follows", false, BrowserMode::live, 1},
-                          Case{"nothing follows", false, BrowserMode::reader, 0}}) {
+    for (const auto& c : {Case{"capture follows", JavaScript::on, BrowserMode::reader, 1},
+                          Case{"live view follows", JavaScript::off, BrowserMode::live, 1},
+                          Case{"nothing follows", JavaScript::off, BrowserMode::reader, 0}}) {
         ReaderModelHarness harness(c.javaScript);
         harness.model->setBrowserMode(c.mode);
         harness.browser->preparations = 0;
@@ -119,7 +120,7 @@ TEST(ReaderModelLoading, TheBrowserPreparesItsPageWhileThePageIsFetchedWhenALoad
 }
 
 TEST(ReaderModelLoading, ASupersededLoadIsDroppedEvenWhenItFinishesLater) {
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     auto& model = *harness.model;
     model.load("https://example.com/first");
     model.load("https://example.com/second");
@@ -129,13 +130,13 @@ TEST(ReaderModelLoading, ASupersededLoadIsDroppedEvenWhenItFinishesLater) {
     harness.finishJob(0);  // the first was cancelled: it never inspects, nothing of it lands
     EXPECT_EQ(harness.shownTitle(), "https://example.com/second");
     EXPECT_EQ(harness.inspected, std::vector<AbsoluteURL>{"https://example.com/second"});
-    EXPECT_EQ(model.history().size(), 1u);
+    EXPECT_EQ(model.history().entries().size(), 1u);
     EXPECT_FALSE(model.loading());
 }
 
 // The first load's job already ran when the second started: its finished result waits on the main loop.
 TEST(ReaderModelLoading, AResultAlreadyOnItsWayBackIsDroppedAfterANewLoad) {
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     auto& model = *harness.model;
     model.load("https://example.com/first");
     harness.worker->runJob(0);
@@ -148,7 +149,7 @@ TEST(ReaderModelLoading, AResultAlreadyOnItsWayBackIsDroppedAfterANewLoad) {
 }
 
 TEST(ReaderModelLoading, AFailureOfTheCurrentLoadShowsItsTextAndKeepsTheReport) {
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     auto& model = *harness.model;
     harness.visit("https://example.com/good");
     const auto shown = model.snapshot();
@@ -165,12 +166,12 @@ TEST(ReaderModelLoading, AFailureOfTheCurrentLoadShowsItsTextAndKeepsTheReport) 
     EXPECT_EQ(model.navigationGeneration(), std::nullopt);
     EXPECT_EQ(model.snapshot(), shown);
     EXPECT_EQ(model.originalSnapshot(), shown);
-    EXPECT_EQ(model.history().size(), 1u);
+    EXPECT_EQ(model.history().entries().size(), 1u);
     EXPECT_EQ(model.address(), "https://example.com/bad");
 }
 
 TEST(ReaderModelLoading, AFailureOfAnOutdatedLoadShowsNothing) {
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     auto& model = *harness.model;
     harness.failures["https://example.com/bad"] = "The server could not be reached.";
     model.load("https://example.com/bad");
@@ -202,7 +203,7 @@ TEST(ReaderModelLoading, ASourceBeyondTheParserLimitsFailsWithASentenceNamingThe
          "64 MiB plus 64 bytes for each byte of HTML."},
     };
     for (const auto& c : cases) {
-        ReaderModelHarness harness(false);
+        ReaderModelHarness harness(JavaScript::off);
         harness.replacedSources["https://example.com/page"] = c.source;
         harness.visit("https://example.com/page");
         EXPECT_EQ(harness.model->error(), c.error) << c.name;
@@ -216,7 +217,7 @@ TEST(ReaderModelLoading, ASourceBeyondTheParserLimitsFailsWithASentenceNamingThe
 }
 
 TEST(ReaderModelLoading, StopMakesTheRunningLoadVoid) {
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     auto& model = *harness.model;
     model.load("https://example.com/");
     harness.worker->runJob(0);
@@ -231,19 +232,19 @@ TEST(ReaderModelLoading, StopMakesTheRunningLoadVoid) {
 
 TEST(ReaderModelLoading, ReloadInspectsTheOriginalOrTheLivePageAndNeverALocalFile) {
     {
-        ReaderModelHarness harness(false);
+        ReaderModelHarness harness(JavaScript::off);
         harness.model->reload();  // nothing inspected, empty address
         EXPECT_EQ(harness.model->error(), kAddressError);
     }
     {
-        ReaderModelHarness harness(false);
+        ReaderModelHarness harness(JavaScript::off);
         harness.visit("https://example.com/page");
         harness.model->setAddress("typed.example");
         harness.model->reload();
         EXPECT_EQ(harness.inspected.back(), "https://example.com/page");
     }
     {
-        ReaderModelHarness harness(false);
+        ReaderModelHarness harness(JavaScript::off);
         harness.visit("https://example.com/page");
         harness.model->setBrowserMode(BrowserMode::live);
         harness.browser->navigateTo("https://example.com/browsed");
@@ -252,7 +253,7 @@ TEST(ReaderModelLoading, ReloadInspectsTheOriginalOrTheLivePageAndNeverALocalFil
         EXPECT_EQ(harness.inspected.back(), "https://example.com/browsed");
     }
     {
-        ReaderModelHarness harness(false);
+        ReaderModelHarness harness(JavaScript::off);
         auto snapshot = testing::analysedSnapshot(testing::simplePage("Local"), "https://local-file.invalid/",
                                                   ResponseProvenance::Origin::localFixture);
         auto shared = std::make_shared<const PageSnapshot>(snapshot);

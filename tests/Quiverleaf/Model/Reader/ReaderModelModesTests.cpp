@@ -26,7 +26,7 @@ void showRenderedCapture(ReaderModelHarness& harness) {
 }
 
 TEST(ReaderModelModes, WithJavaScriptOnTheCaptureIsShownWhileTheHTTPPageStaysTheOriginal) {
-    ReaderModelHarness harness(true);
+    ReaderModelHarness harness(JavaScript::on);
     auto& model = *harness.model;
     harness.visit(kPage);
     const auto original = model.originalSnapshot();
@@ -41,7 +41,7 @@ TEST(ReaderModelModes, WithJavaScriptOnTheCaptureIsShownWhileTheHTTPPageStaysThe
     EXPECT_EQ(model.snapshot()->provenance.origin, Origin::webKitDOM);
     EXPECT_EQ(harness.shownTitle(), "Rendered");
     EXPECT_EQ(model.originalSnapshot(), original);
-    EXPECT_EQ(model.history().size(), 1u) << "captures never enter the history";
+    EXPECT_EQ(model.history().entries().size(), 1u) << "captures never enter the history";
     // Showing the capture reset the pane and selected its first heading.
     EXPECT_EQ(model.selection(), (ReaderSelection{ReaderSelection::Block{model.snapshot()->headings[0].blockID}}));
     EXPECT_EQ(model.pane(), ReaderPane::overview);
@@ -50,7 +50,7 @@ TEST(ReaderModelModes, WithJavaScriptOnTheCaptureIsShownWhileTheHTTPPageStaysThe
 TEST(ReaderModelModes, TheCaptureReadsThePageInTheEncodingTheInspectionFoundForIt) {
     for (const char* encoding : {"utf-8", "iso-8859-1", "us-ascii"}) {
         SCOPED_TRACE(encoding);
-        ReaderModelHarness harness(true);
+        ReaderModelHarness harness(JavaScript::on);
         auto& model = *harness.model;
         auto original = testing::analysedSnapshot(simplePage("Original"), kPage);
         SourceCapture source = *original.source;
@@ -73,7 +73,7 @@ TEST(ReaderModelModes, ACapturesReviewKeepsTheFailedHTTPResponseOfItsOriginal) {
     } cases[] = {{200, false}, {299, false}, {404, true}, {410, true}, {500, true}, {302, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
-        ReaderModelHarness harness(true);
+        ReaderModelHarness harness(JavaScript::on);
         auto& model = *harness.model;
         harness.statuses[kPage] = c.status;
         harness.visit(kPage);
@@ -94,7 +94,7 @@ TEST(ReaderModelModes, ACapturesReviewKeepsTheFailedHTTPResponseOfItsOriginal) {
 }
 
 TEST(ReaderModelModes, TurningJavaScriptOffShowsTheHTTPOriginalAgain) {
-    ReaderModelHarness harness(true);
+    ReaderModelHarness harness(JavaScript::on);
     auto& model = *harness.model;
     showRenderedCapture(harness);
     const int resets = harness.browser->resets;
@@ -112,7 +112,7 @@ TEST(ReaderModelModes, TurningJavaScriptOffShowsTheHTTPOriginalAgain) {
 }
 
 TEST(ReaderModelModes, OriginalHTMLTurnsJavaScriptOffWithoutItsChangeLogicAndShowsTheOriginal) {
-    ReaderModelHarness harness(true);
+    ReaderModelHarness harness(JavaScript::on);
     auto& model = *harness.model;
     showRenderedCapture(harness);
     const auto loads = harness.browser->loads.size();
@@ -145,7 +145,7 @@ TEST(ReaderModelModes, LateCapturesAndLateRendersAreDropped) {
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(std::string(row.name) + (row.beforeDelivery ? ", before delivery" : ", while rendering"));
-        ReaderModelHarness harness(true);
+        ReaderModelHarness harness(JavaScript::on);
         harness.visit(kPage);
         auto onCapture = harness.browser->onCapture;  // the hook as it was when this capture started
         if (row.beforeDelivery) row.interfere(harness);
@@ -160,7 +160,7 @@ TEST(ReaderModelModes, LateCapturesAndLateRendersAreDropped) {
 }
 
 TEST(ReaderModelModes, ASecondCaptureForTheSameOriginalReplacesThePreparationOfTheFirst) {
-    ReaderModelHarness harness(true);
+    ReaderModelHarness harness(JavaScript::on);
     harness.visit(kPage);
     harness.deliverCapture(kPage, simplePage("First rendering"));
     harness.deliverCapture(kPage, simplePage("Second rendering"));
@@ -171,7 +171,7 @@ TEST(ReaderModelModes, ASecondCaptureForTheSameOriginalReplacesThePreparationOfT
 }
 
 TEST(ReaderModelModes, AssigningTheCurrentValueAnnouncesButDoesNothingElse) {
-    ReaderModelHarness harness(true);
+    ReaderModelHarness harness(JavaScript::on);
     auto& model = *harness.model;
     harness.visit(kPage);
     const auto loads = harness.browser->loads.size();
@@ -185,7 +185,7 @@ TEST(ReaderModelModes, AssigningTheCurrentValueAnnouncesButDoesNothingElse) {
 }
 
 TEST(ReaderModelModes, LiveModeClosesFindAndInspectorDropsNavigationAndShowsThePage) {
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     auto& model = *harness.model;
     harness.visit(kPage);
     model.showFind();
@@ -206,7 +206,7 @@ TEST(ReaderModelModes, LiveModeClosesFindAndInspectorDropsNavigationAndShowsTheP
 }
 
 TEST(ReaderModelModes, LiveModeWithoutAnOriginalOrWithALocalFileLoadsNothing) {
-    ReaderModelHarness harness(true);
+    ReaderModelHarness harness(JavaScript::on);
     auto& model = *harness.model;
     model.setBrowserMode(BrowserMode::live);
     EXPECT_TRUE(harness.browser->loads.empty());
@@ -222,7 +222,7 @@ TEST(ReaderModelModes, LiveModeWithoutAnOriginalOrWithALocalFileLoadsNothing) {
 
 TEST(ReaderModelModes, BackToReadingModeRestoresTheOriginalOrInspectsThePageBrowsedTo) {
     {
-        ReaderModelHarness harness(true);
+        ReaderModelHarness harness(JavaScript::on);
         auto& model = *harness.model;
         harness.visit(kPage);
         model.setBrowserMode(BrowserMode::live);
@@ -232,7 +232,7 @@ TEST(ReaderModelModes, BackToReadingModeRestoresTheOriginalOrInspectsThePageBrow
         EXPECT_EQ(harness.browser->loads.back(), (FakeReaderBrowser::Load{kPage, true, true, "utf-8"}));
     }
     {
-        ReaderModelHarness harness(true);
+        ReaderModelHarness harness(JavaScript::on);
         auto& model = *harness.model;
         harness.visit(kPage);
         model.setBrowserMode(BrowserMode::live);
@@ -250,7 +250,7 @@ TEST(ReaderModelModes, BackToReadingModeRestoresTheOriginalOrInspectsThePageBrow
 TEST(ReaderModelModes, InLiveModeTheAddressEnteredIsInspectedShownAndKeptForLeaving) {
     for (const bool javaScript : {false, true}) {
         SCOPED_TRACE(javaScript ? "JavaScript on" : "JavaScript off");
-        ReaderModelHarness harness(javaScript);
+        ReaderModelHarness harness(javaScript ? JavaScript::on : JavaScript::off);
         auto& model = *harness.model;
         const FakeReaderBrowser::Load live{kPage, javaScript, false, ""};
         harness.visit(kPage);
@@ -285,7 +285,7 @@ TEST(ReaderModelModes, InLiveModeTheAddressEnteredIsInspectedShownAndKeptForLeav
 }
 
 TEST(ReaderModelModes, ALocalFileSwitchesToReadingModeWithJavaScriptOffWithoutLoadingAnything) {
-    ReaderModelHarness harness(true);
+    ReaderModelHarness harness(JavaScript::on);
     auto& model = *harness.model;
     model.setBrowserMode(BrowserMode::live);
     const auto loads = harness.browser->loads.size();
@@ -299,7 +299,7 @@ TEST(ReaderModelModes, ALocalFileSwitchesToReadingModeWithJavaScriptOffWithoutLo
 }
 
 TEST(ReaderModelModes, RestoringWhenTheOriginalIsShownOnlyCancelsThePreparation) {
-    ReaderModelHarness harness(true);
+    ReaderModelHarness harness(JavaScript::on);
     auto& model = *harness.model;
     model.restoreOriginalSnapshot();  // nothing inspected yet
     EXPECT_EQ(model.snapshot(), nullptr);

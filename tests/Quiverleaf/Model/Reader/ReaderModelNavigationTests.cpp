@@ -39,7 +39,7 @@ const char* const kAnchorPage =
 
 class ReaderModelNavigation : public ::testing::Test {
 protected:
-    ReaderModelNavigation() : harness(false) {
+    ReaderModelNavigation() : harness(JavaScript::off) {
         harness.pages[kPage] = kAnchorPage;
         harness.visit(kPage);
     }
@@ -68,7 +68,7 @@ TEST_F(ReaderModelNavigation, RevealBlockStopsALoadOverAShownReportButNotTheFirs
     model().revealBlock(blockID(*model().snapshot(), "intro"));
     EXPECT_FALSE(model().loading());
 
-    ReaderModelHarness fresh(false);
+    ReaderModelHarness fresh(JavaScript::off);
     fresh.model->load(kPage);
     fresh.model->revealBlock("block-n5");
     EXPECT_TRUE(fresh.model->loading());
@@ -237,7 +237,7 @@ TEST_F(ReaderModelNavigation, LinksToOtherPagesAreInspected) {
 }
 
 TEST_F(ReaderModelNavigation, WithoutAShownPageEveryInspectableLinkIsInspected) {
-    ReaderModelHarness fresh(false);
+    ReaderModelHarness fresh(JavaScript::off);
     fresh.model->open("https://example.com/page#top");
     EXPECT_TRUE(fresh.model->loading());
 }

@@ -22,8 +22,8 @@ TEST(ReaderModelState, StartsEmptyInReadingModeWithJavaScriptOn) {
     EXPECT_EQ(model.address(), "");
     EXPECT_EQ(model.snapshot(), nullptr);
     EXPECT_EQ(model.parsedDocument(), nullptr);
-    EXPECT_TRUE(model.history().empty());
-    EXPECT_EQ(model.historyIndex(), -1);
+    EXPECT_TRUE(model.history().entries().empty());
+    EXPECT_EQ(model.history().index(), -1);
     EXPECT_EQ(model.pane(), ReaderPane::overview);
     EXPECT_EQ(model.viewportSelection().pane(), ReaderPane::overview);
     EXPECT_TRUE(model.mainOnly());
@@ -38,7 +38,7 @@ TEST(ReaderModelState, StartsEmptyInReadingModeWithJavaScriptOn) {
 }
 
 TEST(ReaderModelState, CreatedWithJavaScriptOffResetsTheBrowserOnceAndLoadsNothing) {
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     EXPECT_FALSE(harness.model->javaScriptEnabled());
     EXPECT_EQ(harness.browser->resets, 1);
     EXPECT_TRUE(harness.browser->loads.empty());

@@ -44,7 +44,7 @@ struct Windows {
         services.fileDialogs = std::make_shared<testing::FakeFileDialogs>();
         inspectionLanes.push_back(workers.windowInspections());
         services.inspectionWorker = inspectionLanes.back();
-        return ReaderModel::create(std::move(services), false);
+        return ReaderModel::create(std::move(services), JavaScript::off);
     }
 };
 

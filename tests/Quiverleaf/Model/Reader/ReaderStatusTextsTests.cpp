@@ -39,7 +39,7 @@ TEST(ReaderStatusTexts, NamesWhereTheShownPageCameFromAndTheOriginalsFailedAnswe
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ReaderModelHarness harness(true);
+        ReaderModelHarness harness(JavaScript::on);
         harness.statuses[kPage] = c.status;
         harness.visit(kPage);
         if (c.captured) {
@@ -56,7 +56,7 @@ TEST(ReaderStatusTexts, NamesWhereTheShownPageCameFromAndTheOriginalsFailedAnswe
 }
 
 TEST(ReaderStatusTexts, LiveModeLocalFilesAndAnEmptyWindow) {
-    ReaderModelHarness harness(false);
+    ReaderModelHarness harness(JavaScript::off);
     auto& model = *harness.model;
     EXPECT_EQ(readerStatusTexts(model), std::nullopt) << "no page, no status line";
 

@@ -435,7 +435,7 @@ TEST_F(MainWindowTest, TheWarmUpIsNeverSeenAndLeavesTheWindowAsItWas) {
     EXPECT_EQ(drawnPixels(*window, "start-screen-after-warm-up"), before);
     EXPECT_EQ(window->shownContent(), "start");
     EXPECT_FALSE(window->model().snapshot());
-    EXPECT_TRUE(window->model().history().empty());
+    EXPECT_TRUE(window->model().history().entries().empty());
     EXPECT_EQ(window->model().address(), "");
     EXPECT_EQ(window->addressField().get_text(), "");
     Gtk::Widget* focus = window->get_focus();
@@ -455,7 +455,7 @@ TEST_F(MainWindowTest, APageAskedForDuringTheWarmUpEndsItAndIsShown) {
         << window->errorText().get_text();
     EXPECT_FALSE(window->warmingUp());
     EXPECT_EQ(window->model().snapshot()->provenance.finalURL, server.url("/"));
-    EXPECT_EQ(window->model().history().size(), 1u);
+    EXPECT_EQ(window->model().history().entries().size(), 1u);
 }
 
 // The sample stands for real pages only if it has their shapes, and it must never reach the network.
@@ -774,7 +774,7 @@ TEST_F(ReportKeysTest, BackReturnsTheFocusToTheRowItLeft) {
     ASSERT_TRUE(waitUntilSettled(*window));
     list().focusInView();
     window->model().navigateHistory(-1);
-    ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().isBusy() && window->model().historyIndex() == 0; }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().isBusy() && window->model().history().index() == 0; }));
     ASSERT_TRUE(waitUntilSettled(*window));
     const auto row = list().focusedRow();
     ASSERT_TRUE(row) << "the focus is on the list, not on a row";

@@ -183,22 +183,22 @@ const std::vector<Shortcut>& shortcuts() {
     static const std::vector<Shortcut> table = {
         {"Ctrl+[ goes back", {GDK_KEY_Control_L, GDK_KEY_bracketleft},
          [](MainWindow& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
-             return [&w] { return w.model().historyIndex() == 0 && !w.model().isBusy(); };
+             return [&w] { return w.model().history().index() == 0 && !w.model().isBusy(); };
          }},
         {"Ctrl+] goes forward", {GDK_KEY_Control_L, GDK_KEY_bracketright},
          [](MainWindow& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
-             return [&w] { return w.model().historyIndex() == 1 && !w.model().isBusy(); };
+             return [&w] { return w.model().history().index() == 1 && !w.model().isBusy(); };
          }},
         {"Alt+Left goes back", {GDK_KEY_Alt_L, GDK_KEY_Left},
          [](MainWindow& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
-             return [&w] { return w.model().historyIndex() == 0 && !w.model().isBusy(); };
+             return [&w] { return w.model().history().index() == 0 && !w.model().isBusy(); };
          }},
         {"Alt+Right goes forward", {GDK_KEY_Alt_L, GDK_KEY_Right},
          [](MainWindow& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
              // From the first page, so that only the key can bring the second back.
              w.model().navigateHistory(-1);
-             runMainLoopUntil([&w] { return w.model().historyIndex() == 0 && !w.model().isBusy(); });
-             return [&w] { return w.model().historyIndex() == 1 && !w.model().isBusy(); };
+             runMainLoopUntil([&w] { return w.model().history().index() == 0 && !w.model().isBusy(); });
+             return [&w] { return w.model().history().index() == 1 && !w.model().isBusy(); };
          }},
         {"Ctrl+Alt+I toggles the source inspector", {GDK_KEY_Control_L, GDK_KEY_Alt_L, GDK_KEY_i},
          [](MainWindow& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
@@ -246,7 +246,7 @@ TEST_P(ReaderMenuBarShortcutTest, ShortcutsReachTheFocusedWindowsCommandsFromThe
 
     for (const auto& shortcut : shortcuts()) {
         // Back at the second page for the steps through history.
-        if (window.model().historyIndex() == 0) window.model().navigateHistory(1);
+        if (window.model().history().index() == 0) window.model().navigateHistory(1);
         ASSERT_TRUE(runMainLoopUntil([&] { return !window.model().isBusy(); }));
         // What the last shortcut put off to a later turn (the source inspector takes the focus as it opens) is
         // done before the focus is placed.

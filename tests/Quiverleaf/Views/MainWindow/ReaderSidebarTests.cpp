@@ -32,7 +32,7 @@ protected:
     }
     Gtk::ListBoxRow& bookmarkRow(int index) { return *sidebar->bookmarkList().get_row_at_index(index); }
 
-    ReaderModelHarness harness{false};
+    ReaderModelHarness harness{JavaScript::off};
     MemorySettingsStore settings;
     BookmarkStore bookmarks;
     Gtk::Window window;

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class SectionInput : public ::testing::Test {
 protected:
-    SectionInput() : harness(false) {
+    SectionInput() : harness(JavaScript::off) {
         harness.pages[kPage] =
             "<nav id=nav><p id=menu>Menu</p></nav><main id=main><h1 id=top>Top</h1><p id=body>Body text</p></main>";
     }
@@ -108,7 +108,7 @@ TEST_F(SectionInput, EqualityComparesTheCapturedFieldsOnly) {
     auto otherQuery = base;
     otherQuery.query = "Body";
     auto otherModel = base;
-    ReaderModelHarness second(false);
+    ReaderModelHarness second(JavaScript::off);
     otherModel.model = second.model.get();
     auto otherCache = base;
     otherCache.cacheID = UUID::random();
@@ -151,7 +151,7 @@ TEST_F(SectionInput, ItemsFollowTheCapturedFilterAndTheCurrentRenderCache) {
 
     // Without a render cache the same list comes from the snapshot.
     auto withoutCache = mainOnly;
-    ReaderModelHarness empty(false);
+    ReaderModelHarness empty(JavaScript::off);
     withoutCache.model = empty.model.get();
     EXPECT_EQ(ids(withoutCache.items()), (std::vector<std::string>{idOf("main"), idOf("top"), idOf("body")}));
 }

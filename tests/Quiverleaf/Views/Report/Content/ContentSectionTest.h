@@ -20,7 +20,7 @@ namespace quiverleaf::testing {
 
 class ContentSectionTest : public ::testing::Test {
 protected:
-    ContentSectionTest() : harness(false), preferences(settings), viewer(*harness.dialogs, images) {}
+    ContentSectionTest() : harness(JavaScript::off), preferences(settings), viewer(*harness.dialogs, images) {}
     ~ContentSectionTest() override { window.close(); }
 
     // Loads the page, one of `harness.pages`, as the report would.

@@ -1,0 +1,71 @@
+#include "Quiverleaf/Views/MainWindow/ModeBar.h"
+
+#include <gtkmm/label.h>
+
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
+#include "Quiverleaf/Views/MainWindow/MainWindowSupport.h"
+#include "Quiverleaf/Views/MainWindow/ReaderModeBarLayout.h"
+
+namespace quiverleaf {
+
+using MainWindowSupport::setVisibleIfChanged;
+using MainWindowSupport::tr;
+
+ModeBar::ModeBar(const ReaderModel& model) : Gtk::Box(Gtk::Orientation::HORIZONTAL, 14), model_(model) {
+    auto* view = Gtk::make_managed<Gtk::Label>(tr("View"));
+    readerMode_.set_label(tr("Barepage"));
+    liveMode_.set_label(tr("Stylesheet on"));
+    liveMode_.set_group(readerMode_);
+    Accessibility::makeChoice(readerMode_);
+    Accessibility::makeChoice(liveMode_);
+    for (auto [button, mode] :
+         {std::pair{&readerMode_, BrowserMode::reader}, std::pair{&liveMode_, BrowserMode::live}}) {
+        button->set_action_name("win.view-mode");
+        button->set_action_target_value(Glib::Variant<Glib::ustring>::create(std::string(rawValue(mode))));
+    }
+    auto* modes = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
+    modes->add_css_class("linked");
+    modes->append(readerMode_);
+    modes->append(liveMode_);
+    auto* modeGroup = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    modeGroup->append(*view);
+    modeGroup->append(*modes);
+
+    auto* scriptLabel = Gtk::make_managed<Gtk::Label>(tr("JavaScript"));
+    auto* scripts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    scripts->set_tooltip_text(tr("Barepage captures a separate rendered document. Stylesheet on displays the website "
+                                 "with its styling. JavaScript allows website scripts in either view. Turning this "
+                                 "off reloads in a new temporary session."));
+    javaScript_.set_valign(Gtk::Align::CENTER);
+    Accessibility::setName(javaScript_, tr("JavaScript"));
+    javaScript_.set_action_name("win.javascript");
+    scripts->append(javaScript_);
+    scripts->append(*scriptLabel);
+    originalHTML_.set_label(tr("Original HTML"));
+    originalHTML_.set_action_name("win.original-html");
+
+    auto* spacer = Gtk::make_managed<Gtk::Box>();
+    spacer->set_hexpand(true);
+    spacer->set_size_request(12, -1);
+    lighthouse_.set_label(tr("Lighthouse"));
+    lighthouse_.set_tooltip_text(tr("Run a separate Chrome audit through Google PageSpeed"));
+    lighthouse_.set_action_name("win.lighthouse");
+
+    auto* rest = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, ReaderModeBarLayout::kRowSpacing);
+    rest->append(*scripts);
+    rest->append(originalHTML_);
+    rest->append(*spacer);
+    rest->append(lighthouse_);
+    auto* layout = Gtk::make_managed<ReaderModeBarLayout>(*modeGroup, *rest);
+    layout->set_hexpand(true);
+    append(*layout);
+    add_css_class("quiverleaf-bar");
+    add_css_class("quiverleaf-padded-bar");
+}
+
+void ModeBar::update() {
+    setVisibleIfChanged(originalHTML_, model_.browserMode() == BrowserMode::reader && model_.javaScriptEnabled());
+}
+
+} // namespace quiverleaf
