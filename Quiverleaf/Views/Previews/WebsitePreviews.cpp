@@ -32,7 +32,7 @@ constexpr const char* kPreviewMetadata = "Preview metadata";
 std::string fullSearchTextKey() { return ReportDisclosures::key("previews", "full-search-text"); }
 
 constexpr int kStackSpacing = 20;
-constexpr int kTableSpacing = 10;
+constexpr int kPreviewTableSpacing = 10;
 constexpr int kSlotSpacing = 12;
 constexpr int kResultBoxSpacing = 10;
 constexpr int kResultBoxMinimumHeight = 180;
@@ -152,7 +152,7 @@ void WebsitePreviews::rebuild() {
     // The table lies below the cards, most often below the view's edge when the report first shows; its wrapped
     // values take longer to lay out than everything above them.
     append(*Gtk::make_managed<DeferredPart>([this] {
-        auto* table = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kTableSpacing);
+        auto* table = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kPreviewTableSpacing);
         table->append(*metadataTable());
         return table;
     }));
@@ -308,7 +308,7 @@ Gtk::Widget* WebsitePreviews::messagePreview(const MessagePreviewContent& previe
 }
 
 Gtk::Widget* WebsitePreviews::metadataTable() {
-    auto* table = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kTableSpacing);
+    auto* table = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kPreviewTableSpacing);
     auto* divider = Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL);
     divider->set_margin_bottom(4);
     table->append(*divider);

@@ -10,7 +10,7 @@
 namespace quiverleaf::InspectionWidgets {
 
 namespace {
-constexpr int kIconSize = 14;
+constexpr int kButtonIconSize = 14;
 }  // namespace
 
 Gtk::Box* vertical(int spacing) { return Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, spacing); }
@@ -31,7 +31,7 @@ Gtk::Button* textButton(const std::string& title, std::function<void()> action) 
 
 Gtk::Button* iconButton(Symbol symbol, const std::string& help, std::function<void()> action) {
     auto* button = Gtk::make_managed<Gtk::Button>();
-    button->set_child(*ViewStyle::makeIcon(symbol, kIconSize));
+    button->set_child(*ViewStyle::makeIcon(symbol, kButtonIconSize));
     button->add_css_class("flat");
     button->add_css_class("quiverleaf-plain");
     button->set_tooltip_text(help);

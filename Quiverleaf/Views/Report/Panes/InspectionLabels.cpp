@@ -8,7 +8,7 @@ namespace quiverleaf::InspectionWidgets {
 
 namespace {
 using ViewStyle::TextRole;
-constexpr int kIconSize = 14;
+constexpr int kLabelIconSize = 14;
 constexpr int kStatusSpacing = 6;
 }  // namespace
 
@@ -29,7 +29,7 @@ Gtk::Label* headline(const std::string& text, bool selectable) {
 
 Gtk::Box* statusLabel(Symbol symbol, const std::string& title, Tint tint) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kStatusSpacing);
-    box->append(*ViewStyle::makeIcon(symbol, kIconSize));
+    box->append(*ViewStyle::makeIcon(symbol, kLabelIconSize));
     box->append(*headline(title));
     if (tint == Tint::green) box->add_css_class("quiverleaf-tint-green");
     if (tint == Tint::orange) box->add_css_class("quiverleaf-tint-orange");
