@@ -12,6 +12,9 @@ namespace {
 
 constexpr const char* kRendererVariable = "GSK_RENDERER";
 constexpr const char* kSoftwareVariable = "LIBGL_ALWAYS_SOFTWARE";
+constexpr const char* kGdkDebugVariable = "GDK_DEBUG";
+// GDK's switch that keeps it from loading and setting up OpenGL.
+constexpr const char* kWithoutOpenGL = "gl-disable";
 // GTK's renderer that draws with the processor, damaged regions only.
 constexpr const char* kProcessorRenderer = "cairo";
 
@@ -33,10 +36,18 @@ bool hasRenderNode() {
 
 } // namespace
 
-std::optional<std::string> rendererFor(const Facts& facts) {
-    if (facts.requested && !facts.requested->empty()) return facts.requested;
-    if (facts.softwareForced || !facts.renderNode) return kProcessorRenderer;
-    return std::nullopt;
+Choice choose(const Facts& facts) {
+    Choice choice;
+    choice.pagesOnProcessor = facts.softwareForced || !facts.renderNode;
+    const bool userRenderer = facts.requested && !facts.requested->empty();
+    if (userRenderer) {
+        choice.renderer = facts.requested;
+    } else if (choice.pagesOnProcessor) {
+        choice.renderer = kProcessorRenderer;
+        // Only where this choice is made: a renderer or debugging flags the user set are theirs.
+        if (!facts.gdkDebug) choice.gdkDebug = kWithoutOpenGL;
+    }
+    return choice;
 }
 
 Facts ofThisSystem() {
@@ -44,13 +55,16 @@ Facts ofThisSystem() {
     if (const char* requested = std::getenv(kRendererVariable)) facts.requested = requested;
     facts.softwareForced = isTrue(std::getenv(kSoftwareVariable));
     facts.renderNode = hasRenderNode();
+    if (const char* debug = std::getenv(kGdkDebugVariable)) facts.gdkDebug = debug;
     return facts;
 }
 
-void apply() {
+Choice apply() {
     const auto facts = ofThisSystem();
-    const auto renderer = rendererFor(facts);
-    if (renderer && renderer != facts.requested) setenv(kRendererVariable, renderer->c_str(), 1);
+    const auto choice = choose(facts);
+    if (choice.renderer && choice.renderer != facts.requested) setenv(kRendererVariable, choice.renderer->c_str(), 1);
+    if (choice.gdkDebug) setenv(kGdkDebugVariable, choice.gdkDebug->c_str(), 1);
+    return choice;
 }
 
 } // namespace quiverleaf::RendererChoice

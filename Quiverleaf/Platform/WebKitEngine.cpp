@@ -20,6 +20,17 @@ constexpr const char* kBlankPage = "about:blank";
 
 std::string text(const char* value) { return value ? value : ""; }
 
+bool pagesOnProcessor = false;
+
+// Every view's settings start here, the warm-up's too, so that it sets up what the pages use.
+WebKitSettings* newSettings() {
+    WebKitSettings* settings = webkit_settings_new();
+    if (pagesOnProcessor) {
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
+    return settings;
+}
+
 // Takes the origin over; an opaque one reads as empty.
 std::string textOf(WebKitSecurityOrigin* origin) {
     if (!origin) return {};
@@ -77,7 +88,7 @@ public:
         : hidden_(visibility == WebPageVisibility::hidden), delegate_(delegate), blankPending_(!delegate) {
         const auto processes = startsProcesses();
         session_ = webkit_network_session_new_ephemeral();
-        WebKitSettings* settings = webkit_settings_new();
+        WebKitSettings* settings = newSettings();
         // The page's own scripts follow the setting; scripts the application runs in its world always may.
         webkit_settings_set_enable_javascript(settings, TRUE);
         view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(
@@ -427,12 +438,17 @@ std::vector<std::function<void()>> WebKitEngine::warmUpSteps() {
         [] { hiddenPagesContext(); },
         [] {
             WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
-            auto* view = g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr));
+            WebKitSettings* settings = newSettings();
+            auto* view = g_object_ref_sink(
+                g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, "settings", settings, nullptr));
             g_object_unref(view);
+            g_object_unref(settings);
             g_object_unref(session);
         },
     };
 }
+
+void WebKitEngine::drawPagesOnProcessor(bool onProcessor) { pagesOnProcessor = onProcessor; }
 
 Gtk::Widget* WebKitEngine::widgetOf(const WebPage& page) {
     const auto* hosted = dynamic_cast<const WebKitHostedPage*>(&page);

@@ -48,6 +48,10 @@ public:
     // step of its own, the last making and dropping one web view that loads nothing.
     static std::vector<std::function<void()>> warmUpSteps();
 
+    // Without a graphics device, WebKit's OpenGL is the processor's rasteriser: pages made after this call draw on
+    // the processor and hand their frames over in plain memory. For the process, before its first page.
+    static void drawPagesOnProcessor(bool onProcessor);
+
 private:
     void dropPreparedPage();
 

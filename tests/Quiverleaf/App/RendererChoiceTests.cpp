@@ -4,24 +4,28 @@
 
 namespace {
 
+using quiverleaf::RendererChoice::Choice;
+using quiverleaf::RendererChoice::choose;
 using quiverleaf::RendererChoice::Facts;
-using quiverleaf::RendererChoice::rendererFor;
 
-TEST(RendererChoice, OpenGLOnTheProcessorIsLeftForTheProcessorsOwnRendererAndTheUsersChoiceWins) {
+TEST(RendererChoice, OpenGLOnTheProcessorIsLeftForTheProcessorsOwnDrawingAndTheUsersChoiceWins) {
     struct Case {
         const char* name;
         Facts facts;
-        std::optional<std::string> renderer;
+        Choice choice;
     };
     const Case cases[] = {
-        {"a graphics device: GTK's own choice", {std::nullopt, false, true}, std::nullopt},
-        {"no graphics device", {std::nullopt, false, false}, "cairo"},
-        {"software asked for", {std::nullopt, true, true}, "cairo"},
-        {"the user's renderer", {"gl", false, false}, "gl"},
-        {"the user's renderer beside software", {"ngl", true, true}, "ngl"},
-        {"an empty variable is no choice", {"", false, false}, "cairo"},
+        {"a graphics device: GTK's own choice", {std::nullopt, false, true, std::nullopt}, {std::nullopt, std::nullopt, false}},
+        {"no graphics device", {std::nullopt, false, false, std::nullopt}, {"cairo", "gl-disable", true}},
+        {"software asked for", {std::nullopt, true, true, std::nullopt}, {"cairo", "gl-disable", true}},
+        {"the user's renderer", {"gl", false, false, std::nullopt}, {"gl", std::nullopt, true}},
+        {"the user's renderer beside software", {"ngl", true, true, std::nullopt}, {"ngl", std::nullopt, true}},
+        {"the user's renderer on a graphics device", {"cairo", false, true, std::nullopt}, {"cairo", std::nullopt, false}},
+        {"an empty variable is no choice", {"", false, false, std::nullopt}, {"cairo", "gl-disable", true}},
+        {"the user's debugging flags", {std::nullopt, false, false, "misc"}, {"cairo", std::nullopt, true}},
+        {"the user's empty debugging flags", {std::nullopt, false, false, ""}, {"cairo", std::nullopt, true}},
     };
-    for (const auto& c : cases) EXPECT_EQ(rendererFor(c.facts), c.renderer) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(choose(c.facts), c.choice) << c.name;
 }
 
 }  // namespace
