@@ -405,6 +405,8 @@ std::shared_ptr<WebPage> WebKitEngine::createPage(bool javaScript, const std::st
         preparedExpiry_.disconnect();
         page->adopt(delegate);
     } else {
+        // A preparation still waiting for its step would only make a second view.
+        if (preparing_ && preparedVisibility_ == visibility) dropPreparedPage();
         page = std::make_shared<WebKitPage>(visibility, &delegate);
     }
     page->configure(javaScript, defaultEncoding);
@@ -412,10 +414,23 @@ std::shared_ptr<WebPage> WebKitEngine::createPage(bool javaScript, const std::st
 }
 
 void WebKitEngine::preparePage(WebPageVisibility visibility) {
-    if (prepared_ && preparedVisibility_ == visibility) return;
+    if (hasPreparedPage() && preparedVisibility_ == visibility) return;
     dropPreparedPage();
-    prepared_ = std::make_shared<WebKitPage>(visibility, nullptr);
     preparedVisibility_ = visibility;
+    // Making a view is a main-loop step's worth of work: not in the step that starts a load, which has the old
+    // report to take down, and after the frames waiting. Loads that follow each other before it ran ask once.
+    preparing_ = true;
+    preparation_ = Glib::signal_idle().connect(
+        [this] {
+            preparing_ = false;
+            makePreparedPage();
+            return false;
+        },
+        Glib::PRIORITY_DEFAULT_IDLE);
+}
+
+void WebKitEngine::makePreparedPage() {
+    prepared_ = std::make_shared<WebKitPage>(preparedVisibility_, nullptr);
     preparedExpiry_ = Glib::signal_timeout().connect(
         [this] {
             dropPreparedPage();
@@ -424,9 +439,10 @@ void WebKitEngine::preparePage(WebPageVisibility visibility) {
         static_cast<unsigned>(preparedPageLifetime_.count()));
 }
 
-bool WebKitEngine::hasPreparedPage() const { return prepared_ != nullptr; }
+bool WebKitEngine::hasPreparedPage() const { return prepared_ != nullptr || preparing_; }
 
 void WebKitEngine::dropPreparedPage() {
+    if (std::exchange(preparing_, false)) preparation_.disconnect();
     preparedExpiry_.disconnect();
     if (auto page = std::exchange(prepared_, nullptr)) page->tearDown();
 }
