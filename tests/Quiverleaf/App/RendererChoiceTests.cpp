@@ -9,21 +9,27 @@ using quiverleaf::RendererChoice::choose;
 using quiverleaf::RendererChoice::Facts;
 
 TEST(RendererChoice, OpenGLOnTheProcessorIsLeftForTheProcessorsOwnDrawingAndTheUsersChoiceWins) {
+    const std::map<std::string, std::string> processor{
+        {"GSK_RENDERER", "cairo"}, {"GDK_DEBUG", "gl-disable"}, {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}};
     struct Case {
         const char* name;
         Facts facts;
         Choice choice;
     };
     const Case cases[] = {
-        {"a graphics device: GTK's own choice", {std::nullopt, false, true, std::nullopt}, {std::nullopt, std::nullopt, false}},
-        {"no graphics device", {std::nullopt, false, false, std::nullopt}, {"cairo", "gl-disable", true}},
-        {"software asked for", {std::nullopt, true, true, std::nullopt}, {"cairo", "gl-disable", true}},
-        {"the user's renderer", {"gl", false, false, std::nullopt}, {"gl", std::nullopt, true}},
-        {"the user's renderer beside software", {"ngl", true, true, std::nullopt}, {"ngl", std::nullopt, true}},
-        {"the user's renderer on a graphics device", {"cairo", false, true, std::nullopt}, {"cairo", std::nullopt, false}},
-        {"an empty variable is no choice", {"", false, false, std::nullopt}, {"cairo", "gl-disable", true}},
-        {"the user's debugging flags", {std::nullopt, false, false, "misc"}, {"cairo", std::nullopt, true}},
-        {"the user's empty debugging flags", {std::nullopt, false, false, ""}, {"cairo", std::nullopt, true}},
+        {"a graphics device: GTK's and WebKit's own choice", {{}, false, true}, {{}, false}},
+        {"a graphics device and the user's renderer", {{{"GSK_RENDERER", "cairo"}}, false, true}, {{}, false}},
+        {"no graphics device", {{}, false, false}, {processor, true}},
+        {"software asked for", {{}, true, true}, {processor, true}},
+        {"the user's renderer", {{{"GSK_RENDERER", "gl"}}, false, false},
+         {{{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}}, true}},
+        {"the user's renderer beside software", {{{"GSK_RENDERER", "ngl"}}, true, true},
+         {{{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}}, true}},
+        {"an empty variable is no choice", {{{"GSK_RENDERER", ""}, {"GDK_DEBUG", ""}}, false, false}, {processor, true}},
+        {"the user's debugging flags", {{{"GDK_DEBUG", "misc"}}, false, false},
+         {{{"GSK_RENDERER", "cairo"}, {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}}, true}},
+        {"the user's WebKit setting", {{{"WEBKIT_DISABLE_DMABUF_RENDERER", "0"}}, false, false},
+         {{{"GSK_RENDERER", "cairo"}, {"GDK_DEBUG", "gl-disable"}}, true}},
     };
     for (const auto& c : cases) EXPECT_EQ(choose(c.facts), c.choice) << c.name;
 }
