@@ -2,10 +2,12 @@
 #include "Quiverleaf/App/QuiverleafApp.h"
 #include "Quiverleaf/App/RendererChoice.h"
 #include "Quiverleaf/Platform/MainLoopHeartbeat.h"
+#include "Quiverleaf/Platform/WebKitEngine.h"
 
 int main(int argc, char* argv[]) {
     quiverleaf::keepFreedMemoryForReuse();
-    quiverleaf::RendererChoice::apply();
+    const auto drawing = quiverleaf::RendererChoice::apply();
+    quiverleaf::WebKitEngine::drawPagesOnProcessor(drawing.pagesOnProcessor);
     quiverleaf::MainLoopHeartbeat::startFromEnvironment();
     return quiverleaf::QuiverleafApp::create()->run(argc, argv);
 }

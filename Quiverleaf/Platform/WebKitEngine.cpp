@@ -20,6 +20,17 @@ constexpr const char* kBlankPage = "about:blank";
 
 std::string text(const char* value) { return value ? value : ""; }
 
+bool pagesOnProcessor = false;
+
+// Every view's settings start here, the warm-up's too, so that it sets up what the pages use.
+WebKitSettings* newSettings() {
+    WebKitSettings* settings = webkit_settings_new();
+    if (pagesOnProcessor) {
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
+    return settings;
+}
+
 // Takes the origin over; an opaque one reads as empty.
 std::string textOf(WebKitSecurityOrigin* origin) {
     if (!origin) return {};
@@ -77,7 +88,7 @@ public:
         : hidden_(visibility == WebPageVisibility::hidden), delegate_(delegate), blankPending_(!delegate) {
         const auto processes = startsProcesses();
         session_ = webkit_network_session_new_ephemeral();
-        WebKitSettings* settings = webkit_settings_new();
+        WebKitSettings* settings = newSettings();
         // The page's own scripts follow the setting; scripts the application runs in its world always may.
         webkit_settings_set_enable_javascript(settings, TRUE);
         view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(
@@ -394,6 +405,8 @@ std::shared_ptr<WebPage> WebKitEngine::createPage(bool javaScript, const std::st
         preparedExpiry_.disconnect();
         page->adopt(delegate);
     } else {
+        // A preparation still waiting for its step would only make a second view.
+        if (preparing_ && preparedVisibility_ == visibility) dropPreparedPage();
         page = std::make_shared<WebKitPage>(visibility, &delegate);
     }
     page->configure(javaScript, defaultEncoding);
@@ -401,10 +414,23 @@ std::shared_ptr<WebPage> WebKitEngine::createPage(bool javaScript, const std::st
 }
 
 void WebKitEngine::preparePage(WebPageVisibility visibility) {
-    if (prepared_ && preparedVisibility_ == visibility) return;
+    if (hasPreparedPage() && preparedVisibility_ == visibility) return;
     dropPreparedPage();
-    prepared_ = std::make_shared<WebKitPage>(visibility, nullptr);
     preparedVisibility_ = visibility;
+    // Making a view is a main-loop step's worth of work: not in the step that starts a load, which has the old
+    // report to take down, and after the frames waiting. Loads that follow each other before it ran ask once.
+    preparing_ = true;
+    preparation_ = Glib::signal_idle().connect(
+        [this] {
+            preparing_ = false;
+            makePreparedPage();
+            return false;
+        },
+        Glib::PRIORITY_DEFAULT_IDLE);
+}
+
+void WebKitEngine::makePreparedPage() {
+    prepared_ = std::make_shared<WebKitPage>(preparedVisibility_, nullptr);
     preparedExpiry_ = Glib::signal_timeout().connect(
         [this] {
             dropPreparedPage();
@@ -413,9 +439,10 @@ void WebKitEngine::preparePage(WebPageVisibility visibility) {
         static_cast<unsigned>(preparedPageLifetime_.count()));
 }
 
-bool WebKitEngine::hasPreparedPage() const { return prepared_ != nullptr; }
+bool WebKitEngine::hasPreparedPage() const { return prepared_ != nullptr || preparing_; }
 
 void WebKitEngine::dropPreparedPage() {
+    if (std::exchange(preparing_, false)) preparation_.disconnect();
     preparedExpiry_.disconnect();
     if (auto page = std::exchange(prepared_, nullptr)) page->tearDown();
 }
@@ -427,12 +454,17 @@ std::vector<std::function<void()>> WebKitEngine::warmUpSteps() {
         [] { hiddenPagesContext(); },
         [] {
             WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
-            auto* view = g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr));
+            WebKitSettings* settings = newSettings();
+            auto* view = g_object_ref_sink(
+                g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, "settings", settings, nullptr));
             g_object_unref(view);
+            g_object_unref(settings);
             g_object_unref(session);
         },
     };
 }
+
+void WebKitEngine::drawPagesOnProcessor(bool onProcessor) { pagesOnProcessor = onProcessor; }
 
 Gtk::Widget* WebKitEngine::widgetOf(const WebPage& page) {
     const auto* hosted = dynamic_cast<const WebKitHostedPage*>(&page);

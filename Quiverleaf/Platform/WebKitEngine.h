@@ -37,7 +37,9 @@ public:
     // The prepared page when there is one, else a new one.
     std::shared_ptr<WebPage> createPage(bool javaScript, const std::string& defaultEncoding,
                                         WebPageVisibility visibility, WebPageDelegate& delegate) override;
+    // The page is made in a main-loop step of its own, soon after.
     void preparePage(WebPageVisibility visibility) override;
+    // A page prepared, or to be made soon.
     bool hasPreparedPage() const;
 
     // The widget that shows the page, for the view that hosts it; null for a page no WebKit widget shows.
@@ -48,13 +50,20 @@ public:
     // step of its own, the last making and dropping one web view that loads nothing.
     static std::vector<std::function<void()>> warmUpSteps();
 
+    // Without a graphics device, WebKit's OpenGL is the processor's rasteriser: pages made after this call draw on
+    // the processor and hand their frames over in plain memory. For the process, before its first page.
+    static void drawPagesOnProcessor(bool onProcessor);
+
 private:
+    void makePreparedPage();
     void dropPreparedPage();
 
     std::chrono::milliseconds preparedPageLifetime_;
     std::shared_ptr<WebPage> prepared_;
     WebPageVisibility preparedVisibility_ = WebPageVisibility::shown;
     sigc::connection preparedExpiry_;
+    bool preparing_ = false;  // the page is still to be made
+    sigc::connection preparation_;
 };
 
 } // namespace quiverleaf

@@ -4,10 +4,12 @@
 #include <gtkmm/window.h>
 
 #include <unistd.h>
+#include <webkit/webkit.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -472,6 +474,44 @@ TEST_F(WebKitBrowserTest, APreparedPageServesTheNextLoadWithItsProcess) {
     EXPECT_TRUE(shortLived.hasPreparedPage());
     EXPECT_TRUE(runMainLoopUntil([] { return !webProcesses().empty(); }, kLoadTimeout));
     EXPECT_TRUE(runMainLoopUntil([&] { return !shortLived.hasPreparedPage() && webProcesses().empty(); }, kLoadTimeout));
+}
+
+// Only looked at, never loaded.
+struct UnusedDelegate final : WebPageDelegate {
+    bool decideNavigationAction(WebPage&, const WebNavigationAction&) override { return false; }
+    void decideNavigationResponse(WebPage&, const WebNavigationResponse&,
+                                  const std::function<void(bool)>& decide) override {
+        decide(false);
+    }
+    void requestNewWindow(WebPage&, const quiverbed::AbsoluteURL&) override {}
+    void didStartProvisionalNavigation(WebPage&, WebNavigation) override {}
+    void didCommitNavigation(WebPage&, WebNavigation) override {}
+    void didFinishNavigation(WebPage&, WebNavigation) override {}
+    void didFailNavigation(WebPage&, WebNavigation, const WebLoadError&) override {}
+    void webContentProcessDidTerminate(WebPage&) override {}
+};
+
+TEST(WebKitEngineDrawing, PagesDrawOnTheProcessorOnlyWhenTheProcessChoseIt) {
+    struct Case {
+        bool onProcessor;
+        WebKitHardwareAccelerationPolicy policy;
+    };
+    WebKitSettings* defaults = webkit_settings_new();
+    const auto webKitsOwn = webkit_settings_get_hardware_acceleration_policy(defaults);
+    g_object_unref(defaults);
+    UnusedDelegate delegate;
+    for (const auto& c : {Case{true, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER}, Case{false, webKitsOwn}}) {
+        WebKitEngine::drawPagesOnProcessor(c.onProcessor);
+        WebKitEngine engine;
+        for (const auto visibility : {WebPageVisibility::shown, WebPageVisibility::hidden}) {
+            const auto page = engine.createPage(true, "", visibility, delegate);
+            auto* view = WEBKIT_WEB_VIEW(WebKitEngine::widgetOf(*page)->gobj());
+            EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(view)), c.policy)
+                << c.onProcessor;
+            page->tearDown();
+        }
+    }
+    WebKitEngine::drawPagesOnProcessor(false);
 }
 
 }  // namespace WebKitBrowserTests
