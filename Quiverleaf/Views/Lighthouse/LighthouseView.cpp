@@ -99,8 +99,10 @@ LighthouseView::LighthouseView(Gtk::Window& parent, std::unique_ptr<LighthouseAu
     styleWrapping(disclosure_, {ViewStyle::kSecondaryClass});
     content_.append(disclosure_);
     Accessibility::setDescribedBy(*this, disclosure_);
-    // A screen reader reads no window's description: the control that sends the address away says where it goes.
-    Accessibility::setDescribedBy(run_, disclosure_);
+    // A screen reader reads no window's description: the control that sends the address away says where it goes,
+    // and so does the device choice the sheet opens on, heard with the sheet's title.
+    for (Gtk::Widget* control : std::initializer_list<Gtk::Widget*>{&run_, &desktop_, &mobile_})
+        Accessibility::setDescribedBy(*control, disclosure_);
 
     styleWrapping(keyStatus_, {"caption", ViewStyle::kSecondaryClass});
     content_.append(keyStatus_);
@@ -139,7 +141,11 @@ LighthouseView::LighthouseView(Gtk::Window& parent, std::unique_ptr<LighthouseAu
     update();
     // The first focusable widget would be the address, which GTK then shows selected; "Run Lighthouse" sends the
     // address away on a stray Enter or Space. The chosen device is safe and comes right after the notice.
-    Accessibility::focusWhenShown(*this, desktop_.get_active() ? desktop_ : mobile_);
+    auto& chosen = desktop_.get_active() ? desktop_ : mobile_;
+    // What the choice is (a radio button, selected) told before the focus comes: told after it, a screen reader
+    // says "selected" once more.
+    signal_map().connect([&chosen] { Accessibility::tellNow(chosen); });
+    Accessibility::focusWhenShown(*this, chosen);
 }
 
 // The window hides only after the members are gone, so the model must not hear of it.
@@ -175,6 +181,8 @@ void LighthouseView::buildHeader() {
 void LighthouseView::buildControls() {
     auto* deviceLabel = Gtk::make_managed<Gtk::Label>(text(kDevice));
     controls_.append(*deviceLabel);
+    // The choices' group is read by the caption beside it as the focus comes into it: "Device panel, Desktop".
+    Accessibility::setName(devicePicker_, text(kDevice));
 
     desktop_.set_label(text(kDesktop));
     mobile_.set_label(text(kMobile));
