@@ -213,8 +213,9 @@ void ReportListFocus::restoreFocus(std::optional<std::size_t> kept) {
         auto& wrapper = *list_.realisedRows().at(*kept);
         const auto controls = wrapper.controls();
         if (pendingFocus_->control && !controls.empty()) {
-            wrapper.placeStops();
-            controls[std::min(*pendingFocus_->control, controls.size() - 1)]->grab_focus();
+            auto* control = controls[std::min(*pendingFocus_->control, controls.size() - 1)];
+            wrapper.placeStops(control);
+            control->grab_focus();
         } else {
             // Another row than the one that had the focus: its first stop, as the keys would reach it.
             focusFirstStop(*kept, wrapper);
@@ -258,7 +259,7 @@ bool ReportListFocus::focusFirstControl(ReportRowWrapper& wrapper) {
     // A row read stop by stop starts at its first, which Tab's way into the row would pass by: GTK moves the focus
     // into a box's children, never onto the box.
     if (const auto stops = readingOrder(wrapper); !stops.empty()) {
-        wrapper.placeStops();
+        wrapper.placeStops(stops.front());
         return stops.front()->grab_focus();
     }
     return focusNextControl(wrapper, GTK_DIR_TAB_FORWARD);
@@ -509,11 +510,11 @@ bool ReportListFocus::moveThroughStops(bool forward) {
         at = holder == stops.rend() ? stops.end() : std::prev(holder.base());
     }
     if (at == stops.end()) return false;
-    found->second->placeStops();
     // The next stop that takes the focus: a control may hand it on to a part of its own, or refuse it.
     auto* root = list_.get_root();
     while (forward ? at + 1 != stops.end() : at != stops.begin()) {
         at = forward ? at + 1 : at - 1;
+        found->second->placeStops(*at);
         if ((*at)->grab_focus() && root->get_focus() != focus) {
             revealFocus();
             return true;
@@ -528,7 +529,7 @@ bool ReportListFocus::focusLastStop(std::size_t row) {
     if (found == list_.realisedRows().end()) return false;
     const auto stops = readingOrder(*found->second);
     if (stops.empty()) return false;
-    found->second->placeStops();
+    found->second->placeStops(stops.back());
     stops.back()->grab_focus();
     revealFocus();
     return true;

@@ -114,17 +114,20 @@ std::string ReportRowWrapper::placeOf(Gtk::Widget& stop) {
     return placeOfStop(stop, lines(), reportRowPositionText(position_, count_));
 }
 
-void ReportRowWrapper::placeStops() {
+void ReportRowWrapper::placeStops(Gtk::Widget* next) {
     if (position_ == 0) return;
     const auto place = reportRowPositionText(position_, count_);
     auto* rowLines = lines();
+    const auto tell = [next](Gtk::Widget& stop) {
+        if (!next || &stop == next) Accessibility::tellNow(stop);
+    };
     for (auto* stop : controls()) {
         Accessibility::setPlace(*stop, placeOfStop(*stop, rowLines, place));
-        Accessibility::tellNow(*stop);
+        tell(*stop);
     }
     for (auto* stop : focusableLabels()) {
         Accessibility::setPlace(*stop, place);
-        Accessibility::tellNow(*stop);
+        tell(*stop);
     }
 }
 
