@@ -99,10 +99,8 @@ LighthouseView::LighthouseView(Gtk::Window& parent, std::unique_ptr<LighthouseAu
     styleWrapping(disclosure_, {ViewStyle::kSecondaryClass});
     content_.append(disclosure_);
     Accessibility::setDescribedBy(*this, disclosure_);
-    // A screen reader reads no window's description: the control that sends the address away says where it goes,
-    // and so does the device choice the sheet opens on, heard with the sheet's title.
-    for (Gtk::Widget* control : std::initializer_list<Gtk::Widget*>{&run_, &desktop_, &mobile_})
-        Accessibility::setDescribedBy(*control, disclosure_);
+    // A screen reader reads no window's description: the control that sends the address away says where it goes.
+    Accessibility::setDescribedBy(run_, disclosure_);
 
     styleWrapping(keyStatus_, {"caption", ViewStyle::kSecondaryClass});
     content_.append(keyStatus_);
@@ -142,9 +140,14 @@ LighthouseView::LighthouseView(Gtk::Window& parent, std::unique_ptr<LighthouseAu
     // The first focusable widget would be the address, which GTK then shows selected; "Run Lighthouse" sends the
     // address away on a stray Enter or Space. The chosen device is safe and comes right after the notice.
     auto& chosen = desktop_.get_active() ? desktop_ : mobile_;
-    // What the choice is (a radio button, selected) told before the focus comes: told after it, a screen reader
-    // says "selected" once more.
-    signal_map().connect([&chosen] { Accessibility::tellNow(chosen); });
+    // Heard with the sheet's title, the notice says what the sheet is for before anything is run.
+    Accessibility::setDescribedBy(chosen, disclosure_);
+    // What the choice is (a radio button, selected) and what the controls that say the notice say, told before the
+    // focus comes to them: told after it, a screen reader says "selected", or the notice, once more.
+    signal_map().connect([this, &chosen] {
+        Accessibility::tellNow(chosen);
+        Accessibility::tellNow(run_);
+    });
     Accessibility::focusWhenShown(*this, chosen);
 }
 

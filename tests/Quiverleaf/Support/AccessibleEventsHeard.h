@@ -21,6 +21,7 @@ struct HeardEvent {
     AtspiRole role = ATSPI_ROLE_INVALID;
     std::string name;
     int detail = 0;
+    std::string text;  // a changed name's or description's new text
 };
 
 class AccessibleEventsHeard {
@@ -62,6 +63,8 @@ private:
         // Role and name as the object answers them when heard; a window the toolkit has not yet published may answer
         // neither.
         HeardEvent heard{event->type, atspi_accessible_get_role(event->source, nullptr), {}, event->detail1};
+        if (G_VALUE_HOLDS_STRING(&event->any_data) && g_value_get_string(&event->any_data))
+            heard.text = g_value_get_string(&event->any_data);
         if (char* name = atspi_accessible_get_name(event->source, nullptr)) {
             heard.name = name;
             g_free(name);

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <gtkmm/button.h>
 
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Support/AccessibleEventsHeard.h"
 #include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/MainLoopWait.h"
+#include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetWaits.h"
 #include "Quiverleaf/Views/Lighthouse/LighthouseView.h"
 
@@ -30,22 +32,26 @@ struct NoClipboard final : Clipboard {
     void setText(const std::string&) override {}
 };
 
-// The sheet opens on the chosen device: it is heard as a checked radio button once, with the focus. A check told
-// after the focus is said again ("selected radio button", then "selected").
-TEST(LighthouseSheetHeard, TheChosenDeviceIsCheckedBeforeTheFocusComes) {
+// The sheet opens on the chosen device: it is heard as a checked radio button once, with the focus, and so is
+// "Run Lighthouse" with its notice. A check or a description told after the focus is said again ("selected radio
+// button", then "selected"; the notice twice).
+TEST(LighthouseSheetHeard, TheChosenDeviceAndRunAreToldBeforeTheFocusComes) {
     if (!std::getenv(kEnabledVariable)) GTEST_SKIP() << "runs under its own accessibility bus only";
     std::string why;
     if (!canPressKeys(&why)) GTEST_SKIP() << why;
     ASSERT_TRUE(atspi_init() >= 0 && atspi_get_a11y_bus()) << "the accessibility bus cannot be reached";
-    AccessibleEventsHeard heard({"object:state-changed:focused", "object:state-changed:checked"});
-    // In the order heard, as they turn on: "focused" or "checked". Of the sheet's controls only the chosen device
-    // turns checked, and it takes the focus. (The sheet's objects may no longer answer for their role by the time
+    AccessibleEventsHeard heard({"object:state-changed:focused", "object:state-changed:checked",
+                                 "object:property-change:accessible-description"});
+    // In the order heard: "focused" or "checked" as they turn on, and "described". Of the sheet's controls only the
+    // chosen device turns checked, and it and "Run Lighthouse" alone say the notice. (The sheet's objects may no longer answer for their role by the time
     // they are heard here, so the events are told apart by their kind alone.)
     const auto deviceEvents = [&] {
         std::vector<std::string> said;
         for (const auto& event : heard.events()) {
-            if (event.detail == 0) continue;
-            said.push_back(event.type.ends_with("focused") ? "focused" : "checked");
+            if (event.type.ends_with("description")) {
+                if (event.text.starts_with("Run a Chrome lab audit")) said.push_back("described");
+            }
+            else if (event.detail != 0) said.push_back(event.type.ends_with("focused") ? "focused" : "checked");
         }
         return said;
     };
@@ -68,9 +74,20 @@ TEST(LighthouseSheetHeard, TheChosenDeviceIsCheckedBeforeTheFocusComes) {
     // Whatever GTK still held back comes in the turns after the focus.
     runMainLoopUntil([] { return false; }, 1500ms);
 
-    const auto events = deviceEvents();
-    const auto focused = std::find(events.begin(), events.end(), "focused");
-    EXPECT_EQ(std::count(focused, events.end(), "checked"), 0) << ::testing::PrintToString(events);
+    const auto afterTheFocus = [&](const char* kind) {
+        const auto events = deviceEvents();
+        const auto focused = std::find(events.rbegin(), events.rend(), "focused");
+        return std::count(events.rbegin(), focused, kind);
+    };
+    EXPECT_EQ(afterTheFocus("checked"), 0) << ::testing::PrintToString(deviceEvents());
+
+    auto* run = findFirst<Gtk::Button>(sheet, [](Gtk::Button& button) { return button.get_label() == "Run Lighthouse"; });
+    ASSERT_NE(run, nullptr);
+    heard.clear();
+    run->grab_focus();
+    ASSERT_TRUE(runMainLoopUntil([&] { return std::ranges::count(deviceEvents(), "focused") > 0; }, 20s));
+    runMainLoopUntil([] { return false; }, 1500ms);
+    EXPECT_EQ(afterTheFocus("described"), 0) << ::testing::PrintToString(deviceEvents());
     sheet.hide();
     parent.close();
 }
