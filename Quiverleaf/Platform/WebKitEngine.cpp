@@ -2,6 +2,9 @@
 
 #include <webkit/webkit.h>
 
+#include "Quiverleaf/Model/Foundation/OneLineValue.h"
+#include "Quiverleaf/Model/Foundation/SpokenText.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Platform/RefusedChallenges.h"
 #include "Quiverleaf/Platform/WebProcessAccessibility.h"
 
@@ -18,6 +21,9 @@ constexpr const char* kScriptWorld = "quiverleaf-capture";
 // What a prepared page loads to have WebKit start its processes; the first real load then uses them.
 constexpr const char* kBlankPage = "about:blank";
 
+// What a screen reader calls a page without a title.
+constexpr const char* kUntitledPage = "Web page";
+
 std::string text(const char* value) { return value ? value : ""; }
 
 bool pagesOnProcessor = false;
@@ -29,6 +35,14 @@ WebKitSettings* newSettings() {
         webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }
     return settings;
+}
+
+// A shown view is a stop of its own for a screen reader, which would call it by its type's name: it is known by its
+// page's title instead, as a browser's tab is.
+void nameAfterTitle(WebKitWebView* view) {
+    auto name = shortenedInTheMiddle(spokenText(text(webkit_web_view_get_title(view))));
+    if (name.find_first_not_of(" \t\r\n") == std::string::npos) name = L10n::string(kUntitledPage);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(view), GTK_ACCESSIBLE_PROPERTY_LABEL, name.c_str(), -1);
 }
 
 // Takes the origin over; an opaque one reads as empty.
@@ -107,6 +121,10 @@ public:
         g_signal_connect(view_, "permission-request", G_CALLBACK(onPermissionRequest), this);
         g_signal_connect(view_, "script-dialog", G_CALLBACK(onScriptDialog), this);
         g_signal_connect(view_, "run-file-chooser", G_CALLBACK(onRunFileChooser), this);
+        if (!hidden_) {
+            nameAfterTitle(view_);
+            g_signal_connect(view_, "notify::title", G_CALLBACK(onTitleChanged), this);
+        }
         if (blankPending_) webkit_web_view_load_uri(view_, kBlankPage);
     }
 
@@ -201,6 +219,8 @@ private:
         expected_ = ++lastNavigation_;
         return *expected_;
     }
+
+    static void onTitleChanged(GObject* view, GParamSpec*, gpointer) { nameAfterTitle(WEBKIT_WEB_VIEW(view)); }
 
     static void onDownloadStarted(WebKitNetworkSession*, WebKitDownload* download, gpointer) {
         webkit_download_cancel(download);

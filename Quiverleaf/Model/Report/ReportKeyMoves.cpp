@@ -16,8 +16,12 @@ std::optional<std::size_t> keyMoveTarget(ReportNavigationKey key, const ListExte
     case ReportNavigationKey::up: return onRow && current > 0 ? current - 1 : current;
     case ReportNavigationKey::down: return onRow ? std::min(current + 1, count - 1) : current;
     case ReportNavigationKey::pageUp: return heights.itemAt(std::max(0.0, heights.start(current) - viewHeight));
-    case ReportNavigationKey::pageDown:
-        return heights.itemAt(std::min(heights.start(current) + viewHeight, std::max(0.0, heights.total() - 1)));
+    case ReportNavigationKey::pageDown: {
+        const auto below =
+            heights.itemAt(std::min(heights.start(current) + viewHeight, std::max(0.0, heights.total() - 1)));
+        // A row taller than the view would keep the focus where it is: the page goes on to the next row at least.
+        return onRow ? std::max(below, std::min(current + 1, count - 1)) : below;
+    }
     default: return std::nullopt;
     }
 }

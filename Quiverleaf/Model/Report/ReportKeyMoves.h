@@ -12,8 +12,8 @@
 namespace quiverleaf {
 
 // The row a key moves the focus to, from the focused row or, with none, from the row at the top of the view: Up
-// and Down then take that row itself, and Page Up and Page Down move a view's height from its top. None without
-// rows, or for a key that moves between rows not at all.
+// and Down then take that row itself, and Page Up and Page Down move a view's height from its top (Page Down past
+// the focused row at least). None without rows, or for a key that moves between rows not at all.
 std::optional<std::size_t> keyMoveTarget(ReportNavigationKey key, const ListExtents& heights,
                                          std::optional<std::size_t> focusedRow, double scrollY, double viewHeight);
 

@@ -12,7 +12,9 @@
 #include "Quiverleaf/Model/Lighthouse/LighthouseSheetPresentation.h"
 #include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
 #include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
+#include "Quiverleaf/Views/Foundation/PendingAccessibleState.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
 namespace quiverleaf {
@@ -141,7 +143,16 @@ LighthouseView::LighthouseView(Gtk::Window& parent, std::unique_ptr<LighthouseAu
     update();
     // The first focusable widget would be the address, which GTK then shows selected; "Run Lighthouse" sends the
     // address away on a stray Enter or Space. The chosen device is safe and comes right after the notice.
-    Accessibility::focusWhenShown(*this, desktop_.get_active() ? desktop_ : mobile_);
+    auto& chosen = desktop_.get_active() ? desktop_ : mobile_;
+    // Heard with the sheet's title, the notice says what the sheet is for before anything is run.
+    Accessibility::setDescribedBy(chosen, disclosure_);
+    // What the choice is (a radio button, selected) and what the controls that say the notice say, told before the
+    // focus comes to them: told after it, a screen reader says "selected", or the notice, once more.
+    signal_map().connect([this, &chosen] {
+        Accessibility::tellBeforeFocus(chosen);
+        Accessibility::tellBeforeFocus(run_);
+    });
+    Accessibility::focusWhenShown(*this, chosen);
 }
 
 // The window hides only after the members are gone, so the model must not hear of it.
@@ -177,6 +188,8 @@ void LighthouseView::buildHeader() {
 void LighthouseView::buildControls() {
     auto* deviceLabel = Gtk::make_managed<Gtk::Label>(text(kDevice));
     controls_.append(*deviceLabel);
+    // The choices' group is read by the caption beside it as the focus comes into it: "Device panel, Desktop".
+    Accessibility::setName(devicePicker_, text(kDevice));
 
     desktop_.set_label(text(kDesktop));
     mobile_.set_label(text(kMobile));

@@ -52,12 +52,6 @@ Gtk::Box* labelRow(const char* icon, const std::string& text) {
     return box;
 }
 
-void setSelectedState(Gtk::Widget& row, bool selected) {
-    auto* accessible = GTK_ACCESSIBLE(row.gobj());
-    if (selected) gtk_accessible_update_state(accessible, GTK_ACCESSIBLE_STATE_SELECTED, TRUE, -1);
-    else gtk_accessible_reset_state(accessible, GTK_ACCESSIBLE_STATE_SELECTED);
-}
-
 } // namespace
 
 Gtk::Image* makeApplicationMark(int pixelSize) {
@@ -74,15 +68,8 @@ ReaderSidebar::ReaderSidebar(ReaderModel& model, BookmarkStore& bookmarks, Reade
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), model_(model), bookmarks_(bookmarks), viewport_(viewport) {
     add_css_class("quiverleaf-sidebar");
 
-    for (const auto& row : readerSidebarContent(std::nullopt, {}).panes) {
-        auto* listRow = Gtk::make_managed<Gtk::ListBoxRow>();
-        listRow->set_child(*labelRow(paneIcon(row.pane), row.title));
-        Accessibility::setName(*listRow, row.title);
-        panes_.append(*listRow);
-        paneRows_.push_back(listRow);
-    }
-    panes_.set_selection_mode(Gtk::SelectionMode::NONE);
-    panes_.add_css_class("navigation-sidebar");
+    for (const auto& row : readerSidebarContent(std::nullopt, {}).panes)
+        panes_.appendPane(*labelRow(paneIcon(row.pane), row.title), row.title);
     // Also when the row is already the highlighted one.
     panes_.signal_row_activated().connect([this](Gtk::ListBoxRow* row) {
         model_.selectPane(kAllReaderPanes.at(static_cast<std::size_t>(row->get_index())));
@@ -132,22 +119,17 @@ ReaderSidebar::~ReaderSidebar() {
 }
 
 std::vector<int> ReaderSidebar::highlightedPaneRows() const {
-    std::vector<int> rows;
-    for (std::size_t index = 0; index < paneRows_.size(); ++index) {
-        if (paneRows_[index]->has_css_class("quiverleaf-current-pane")) rows.push_back(static_cast<int>(index));
-    }
-    return rows;
+    const auto current = panes_.current();
+    return current ? std::vector<int>{*current} : std::vector<int>{};
 }
 
 void ReaderSidebar::updateHighlight() {
     const auto content = readerSidebarContent(viewport_.pane(), {});
-    for (std::size_t index = 0; index < paneRows_.size(); ++index) {
-        auto& row = *paneRows_[index];
-        const bool selected = content.panes[index].selected;
-        if (selected) row.add_css_class("quiverleaf-current-pane");
-        else row.remove_css_class("quiverleaf-current-pane");
-        setSelectedState(row, selected);
+    std::optional<int> current;
+    for (std::size_t index = 0; index < content.panes.size(); ++index) {
+        if (content.panes[index].selected) current = static_cast<int>(index);
     }
+    panes_.setCurrent(current);
 }
 
 void ReaderSidebar::rebuildBookmarks() {

@@ -14,6 +14,7 @@
 
 #include "Quiverleaf/Model/Reader/Bookmarks.h"
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Views/MainWindow/SidebarPaneList.h"
 
 namespace quiverleaf {
 
@@ -43,10 +44,9 @@ private:
     ReaderViewportSelection& viewport_;
     Gtk::ScrolledWindow scroller_;
     Gtk::Box sections_{Gtk::Orientation::VERTICAL, 0};
-    Gtk::ListBox panes_;
+    SidebarPaneList panes_;
     Gtk::Box bookmarkSection_{Gtk::Orientation::VERTICAL, 0};
     Gtk::ListBox bookmarkRows_;
-    std::vector<Gtk::ListBoxRow*> paneRows_;
     std::vector<Gtk::Popover*> bookmarkMenus_;
     std::vector<sigc::connection> connections_;
 };

@@ -36,8 +36,9 @@ void ReportListFocus::restoreFocus(std::optional<std::size_t> kept, bool menuOpe
         auto& item = *list_.realisedRows().at(back->row);
         const auto controls = item.controls();
         if (back->control && !controls.empty()) {
-            item.placeStops();
-            controls[std::min(*back->control, controls.size() - 1)]->grab_focus();
+            auto* control = controls[std::min(*back->control, controls.size() - 1)];
+            item.placeStops(control);
+            control->grab_focus();
         } else {
             // Another row than the one that had the focus: its first stop, as the keys would reach it.
             focusFirstStop(back->row, item);
@@ -245,10 +246,10 @@ bool ReportListFocus::moveThroughStops(bool forward) {
         at = holder == stops.rend() ? stops.end() : std::prev(holder.base());
     }
     if (at == stops.end()) return false;
-    item->placeStops();
     // The next stop that takes the focus: a control may hand it on to a part of its own, or refuse it.
     while (forward ? at + 1 != stops.end() : at != stops.begin()) {
         at = forward ? at + 1 : at - 1;
+        item->placeStops(*at);
         if ((*at)->grab_focus() && focused_.focusWidget() != focus) {
             revealFocus();
             return true;
@@ -263,7 +264,7 @@ bool ReportListFocus::focusLastStop(std::size_t row) {
     if (!item) return false;
     const auto stops = readingOrder(*item);
     if (stops.empty()) return false;
-    item->placeStops();
+    item->placeStops(stops.back());
     stops.back()->grab_focus();
     revealFocus();
     return true;

@@ -118,17 +118,20 @@ std::string ReportListItem::placeOf(Gtk::Widget& stop) {
     return placeOfStop(stop, lines(), reportRowPositionText(position_, count_));
 }
 
-void ReportListItem::placeStops() {
+void ReportListItem::placeStops(Gtk::Widget* next) {
     if (position_ == 0) return;
     const auto place = reportRowPositionText(position_, count_);
     auto* rowLines = lines();
+    const auto tell = [next](Gtk::Widget& stop) {
+        if (!next || &stop == next) Accessibility::tellBeforeFocus(stop);
+    };
     for (auto* stop : controls()) {
         Accessibility::setPlace(*stop, placeOfStop(*stop, rowLines, place));
-        Accessibility::tellBeforeFocus(*stop);
+        tell(*stop);
     }
     for (auto* stop : focusableLabels()) {
         Accessibility::setPlace(*stop, place);
-        Accessibility::tellBeforeFocus(*stop);
+        tell(*stop);
     }
 }
 

@@ -33,9 +33,11 @@ public:
     std::vector<Gtk::Widget*> focusableLabels();
     // What the row says: the texts it shows, in order.
     std::string text();
-    // Every stop of the row says where the row stands, and is told to assistive technologies, before the focus comes
-    // to it: told once the focus is there, a screen reader reads its description and place a second time.
-    void placeStops();
+    // Every stop of the row says where the row stands, and the stop the focus comes to next is told to assistive
+    // technologies, before the focus comes to it: told once the focus is there, a screen reader reads its
+    // description and place a second time. Where GTK picks the stop (Tab), every stop is told; told all at each
+    // move, a large row (a disclosure's whole pane) would hold a screen reader with dozens of changes first.
+    void placeStops(Gtk::Widget* next = nullptr);
     // The lines the row's content is read by with Down and Up, as a table's; none for other content.
     ReportRowLines* lines();
     // What a stop of the row says of its place: a line its place among the lines, any other stop the row's.

@@ -67,7 +67,7 @@ bool focusFirstControl(ReportListItem& item) {
     // A row read stop by stop starts at its first, which Tab's way into the row would pass by: GTK moves the focus
     // into a box's children, never onto the box.
     if (const auto stops = readingOrder(item); !stops.empty()) {
-        item.placeStops();
+        item.placeStops(stops.front());
         return stops.front()->grab_focus();
     }
     return focusNextControl(item, GTK_DIR_TAB_FORWARD);

@@ -196,6 +196,33 @@ TEST_F(WebKitBrowserTest, LiveLoadReachesItsURLInAFreshSessionEachTime) {
         << colours << " colours";
 }
 
+// A screen reader meets the shown page's view as a stop of its own: known by the page's title, or as a web page.
+TEST_F(WebKitBrowserTest, ALiveViewIsNamedByItsPagesTitle) {
+    server.route("/titled", html(kScriptedPage));
+    server.route("/untitled", html("<!DOCTYPE html><html><body><p>No title here</p></body></html>"));
+    makeController();
+    showLive();
+    const std::vector<std::pair<std::string, std::string>> cases = {{"/titled", "Scripted"}, {"/untitled", "Web page"}};
+    for (const auto& [path, name] : cases) {
+        SCOPED_TRACE(path);
+        controller->load(server.url(path), true, false);
+        ASSERT_TRUE(waitUntilLoaded());
+        std::string mismatch;
+        const auto named = [&] {
+            auto* web = findFirst<Gtk::Widget>(*window, [](Gtk::Widget& widget) {
+                return G_OBJECT_TYPE_NAME(widget.gobj()) == std::string_view("WebKitWebView");
+            });
+            if (!web) return false;
+            char* said = gtk_test_accessible_check_property(GTK_ACCESSIBLE(web->gobj()),
+                                                            GTK_ACCESSIBLE_PROPERTY_LABEL, name.c_str());
+            mismatch = said ? said : "";
+            g_free(said);
+            return mismatch.empty();
+        };
+        EXPECT_TRUE(runMainLoopUntil(named, kLoadTimeout)) << mismatch;
+    }
+}
+
 TEST_F(WebKitBrowserTest, CaptureHoldsWhatThePageScriptsWroteOnlyWithJavaScript) {
     server.route("/", html(kScriptedPage));
     makeController();

@@ -47,6 +47,19 @@ TEST(ReportKeyMoves, KeysMoveFromTheFocusedRowOrTheTopRow) {
     EXPECT_EQ(keyMoveTarget(ReportNavigationKey::home, ListExtents{}, std::nullopt, 0, kViewHeight), std::nullopt);
 }
 
+// A page from a row taller than the view would end inside that row again: it moves on to the next row at least.
+TEST(ReportKeyMoves, APageLeavesARowTallerThanTheView) {
+    // Rows 100, 500 and 100 high: tops 0, 100 and 600. A view 200 high.
+    ListExtents heights;
+    heights.assign({100, 500, 100});
+    constexpr double kViewHeight = 200;
+    EXPECT_EQ(keyMoveTarget(ReportNavigationKey::pageDown, heights, 1, 0, kViewHeight), 2u);
+    EXPECT_EQ(keyMoveTarget(ReportNavigationKey::pageDown, heights, 0, 0, kViewHeight), 1u);
+    EXPECT_EQ(keyMoveTarget(ReportNavigationKey::pageUp, heights, 2, 400, kViewHeight), 1u);
+    // Without a focused row the page comes to the row at the top of the view, where the focus then lands.
+    EXPECT_EQ(keyMoveTarget(ReportNavigationKey::pageDown, heights, std::nullopt, 150, kViewHeight), 1u);
+}
+
 // Rows with nothing of their own to read are passed over, on the key's way first.
 TEST(ReportKeyMoves, RowsThatAreNoStopsArePassedOver) {
     // Of 8 rows, 0 and 4 to 7 are no stops.

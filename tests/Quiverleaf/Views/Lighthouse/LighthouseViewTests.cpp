@@ -192,8 +192,10 @@ TEST_F(LighthouseViewTest, OpensDescribedByItsNoticeWithTheFocusOnTheChosenDevic
     const std::string notice =
         "Run a Chrome lab audit through Google PageSpeed. This sends the URL above to Google, including its path and "
         "query. Your Reader HTML, cookies and headers are not uploaded.";
-    // A screen reader reads a window's description nowhere: the button that sends the address says it too.
-    for (Gtk::Widget* described : std::vector<Gtk::Widget*>{sheet.get(), visibleButton(*sheet, "Run Lighthouse")}) {
+    // A screen reader reads a window's description nowhere: the button that sends the address says it too, and so
+    // does the device the sheet opens on, heard with the sheet's title.
+    for (Gtk::Widget* described : std::vector<Gtk::Widget*>{sheet.get(), visibleButton(*sheet, "Run Lighthouse"),
+                                                            testing::toggleLabelled(*sheet, "Desktop")}) {
         ASSERT_NE(described, nullptr);
         char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(described->gobj()),
                                                             GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, notice.c_str());

@@ -9,17 +9,21 @@
 #include <vector>
 
 #include <atspi/atspi.h>
+#include <gtkmm/expander.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Model/Report/ReaderPane.h"
+#include "Quiverleaf/Support/AccessibleEventsHeard.h"
 #include "Quiverleaf/Support/FakeFileDialogs.h"
+#include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/TypeNames.h"
 #include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Images/ImageViewer.h"
 #include "Quiverleaf/Views/MainWindow/MainWindow.h"
 #include "Quiverleaf/Views/Windows/InformationWindows.h"
@@ -394,6 +398,47 @@ TEST_F(AccessibleNamesTest, ReportHeadingsCarryTheirLevels) {
         EXPECT_NE(std::find(headings.begin(), headings.end(), heading), headings.end())
             << heading.first << " at level " << heading.second;
     }
+}
+
+// A move within a large row (the Access pane's developer details, open) tells a screen reader of the stop it
+// comes to, not of every stop of the row: each change is an event a screen reader works through before it says
+// where the focus came.
+TEST_F(AccessibleNamesTest, AMoveInsideOpenDeveloperDetailsTellsOfTheStopItComesTo) {
+    std::string why;
+    if (!canPressKeys(&why)) GTEST_SKIP() << why;
+    // In front, as a window manager puts it: what its coming to the front tells is no part of the move.
+    focusWindowSurface(window->gobj());
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->is_active(); }));
+    showPane(ReaderPane::access);
+    auto* details = findFirst<Gtk::Expander>(window->report(), [](Gtk::Expander& expander) {
+        return Accessibility::nameOf(expander).starts_with("Developer details");
+    });
+    ASSERT_NE(details, nullptr);
+    details->set_expanded(true);
+    ASSERT_TRUE(waitUntilSettled(*window));
+    ASSERT_TRUE(details->child_focus(Gtk::DirectionType::TAB_FORWARD));
+    auto* before = window->get_focus();
+    ASSERT_TRUE(waitUntilSettled(*window));
+
+    AccessibleEventsHeard heard({"object:property-change:accessible-name",
+                                 "object:property-change:accessible-description", "object:state-changed"});
+    runMainLoopUntil([] { return false; }, 1500ms);
+    heard.clear();
+    ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Down}));
+    ASSERT_NE(window->get_focus(), before) << "Down moved nowhere";
+    runMainLoopUntil([] { return false; }, 1500ms);
+    // The changes of the row's stops, each named with the row's place; the focus itself aside. Other windows of the
+    // test run may come and go to the front meanwhile.
+    const auto name = Accessibility::spokenNameOf(*details);
+    const auto place = name.substr(name.rfind("Row "));
+    std::vector<std::string> told;
+    for (const auto& event : heard.events()) {
+        if (event.type.ends_with(":focused") || !event.name.ends_with(place)) continue;
+        told.push_back(event.type + " " + event.name);
+    }
+    // The stop the focus comes to tells its own few (its name, place and states); every stop of the pane told
+    // at once came to well over a hundred.
+    EXPECT_LE(told.size(), 12u) << ::testing::PrintToString(told);
 }
 
 TEST_F(AccessibleNamesTest, TheSingleWindowsAndTheImageViewerNameEveryStop) {

@@ -83,6 +83,47 @@ TEST_F(ReaderSidebarTest, ChoosingAPaneSelectsItAlsoBeforeAnyPageAndFromLiveMode
     EXPECT_EQ(sidebar->highlightedPaneRows(), std::vector<int>{2});
 }
 
+// A screen reader meets the panes as one list: Tab stops once, on the pane in view, which alone reads as selected.
+TEST_F(ReaderSidebarTest, ThePaneListIsOneTabStopOnThePaneInView) {
+    bookmark("https://example.com/a", "Saved page");
+    ASSERT_TRUE(waitUntilDrawn(window));
+    auto& panes = sidebar->paneList();
+    const auto focusedPane = [&]() -> int {
+        auto* focus = window.get_focus();
+        for (int index = 0; auto* row = panes.get_row_at_index(index); ++index) {
+            if (focus == row) return index;
+        }
+        return -1;
+    };
+    const auto readSelected = [&] {
+        std::vector<int> rows;
+        for (int index = 0; auto* row = panes.get_row_at_index(index); ++index) {
+            char* mismatch =
+                gtk_test_accessible_check_state(GTK_ACCESSIBLE(row->gobj()), GTK_ACCESSIBLE_STATE_SELECTED, TRUE);
+            if (!mismatch) rows.push_back(index);
+            g_free(mismatch);
+        }
+        return rows;
+    };
+    // A new window shows the overview, from before the list was in a window.
+    EXPECT_EQ(readSelected(), std::vector<int>{0});
+    harness.model->viewportSelection().setPane(ReaderPane::links);
+    EXPECT_EQ(readSelected(), std::vector<int>{3});
+
+    // Coming in from before the list.
+    window.unset_focus();
+    ASSERT_TRUE(window.child_focus(Gtk::DirectionType::TAB_FORWARD));
+    EXPECT_EQ(focusedPane(), 3);
+    // Down, as its key binding moves the list's cursor.
+    g_signal_emit_by_name(panes.gobj(), "move-cursor", GTK_MOVEMENT_DISPLAY_LINES, 1, FALSE, FALSE);
+    EXPECT_EQ(focusedPane(), 4);
+    // From any row the next Tab goes on past the list, and back comes to the pane in view.
+    ASSERT_TRUE(window.child_focus(Gtk::DirectionType::TAB_FORWARD));
+    EXPECT_EQ(window.get_focus(), &bookmarkRow(0));
+    ASSERT_TRUE(window.child_focus(Gtk::DirectionType::TAB_BACKWARD));
+    EXPECT_EQ(focusedPane(), 3);
+}
+
 TEST_F(ReaderSidebarTest, BookmarksSectionComesAndGoesWithTheSavedPages) {
     ASSERT_TRUE(waitUntilDrawn(window));
     EXPECT_FALSE(sidebar->bookmarkSection().get_visible());

@@ -1,0 +1,83 @@
+// The accessibility events this process sends, as a screen reader hears them: a client of the accessibility bus in
+// this very process listens on a thread of its own, which turns the client's loop, while the test turns GTK's.
+// Only under an accessibility bus of the test's own (see QUIVERLEAF_ACCESSIBILITY_TREE_TESTS).
+#pragma once
+
+#include <atomic>
+#include <initializer_list>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <atspi/atspi.h>
+#include <glib.h>
+#include <unistd.h>
+
+namespace quiverleaf::testing {
+
+struct HeardEvent {
+    std::string type;  // "object:state-changed:focused"
+    AtspiRole role = ATSPI_ROLE_INVALID;
+    std::string name;
+    int detail = 0;
+    std::string text;  // a changed name's or description's new text
+};
+
+class AccessibleEventsHeard {
+public:
+    // Listens for the kinds of event ("object:state-changed:checked", "object:property-change") until destroyed.
+    explicit AccessibleEventsHeard(std::initializer_list<const char*> kinds) : kinds_(kinds.begin(), kinds.end()) {
+        listening_ = std::jthread([this](std::stop_token stop) {
+            auto* context = g_main_context_new();
+            g_main_context_push_thread_default(context);
+            atspi_set_main_context(context);
+            auto* listener = atspi_event_listener_new(&AccessibleEventsHeard::heard, this, nullptr);
+            for (const auto& kind : kinds_) atspi_event_listener_register(listener, kind.c_str(), nullptr);
+            ready_ = true;
+            while (!stop.stop_requested()) {
+                if (!g_main_context_iteration(context, FALSE)) g_usleep(2000);
+            }
+            for (const auto& kind : kinds_) atspi_event_listener_deregister(listener, kind.c_str(), nullptr);
+            g_object_unref(listener);
+            g_main_context_pop_thread_default(context);
+            g_main_context_unref(context);
+        });
+        while (!ready_) g_usleep(2000);
+    }
+
+    std::vector<HeardEvent> events() {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        events_.clear();
+    }
+
+private:
+    static void heard(AtspiEvent* event, void* data) {
+        auto* self = static_cast<AccessibleEventsHeard*>(data);
+        if (!event->source) return;
+        if (atspi_accessible_get_process_id(event->source, nullptr) != static_cast<guint>(getpid())) return;
+        // Role and name as the object answers them when heard; a window the toolkit has not yet published may answer
+        // neither.
+        HeardEvent heard{event->type, atspi_accessible_get_role(event->source, nullptr), {}, event->detail1};
+        if (G_VALUE_HOLDS_STRING(&event->any_data) && g_value_get_string(&event->any_data))
+            heard.text = g_value_get_string(&event->any_data);
+        if (char* name = atspi_accessible_get_name(event->source, nullptr)) {
+            heard.name = name;
+            g_free(name);
+        }
+        std::lock_guard lock(self->mutex_);
+        self->events_.push_back(std::move(heard));
+    }
+
+    std::vector<std::string> kinds_;
+    std::mutex mutex_;
+    std::vector<HeardEvent> events_;
+    std::atomic<bool> ready_ = false;
+    std::jthread listening_;
+};
+
+} // namespace quiverleaf::testing
