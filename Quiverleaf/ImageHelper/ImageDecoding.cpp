@@ -197,6 +197,21 @@ namespace image_decoding {
 constexpr const char* kHEIFLibrary = "libheif.so.1";
 static_assert(LIBHEIF_NUMERIC_VERSION >> 24 == 1, "the library's name follows its major version");
 
+// Opens a library and binds the functions `bindAll` names; none when the library or any of them is missing.
+template <typename Functions, typename BindAll>
+std::optional<Functions> openLibrary(const char* name, BindAll bindAll) {
+    void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return std::nullopt;
+    Functions found;
+    bool complete = true;
+    bindAll(found, [&](auto& function, const char* symbol) {
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, symbol));
+        complete = complete && function;
+    });
+    if (complete) return found;
+    return std::nullopt;
+}
+
 struct HEIFLibrary {
     decltype(&heif_context_alloc) contextAlloc = nullptr;
     decltype(&heif_context_free) contextFree = nullptr;
@@ -211,15 +226,7 @@ struct HEIFLibrary {
 
 // Null when it cannot be opened; it stays open once it is.
 const HEIFLibrary* heifLibrary() {
-    static const std::optional<HEIFLibrary> library = []() -> std::optional<HEIFLibrary> {
-        void* handle = dlopen(kHEIFLibrary, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) return std::nullopt;
-        HEIFLibrary found;
-        bool complete = true;
-        auto bind = [&](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
-            complete = complete && function;
-        };
+    static const auto library = openLibrary<HEIFLibrary>(kHEIFLibrary, [](auto& found, auto bind) {
         bind(found.contextAlloc, "heif_context_alloc");
         bind(found.contextFree, "heif_context_free");
         bind(found.readFromMemory, "heif_context_read_from_memory_without_copy");
@@ -229,9 +236,7 @@ const HEIFLibrary* heifLibrary() {
         bind(found.height, "heif_image_handle_get_height");
         bind(found.codedWidth, "heif_image_handle_get_ispe_width");
         bind(found.codedHeight, "heif_image_handle_get_ispe_height");
-        if (complete) return found;
-        return std::nullopt;
-    }();
+    });
     return library ? &*library : nullptr;
 }
 
@@ -258,15 +263,7 @@ struct SVGLibrary {
 
 // Null when it cannot be opened; it stays open once it is.
 const SVGLibrary* svgLibrary() {
-    static const std::optional<SVGLibrary> library = []() -> std::optional<SVGLibrary> {
-        void* handle = dlopen(kSVGLibrary, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) return std::nullopt;
-        SVGLibrary found;
-        bool complete = true;
-        auto bind = [&](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
-            complete = complete && function;
-        };
+    static const auto library = openLibrary<SVGLibrary>(kSVGLibrary, [](auto& found, auto bind) {
         bind(found.newFromData, "rsvg_handle_new_from_data");
         bind(found.intrinsicSize, "rsvg_handle_get_intrinsic_size_in_pixels");
         bind(found.renderDocument, "rsvg_handle_render_document");
@@ -279,9 +276,7 @@ const SVGLibrary* svgLibrary() {
         bind(found.create, "cairo_create");
         bind(found.status, "cairo_status");
         bind(found.destroy, "cairo_destroy");
-        if (complete) return found;
-        return std::nullopt;
-    }();
+    });
     return library ? &*library : nullptr;
 }
 
