@@ -8,7 +8,6 @@
 #include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/AccessibleWidgetData.h"
-#include "Quiverleaf/Views/Foundation/PendingAccessibleState.h"
 
 namespace quiverleaf::Accessibility {
 
@@ -33,8 +32,6 @@ void makeHeading(Gtk::Widget& widget, int level, const std::string& detail) {
     // GTK 4.8 keeps the level to itself on the accessibility bus: the heading says it after its text.
     const auto levelText = localizedFormat(kHeadingLevelFormat, {level});
     setDescription(widget, spokenSentences(levelText, detail));
-    // Its level would come again after its first focus ("Level 2. | Level 2").
-    flushPendingAccessibleStateWhenRealized(widget);
 }
 
 void makeChoice(Gtk::ToggleButton& button) {
@@ -46,8 +43,6 @@ void makeChoice(Gtk::ToggleButton& button) {
     };
     tell();
     button.signal_toggled().connect(tell);
-    // Its state would come again after its first focus ("selected | selected").
-    flushPendingAccessibleStateWhenRealized(button);
 }
 
 void makeLink(Gtk::Widget& widget, std::function<void()> follow) {

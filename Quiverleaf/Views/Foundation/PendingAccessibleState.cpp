@@ -1,7 +1,5 @@
 #include "Quiverleaf/Views/Foundation/PendingAccessibleState.h"
 
-#include <memory>
-
 #include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
 
 namespace quiverleaf::Accessibility {
@@ -13,17 +11,6 @@ void flushPendingAccessibleState(Gtk::Widget& widget) {
     const bool focusable = widget.get_focusable();
     widget.set_focusable(!focusable);
     widget.set_focusable(focusable);
-}
-
-void flushPendingAccessibleStateWhenRealized(Gtk::Widget& widget) {
-    // As it is realised: before its first layout and drawing, which take whatever the change asks of the toolkit
-    // along with them.
-    if (widget.get_realized()) return flushPendingAccessibleState(widget);
-    auto once = std::make_shared<sigc::connection>();
-    *once = widget.signal_realize().connect([&widget, once] {
-        once->disconnect();
-        flushPendingAccessibleState(widget);
-    });
 }
 
 void tellBeforeFocus(Gtk::Widget& widget) {

@@ -62,7 +62,7 @@ private:
         if (atspi_accessible_get_process_id(event->source, nullptr) != static_cast<guint>(getpid())) return;
         // Role and name as the object answers them when heard; a window the toolkit has not yet published may answer
         // neither.
-        HeardEvent heard{event->type, atspi_accessible_get_role(event->source, nullptr), {}, event->detail1};
+        HeardEvent heard{event->type, atspi_accessible_get_role(event->source, nullptr), {}, event->detail1, {}};
         if (G_VALUE_HOLDS_STRING(&event->any_data) && g_value_get_string(&event->any_data))
             heard.text = g_value_get_string(&event->any_data);
         if (char* name = atspi_accessible_get_name(event->source, nullptr)) {

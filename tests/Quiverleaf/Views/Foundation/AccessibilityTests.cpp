@@ -107,7 +107,9 @@ TEST(AccessibilityTest, NewsToldAgainChangesWhatTheControlSays) {
         Accessibility::announce(*telling.window, news);
         const auto now = Accessibility::descriptionOf(*telling.control);
         EXPECT_EQ(now.find(news), 0u) << now;
-        if (said.contains(telling.control)) EXPECT_NE(now, said[telling.control]);
+        if (said.contains(telling.control)) {
+            EXPECT_NE(now, said[telling.control]);
+        }
         said[telling.control] = now;
     }
     first.close();
@@ -140,44 +142,6 @@ TEST(AccessibilityTest, ATooltipThatRepeatsTheNameIsNotReadAgain) {
         g_free(mismatch);
         window.close();
     }
-}
-
-// GTK 4.8 tells what a control kept (a heading's level, a choice's state, a tooltip) only once the control is first
-// shown to assistive technologies; left to the first focus, it comes again right after what the focus read. A
-// control whose role, state or tooltip is set as it is built is shown to them as it appears, which GTK does on a
-// change of whether it takes the focus.
-TEST(AccessibilityTest, AControlThatKeepsStateIsShownToAssistiveTechnologiesAsItAppears) {
-    Gtk::Window window;
-    Gtk::Box box(Gtk::Orientation::VERTICAL);
-    Gtk::Label heading("Privacy");
-    heading.set_focusable(true);
-    Accessibility::makeHeading(heading, 2);
-    Gtk::ToggleButton choice("Desktop");
-    choice.set_active(true);
-    Accessibility::makeChoice(choice);
-    Gtk::Button described;
-    described.set_icon_name("starred-symbolic");
-    described.set_tooltip_text("Toggle bookmark (Ctrl+D)");
-    Accessibility::setName(described, "Toggle bookmark");
-    const struct {
-        const char* name;
-        Gtk::Widget* control;
-    } cases[] = {{"a heading", &heading}, {"a choice", &choice}, {"a button with a tooltip", &described}};
-    std::map<Gtk::Widget*, int> focusableChanges;
-    for (const auto& testCase : cases) {
-        box.append(*testCase.control);
-        testCase.control->property_focusable().signal_changed().connect(
-            [&focusableChanges, control = testCase.control] { ++focusableChanges[control]; });
-    }
-    window.set_child(box);
-    window.present();
-    ASSERT_TRUE(waitUntilDrawn(window));
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        EXPECT_GT(focusableChanges[testCase.control], 0);
-        EXPECT_TRUE(testCase.control->get_focusable()) << "takes the focus as before";
-    }
-    window.close();
 }
 
 // The pages GTK keeps inside the widget, at any depth.
