@@ -41,23 +41,37 @@ std::vector<sock_filter> exported(scmp_filter_ctx filter, bool built) {
     return program;
 }
 
+// A filter whose calls of another architecture's numbering (32-bit, x32) are refused, not killed. Its calls are
+// sorted into a tree where libseccomp can: the kernel walks the filter once for each call number when it loads it
+// (to learn which calls are always allowed), in every image's process, and again at each call made after; in a
+// list, a call near its end passes a hundred comparisons first.
+scmp_filter_ctx newFilter(std::uint32_t action) {
+    scmp_filter_ctx filter = seccomp_init(action);
+    if (!filter) return nullptr;
+    if (seccomp_attr_set(filter, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_ERRNO(ENOSYS)) != 0) {
+        seccomp_release(filter);
+        return nullptr;
+    }
+    // An older libseccomp builds the same rules as a list.
+    seccomp_attr_set(filter, SCMP_FLTATR_CTL_OPTIMIZE, 2);
+    return filter;
+}
+
 // Loaded first: each thread the process starts is asked of the server, which counts them.
 std::vector<sock_filter> buildThreadRequests() {
-    scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
-    if (!filter) return {};
     // Another architecture's calls are left to the filter below, which refuses them.
+    scmp_filter_ctx filter = newFilter(SCMP_ACT_ALLOW);
+    if (!filter) return {};
     const scmp_arg_cmp thread = SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD);
-    const bool built = seccomp_attr_set(filter, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_ERRNO(ENOSYS)) == 0 &&
-                       seccomp_rule_add_array(filter, SCMP_ACT_NOTIFY, SCMP_SYS(clone), 1, &thread) == 0;
+    const bool built = seccomp_rule_add_array(filter, SCMP_ACT_NOTIFY, SCMP_SYS(clone), 1, &thread) == 0;
     return exported(filter, built);
 }
 
 // Loaded after the one above.
 std::vector<sock_filter> buildRefusals() {
-    scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
+    scmp_filter_ctx filter = newFilter(SCMP_ACT_ERRNO(EPERM));
     if (!filter) return {};
-    // Calls of another architecture's numbering (32-bit, x32) are refused too, not killed.
-    bool built = seccomp_attr_set(filter, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_ERRNO(ENOSYS)) == 0;
+    bool built = true;
     auto rule = [&](int call, std::initializer_list<scmp_arg_cmp> arguments, std::uint32_t action = SCMP_ACT_ALLOW) {
         built = built && seccomp_rule_add_array(filter, action, call, static_cast<unsigned>(arguments.size()),
                                                 arguments.begin()) == 0;
