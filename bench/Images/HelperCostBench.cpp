@@ -125,27 +125,20 @@ double processorMilliseconds(bool helpersOnly = false) {
            helpers.serverMs + helpers.imagesMs;
 }
 
-// The processor time of one fork and exit of an empty child, per child, in milliseconds: from a small shell, as
-// little as a process per image can cost, and from this process, whose size is near the helper's server's.
-struct ForkFloor {
-    double fromSmallProcess = 0;
-    double fromThisProcess = 0;
-};
+double childrenMilliseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return (seconds(usage.ru_utime) + seconds(usage.ru_stime)) * 1000.0;
+}
 
-ForkFloor forkFloor(int children) {
-    ForkFloor floor;
-    auto childrenMilliseconds = [] {
-        rusage usage{};
-        getrusage(RUSAGE_CHILDREN, &usage);
-        return (seconds(usage.ru_utime) + seconds(usage.ru_stime)) * 1000.0;
-    };
-    const std::string loop = "i=0; while [ $i -lt " + std::to_string(children) + " ]; do ( : ); i=$((i+1)); done";
+// The processor time of one fork and exit of an empty child from a small shell, per child, in milliseconds: as
+// little as a process per image can cost.
+double forkFromSmallProcess(int children) {
     char shell[] = "/bin/sh";
     char command[] = "-c";
-    std::string script = loop;
-    char* arguments[] = {shell, command, script.data(), nullptr};
+    std::string script;
+    char* arguments[] = {shell, command, nullptr, nullptr};
     char* environment[] = {nullptr};
-    // The shell's own loop, measured with no child, is taken off.
     auto shellMilliseconds = [&](const std::string& text) {
         script = text;
         arguments[2] = script.data();
@@ -156,16 +149,22 @@ ForkFloor forkFloor(int children) {
         }
         return childrenMilliseconds() - before;
     };
-    const double empty = shellMilliseconds("i=0; while [ $i -lt " + std::to_string(children) + " ]; do :; i=$((i+1)); done");
-    floor.fromSmallProcess = std::max(0.0, shellMilliseconds(loop) - empty) / children;
+    const std::string count = std::to_string(children);
+    // The shell's own loop, measured with no child, is taken off.
+    const double empty = shellMilliseconds("i=0; while [ $i -lt " + count + " ]; do :; i=$((i+1)); done");
+    const double loop = shellMilliseconds("i=0; while [ $i -lt " + count + " ]; do ( : ); i=$((i+1)); done");
+    return std::max(0.0, loop - empty) / children;
+}
+
+// The same from this process, whose size is near the helper's server's.
+double forkFromThisProcess(int children) {
     const double before = childrenMilliseconds() + ownProcessorMilliseconds();
     for (int child = 0; child < children; ++child) {
         const pid_t pid = fork();
         if (pid == 0) _exit(0);
         if (pid > 0) waitpid(pid, nullptr, 0);
     }
-    floor.fromThisProcess = (childrenMilliseconds() + ownProcessorMilliseconds() - before) / children;
-    return floor;
+    return (childrenMilliseconds() + ownProcessorMilliseconds() - before) / children;
 }
 
 // Twelve small PNG thumbnails of different sizes.
@@ -197,6 +196,8 @@ void BM_HelperCostOfSmallRealPNGs(benchmark::State& state) {
     if (throughHelper) ImageResourceDecoder::prepare(icons.front(), "image/png", 512);
     double processor = 0;
     double own = 0;
+    // Measured after each round, side by side with it: the machine's load moves from one round to the next.
+    double floorMilliseconds = 0;
     HelperUsage helpers;
     for (auto _ : state) {
         const double before = processorMilliseconds();
@@ -227,9 +228,10 @@ void BM_HelperCostOfSmallRealPNGs(benchmark::State& state) {
         helpers.serverMs += helpersAfter.serverMs - helpersBefore.serverMs;
         helpers.imagesMs += helpersAfter.imagesMs - helpersBefore.imagesMs;
         helpers.pageFaults += helpersAfter.pageFaults - helpersBefore.pageFaults;
+        floorMilliseconds += forkFromSmallProcess(images);
     }
     if (failures > 0) state.SkipWithError("an image was not prepared");
-    const auto floor = forkFloor(images);
+    const double floor = floorMilliseconds / static_cast<double>(state.iterations());
     const double perRound = processor / static_cast<double>(state.iterations());
     state.counters["processorMs"] = perRound;
     state.counters["processorMsPerImage"] = perRound / images;
@@ -240,12 +242,11 @@ void BM_HelperCostOfSmallRealPNGs(benchmark::State& state) {
                 "server %.2f, the images' processes %.2f), %.0f page faults of the helpers per image\n",
                 images, throughHelper ? "through the helper" : "in this process", perRound, perRound / images,
                 own * perImage, helpers.serverMs * perImage, helpers.imagesMs * perImage, helpers.pageFaults * perImage);
-    state.counters["forkFloorMs"] = floor.fromSmallProcess;
-    state.counters["timesForkFloor"] = perRound / images / std::max(0.001, floor.fromSmallProcess);
+    state.counters["forkFloorMs"] = floor;
+    state.counters["timesForkFloor"] = perRound / images / std::max(0.001, floor);
     std::printf("  beside it, one fork and exit of an empty child: %.2f ms from a small shell, %.2f ms from this "
                 "process; the image costs %.1f times the first\n",
-                floor.fromSmallProcess, floor.fromThisProcess,
-                perRound / images / std::max(0.001, floor.fromSmallProcess));
+                floor, forkFromThisProcess(images), perRound / images / std::max(0.001, floor));
 }
 BENCHMARK(BM_HelperCostOfSmallRealPNGs)
     ->ArgNames({"images", "helper"})
