@@ -11,8 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <vector>
+
+#include "Quiverleaf/ImageHelper/ProcessorChoice.h"
 
 namespace quiverleaf {
 
@@ -32,33 +36,42 @@ constexpr int kProcessors = 1;
 // server writes is copied while an image's process shares it.
 constexpr std::size_t kRoom = 256;
 
-// An image's process as the server sees it: first the socket on which its filter's listener arrives, then the
-// listener, whose thread requests it answers.
+// An image's process as the server sees it: first the socket on which it asks which processor to keep to and then
+// hands its filter's listener over, then the listener, whose thread requests it answers.
 struct Child {
     pid_t pid = -1;
     int descriptor = -1;
+    // The processor it keeps to; none until it asked, or when it keeps to none.
+    int processor = -1;
+    bool placed = false;
     bool listening = false;
     int threads = 0;
 };
 
-// The processor the next image's process keeps to, each of the server's in turn, so that images drawn at once
-// share the machine rather than one processor; none when the server may run on only one.
-int nextProcessor() {
+// The processors the server may run on, read once; none when it may run on only one.
+const cpu_set_t* allowedProcessors() {
+    static cpu_set_t processors;
+    static const bool known = sched_getaffinity(0, sizeof processors, &processors) == 0;
+    return known && CPU_COUNT(&processors) > kProcessors ? &processors : nullptr;
+}
+
+// See ProcessorChoice; none when the server may run on only one.
+int processorFor(int current, const std::vector<Child>& children) {
+    const cpu_set_t* allowed = allowedProcessors();
+    if (!allowed) return -1;
     static int turn = 0;
-    cpu_set_t processors;
-    if (sched_getaffinity(0, sizeof processors, &processors) != 0) return -1;
-    const int count = CPU_COUNT(&processors);
-    if (count <= kProcessors) return -1;
-    const int wanted = turn++ % count;
-    for (int processor = 0, seen = 0; processor < CPU_SETSIZE; ++processor) {
-        if (CPU_ISSET(processor, &processors) && seen++ == wanted) return processor;
-    }
-    return -1;
+    return ProcessorChoice::choose(
+        current, *allowed,
+        [&](int processor) {
+            return std::any_of(children.begin(), children.end(),
+                               [&](const Child& child) { return child.processor == processor; });
+        },
+        turn);
 }
 
 // In the forked process: the channel on input and output, the hand-over socket, nothing else of the server's.
 [[noreturn]] void becomeImageProcess(const ImageProcess::ServerStart& start, const ImageProcess::Hooks& hooks,
-                                     int channel, int handOver, int processor) {
+                                     int channel, int handOver) {
     // Ended with the server, which ends with the application.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != start.server) _exit(0);
@@ -70,7 +83,13 @@ int nextProcessor() {
     dup2(handOver, ImageProcess::kHandOver);
     // Nothing of the server's (its control socket, other images' listeners) reaches the image.
     close_range(ImageProcess::kHandOver + 1, ~0U, 0);
-    // A decoder sizes its thread pool by the processors it may run on.
+    // A decoder sizes its thread pool by the processors it may run on. The server, which knows where the other
+    // images' processes keep to, says which one to keep to, most often the one this process runs on.
+    std::int32_t processor = sched_getcpu();
+    if (send(ImageProcess::kHandOver, &processor, sizeof processor, MSG_NOSIGNAL) != sizeof processor ||
+        recv(ImageProcess::kHandOver, &processor, sizeof processor, 0) != sizeof processor) {
+        _exit(0);
+    }
     if (processor >= 0) {
         cpu_set_t one;
         CPU_ZERO(&one);
@@ -83,11 +102,10 @@ int nextProcessor() {
 // Starts an image's process on the channel the application sent; its id, or -1 when it could not be started.
 pid_t startChild(const ImageProcess::ServerStart& start, const ImageProcess::Hooks& hooks, int channel,
                  std::vector<Child>& children) {
-    const int processor = nextProcessor();
     int handOver[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, handOver) != 0) return -1;
     const pid_t pid = fork();
-    if (pid == 0) becomeImageProcess(start, hooks, channel, handOver[1], processor);
+    if (pid == 0) becomeImageProcess(start, hooks, channel, handOver[1]);
     close(handOver[1]);
     if (pid < 0) {
         close(handOver[0]);
@@ -123,9 +141,20 @@ bool answerThreadRequest(Child& child) {
     return allowed || (!received && errno == EINTR);
 }
 
-// What a child's descriptor became ready for: its listener handed over, or a thread request. False once the child
-// is of no more concern (gone, ended, or it handed nothing over).
-bool attendTo(Child& child, short events) {
+// The processor a new process asks to keep to, answered. False once it is gone.
+bool placeChild(Child& child, const std::vector<Child>& children) {
+    std::int32_t current = -1;
+    if (recv(child.descriptor, &current, sizeof current, MSG_DONTWAIT) != sizeof current) return false;
+    const std::int32_t processor = processorFor(current, children);
+    child.placed = true;
+    child.processor = processor;
+    return send(child.descriptor, &processor, sizeof processor, MSG_NOSIGNAL | MSG_DONTWAIT) == sizeof processor;
+}
+
+// What a child's descriptor became ready for: where it is to keep to, its listener handed over, or a thread
+// request. False once the child is of no more concern (gone, ended, or it handed nothing over).
+bool attendTo(Child& child, short events, const std::vector<Child>& children) {
+    if (!child.placed) return (events & POLLIN) && placeChild(child, children);
     if (child.listening) return (events & POLLIN) && answerThreadRequest(child);
     char byte = 0;
     std::size_t received = 0;
@@ -183,12 +212,16 @@ void ForkServer::serve(const ImageProcess::ServerStart& start, const ImageProces
             signalfd_siginfo signal;
             while (read(reaper, &signal, sizeof signal) == sizeof signal) {
             }
-            while (waitpid(-1, nullptr, WNOHANG) > 0) {
+            // An ended process's processor is free for the next image at once, before its listener is seen closed.
+            for (pid_t ended; (ended = waitpid(-1, nullptr, WNOHANG)) > 0;) {
+                for (auto& child : children) {
+                    if (child.pid == ended) child.processor = -1;
+                }
             }
         }
         for (std::size_t index = children.size(); index-- > 0;) {
             const short events = watched[index + 2].revents;
-            if (events == 0 || attendTo(children[index], events)) continue;
+            if (events == 0 || attendTo(children[index], events, children)) continue;
             if (children[index].descriptor >= 0) close(children[index].descriptor);
             children.erase(children.begin() + static_cast<std::ptrdiff_t>(index));
         }

@@ -14,8 +14,8 @@
 
 namespace quiverleaf::ImageProcess {
 
-// The descriptor on which the process hands the server its thread filter's listener, once, before it reads the
-// image; it closes it then.
+// The descriptor on which the process asks the server which processor to keep to, and then hands it its thread
+// filter's listener, once, before it reads the image; it closes it then.
 inline constexpr int kHandOver = 3;
 
 // What the server found at its start, which each image's process inherits.
