@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "QuiverbedCore/HTML/HTMLParserFailure.h"
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 #include "Quiverleaf/Model/Reader/InspectableURL.h"
 #include "Quiverleaf/Model/Reader/ReaderModelTexts.h"
