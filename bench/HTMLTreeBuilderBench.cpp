@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "QuiverbedCore/HTML/HTMLParser.h"
+#include "QuiverbedCore/HTML/HTMLParserFailure.h"
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
 #include "AllocationCounter.h"
 #include "SyntheticPages.h"

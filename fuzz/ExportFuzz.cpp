@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "QuiverbedCore/HTML/HTMLParserFailure.h"
 #include "QuiverbedCore/Review/FixPromptBuilder.h"
 #include "QuiverbedCore/JSON/JSONCoding.h"
 #include "QuiverbedCore/Review/PageReview.h"

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "QuiverbedCore/HTML/HTMLParserFailure.h"
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
 #include "QuiverbedCore/Text/Unicode.h"
 

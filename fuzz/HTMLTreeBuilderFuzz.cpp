@@ -10,6 +10,7 @@
 
 #include "QuiverbedCore/HTML/HTMLDocumentTreeConversion.h"
 #include "QuiverbedCore/HTML/HTMLParser.h"
+#include "QuiverbedCore/HTML/HTMLParserFailure.h"
 #include "QuiverbedCore/Text/Unicode.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "QuiverbedCore/HTML/HTMLParserFailure.h"
 #include "QuiverbedCore/JSON/JSONCoding.h"
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"

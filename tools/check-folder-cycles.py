@@ -20,12 +20,6 @@ SOURCE_ROOTS = ("QuiverbedCore", "Quiverleaf")
 SOURCE_SUFFIXES = (".h", ".cpp")
 INCLUDE = re.compile(r'\s*#\s*include\s+"([^"]+)"')
 
-# Loops between file units that are still to be broken. Each is kept only while it is exactly this loop: a loop
-# that grows, a new one, or one of these that no longer exists fails the check, so this list only ever shrinks.
-KNOWN_UNIT_LOOPS = (
-)
-
-
 def source_files(base):
     for directory, _, files in os.walk(base):
         for name in sorted(files):
@@ -144,23 +138,13 @@ def check_folders(root):
 
 
 def check_units(root):
-    failed = False
     edges = unit_graph(root)
-    known = {frozenset(loop) for loop in KNOWN_UNIT_LOOPS}
     found = cycles(edges)
     for component in found:
-        if frozenset(component) in known:
-            print(f"known loop, still to be broken: {', '.join(component)}")
-        else:
-            failed = True
-            print_cycle(f"file units in a loop: {', '.join(component)}", component, edges)
-    for loop in sorted(known - {frozenset(component) for component in found}, key=sorted):
-        failed = True
-        print(f"no longer a loop, remove it from KNOWN_UNIT_LOOPS: {', '.join(sorted(loop))}")
-    if not failed:
-        print("check-folder-cycles: the file units of " + ", ".join(SOURCE_ROOTS) +
-              f" form no loop but the {len(known)} known ones")
-    return failed
+        print_cycle(f"file units in a loop: {', '.join(component)}", component, edges)
+    if not found:
+        print("check-folder-cycles: the file units of " + ", ".join(SOURCE_ROOTS) + " form no loop")
+    return bool(found)
 
 
 def main():

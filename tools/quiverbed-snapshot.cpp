@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "QuiverbedCore/HTML/HTMLParserFailure.h"
 #include "QuiverbedCore/URL/DocumentURLResolver.h"
 #include "QuiverbedCore/Review/FixPromptBuilder.h"
 #include "QuiverbedCore/Net/HTTPFetcher.h"

@@ -3,6 +3,7 @@
 
 #include <stop_token>
 
+#include "QuiverbedCore/HTML/HTMLParserFailure.h"
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 #include "QuiverbedCore/Model/PageSnapshot.h"
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "QuiverbedCore/HTML/HTMLParserFailure.h"
 #include "QuiverbedCore/HTML/SVGSerializer.h"
 #include "QuiverbedCore/System/CancellationError.h"
 

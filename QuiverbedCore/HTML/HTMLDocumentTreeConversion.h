@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "QuiverbedCore/HTML/HTMLDocumentTree.h"
+#include "QuiverbedCore/HTML/HTMLParserFailure.h"
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 
 namespace quiverbed {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "QuiverbedCore/HTML/HTMLDocumentTree.h"
+#include "QuiverbedCore/HTML/HTMLParserFailure.h"
 
 namespace quiverbed {
 

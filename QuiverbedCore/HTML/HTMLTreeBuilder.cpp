@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "QuiverbedCore/HTML/ForeignContent.h"
+#include "QuiverbedCore/HTML/HTMLParserFailure.h"
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 #include "QuiverbedCore/Text/Unicode.h"
 

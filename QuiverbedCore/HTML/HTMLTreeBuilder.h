@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "QuiverbedCore/HTML/HTMLDocumentTree.h"
+#include "QuiverbedCore/HTML/HTMLParserFailure.h"
 #include "QuiverbedCore/HTML/HTMLToken.h"
 #include "QuiverbedCore/HTML/HTMLTokenizer.h"
 #include "QuiverbedCore/HTML/ListOfActiveFormattingElements.h"

@@ -31,15 +31,4 @@ std::vector<const ParsedNode*> ParsedDocument::nodesOutsideTemplates() const {
     return kept;
 }
 
-const char* HTMLParserFailure::what() const noexcept {
-    switch (error) {
-        case HTMLParserError::invalidDocumentURL: return "invalidDocumentURL";
-        case HTMLParserError::nodeLimitExceeded: return "nodeLimitExceeded";
-        case HTMLParserError::depthLimitExceeded: return "depthLimitExceeded";
-        case HTMLParserError::attributeBudgetExceeded: return "attributeBudgetExceeded";
-        case HTMLParserError::documentTooLarge: return "documentTooLarge";
-    }
-    return "HTMLParserError";
-}
-
 }  // namespace quiverbed

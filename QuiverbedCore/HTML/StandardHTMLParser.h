@@ -5,7 +5,8 @@
 #include <stop_token>
 #include <string_view>
 
-#include "QuiverbedCore/HTML/ParsedDocument.h"
+#include "QuiverbedCore/HTML/HTMLDocumentParsing.h"
+#include "QuiverbedCore/HTML/HTMLParserFailure.h"
 
 namespace quiverbed {
 

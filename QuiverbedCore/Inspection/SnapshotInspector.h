@@ -5,6 +5,7 @@
 #include <stop_token>
 
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
+#include "QuiverbedCore/HTML/HTMLParserFailure.h"
 #include "QuiverbedCore/Net/HTTPFetcher.h"
 #include "QuiverbedCore/Model/PageSnapshot.h"
 #include "QuiverbedCore/Robots/RobotsRetrieval.h"

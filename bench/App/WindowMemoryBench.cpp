@@ -20,6 +20,7 @@
 #include "Quiverleaf/Model/Foundation/ApplicationWorkers.h"
 #include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Model/Reader/Bookmarks.h"
+#include "Quiverleaf/Support/AllocatorHeaps.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Views/MainWindow/MainWindows.h"
 #include "Quiverleaf/App/AllocatorPolicy.h"
@@ -30,6 +31,7 @@ namespace WindowMemoryBench {
 
 using namespace quiverleaf;
 using Clock = std::chrono::steady_clock;
+using quiverleaf::testing::heapCount;
 constexpr auto kPatience = std::chrono::seconds(60);
 constexpr int kRounds = 6;
 constexpr int kPagesPerRound = 5;
@@ -57,22 +59,6 @@ double heapInUseMiB() { return static_cast<double>(mallinfo2().uordblks) / (1024
 double heapHeldMiB() {
     const auto info = mallinfo2();
     return static_cast<double>(info.arena + info.hblkhd) / (1024.0 * 1024.0);
-}
-
-// The allocator's heaps (arenas): each keeps the free end of its memory after a trim.
-int heapCount() {
-    char* text = nullptr;
-    std::size_t size = 0;
-    FILE* stream = open_memstream(&text, &size);
-    if (stream == nullptr) return 0;
-    malloc_info(0, stream);
-    std::fclose(stream);
-    int count = 0;
-    for (std::string_view rest(text, size); rest.find("<heap nr=") != std::string_view::npos; ++count) {
-        rest.remove_prefix(rest.find("<heap nr=") + 1);
-    }
-    std::free(text);
-    return count;
 }
 
 template <typename Condition>

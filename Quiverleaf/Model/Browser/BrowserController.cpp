@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
+#include "QuiverbedCore/HTML/HTMLParserFailure.h"
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
 #include "QuiverbedCore/System/CancellationError.h"
 #include "QuiverbedCore/URL/DocumentURLResolver.h"

@@ -170,11 +170,6 @@ void ReaderModel::presentInspection(Snapshot snapshot, RenderCache cache, std::o
 
 void ReaderModel::showSnapshot(Snapshot snapshot, RenderCache cache, std::string search) {
     if (!cache) cache = std::make_shared<ReaderRenderCache>(snapshot, std::nullopt);
-    // Only a request made during the load that produced this page, not yet bound to a report, carries over.
-    std::optional<ReaderReportNavigationRequest> carried;
-    if (reportNavigation_ && !reportNavigation_->reportID && navigationGeneration_ == loadTask_.generation()) {
-        carried = reportNavigation_;
-    }
     Snapshot previous;
     RenderCache previousCache;
     {
@@ -185,8 +180,9 @@ void ReaderModel::showSnapshot(Snapshot snapshot, RenderCache cache, std::string
         previous = std::exchange(snapshot_, snapshot);
         emit(Group::report);
         publish(promptCopied_, false, Group::promptCopied);
-        navigationFailure_.reset();
-        const ReaderPane pane = carried ? carried->pane : ReaderPane::overview;
+        // Only a request made during the load that produced this page, not yet bound to a report, carries over.
+        const ReaderPane pane = navigation_.arrive(cache->id(), loadTask_.generation());
+        emit(Group::reportNavigation);
         publish(pane_, pane, Group::pane);
         setViewportPane(pane);
         followAddress(snapshot->provenance.finalURL);
@@ -200,12 +196,6 @@ void ReaderModel::showSnapshot(Snapshot snapshot, RenderCache cache, std::string
             selection = ReaderSelection{ReaderSelection::Block{snapshot->headings[0].blockID}};
         }
         setSelection(std::move(selection));
-        std::optional<std::string> scrollTarget;
-        if (carried && carried->target != rawValue(carried->pane)) scrollTarget = carried->target;
-        publish(scrollTarget_, std::move(scrollTarget), Group::reportNavigation);
-        std::optional<ReaderReportNavigationRequest> bound;
-        if (carried) bound = carried->withReportID(cache->id());
-        publish(reportNavigation_, std::move(bound), Group::reportNavigation);
     }
     // After the views let go of them, so that the last references go on the worker.
     letGo(std::move(previousCache));

@@ -45,6 +45,7 @@
 #include "Quiverleaf/Model/Report/ReaderSelection.h"
 #include "Quiverleaf/Model/Reader/ReaderViewportSelection.h"
 #include "Quiverleaf/Model/Reader/ReportExport.h"
+#include "Quiverleaf/Model/Reader/ReportNavigation.h"
 #include "Quiverleaf/Model/Report/ReaderReportNavigator.h"
 #include "Quiverleaf/Model/Report/ReportReadingPosition.h"
 #include "Quiverleaf/Model/Foundation/Scheduler.h"
@@ -136,11 +137,12 @@ public:
     // Made with the presentation; null without a report.
     const SchemaEntityFilter* schemaEntityFilter() const;
     bool promptCopied() const { return promptCopied_; }
-    const UUID& sectionFocusToken() const { return sectionFocusToken_; }
-    const std::optional<ReaderReportNavigationRequest>& reportNavigation() const override { return reportNavigation_; }
+    // The report's pending jump, its scroll target, focus token and last failure.
+    const ReportNavigation& navigation() const { return navigation_; }
+    const std::optional<ReaderReportNavigationRequest>& reportNavigation() const override {
+        return navigation_.request();
+    }
     std::optional<UUID> currentReportID() const override;
-    const std::optional<UUID>& navigationGeneration() const { return navigationGeneration_; }
-    const std::optional<std::string>& navigationFailure() const { return navigationFailure_; }
     bool loading() const { return loading_; }
     const std::optional<std::string>& error() const { return error_; }
     const ReaderHistory& history() const { return history_; }
@@ -155,7 +157,6 @@ public:
     bool finding() const { return finding_; }
     const UUID& addressFocusToken() const { return addressFocusToken_; }
     const UUID& findFocusToken() const { return findFocusToken_; }
-    const std::optional<std::string>& scrollTarget() const { return scrollTarget_; }
     const UUID& generation() const { return loadTask_.generation(); }
     bool hasTask() const { return loadTask_.running(); }
 
@@ -331,10 +332,7 @@ private:
     UUID originalID_ = UUID::random();
     bool changingMode_ = false;
     bool promptCopied_ = false;
-    UUID sectionFocusToken_ = UUID::random();
-    std::optional<ReaderReportNavigationRequest> reportNavigation_;
-    std::optional<UUID> navigationGeneration_;
-    std::optional<std::string> navigationFailure_;
+    ReportNavigation navigation_;
     bool loading_ = false;
     std::optional<std::string> error_;
     ReaderHistory history_{[this](std::shared_ptr<const void> value) { letGo(std::move(value)); }};
@@ -352,7 +350,6 @@ private:
     bool finding_ = false;
     UUID addressFocusToken_ = UUID::random();
     UUID findFocusToken_ = UUID::random();
-    std::optional<std::string> scrollTarget_;
     // The inspection, local file import or history re-parse in flight.
     LatestTask loadTask_;
 };

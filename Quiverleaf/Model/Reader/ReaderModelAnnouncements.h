@@ -23,7 +23,7 @@ enum class ReaderModelGroup {
     error,            // error
     history,          // history
     pane,             // pane
-    reportNavigation, // reportNavigation, sectionFocusToken, scrollTarget
+    reportNavigation, // navigation: its request, focus token and scroll target
     selection,        // selection
     inspector,        // inspector
     mainOnly,         // mainOnly

@@ -1,4 +1,5 @@
 // Stepping through the window's history: a kept render is shown at once, any other entry is parsed again first.
+#include "QuiverbedCore/HTML/HTMLParserFailure.h"
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
 

@@ -76,8 +76,8 @@ void ReaderModel::finishInspection(const LatestTask::Ticket& ticket, Snapshot sn
 }
 
 void ReaderModel::clearReportNavigation() {
-    publish(reportNavigation_, std::nullopt, Group::reportNavigation);
-    navigationGeneration_.reset();
+    navigation_.clear();
+    emit(Group::reportNavigation);
 }
 
 void ReaderModel::stopLoading() {

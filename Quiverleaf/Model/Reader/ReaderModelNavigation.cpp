@@ -19,36 +19,23 @@ void ReaderModel::revealBlock(const std::string& blockID) {
     setSelection(ReaderSelection{ReaderSelection::Block{blockID}});
     publish(pane_, ReaderPane::content, Group::pane);
     setViewportPane(ReaderPane::content);
-    publish(scrollTarget_, blockID, Group::reportNavigation);
+    navigation_.setScrollTarget(blockID);
     requestReportNavigation(blockID, ReaderPane::content);
 }
 
 void ReaderModel::selectPane(ReaderPane pane) {
     if (browserMode_ == BrowserMode::live) setBrowserMode(BrowserMode::reader);
-    if (scrollTarget_) publish(scrollTarget_, std::nullopt, Group::reportNavigation);
+    navigation_.setScrollTarget(std::nullopt);
     if (pane_ != pane) publish(pane_, pane, Group::pane);
     setViewportPane(pane);
     requestReportNavigation(std::string(rawValue(pane)), pane);
 }
 
 void ReaderModel::requestReportNavigation(const std::string& target, ReaderPane pane) {
-    if (navigationFailure_) {
-        // The failure text leaves the banner only while the banner still shows it.
-        if (error_ == navigationFailure_) setError(std::nullopt);
-        navigationFailure_.reset();
-    }
-    const UUID token = UUID::random();
-    publish(sectionFocusToken_, token, Group::reportNavigation);
-    const bool paneHeading = target == rawValue(pane);
-    if (!paneHeading && !renderCache_) {
-        clearReportNavigation();
-        return;
-    }
-    navigationGeneration_ = loadTask_.generation();
-    std::optional<UUID> reportID;
-    // A pane asked for while a page loads waits for that page's report.
-    if (!(paneHeading && loading_) && renderCache_) reportID = renderCache_->id();
-    publish(reportNavigation_, ReaderReportNavigationRequest{token, target, pane, reportID}, Group::reportNavigation);
+    const auto lastFailure = navigation_.ask(target, pane, currentReportID(), loading_, loadTask_.generation());
+    // The failure text leaves the banner only while the banner still shows it.
+    if (lastFailure && error_ == lastFailure) setError(std::nullopt);
+    emit(Group::reportNavigation);
 }
 
 std::optional<UUID> ReaderModel::currentReportID() const {
@@ -59,18 +46,14 @@ std::optional<UUID> ReaderModel::currentReportID() const {
 void ReaderModel::finishReportNavigation(const ReaderReportNavigationRequest& request, const UUID& reportID,
                                          const std::optional<std::string>& failure) {
     if (!renderCache_ || renderCache_->id() != reportID) return;
-    if (!reportNavigation_ || reportNavigation_->id != request.id) return;
-    if (reportNavigation_->reportID != reportID) return;
-    clearReportNavigation();
-    if (failure) {
-        navigationFailure_ = failure;
-        setError(failure);
-    }
+    if (!navigation_.finish(request, reportID, failure)) return;
+    emit(Group::reportNavigation);
+    if (failure) setError(failure);
 }
 
 void ReaderModel::noteVisiblePane(ReaderPane pane, const UUID& reportID) {
     if (!renderCache_ || renderCache_->id() != reportID) return;
-    if (loading_ && reportNavigation_ && !reportNavigation_->reportID) return;
+    if (loading_ && navigation_.waitsForReport()) return;
     setViewportPane(pane);
 }
 
@@ -177,7 +160,7 @@ void ReaderModel::open(const quiverbed::AbsoluteURL& url) {
         publish(pane_, ReaderPane::content, Group::pane);
         setViewportPane(ReaderPane::content);
         setSelection(ReaderSelection{ReaderSelection::Image{image.id}});
-        publish(scrollTarget_, image.id, Group::reportNavigation);
+        navigation_.setScrollTarget(image.id);
         requestReportNavigation(image.id, ReaderPane::content);
         return;
     }

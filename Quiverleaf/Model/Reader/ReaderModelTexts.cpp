@@ -1,5 +1,6 @@
 #include "Quiverleaf/Model/Reader/ReaderModelTexts.h"
 
+#include "QuiverbedCore/HTML/HTMLParserFailure.h"
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
 
 namespace quiverleaf {

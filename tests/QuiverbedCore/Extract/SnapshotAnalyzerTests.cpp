@@ -15,6 +15,7 @@
 #include "QuiverbedCore/Extract/StructuredDataExtractor.h"
 #include "QuiverbedCore/HTML/HTMLDocumentTreeConversion.h"
 #include "QuiverbedCore/HTML/HTMLParser.h"
+#include "QuiverbedCore/HTML/HTMLParserFailure.h"
 #include "QuiverbedCore/JSON/JSONCoding.h"
 #include "QuiverbedCore/Review/ImagePresentationMetadata.h"
 #include "QuiverbedCore/Review/PagePresentationMetadata.h"

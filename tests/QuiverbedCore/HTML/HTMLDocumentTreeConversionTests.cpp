@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "QuiverbedCore/HTML/HTMLParser.h"
+#include "QuiverbedCore/HTML/HTMLParserFailure.h"
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
 
 namespace quiverbed {

@@ -1,3 +1,4 @@
+#include "QuiverbedCore/HTML/HTMLParserFailure.h"
 #include "QuiverbedCore/HTML/HTMLTreeBuilder.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "QuiverbedCore/HTML/HTMLParserFailure.h"
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
 
 #include <gtest/gtest.h>

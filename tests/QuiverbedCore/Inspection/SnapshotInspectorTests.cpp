@@ -1,3 +1,4 @@
+#include "QuiverbedCore/HTML/HTMLParserFailure.h"
 #include "QuiverbedCore/Inspection/SnapshotInspector.h"
 
 #include <chrono>

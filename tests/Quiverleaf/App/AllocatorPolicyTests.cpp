@@ -11,25 +11,13 @@
 #include <vector>
 
 #include "QuiverbedCore/System/AddressSanitizer.h"
+#include "Quiverleaf/Support/AllocatorHeaps.h"
 
 namespace {
 
-constexpr bool kSanitized = quiverbed::kBuiltWithAddressSanitizer;
+using quiverleaf::testing::heapCount;
 
-int heapCount() {
-    char* text = nullptr;
-    std::size_t size = 0;
-    FILE* stream = open_memstream(&text, &size);
-    if (stream == nullptr) return -1;
-    malloc_info(0, stream);
-    std::fclose(stream);
-    int count = 0;
-    for (std::string_view rest(text, size); rest.find("<heap nr=") != std::string_view::npos; ++count) {
-        rest.remove_prefix(rest.find("<heap nr=") + 1);
-    }
-    std::free(text);
-    return count;
-}
+constexpr bool kSanitized = quiverbed::kBuiltWithAddressSanitizer;
 
 // Threads that each hold a block until all hold one, as a window's and the web engine's threads do at once.
 void allocateOnThreadsAtOnce(int count) {

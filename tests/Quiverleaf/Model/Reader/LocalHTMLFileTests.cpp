@@ -1,3 +1,4 @@
+#include "QuiverbedCore/HTML/HTMLParserFailure.h"
 #include "Quiverleaf/Model/Reader/LocalHTMLFile.h"
 #include "Quiverleaf/Support/TemporaryDirectory.h"
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "QuiverbedCore/HTML/HTMLParserFailure.h"
 #include "QuiverbedCore/HTML/ParsedDocument.h"
 #include "Quiverleaf/Model/Reader/InspectableURL.h"
 #include "Quiverleaf/Model/Reader/ReaderModelTexts.h"
@@ -163,7 +164,7 @@ TEST(ReaderModelLoading, AFailureOfTheCurrentLoadShowsItsTextAndKeepsTheReport) 
     EXPECT_FALSE(model.loading());
     EXPECT_FALSE(model.hasTask());
     EXPECT_EQ(model.reportNavigation(), std::nullopt);
-    EXPECT_EQ(model.navigationGeneration(), std::nullopt);
+    EXPECT_EQ(model.navigation().generation(), std::nullopt);
     EXPECT_EQ(model.snapshot(), shown);
     EXPECT_EQ(model.originalSnapshot(), shown);
     EXPECT_EQ(model.history().entries().size(), 1u);

@@ -56,11 +56,11 @@ TEST_F(ReaderModelNavigation, RevealBlockClearsTheFiltersAndRequestsTheContentPa
     EXPECT_EQ(model().selection(), (ReaderSelection{ReaderSelection::Block{id}}));
     EXPECT_EQ(model().pane(), ReaderPane::content);
     EXPECT_EQ(model().viewportSelection().pane(), ReaderPane::content);
-    EXPECT_EQ(model().scrollTarget(), id);
+    EXPECT_EQ(model().navigation().scrollTarget(), id);
     ASSERT_TRUE(model().reportNavigation());
     EXPECT_EQ(model().reportNavigation()->target, id);
     EXPECT_EQ(model().reportNavigation()->reportID, model().renderCache()->id());
-    EXPECT_EQ(model().reportNavigation()->id, model().sectionFocusToken());
+    EXPECT_EQ(model().reportNavigation()->id, model().navigation().focusToken());
 }
 
 TEST_F(ReaderModelNavigation, RevealBlockStopsALoadOverAShownReportButNotTheFirstLoad) {
@@ -77,10 +77,10 @@ TEST_F(ReaderModelNavigation, RevealBlockStopsALoadOverAShownReportButNotTheFirs
 
 TEST_F(ReaderModelNavigation, SelectingTheCurrentPaneRenewsTheRequestWithoutReassigningThePane) {
     GroupCounter counter(model());
-    const auto token = model().sectionFocusToken();
+    const auto token = model().navigation().focusToken();
     model().selectPane(ReaderPane::overview);
     EXPECT_EQ(counter[Group::pane], 0);
-    EXPECT_NE(model().sectionFocusToken(), token);
+    EXPECT_NE(model().navigation().focusToken(), token);
     ASSERT_TRUE(model().reportNavigation());
     EXPECT_EQ(model().reportNavigation()->target, "Overview");
     model().selectPane(ReaderPane::improvements);
@@ -101,16 +101,16 @@ TEST_F(ReaderModelNavigation, APaneAskedForDuringALoadWaitsForItsReportAndIsBoun
     ASSERT_TRUE(model().reportNavigation());
     EXPECT_EQ(model().reportNavigation()->reportID, std::nullopt);
     const auto requestID = model().reportNavigation()->id;
-    const auto generation = model().navigationGeneration();
+    const auto generation = model().navigation().generation();
 
     harness.settle();
     EXPECT_EQ(model().pane(), ReaderPane::links);
     EXPECT_EQ(model().viewportSelection().pane(), ReaderPane::links);
-    EXPECT_EQ(model().scrollTarget(), std::nullopt) << "a pane's own heading is no scroll target";
+    EXPECT_EQ(model().navigation().scrollTarget(), std::nullopt) << "a pane's own heading is no scroll target";
     ASSERT_TRUE(model().reportNavigation());
     EXPECT_EQ(model().reportNavigation()->id, requestID);
     EXPECT_EQ(model().reportNavigation()->reportID, model().renderCache()->id());
-    EXPECT_EQ(model().navigationGeneration(), generation);
+    EXPECT_EQ(model().navigation().generation(), generation);
 }
 
 TEST_F(ReaderModelNavigation, RequestsOfAnotherGenerationOrAlreadyBoundAreDroppedByTheNextShow) {
@@ -135,19 +135,19 @@ TEST_F(ReaderModelNavigation, NavigatorResultsCountOnlyForTheCurrentRequestAndRe
 
     model().finishReportNavigation(request, report, kNotReachable);
     EXPECT_EQ(model().reportNavigation(), std::nullopt);
-    EXPECT_EQ(model().navigationGeneration(), std::nullopt);
+    EXPECT_EQ(model().navigation().generation(), std::nullopt);
     EXPECT_EQ(model().error(), kNotReachable);
-    EXPECT_EQ(model().navigationFailure(), kNotReachable);
+    EXPECT_EQ(model().navigation().failure(), kNotReachable);
 
     model().selectPane(ReaderPane::images);  // the next request takes the failure off the banner
     EXPECT_EQ(model().error(), std::nullopt);
-    EXPECT_EQ(model().navigationFailure(), std::nullopt);
+    EXPECT_EQ(model().navigation().failure(), std::nullopt);
 
     model().finishReportNavigation(*model().reportNavigation(), report, kNotReachable);
     model().setError("Something else");
     model().selectPane(ReaderPane::links);  // unless the banner shows another text by now
     EXPECT_EQ(model().error(), "Something else");
-    EXPECT_EQ(model().navigationFailure(), std::nullopt);
+    EXPECT_EQ(model().navigation().failure(), std::nullopt);
 }
 
 TEST_F(ReaderModelNavigation, ThePaneInViewFollowsOnlyTheCurrentReportAndNotDuringAWaitingLoad) {
@@ -284,7 +284,7 @@ TEST_F(ReaderModelNavigation, FragmentsRevealTheBlockAtOrAroundTheirAnchor) {
         model().open(std::string(kPage) + "#" + row.fragment);
         const auto expected = blockID(*model().snapshot(), row.revealedElement);
         EXPECT_EQ(model().selection(), (ReaderSelection{ReaderSelection::Block{expected}})) << row.fragment;
-        EXPECT_EQ(model().scrollTarget(), expected) << row.fragment;
+        EXPECT_EQ(model().navigation().scrollTarget(), expected) << row.fragment;
         EXPECT_EQ(model().pane(), ReaderPane::content);
         EXPECT_FALSE(model().mainOnly());
         EXPECT_EQ(model().search(), "");
@@ -306,7 +306,7 @@ TEST_F(ReaderModelNavigation, AnImageOutsideEveryBlockIsSelectedItself) {
     }
     ASSERT_NE(lonely, nullptr);
     EXPECT_EQ(model().selection(), (ReaderSelection{ReaderSelection::Image{lonely->id}}));
-    EXPECT_EQ(model().scrollTarget(), lonely->id);
+    EXPECT_EQ(model().navigation().scrollTarget(), lonely->id);
     EXPECT_EQ(model().pane(), ReaderPane::content);
     EXPECT_FALSE(model().mainOnly());
     ASSERT_TRUE(model().reportNavigation());
