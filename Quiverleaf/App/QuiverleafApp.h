@@ -18,6 +18,7 @@
 
 namespace quiverleaf {
 
+class LaterSteps;
 class MainWindows;
 class ReaderMenuBar;
 class KeyFileSettingsStore;
@@ -43,7 +44,8 @@ public:
     void setWindowFactory(const std::string& identifier, WindowFactory factory);
     void openWindow(const std::string& identifier);
 
-    MainWindow& newMainWindow();
+    // Opens a main window over a few turns of the main loop (see openingSteps_); `opened` runs once it is shown.
+    void openMainWindow(std::function<void(MainWindow&)> opened = nullptr);
 
     BookmarkStore& bookmarks();
     AppLanguageSettings& language();
@@ -76,6 +78,9 @@ private:
     std::map<std::string, WindowFactory> factories_;
     std::map<std::string, std::unique_ptr<Gtk::Window>> singleWindows_;
     std::unique_ptr<MainWindows> mainWindows_;
+    // The main windows being opened, each in turns of its own: the icon theme read, the window built, realized and
+    // shown; none of them holds the loop long, and the first frame follows in a turn of its own.
+    std::unique_ptr<LaterSteps> openingSteps_;
     // Whether a window has drawn the sample report that loads the report's fonts and shaders for the process.
     bool warmedUp_ = false;
     bool firstWindowAsked_ = false;

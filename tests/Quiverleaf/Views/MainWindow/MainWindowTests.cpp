@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
+#include "Quiverleaf/Views/MainWindow/ReportWarmUp.h"
 #include "Quiverleaf/Views/Report/Panes/DestinationGroupCard.h"
 #include "Support/LocalHTTPServer.h"
 
@@ -115,6 +117,35 @@ TEST_F(MainWindowTest, ANewWindowShowsTheStartScreenWithEverythingPageBoundDisab
     EXPECT_LE(window->captureHost().get_width(), 1);
     ASSERT_TRUE(waitUntilSettled(*window));
     EXPECT_GT(distinctColourCount(saveScreenshot(*window, "main-window-start")), 2u);
+}
+
+// The first frame shows the window drawn before the parts it does not need are built; they follow behind it.
+TEST_F(MainWindowTest, TheFirstFrameComesBeforeThePartsItDoesNotShow) {
+    auto clock = window->get_frame_clock();
+    ASSERT_TRUE(clock);
+    std::optional<bool> laterPartsPendingAtFirstFrame;
+    auto painted = clock->signal_paint().connect([&] {
+        if (!laterPartsPendingAtFirstFrame) laterPartsPendingAtFirstFrame = window->buildingLaterParts();
+    });
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    painted.disconnect();
+    ASSERT_TRUE(laterPartsPendingAtFirstFrame.has_value());
+    EXPECT_TRUE(*laterPartsPendingAtFirstFrame);
+    EXPECT_TRUE(runMainLoopUntil([&] { return !window->buildingLaterParts(); }));
+    EXPECT_EQ(window->shownContent(), "start");
+}
+
+// A page asked for before the later parts are built is shown in full: its report, and the capture, whose web view
+// runs in a host that did not exist yet.
+TEST_F(MainWindowTest, APageAskedForBeforeTheLaterPartsAreBuiltIsShownAndCaptured) {
+    LocalHTTPServer server;
+    server.route("/", Script::response(200, {"Content-Type: text/html; charset=utf-8"}, kPage));
+    ASSERT_TRUE(window->buildingLaterParts());
+    submit(server.url("/"));
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->shownContent() == "report"; }, kLoadTimeout))
+        << window->errorText().get_text();
+    EXPECT_NE(revealedText(*window, "Tomatoes grow best in full sun.").find("Tomatoes"), std::string::npos);
+    ASSERT_TRUE(waitForTheCapture()) << window->errorText().get_text();
 }
 
 TEST_F(MainWindowTest, TheViewModesReadAsAChoiceWithTheShownOneChecked) {
