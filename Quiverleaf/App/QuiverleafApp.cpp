@@ -11,6 +11,7 @@
 #include <gtkmm/window.h>
 
 #include "QuiverbedCore/System/InstallationLayout.h"
+#include "Quiverleaf/App/AccessibilityBus.h"
 #include "Quiverleaf/Model/Foundation/ApplicationWorkers.h"
 #include "Quiverleaf/Platform/AccessibilityRegistration.h"
 #include "Quiverleaf/Platform/KeyFileSettingsStore.h"
@@ -37,6 +38,9 @@ namespace {
 // How long the registry is watched for this program once its first window is shown; it takes a fifth of a second
 // on a quiet machine.
 constexpr std::chrono::milliseconds kRegistrationPatience{2000};
+// How long the first window waits for the accessibility bus to be started before it asks on its own; its launcher
+// starts in a few tens of milliseconds.
+constexpr std::chrono::milliseconds kAccessibilityBusPatience{1000};
 
 // The translations lie in share/quiverleaf/locale/<identifier>/LC_MESSAGES/quiverleaf.mo of the installation,
 // a folder of the application's own, so that the system's other catalogs are not taken for its localizations.
@@ -81,6 +85,11 @@ void QuiverleafApp::on_startup() {
     // The allocator would keep most of what a window held for reuse that may never come.
     mainWindows_ = std::make_unique<MainWindows>(*this, returnFreedMemory);
     openingSteps_ = std::make_unique<LaterSteps>();
+    // The windows' first widget would wait for the accessibility bus to start; it starts meanwhile, and the
+    // windows open once it has.
+    AccessibilityBus::askForAddress(get_dbus_connection(), kAccessibilityBusPatience, [this] {
+        if (openingSteps_) openingSteps_->start(Glib::PRIORITY_DEFAULT);
+    });
     installApplicationIcon(bundledIconFolder());
     setWindowFactory(kHelpWindow, [](QuiverleafApp&) { return makeHelpWindow(); });
     setWindowFactory(kAboutWindow, [](QuiverleafApp&) { return makeAboutWindow(); });
@@ -179,7 +188,6 @@ void QuiverleafApp::openMainWindow(std::function<void(MainWindow&)> opened) {
         if (opened) opened(shown);
         release();
     });
-    openingSteps_->start(Glib::PRIORITY_DEFAULT);
 }
 
 void QuiverleafApp::setWindowFactory(const std::string& identifier, WindowFactory factory) {

@@ -74,8 +74,6 @@ public:
     // MainArea::warmUp), so that the first page of the process does not pay the one-time costs.
     void warmUpReport();
     bool warmingUp() const { return mainArea_->warmingUp(); }
-    // Whether parts its first frame did not need are still to be built.
-    bool buildingLaterParts() const { return laterSteps_.pending(); }
     MainArea& mainArea() { return *mainArea_; }
 
     // The parts tests drive and look at.
