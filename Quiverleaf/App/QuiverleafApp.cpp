@@ -54,7 +54,8 @@ LocalizationBundle applicationBundle() {
 
 QuiverleafApp::QuiverleafApp()
     : Gtk::Application(kApplicationID),
-      settings_(std::make_unique<KeyFileSettingsStore>(KeyFileSettingsStore::defaultFile())) {}
+      settings_(std::make_unique<KeyFileSettingsStore>(KeyFileSettingsStore::defaultFile())),
+      applicationIcon_([] { installApplicationIcon(bundledIconFolder()); }) {}
 
 // The text lookup reads the interface language from the settings, which go with the application.
 QuiverleafApp::~QuiverleafApp() { L10n::setEnvironment(std::nullopt); }
@@ -90,7 +91,6 @@ void QuiverleafApp::on_startup() {
     AccessibilityBus::askForAddress(get_dbus_connection(), kAccessibilityBusPatience, [this] {
         if (openingSteps_) openingSteps_->start(Glib::PRIORITY_DEFAULT);
     });
-    installApplicationIcon(bundledIconFolder());
     setWindowFactory(kHelpWindow, [](QuiverleafApp&) { return makeHelpWindow(); });
     setWindowFactory(kAboutWindow, [](QuiverleafApp&) { return makeAboutWindow(); });
     setWindowFactory(kPrivacyCreditsWindow, [](QuiverleafApp&) { return makePrivacyAndCreditsWindow(); });
@@ -165,9 +165,11 @@ void QuiverleafApp::openMainWindow(std::function<void(MainWindow&)> opened) {
     // Until the window shows, nothing else keeps the application running.
     hold();
     auto window = std::make_shared<MainWindow*>(nullptr);
-    // The icon theme, read once for the process, on the first lookup.
-    openingSteps_->add([] {
-        if (const auto display = Gdk::Display::get_default()) Gtk::IconTheme::get_for_display(display)->has_icon(kApplicationID);
+    // The icon theme with the application's own icons, read once for the process, on the first lookup.
+    openingSteps_->add([this] {
+        applicationIcon_.run();
+        if (const auto display = Gdk::Display::get_default())
+            Gtk::IconTheme::get_for_display(display)->has_icon(kApplicationID);
     });
     // Each window its own web engine, scheduler, browser, clipboard and dialogs; the rest is shared.
     openingSteps_->add([this, window] {

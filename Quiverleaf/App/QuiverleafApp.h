@@ -15,10 +15,10 @@
 #include "Quiverleaf/Model/Reader/Bookmarks.h"
 #include "Quiverleaf/Model/Reader/ReaderCommands.h"
 #include "Quiverleaf/Model/Foundation/Scheduler.h"
+#include "Quiverleaf/Views/MainWindow/LaterSteps.h"
 
 namespace quiverleaf {
 
-class LaterSteps;
 class MainWindows;
 class ReaderMenuBar;
 class KeyFileSettingsStore;
@@ -81,6 +81,8 @@ private:
     // The main windows being opened, each in turns of its own: the icon theme read, the window built, realized and
     // shown; none of them holds the loop long, and the first frame follows in a turn of its own.
     std::unique_ptr<LaterSteps> openingSteps_;
+    // The application's icon among the theme's, the default of its windows: before the first window, in its opening.
+    OnceStep applicationIcon_;
     // Whether a window has drawn the sample report that loads the report's fonts and shaders for the process.
     bool warmedUp_ = false;
     bool firstWindowAsked_ = false;
