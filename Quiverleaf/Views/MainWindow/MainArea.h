@@ -66,9 +66,9 @@ public:
     // "start", "report" or "live".
     std::string shownContent() const { return pages_.get_visible_child_name(); }
 
-    // Once the window's later steps are done and the start screen still shows, analyses a sample page and draws
-    // the report's texts off the screen, then runs the web engine's set-up, a step at a time, so that the first page
-    // of the process does not pay these one-time costs. Stops as soon as a page is shown.
+    // While the start screen shows, analyses a sample page and draws the report's texts off the screen, then runs
+    // the web engine's set-up, a step at a time, so that the first page of the process does not pay these one-time
+    // costs. Stops as soon as a page is shown.
     void warmUp();
     bool warmingUp() const;
 
