@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <thread>
 
+#include <gdkmm/display.h>
 #include <gdkmm/frameclock.h>
 #include <glibmm/main.h>
+#include <gtkmm/icontheme.h>
 #include <gtkmm/window.h>
 
 #include "QuiverbedCore/System/InstallationLayout.h"
+#include "Quiverleaf/App/AccessibilityBus.h"
 #include "Quiverleaf/Model/Foundation/ApplicationWorkers.h"
 #include "Quiverleaf/Platform/AccessibilityRegistration.h"
 #include "Quiverleaf/Platform/KeyFileSettingsStore.h"
@@ -23,6 +26,7 @@
 #include "Quiverleaf/Views/Foundation/AccessibleRoleDefaults.h"
 #include "Quiverleaf/Views/Foundation/FocusRing.h"
 #include "Quiverleaf/Views/Foundation/StyleSheet.h"
+#include "Quiverleaf/Views/MainWindow/LaterSteps.h"
 #include "Quiverleaf/Views/MainWindow/MainWindows.h"
 #include "Quiverleaf/Views/MainWindow/ReaderMenuBar.h"
 #include "Quiverleaf/Views/MainWindow/MainWindow.h"
@@ -34,6 +38,9 @@ namespace {
 // How long the registry is watched for this program once its first window is shown; it takes a fifth of a second
 // on a quiet machine.
 constexpr std::chrono::milliseconds kRegistrationPatience{2000};
+// How long the first window waits for the accessibility bus to be started before it asks on its own; its launcher
+// starts in a few tens of milliseconds.
+constexpr std::chrono::milliseconds kAccessibilityBusPatience{1000};
 
 // The translations lie in share/quiverleaf/locale/<identifier>/LC_MESSAGES/quiverleaf.mo of the installation,
 // a folder of the application's own, so that the system's other catalogs are not taken for its localizations.
@@ -47,7 +54,8 @@ LocalizationBundle applicationBundle() {
 
 QuiverleafApp::QuiverleafApp()
     : Gtk::Application(kApplicationID),
-      settings_(std::make_unique<KeyFileSettingsStore>(KeyFileSettingsStore::defaultFile())) {}
+      settings_(std::make_unique<KeyFileSettingsStore>(KeyFileSettingsStore::defaultFile())),
+      applicationIcon_([] { installApplicationIcon(bundledIconFolder()); }) {}
 
 // The text lookup reads the interface language from the settings, which go with the application.
 QuiverleafApp::~QuiverleafApp() { L10n::setEnvironment(std::nullopt); }
@@ -77,7 +85,12 @@ void QuiverleafApp::on_startup() {
     scheduler_ = std::make_shared<MainLoopScheduler>();
     // The allocator would keep most of what a window held for reuse that may never come.
     mainWindows_ = std::make_unique<MainWindows>(*this, returnFreedMemory);
-    installApplicationIcon(bundledIconFolder());
+    openingSteps_ = std::make_unique<LaterSteps>();
+    // The windows' first widget would wait for the accessibility bus to start; it starts meanwhile, and the
+    // windows open once it has.
+    AccessibilityBus::askForAddress(get_dbus_connection(), kAccessibilityBusPatience, [this] {
+        if (openingSteps_) openingSteps_->start(Glib::PRIORITY_DEFAULT);
+    });
     setWindowFactory(kHelpWindow, [](QuiverleafApp&) { return makeHelpWindow(); });
     setWindowFactory(kAboutWindow, [](QuiverleafApp&) { return makeAboutWindow(); });
     setWindowFactory(kPrivacyCreditsWindow, [](QuiverleafApp&) { return makePrivacyAndCreditsWindow(); });
@@ -90,7 +103,7 @@ void QuiverleafApp::on_startup() {
     menuBar_ = std::make_unique<ReaderMenuBar>(
         *this,
         ReaderMenuBar::Hooks{[this](const std::string& identifier) { openWindow(identifier); },
-                             [this] { newMainWindow(); },
+                             [this] { openMainWindow(); },
                              [this] {
                                  for (auto* window : get_windows()) window->close();
                                  quit();
@@ -102,26 +115,28 @@ void QuiverleafApp::on_startup() {
 
 void QuiverleafApp::on_activate() {
     if (firstWindowAsked_) {
-        newMainWindow();
+        openMainWindow();
         return;
     }
     firstWindowAsked_ = true;
-    auto& window = newMainWindow();
-    markFirstFrame(window);
-    // A window activated before the screen reader could tell it was this program's came unheard: it tells its
-    // focus again. One activated later is heard as it comes.
-    registration_ = std::make_unique<AccessibilityRegistration::Watch>(
-        [this, &window] {
-            const auto windows = get_windows();
-            if (std::find(windows.begin(), windows.end(), &window) == windows.end()) return;
-            if (window.is_active()) Accessibility::tellFocusAgain(window);
-        },
-        kRegistrationPatience);
+    openMainWindow([this](MainWindow& window) {
+        markFirstFrame(window);
+        // A window activated before the screen reader could tell it was this program's came unheard: it tells its
+        // focus again. One activated later is heard as it comes.
+        registration_ = std::make_unique<AccessibilityRegistration::Watch>(
+            [this, &window] {
+                const auto windows = get_windows();
+                if (std::find(windows.begin(), windows.end(), &window) == windows.end()) return;
+                if (window.is_active()) Accessibility::tellFocusAgain(window);
+            },
+            kRegistrationPatience);
+    });
 }
 
 // The menu bar and the windows go while the application is still whole: taking them apart removes actions from
 // it and windows from its list, which its finalization would no longer survive.
 void QuiverleafApp::on_shutdown() {
+    openingSteps_.reset();
     menuBar_.reset();
     mainWindows_.reset();
     singleWindows_.clear();
@@ -146,19 +161,35 @@ void QuiverleafApp::markFirstFrame(Gtk::Window& window) {
         true);
 }
 
-MainWindow& QuiverleafApp::newMainWindow() {
+void QuiverleafApp::openMainWindow(std::function<void(MainWindow&)> opened) {
+    // Until the window shows, nothing else keeps the application running.
+    hold();
+    auto window = std::make_shared<MainWindow*>(nullptr);
+    // The icon theme with the application's own icons, read once for the process, on the first lookup.
+    openingSteps_->add([this] {
+        applicationIcon_.run();
+        if (const auto display = Gdk::Display::get_default())
+            Gtk::IconTheme::get_for_display(display)->has_icon(kApplicationID);
+    });
     // Each window its own web engine, scheduler, browser, clipboard and dialogs; the rest is shared.
-    auto& window = mainWindows_->open(MainWindow::Shared{bookmarks(), *settings_, *images_, workers_.compute,
+    openingSteps_->add([this, window] {
+        *window = &mainWindows_->open(MainWindow::Shared{bookmarks(), *settings_, *images_, workers_.compute,
                                                          pageSpeedKeys_, {}, workers_.windowInspections(),
                                                          workers_.keyring, workers_.audits},
                                       WindowServices::forNewWindow(workers_.analysis));
-    window.present();
-    // Fonts, glyphs and shaders stay loaded for the whole process: the first window's warm-up serves them all.
-    if (!warmedUp_) {
-        warmedUp_ = true;
-        window.warmUpReport();
-    }
-    return window;
+    });
+    openingSteps_->add([window] { gtk_widget_realize(GTK_WIDGET((*window)->gobj())); });
+    openingSteps_->add([this, window, opened = std::move(opened)] {
+        auto& shown = **window;
+        shown.present();
+        // Fonts, glyphs and shaders stay loaded for the whole process: the first window's warm-up serves them all.
+        if (!warmedUp_) {
+            warmedUp_ = true;
+            shown.warmUpReport();
+        }
+        if (opened) opened(shown);
+        release();
+    });
 }
 
 void QuiverleafApp::setWindowFactory(const std::string& identifier, WindowFactory factory) {

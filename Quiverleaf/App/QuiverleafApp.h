@@ -15,6 +15,7 @@
 #include "Quiverleaf/Model/Reader/Bookmarks.h"
 #include "Quiverleaf/Model/Reader/ReaderCommands.h"
 #include "Quiverleaf/Model/Foundation/Scheduler.h"
+#include "Quiverleaf/Views/MainWindow/LaterSteps.h"
 
 namespace quiverleaf {
 
@@ -43,7 +44,8 @@ public:
     void setWindowFactory(const std::string& identifier, WindowFactory factory);
     void openWindow(const std::string& identifier);
 
-    MainWindow& newMainWindow();
+    // Opens a main window over a few turns of the main loop (see openingSteps_); `opened` runs once it is shown.
+    void openMainWindow(std::function<void(MainWindow&)> opened = nullptr);
 
     BookmarkStore& bookmarks();
     AppLanguageSettings& language();
@@ -76,6 +78,11 @@ private:
     std::map<std::string, WindowFactory> factories_;
     std::map<std::string, std::unique_ptr<Gtk::Window>> singleWindows_;
     std::unique_ptr<MainWindows> mainWindows_;
+    // The main windows being opened, each in turns of its own: the icon theme read, the window built, realized and
+    // shown; none of them holds the loop long, and the first frame follows in a turn of its own.
+    std::unique_ptr<LaterSteps> openingSteps_;
+    // The application's icon among the theme's, the default of its windows: before the first window, in its opening.
+    OnceStep applicationIcon_;
     // Whether a window has drawn the sample report that loads the report's fonts and shaders for the process.
     bool warmedUp_ = false;
     bool firstWindowAsked_ = false;

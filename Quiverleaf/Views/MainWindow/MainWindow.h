@@ -1,6 +1,6 @@
 // A main window: the toolbar, the mode controls, the progress bar, the error banner, the find bar, the main area
-// (start screen, report or live page) and the status line, all drawn from the window's own reader model. The
-// hidden capture view lives inside the window too, because WebKit only runs animation frames in a mapped view.
+// (start screen, report or live page, and the hidden capture view) and the status line, all drawn from the window's
+// own reader model. What its first frame does not show is built in later steps behind it.
 #pragma once
 
 #include <functional>
@@ -10,11 +10,7 @@
 
 #include <gtkmm/applicationwindow.h>
 #include <gtkmm/box.h>
-#include <gtkmm/overlay.h>
 #include <gtkmm/paned.h>
-#include <gtkmm/scrolledwindow.h>
-#include <gtkmm/separator.h>
-#include <gtkmm/stack.h>
 
 #include "Quiverleaf/Model/Foundation/BackgroundWorker.h"
 #include "Quiverleaf/Model/Reader/Bookmarks.h"
@@ -30,14 +26,14 @@
 #include "Quiverleaf/Views/MainWindow/DeferredFocus.h"
 #include "Quiverleaf/Views/MainWindow/ErrorBanner.h"
 #include "Quiverleaf/Views/MainWindow/FindBar.h"
-#include "Quiverleaf/Views/MainWindow/LiveBrowserView.h"
+#include "Quiverleaf/Views/MainWindow/LaterSteps.h"
 #include "Quiverleaf/Views/MainWindow/LoadingBar.h"
+#include "Quiverleaf/Views/MainWindow/MainArea.h"
 #include "Quiverleaf/Views/MainWindow/MainToolbar.h"
 #include "Quiverleaf/Views/MainWindow/ModeBar.h"
 #include "Quiverleaf/Views/MainWindow/ReaderSidebar.h"
 #include "Quiverleaf/Views/MainWindow/StatusLine.h"
 #include "Quiverleaf/Views/MainWindow/ReaderWindowCommands.h"
-#include "Quiverleaf/Views/MainWindow/ReportWarmUp.h"
 #include "Quiverleaf/Views/SourceInspector/SourceInspector.h"
 #include "Quiverleaf/Views/Report/WebsiteReport.h"
 
@@ -74,11 +70,11 @@ public:
     ReaderModel& model() { return *model_; }
     // The window's commands, its actions ("win.back").
     ReaderWindowCommands& commands() { return *commands_; }
-    // Once the start screen is drawn and the loop is idle, analyses a sample page and draws the report's texts off
-    // the screen, so that the first page of the process does not pay the one-time costs. Nothing happens once a
-    // page is shown.
+    // Once the window's later parts are built and the start screen still waits, warms up behind it (see
+    // MainArea::warmUp), so that the first page of the process does not pay the one-time costs.
     void warmUpReport();
-    bool warmingUp() const { return warmUp_ != nullptr || !servicesWarmUp_.empty(); }
+    bool warmingUp() const { return mainArea_->warmingUp(); }
+    MainArea& mainArea() { return *mainArea_; }
 
     // The parts tests drive and look at.
     Gtk::Entry& addressField() { return toolbar_->addressBar().field(); }
@@ -88,38 +84,31 @@ public:
     Gtk::Widget& findBar() { return *findBar_; }
     Gtk::Widget& statusLine() { return *statusLine_; }
     Gtk::Label& statusProvenance() { return statusLine_->provenance(); }
-    WebsiteReport& report() { return *report_; }
-    SourceInspector& sourceInspector() { return *sourceInspector_; }
+    WebsiteReport& report() { return mainArea_->report(); }
+    SourceInspector& sourceInspector() { return mainArea_->sourceInspector(); }
     // "start", "report" or "live".
-    std::string shownContent() const { return mainStack_.get_visible_child_name(); }
+    std::string shownContent() const { return mainArea_->shownContent(); }
     Gtk::Button& backButton() { return toolbar_->backButton(); }
     Gtk::Button& forwardButton() { return toolbar_->forwardButton(); }
     Gtk::Button& bookmarkButton() { return toolbar_->bookmarkButton(); }
     Gtk::MenuButton& exportMenu() { return toolbar_->exportMenu(); }
     Gtk::ToggleButton& inspectorButton() { return toolbar_->inspectorButton(); }
     Gtk::Button& inspectButton() { return toolbar_->addressBar().inspectButton(); }
-    Gtk::Widget& captureHost() { return captureHost_; }
+    Gtk::Widget& captureHost() { return mainArea_->captureHost(); }
 
     ReaderSidebar& sidebar() { return *sidebar_; }
     Gtk::Widget& modeBar() { return *modeBar_; }
 
 private:
-    void buildMainArea();
     void addActions();
     void connectModel();
 
     void updateProgress();
-    void updateMainArea();
-    void updateSourceInspector();
     void updateFocus();
-    void placeBrowserView();
     void openLighthouse(const std::string& url);
     void addRegionKeys();
     void focusRegion(bool forward);
     void focusReport();
-    void startWarmUp();
-    bool warmUpServices();
-    void stopWarmUp();
 
     Shared shared_;
     std::shared_ptr<WebKitEngine> engine_;
@@ -143,23 +132,11 @@ private:
     std::unique_ptr<MenuBarFocus> menuBarFocus_;
     std::unique_ptr<ErrorBanner> errorBanner_;
     std::unique_ptr<FindBar> findBar_;
-    // Main area
-    Gtk::Overlay root_;
-    Gtk::ScrolledWindow captureHost_;
-    std::unique_ptr<ReportWarmUp> warmUp_;
-    sigc::connection warmUpAfterFrame_;
-    // The web engine's set-up steps not yet run, one an idle step.
-    std::vector<std::function<void()>> servicesWarmUp_;
-    sigc::connection servicesWarmUpStep_;
     Gtk::Box content_{Gtk::Orientation::VERTICAL, 0};
-    Gtk::Stack mainStack_;
-    Gtk::Box reportArea_{Gtk::Orientation::HORIZONTAL, 0};
-    std::unique_ptr<WebsiteReport> report_;
-    Gtk::Separator inspectorDivider_{Gtk::Orientation::VERTICAL};
-    std::unique_ptr<SourceInspector> sourceInspector_;
-    Gtk::Box liveSlot_{Gtk::Orientation::VERTICAL, 0};
-    std::unique_ptr<LiveBrowserView> liveView_;
+    std::unique_ptr<MainArea> mainArea_;
     std::unique_ptr<StatusLine> statusLine_;
+    // The parts the first frame does not need, built behind it.
+    LaterSteps laterSteps_;
 
     UUID addressFocus_;
     UUID findFocus_;

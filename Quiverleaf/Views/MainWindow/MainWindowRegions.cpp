@@ -26,14 +26,14 @@ void MainWindow::addRegionKeys() {
 void MainWindow::focusRegion(bool forward) {
     auto* focus = get_focus();
     // 0 the address bar and the bars below it, 1 the sidebar, 2 the main area, 3 the source inspector when shown
-    const int regions = sourceInspector_->get_visible() ? 4 : 3;
+    const int regions = mainArea_->sourceInspectorShown() ? 4 : 3;
     int current = 0;
     if (focus && focus->is_ancestor(*sidebar_)) current = 1;
-    else if (focus && focus->is_ancestor(*sourceInspector_)) current = 3;
-    else if (focus && (focus->is_ancestor(mainStack_) || focus == &mainStack_)) current = 2;
+    else if (mainArea_->regionOf(focus) == MainArea::Region::sourceInspector) current = 3;
+    else if (mainArea_->regionOf(focus) == MainArea::Region::page) current = 2;
     const int next = (current + (forward ? 1 : regions - 1)) % regions;
     if (next == 3) {
-        sourceInspector_->child_focus(Gtk::DirectionType::TAB_FORWARD);
+        mainArea_->focusSourceInspector();
     } else if (next == 0) {
         addressField().grab_focus();
     } else if (next == 1) {
@@ -48,12 +48,7 @@ void MainWindow::focusRegion(bool forward) {
 }
 
 void MainWindow::focusReport() {
-    if (mainStack_.get_visible_child_name() == "report") {
-        report_->list().focusInView();
-        return;
-    }
-    if (auto* child = mainStack_.get_visible_child(); !child || !child->child_focus(Gtk::DirectionType::TAB_FORWARD))
-        addressField().grab_focus();
+    if (!mainArea_->focusPage()) addressField().grab_focus();
 }
 
 } // namespace quiverleaf

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
+#include "Quiverleaf/Views/MainWindow/ReportWarmUp.h"
 #include "Quiverleaf/Views/Report/Panes/DestinationGroupCard.h"
 #include "Support/LocalHTTPServer.h"
 
@@ -115,6 +117,47 @@ TEST_F(MainWindowTest, ANewWindowShowsTheStartScreenWithEverythingPageBoundDisab
     EXPECT_LE(window->captureHost().get_width(), 1);
     ASSERT_TRUE(waitUntilSettled(*window));
     EXPECT_GT(distinctColourCount(saveScreenshot(*window, "main-window-start")), 2u);
+}
+
+// The first frame shows the window drawn before the parts it does not need are built; they follow behind it.
+TEST_F(MainWindowTest, TheFirstFrameComesBeforeThePartsItDoesNotShow) {
+    const auto reportBuilt = [&] { return findFirst<WebsiteReport>(*window) != nullptr; };
+    auto clock = window->get_frame_clock();
+    ASSERT_TRUE(clock);
+    std::optional<bool> reportBuiltAtFirstFrame;
+    auto painted = clock->signal_paint().connect([&] {
+        if (!reportBuiltAtFirstFrame) reportBuiltAtFirstFrame = reportBuilt();
+    });
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    painted.disconnect();
+    ASSERT_TRUE(reportBuiltAtFirstFrame.has_value());
+    EXPECT_FALSE(*reportBuiltAtFirstFrame);
+    EXPECT_TRUE(runMainLoopUntil(reportBuilt));
+    EXPECT_EQ(window->shownContent(), "start");
+}
+
+// A page asked for before the later parts are built is shown in full: its report, built as it arrives, and the
+// capture, whose web view runs in a host that did not exist yet. A window not shown yet never starts its later
+// steps, so nothing else builds them.
+TEST_F(MainWindowTest, APageAskedForBeforeTheLaterPartsAreBuiltIsShownAndCaptured) {
+    LocalHTTPServer server;
+    server.route("/", Script::response(200, {"Content-Type: text/html; charset=utf-8"}, kPage));
+    MainWindow unshown(MainWindow::Shared{bookmarks, settings, images, pool->lane({.running = 2}), {}, {}});
+    ASSERT_EQ(findFirst<WebsiteReport>(unshown), nullptr);
+    unshown.addressField().set_text(server.url("/"));
+    g_signal_emit_by_name(unshown.addressField().gobj(), "activate");
+    ASSERT_TRUE(runMainLoopUntil([&] { return unshown.shownContent() == "report"; }, kLoadTimeout))
+        << unshown.errorText().get_text();
+    unshown.present();
+    EXPECT_NE(revealedText(unshown, "Tomatoes grow best in full sun.").find("Tomatoes"), std::string::npos);
+    EXPECT_TRUE(runMainLoopUntil(
+        [&] {
+            const auto& shown = unshown.model().snapshot();
+            return shown && shown->provenance.origin == quiverbed::ResponseProvenance::Origin::webKitDOM;
+        },
+        kLoadTimeout))
+        << unshown.errorText().get_text();
+    unshown.close();
 }
 
 TEST_F(MainWindowTest, TheViewModesReadAsAChoiceWithTheShownOneChecked) {
