@@ -102,13 +102,7 @@ WebsiteReport::WebsiteReport(std::shared_ptr<ReaderModel> model, Scheduler& sche
     list_.set_vexpand(true);
     append(list_);
     navigator_->attach(list_);
-    connections_.push_back(list_.signalGeometryChanged().connect([this] {
-        navigator_->scheduleAttempt();
-        if (pendingAnnouncement_) {
-            Accessibility::announce(list_, *pendingAnnouncement_);
-            pendingAnnouncement_.reset();
-        }
-    }));
+    connections_.push_back(list_.signalGeometryChanged().connect([this] { navigator_->scheduleAttempt(); }));
     connections_.push_back(list_.signalUserPointerOrScroll().connect([this] { navigator_->userPointerOrScroll(); }));
     connections_.push_back(list_.signalUserKey().connect([this](ReportNavigationKey key) { navigator_->userKey(key); }));
     // A new page changes all of these at once: the report is evaluated once for them, and the navigator then
@@ -142,7 +136,6 @@ void WebsiteReport::evaluate() {
         rows_.reset();
         anchors_ = {};
         shownArrival_.reset();
-        pendingAnnouncement_.reset();
         disclosures_.clear();
         list_.setRows(nullptr, ReportListView::Placement::top);
         findResultCount_ = 0;
@@ -151,8 +144,10 @@ void WebsiteReport::evaluate() {
     }
     const auto placement = ReportReadingPosition::placementFor(shownArrival_, model_->reportArrival());
     if (placement.kind != ReportPlacement::Kind::keep) disclosures_.clear();
+    // Said by the control with the focus before the new rows come. Said once they had come, it was told by the
+    // control the focus was handed back to as a screen reader read it, and heard with it and again as news.
     if (ReportAnnouncement::announces(shownArrival_, model_->reportArrival()))
-        pendingAnnouncement_ = ReportAnnouncement::text(*snapshot);
+        Accessibility::announce(list_, ReportAnnouncement::text(*snapshot));
     shownArrival_ = model_->reportArrival();
     const auto& cache = model_->renderCache();
     const auto& search = model_->search();
