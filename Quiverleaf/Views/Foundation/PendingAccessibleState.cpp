@@ -5,8 +5,22 @@
 #include <glibmm/main.h>
 
 #include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
+#include "Quiverleaf/Views/Foundation/AccessibleWidgetData.h"
 
 namespace quiverleaf::Accessibility {
+
+namespace {
+constexpr WidgetMark kTellsBeforeFocus{"quiverleaf-tells-before-focus"};
+
+bool isInsideContainerThatTellsBeforeFocus(Gtk::Widget& widget) {
+    for (auto* at = widget.get_parent(); at; at = at->get_parent()) {
+        if (kTellsBeforeFocus.isOn(*at)) return true;
+    }
+    return false;
+}
+}  // namespace
+
+void tellsItsControlsBeforeTheirFocus(Gtk::Widget& container) { kTellsBeforeFocus.set(container); }
 
 void flushPendingAccessibleState(Gtk::Widget& widget) {
     if (widget.has_focus() || !widget.get_root()) return;
@@ -22,8 +36,10 @@ void flushPendingAccessibleStateOnceDrawn(Gtk::Widget& widget) {
     // flush shows of the window too is whole. Shown earlier, as the control was realised or its window mapped, the
     // window came to assistive technologies half-made: an unnamed filler that was not showing.
     const auto afterNextFrame = [&widget] {
+        if (isInsideContainerThatTellsBeforeFocus(widget)) return;
         widget.add_tick_callback([&widget](const Glib::RefPtr<Gdk::FrameClock>&) {
-            Glib::signal_idle().connect_once(sigc::track_obj([&widget] { flushPendingAccessibleState(widget); }, widget));
+            Glib::signal_idle().connect_once(
+                sigc::track_obj([&widget] { flushPendingAccessibleState(widget); }, widget));
             return false;
         });
     };

@@ -25,6 +25,28 @@ using namespace std::chrono_literals;
 // Only the run that brings up its own session and accessibility bus listens.
 constexpr const char* kEnabledVariable = "QUIVERLEAF_ACCESSIBILITY_TREE_TESTS";
 
+bool isFocus(const HeardEvent& event) { return event.type.ends_with("focused") && event.detail != 0; }
+
+// What the control last focused told after its focus, as "kind text": a screen reader says what the control it
+// is on tells.
+std::vector<std::string> heardAfterTheFocus(AccessibleEventsHeard& heard) {
+    std::vector<std::string> after;
+    std::string focused;
+    for (const auto& event : heard.events()) {
+        if (isFocus(event)) {
+            after.clear();
+            focused = event.name;
+        } else if (event.name == focused) {
+            after.push_back(event.type + " " + event.text);
+        }
+    }
+    return after;
+}
+
+std::ptrdiff_t countOf(const std::vector<std::string>& said, const std::string& kind) {
+    return std::ranges::count_if(said, [&](const std::string& each) { return each.find(kind) != std::string::npos; });
+}
+
 // A heading says its level, a choice its state, with the focus; what GTK held back until the control's first focus
 // came right after it, and was said again ("Level 2. | Level 2", "selected | selected").
 TEST(KeptStateHeard, AHeadingOrAChoiceSaysItsLevelOrStateOnceOnItsFirstFocus) {
@@ -55,9 +77,7 @@ TEST(KeptStateHeard, AHeadingOrAChoiceSaysItsLevelOrStateOnceOnItsFirstFocus) {
     ASSERT_TRUE(waitUntilDrawn(window));
     const auto focused = [&] {
         const auto events = heard.events();
-        return std::ranges::count_if(events, [](const HeardEvent& event) {
-            return event.type.ends_with("focused") && event.detail != 0;
-        });
+        return std::ranges::count_if(events, isFocus);
     };
     // The focus is told of the window in front only, as a window manager puts it there, and only once this process
     // is known on the accessibility bus: until then the focus goes back and forth before the controls are met.
@@ -81,16 +101,8 @@ TEST(KeptStateHeard, AHeadingOrAChoiceSaysItsLevelOrStateOnceOnItsFirstFocus) {
         ASSERT_TRUE(runMainLoopUntil([&] { return focused() > 0; }, 20s));
         // Whatever GTK still held back comes in the turns after the focus.
         runMainLoopUntil([] { return false; }, 1500ms);
-        std::vector<std::string> afterTheFocus;
-        bool seenFocus = false;
-        for (const auto& event : heard.events()) {
-            if (event.type.ends_with("focused") && event.detail != 0) seenFocus = true;
-            else if (seenFocus) afterTheFocus.push_back(event.type + " " + event.text);
-        }
-        EXPECT_EQ(std::ranges::count_if(afterTheFocus,
-                                        [&](const std::string& said) { return said.find(testCase.toldAgain) != std::string::npos; }),
-                  0)
-            << ::testing::PrintToString(afterTheFocus);
+        const auto afterTheFocus = heardAfterTheFocus(heard);
+        EXPECT_EQ(countOf(afterTheFocus, testCase.toldAgain), 0) << ::testing::PrintToString(afterTheFocus);
     }
     window.close();
 }
