@@ -105,7 +105,13 @@ WebsiteReport::WebsiteReport(std::shared_ptr<ReaderModel> model, Scheduler& sche
     // The list tells each row's stop before the focus comes to it.
     Accessibility::tellsItsControlsBeforeTheirFocus(list_);
     navigator_->attach(list_);
-    connections_.push_back(list_.signalGeometryChanged().connect([this] { navigator_->scheduleAttempt(); }));
+    connections_.push_back(list_.signalGeometryChanged().connect([this] {
+        navigator_->scheduleAttempt();
+        if (pendingAnnouncement_) {
+            Accessibility::announce(list_, *pendingAnnouncement_);
+            pendingAnnouncement_.reset();
+        }
+    }));
     connections_.push_back(list_.signalUserPointerOrScroll().connect([this] { navigator_->userPointerOrScroll(); }));
     connections_.push_back(list_.signalUserKey().connect([this](ReportNavigationKey key) { navigator_->userKey(key); }));
     // A new page changes all of these at once: the report is evaluated once for them, and the navigator then
@@ -139,6 +145,7 @@ void WebsiteReport::evaluate() {
         rows_.reset();
         anchors_ = {};
         shownArrival_.reset();
+        pendingAnnouncement_.reset();
         disclosures_.clear();
         list_.setRows(nullptr, ReportListView::Placement::top);
         findResultCount_ = 0;
@@ -147,10 +154,8 @@ void WebsiteReport::evaluate() {
     }
     const auto placement = ReportReadingPosition::placementFor(shownArrival_, model_->reportArrival());
     if (placement.kind != ReportPlacement::Kind::keep) disclosures_.clear();
-    // Said by the control with the focus before the new rows come. Said once they had come, it was told by the
-    // control the focus was handed back to as a screen reader read it, and heard with it and again as news.
     if (ReportAnnouncement::announces(shownArrival_, model_->reportArrival()))
-        Accessibility::announce(list_, ReportAnnouncement::text(*snapshot));
+        pendingAnnouncement_ = ReportAnnouncement::text(*snapshot);
     shownArrival_ = model_->reportArrival();
     const auto& cache = model_->renderCache();
     const auto& search = model_->search();

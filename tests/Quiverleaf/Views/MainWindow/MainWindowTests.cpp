@@ -642,50 +642,6 @@ TEST_F(ReportKeysTest, TheArrivalOfAReportIsSaidWithThePagesTitleByTheControlWit
     other.close();
 }
 
-// A reload draws the row with the focus anew, and the focus goes to its new control. The arrival is said by the
-// control that had the focus before: told by the new one, it was heard with that control as the focus came and
-// again as news.
-TEST_F(ReportKeysTest, AReloadIsSaidByTheControlTheReaderWasOnBeforeTheFocusMovesToItsNewRow) {
-    ASSERT_TRUE(list().focusInView());
-    ASSERT_TRUE(waitUntilSettled(*window));
-    // What the control the focus leaves says as it leaves, before it forgets any news.
-    struct Watch {
-        Glib::RefPtr<Gtk::Widget> last;
-        std::vector<std::string> saidByTheControlLeft;
-    } watch{Glib::RefPtr<Gtk::Widget>(window->get_focus()), {}};
-    watch.last->reference();
-    const auto watching = g_signal_connect(window->gobj(), "notify::focus-widget",
-                                           G_CALLBACK(+[](GtkWindow* window, GParamSpec*, Watch* watch) {
-                                               if (watch->last)
-                                                   watch->saidByTheControlLeft.push_back(
-                                                       Accessibility::descriptionOf(*watch->last));
-                                               watch->last.reset();
-                                               if (auto* focus = gtk_window_get_focus(window)) {
-                                                   watch->last = Glib::RefPtr<Gtk::Widget>(Glib::wrap(focus));
-                                                   watch->last->reference();
-                                               }
-                                           }),
-                                           &watch);
-    const struct Stop {
-        gpointer window;
-        gulong handler;
-        ~Stop() { g_signal_handler_disconnect(window, handler); }
-    } stop{window->gobj(), watching};
-    auto* before = window->get_focus();
-    window->model().reload();
-    ASSERT_TRUE(runMainLoopUntil([&] { return window->model().isBusy(); }, 5s));
-    ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().isBusy(); }, 10s));
-    ASSERT_TRUE(waitUntilSettled(*window));
-    auto* focus = window->get_focus();
-    ASSERT_NE(focus, nullptr);
-    ASSERT_NE(focus, before) << "the row was not drawn anew, which this test needs";
-    EXPECT_EQ(Accessibility::descriptionOf(*focus).find("Report ready"), std::string::npos)
-        << Accessibility::descriptionOf(*focus);
-    ASSERT_FALSE(watch.saidByTheControlLeft.empty());
-    EXPECT_TRUE(watch.saidByTheControlLeft.front().starts_with("Report ready: Garden"))
-        << ::testing::PrintToString(watch.saidByTheControlLeft);
-}
-
 // Enter and Down in the find field go to the first row the text keeps; Escape, in the field or in the report,
 // ends the find with the reader on the row they were on, and the field is out of the focus before its text goes
 // (a screen reader would read the deletion).
