@@ -11,7 +11,6 @@
 #include "Quiverleaf/Views/Foundation/AccessibleMenus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/AccessibleWidgetData.h"
-#include "Quiverleaf/Views/Foundation/PendingAccessibleState.h"
 
 namespace quiverleaf::Accessibility {
 
@@ -30,10 +29,8 @@ bool isToolkitBuilt(GType type) { return std::string_view(g_type_name(type)).sta
 constexpr WidgetMark kTooltipFollowed{"quiverleaf-tooltip-followed"};
 
 // A control's tooltip is its description: said once, as the control is read, and only where it adds to the name.
-// Told before the control is first shown, it would come again right after the control's first focus.
 void tellTooltipOf(Gtk::Widget& widget) {
     tellTooltip(widget);
-    flushPendingAccessibleStateOnceDrawn(widget);
     if (kTooltipFollowed.isOn(widget)) return;
     kTooltipFollowed.set(widget);
     widget.property_tooltip_text().signal_changed().connect([&widget] { tellTooltip(widget); });
