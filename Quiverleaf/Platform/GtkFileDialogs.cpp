@@ -2,7 +2,12 @@
 
 #include <giomm/file.h>
 #include <glibmm/main.h>
+#include <string_view>
+
+#include <gtk/gtk.h>
 #include <gtkmm/dialog.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/filechooserdialog.h>
 #include <gtkmm/filefilter.h>
 
 namespace quiverleaf {
@@ -21,11 +26,52 @@ Glib::RefPtr<Gtk::FileFilter> makeFilter(const FileTypeFilter& type) {
     return filter;
 }
 
+// The chooser's name field: its own entry type, which the toolkit does not export.
+bool isInNameField(Gtk::Widget& widget) {
+    for (auto* at = widget.gobj(); at; at = gtk_widget_get_parent(at)) {
+        if (std::string_view(G_OBJECT_TYPE_NAME(at)) == "GtkFileChooserEntry") return true;
+    }
+    return false;
+}
+
+// The toolkit's chooser keeps Tab in the name field to complete names, so a keyboard user cannot leave the field
+// for the folders and buttons. Tab leaves it, as it leaves every other field; Shift+Tab already does.
+void letTabLeaveTheNameField(Gtk::Window& chooser) {
+    auto keys = Gtk::EventControllerKey::create();
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    keys->signal_key_pressed().connect(
+        [&chooser](guint key, guint, Gdk::ModifierType state) {
+            const auto modifiers = state & (Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::CONTROL_MASK |
+                                            Gdk::ModifierType::ALT_MASK);
+            if ((key != GDK_KEY_Tab && key != GDK_KEY_KP_Tab) || modifiers != Gdk::ModifierType{}) return false;
+            auto* focus = chooser.get_focus();
+            if (!focus || !isInNameField(*focus)) return false;
+            if (!chooser.child_focus(Gtk::DirectionType::TAB_FORWARD)) {
+                // Past the last control: round to the first, as Tab goes.
+                chooser.unset_focus();
+                chooser.child_focus(Gtk::DirectionType::TAB_FORWARD);
+            }
+            return true;
+        },
+        false);
+    chooser.add_controller(keys);
+}
+
+// Without a desktop portal the native dialog is a chooser window of the toolkit's own, in this process.
+Gtk::Window* toolkitChooser() {
+    for (auto* window : Gtk::Window::list_toplevels()) {
+        if (auto* chooser = dynamic_cast<Gtk::FileChooserDialog*>(window); chooser && chooser->get_visible())
+            return chooser;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 GtkFileDialogs::GtkFileDialogs(Gtk::Window& parent) : parent_(&parent) {}
 
 GtkFileDialogs::~GtkFileDialogs() {
+    chooserWatch_.disconnect();
     response_.disconnect();
     if (dialog_) dialog_->hide();
 }
@@ -56,6 +102,18 @@ void GtkFileDialogs::show(Gtk::FileChooser::Action action, const std::string& ti
     chosen_ = std::move(chosen);
     response_ = dialog_->signal_response().connect(sigc::mem_fun(*this, &GtkFileDialogs::answer));
     dialog_->show();
+    // The chooser window may come on a later turn.
+    const auto adopt = [this] {
+        auto* chooser = toolkitChooser();
+        if (!chooser) return false;
+        chooserWatch_.disconnect();
+        letTabLeaveTheNameField(*chooser);
+        return true;
+    };
+    if (!adopt()) {
+        chooserWatch_ = Gtk::Window::get_toplevels()->signal_items_changed().connect(
+            [adopt](guint, guint, guint) { adopt(); });
+    }
 }
 
 Gtk::Window* GtkFileDialogs::askingWindow() const {
@@ -78,6 +136,7 @@ void GtkFileDialogs::answer(int response) {
             if (!local.empty()) path = local;
         }
     }
+    chooserWatch_.disconnect();
     response_.disconnect();
     dialog_->hide();
     // The dialog is still emitting this signal: let go of it once the emission is over.

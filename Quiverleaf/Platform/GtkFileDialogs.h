@@ -36,6 +36,8 @@ private:
     Gtk::Window* parent_ = nullptr;
     Glib::RefPtr<Gtk::FileChooserNative> dialog_;
     sigc::connection response_;
+    // Until the toolkit's own chooser window is shown.
+    sigc::connection chooserWatch_;
     Chosen chosen_;
 };
 

@@ -8,6 +8,7 @@
 #include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/AccessibleWidgetData.h"
+#include "Quiverleaf/Views/Foundation/PendingAccessibleState.h"
 
 namespace quiverleaf::Accessibility {
 
@@ -32,6 +33,8 @@ void makeHeading(Gtk::Widget& widget, int level, const std::string& detail) {
     // GTK 4.8 keeps the level to itself on the accessibility bus: the heading says it after its text.
     const auto levelText = localizedFormat(kHeadingLevelFormat, {level});
     setDescription(widget, spokenSentences(levelText, detail));
+    // Kept until its first focus, the level would come again right after it ("Level 2. | Level 2").
+    flushPendingAccessibleStateOnceDrawn(widget);
 }
 
 void makeChoice(Gtk::ToggleButton& button) {
@@ -43,6 +46,8 @@ void makeChoice(Gtk::ToggleButton& button) {
     };
     tell();
     button.signal_toggled().connect(tell);
+    // Kept until its first focus, the state would come again right after it ("selected | selected").
+    flushPendingAccessibleStateOnceDrawn(button);
 }
 
 void makeLink(Gtk::Widget& widget, std::function<void()> follow) {

@@ -1,5 +1,8 @@
 #include "Quiverleaf/Views/Foundation/Announcements.h"
 
+#include <chrono>
+
+#include <glibmm/main.h>
 #include <gtk/gtk.h>
 #include <gtkmm/root.h>
 
@@ -9,6 +12,26 @@
 namespace quiverleaf::Accessibility {
 
 namespace {
+// A screen reader reads the control the focus comes to a moment after it comes, and reads its description as it
+// is then. News told to a control the focus has just come to (a row the focus returns to as a report arrives) was
+// read with the control and again as news; it waits until the control has been read.
+constexpr std::chrono::milliseconds kReadingTheFocus{500};
+constexpr const char* kFocusArrivedKey = "quiverleaf-focus-arrived";
+
+void noteFocusArrived(GObject*, GParamSpec*, gpointer arrived) { *static_cast<gint64*>(arrived) = g_get_monotonic_time(); }
+
+// How long ago the focus last came to a control of the window; long ago for a window not watched before.
+std::chrono::microseconds sinceTheFocusCame(Gtk::Root& root) {
+    auto* object = G_OBJECT(root.gobj());
+    auto* arrived = static_cast<gint64*>(g_object_get_data(object, kFocusArrivedKey));
+    if (!arrived) {
+        arrived = g_new0(gint64, 1);
+        g_object_set_data_full(object, kFocusArrivedKey, arrived, g_free);
+        g_signal_connect(object, "notify::focus-widget", G_CALLBACK(noteFocusArrived), arrived);
+    }
+    return std::chrono::microseconds(g_get_monotonic_time() - *arrived);
+}
+
 // The control that says news, until the focus leaves it or its window goes to the background: news heard once is
 // not told again when the reader comes back to the window.
 struct NewsTeller {
@@ -50,6 +73,13 @@ void announce(Gtk::Widget& inWindow, const std::string& news) {
     auto* root = inWindow.get_root();
     auto* focus = root ? root->get_focus() : nullptr;
     if (!focus || news.empty()) return;
+    if (const auto since = sinceTheFocusCame(*root); since < kReadingTheFocus) {
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kReadingTheFocus - since);
+        Glib::signal_timeout().connect_once(
+            sigc::track_obj([&inWindow, news] { announce(inWindow, news); }, inWindow),
+            static_cast<unsigned>(wait.count()) + 1);
+        return;
+    }
     // The text inside an entry has the focus, while the entry is what assistive technologies read.
     if (auto* entry = focus->get_parent(); GTK_IS_TEXT(focus->gobj()) && entry && GTK_IS_EDITABLE(entry->gobj()))
         focus = entry;

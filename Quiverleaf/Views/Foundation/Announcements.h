@@ -9,7 +9,8 @@ namespace quiverleaf::Accessibility {
 
 // The control with the focus in the widget's window says the news as its description, which a screen reader reads
 // out when it changes (GTK 4.8 has no way to announce). Once the focus moves on, that control says what it said
-// before. Nothing without a focus.
+// before. Nothing without a focus. News for a control the focus has only just come to waits until a screen reader
+// has read the control, and then goes to the control with the focus.
 void announce(Gtk::Widget& inWindow, const std::string& news);
 
 }  // namespace quiverleaf::Accessibility

@@ -11,6 +11,7 @@
 #include "Quiverleaf/Model/Report/ReportRow.h"
 #include "Quiverleaf/Model/Report/ReportReadingPosition.h"
 #include "Quiverleaf/Views/Foundation/Announcements.h"
+#include "Quiverleaf/Views/Foundation/PendingAccessibleState.h"
 #include "Quiverleaf/Views/Report/ReportRowView.h"
 
 namespace quiverleaf {
@@ -101,6 +102,8 @@ WebsiteReport::WebsiteReport(std::shared_ptr<ReaderModel> model, Scheduler& sche
     list_.set_hexpand(true);
     list_.set_vexpand(true);
     append(list_);
+    // The list tells each row's stop before the focus comes to it.
+    Accessibility::tellsItsControlsBeforeTheirFocus(list_);
     navigator_->attach(list_);
     connections_.push_back(list_.signalGeometryChanged().connect([this] {
         navigator_->scheduleAttempt();

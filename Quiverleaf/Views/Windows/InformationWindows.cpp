@@ -7,6 +7,7 @@
 #include "Quiverleaf/Views/Windows/QuiverleafHelpView.h"
 
 #include <gdkmm/display.h>
+#include <glibmm/main.h>
 #include <gtkmm/icontheme.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/label.h>
@@ -51,11 +52,21 @@ std::unique_ptr<Gtk::Window> makeInformationWindow() {
         },
         false);
     window->add_controller(keys);
+    // The first text takes the focus once the window has drawn its first frame: its headings are shown to
+    // assistive technologies by then, and a heading focused before would say its level again right after.
     window->signal_show().connect(
         [shown] {
             shown->unset_focus();
-            shown->child_focus(Gtk::DirectionType::TAB_FORWARD);
-            clearSelections(*shown);
+            shown->add_tick_callback([shown](const Glib::RefPtr<Gdk::FrameClock>&) {
+                Glib::signal_idle().connect_once(sigc::track_obj(
+                    [shown] {
+                        if (shown->get_focus()) return;
+                        shown->child_focus(Gtk::DirectionType::TAB_FORWARD);
+                        clearSelections(*shown);
+                    },
+                    *shown));
+                return false;
+            });
         },
         true);
     return window;

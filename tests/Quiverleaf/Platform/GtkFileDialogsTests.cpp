@@ -9,6 +9,9 @@
 #include <gtkmm/filechooserdialog.h>
 
 #include <fstream>
+#include <string_view>
+
+#include <gdk/gdkkeysyms.h>
 
 namespace quiverleaf {
 namespace GtkFileDialogsTests {
@@ -89,6 +92,33 @@ TEST_F(GtkFileDialogsTest, TheDialogBelongsToTheActiveWindowItWasAskedFrom) {
     chooser->response(Gtk::ResponseType::CANCEL);
     ASSERT_TRUE(testing::runMainLoopUntil([&] { return answer.has_value(); }));
     viewer.close();
+}
+
+// The save dialog opens in its name field; Tab leaves it for the dialog's next control, as in any other field,
+// rather than completing the name there.
+TEST_F(GtkFileDialogsTest, TabLeavesTheSaveDialogsNameField) {
+    std::string why;
+    if (!testing::canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+    parent_.present();
+    Answer answer;
+    dialogs_.chooseSaveLocation({"bed.png", {}, "Download Image", ""}, record(answer));
+    auto* chooser = waitForChooser();
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_TRUE(testing::waitUntilDrawn(*chooser));
+    testing::focusWindowSurface(chooser->gobj());
+    const auto inNameField = [&] {
+        for (auto* at = chooser->get_focus(); at; at = at->get_parent()) {
+            if (std::string_view(G_OBJECT_TYPE_NAME(at->gobj())) == "GtkFileChooserEntry") return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(testing::runMainLoopUntil([&] { return chooser->is_active() && inNameField(); }));
+    ASSERT_TRUE(testing::waitUntilSettled(*chooser));
+    ASSERT_TRUE(testing::pressKeysAndWait({GDK_KEY_Tab}));
+    EXPECT_FALSE(inNameField());
+    EXPECT_NE(chooser->get_focus(), nullptr);
+    chooser->response(Gtk::ResponseType::CANCEL);
+    ASSERT_TRUE(testing::runMainLoopUntil([&] { return answer.has_value(); }));
 }
 
 TEST_F(GtkFileDialogsTest, OpenDialogAnswersWithTheChosenFile) {

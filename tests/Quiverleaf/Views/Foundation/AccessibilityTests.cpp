@@ -23,6 +23,8 @@
 #include "Quiverleaf/Views/Foundation/Announcements.h"
 
 namespace quiverleaf::testing {
+
+using namespace std::chrono_literals;
 namespace AccessibilityTests {
 
 GtkWidget* popoverMenuWithin(GtkWidget* widget) {
@@ -114,6 +116,32 @@ TEST(AccessibilityTest, NewsToldAgainChangesWhatTheControlSays) {
     }
     first.close();
     second.close();
+}
+
+// A screen reader reads a control the focus has just come to with its description as it is a moment later: news
+// told to it at once was heard with the control and again as news. It is told once the control has been read.
+TEST(AccessibilityTest, NewsForAControlTheFocusHasJustComeToWaitsUntilItHasBeenRead) {
+    Gtk::Window window;
+    Gtk::Box box(Gtk::Orientation::VERTICAL);
+    Gtk::Button left("Row one");
+    Gtk::Button arrived("Row two");
+    box.append(left);
+    box.append(arrived);
+    window.set_child(box);
+    window.present();
+    ASSERT_TRUE(waitUntilDrawn(window));
+    window.set_focus(left);
+    Accessibility::announce(window, "Earlier news");
+    runMainLoopUntil([] { return false; }, 600ms);
+
+    window.set_focus(arrived);
+    Accessibility::announce(window, "Report ready: Tomatoes");
+    EXPECT_EQ(Accessibility::descriptionOf(arrived).find("Report ready"), std::string::npos)
+        << "told as the focus came";
+    EXPECT_TRUE(runMainLoopUntil(
+        [&] { return Accessibility::descriptionOf(arrived).starts_with("Report ready: Tomatoes"); }, 2s))
+        << Accessibility::descriptionOf(arrived);
+    window.close();
 }
 
 // A tooltip is read as the description after the name: not when it says the name again, kept when it says more.

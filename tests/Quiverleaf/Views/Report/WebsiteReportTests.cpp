@@ -1127,7 +1127,9 @@ TEST_F(WebsiteReportTest, TheRowMenuKeyOpensTheRowsMenuOrSaysItHasNone) {
     settle();
     EXPECT_EQ(openMenus(), 0u) << "the text's own menu opened";
     EXPECT_EQ(window.get_focus(), title);
-    EXPECT_TRUE(Accessibility::descriptionOf(*title).starts_with("No actions for this row"))
+    // Said once the text the focus has just come to has been read.
+    EXPECT_TRUE(runMainLoopUntil(
+        [&] { return Accessibility::descriptionOf(*title).starts_with("No actions for this row"); }, 2s))
         << Accessibility::descriptionOf(*title);
 
     // A row with actions: its menu keeps End and Home to itself.

@@ -9,6 +9,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <gdkmm/frameclock.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -172,8 +174,19 @@ TEST_F(InformationWindowsTest, AboutAndPrivacyOpenWithTheFocusOnTheirFirstTextUn
     for (const auto& each : cases) {
         SCOPED_TRACE(each.window);
         auto window = each.make();
+        // The focus comes once a frame has drawn the window (GTK's own first pick, as the window maps, is taken
+        // back): its heading has been shown to a screen reader by then, which otherwise hears its level again right
+        // after the focus.
+        int framesDrawn = 0;
+        window->signal_realize().connect(
+            [&] { window->get_frame_clock()->signal_paint().connect([&] { ++framesDrawn; }); });
+        std::optional<int> framesAtTheFocus;
+        window->property_focus_widget().signal_changed().connect([&] {
+            if (window->get_focus()) framesAtTheFocus = framesDrawn;
+        });
         window->present();
         ASSERT_TRUE(runMainLoopUntil([&] { return window->get_focus() != nullptr; }));
+        EXPECT_GT(framesAtTheFocus.value_or(0), 0) << "the focus came before the window was drawn";
         auto* label = dynamic_cast<Gtk::Label*>(window->get_focus());
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->get_text().raw(), texts(*window->get_child()).at(0));
@@ -210,6 +223,7 @@ TEST_F(InformationWindowsTest, ReadOnlyTextsWithTheFocusShowNoCaret) {
         SCOPED_TRACE(name);
         auto window = make();
         window->present();
+        ASSERT_TRUE(runMainLoopUntil([&] { return window->get_focus() != nullptr; }));
         EXPECT_TRUE(focusedTextDrawsNoCaret(*window));
         window->close();
     }
@@ -329,7 +343,7 @@ TEST_F(InformationWindowsTest, EachWindowOpensOnItsFirstTextAndDownReadsOn) {
         window->present();
         ASSERT_TRUE(waitUntilDrawn(*window));
         focusWindowSurface(window->gobj());
-        ASSERT_TRUE(runMainLoopUntil([&] { return window->is_active(); }));
+        ASSERT_TRUE(runMainLoopUntil([&] { return window->is_active() && !focusedText(*window).empty(); }));
         const auto first = focusedText(*window);
         EXPECT_FALSE(first.empty()) << "the window opens on a text";
         pressKeys({GDK_KEY_Down});

@@ -1,0 +1,111 @@
+// What a screen reader hears as the focus first comes to a heading or a choice built with its level or state, from
+// the events this process sends on its accessibility bus, heard back by a client of that bus in this very process.
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/togglebutton.h>
+#include <gtkmm/window.h>
+
+#include "Quiverleaf/Support/AccessibleEventsHeard.h"
+#include "Quiverleaf/Support/KeyPresses.h"
+#include "Quiverleaf/Support/MainLoopWait.h"
+#include "Quiverleaf/Support/WidgetWaits.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
+
+namespace quiverleaf::testing {
+namespace KeptStateHeardTests {
+
+using namespace std::chrono_literals;
+
+// Only the run that brings up its own session and accessibility bus listens.
+constexpr const char* kEnabledVariable = "QUIVERLEAF_ACCESSIBILITY_TREE_TESTS";
+
+bool isFocus(const HeardEvent& event) { return event.type.ends_with("focused") && event.detail != 0; }
+
+// What the control last focused told after its focus, as "kind text": a screen reader says what the control it
+// is on tells.
+std::vector<std::string> heardAfterTheFocus(AccessibleEventsHeard& heard) {
+    std::vector<std::string> after;
+    std::string focused;
+    for (const auto& event : heard.events()) {
+        if (isFocus(event)) {
+            after.clear();
+            focused = event.name;
+        } else if (event.name == focused) {
+            after.push_back(event.type + " " + event.text);
+        }
+    }
+    return after;
+}
+
+std::ptrdiff_t countOf(const std::vector<std::string>& said, const std::string& kind) {
+    return std::ranges::count_if(said, [&](const std::string& each) { return each.find(kind) != std::string::npos; });
+}
+
+// A heading says its level, a choice its state, with the focus; what GTK held back until the control's first focus
+// came right after it, and was said again ("Level 2. | Level 2", "selected | selected").
+TEST(KeptStateHeard, AHeadingOrAChoiceSaysItsLevelOrStateOnceOnItsFirstFocus) {
+    if (!std::getenv(kEnabledVariable)) GTEST_SKIP() << "runs under its own accessibility bus only";
+    std::string why;
+    if (!canPressKeys(&why)) GTEST_SKIP() << why;
+    ASSERT_TRUE(atspi_init() >= 0 && atspi_get_a11y_bus()) << "the accessibility bus cannot be reached";
+    AccessibleEventsHeard heard({"object:state-changed:focused", "object:state-changed:checked",
+                                 "object:property-change:accessible-description"});
+
+    Gtk::Window window;
+    window.set_title("Help");
+    Gtk::Box box(Gtk::Orientation::VERTICAL);
+    // Texts take the focus as Help's do: selectable.
+    Gtk::Label heading("Privacy");
+    heading.set_selectable(true);
+    Accessibility::makeHeading(heading, 2);
+    Gtk::ToggleButton choice("Desktop");
+    choice.set_active(true);
+    Accessibility::makeChoice(choice);
+    Gtk::Label start("Start");
+    start.set_selectable(true);
+    box.append(start);
+    box.append(heading);
+    box.append(choice);
+    window.set_child(box);
+    window.present();
+    ASSERT_TRUE(waitUntilDrawn(window));
+    const auto focused = [&] {
+        const auto events = heard.events();
+        return std::ranges::count_if(events, isFocus);
+    };
+    // The focus is told of the window in front only, as a window manager puts it there, and only once this process
+    // is known on the accessibility bus: until then the focus goes back and forth before the controls are met.
+    focusWindowSurface(window.gobj());
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        window.unset_focus();
+        start.grab_focus();
+        return runMainLoopUntil([&] { return focused() > 0; }, 200ms);
+    }, 20s));
+    runMainLoopUntil([] { return false; }, 500ms);
+
+    const struct {
+        const char* name;
+        Gtk::Widget* control;
+        const char* toldAgain;  // the kind of event that would say it again
+    } cases[] = {{"a heading", &heading, "accessible-description"}, {"a choice", &choice, "checked"}};
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        heard.clear();
+        testCase.control->grab_focus();
+        ASSERT_TRUE(runMainLoopUntil([&] { return focused() > 0; }, 20s));
+        // Whatever GTK still held back comes in the turns after the focus.
+        runMainLoopUntil([] { return false; }, 1500ms);
+        const auto afterTheFocus = heardAfterTheFocus(heard);
+        EXPECT_EQ(countOf(afterTheFocus, testCase.toldAgain), 0) << ::testing::PrintToString(afterTheFocus);
+    }
+    window.close();
+}
+
+}  // namespace KeptStateHeardTests
+}  // namespace quiverleaf::testing
