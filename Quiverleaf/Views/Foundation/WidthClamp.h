@@ -1,5 +1,5 @@
 // Holds one child at most a given width, centred (or at the child's leading edge) in whatever width it is given;
-// narrower, the child narrows too.
+// narrower, the child narrows too. A child narrower still than that column stands at the column's leading edge.
 #pragma once
 
 #include <gtkmm/widget.h>
@@ -9,7 +9,8 @@ namespace quiverleaf {
 class WidthClamp final : public Gtk::Widget {
 public:
     // The child, usually managed, is owned from here on.
-    WidthClamp(Gtk::Widget& child, int maximumWidth, Gtk::Align placement = Gtk::Align::CENTER);
+    WidthClamp(Gtk::Widget& child, int maximumWidth, Gtk::Align placement = Gtk::Align::CENTER,
+               int childMaximumWidth = -1);
     ~WidthClamp() override;
 
 protected:
@@ -25,6 +26,7 @@ private:
     Gtk::Widget& child_;
     int maximumWidth_;
     Gtk::Align placement_;
+    int childMaximumWidth_;
     bool released_ = false;
 };
 

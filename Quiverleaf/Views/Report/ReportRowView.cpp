@@ -154,10 +154,14 @@ Gtk::Widget* contentRow(const ReaderContentItem& item, const ReportRowContext& c
     section = Gtk::make_managed<ReaderDocumentSection>(context.model, context.snapshot, item, context.preferences,
                                                        context.imageViewer, /*headerOnly=*/false, endsPaneGroup,
                                                        shown);
-    // The text takes the whole frame before it wraps, from the column's leading edge.
-    auto* frame = Gtk::make_managed<WidthClamp>(*section, ReportRowLayout::kContentItemWidth, Gtk::Align::START);
-    frame->set_halign(Gtk::Align::FILL);
-    return frame;
+    return section;
+}
+
+// A content row's text takes its whole frame before it wraps, from the column's leading edge; other rows fill the
+// column.
+int contentWidth(const ReportRow& row) {
+    return std::holds_alternative<ReportRow::Content>(row.value) ? ReportRowLayout::kContentItemWidth
+                                                                 : ReportRowLayout::kColumnWidth;
 }
 
 Gtk::Widget* imageRow(const ImageOccurrence& image, const ReportRowContext& context) {
@@ -263,7 +267,7 @@ ReportRowView::ReportRowView(const ReportRow& row, const ReportRowContext& conte
     Accessibility::setHidden(band_);
     append(band_);
 
-    setContent(makeContent(row, context, shown));
+    setContent(makeContent(row, context, shown), contentWidth(row));
     applyChrome(row, context);
 }
 
@@ -315,12 +319,14 @@ Gtk::Widget* ReportRowView::makeContent(const ReportRow& row, const ReportRowCon
         row.value);
 }
 
-void ReportRowView::setContent(Gtk::Widget* content) {
+void ReportRowView::setContent(Gtk::Widget* content, int width) {
     if (column_) remove(*column_);
     column_ = nullptr;
     content_ = content;
     if (!content_) return;
-    auto* column = Gtk::make_managed<WidthClamp>(*content_, ReportRowLayout::kColumnWidth);
+    // One clamp places both the column and the content in it: each widget more is one more level a screen reader
+    // walks above the row's text at every move.
+    auto* column = Gtk::make_managed<WidthClamp>(*content_, ReportRowLayout::kColumnWidth, Gtk::Align::CENTER, width);
     column->set_hexpand(true);
     column->set_margin_start(ReportRowLayout::kSideMargin);
     column->set_margin_end(ReportRowLayout::kSideMargin);
@@ -341,7 +347,7 @@ bool ReportRowView::rebind(const ReportRow& row, const ReportRowContext& context
         snapshot_ = context.snapshot;
         row_ = row;
     } else {
-        setContent(makeContent(row, context, shown));
+        setContent(makeContent(row, context, shown), contentWidth(row));
     }
     applyChrome(row, context);
     return true;
@@ -407,7 +413,7 @@ bool ReportRowView::update(const ReportRow& row, const ReportRowContext& context
 }
 
 void ReportRowView::unbind() {
-    setContent(nullptr);
+    setContent(nullptr, ReportRowLayout::kColumnWidth);
     headingButton_ = nullptr;
     linkGroup_ = nullptr;
     documentSection_ = nullptr;

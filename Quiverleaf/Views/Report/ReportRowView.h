@@ -112,7 +112,8 @@ public:
     const ReaderNestedAnchors* nestedAnchors() const;
 
 private:
-    void setContent(Gtk::Widget* content);
+    // The content stands at most `width` wide at the leading edge of the centred column.
+    void setContent(Gtk::Widget* content, int width);
     Gtk::Widget* makeContent(const ReportRow& row, const ReportRowContext& context,
                              const std::optional<ShownPart>& shown);
     void applyChrome(const ReportRow& row, const ReportRowContext& context);

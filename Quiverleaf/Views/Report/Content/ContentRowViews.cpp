@@ -11,7 +11,6 @@
 #include "Quiverleaf/Views/Foundation/DirectedLabel.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Images/WebsiteImageCard.h"
-#include "Quiverleaf/Views/Report/Content/BlockRowLayout.h"
 #include "Quiverleaf/Views/Report/Content/ContentRowMetrics.h"
 #include "Quiverleaf/Views/Report/Content/ContentTableView.h"
 #include "Quiverleaf/Views/Report/Content/ContextMenuRow.h"
@@ -58,10 +57,8 @@ Gtk::Widget* markupLabelButton(const MarkupLabelButton& label, ReaderModel& mode
 }
 
 Gtk::Widget* blockRow(const ContentBlockRow& row, TextDirection direction, const ContentRowEnvironment& environment) {
-    std::vector<Gtk::Widget*> parts;
-    Gtk::Widget* marker = nullptr;
-    Gtk::Widget* firstLine = nullptr;
-    if (row.markupLabel) parts.push_back(markupLabelButton(*row.markupLabel, environment.model, direction));
+    BlockRowParts parts;
+    if (row.markupLabel) parts.leading.push_back(markupLabelButton(*row.markupLabel, environment.model, direction));
     if (row.listMarker) {
         // Next to the text, on its leading side, written in its direction ("1." reads ".1" from the right).
         auto* markerLabel = ViewStyle::makeLabel(
@@ -70,11 +67,9 @@ Gtk::Widget* blockRow(const ContentBlockRow& row, TextDirection direction, const
         markerLabel->set_xalign(1);
         markerLabel->set_size_request(kMarkerColumnWidth, -1);
         markerLabel->set_valign(Gtk::Align::START);
-        parts.push_back(markerLabel);
-        marker = markerLabel;
+        parts.leading.push_back(markerLabel);
+        parts.marker = markerLabel;
     }
-    auto* column = directed(Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kTextColumnSpacing), direction);
-    column->set_hexpand(true);
     if (row.text) {
         auto& model = environment.model;
         auto* text = Gtk::make_managed<StyledTextLabel>(
@@ -83,24 +78,20 @@ Gtk::Widget* blockRow(const ContentBlockRow& row, TextDirection direction, const
         text->set_hexpand(true);
         // The page's headings keep their levels, so a screen reader walks the page's outline as the page has it.
         if (row.headingLevel > 0) Accessibility::makeHeading(*text, row.headingLevel);
-        column->append(*text);
-        firstLine = text;
+        parts.column.push_back(text);
+        parts.text = text;
     }
     for (const auto& note : row.visibilityNotes) {
-        column->append(*ViewStyle::makeLabel(note, {.size = ViewStyle::pointSize(TextRole::caption2),
-                                                    .secondary = true}));
+        parts.column.push_back(ViewStyle::makeLabel(note, {.size = ViewStyle::pointSize(TextRole::caption2),
+                                                           .secondary = true}));
     }
-    parts.push_back(column);
-    auto* content = directed(Gtk::make_managed<BlockRowLayout>(std::move(parts), marker, firstLine), direction);
-    content->set_hexpand(true);
-    content->set_margin(row.padding);
-    content->set_margin_start(row.padding + row.indentation);
-
-    auto* background = directed(
-        Gtk::make_managed<ContextMenuRow>(row.inspectTitle, row.inspectSelection, environment.model), direction);
+    parts.insets = {.top = row.padding, .bottom = row.padding, .start = row.padding + row.indentation,
+                    .end = row.padding};
+    auto* background = directed(Gtk::make_managed<ContextMenuRow>(row.inspectTitle, row.inspectSelection,
+                                                                  environment.model, std::move(parts)),
+                                direction);
     background->add_css_class("quiverleaf-content-row");
     background->set_hexpand(true);
-    background->append(*content);
     return background;
 }
 

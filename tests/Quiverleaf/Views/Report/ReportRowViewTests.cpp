@@ -16,6 +16,7 @@
 #include "Quiverleaf/Model/Settings/ReaderPreferences.h"
 #include "Quiverleaf/Views/Report/Panes/MarkupBadge.h"
 #include "Quiverleaf/Views/Report/Panes/DestinationGroupCard.h"
+#include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
 #include "Support/LocalHTTPServer.h"
 
 namespace quiverleaf {
@@ -379,6 +380,30 @@ TEST_F(ReportRowViewTest, ItemRowsHoldTheirViews) {
         EXPECT_EQ(text->get_width(), ReportRowLayout::kContentItemWidth);
         EXPECT_EQ(leadingEdge(*text, view), (1400 - ReportRowLayout::kColumnWidth) / 2);
         window.close();
+    }
+}
+
+// A screen reader asks every level above the text it reads for its role, name and states, at every move: a content
+// row's text stands a few levels under its row, with its markup label or without.
+TEST_F(ReportRowViewTest, AContentRowsTextStandsAFewLevelsUnderItsRow) {
+    constexpr int kMostLevels = 4;  // the row, its column, the content section, the block's background
+    for (const bool markupLabels : {false, true}) {
+        preferences.setShowMarkupLabels(markupLabels);
+        std::size_t texts = 0;
+        for (const auto& shown : rows) {
+            if (!std::holds_alternative<ReportRow::Content>(shown.value)) continue;
+            Gtk::Window window;
+            auto& view = show(window, shown);
+            for (auto* text : descendants<StyledTextLabel>(view)) {
+                int levels = 0;
+                for (Gtk::Widget* above = text->get_parent(); above && above != &view; above = above->get_parent())
+                    ++levels;
+                EXPECT_LE(levels + 1, kMostLevels) << shown.id() << " with markup labels " << markupLabels;
+                ++texts;
+            }
+            window.close();
+        }
+        EXPECT_GT(texts, 0u) << "the page's blocks show their texts";
     }
 }
 
