@@ -11,7 +11,7 @@ using ContentRowMetrics::kRowSpacing;
 using ContentRowMetrics::kTextColumnSpacing;
 
 BlockRowLayout::BlockRowLayout(BlockRowParts parts) : parts_(std::move(parts)) {
-    for (auto* part : parts_.leading) part->set_parent(*this);
+    for (const auto& part : parts_.leading) part.widget->set_parent(*this);
     for (auto* part : parts_.column) part->set_parent(*this);
     // A managed widget is finalised by GTK before its C++ destructor runs, so the parts go at dispose time.
     signal_destroy().connect([this] { release(); });
@@ -29,8 +29,8 @@ void BlockRowLayout::measure_vfunc(Gtk::Orientation orientation, int forSize, in
         const auto column = columnWidths();
         minimum = column.minimum + spacing() + insets.start + insets.end;
         natural = column.natural + spacing() + insets.start + insets.end;
-        for (auto* part : parts_.leading) {
-            const auto size = widths(*part);
+        for (const auto& part : parts_.leading) {
+            const auto size = widths(part);
             minimum += size.minimum;
             natural += size.natural;
         }
@@ -41,7 +41,8 @@ void BlockRowLayout::measure_vfunc(Gtk::Orientation orientation, int forSize, in
     minimum = natural = columnHeight(partWidths.back());
     for (std::size_t index = 0; index < parts_.leading.size(); ++index) {
         int partMinimum = 0, partNatural = 0, ignored = -1;
-        parts_.leading[index]->measure(orientation, partWidths[index], partMinimum, partNatural, ignored, ignored);
+        parts_.leading[index].widget->measure(orientation, partWidths[index], partMinimum, partNatural, ignored,
+                                              ignored);
         minimum = std::max(minimum, partMinimum);
         natural = std::max(natural, partNatural);
     }
@@ -61,7 +62,7 @@ void BlockRowLayout::size_allocate_vfunc(int width, int height, int) {
     };
     int leading = 0;
     for (std::size_t index = 0; index < parts_.leading.size(); ++index) {
-        auto* part = parts_.leading[index];
+        auto* part = parts_.leading[index].widget;
         int top = 0;
         if (part == parts_.marker) top = markerTop(partWidths[index], partWidths.back(), innerHeight);
         // The part's own alignment places it inside its slot.
@@ -88,6 +89,11 @@ BlockRowLayout::Widths BlockRowLayout::widths(const Gtk::Widget& part) {
     return size;
 }
 
+BlockRowLayout::Widths BlockRowLayout::widths(const BlockRowLeadingPart& part) {
+    const auto size = widths(*part.widget);
+    return {std::max(size.minimum, part.slotWidth), std::max(size.natural, part.slotWidth)};
+}
+
 BlockRowLayout::Widths BlockRowLayout::columnWidths() const {
     Widths column;
     for (auto* part : parts_.column) {
@@ -102,7 +108,7 @@ int BlockRowLayout::spacing() const { return kRowSpacing * static_cast<int>(part
 
 int BlockRowLayout::naturalWidth() const {
     int natural = spacing() + columnWidths().natural;
-    for (auto* part : parts_.leading) natural += widths(*part).natural;
+    for (const auto& part : parts_.leading) natural += widths(part).natural;
     return natural;
 }
 
@@ -110,11 +116,11 @@ std::vector<int> BlockRowLayout::allocationWidths(int width) const {
     std::vector<int> result;
     const auto column = columnWidths();
     int naturalLeading = 0;
-    for (auto* part : parts_.leading) naturalLeading += widths(*part).natural;
+    for (const auto& part : parts_.leading) naturalLeading += widths(part).natural;
     const bool natural = naturalLeading + spacing() + column.minimum <= width;
     int used = spacing();
-    for (auto* part : parts_.leading) {
-        const auto size = widths(*part);
+    for (const auto& part : parts_.leading) {
+        const auto size = widths(part);
         result.push_back(natural ? size.natural : size.minimum);
         used += result.back();
     }
@@ -152,7 +158,7 @@ int BlockRowLayout::markerTop(int markerWidth, int columnWidth, int height) cons
 }
 
 void BlockRowLayout::release() {
-    for (auto* part : parts_.leading) part->unparent();
+    for (const auto& part : parts_.leading) part.widget->unparent();
     for (auto* part : parts_.column) part->unparent();
     parts_.leading.clear();
     parts_.column.clear();

@@ -20,8 +20,14 @@ struct BlockRowInsets {
     int end = 0;
 };
 
+// A part beside the text, in a slot at least `slotWidth` wide; its own alignment places it in the slot.
+struct BlockRowLeadingPart {
+    Gtk::Widget* widget = nullptr;
+    int slotWidth = 0;
+};
+
 struct BlockRowParts {
-    std::vector<Gtk::Widget*> leading;  // beside the column, in order from the leading side
+    std::vector<BlockRowLeadingPart> leading;  // beside the column, in order from the leading side
     std::vector<Gtk::Widget*> column;   // stacked from the top, the text first
     Gtk::Widget* marker = nullptr;      // one of the leading parts, standing on the text's first line
     Gtk::Widget* text = nullptr;        // one of the column's parts
@@ -46,6 +52,7 @@ private:
         int natural = 0;
     };
     static Widths widths(const Gtk::Widget& part);
+    static Widths widths(const BlockRowLeadingPart& part);
     Widths columnWidths() const;
     int spacing() const;
     int naturalWidth() const;

@@ -47,18 +47,26 @@ Gtk::Widget* markupLabelButton(const MarkupLabelButton& label, ReaderModel& mode
     button->set_valign(Gtk::Align::START);
     button->set_margin_top(label.topMargin);
     button->signal_clicked().connect([&model, selection = label.selection] { model.inspectMarkup(selection); });
-    // A column of fixed width, the label at its trailing edge: a vertical box hands its child the whole width.
+    return button;
+}
+
+// A column of fixed width, the label at its trailing edge: a vertical box hands its child the whole width.
+Gtk::Widget* markupLabelColumn(Gtk::Widget& button, TextDirection direction) {
     auto* column = directed(Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL), direction);
     column->set_size_request(kLabelColumnWidth, -1);
     column->set_hexpand(false);
     column->set_valign(Gtk::Align::START);
-    column->append(*button);
+    column->append(button);
     return column;
 }
 
 Gtk::Widget* blockRow(const ContentBlockRow& row, TextDirection direction, const ContentRowEnvironment& environment) {
     BlockRowParts parts;
-    if (row.markupLabel) parts.leading.push_back(markupLabelButton(*row.markupLabel, environment.model, direction));
+    // The label stands in its column's slot, the marker in its own.
+    if (row.markupLabel) {
+        parts.leading.push_back(
+            {markupLabelButton(*row.markupLabel, environment.model, direction), kLabelColumnWidth});
+    }
     if (row.listMarker) {
         // Next to the text, on its leading side, written in its direction ("1." reads ".1" from the right).
         auto* markerLabel = ViewStyle::makeLabel(
@@ -67,7 +75,7 @@ Gtk::Widget* blockRow(const ContentBlockRow& row, TextDirection direction, const
         markerLabel->set_xalign(1);
         markerLabel->set_size_request(kMarkerColumnWidth, -1);
         markerLabel->set_valign(Gtk::Align::START);
-        parts.leading.push_back(markerLabel);
+        parts.leading.push_back({markerLabel});
         parts.marker = markerLabel;
     }
     if (row.text) {
@@ -97,7 +105,9 @@ Gtk::Widget* blockRow(const ContentBlockRow& row, TextDirection direction, const
 
 Gtk::Widget* imageRow(const ContentImageRow& row, TextDirection direction, const ContentRowEnvironment& environment) {
     auto* box = directed(Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kRowSpacing), direction);
-    if (row.markupLabel) box->append(*markupLabelButton(*row.markupLabel, environment.model, direction));
+    if (row.markupLabel) {
+        box->append(*markupLabelColumn(*markupLabelButton(*row.markupLabel, environment.model, direction), direction));
+    }
     auto* card = Gtk::make_managed<WebsiteImageCard>(environment.imageCards, environment.imageViewer,
                                                      environment.snapshot, *row.image, false, true);
     box->append(*card);
