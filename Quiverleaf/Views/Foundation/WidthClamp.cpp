@@ -4,6 +4,15 @@
 
 namespace quiverleaf {
 
+ClampedSpan clampedSpan(int available, int childMinimum, int maximumWidth, int childMaximumWidth, Gtk::Align placement,
+                        bool fromTheRight) {
+    const int width = std::max(childMinimum, std::min(available, childMaximumWidth));
+    const int column = std::max(width, std::min(available, maximumWidth));
+    const int columnX = placement == Gtk::Align::START ? (fromTheRight ? std::max(0, available - column) : 0)
+                                                       : std::max(0, (available - column) / 2);
+    return {columnX + (fromTheRight ? column - width : 0), width};
+}
+
 WidthClamp::WidthClamp(Gtk::Widget& child, int maximumWidth, Gtk::Align placement, int childMaximumWidth)
     : child_(child),
       maximumWidth_(maximumWidth),
@@ -42,15 +51,12 @@ void WidthClamp::measure_vfunc(Gtk::Orientation orientation, int forSize, int& m
 }
 
 void WidthClamp::size_allocate_vfunc(int width, int height, int) {
-    const int childWidth = this->childWidth(width);
-    const int column = std::max(childWidth, std::min(width, maximumWidth_));
+    int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
+    child_.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, minimumBaseline, naturalBaseline);
     // The start is the child's leading edge: the right for a right-to-left child.
-    const bool fromTheRight = child_.get_direction() == Gtk::TextDirection::RTL;
-    const int columnX = placement_ == Gtk::Align::START ? (fromTheRight ? std::max(0, width - column) : 0)
-                                                        : std::max(0, (width - column) / 2);
-    const int x = columnX + (fromTheRight ? column - childWidth : 0);
-    Gtk::Allocation allocation(x, 0, childWidth, height);
-    child_.size_allocate(allocation, -1);
+    const auto span = clampedSpan(width, minimum, maximumWidth_, childMaximumWidth_, placement_,
+                                  child_.get_direction() == Gtk::TextDirection::RTL);
+    child_.size_allocate(Gtk::Allocation(span.x, 0, span.width, height), -1);
 }
 
 } // namespace quiverleaf

@@ -6,6 +6,15 @@
 
 namespace quiverleaf {
 
+// Where a child stands across `available` width: in a column at most `maximumWidth` wide, centred or at the leading
+// edge, the child at most `childMaximumWidth` wide at the column's leading edge, and never under its minimum.
+struct ClampedSpan {
+    int x = 0;
+    int width = 0;
+};
+ClampedSpan clampedSpan(int available, int childMinimum, int maximumWidth, int childMaximumWidth, Gtk::Align placement,
+                        bool fromTheRight);
+
 class WidthClamp final : public Gtk::Widget {
 public:
     // The child, usually managed, is owned from here on.

@@ -170,17 +170,19 @@ TEST_F(ReportRowViewTest, EachRowKindSitsInItsChrome) {
         auto& view = show(window, row(c.rowID));
         saveScreenshot(window, c.screenshot);
         EXPECT_EQ(view.chrome(), c.chrome) << c.rowID;
-        // The band is the row's first child; the column holds the content between the paddings.
+        // The band is the row's first child; the content fills the column between the paddings and the side margins.
         auto* band = view.get_first_child();
-        auto* column = band->get_next_sibling();
         EXPECT_EQ(band->get_visible(), c.chrome.band) << c.rowID;
         if (c.chrome.band) {
             EXPECT_EQ(band->get_height(), ReportRowLayout::kBandHeight) << c.rowID;
             EXPECT_EQ(band->get_width(), view.get_width()) << c.rowID;
         }
-        EXPECT_EQ(column->get_margin_top(), c.chrome.topPadding) << c.rowID;
-        EXPECT_EQ(column->get_margin_bottom(), c.chrome.bottomPadding) << c.rowID;
-        EXPECT_EQ(column->get_width(), view.get_width() - 2 * ReportRowLayout::kSideMargin) << c.rowID;
+        const auto content = view.content().get_allocation();
+        EXPECT_EQ(content.get_y(), (c.chrome.band ? ReportRowLayout::kBandHeight : 0) + c.chrome.topPadding)
+            << c.rowID;
+        EXPECT_EQ(view.get_height() - content.get_y() - content.get_height(), c.chrome.bottomPadding) << c.rowID;
+        EXPECT_EQ(content.get_x(), ReportRowLayout::kSideMargin) << c.rowID;
+        EXPECT_EQ(content.get_width(), view.get_width() - 2 * ReportRowLayout::kSideMargin) << c.rowID;
         window.close();
     }
 }
