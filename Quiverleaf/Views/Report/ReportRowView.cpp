@@ -257,15 +257,6 @@ ReportRowView::ReportRowView(const ReportRow& row, const ReportRowContext& conte
     add_css_class("quiverleaf-report-row");
     set_hexpand(true);
 
-    band_.add_css_class("quiverleaf-under-page");
-    band_.set_size_request(-1, ReportRowLayout::kBandHeight);
-    band_.append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
-    auto* fill = Gtk::make_managed<Gtk::Box>();
-    fill->set_vexpand(true);
-    band_.append(*fill);
-    band_.append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
-    Accessibility::setHidden(band_);
-    band_.set_parent(*this);
     // A managed row is finalised by GTK before its C++ destructor runs, so its children go at dispose time.
     signal_destroy().connect([this] { release(); });
 
@@ -275,18 +266,33 @@ ReportRowView::ReportRowView(const ReportRow& row, const ReportRowContext& conte
 
 ReportRowView::~ReportRowView() { release(); }
 
+// Only the rows above a pane's section show the band; the others never make it.
+void ReportRowView::makeBand() {
+    band_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    band_->add_css_class("quiverleaf-under-page");
+    band_->set_size_request(-1, ReportRowLayout::kBandHeight);
+    band_->append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
+    auto* fill = Gtk::make_managed<Gtk::Box>();
+    fill->set_vexpand(true);
+    band_->append(*fill);
+    band_->append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
+    Accessibility::setHidden(*band_);
+    band_->insert_at_start(*this);
+}
+
 void ReportRowView::release() {
     if (content_) content_->unparent();
     content_ = nullptr;
-    if (band_.get_parent()) band_.unparent();
+    if (band_) band_->unparent();
+    band_ = nullptr;
 }
 
 Gtk::SizeRequestMode ReportRowView::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
 
 int ReportRowView::bandHeight(int width) const {
-    if (!band_.get_visible()) return 0;
+    if (!band_ || !band_->get_visible()) return 0;
     int minimum = 0, natural = 0, ignored = -1;
-    band_.measure(Gtk::Orientation::VERTICAL, width, minimum, natural, ignored, ignored);
+    band_->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, ignored, ignored);
     return natural;
 }
 
@@ -307,7 +313,7 @@ void ReportRowView::measure_vfunc(Gtk::Orientation orientation, int forSize, int
     constexpr int sides = 2 * ReportRowLayout::kSideMargin;
     if (orientation == Gtk::Orientation::HORIZONTAL) {
         int ignored = -1;
-        if (band_.get_visible()) band_.measure(orientation, -1, minimum, natural, ignored, ignored);
+        if (band_ && band_->get_visible()) band_->measure(orientation, -1, minimum, natural, ignored, ignored);
         if (!content_) return;
         int contentMinimum = 0, contentNatural = 0;
         content_->measure(orientation, -1, contentMinimum, contentNatural, ignored, ignored);
@@ -327,7 +333,7 @@ void ReportRowView::measure_vfunc(Gtk::Orientation orientation, int forSize, int
 
 void ReportRowView::size_allocate_vfunc(int width, int height, int) {
     const int band = bandHeight(width);
-    if (band_.get_visible()) band_.size_allocate(Gtk::Allocation(0, 0, width, band), -1);
+    if (band_ && band_->get_visible()) band_->size_allocate(Gtk::Allocation(0, 0, width, band), -1);
     if (!content_) return;
     const auto span = contentSpan(width);
     const int top = band + chrome_.topPadding;
@@ -387,7 +393,9 @@ void ReportRowView::setContent(Gtk::Widget* content, int width) {
     if (content_) content_->unparent();
     content_ = content;
     contentWidth_ = width;
-    if (content_) content_->insert_after(*this, band_);
+    // After the band, when the row has one.
+    if (content_ && band_) content_->insert_after(*this, *band_);
+    else if (content_) content_->insert_at_start(*this);
 }
 
 bool ReportRowView::rebind(const ReportRow& row, const ReportRowContext& context,
@@ -483,7 +491,8 @@ void ReportRowView::applyChrome(const ReportRow& row, const ReportRowContext& co
     rowID_ = row.id();
     const auto before = chrome_;
     chrome_ = reportRowChrome(row.isSectionHeader(), row.pane(), context.lastRowIDs.contains(rowID_));
-    band_.set_visible(chrome_.band);
+    if (chrome_.band && !band_) makeBand();
+    if (band_) band_->set_visible(chrome_.band);
     if (chrome_.topPadding != before.topPadding || chrome_.bottomPadding != before.bottomPadding) queue_resize();
 }
 

@@ -125,6 +125,7 @@ private:
     // Where the content stands across the row's width, side margins included.
     ClampedSpan contentSpan(int width) const;
     int bandHeight(int width) const;
+    void makeBand();
     void release();
     // The content stands at most `width` wide at the leading edge of the centred column.
     void setContent(Gtk::Widget* content, int width);
@@ -139,7 +140,7 @@ private:
     std::shared_ptr<const std::vector<quiverbed::ReviewIssue>> reviewIssues_;  // what a finding row_ points into
     std::optional<ReportSectionRowParts> sectionContent_;
     ReportRowChrome chrome_;
-    Gtk::Box band_{Gtk::Orientation::VERTICAL};
+    Gtk::Box* band_ = nullptr;  // the row's first child, when it has one
     Gtk::Widget* content_ = nullptr;
     int contentWidth_ = ReportRowLayout::kColumnWidth;
     ReportHeadingButton* headingButton_ = nullptr;

@@ -170,9 +170,10 @@ TEST_F(ReportRowViewTest, EachRowKindSitsInItsChrome) {
         auto& view = show(window, row(c.rowID));
         saveScreenshot(window, c.screenshot);
         EXPECT_EQ(view.chrome(), c.chrome) << c.rowID;
-        // The band is the row's first child; the content fills the column between the paddings and the side margins.
+        // The band is the row's first child, when it has one; the content fills the column between the paddings
+        // and the side margins.
         auto* band = view.get_first_child();
-        EXPECT_EQ(band->get_visible(), c.chrome.band) << c.rowID;
+        EXPECT_EQ(band != &view.content() && band->get_visible(), c.chrome.band) << c.rowID;
         if (c.chrome.band) {
             EXPECT_EQ(band->get_height(), ReportRowLayout::kBandHeight) << c.rowID;
             EXPECT_EQ(band->get_width(), view.get_width()) << c.rowID;
@@ -388,7 +389,7 @@ TEST_F(ReportRowViewTest, ItemRowsHoldTheirViews) {
 // A screen reader asks every level above the text it reads for its role, name and states, at every move: a content
 // row's text stands a few levels under its row, with its markup label or without.
 TEST_F(ReportRowViewTest, AContentRowsTextStandsAFewLevelsUnderItsRow) {
-    constexpr int kMostLevels = 4;  // the row, its column, the content section, the block's background
+    constexpr int kMostLevels = 3;  // the row, the content section, the block's background
     for (const bool markupLabels : {false, true}) {
         preferences.setShowMarkupLabels(markupLabels);
         std::size_t texts = 0;
@@ -451,7 +452,10 @@ TEST_F(ReportRowViewTest, AStackOfRowsReadsAsTheReport) {
     saveScreenshot(*list, "report-rows-stack-full");
     for (auto* view : views) {
         const bool section = readerPaneFromRawValue(view->rowID()).has_value();
-        EXPECT_EQ(view->get_first_child()->get_visible(), section && view->rowID() != "Overview") << view->rowID();
+        // The band above a pane's section, the first child of a row that has one.
+        auto* first = view->get_first_child();
+        EXPECT_EQ(first != &view->content() && first->get_visible(), section && view->rowID() != "Overview")
+            << view->rowID();
         EXPECT_EQ(view->get_width(), list->get_width()) << view->rowID();
     }
     window.close();
