@@ -8,13 +8,16 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 
+#include "Quiverleaf/Model/Presentation/SpokenStyledText.h"
 #include "Quiverleaf/Views/Foundation/DirectedLabel.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Images/WebsiteImageCard.h"
 #include "Quiverleaf/Views/Report/Content/ContentRowMetrics.h"
 #include "Quiverleaf/Views/Report/Content/ContentTableView.h"
 #include "Quiverleaf/Views/Report/Content/ContextMenuRow.h"
+#include "Quiverleaf/Views/Report/Content/HeadingLinkLines.h"
 #include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
+#include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
 #include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleMenus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
@@ -80,14 +83,24 @@ Gtk::Widget* blockRow(const ContentBlockRow& row, TextDirection direction, const
     }
     if (row.text) {
         auto& model = environment.model;
-        auto* text = Gtk::make_managed<StyledTextLabel>(
-            *row.text, StyledTextFont{row.font.size, row.font.semibold, row.font.monospace, kLineSpacing}, direction,
-            [&model](const std::string& url) { model.open(url); });
+        const StyledTextFont font{row.font.size, row.font.semibold, row.font.monospace, kLineSpacing};
+        const auto open = [&model](const std::string& url) { model.open(url); };
+        auto lines = row.headingLevel > 0 ? headingLinkLines(*row.text) : HeadingLinkLines{*row.text, std::nullopt};
+        auto* text = Gtk::make_managed<StyledTextLabel>(std::move(lines.words), font, direction, open);
         text->set_hexpand(true);
         // The page's headings keep their levels, so a screen reader walks the page's outline as the page has it.
         if (row.headingLevel > 0) Accessibility::makeHeading(*text, row.headingLevel);
         parts.column.push_back(text);
         parts.text = text;
+        if (lines.notes) {
+            // The heading tells its links' addresses as its description; the lines that show them are no stop and
+            // are not read again.
+            Accessibility::setDescription(*text, spokenLinkDescription(*row.text));
+            auto* notes = Gtk::make_managed<StyledTextLabel>(std::move(*lines.notes), font, direction, open);
+            notes->set_focusable(false);
+            Accessibility::setHidden(*notes);
+            parts.column.push_back(notes);
+        }
     }
     for (const auto& note : row.visibilityNotes) {
         parts.column.push_back(ViewStyle::makeLabel(note, {.size = ViewStyle::pointSize(TextRole::caption2),
