@@ -17,7 +17,6 @@
 #include "Quiverleaf/Views/Report/Content/ContextMenuRow.h"
 #include "Quiverleaf/Views/Report/Content/HeadingLinkLines.h"
 #include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
-#include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
 #include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleMenus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
@@ -89,13 +88,15 @@ Gtk::Widget* blockRow(const ContentBlockRow& row, TextDirection direction, const
         auto* text = Gtk::make_managed<StyledTextLabel>(std::move(lines.words), font, direction, open);
         text->set_hexpand(true);
         // The page's headings keep their levels, so a screen reader walks the page's outline as the page has it.
-        if (row.headingLevel > 0) Accessibility::makeHeading(*text, row.headingLevel);
+        // A heading tells its links' addresses after its level; the lines that show them are no stop and are not
+        // read again.
+        if (row.headingLevel > 0) {
+            Accessibility::makeHeading(*text, row.headingLevel,
+                                       lines.notes ? spokenLinkDescription(*row.text) : std::string());
+        }
         parts.column.push_back(text);
         parts.text = text;
         if (lines.notes) {
-            // The heading tells its links' addresses as its description; the lines that show them are no stop and
-            // are not read again.
-            Accessibility::setDescription(*text, spokenLinkDescription(*row.text));
             auto* notes = Gtk::make_managed<StyledTextLabel>(std::move(*lines.notes), font, direction, open);
             notes->set_focusable(false);
             Accessibility::setHidden(*notes);

@@ -71,8 +71,8 @@ protected:
                           1000, 700) {}
 };
 
-// The heading's row reads its words and level, its link's address as the description; the line that shows the
-// address is no stop of its own.
+// The heading's row reads its words, then its level and its link's address as the description; the line that shows
+// the address is no stop of its own.
 TEST_F(HeadingLinkRowTest, AHeadingReadsItsWordsAndTellsItsLinksAddressAsItsDescription) {
     ASSERT_TRUE(testing::waitUntilDrawn(window));
     auto& list = report->list();
@@ -89,7 +89,7 @@ TEST_F(HeadingLinkRowTest, AHeadingReadsItsWordsAndTellsItsLinksAddressAsItsDesc
     }
     ASSERT_NE(heading, nullptr);
     EXPECT_EQ(std::string(heading->get_text()).find("example.com"), std::string::npos) << heading->get_text();
-    EXPECT_EQ(Accessibility::descriptionOf(*heading), "(https://example.com/b) \u00b7 Internal link");
+    EXPECT_EQ(Accessibility::descriptionOf(*heading), "Level 2. (https://example.com/b) \u00b7 Internal link");
     ASSERT_EQ(texts.size(), 2u);
     auto* notes = texts.back();
     EXPECT_EQ(std::string(notes->get_text()), "(https://example.com/b) \u00b7 Internal link");
