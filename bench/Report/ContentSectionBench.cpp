@@ -7,8 +7,10 @@
 #include <gtkmm/box.h>
 #include <gtkmm/init.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/viewport.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
@@ -17,6 +19,7 @@
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Views/Report/Content/ReaderDocumentSection.h"
 #include "Quiverleaf/Views/Report/Content/RichContentPage.h"
+#include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
 
 namespace ContentSectionBench {
 
@@ -84,9 +87,23 @@ Gtk::ScrolledWindow* rows(Pane& pane) {
     return scroller;
 }
 
+// How many widgets a tree holds, and how deep under the tree's root the deepest page text stands: every widget is
+// built, styled and measured for the first frame, and a screen reader asks every level above the text it reads.
+struct WidgetCount {
+    std::size_t widgets = 0;
+    int deepestText = 0;
+};
+void countWidgets(Gtk::Widget& widget, int depth, WidgetCount& count) {
+    ++count.widgets;
+    if (dynamic_cast<StyledTextLabel*>(&widget)) count.deepestText = std::max(count.deepestText, depth);
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
+        countWidgets(*child, depth + 1, count);
+}
+
 void BM_ContentPaneFromRenderCacheToFirstFrame(benchmark::State& state) {
     Pane pane(static_cast<int>(state.range(0)));
     std::size_t items = 0;
+    WidgetCount count;
     // Building the widgets, and from then to the first frame (style, measure, allocate, draw).
     double buildSeconds = 0, frameSeconds = 0;
     for (auto _ : state) {
@@ -105,12 +122,20 @@ void BM_ContentPaneFromRenderCacheToFirstFrame(benchmark::State& state) {
         buildSeconds += std::chrono::duration<double>(built - start).count();
         frameSeconds += std::chrono::duration<double>(Clock::now() - built).count();
         items = pane.harness.model->renderCache()->items(false, "", true)->size();
+        // Under each item's section, which a report row holds directly.
+        count = {};
+        auto* viewport = dynamic_cast<Gtk::Viewport*>(content->get_child());
+        auto* box = viewport ? viewport->get_child() : content->get_child();
+        for (auto* section = box->get_first_child(); section; section = section->get_next_sibling())
+            countWidgets(*section, 0, count);
         window.close();
         while (g_main_context_iteration(nullptr, FALSE)) {
         }
         state.ResumeTiming();
     }
     state.counters["items"] = static_cast<double>(items);
+    state.counters["widgetsPerItem"] = items ? static_cast<double>(count.widgets) / static_cast<double>(items) : 0;
+    state.counters["textDepth"] = count.deepestText;
     const auto iterations = static_cast<double>(state.iterations());
     state.counters["buildMs"] = 1000 * buildSeconds / iterations;
     state.counters["toFirstFrameMs"] = 1000 * frameSeconds / iterations;

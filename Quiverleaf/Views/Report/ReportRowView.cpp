@@ -154,10 +154,14 @@ Gtk::Widget* contentRow(const ReaderContentItem& item, const ReportRowContext& c
     section = Gtk::make_managed<ReaderDocumentSection>(context.model, context.snapshot, item, context.preferences,
                                                        context.imageViewer, /*headerOnly=*/false, endsPaneGroup,
                                                        shown);
-    // The text takes the whole frame before it wraps, from the column's leading edge.
-    auto* frame = Gtk::make_managed<WidthClamp>(*section, ReportRowLayout::kContentItemWidth, Gtk::Align::START);
-    frame->set_halign(Gtk::Align::FILL);
-    return frame;
+    return section;
+}
+
+// A content row's text takes its whole frame before it wraps, from the column's leading edge; other rows fill the
+// column.
+int contentWidth(const ReportRow& row) {
+    return std::holds_alternative<ReportRow::Content>(row.value) ? ReportRowLayout::kContentItemWidth
+                                                                 : ReportRowLayout::kColumnWidth;
 }
 
 Gtk::Widget* imageRow(const ImageOccurrence& image, const ReportRowContext& context) {
@@ -249,22 +253,92 @@ void ReportLinkGroupRow::bind(const LinkGroup& group) {
 
 ReportRowView::ReportRowView(const ReportRow& row, const ReportRowContext& context,
                              const std::optional<ShownPart>& shown)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), kind_(kind(row)) {
+    : kind_(kind(row)) {
     add_css_class("quiverleaf-report-row");
     set_hexpand(true);
 
-    band_.add_css_class("quiverleaf-under-page");
-    band_.set_size_request(-1, ReportRowLayout::kBandHeight);
-    band_.append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
+    // A managed row is finalised by GTK before its C++ destructor runs, so its children go at dispose time.
+    signal_destroy().connect([this] { release(); });
+
+    setContent(makeContent(row, context, shown), contentWidth(row));
+    applyChrome(row, context);
+}
+
+ReportRowView::~ReportRowView() { release(); }
+
+// Only the rows above a pane's section show the band; the others never make it.
+void ReportRowView::makeBand() {
+    band_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    band_->add_css_class("quiverleaf-under-page");
+    band_->set_size_request(-1, ReportRowLayout::kBandHeight);
+    band_->append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
     auto* fill = Gtk::make_managed<Gtk::Box>();
     fill->set_vexpand(true);
-    band_.append(*fill);
-    band_.append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
-    Accessibility::setHidden(band_);
-    append(band_);
+    band_->append(*fill);
+    band_->append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
+    Accessibility::setHidden(*band_);
+    band_->insert_at_start(*this);
+}
 
-    setContent(makeContent(row, context, shown));
-    applyChrome(row, context);
+void ReportRowView::release() {
+    if (content_) content_->unparent();
+    content_ = nullptr;
+    if (band_) band_->unparent();
+    band_ = nullptr;
+}
+
+Gtk::SizeRequestMode ReportRowView::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
+
+int ReportRowView::bandHeight(int width) const {
+    if (!band_ || !band_->get_visible()) return 0;
+    int minimum = 0, natural = 0, ignored = -1;
+    band_->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, ignored, ignored);
+    return natural;
+}
+
+ClampedSpan ReportRowView::contentSpan(int width) const {
+    int minimum = 0, natural = 0, ignored = -1;
+    content_->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+    constexpr int sides = 2 * ReportRowLayout::kSideMargin;
+    auto span = clampedSpan(std::max(0, width - sides), minimum, ReportRowLayout::kColumnWidth, contentWidth_,
+                            Gtk::Align::CENTER, content_->get_direction() == Gtk::TextDirection::RTL);
+    span.x += ReportRowLayout::kSideMargin;
+    return span;
+}
+
+void ReportRowView::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                                  int& minimumBaseline, int& naturalBaseline) const {
+    minimumBaseline = naturalBaseline = -1;
+    minimum = natural = 0;
+    constexpr int sides = 2 * ReportRowLayout::kSideMargin;
+    if (orientation == Gtk::Orientation::HORIZONTAL) {
+        int ignored = -1;
+        if (band_ && band_->get_visible()) band_->measure(orientation, -1, minimum, natural, ignored, ignored);
+        if (!content_) return;
+        int contentMinimum = 0, contentNatural = 0;
+        content_->measure(orientation, -1, contentMinimum, contentNatural, ignored, ignored);
+        minimum = std::max(minimum, contentMinimum + sides);
+        natural = std::max(natural, std::max(contentMinimum, std::min(contentNatural, contentWidth_)) + sides);
+        return;
+    }
+    const int width = forSize < 0 ? ReportRowLayout::kColumnWidth + sides : forSize;
+    minimum = natural = bandHeight(width);
+    if (!content_) return;
+    int contentMinimum = 0, contentNatural = 0, ignored = -1;
+    content_->measure(orientation, contentSpan(width).width, contentMinimum, contentNatural, ignored, ignored);
+    const int paddings = chrome_.topPadding + chrome_.bottomPadding;
+    minimum += contentMinimum + paddings;
+    natural += contentNatural + paddings;
+}
+
+void ReportRowView::size_allocate_vfunc(int width, int height, int) {
+    const int band = bandHeight(width);
+    if (band_ && band_->get_visible()) band_->size_allocate(Gtk::Allocation(0, 0, width, band), -1);
+    if (!content_) return;
+    const auto span = contentSpan(width);
+    const int top = band + chrome_.topPadding;
+    content_->size_allocate(Gtk::Allocation(span.x, top, span.width, std::max(0, height - top - chrome_.bottomPadding)),
+                            -1);
 }
 
 std::string ReportRowView::kind(const ReportRow& row) {
@@ -315,17 +389,13 @@ Gtk::Widget* ReportRowView::makeContent(const ReportRow& row, const ReportRowCon
         row.value);
 }
 
-void ReportRowView::setContent(Gtk::Widget* content) {
-    if (column_) remove(*column_);
-    column_ = nullptr;
+void ReportRowView::setContent(Gtk::Widget* content, int width) {
+    if (content_) content_->unparent();
     content_ = content;
-    if (!content_) return;
-    auto* column = Gtk::make_managed<WidthClamp>(*content_, ReportRowLayout::kColumnWidth);
-    column->set_hexpand(true);
-    column->set_margin_start(ReportRowLayout::kSideMargin);
-    column->set_margin_end(ReportRowLayout::kSideMargin);
-    column_ = column;
-    append(*column);
+    contentWidth_ = width;
+    // After the band, when the row has one.
+    if (content_ && band_) content_->insert_after(*this, *band_);
+    else if (content_) content_->insert_at_start(*this);
 }
 
 bool ReportRowView::rebind(const ReportRow& row, const ReportRowContext& context,
@@ -341,7 +411,7 @@ bool ReportRowView::rebind(const ReportRow& row, const ReportRowContext& context
         snapshot_ = context.snapshot;
         row_ = row;
     } else {
-        setContent(makeContent(row, context, shown));
+        setContent(makeContent(row, context, shown), contentWidth(row));
     }
     applyChrome(row, context);
     return true;
@@ -407,7 +477,7 @@ bool ReportRowView::update(const ReportRow& row, const ReportRowContext& context
 }
 
 void ReportRowView::unbind() {
-    setContent(nullptr);
+    setContent(nullptr, ReportRowLayout::kColumnWidth);
     headingButton_ = nullptr;
     linkGroup_ = nullptr;
     documentSection_ = nullptr;
@@ -419,10 +489,11 @@ void ReportRowView::unbind() {
 
 void ReportRowView::applyChrome(const ReportRow& row, const ReportRowContext& context) {
     rowID_ = row.id();
+    const auto before = chrome_;
     chrome_ = reportRowChrome(row.isSectionHeader(), row.pane(), context.lastRowIDs.contains(rowID_));
-    band_.set_visible(chrome_.band);
-    column_->set_margin_top(chrome_.topPadding);
-    column_->set_margin_bottom(chrome_.bottomPadding);
+    if (chrome_.band && !band_) makeBand();
+    if (band_) band_->set_visible(chrome_.band);
+    if (chrome_.topPadding != before.topPadding || chrome_.bottomPadding != before.bottomPadding) queue_resize();
 }
 
 Gtk::Widget* makeReportRowView(const ReportRow& row, const ReportRowContext& context, const ShownPart& shown) {

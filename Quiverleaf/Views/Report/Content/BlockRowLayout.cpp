@@ -1,20 +1,18 @@
 #include "Quiverleaf/Views/Report/Content/BlockRowLayout.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
-
-#include <gtk/gtk.h>
 
 #include "Quiverleaf/Views/Report/Content/ContentRowMetrics.h"
 
 namespace quiverleaf {
 
 using ContentRowMetrics::kRowSpacing;
+using ContentRowMetrics::kTextColumnSpacing;
 
-BlockRowLayout::BlockRowLayout(std::vector<Gtk::Widget*> parts, Gtk::Widget* marker, Gtk::Widget* text)
-    : parts_(std::move(parts)), marker_(marker), text_(text) {
-    for (auto* part : parts_) part->set_parent(*this);
+BlockRowLayout::BlockRowLayout(BlockRowParts parts) : parts_(std::move(parts)) {
+    for (const auto& part : parts_.leading) part.widget->set_parent(*this);
+    for (auto* part : parts_.column) part->set_parent(*this);
     // A managed widget is finalised by GTK before its C++ destructor runs, so the parts go at dispose time.
     signal_destroy().connect([this] { release(); });
 }
@@ -26,37 +24,62 @@ Gtk::SizeRequestMode BlockRowLayout::get_request_mode_vfunc() const { return Gtk
 void BlockRowLayout::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
                                    int& minimumBaseline, int& naturalBaseline) const {
     minimumBaseline = naturalBaseline = -1;
-    minimum = natural = 0;
+    const auto& insets = parts_.insets;
     if (orientation == Gtk::Orientation::HORIZONTAL) {
-        for (auto* part : parts_) {
-            const auto size = widths(*part);
+        const auto column = columnWidths();
+        minimum = column.minimum + spacing() + insets.start + insets.end;
+        natural = column.natural + spacing() + insets.start + insets.end;
+        for (const auto& part : parts_.leading) {
+            const auto size = widths(part);
             minimum += size.minimum;
             natural += size.natural;
         }
-        minimum += spacing();
-        natural += spacing();
         return;
     }
-    const auto partWidths = allocationWidths(forSize < 0 ? naturalWidth() : forSize);
-    for (std::size_t index = 0; index < parts_.size(); ++index) {
+    const int inner = forSize < 0 ? naturalWidth() : std::max(0, forSize - insets.start - insets.end);
+    const auto partWidths = allocationWidths(inner);
+    minimum = natural = columnHeight(partWidths.back());
+    for (std::size_t index = 0; index < parts_.leading.size(); ++index) {
         int partMinimum = 0, partNatural = 0, ignored = -1;
-        parts_[index]->measure(orientation, partWidths[index], partMinimum, partNatural, ignored, ignored);
+        parts_.leading[index].widget->measure(orientation, partWidths[index], partMinimum, partNatural, ignored,
+                                              ignored);
         minimum = std::max(minimum, partMinimum);
         natural = std::max(natural, partNatural);
     }
+    minimum += insets.top + insets.bottom;
+    natural += insets.top + insets.bottom;
 }
 
 void BlockRowLayout::size_allocate_vfunc(int width, int height, int) {
-    const auto partWidths = allocationWidths(width);
+    const auto& insets = parts_.insets;
+    const int inner = std::max(0, width - insets.start - insets.end);
+    const int innerHeight = std::max(0, height - insets.top - insets.bottom);
+    const auto partWidths = allocationWidths(inner);
     const bool fromTheRight = get_direction() == Gtk::TextDirection::RTL;
+    // Slots are counted from the leading edge; the right one in right-to-left text.
+    const auto place = [&](int leading, int slotWidth) {
+        return fromTheRight ? width - insets.start - leading - slotWidth : insets.start + leading;
+    };
     int leading = 0;
-    for (std::size_t index = 0; index < parts_.size(); ++index) {
-        const int x = fromTheRight ? width - leading - partWidths[index] : leading;
+    for (std::size_t index = 0; index < parts_.leading.size(); ++index) {
+        auto* part = parts_.leading[index].widget;
+        int top = 0;
+        if (part == parts_.marker) top = markerTop(partWidths[index], partWidths.back(), innerHeight);
         // The part's own alignment places it inside its slot.
-        parts_[index]->size_allocate(Gtk::Allocation(x, 0, partWidths[index], height), -1);
+        part->size_allocate(Gtk::Allocation(place(leading, partWidths[index]), insets.top + top, partWidths[index],
+                                            innerHeight - top),
+                            -1);
         leading += partWidths[index] + kRowSpacing;
     }
-    alignMarker(partWidths, width, height);
+    const int columnWidth = partWidths.back();
+    int y = insets.top;
+    for (auto* part : parts_.column) {
+        if (!part->get_visible()) continue;
+        int partMinimum = 0, partNatural = 0, ignored = -1;
+        part->measure(Gtk::Orientation::VERTICAL, columnWidth, partMinimum, partNatural, ignored, ignored);
+        part->size_allocate(Gtk::Allocation(place(leading, columnWidth), y, columnWidth, partNatural), -1);
+        y += partNatural + kTextColumnSpacing;
+    }
 }
 
 BlockRowLayout::Widths BlockRowLayout::widths(const Gtk::Widget& part) {
@@ -66,61 +89,79 @@ BlockRowLayout::Widths BlockRowLayout::widths(const Gtk::Widget& part) {
     return size;
 }
 
-int BlockRowLayout::spacing() const {
-    return parts_.empty() ? 0 : kRowSpacing * static_cast<int>(parts_.size() - 1);
+BlockRowLayout::Widths BlockRowLayout::widths(const BlockRowLeadingPart& part) {
+    const auto size = widths(*part.widget);
+    return {std::max(size.minimum, part.slotWidth), std::max(size.natural, part.slotWidth)};
 }
 
+BlockRowLayout::Widths BlockRowLayout::columnWidths() const {
+    Widths column;
+    for (auto* part : parts_.column) {
+        const auto size = widths(*part);
+        column.minimum = std::max(column.minimum, size.minimum);
+        column.natural = std::max(column.natural, size.natural);
+    }
+    return column;
+}
+
+int BlockRowLayout::spacing() const { return kRowSpacing * static_cast<int>(parts_.leading.size()); }
+
 int BlockRowLayout::naturalWidth() const {
-    int natural = spacing();
-    for (auto* part : parts_) natural += widths(*part).natural;
+    int natural = spacing() + columnWidths().natural;
+    for (const auto& part : parts_.leading) natural += widths(part).natural;
     return natural;
 }
 
 std::vector<int> BlockRowLayout::allocationWidths(int width) const {
     std::vector<int> result;
-    if (parts_.empty()) return result;
-    const auto text = widths(*parts_.back());
+    const auto column = columnWidths();
     int naturalLeading = 0;
-    for (std::size_t index = 0; index + 1 < parts_.size(); ++index) naturalLeading += widths(*parts_[index]).natural;
-    const bool natural = naturalLeading + spacing() + text.minimum <= width;
+    for (const auto& part : parts_.leading) naturalLeading += widths(part).natural;
+    const bool natural = naturalLeading + spacing() + column.minimum <= width;
     int used = spacing();
-    for (std::size_t index = 0; index + 1 < parts_.size(); ++index) {
-        const auto size = widths(*parts_[index]);
+    for (const auto& part : parts_.leading) {
+        const auto size = widths(part);
         result.push_back(natural ? size.natural : size.minimum);
         used += result.back();
     }
-    result.push_back(std::max(text.minimum, width - used));
+    result.push_back(std::max(column.minimum, width - used));
     return result;
 }
 
-int BlockRowLayout::baseline(Gtk::Widget& widget, int width) {
+int BlockRowLayout::columnHeight(int width) const {
+    int height = 0;
+    int shown = 0;
+    for (auto* part : parts_.column) {
+        if (!part->get_visible()) continue;
+        int partMinimum = 0, partNatural = 0, ignored = -1;
+        part->measure(Gtk::Orientation::VERTICAL, width, partMinimum, partNatural, ignored, ignored);
+        height += partNatural;
+        ++shown;
+    }
+    return height + kTextColumnSpacing * std::max(0, shown - 1);
+}
+
+int BlockRowLayout::baseline(const Gtk::Widget& widget, int width) {
     int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
     widget.measure(Gtk::Orientation::VERTICAL, width, minimum, natural, minimumBaseline, naturalBaseline);
     return naturalBaseline;
 }
 
-void BlockRowLayout::alignMarker(const std::vector<int>& partWidths, int width, int height) {
-    if (!marker_ || !text_ || !text_->get_parent()) return;
-    const auto slot = std::find(parts_.begin(), parts_.end(), marker_);
-    if (slot == parts_.end()) return;
-    graphene_point_t origin{}, top{};
-    if (!gtk_widget_compute_point(text_->gobj(), gobj(), &origin, &top)) return;
-    const int textBaseline = baseline(*text_, text_->get_width());
-    const auto index = static_cast<std::size_t>(slot - parts_.begin());
-    const int markerBaseline = baseline(*marker_, partWidths[index]);
-    if (textBaseline < 0 || markerBaseline < 0) return;
-    const int offset = static_cast<int>(std::lround(top.y)) + textBaseline - markerBaseline;
-    if (offset <= 0 || offset >= height) return;
-    int leading = 0;
-    for (std::size_t before = 0; before < index; ++before) leading += partWidths[before] + kRowSpacing;
-    const bool fromTheRight = get_direction() == Gtk::TextDirection::RTL;
-    const int x = fromTheRight ? width - leading - partWidths[index] : leading;
-    marker_->size_allocate(Gtk::Allocation(x, offset, partWidths[index], height - offset), -1);
+int BlockRowLayout::markerTop(int markerWidth, int columnWidth, int height) const {
+    // The text stands at the column's top: the marker's only with the text first in it.
+    if (!parts_.text || parts_.column.empty() || parts_.column.front() != parts_.text) return 0;
+    const int textBaseline = baseline(*parts_.text, columnWidth);
+    const int markerBaseline = baseline(*parts_.marker, markerWidth);
+    if (textBaseline < 0 || markerBaseline < 0) return 0;
+    const int offset = textBaseline - markerBaseline;
+    return offset > 0 && offset < height ? offset : 0;
 }
 
 void BlockRowLayout::release() {
-    for (auto* part : parts_) part->unparent();
-    parts_.clear();
+    for (const auto& part : parts_.leading) part.widget->unparent();
+    for (auto* part : parts_.column) part->unparent();
+    parts_.leading.clear();
+    parts_.column.clear();
 }
 
 }  // namespace quiverleaf

@@ -8,13 +8,14 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 
+#include "Quiverleaf/Model/Presentation/SpokenStyledText.h"
 #include "Quiverleaf/Views/Foundation/DirectedLabel.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Images/WebsiteImageCard.h"
-#include "Quiverleaf/Views/Report/Content/BlockRowLayout.h"
 #include "Quiverleaf/Views/Report/Content/ContentRowMetrics.h"
 #include "Quiverleaf/Views/Report/Content/ContentTableView.h"
 #include "Quiverleaf/Views/Report/Content/ContextMenuRow.h"
+#include "Quiverleaf/Views/Report/Content/HeadingLinkLines.h"
 #include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
 #include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleMenus.h"
@@ -48,20 +49,26 @@ Gtk::Widget* markupLabelButton(const MarkupLabelButton& label, ReaderModel& mode
     button->set_valign(Gtk::Align::START);
     button->set_margin_top(label.topMargin);
     button->signal_clicked().connect([&model, selection = label.selection] { model.inspectMarkup(selection); });
-    // A column of fixed width, the label at its trailing edge: a vertical box hands its child the whole width.
+    return button;
+}
+
+// A column of fixed width, the label at its trailing edge: a vertical box hands its child the whole width.
+Gtk::Widget* markupLabelColumn(Gtk::Widget& button, TextDirection direction) {
     auto* column = directed(Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL), direction);
     column->set_size_request(kLabelColumnWidth, -1);
     column->set_hexpand(false);
     column->set_valign(Gtk::Align::START);
-    column->append(*button);
+    column->append(button);
     return column;
 }
 
 Gtk::Widget* blockRow(const ContentBlockRow& row, TextDirection direction, const ContentRowEnvironment& environment) {
-    std::vector<Gtk::Widget*> parts;
-    Gtk::Widget* marker = nullptr;
-    Gtk::Widget* firstLine = nullptr;
-    if (row.markupLabel) parts.push_back(markupLabelButton(*row.markupLabel, environment.model, direction));
+    BlockRowParts parts;
+    // The label stands in its column's slot, the marker in its own.
+    if (row.markupLabel) {
+        parts.leading.push_back(
+            {markupLabelButton(*row.markupLabel, environment.model, direction), kLabelColumnWidth});
+    }
     if (row.listMarker) {
         // Next to the text, on its leading side, written in its direction ("1." reads ".1" from the right).
         auto* markerLabel = ViewStyle::makeLabel(
@@ -70,43 +77,51 @@ Gtk::Widget* blockRow(const ContentBlockRow& row, TextDirection direction, const
         markerLabel->set_xalign(1);
         markerLabel->set_size_request(kMarkerColumnWidth, -1);
         markerLabel->set_valign(Gtk::Align::START);
-        parts.push_back(markerLabel);
-        marker = markerLabel;
+        parts.leading.push_back({markerLabel});
+        parts.marker = markerLabel;
     }
-    auto* column = directed(Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kTextColumnSpacing), direction);
-    column->set_hexpand(true);
     if (row.text) {
         auto& model = environment.model;
-        auto* text = Gtk::make_managed<StyledTextLabel>(
-            *row.text, StyledTextFont{row.font.size, row.font.semibold, row.font.monospace, kLineSpacing}, direction,
-            [&model](const std::string& url) { model.open(url); });
+        const StyledTextFont font{row.font.size, row.font.semibold, row.font.monospace, kLineSpacing};
+        const auto open = [&model](const std::string& url) { model.open(url); };
+        auto lines = row.headingLevel > 0 ? headingLinkLines(*row.text) : HeadingLinkLines{*row.text, std::nullopt};
+        auto* text = Gtk::make_managed<StyledTextLabel>(std::move(lines.words), font, direction, open);
         text->set_hexpand(true);
         // The page's headings keep their levels, so a screen reader walks the page's outline as the page has it.
-        if (row.headingLevel > 0) Accessibility::makeHeading(*text, row.headingLevel);
-        column->append(*text);
-        firstLine = text;
+        // A heading tells its links' addresses after its level; the lines that show them are no stop and are not
+        // read again.
+        if (row.headingLevel > 0) {
+            Accessibility::makeHeading(*text, row.headingLevel,
+                                       lines.notes ? spokenLinkDescription(*row.text) : std::string());
+        }
+        parts.column.push_back(text);
+        parts.text = text;
+        if (lines.notes) {
+            auto* notes = Gtk::make_managed<StyledTextLabel>(std::move(*lines.notes), font, direction, open);
+            notes->set_focusable(false);
+            Accessibility::setHidden(*notes);
+            parts.column.push_back(notes);
+        }
     }
     for (const auto& note : row.visibilityNotes) {
-        column->append(*ViewStyle::makeLabel(note, {.size = ViewStyle::pointSize(TextRole::caption2),
-                                                    .secondary = true}));
+        parts.column.push_back(ViewStyle::makeLabel(note, {.size = ViewStyle::pointSize(TextRole::caption2),
+                                                           .secondary = true}));
     }
-    parts.push_back(column);
-    auto* content = directed(Gtk::make_managed<BlockRowLayout>(std::move(parts), marker, firstLine), direction);
-    content->set_hexpand(true);
-    content->set_margin(row.padding);
-    content->set_margin_start(row.padding + row.indentation);
-
-    auto* background = directed(
-        Gtk::make_managed<ContextMenuRow>(row.inspectTitle, row.inspectSelection, environment.model), direction);
+    parts.insets = {.top = row.padding, .bottom = row.padding, .start = row.padding + row.indentation,
+                    .end = row.padding};
+    auto* background = directed(Gtk::make_managed<ContextMenuRow>(row.inspectTitle, row.inspectSelection,
+                                                                  environment.model, std::move(parts)),
+                                direction);
     background->add_css_class("quiverleaf-content-row");
     background->set_hexpand(true);
-    background->append(*content);
     return background;
 }
 
 Gtk::Widget* imageRow(const ContentImageRow& row, TextDirection direction, const ContentRowEnvironment& environment) {
     auto* box = directed(Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kRowSpacing), direction);
-    if (row.markupLabel) box->append(*markupLabelButton(*row.markupLabel, environment.model, direction));
+    if (row.markupLabel) {
+        box->append(*markupLabelColumn(*markupLabelButton(*row.markupLabel, environment.model, direction), direction));
+    }
     auto* card = Gtk::make_managed<WebsiteImageCard>(environment.imageCards, environment.imageViewer,
                                                      environment.snapshot, *row.image, false, true);
     box->append(*card);

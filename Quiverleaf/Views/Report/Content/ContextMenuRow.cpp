@@ -1,5 +1,7 @@
 #include "Quiverleaf/Views/Report/Content/ContextMenuRow.h"
 
+#include <utility>
+
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
 #include <gtkmm/gestureclick.h>
@@ -10,7 +12,9 @@
 
 namespace quiverleaf {
 
-ContextMenuRow::ContextMenuRow(const std::string& title, ReaderSelection selection, ReaderModel& model) {
+ContextMenuRow::ContextMenuRow(const std::string& title, ReaderSelection selection, ReaderModel& model,
+                               BlockRowParts parts)
+    : BlockRowLayout(std::move(parts)) {
     auto actions = Gio::SimpleActionGroup::create();
     actions->add_action("inspect", [&model, selection] { model.inspectMarkup(selection); });
     insert_action_group("content-row", actions);
@@ -36,7 +40,7 @@ ContextMenuRow::ContextMenuRow(const std::string& title, ReaderSelection selecti
 ContextMenuRow::~ContextMenuRow() { releaseMenu(); }
 
 void ContextMenuRow::size_allocate_vfunc(int width, int height, int baseline) {
-    Gtk::Box::size_allocate_vfunc(width, height, baseline);
+    BlockRowLayout::size_allocate_vfunc(width, height, baseline);
     if (menu_) menu_->present();
 }
 

@@ -1,22 +1,22 @@
-// The background of a content block row: a right click on it offers "Inspect Markup" for the block.
+// A content block row on its background: a right click on it offers "Inspect Markup" for the block.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include <gtkmm/box.h>
 #include <gtkmm/popovermenu.h>
 
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Quiverleaf/Model/Report/ReaderSelection.h"
+#include "Quiverleaf/Views/Report/Content/BlockRowLayout.h"
 
 namespace quiverleaf {
 
-// It places its menu itself, as a box would not.
-class ContextMenuRow : public Gtk::Box {
+// It places its menu itself, as a plain layout would not.
+class ContextMenuRow final : public BlockRowLayout {
 public:
     // The model must outlive the row.
-    ContextMenuRow(const std::string& title, ReaderSelection selection, ReaderModel& model);
+    ContextMenuRow(const std::string& title, ReaderSelection selection, ReaderModel& model, BlockRowParts parts);
     ~ContextMenuRow() override;
 
 protected:

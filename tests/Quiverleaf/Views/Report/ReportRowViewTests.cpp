@@ -16,6 +16,7 @@
 #include "Quiverleaf/Model/Settings/ReaderPreferences.h"
 #include "Quiverleaf/Views/Report/Panes/MarkupBadge.h"
 #include "Quiverleaf/Views/Report/Panes/DestinationGroupCard.h"
+#include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
 #include "Support/LocalHTTPServer.h"
 
 namespace quiverleaf {
@@ -169,17 +170,20 @@ TEST_F(ReportRowViewTest, EachRowKindSitsInItsChrome) {
         auto& view = show(window, row(c.rowID));
         saveScreenshot(window, c.screenshot);
         EXPECT_EQ(view.chrome(), c.chrome) << c.rowID;
-        // The band is the row's first child; the column holds the content between the paddings.
+        // The band is the row's first child, when it has one; the content fills the column between the paddings
+        // and the side margins.
         auto* band = view.get_first_child();
-        auto* column = band->get_next_sibling();
-        EXPECT_EQ(band->get_visible(), c.chrome.band) << c.rowID;
+        EXPECT_EQ(band != &view.content() && band->get_visible(), c.chrome.band) << c.rowID;
         if (c.chrome.band) {
             EXPECT_EQ(band->get_height(), ReportRowLayout::kBandHeight) << c.rowID;
             EXPECT_EQ(band->get_width(), view.get_width()) << c.rowID;
         }
-        EXPECT_EQ(column->get_margin_top(), c.chrome.topPadding) << c.rowID;
-        EXPECT_EQ(column->get_margin_bottom(), c.chrome.bottomPadding) << c.rowID;
-        EXPECT_EQ(column->get_width(), view.get_width() - 2 * ReportRowLayout::kSideMargin) << c.rowID;
+        const auto content = view.content().get_allocation();
+        EXPECT_EQ(content.get_y(), (c.chrome.band ? ReportRowLayout::kBandHeight : 0) + c.chrome.topPadding)
+            << c.rowID;
+        EXPECT_EQ(view.get_height() - content.get_y() - content.get_height(), c.chrome.bottomPadding) << c.rowID;
+        EXPECT_EQ(content.get_x(), ReportRowLayout::kSideMargin) << c.rowID;
+        EXPECT_EQ(content.get_width(), view.get_width() - 2 * ReportRowLayout::kSideMargin) << c.rowID;
         window.close();
     }
 }
@@ -382,6 +386,30 @@ TEST_F(ReportRowViewTest, ItemRowsHoldTheirViews) {
     }
 }
 
+// A screen reader asks every level above the text it reads for its role, name and states, at every move: a content
+// row's text stands a few levels under its row, with its markup label or without.
+TEST_F(ReportRowViewTest, AContentRowsTextStandsAFewLevelsUnderItsRow) {
+    constexpr int kMostLevels = 3;  // the row, the content section, the block's background
+    for (const bool markupLabels : {false, true}) {
+        preferences.setShowMarkupLabels(markupLabels);
+        std::size_t texts = 0;
+        for (const auto& shown : rows) {
+            if (!std::holds_alternative<ReportRow::Content>(shown.value)) continue;
+            Gtk::Window window;
+            auto& view = show(window, shown);
+            for (auto* text : descendants<StyledTextLabel>(view)) {
+                int levels = 0;
+                for (Gtk::Widget* above = text->get_parent(); above && above != &view; above = above->get_parent())
+                    ++levels;
+                EXPECT_LE(levels + 1, kMostLevels) << shown.id() << " with markup labels " << markupLabels;
+                ++texts;
+            }
+            window.close();
+        }
+        EXPECT_GT(texts, 0u) << "the page's blocks show their texts";
+    }
+}
+
 int minimumWidth(Gtk::Widget& widget) {
     int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
     widget.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, minimumBaseline, naturalBaseline);
@@ -424,7 +452,10 @@ TEST_F(ReportRowViewTest, AStackOfRowsReadsAsTheReport) {
     saveScreenshot(*list, "report-rows-stack-full");
     for (auto* view : views) {
         const bool section = readerPaneFromRawValue(view->rowID()).has_value();
-        EXPECT_EQ(view->get_first_child()->get_visible(), section && view->rowID() != "Overview") << view->rowID();
+        // The band above a pane's section, the first child of a row that has one.
+        auto* first = view->get_first_child();
+        EXPECT_EQ(first != &view->content() && first->get_visible(), section && view->rowID() != "Overview")
+            << view->rowID();
         EXPECT_EQ(view->get_width(), list->get_width()) << view->rowID();
     }
     window.close();

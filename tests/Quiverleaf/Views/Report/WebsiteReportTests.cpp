@@ -1,6 +1,8 @@
 #include "Quiverleaf/Views/Report/WebsiteReport.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 #include <gtk/gtk.h>
 #include <gtkmm/image.h>
 #include <gtkmm/popover.h>
@@ -54,6 +56,13 @@ using testing::waitUntilSettled;
 using testing::canPressKeys;
 using testing::focusWindowSurface;
 using testing::pressKeysAndWait;
+
+// A widget held while it is compared: one let go could hand its address to the widget drawn after it, which would
+// then pass for it.
+using HeldWidget = std::shared_ptr<GtkWidget>;
+HeldWidget hold(Gtk::Widget* widget) {
+    return widget ? HeldWidget(GTK_WIDGET(g_object_ref(widget->gobj())), g_object_unref) : nullptr;
+}
 
 // A page of ten thousand paragraphs, each its own row of the report, and a JSON-LD block.
 std::string longPage() {
@@ -328,8 +337,8 @@ TEST_F(WebsiteReportTest, ANewFindTextRedrawsOnlyRowsWhoseContentChanged) {
     ASSERT_TRUE(navigate(paneID(ReaderPane::content), ReaderPane::content));
     struct Drawn {
         ReportRowView* row;
-        Gtk::Widget* content;
-        Gtk::Widget* sectionChild;  // the first widget a content section drew, if the row has one
+        HeldWidget content;
+        HeldWidget sectionChild;  // the first widget a content section drew, if the row has one
     };
     const auto drawn = [&] {
         std::map<std::string, Drawn> shown;
@@ -338,7 +347,8 @@ TEST_F(WebsiteReportTest, ANewFindTextRedrawsOnlyRowsWhoseContentChanged) {
             auto* row = dynamic_cast<ReportRowView*>(report->list().rowWidget(index));
             if (!row) continue;
             const auto sections = descendants<ReaderDocumentSection>(*row);
-            shown[ids[index]] = {row, &row->content(), sections.empty() ? nullptr : sections.front()->get_first_child()};
+            shown[ids[index]] = {row, hold(&row->content()),
+                                 hold(sections.empty() ? nullptr : sections.front()->get_first_child())};
         }
         return shown;
     };
@@ -404,7 +414,7 @@ TEST_F(WebsiteReportTest, ACaptureKeepsTheWidgetsAndHeightsOfRowsThatDrawTheSame
     settle();
     struct Drawn {
         ReportRowView* row;
-        Gtk::Widget* sectionChild;  // the first widget a content section drew
+        HeldWidget sectionChild;  // the first widget a content section drew
         double height;
     };
     const auto drawn = [&] {
@@ -415,7 +425,8 @@ TEST_F(WebsiteReportTest, ACaptureKeepsTheWidgetsAndHeightsOfRowsThatDrawTheSame
             if (!row) continue;
             const auto sections = descendants<ReaderDocumentSection>(*row);
             if (sections.empty() || sections.front()->input().headerOnly) continue;
-            shown[ids[index]] = {row, sections.front()->get_first_child(), report->list().rectOfRow(index).height};
+            shown[ids[index]] = {row, hold(sections.front()->get_first_child()),
+                                 report->list().rectOfRow(index).height};
         }
         return shown;
     };

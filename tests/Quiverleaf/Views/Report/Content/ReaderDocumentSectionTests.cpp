@@ -195,11 +195,13 @@ TEST_F(ReaderDocumentSectionTest, BlockTextTakesTheWidthBesideItsLabelAndMarkerA
     struct Case {
         bool markupLabels;
         std::string text;
-        double textStart;  // from the row's leading edge: label column, marker column and their spacing
+        double textStart;  // from the row's leading edge: indentation, label column, marker column and their spacing
     };
+    // A list's item stands indented inside its row's background.
+    constexpr double kListIndentation = 16;
     const std::vector<Case> cases = {
-        {true, "Black tea", 64 + 12 + 24 + 12},
-        {false, "Black tea", 24 + 12},
+        {true, "Black tea", kListIndentation + 64 + 12 + 24 + 12},
+        {false, "Black tea", kListIndentation + 24 + 12},
         {true, "to the next page", 64 + 12},
         {false, "to the next page", 0},
     };
@@ -210,8 +212,8 @@ TEST_F(ReaderDocumentSectionTest, BlockTextTakesTheWidthBesideItsLabelAndMarkerA
         present(*content, 700);
         auto* label = labelContaining(*content, test.text);
         ASSERT_TRUE(label);
-        // The layout the text sits in: its column's parent.
-        auto* row = label->get_parent()->get_parent();
+        // The row the text sits in, on its background.
+        auto* row = label->get_parent();
         ASSERT_TRUE(row);
         const auto text = boundsIn(*label, *row);
         const auto whole = boundsIn(*row, *row);

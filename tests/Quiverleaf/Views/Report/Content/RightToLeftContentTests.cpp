@@ -292,8 +292,8 @@ TEST_F(RightToLeftContentTest, AListItemsLabelMarkerAndFirstTextStandOnOneLine) 
         SCOPED_TRACE(text);
         auto* label = labelWith<StyledTextLabel>(section, text);
         ASSERT_TRUE(label);
-        // The text's column and the row that holds it, its label and its marker.
-        auto* row = label->get_parent()->get_parent();
+        // The row that holds the text, its label and its marker.
+        auto* row = label->get_parent();
         std::vector<Gtk::Label*> markers, itemLabels;
         for (auto* part : descendants<Gtk::Label>(*row)) {
             if (std::string(part->get_text()) == marker) markers.push_back(part);
