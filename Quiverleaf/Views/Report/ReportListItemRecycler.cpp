@@ -2,59 +2,62 @@
 
 #include <glibmm/main.h>
 
+#include <algorithm>
+
 namespace quiverleaf {
 
 ReportListItemRecycler::~ReportListItemRecycler() { unbindLater_.disconnect(); }
 
 ReportListItem* ReportListItemRecycler::reuse(const std::string& kind,
                                               const std::function<bool(Gtk::Widget& rowView)>& bind) {
-    ReportListItem* item = nullptr;
     auto& spare = spare_[kind];
-    if (spare.empty()) finishLeaving(kind);
-    while (!item && !spare.empty()) {
+    for (;;) {
+        // A row coming in takes down only the leaving widget it takes: the others wait for their own steps.
+        if (spare.empty() && !finishLeaving(kind, 1)) return nullptr;
         auto* candidate = spare.back();
         spare.pop_back();
-        if (bind(candidate->rowView())) {
-            item = candidate;
-        } else {
-            candidate->unparent();
-        }
+        if (bind(candidate->rowView())) return candidate;
+        candidate->unparent();
     }
-    return item;
 }
 
 void ReportListItemRecycler::release(ReportListItem& item, std::shared_ptr<ReportRowSource> rows) {
     item.setSpare(true);
-    // Taking a row's content down costs as much as building it: after a jump, that happens in a main-loop step
-    // of its own, unless a new row of the kind wants the widget first. Ahead of the next frame, so that rows
-    // scrolled through never pile up while frames follow each other.
+    // Taking a row's content down costs as much as building it: after a jump, that happens a few rows a main-loop
+    // step, unless a new row of the kind wants the widget first. Ahead of the next frame, so that rows scrolled
+    // through never pile up while frames follow each other.
     leaving_.push_back({&item, std::move(rows)});
     if (!unbindLater_.connected()) {
         unbindLater_ = Glib::signal_idle().connect(
             [this] {
-                finishLeaving(std::nullopt);
-                return false;
+                finishLeaving(std::nullopt, kLeavingPerStep);
+                return !leaving_.empty();
             },
             Glib::PRIORITY_HIGH_IDLE);
     }
 }
 
-void ReportListItemRecycler::finishLeaving(const std::optional<std::string>& kind) {
-    auto leaving = std::move(leaving_);
-    leaving_.clear();
-    for (auto& entry : leaving) {
-        if (kind && entry.item->kind() != *kind) {
-            leaving_.push_back(std::move(entry));
+std::size_t ReportListItemRecycler::finishLeaving(const std::optional<std::string>& kind, std::size_t most) {
+    std::size_t finished = 0;
+    auto entry = leaving_.begin();
+    while (entry != leaving_.end() && finished < most) {
+        if (kind && entry->item->kind() != *kind) {
+            ++entry;
             continue;
         }
-        if (entry.rows) entry.rows->unbind(entry.item->rowView());
-        auto& spare = spare_[entry.item->kind()];
+        // Out of the list first: unbinding may release rows.
+        const Leaving leaving = std::move(*entry);
+        entry = leaving_.erase(entry);
+        ++finished;
+        if (leaving.rows) leaving.rows->unbind(leaving.item->rowView());
+        auto& spare = spare_[leaving.item->kind()];
         if (spare.size() < kMaximumSparePerKind) {
-            spare.push_back(entry.item);
+            spare.push_back(leaving.item);
         } else {
-            entry.item->unparent();
+            leaving.item->unparent();
         }
     }
+    return finished;
 }
 
 std::size_t ReportListItemRecycler::count() const {

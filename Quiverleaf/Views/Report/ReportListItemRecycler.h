@@ -1,5 +1,5 @@
 // The report list's items of rows that left the screen, kept by kind for the rows coming in: an item that
-// leaves is hidden at once, and its row view taken down later.
+// leaves is hidden at once, and its row view taken down later, a few a main-loop step.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +22,8 @@ class ReportListItemRecycler {
 public:
     // Widgets of one kind kept for reuse beyond those on screen; more are let go.
     static constexpr std::size_t kMaximumSparePerKind = 12;
+    // Rows that left taken down in one main-loop step: a new report leaves every row of the one before.
+    static constexpr std::size_t kLeavingPerStep = 2;
 
     ReportListItemRecycler() = default;
     ~ReportListItemRecycler();
@@ -39,8 +41,9 @@ public:
     void clear();
 
 private:
-    // Takes down the content of the rows that left, of one kind or all, and keeps their widgets as spares.
-    void finishLeaving(const std::optional<std::string>& kind);
+    // Takes down the content of at most that many rows that left, of one kind or any, oldest first, and keeps
+    // their widgets as spares; how many it took down.
+    std::size_t finishLeaving(const std::optional<std::string>& kind, std::size_t most);
 
     // Widgets of rows that left, hidden, whose content is taken down at idle; with the rows they showed.
     struct Leaving {

@@ -130,7 +130,7 @@ void ReportListView::replaceRows(std::shared_ptr<ReportRowSource> rows, Placemen
     realised_.clear();
     const double previousY = rowCount() == 0 ? 0 : scrollY();
 
-    rows_ = std::move(rows);
+    const auto previousRows = std::exchange(rows_, std::move(rows));
     const std::size_t count = rows_ ? rows_->count() : 0;
     std::vector<std::string> newIDs(count);
     for (std::size_t row = 0; row < count; ++row) newIDs[row] = rows_->id(row);
@@ -148,12 +148,12 @@ void ReportListView::replaceRows(std::shared_ptr<ReportRowSource> rows, Placemen
             if (item->kind() == rows_->kind(row) && rows_->update(item->rowView(), row)) {
                 realised_.emplace(row, item);
             } else {
-                release(*item);
+                release(*item, previousRows);
             }
         }
     }
     // The widgets of rows that went go back to their kinds' spares, where the new rows may take them up again.
-    for (auto& [id, item] : shown) release(*item);
+    for (auto& [id, item] : shown) release(*item, previousRows);
     focusKeeper_.findAfterNewRows(ids);
     if (place && sameTop) {
         topRow_ = *sameTop;
@@ -219,16 +219,14 @@ ItemsAroundView ReportListView::rowsAroundView() const {
 }
 
 ItemsAroundView ReportListView::realiseRowsInView(std::map<std::size_t, ReportListItem*>& previous) {
-    // Each row is measured as it is built: one shorter than its estimate brings more rows into view.
+    // Each row is measured as it is built, before the next is chosen: a row taller than its estimate pushes the
+    // rows after it out of view, and one shorter brings more in.
     for (;;) {
         const auto around = rowsAroundView();
-        bool built = false;
-        for (std::size_t row = around.shown.first; row < around.shown.end; ++row) {
-            if (realised_.contains(row)) continue;
-            realise(row, previous);
-            built = true;
-        }
-        if (!built) return around;
+        std::size_t row = around.shown.first;
+        while (row < around.shown.end && realised_.contains(row)) ++row;
+        if (row == around.shown.end) return around;
+        realise(row, previous);
     }
 }
 
@@ -262,10 +260,10 @@ void ReportListView::measureRow(std::size_t row, ReportListItem& item) {
     rowHeights_.setMeasured(row, natural);
 }
 
-void ReportListView::release(ReportListItem& item) {
+void ReportListView::release(ReportListItem& item, std::shared_ptr<ReportRowSource> boundBy) {
     // The focus must not stay in a widget that leaves the screen or is about to show another row.
     if (focused_.focusIsInside(item)) grab_focus();
-    recycler_.release(item, rows_);
+    recycler_.release(item, boundBy ? std::move(boundBy) : rows_);
 }
 
 Gtk::Widget* ReportListView::rowWidget(std::size_t row) const {

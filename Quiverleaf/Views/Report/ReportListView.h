@@ -155,7 +155,8 @@ private:
     void realiseMarginRows(const ItemsAroundView& around, std::map<std::size_t, ReportListItem*>& previous);
     void layOutWithAMarginRow();
     void measureRow(std::size_t row, ReportListItem& item);
-    void release(ReportListItem& item);
+    // The row source that bound the item takes its content down; the current one unless another is named.
+    void release(ReportListItem& item, std::shared_ptr<ReportRowSource> boundBy = nullptr);
     void destroyAll();
 
     void performLayout();

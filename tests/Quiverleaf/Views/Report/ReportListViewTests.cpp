@@ -677,6 +677,59 @@ TEST_F(ReportListViewTest, RowsLeftByAJumpAreHiddenAtOnceAndTheirWidgetsServeThe
     EXPECT_LE(rows->bound.size(), end - first + 2 * ReportListView::kMarginRows);
 }
 
+// Rows of another report, whose ids are all new.
+std::vector<std::string> otherReportIDs(std::size_t count) {
+    std::vector<std::string> ids;
+    for (std::size_t row = 0; row < count; ++row) ids.push_back("other-" + std::to_string(row));
+    return ids;
+}
+
+// The report that goes is taken down by the row source that bound it, a few rows a main-loop step; a row of the
+// new report takes down only the widget it takes.
+TEST_F(ReportListViewTest, TheRowsOfAReportThatGoesAreTakenDownByTheirOwnSourceAFewAStep) {
+    for (const bool anotherReport : {false, true}) {
+        SCOPED_TRACE(anotherReport ? "another report" : "no report");
+        auto before = std::make_shared<ButtonRows>(200);
+        show(before);
+        ASSERT_TRUE(waitUntilSettled(*list));
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        const std::size_t boundBefore = before->bound.size();
+        ASSERT_GT(boundBefore, ReportListItemRecycler::kLeavingPerStep + 1);
+
+        auto after = anotherReport ? std::make_shared<ButtonRows>(otherReportIDs(200)) : nullptr;
+        list->setRows(after, ReportListView::Placement::top);
+        list->layoutIfNeeded();
+        if (after) {
+            ASSERT_FALSE(after->rebound.empty());
+            EXPECT_LE(boundBefore - before->bound.size(), after->rebound.size());
+        }
+        for (int step = 0; step < 1'000 && !before->bound.empty(); ++step) {
+            const std::size_t bound = before->bound.size();
+            g_main_context_iteration(nullptr, FALSE);
+            EXPECT_LE(bound - before->bound.size(), ReportListItemRecycler::kLeavingPerStep);
+        }
+        EXPECT_TRUE(before->bound.empty());
+        window.unset_child();
+    }
+}
+
+// The first frame of a new report builds the rows it shows, and its margin rows come in later frames.
+TEST_F(ReportListViewTest, TheFirstFrameOfANewReportBuildsOnlyTheRowsItShows) {
+    show(std::make_shared<ButtonRows>(200));
+    ASSERT_TRUE(waitUntilSettled(*list));
+    auto after = std::make_shared<ButtonRows>(otherReportIDs(200));
+    list->setRows(after, ReportListView::Placement::top);
+    settle();
+    const auto [first, end] = list->rowsInRect(list->visibleRect());
+    ASSERT_EQ(first, 0u);
+    for (std::size_t row = first; row < end; ++row) ASSERT_NE(list->rowWidget(row), nullptr) << row;
+    EXPECT_EQ(list->rowWidget(end), nullptr) << "a margin row in the first frame";
+    EXPECT_EQ(after->created.size() + after->rebound.size(), end - first);
+    ASSERT_TRUE(waitUntilSettled(*list));
+    for (std::size_t row = end; row < end + ReportListView::kMarginRows; ++row) EXPECT_NE(list->rowWidget(row), nullptr);
+}
+
 TEST_F(ReportListViewTest, TabReachesEveryControlOfEveryRowAndKeepsItInView) {
     constexpr std::size_t kRows = 2'000;
     list = Gtk::make_managed<ReportListView>();
