@@ -3,10 +3,11 @@
 // Only under an accessibility bus of the test's own (see QUIVERLEAF_ACCESSIBILITY_TREE_TESTS).
 #pragma once
 
-#include <atomic>
 #include <initializer_list>
+#include <latch>
 #include <mutex>
 #include <string>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -34,16 +35,16 @@ public:
             atspi_set_main_context(context);
             auto* listener = atspi_event_listener_new(&AccessibleEventsHeard::heard, this, nullptr);
             for (const auto& kind : kinds_) atspi_event_listener_register(listener, kind.c_str(), nullptr);
-            ready_ = true;
-            while (!stop.stop_requested()) {
-                if (!g_main_context_iteration(context, FALSE)) g_usleep(2000);
-            }
+            ready_.count_down();
+            // Blocks in the client's loop until something comes, or the stop wakes it.
+            std::stop_callback wake(stop, [context] { g_main_context_wakeup(context); });
+            while (!stop.stop_requested()) g_main_context_iteration(context, TRUE);
             for (const auto& kind : kinds_) atspi_event_listener_deregister(listener, kind.c_str(), nullptr);
             g_object_unref(listener);
             g_main_context_pop_thread_default(context);
             g_main_context_unref(context);
         });
-        while (!ready_) g_usleep(2000);
+        ready_.wait();
     }
 
     std::vector<HeardEvent> events() {
@@ -76,7 +77,7 @@ private:
     std::vector<std::string> kinds_;
     std::mutex mutex_;
     std::vector<HeardEvent> events_;
-    std::atomic<bool> ready_ = false;
+    std::latch ready_{1};
     std::jthread listening_;
 };
 
