@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <latch>
 #include <mutex>
+#include <optional>
+#include <cstdlib>
 #include <string>
 #include <stop_token>
 #include <thread>
@@ -15,7 +17,20 @@
 #include <glib.h>
 #include <unistd.h>
 
+#include "Quiverleaf/Support/KeyPresses.h"
+
 namespace quiverleaf::testing {
+
+// Only the run that brings up its own session and accessibility bus listens.
+inline constexpr const char* kAccessibilityTreeTestsVariable = "QUIVERLEAF_ACCESSIBILITY_TREE_TESTS";
+
+// Why this run cannot hear what it sends and press keys to make it, or nothing when it can.
+inline std::optional<std::string> whyEventsCannotBeHeard() {
+    if (!std::getenv(kAccessibilityTreeTestsVariable)) return "runs under its own accessibility bus only";
+    std::string why;
+    if (!canPressKeys(&why)) return why;
+    return std::nullopt;
+}
 
 struct HeardEvent {
     std::string type;  // "object:state-changed:focused"

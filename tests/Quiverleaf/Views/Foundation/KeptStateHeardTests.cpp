@@ -22,9 +22,6 @@ namespace KeptStateHeardTests {
 
 using namespace std::chrono_literals;
 
-// Only the run that brings up its own session and accessibility bus listens.
-constexpr const char* kEnabledVariable = "QUIVERLEAF_ACCESSIBILITY_TREE_TESTS";
-
 bool isFocus(const HeardEvent& event) { return event.type.ends_with("focused") && event.detail != 0; }
 
 // What the control last focused told after its focus, as "kind text": a screen reader says what the control it
@@ -50,9 +47,7 @@ std::ptrdiff_t countOf(const std::vector<std::string>& said, const std::string& 
 // A heading says its level, a choice its state, with the focus; what GTK held back until the control's first focus
 // came right after it, and was said again ("Level 2. | Level 2", "selected | selected").
 TEST(KeptStateHeard, AHeadingOrAChoiceSaysItsLevelOrStateOnceOnItsFirstFocus) {
-    if (!std::getenv(kEnabledVariable)) GTEST_SKIP() << "runs under its own accessibility bus only";
-    std::string why;
-    if (!canPressKeys(&why)) GTEST_SKIP() << why;
+    if (const auto why = whyEventsCannotBeHeard()) GTEST_SKIP() << *why;
     ASSERT_TRUE(atspi_init() >= 0 && atspi_get_a11y_bus()) << "the accessibility bus cannot be reached";
     AccessibleEventsHeard heard({"object:state-changed:focused", "object:state-changed:checked",
                                  "object:property-change:accessible-description"});

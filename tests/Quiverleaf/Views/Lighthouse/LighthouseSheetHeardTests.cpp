@@ -21,9 +21,6 @@ namespace LighthouseSheetHeardTests {
 
 using namespace std::chrono_literals;
 
-// Only the run that brings up its own session and accessibility bus listens.
-constexpr const char* kEnabledVariable = "QUIVERLEAF_ACCESSIBILITY_TREE_TESTS";
-
 struct NoDialogs final : FileDialogs {
     void chooseSaveLocation(SaveDialogRequest, Chosen chosen) override { chosen(std::nullopt); }
     void chooseFileToOpen(OpenDialogRequest, Chosen chosen) override { chosen(std::nullopt); }
@@ -36,9 +33,7 @@ struct NoClipboard final : Clipboard {
 // "Run Lighthouse" with its notice. A check or a description told after the focus is said again ("selected radio
 // button", then "selected"; the notice twice).
 TEST(LighthouseSheetHeard, TheChosenDeviceAndRunAreToldBeforeTheFocusComes) {
-    if (!std::getenv(kEnabledVariable)) GTEST_SKIP() << "runs under its own accessibility bus only";
-    std::string why;
-    if (!canPressKeys(&why)) GTEST_SKIP() << why;
+    if (const auto why = whyEventsCannotBeHeard()) GTEST_SKIP() << *why;
     ASSERT_TRUE(atspi_init() >= 0 && atspi_get_a11y_bus()) << "the accessibility bus cannot be reached";
     AccessibleEventsHeard heard({"object:state-changed:focused", "object:state-changed:checked",
                                  "object:property-change:accessible-description"});
