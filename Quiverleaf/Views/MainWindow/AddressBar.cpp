@@ -70,6 +70,8 @@ void AddressBar::updateAddress() {
 
 void AddressBar::updateBusy() {
     const bool busy = model_.isBusy();
+    if (shownBusy_ == busy) return;
+    shownBusy_ = busy;
     inspect_.set_icon_name(busy ? "process-stop-symbolic" : "go-next-symbolic");
     // Named before its tooltip changes, so the tooltip is seen to repeat the name and is not read again.
     Accessibility::setName(inspect_, tr(busy ? "Stop loading" : "Inspect URL"));

@@ -2,6 +2,8 @@
 // address or stops the load under way.
 #pragma once
 
+#include <optional>
+
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
@@ -29,6 +31,9 @@ private:
     Gtk::Button inspect_;
     // Ctrl+L selected the whole address and nothing was typed since: a report's address waits until it is left.
     bool selectedByShortcut_ = false;
+    // Whether the button shows Stop: the toolbar updates on every change of the model, and each tooltip set again
+    // is a description told again to assistive technologies.
+    std::optional<bool> shownBusy_;
 };
 
 } // namespace quiverleaf

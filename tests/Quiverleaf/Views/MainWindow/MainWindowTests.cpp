@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <gtkmm/settings.h>
@@ -372,6 +375,34 @@ TEST_F(MainWindowTest, TheAddressBarInvitesAWebsiteURLAndStaysAtMost640Wide) {
     ASSERT_NE(bar, nullptr);
     EXPECT_LE(bar->get_width(), 640);
     EXPECT_GE(bar->get_width(), 240);
+}
+
+// A tooltip is a control's description: each one set again is told again to assistive technologies, and the toolbar
+// updates on every change of the model, dozens in a load.
+TEST_F(MainWindowTest, TheToolbarSetsATooltipOnlyWhenItChanges) {
+    LocalHTTPServer server;
+    server.route("/", Script::response(200, {"Content-Type: text/html; charset=utf-8"}, kPage));
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    std::vector<Gtk::Widget*> buttons = {&window->inspectButton(), &window->bookmarkButton(),
+                                         &window->inspectorButton(), &window->backButton(), &window->forwardButton()};
+    std::map<Gtk::Widget*, std::vector<std::string>> set;
+    std::vector<sigc::connection> watches;
+    for (auto* button : buttons) {
+        watches.push_back(button->property_tooltip_text().signal_changed().connect(
+            [&set, button] { set[button].push_back(button->get_tooltip_text()); }));
+    }
+    submit(server.url("/"));
+    ASSERT_TRUE(waitForTheCapture()) << window->errorText().get_text();
+    for (auto& watch : watches) watch.disconnect();
+    for (auto* button : buttons) {
+        const auto& texts = set[button];
+        SCOPED_TRACE(button->get_tooltip_text());
+        const auto again = std::ranges::adjacent_find(texts);
+        EXPECT_EQ(again, texts.end()) << ::testing::PrintToString(texts);
+    }
+    // Stop while loading, Inspect once done.
+    EXPECT_FALSE(set[&window->inspectButton()].empty());
+    EXPECT_EQ(window->inspectButton().get_tooltip_text(), "Inspect URL");
 }
 
 TEST_F(MainWindowTest, AtTheSmallestSizeTheStatusLineShowsWhole) {
