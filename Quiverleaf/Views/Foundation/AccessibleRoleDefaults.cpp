@@ -11,6 +11,7 @@
 #include "Quiverleaf/Views/Foundation/AccessibleMenus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/AccessibleWidgetData.h"
+#include "Quiverleaf/Views/Foundation/PendingAccessibleState.h"
 
 namespace quiverleaf::Accessibility {
 
@@ -29,8 +30,10 @@ bool isToolkitBuilt(GType type) { return std::string_view(g_type_name(type)).sta
 constexpr WidgetMark kTooltipFollowed{"quiverleaf-tooltip-followed"};
 
 // A control's tooltip is its description: said once, as the control is read, and only where it adds to the name.
+// Kept until the control's first focus, it would come again right after it ("Toggle bookmark (Ctrl+D)" twice).
 void tellTooltipOf(Gtk::Widget& widget) {
     tellTooltip(widget);
+    flushPendingAccessibleStateOnceDrawn(widget);
     if (kTooltipFollowed.isOn(widget)) return;
     kTooltipFollowed.set(widget);
     widget.property_tooltip_text().signal_changed().connect([&widget] { tellTooltip(widget); });

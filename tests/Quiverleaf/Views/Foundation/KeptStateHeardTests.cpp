@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/togglebutton.h>
 #include <gtkmm/window.h>
@@ -15,6 +16,7 @@
 #include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/MainLoopWait.h"
 #include "Quiverleaf/Support/WidgetWaits.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 
 namespace quiverleaf::testing {
@@ -44,9 +46,9 @@ std::ptrdiff_t countOf(const std::vector<std::string>& said, const std::string& 
     return std::ranges::count_if(said, [&](const std::string& each) { return each.find(kind) != std::string::npos; });
 }
 
-// A heading says its level, a choice its state, with the focus; what GTK held back until the control's first focus
-// came right after it, and was said again ("Level 2. | Level 2", "selected | selected").
-TEST(KeptStateHeard, AHeadingOrAChoiceSaysItsLevelOrStateOnceOnItsFirstFocus) {
+// A heading says its level, a choice its state, a button its tooltip, with the focus; what GTK held back until the control's first focus
+// came right after it, and was said again ("Level 2. | Level 2", "selected | selected", "Toggle bookmark (Ctrl+D)" twice).
+TEST(KeptStateHeard, AHeadingChoiceOrDescribedButtonSaysItsLevelStateOrTooltipOnceOnItsFirstFocus) {
     if (const auto why = whyEventsCannotBeHeard()) GTEST_SKIP() << *why;
     ASSERT_TRUE(atspi_init() >= 0 && atspi_get_a11y_bus()) << "the accessibility bus cannot be reached";
     AccessibleEventsHeard heard({"object:state-changed:focused", "object:state-changed:checked",
@@ -62,11 +64,17 @@ TEST(KeptStateHeard, AHeadingOrAChoiceSaysItsLevelOrStateOnceOnItsFirstFocus) {
     Gtk::ToggleButton choice("Desktop");
     choice.set_active(true);
     Accessibility::makeChoice(choice);
+    // A button of symbols, as the toolbar's: named, with a tooltip saying more than its name.
+    Gtk::Button described;
+    described.set_icon_name("non-starred-symbolic");
+    described.set_tooltip_text("Toggle bookmark (Ctrl+D)");
+    Accessibility::setName(described, "Toggle bookmark");
     Gtk::Label start("Start");
     start.set_selectable(true);
     box.append(start);
     box.append(heading);
     box.append(choice);
+    box.append(described);
     window.set_child(box);
     window.present();
     ASSERT_TRUE(waitUntilDrawn(window));
@@ -88,7 +96,8 @@ TEST(KeptStateHeard, AHeadingOrAChoiceSaysItsLevelOrStateOnceOnItsFirstFocus) {
         const char* name;
         Gtk::Widget* control;
         const char* toldAgain;  // the kind of event that would say it again
-    } cases[] = {{"a heading", &heading, "accessible-description"}, {"a choice", &choice, "checked"}};
+    } cases[] = {{"a heading", &heading, "accessible-description"}, {"a choice", &choice, "checked"},
+                 {"a described button", &described, "accessible-description"}};
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         heard.clear();
