@@ -3,7 +3,10 @@
 #include <functional>
 #include <string_view>
 
+#include <vector>
+
 #include <gtk/gtk.h>
+#include <gtkmm/eventcontrollerkey.h>
 
 #include "Quiverleaf/Model/Foundation/OneLineValue.h"
 #include "Quiverleaf/Model/Foundation/SpokenText.h"
@@ -48,6 +51,50 @@ void nameMenuNow(Gtk::PopoverMenu& menu) {
     nameMenuPages(GTK_WIDGET(menu.gobj()));
 }
 
+// The entries the menu shows now, in order: those of the page on screen that can take the focus.
+void collectShownEntries(GtkWidget* root, std::vector<GtkWidget*>& entries) {
+    for (auto* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child)) {
+        if (!gtk_widget_get_mapped(child)) continue;
+        if (std::string_view(G_OBJECT_TYPE_NAME(child)) == "GtkModelButton") {
+            if (gtk_widget_is_sensitive(child) && gtk_widget_get_focusable(child)) entries.push_back(child);
+            continue;
+        }
+        collectShownEntries(child, entries);
+    }
+}
+
+// Up and Down go round the menu's entries. GTK moves on past the last one to the scrolled area that holds them,
+// out of every entry while the menu stays open, and the next keys reach the window behind it.
+bool moveAmongEntries(Gtk::PopoverMenu& menu, bool forward) {
+    std::vector<GtkWidget*> entries;
+    collectShownEntries(GTK_WIDGET(menu.gobj()), entries);
+    if (entries.empty()) return false;
+    std::size_t at = entries.size();
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        if (gtk_widget_has_focus(entries[index])) at = index;
+    }
+    const auto count = entries.size();
+    const auto next = at == count ? (forward ? 0 : count - 1) : (forward ? (at + 1) % count : (at + count - 1) % count);
+    gtk_widget_grab_focus(entries[next]);
+    return true;
+}
+
+void keepArrowsWithinEntries(Gtk::PopoverMenu& menu) {
+    auto keys = Gtk::EventControllerKey::create();
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    keys->signal_key_pressed().connect(
+        [&menu](guint key, guint, Gdk::ModifierType state) {
+            const auto modifiers = state & (Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::CONTROL_MASK |
+                                            Gdk::ModifierType::ALT_MASK);
+            if (modifiers != Gdk::ModifierType{}) return false;
+            if (key == GDK_KEY_Down || key == GDK_KEY_KP_Down) return moveAmongEntries(menu, true);
+            if (key == GDK_KEY_Up || key == GDK_KEY_KP_Up) return moveAmongEntries(menu, false);
+            return false;
+        },
+        false);
+    menu.add_controller(keys);
+}
+
 GtkWidget* menuBarOf(Gtk::Window& window) {
     for (auto* child = gtk_widget_get_first_child(GTK_WIDGET(window.gobj())); child;
          child = gtk_widget_get_next_sibling(child)) {
@@ -75,6 +122,7 @@ void nameMenu(Gtk::PopoverMenu& menu, const std::string& name) {
     nameMenuNow(menu);
     if (kMenuFollowed.isOn(menu)) return;
     kMenuFollowed.set(menu);
+    keepArrowsWithinEntries(menu);
     // A new model gives the menu new pages; they are named as the menu opens.
     menu.signal_show().connect([&menu] { nameMenuNow(menu); });
 }

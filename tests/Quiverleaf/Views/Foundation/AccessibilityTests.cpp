@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <gdk/gdkkeysyms.h>
+#include <giomm/simpleactiongroup.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gtkmm/box.h>
@@ -14,6 +16,7 @@
 #include <gtkmm/togglebutton.h>
 #include <gtkmm/window.h>
 
+#include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/MainLoopWait.h"
 #include "Quiverleaf/Support/WidgetWaits.h"
 #include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
@@ -209,6 +212,47 @@ TEST(AccessibilityTest, AMenuSaysItsNameOnce) {
                                                                 pageName == "main" ? "" : pageName.c_str());
         EXPECT_EQ(pageMismatch, nullptr) << pageMismatch;
         g_free(pageMismatch);
+    }
+}
+
+// Up and Down go round a menu's entries, however few: past the last, GTK would take the focus out of every entry
+// while the menu stays open, and the keys after it would reach the window behind.
+TEST(AccessibilityTest, ArrowKeysStayAmongAMenusEntries) {
+    std::string why;
+    if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+    for (const std::vector<std::string> titles : {std::vector<std::string>{"Inspect markup"},
+                                                  std::vector<std::string>{"Inspect destination", "Inspect source"}}) {
+        SCOPED_TRACE(titles.size());
+        Gtk::Window window;
+        Gtk::Button opener("Row");
+        window.set_child(opener);
+        auto actions = Gio::SimpleActionGroup::create();
+        auto model = Gio::Menu::create();
+        for (std::size_t index = 0; index < titles.size(); ++index) {
+            actions->add_action("entry" + std::to_string(index));
+            model->append(titles[index], "row.entry" + std::to_string(index));
+        }
+        window.insert_action_group("row", actions);
+        Gtk::PopoverMenu menu(model);
+        menu.set_parent(opener);
+        Accessibility::nameMenu(menu, "Row actions: Row");
+        window.present();
+        ASSERT_TRUE(waitUntilDrawn(window));
+        focusWindowSurface(window.gobj());
+        ASSERT_TRUE(runMainLoopUntil([&] { return window.is_active(); }));
+        menu.popup();
+        ASSERT_TRUE(runMainLoopUntil([&] { return menu.get_mapped(); }));
+        for (const auto key : {GDK_KEY_Down, GDK_KEY_Down, GDK_KEY_Down, GDK_KEY_Up, GDK_KEY_Up}) {
+            ASSERT_TRUE(pressKeysAndWait({static_cast<unsigned>(key)}));
+            auto* focus = window.get_focus() ? window.get_focus()->gobj() : nullptr;
+            ASSERT_NE(focus, nullptr);
+            EXPECT_STREQ(G_OBJECT_TYPE_NAME(focus), "GtkModelButton") << "after key " << key;
+            EXPECT_TRUE(gtk_widget_is_ancestor(focus, GTK_WIDGET(menu.gobj())));
+        }
+        EXPECT_TRUE(menu.get_visible());
+        menu.popdown();
+        menu.unparent();
+        window.close();
     }
 }
 
