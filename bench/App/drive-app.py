@@ -16,6 +16,7 @@ import argparse
 import functools
 import http.server
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -79,7 +80,7 @@ def window_action(name):
 
 
 class App:
-    def __init__(self, program, extra_env=None, perf=None):
+    def __init__(self, program, extra_env=None, perf=None, waits=None):
         self.home = tempfile.mkdtemp(prefix="quiverleaf-drive-")
         env = dict(os.environ, HOME=self.home, QUIVERLEAF_MAIN_LOOP_GAPS="10", GDK_BACKEND="x11")
         for name in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"):
@@ -87,11 +88,15 @@ class App:
         env.update(extra_env or {})
         self.log = os.path.join(self.home, "stderr")
         self.perf = perf
+        self.waits = waits
         self.wm = subprocess.Popen(["metacity", "--replace"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(1)
         self.launched = time.monotonic()
         # With perf, a profile whose times are the gap report's clock, to look into the long steps.
         command = ["perf", "record", "-q", "-k", "CLOCK_MONOTONIC", "-F", "999", "-g", "-o", perf, "--"] if perf else []
+        # With waits, every poll of every thread with its stack, to tell which call holds the main thread waiting.
+        if waits:
+            command = ["strace", "-f", "-ttt", "-T", "-k", "-e", "trace=poll,ppoll", "-o", waits, "--"]
         self.process = subprocess.Popen(command + [program], env=env, stdout=subprocess.DEVNULL,
                                         stderr=open(self.log, "w"))
         self.window = xdotool("search", "--sync", "--onlyvisible", "--class", "quiverleaf").split("\n")[-1]
@@ -122,9 +127,9 @@ class App:
         return found
 
     def close(self):
-        # Under perf the application is perf's child: it ends first, and perf writes its profile.
+        # Under perf or strace the application is their child: it ends first, and they write what they found.
         children = subprocess.run(["pgrep", "-P", str(self.process.pid)], capture_output=True,
-                                  text=True).stdout.split() if self.perf else []
+                                  text=True).stdout.split() if self.perf or self.waits else []
         for child in children:
             subprocess.run(["kill", child])
         self.process.terminate()
@@ -148,11 +153,50 @@ def steps_by_load(steps, starts, end):
     return [[s for s in steps if bounds[i] <= s[0] < bounds[i + 1]] for i in range(len(starts))]
 
 
+def main_thread_waits(trace, threshold_ms=5.0):
+    """(milliseconds, stack) of each poll over the threshold the main thread made inside one of our own calls,
+    from an strace -f -k log: the main loop's own wait, called from main, is left out."""
+    waits, started, current, main = [], {}, None, None
+    for line in open(trace, errors="replace"):
+        if line.startswith(" > "):
+            if current is not None:
+                current[1].append(re.sub(r" \[0x[0-9a-f]+\]$", "", line[3:].strip()).rsplit("/", 1)[-1])
+            continue
+        current = None
+        words = line.split(" ", 2)
+        if len(words) < 3 or not words[0].isdigit():
+            continue
+        thread = words[0]
+        main = main or thread
+        if thread != main:
+            continue
+        took = re.search(r"<([0-9.]+)>$", line.strip())
+        if took and float(took.group(1)) * 1000 >= threshold_ms:
+            current = (float(took.group(1)) * 1000, [])
+            waits.append(current)
+    own = []
+    for milliseconds, stack in waits:
+        ours = [frame for frame in stack if frame.startswith("quiverleaf(")]
+        if ours and not ours[0].startswith("quiverleaf(main+"):
+            own.append((milliseconds, stack))
+    return own
+
+
+def print_waits(trace):
+    by_caller = {}
+    for milliseconds, stack in main_thread_waits(trace):
+        first_own = next(i for i, frame in enumerate(stack) if frame.startswith("quiverleaf("))
+        caller = " <- ".join(frame[:100] for frame in stack[max(0, first_own - 1):first_own + 3])
+        by_caller.setdefault(caller, []).append(milliseconds)
+    for caller, times in sorted(by_caller.items(), key=lambda item: -sum(item[1])):
+        print(f"{len(times)} waits, {sum(times):.0f} ms in all, up to {max(times):.0f} ms: {caller}")
+
+
 def run_pages(args):
     files = args.files or sorted(subprocess.run(["find", "/usr/share/doc", "-name", "*.html"], capture_output=True,
                                                 text=True).stdout.split())[:args.count]
     server, base = serve("/")
-    app = App(args.program, perf=args.perf)
+    app = App(args.program, perf=args.perf, waits=args.waits)
     try:
         time.sleep(args.settle)
         javascript_on()
@@ -174,6 +218,8 @@ def run_pages(args):
         for path, start, steps in zip(files, starts, per_load):
             described = ", ".join(f"{s[1]:.0f}@{s[0] - start:.2f}s (ends {s[0]:.3f})" for s in steps if s[1] > 30)
             print(f"  {path}: {described}")
+    if args.waits:
+        print_waits(args.waits)
 
 
 def run_storm(args):
@@ -252,6 +298,8 @@ def main():
     parser.add_argument("--after", type=float, default=6.0, help="seconds watched after the storm")
     parser.add_argument("-v", "--verbose", action="store_true")
     parser.add_argument("--perf", help="profile the application into this file (pages)")
+    parser.add_argument("--waits", help="trace the application's polls into this file and print the main thread's "
+                        "waits inside our own calls (pages; the tracing slows every step, so its figures mean nothing)")
     args = parser.parse_args()
     {"pages": run_pages, "storm": run_storm, "deep": run_deep}[args.mode](args)
 

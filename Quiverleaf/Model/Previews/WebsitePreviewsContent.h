@@ -27,6 +27,8 @@ struct SearchResultContent {
     std::optional<AbsoluteURL> faviconURL;  // none for a local HTML file
     std::string title;        // the HTML title, white space collapsed, or its looked-up fallback
     std::string description;  // the meta description, white space collapsed, or its looked-up fallback
+
+    bool operator==(const SearchResultContent&) const = default;
 };
 
 struct MessagePreviewContent {
@@ -39,6 +41,8 @@ struct MessagePreviewContent {
     std::string host;
     std::string inspectedURL;
     std::vector<std::string> notes;  // English view texts, looked up when drawn
+
+    bool operator==(const MessagePreviewContent&) const = default;
 };
 
 // What a screen reader says where the keys stop on a preview: the search result as drawn under its heading (the

@@ -117,6 +117,21 @@ WebsitePreviews::WebsitePreviews(ImageViewer& viewer, std::shared_ptr<const Page
     rebuild();
 }
 
+bool WebsitePreviews::adopt(std::shared_ptr<const PageSnapshot> snapshot, std::shared_ptr<const ParsedDocument> document,
+                            std::optional<PagePresentationMetadata> preparedMetadata) {
+    auto content = WebsitePreviewsContent::make(*snapshot, document.get(), preparedMetadata);
+    // Building the cards again costs a report frame; a capture mostly declares what the fetched page did.
+    const bool same = content.searchResult(*snapshot) == content_.searchResult(*snapshot_) &&
+                      content.messagePreview(*snapshot) == content_.messagePreview(*snapshot_) &&
+                      content.metadataTable(*snapshot) == content_.metadataTable(*snapshot_);
+    if (!same) return false;
+    snapshot_ = std::move(snapshot);
+    document_ = std::move(document);
+    preparedMetadata_ = std::move(preparedMetadata);
+    content_ = std::move(content);
+    return true;
+}
+
 void WebsitePreviews::setColorScheme(std::optional<ColorScheme> scheme) {
     colorScheme_ = scheme;
     rebuild();

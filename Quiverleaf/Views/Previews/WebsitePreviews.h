@@ -30,6 +30,11 @@ public:
                     std::optional<PagePresentationMetadata> preparedMetadata = std::nullopt,
                     ReportDisclosures* disclosures = nullptr);
 
+    // Another snapshot of the same page, usually its rendered capture: taken, with the widgets kept, when the
+    // previews would draw the same from it; false, leaving the previews as they are, when they must be built anew.
+    bool adopt(std::shared_ptr<const PageSnapshot> snapshot, std::shared_ptr<const ParsedDocument> document,
+               std::optional<PagePresentationMetadata> preparedMetadata);
+
     // Follows the desktop's preference until a scheme is set here.
     void setColorScheme(std::optional<ColorScheme> scheme);
     void setShowFullSearchText(bool show);
@@ -55,8 +60,8 @@ private:
     Gtk::Widget* metadataTable();
 
     ImageViewer& viewer_;
-    const std::shared_ptr<const PageSnapshot> snapshot_;  // never null
-    const std::shared_ptr<const ParsedDocument> document_;
+    std::shared_ptr<const PageSnapshot> snapshot_;  // never null
+    std::shared_ptr<const ParsedDocument> document_;
     std::optional<PagePresentationMetadata> preparedMetadata_;
     ReportDisclosures* disclosures_;
     std::optional<ColorScheme> colorScheme_;

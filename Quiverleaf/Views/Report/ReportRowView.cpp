@@ -169,17 +169,38 @@ Gtk::Widget* imageRow(const ImageOccurrence& image, const ReportRowContext& cont
                                                /*showSourceDetails=*/true, /*inDocument=*/false);
 }
 
-Gtk::Widget* previewRow(const ReportRowContext& context) {
-    const auto& cache = context.model.renderCache();
+// The parsed document and prepared metadata the previews draw from, besides the snapshot.
+struct PreviewSources {
     std::shared_ptr<const ParsedDocument> document;
     std::optional<quiverbed::PagePresentationMetadata> metadata;
+};
+
+PreviewSources previewSources(const ReportRowContext& context) {
+    const auto& cache = context.model.renderCache();
+    PreviewSources sources;
     if (cache) {
         // The document lives in the render cache; sharing the cache keeps it alive as long as the previews.
-        if (cache->document()) document = std::shared_ptr<const ParsedDocument>(cache, &*cache->document());
-        metadata = cache->pageMetadata();
+        if (cache->document()) sources.document = std::shared_ptr<const ParsedDocument>(cache, &*cache->document());
+        sources.metadata = cache->pageMetadata();
     }
-    return Gtk::make_managed<WebsitePreviews>(context.imageViewer, context.snapshot, std::move(document),
-                                              std::move(metadata), &context.disclosures);
+    return sources;
+}
+
+Gtk::Widget* previewRow(const ReportRowContext& context) {
+    auto sources = previewSources(context);
+    return Gtk::make_managed<WebsitePreviews>(context.imageViewer, context.snapshot, std::move(sources.document),
+                                              std::move(sources.metadata), &context.disclosures);
+}
+
+// Another snapshot for a row that draws it whole: kept by the Schema pane holding the same structured data, or by
+// the previews drawing the same.
+bool adoptsSnapshot(Gtk::Widget* content, const ReportRowContext& context) {
+    if (auto* schema = dynamic_cast<SchemaPane*>(content)) return schema->adopt(context.snapshot);
+    if (auto* previews = dynamic_cast<WebsitePreviews*>(content)) {
+        auto sources = previewSources(context);
+        return previews->adopt(context.snapshot, std::move(sources.document), std::move(sources.metadata));
+    }
+    return false;
 }
 
 } // namespace
@@ -432,9 +453,7 @@ bool ReportRowView::update(const ReportRow& row, const ReportRowContext& context
         // measured for them. Their old snapshot stays alive as long as they refer to it.
         if (std::holds_alternative<ReportRow::Section>(row.value) ||
             std::holds_alternative<ReportRow::Preview>(row.value)) {
-            // The Schema pane of a long list keeps its cards when the capture holds the same structured data.
-            auto* schema = dynamic_cast<SchemaPane*>(content_);
-            if (!schema || !(row == *row_) || !schema->adopt(context.snapshot)) return rebind(row, context);
+            if (!(row == *row_) || !adoptsSnapshot(content_, context)) return rebind(row, context);
             if (const auto* section = std::get_if<ReportRow::Section>(&row.value)) {
                 sectionContent_ = reportSectionRowParts(section->pane, *context.snapshot,
                                                           context.linkGroups.size(), endsPaneGroup);

@@ -143,6 +143,38 @@ TEST_F(WebsitePreviewsTest, WithOpenGraphData) {
     window.close();
 }
 
+// A capture of the page that declares the same keeps the cards and takes the new snapshot; one that declares
+// otherwise leaves the previews to be built anew.
+TEST_F(WebsitePreviewsTest, AnotherSnapshotKeepsTheCardsWhenTheyWouldShowTheSame) {
+    struct Case {
+        const char* name;
+        std::string head;
+        bool kept;
+    };
+    const std::string head = openGraphHead();
+    const std::string otherTitle = "<title>Another title</title>" + head.substr(head.find("</title>") + 8);
+    const Case cases[] = {
+        {"the same declarations", head, true},
+        {"another HTML title", otherTitle, false},
+        {"no Open Graph data", "<title>Brewing at home: a beginner’s guide to filter coffee and the gear you need</title>",
+         false},
+    };
+    for (const auto& c : cases) {
+        auto fetched = page(head);
+        ImageViewer viewer(dialogs, images);
+        auto* previews = Gtk::make_managed<WebsitePreviews>(viewer, fetched.snapshot, fetched.document);
+        Gtk::Window window;
+        showAndSettle(window, *previews, 1040);
+        Gtk::Label* title = &previews->searchTitle();
+
+        auto captured = page(c.head);
+        EXPECT_EQ(previews->adopt(captured.snapshot, captured.document, std::nullopt), c.kept) << c.name;
+        EXPECT_EQ(previews->snapshot().get(), (c.kept ? captured : fetched).snapshot.get()) << c.name;
+        EXPECT_EQ(&previews->searchTitle(), title) << c.name << ": the widgets stay either way";
+        window.close();
+    }
+}
+
 TEST_F(WebsitePreviewsTest, WithoutOpenGraphData) {
     auto analysed =
         page("<title>Plain page without sharing tags</title>", Origin::http, server.url("/guides/plain%20page"));

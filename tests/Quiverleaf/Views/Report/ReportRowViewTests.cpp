@@ -367,6 +367,13 @@ TEST_F(ReportRowViewTest, ItemRowsHoldTheirViews) {
         EXPECT_EQ(previews.front()->searchTitle().get_text(), "Row fixture");
         // Shared, not copied: a deep page's snapshot of a hundred thousand blocks took a second to copy.
         EXPECT_EQ(previews.front()->snapshot().get(), snapshot.get());
+        // A capture declaring the same keeps the cards: building them again cost a report frame.
+        const auto fetched = snapshot;
+        snapshot = std::make_shared<const PageSnapshot>(*fetched);
+        EXPECT_TRUE(view.update(row("sharing-previews"), context()));
+        EXPECT_EQ(descendants<WebsitePreviews>(view), previews);
+        EXPECT_EQ(previews.front()->snapshot().get(), snapshot.get());
+        snapshot = fetched;
         window.close();
     }
     {
