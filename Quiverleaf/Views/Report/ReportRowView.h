@@ -16,18 +16,17 @@
 #include "Quiverleaf/Model/Report/ReportRow.h"
 #include "Quiverleaf/Model/Report/ReportDisclosures.h"
 #include "Quiverleaf/Model/Report/ReportRowParts.h"
-#include "Quiverleaf/Views/Foundation/DirectedLabel.h"
 #include "Quiverleaf/Views/Foundation/ShownPart.h"
 #include "Quiverleaf/Views/Foundation/WidthClamp.h"
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
 
 namespace quiverleaf {
 
-class DestinationGroupCard;
 class ReaderDocumentSection;
 class ImageViewer;
 class ReaderPreferences;
-class MarkupBadge;
+class ReportHeadingButton;
+class ReportLinkGroupRow;
 class ReaderModel;
 
 // What every row of one evaluation of the report shares. The report owns all of it, and keeps it as long as its
@@ -43,41 +42,6 @@ struct ReportRowContext {
     ReportDisclosures& disclosures;
     // The review issues the finding rows point into, kept alive by whoever owns them.
     std::shared_ptr<const std::vector<quiverbed::ReviewIssue>> reviewIssues = nullptr;
-};
-
-// The button of one outline heading: its level, its text and a jump arrow; a click reveals the heading's block.
-class ReportHeadingButton : public Gtk::Button {
-public:
-    ReportHeadingButton(ReaderModel& model, const HeadingEntry& heading);
-
-    void bind(const HeadingEntry& heading);
-
-    const std::string& blockID() const { return blockID_; }
-    const ReportHeadingRowParts& content() const { return content_; }
-
-private:
-    ReaderModel& model_;
-    std::string blockID_;
-    ReportHeadingRowParts content_;
-    Gtk::Box label_{Gtk::Orientation::HORIZONTAL};
-    MarkupBadge* badge_ = nullptr;
-    DirectedLabel* text_ = nullptr;
-};
-
-// A destination group's card in its row; rebinding builds the card again for the other group.
-class ReportLinkGroupRow : public Gtk::Box {
-public:
-    // The disclosures must outlive the row.
-    ReportLinkGroupRow(ReaderModel& model, const LinkGroup& group, ReportDisclosures& disclosures);
-
-    void bind(const LinkGroup& group);
-
-    DestinationGroupCard& card() { return *card_; }
-
-private:
-    ReaderModel& model_;
-    ReportDisclosures& disclosures_;
-    DestinationGroupCard* card_ = nullptr;
 };
 
 // The view of one row, held by its list item. A row view of one shape (section, content item, heading, destination

@@ -220,7 +220,7 @@ TEST(AccessibilityTest, AMenuSaysItsNameOnce) {
 TEST(AccessibilityTest, ArrowKeysStayAmongAMenusEntries) {
     std::string why;
     if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
-    for (const std::vector<std::string> titles : {std::vector<std::string>{"Inspect markup"},
+    for (const auto& titles : {std::vector<std::string>{"Inspect markup"},
                                                   std::vector<std::string>{"Inspect destination", "Inspect source"}}) {
         SCOPED_TRACE(titles.size());
         Gtk::Window window;

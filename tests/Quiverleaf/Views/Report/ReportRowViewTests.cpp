@@ -1,3 +1,5 @@
+#include "Quiverleaf/Views/Report/ReportHeadingButton.h"
+#include "Quiverleaf/Views/Report/ReportLinkGroupRow.h"
 #include "Quiverleaf/Views/Report/ReportRowView.h"
 
 #include <gtest/gtest.h>

@@ -18,6 +18,7 @@
 #include "Quiverleaf/Views/Report/Content/ReaderDocumentSection.h"
 #include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
 #include "Quiverleaf/Views/Report/Panes/DestinationGroupCard.h"
+#include "Quiverleaf/Views/Report/ReportHeadingButton.h"
 #include "Quiverleaf/Views/Report/ReportRowView.h"
 
 namespace quiverleaf {

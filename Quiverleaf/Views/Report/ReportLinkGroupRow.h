@@ -1,0 +1,30 @@
+// A destination group's row in the report's Links pane.
+#pragma once
+
+#include <gtkmm/box.h>
+
+#include "Quiverleaf/Model/Report/ReportDisclosures.h"
+#include "Quiverleaf/Model/Report/ReportRow.h"
+
+namespace quiverleaf {
+
+class DestinationGroupCard;
+class ReaderModel;
+
+// A destination group's card in its row; rebinding builds the card again for the other group.
+class ReportLinkGroupRow : public Gtk::Box {
+public:
+    // The disclosures must outlive the row.
+    ReportLinkGroupRow(ReaderModel& model, const LinkGroup& group, ReportDisclosures& disclosures);
+
+    void bind(const LinkGroup& group);
+
+    DestinationGroupCard& card() { return *card_; }
+
+private:
+    ReaderModel& model_;
+    ReportDisclosures& disclosures_;
+    DestinationGroupCard* card_ = nullptr;
+};
+
+} // namespace quiverleaf
