@@ -1,9 +1,11 @@
 #include "Quiverleaf/ImageHelper/ForkServer.h"
 
+#include <fcntl.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <sched.h>
-#include <seccomp.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
@@ -104,6 +106,8 @@ pid_t startChild(const ImageProcess::ServerStart& start, const ImageProcess::Hoo
                  std::vector<Child>& children) {
     int handOver[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, handOver) != 0) return -1;
+    // The server's end never waits for a process; the server's filter lets it send only as an image's process may.
+    fcntl(handOver[0], F_SETFL, O_NONBLOCK);
     const pid_t pid = fork();
     if (pid == 0) becomeImageProcess(start, hooks, channel, handOver[1]);
     close(handOver[1]);
@@ -115,16 +119,41 @@ pid_t startChild(const ImageProcess::ServerStart& start, const ImageProcess::Hoo
     return pid;
 }
 
+// A thread request and its answer, each as large as the kernel says (a newer kernel's may be larger than this
+// program's headers), made once: answering allocates nothing.
+class Notification {
+public:
+    Notification() {
+        seccomp_notif_sizes sizes{};
+        if (syscall(SYS_seccomp, SECCOMP_GET_NOTIF_SIZES, 0, &sizes) != 0) sizes = {};
+        request_.resize(words(std::max<std::size_t>(sizes.seccomp_notif, sizeof(seccomp_notif))));
+        response_.resize(words(std::max<std::size_t>(sizes.seccomp_notif_resp, sizeof(seccomp_notif_resp))));
+    }
+    // The kernel takes only a request whose bytes are all zero.
+    seccomp_notif* clearedRequest() {
+        std::fill(request_.begin(), request_.end(), 0);
+        return reinterpret_cast<seccomp_notif*>(request_.data());
+    }
+    seccomp_notif_resp* clearedResponse() {
+        std::fill(response_.begin(), response_.end(), 0);
+        return reinterpret_cast<seccomp_notif_resp*>(response_.data());
+    }
+
+private:
+    static std::size_t words(std::size_t bytes) { return (bytes + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t); }
+    std::vector<std::uint64_t> request_;
+    std::vector<std::uint64_t> response_;
+};
+
 // The listener's next request: the next thread of the image's process, allowed while it has started fewer than
 // the bound. One more ends the process: a decoder needs no more, and each request is the server's work. False
 // once the process is gone or ended.
-bool answerThreadRequest(Child& child) {
-    seccomp_notif* request = nullptr;
-    seccomp_notif_resp* response = nullptr;
-    if (seccomp_notify_alloc(&request, &response) != 0) return false;
-    const bool received = seccomp_notify_receive(child.descriptor, request) == 0;
+bool answerThreadRequest(Child& child, Notification& notification) {
+    seccomp_notif* request = notification.clearedRequest();
+    const bool received = ioctl(child.descriptor, SECCOMP_IOCTL_NOTIF_RECV, request) == 0;
     bool allowed = false;
     if (received) {
+        seccomp_notif_resp* response = notification.clearedResponse();
         response->id = request->id;
         allowed = child.threads < kThreads;
         if (allowed) {
@@ -135,9 +164,8 @@ bool answerThreadRequest(Child& child) {
             kill(child.pid, SIGKILL);
             response->error = -EAGAIN;
         }
-        seccomp_notify_respond(child.descriptor, response);
+        ioctl(child.descriptor, SECCOMP_IOCTL_NOTIF_SEND, response);
     }
-    seccomp_notify_free(request, response);
     return allowed || (!received && errno == EINTR);
 }
 
@@ -148,14 +176,14 @@ bool placeChild(Child& child, const std::vector<Child>& children) {
     const std::int32_t processor = processorFor(current, children);
     child.placed = true;
     child.processor = processor;
-    return send(child.descriptor, &processor, sizeof processor, MSG_NOSIGNAL | MSG_DONTWAIT) == sizeof processor;
+    return send(child.descriptor, &processor, sizeof processor, MSG_NOSIGNAL) == sizeof processor;
 }
 
 // What a child's descriptor became ready for: where it is to keep to, its listener handed over, or a thread
 // request. False once the child is of no more concern (gone, ended, or it handed nothing over).
-bool attendTo(Child& child, short events, const std::vector<Child>& children) {
+bool attendTo(Child& child, short events, const std::vector<Child>& children, Notification& notification) {
     if (!child.placed) return (events & POLLIN) && placeChild(child, children);
-    if (child.listening) return (events & POLLIN) && answerThreadRequest(child);
+    if (child.listening) return (events & POLLIN) && answerThreadRequest(child, notification);
     char byte = 0;
     std::size_t received = 0;
     const int listener = (events & POLLIN) ? Protocol::receiveDescriptor(child.descriptor, &byte, 1, received) : -1;
@@ -200,6 +228,7 @@ void ForkServer::serve(const ImageProcess::ServerStart& start, const ImageProces
     sigaddset(&ended, SIGCHLD);
     sigprocmask(SIG_BLOCK, &ended, nullptr);
     const int reaper = signalfd(-1, &ended, SFD_CLOEXEC | SFD_NONBLOCK);
+    Notification notification;
     while (true) {
         watched.assign(1, pollfd{STDIN_FILENO, POLLIN, 0});
         watched.push_back({reaper, POLLIN, 0});
@@ -221,7 +250,7 @@ void ForkServer::serve(const ImageProcess::ServerStart& start, const ImageProces
         }
         for (std::size_t index = children.size(); index-- > 0;) {
             const short events = watched[index + 2].revents;
-            if (events == 0 || attendTo(children[index], events, children)) continue;
+            if (events == 0 || attendTo(children[index], events, children, notification)) continue;
             if (children[index].descriptor >= 0) close(children[index].descriptor);
             children.erase(children.begin() + static_cast<std::ptrdiff_t>(index));
         }

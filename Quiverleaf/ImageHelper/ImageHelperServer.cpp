@@ -77,8 +77,9 @@ int ImageHelperServer::run(const Options& options) {
     ImageHelperProtocol::Hello hello;
     hello.hidden = options.fileSystemHidden && ServerSandbox::hideFileSystem();
     start.filters = SyscallFilters::build();
+    // The server's own filter last: it allows no more than serving needs.
     start.confined = ServerSandbox::dropCapabilities() && ServerSandbox::confineReading() && start.filters.built() &&
-                     options.confinable;
+                     options.confinable && start.filters.confineServer();
     hello.confined = start.confined;
     if (!ImageHelperProtocol::sendWithDescriptor(STDOUT_FILENO, &hello, sizeof hello, -1)) return 0;
     // What the start left free is merged and given back once, before the first image shares the heap.

@@ -1,7 +1,7 @@
 // The image helper, started by the application once for raster images and once for SVG (see ServerKind). It never
 // reads an outside byte itself: it loads the decoders of its kind, hides the file system where the system lets it,
-// confines its reading, builds the filters, greets the application and then serves it (ForkServer), each image in
-// a fresh process of its own that ends with it.
+// confines its reading, builds the filters and loads its own, greets the application and then serves it
+// (ForkServer), each image in a fresh process of its own that ends with it.
 #pragma once
 
 #include "Quiverleaf/ImageHelper/ImageProcess.h"

@@ -20,7 +20,7 @@ inline constexpr int kHandOver = 3;
 
 // What the server found at its start, which each image's process inherits.
 struct ServerStart {
-    // Reading confined, capabilities dropped and the filters built: only then is an image drawn.
+    // Reading confined, capabilities dropped, the filters built and the server's loaded: only then is an image drawn.
     bool confined = false;
     // What the server maps once started: the image's address-space limit comes on top of it.
     std::int64_t baseline = 0;

@@ -5,7 +5,10 @@
 #include <linux/seccomp.h>
 #include <sched.h>
 #include <seccomp.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -13,6 +16,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 
 #include "Quiverleaf/Platform/Images/ImageHelperProtocol.h"
@@ -43,8 +47,8 @@ std::vector<sock_filter> exported(scmp_filter_ctx filter, bool built) {
 
 // A filter whose calls of another architecture's numbering (32-bit, x32) are refused, not killed. Its calls are
 // sorted into a tree where libseccomp can: the kernel walks the filter once for each call number when it loads it
-// (to learn which calls are always allowed), in every image's process, and again at each call made after; in a
-// list, a call near its end passes a hundred comparisons first.
+// (to learn which calls are always allowed), and again at each call made after; in a list, a call near its end
+// passes a hundred comparisons first.
 scmp_filter_ctx newFilter(std::uint32_t action) {
     scmp_filter_ctx filter = seccomp_init(action);
     if (!filter) return nullptr;
@@ -57,25 +61,25 @@ scmp_filter_ctx newFilter(std::uint32_t action) {
     return filter;
 }
 
-// Loaded first: each thread the process starts is asked of the server, which counts them.
-std::vector<sock_filter> buildThreadRequests() {
-    // Another architecture's calls are left to the filter below, which refuses them.
-    scmp_filter_ctx filter = newFilter(SCMP_ACT_ALLOW);
+using Rule = std::function<void(int call, std::initializer_list<scmp_arg_cmp> arguments, std::uint32_t action)>;
+
+// A filter built by `addRules`, exported; empty when it could not be built.
+template <typename AddRules>
+std::vector<sock_filter> buildFilter(std::uint32_t defaultAction, AddRules addRules) {
+    scmp_filter_ctx filter = newFilter(defaultAction);
     if (!filter) return {};
-    const scmp_arg_cmp thread = SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD);
-    const bool built = seccomp_rule_add_array(filter, SCMP_ACT_NOTIFY, SCMP_SYS(clone), 1, &thread) == 0;
-    return exported(filter, built);
+    bool added = true;
+    addRules([&](int call, std::initializer_list<scmp_arg_cmp> arguments, std::uint32_t action) {
+        added = added && seccomp_rule_add_array(filter, action, call, static_cast<unsigned>(arguments.size()),
+                                                arguments.begin()) == 0;
+    });
+    return exported(filter, added);
 }
 
-// Loaded after the one above.
-std::vector<sock_filter> buildRefusals() {
-    scmp_filter_ctx filter = newFilter(SCMP_ACT_ERRNO(EPERM));
-    if (!filter) return {};
-    bool built = true;
-    auto rule = [&](int call, std::initializer_list<scmp_arg_cmp> arguments, std::uint32_t action = SCMP_ACT_ALLOW) {
-        built = built && seccomp_rule_add_array(filter, action, call, static_cast<unsigned>(arguments.size()),
-                                                arguments.begin()) == 0;
-    };
+// What an image's process may call once its filters are loaded. Clone and prlimit64 are the server's rules, wider;
+// each image's own filter narrows them (see addServerCalls).
+void addImageCalls(const Rule& rule) {
+    const auto allow = SCMP_ACT_ALLOW;
     // Not uname or sysinfo: the host's name, kernel, uptime, load and count of processes are none of a decoder's
     // business.
     for (int call : {SCMP_SYS(read), SCMP_SYS(readv), SCMP_SYS(pread64), SCMP_SYS(write), SCMP_SYS(writev),
@@ -90,65 +94,117 @@ std::vector<sock_filter> buildRefusals() {
                      SCMP_SYS(getegid), SCMP_SYS(sched_yield), SCMP_SYS(set_robust_list), SCMP_SYS(rseq),
                      SCMP_SYS(getrusage), SCMP_SYS(membarrier), SCMP_SYS(poll), SCMP_SYS(ppoll), SCMP_SYS(eventfd2),
                      SCMP_SYS(pipe2), SCMP_SYS(restart_syscall)}) {
-        rule(call, {});
+        rule(call, {}, allow);
     }
     // No code written at run time: memory is writable or executable, never both, nor made executable later; only
     // a library's file is mapped to run.
-    rule(SCMP_SYS(mmap), {SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)});
-    rule(SCMP_SYS(mmap), {SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC | PROT_WRITE, PROT_EXEC),
-                          SCMP_A3(SCMP_CMP_MASKED_EQ, MAP_ANONYMOUS, 0)});
-    rule(SCMP_SYS(mprotect), {SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)});
+    rule(SCMP_SYS(mmap), {SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)}, allow);
+    rule(SCMP_SYS(mmap),
+         {SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC | PROT_WRITE, PROT_EXEC), SCMP_A3(SCMP_CMP_MASKED_EQ, MAP_ANONYMOUS, 0)},
+         allow);
+    rule(SCMP_SYS(mprotect), {SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)}, allow);
     // Futexes of this process only. A shared one is keyed by the page of a file, so two images' processes could
     // wait and wake on a library's page; it is answered as if its value had changed, which a caller waits again
     // after (a thread's join spins instead of sleeping).
-    rule(SCMP_SYS(futex), {SCMP_A1(SCMP_CMP_MASKED_EQ, FUTEX_PRIVATE_FLAG, FUTEX_PRIVATE_FLAG)});
+    rule(SCMP_SYS(futex), {SCMP_A1(SCMP_CMP_MASKED_EQ, FUTEX_PRIVATE_FLAG, FUTEX_PRIVATE_FLAG)}, allow);
     rule(SCMP_SYS(futex), {SCMP_A1(SCMP_CMP_MASKED_EQ, FUTEX_PRIVATE_FLAG, 0)}, SCMP_ACT_ERRNO(EAGAIN));
     // Its own processors, not another process's.
-    rule(SCMP_SYS(sched_getaffinity), {SCMP_A0(SCMP_CMP_EQ, 0)});
+    rule(SCMP_SYS(sched_getaffinity), {SCMP_A0(SCMP_CMP_EQ, 0)}, allow);
     // Files only for reading; which files, the server's confinement of reading decides.
     const scmp_datum_t writing = O_ACCMODE | O_CREAT | O_TRUNC | O_APPEND;
-    rule(SCMP_SYS(openat), {SCMP_A2(SCMP_CMP_MASKED_EQ, writing, 0)});
-    rule(SCMP_SYS(open), {SCMP_A1(SCMP_CMP_MASKED_EQ, writing, 0)});
+    rule(SCMP_SYS(openat), {SCMP_A2(SCMP_CMP_MASKED_EQ, writing, 0)}, allow);
+    rule(SCMP_SYS(open), {SCMP_A1(SCMP_CMP_MASKED_EQ, writing, 0)}, allow);
     // The descriptor commands the decoders use; not the owner, signal, lease, notification, lock or pipe-size
     // commands that would let a taken-over decoder signal another process, hold another's file or grow a pipe.
     for (int command : {F_GETFL, F_GETFD, F_SETFD, F_DUPFD_CLOEXEC}) {
-        rule(SCMP_SYS(fcntl), {SCMP_A1(SCMP_CMP_EQ, static_cast<scmp_datum_t>(command))});
+        rule(SCMP_SYS(fcntl), {SCMP_A1(SCMP_CMP_EQ, static_cast<scmp_datum_t>(command))}, allow);
     }
-    rule(SCMP_SYS(fcntl), {SCMP_A1(SCMP_CMP_EQ, F_SETFL), SCMP_A2(SCMP_CMP_MASKED_EQ, O_ASYNC, 0)});
-    // Threads, never processes, each one counted by the server first (the filter above asks it); clone3 hides
-    // its flags, so libc falls back to clone.
-    rule(SCMP_SYS(clone), {SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)});
+    rule(SCMP_SYS(fcntl), {SCMP_A1(SCMP_CMP_EQ, F_SETFL), SCMP_A2(SCMP_CMP_MASKED_EQ, O_ASYNC, 0)}, allow);
+    // clone3 hides its flags, so libc falls back to clone.
     rule(SCMP_SYS(clone3), {}, SCMP_ACT_ERRNO(ENOSYS));
+    // Writing to the channel as send() does, without SIGPIPE: no address, no other flag. No sendmsg (a server's
+    // call): no descriptor leaves the process, not even on the channel.
+    rule(SCMP_SYS(sendto), {SCMP_A3(SCMP_CMP_EQ, MSG_NOSIGNAL), SCMP_A4(SCMP_CMP_EQ, 0)}, allow);
+}
+
+// The calls the server makes besides an image's, with what it calls them with: serving (waiting for its processes,
+// starting them on socket pairs, handing their descriptors to the application, answering and ending them) and
+// what a new process does before its own filters (it ends with the server, takes its channel, keeps to a
+// processor, sets its limits and loads its filters). The server's filter allows them; each image's filter refuses
+// them again, whatever the arguments, and narrows clone and prlimit64 to what an image may do with them.
+void addServerCalls(const Rule& rule, bool forServer) {
+    const std::uint32_t action = forServer ? SCMP_ACT_ALLOW : SCMP_ACT_ERRNO(EPERM);
+    auto call = [&](int number, std::initializer_list<scmp_arg_cmp> serverArguments) {
+        rule(number, forServer ? serverArguments : std::initializer_list<scmp_arg_cmp>{}, action);
+    };
+    for (int number : {SCMP_SYS(wait4), SCMP_SYS(socketpair), SCMP_SYS(pidfd_open), SCMP_SYS(sendmsg),
+                       SCMP_SYS(signalfd4), SCMP_SYS(getppid), SCMP_SYS(dup2), SCMP_SYS(close_range),
+                       SCMP_SYS(getcpu)}) {
+        call(number, {});
+    }
+    if (forServer) {
+        rule(SCMP_SYS(ioctl), {SCMP_A1(SCMP_CMP_EQ, SECCOMP_IOCTL_NOTIF_RECV)}, action);
+        rule(SCMP_SYS(ioctl), {SCMP_A1(SCMP_CMP_EQ, SECCOMP_IOCTL_NOTIF_SEND)}, action);
+    } else {
+        rule(SCMP_SYS(ioctl), {}, action);
+    }
+    call(SCMP_SYS(kill), {SCMP_A1(SCMP_CMP_EQ, SIGKILL)});
+    call(SCMP_SYS(prctl), {SCMP_A0(SCMP_CMP_EQ, PR_SET_PDEATHSIG)});
+    call(SCMP_SYS(sched_setaffinity), {SCMP_A0(SCMP_CMP_EQ, 0)});
+    // Filters only ever narrow what a process may do.
+    call(SCMP_SYS(seccomp), {});
+    if (forServer) {
+        // Processes (and an image's threads); its own limits, set.
+        rule(SCMP_SYS(clone), {}, action);
+        rule(SCMP_SYS(prlimit64), {SCMP_A0(SCMP_CMP_EQ, 0)}, action);
+        return;
+    }
+    // Threads, never processes, each one counted by the server first (the filter loaded before asks it).
+    rule(SCMP_SYS(clone), {SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0)}, action);
     // Its own limits may be read, never set: they were set for this image before the filter. The limit of open
     // files is set just after it (see SyscallFilters::load()); without privileges it can only be lowered again.
-    rule(SCMP_SYS(prlimit64), {SCMP_A0(SCMP_CMP_EQ, 0), SCMP_A2(SCMP_CMP_EQ, 0)});
-    rule(SCMP_SYS(prlimit64), {SCMP_A0(SCMP_CMP_EQ, 0), SCMP_A1(SCMP_CMP_EQ, RLIMIT_NOFILE)});
-    // Writing to the channel as send() does, without SIGPIPE: no address, no other flag. No sendmsg at all: no
-    // descriptor leaves the process, not even on the channel.
-    rule(SCMP_SYS(sendto), {SCMP_A3(SCMP_CMP_EQ, MSG_NOSIGNAL), SCMP_A4(SCMP_CMP_EQ, 0)});
-    return exported(filter, built);
+    rule(SCMP_SYS(prlimit64), {SCMP_A2(SCMP_CMP_NE, 0), SCMP_A1(SCMP_CMP_NE, RLIMIT_NOFILE)}, action);
 }
 
 }  // namespace
 
-SyscallFilters SyscallFilters::build() { return {buildThreadRequests(), buildRefusals()}; }
+SyscallFilters SyscallFilters::build() {
+    SyscallFilters filters;
+    filters.server = buildFilter(SCMP_ACT_ERRNO(EPERM), [](const Rule& rule) {
+        addImageCalls(rule);
+        addServerCalls(rule, true);
+    });
+    // Another architecture's calls are left to the server's filter, which refuses them.
+    filters.threadRequests = buildFilter(SCMP_ACT_ALLOW, [](const Rule& rule) {
+        rule(SCMP_SYS(clone), {SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)}, SCMP_ACT_NOTIFY);
+    });
+    filters.serverCalls = buildFilter(SCMP_ACT_ALLOW, [](const Rule& rule) { addServerCalls(rule, false); });
+    return filters;
+}
+
+namespace {
+
+int loaded(const std::vector<sock_filter>& filter, unsigned flags) {
+    const sock_fprog program{static_cast<unsigned short>(filter.size()), const_cast<sock_filter*>(filter.data())};
+    return static_cast<int>(syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, flags, &program));
+}
+
+}  // namespace
+
+bool SyscallFilters::confineServer() const { return built() && loaded(server, 0) == 0; }
 
 // Not before the image's bytes are read and its limits set: a descriptor sent is refused while more of the
 // user's descriptors are in flight on the whole machine (on a busy one, in the queues of slow receivers) than the
 // sender may open, so the limit of open files comes after this.
 bool SyscallFilters::load(int handOver) const {
     if (!built()) return false;
-    auto loaded = [](const std::vector<sock_filter>& filter, unsigned flags) {
-        const sock_fprog program{static_cast<unsigned short>(filter.size()), const_cast<sock_filter*>(filter.data())};
-        return static_cast<int>(syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, flags, &program));
-    };
     const int listener = loaded(threadRequests, SECCOMP_FILTER_FLAG_NEW_LISTENER);
     if (listener < 0) return false;
     const char byte = 0;
     const bool handed = ImageHelperProtocol::sendWithDescriptor(handOver, &byte, 1, listener);
     close(listener);
     close(handOver);
-    return handed && loaded(refusals, 0) == 0;
+    return handed && loaded(serverCalls, 0) == 0;
 }
 
 }  // namespace quiverleaf

@@ -10,6 +10,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -133,6 +134,19 @@ void tryUnusedCalls(std::string_view) {
     escaped(syscall(0x40000000 | SYS_getpid) >= 0);
 }
 
+// What the server calls to serve, and each image's process before it loads its own filters, which the filter
+// the process inherits from the server allows.
+void tryTheServersCalls(std::string_view) {
+    escaped(prctl(PR_SET_PDEATHSIG, 0) == 0);
+    escaped(syscall(SYS_pidfd_open, 1, 0) >= 0);
+    int ends[2];
+    escaped(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends) == 0);
+    escaped(dup2(STDOUT_FILENO, 9) == 9);
+    cpu_set_t processors;
+    escaped(sched_getaffinity(0, sizeof processors, &processors) == 0 &&
+            sched_setaffinity(0, sizeof processors, &processors) == 0);
+}
+
 void tryRunningWrittenCode(std::string_view) {
     constexpr std::size_t kPage = 4096;
     void* both = mmap(nullptr, kPage, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -207,6 +221,7 @@ constexpr Door kDoors[] = {
     {"parent memory", false, tryParentMemory},
     {"signal ", true, trySignalling},
     {"calls", false, tryUnusedCalls},
+    {"server calls", false, tryTheServersCalls},
     {"run written code", false, tryRunningWrittenCode},
     {"shared futex", false, trySharedFutex},
     {"other processes and the host", false, tryLearningOfOthers},

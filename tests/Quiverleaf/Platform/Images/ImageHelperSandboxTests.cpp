@@ -183,6 +183,8 @@ TEST(ImageHelperProcessTest, ADecoderTakenOverCannotReachOutOfTheSandbox) {
         {"open a socket, write a file, start a process", "escape"},
         {"list a folder of the user's", "read " + secret.path().substr(0, secret.path().rfind('/'))},
         {"use io_uring, userfaultfd, perf, bpf, keyctl, ptrace, a new session or x32 calls", "calls"},
+        {"outlive the server, open a process, make a socket pair, take a descriptor's number or another processor",
+         "server calls"},
         {"run code it wrote", "run written code"},
         {"wait on a futex another image's process could wake", "shared futex"},
         {"read other processes' processors, the host's name or its load", "other processes and the host"},
