@@ -44,6 +44,29 @@ void tuneAllocatorForForking() {
     mallopt(M_MXFAST, 0);
 }
 
+// Where the heap's top chunk, from which an allocation no free chunk fits is cut, begins.
+const char* topOfHeap() { return static_cast<const char*>(sbrk(0)) - mallinfo2().keepcost; }
+
+// Every free chunk of the heap taken for good, so that an image's process allocates from the top of the heap, in
+// pages of its own next to each other, rather than from free chunks spread over the pages it shares with the
+// server (each page it writes there is a fault and a copy). They stay the server's, resident already. From sizes
+// below the threshold of mapped allocations, which freeing a mapped one would raise.
+void takeFreeChunks() {
+    constexpr std::size_t kLargest = 64 * 1024;
+    constexpr std::size_t kSmallest = 16;
+    for (std::size_t size = kLargest; size >= kSmallest; size = size * 7 / 8) {
+        while (true) {
+            void* taken = malloc(size);
+            if (!taken) return;
+            // Cut from the top: no free chunk of this size is left.
+            if (static_cast<const char*>(taken) >= topOfHeap() - size - 64) {
+                free(taken);
+                break;
+            }
+        }
+    }
+}
+
 // What the process maps once started: its libraries, the loaders' table, the heap.
 std::int64_t mappedBytes() {
     const int statm = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
@@ -82,8 +105,10 @@ int ImageHelperServer::run(const Options& options) {
                      options.confinable && start.filters.confineServer();
     hello.confined = start.confined;
     if (!ImageHelperProtocol::sendWithDescriptor(STDOUT_FILENO, &hello, sizeof hello, -1)) return 0;
-    // What the start left free is merged and given back once, before the first image shares the heap.
+    // What the start left free is merged and given back once, and what stays free is taken, before the first image
+    // shares the heap.
     malloc_trim(0);
+    takeFreeChunks();
     ForkServer::serve(start, options.hooks);
     return 0;
 }
