@@ -13,22 +13,6 @@ namespace quiverleaf {
 
 namespace {
 
-constexpr std::string_view kHTTPStatusMessage = "The image server returned HTTP ";
-constexpr std::string_view kInvalidURLMessage = "Images require an HTTP or HTTPS URL without credentials.";
-constexpr std::string_view kUnsafeRedirectMessage =
-    "The image redirected to an unsupported URL or a URL with credentials.";
-constexpr std::string_view kRedirectLimitMessage = "The image exceeded the five-redirect limit.";
-constexpr std::string_view kTooLargeMessage = "The image exceeds the 8 MiB download limit.";
-constexpr std::string_view kInvalidResponseMessage = "The image server returned an invalid response.";
-constexpr std::string_view kUnsupportedTypeMessage = "The server did not identify this resource as an image.";
-constexpr std::string_view kUnsupportedImageMessage =
-    "This image format or image dimensions cannot be previewed safely on this computer.";
-constexpr std::string_view kUnsafeSVGMessage =
-    "This SVG uses unsupported active or external content and cannot be previewed.";
-constexpr std::string_view kTooCostlyMessage = "This image is too costly to draw.";
-constexpr std::string_view kSandboxUnavailableMessage =
-    "Images cannot be previewed: this system cannot confine the program that draws them.";
-
 constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kExtensions{{
     {"image/jpeg", "jpg"},
     {"image/png", "png"},
@@ -47,24 +31,6 @@ constexpr std::string_view kFallbackExtension = "image";
 constexpr std::string_view kFallbackBaseName = "image";
 constexpr std::size_t kMaximumBaseNameCharacters = 100;
 constexpr std::u32string_view kForbiddenFileNameCharacters = U"/\\:<>|?*";
-
-std::string messageFor(ImageResourceError::Case errorCase, std::int64_t status) {
-    using Case = ImageResourceError::Case;
-    switch (errorCase) {
-        case Case::httpStatus: return std::string(kHTTPStatusMessage) + std::to_string(status) + ".";
-        case Case::invalidURL: return std::string(kInvalidURLMessage);
-        case Case::unsafeRedirect: return std::string(kUnsafeRedirectMessage);
-        case Case::redirectLimit: return std::string(kRedirectLimitMessage);
-        case Case::tooLarge: return std::string(kTooLargeMessage);
-        case Case::invalidResponse: return std::string(kInvalidResponseMessage);
-        case Case::unsupportedType: return std::string(kUnsupportedTypeMessage);
-        case Case::unsupportedImage: return std::string(kUnsupportedImageMessage);
-        case Case::unsafeSVG: return std::string(kUnsafeSVGMessage);
-        case Case::tooCostly: return std::string(kTooCostlyMessage);
-        case Case::sandboxUnavailable: return std::string(kSandboxUnavailableMessage);
-    }
-    return {};
-}
 
 // Valid %XX escapes decoded; when the decoded bytes are not UTF-8 the text stays as written.
 std::string percentDecoded(std::string_view text) {
@@ -103,9 +69,6 @@ std::string_view trimFullStopsAndSpaces(std::string_view text) {
 
 }  // namespace
 
-ImageResourceError::ImageResourceError(Case errorCase, std::int64_t status)
-    : case_(errorCase), status_(errorCase == Case::httpStatus ? status : 0), message_(messageFor(case_, status_)) {}
-
 namespace ImageResourcePolicy {
 
 void validate(std::string_view url) {
@@ -125,16 +88,6 @@ void validateRedirect(std::string_view target, int redirectsFollowed) {
         throw ImageResourceError::unsafeRedirect();
     }
     if (redirectsFollowed >= kMaximumRedirects) throw ImageResourceError::redirectLimit();
-}
-
-void validateSize(std::int64_t byteCount) {
-    if (byteCount > kMaximumBytes) throw ImageResourceError::tooLarge();
-}
-
-void validateAppend(std::int64_t currentCount, std::int64_t incomingCount) {
-    if (currentCount > kMaximumBytes || incomingCount < 0 || incomingCount > kMaximumBytes - currentCount) {
-        throw ImageResourceError::tooLarge();
-    }
 }
 
 std::string sanitizedBaseName(std::string_view name) {

@@ -232,6 +232,9 @@ TEST(ImageHelperProcessTest, EachServerMapsOnlyTheLibrariesOfItsImages) {
         {ServerKind::raster, "libpango", false},  {ServerKind::raster, "libfontconfig", false},
         {ServerKind::raster, "libheif", false},   {ServerKind::raster, "libtiff", false},
         {ServerKind::svg, "libheif", false},      {ServerKind::svg, "libtiff", false},
+        // The SVG validator's XML, text and address libraries.
+        {ServerKind::svg, "libexpat", true},      {ServerKind::raster, "libexpat", false},
+        {ServerKind::raster, "libicuuc", false},  {ServerKind::raster, "liburiparser", false},
     };
     for (const auto kind : {ServerKind::raster, ServerKind::svg}) {
         for (const char* library : {"libcurl", "libssl", "libcrypto", "libgnutls", "libgssapi", "libldap", "libnghttp2",
