@@ -1,4 +1,6 @@
 // The image helper's processes: one fresh process for each image, its limits, its end, what its server maps.
+#include <filesystem>
+
 #include "Quiverleaf/Platform/Images/ImageHelperTestSupport.h"
 
 namespace quiverleaf {
@@ -207,8 +209,15 @@ TEST(ImageHelperProcessTest, EachServerMapsOnlyTheLibrariesOfItsImages) {
     ASSERT_TRUE(drawMeasured(bytesOf(testing::samplePicture("png", 30, 20)), "image/png", 16).bitmap);
     ASSERT_TRUE(drawMeasured(bytesOf(svgDocument("<rect width=\"9\" height=\"9\"/>", 10)), "image/svg+xml", 16).bitmap);
     std::map<ServerKind, std::string> maps;
+    // The servers of the program users run (raster images are served by the program beside it), not those of the
+    // tests' build that earlier tests left running.
+    const std::string folder = std::filesystem::path(ImageHelperProcess::programPath()).parent_path().string();
     for (const auto& server : childrenOf(std::to_string(getpid()))) {
         if (!isHelper(server)) continue;
+        gchar* program = g_file_read_link(("/proc/" + server + "/exe").c_str(), nullptr);
+        const bool users = program && std::filesystem::path(program).parent_path().string() == folder;
+        g_free(program);
+        if (!users) continue;
         gchar* arguments = nullptr;
         gsize length = 0;
         if (!g_file_get_contents(("/proc/" + server + "/cmdline").c_str(), &arguments, &length, nullptr)) continue;
