@@ -40,12 +40,10 @@ std::optional<std::chrono::milliseconds> ImageHelperDeadline::processorTime(pid_
     return std::chrono::milliseconds((ticks[0] + ticks[1]) * 1000 / std::max(1L, perSecond));
 }
 
+// What the process used is first read a window after the start, not at it: most requests are answered sooner, and
+// the first window's judgment is replaced by later ones long before any deadline.
 ImageHelperDeadline::ImageHelperDeadline(pid_t pid, std::chrono::milliseconds granted, bool extendedWhileWorking)
-    : pid_(pid),
-      end_(Clock::now() + granted),
-      checked_(Clock::now()),
-      used_(processorTime(pid)),
-      extended_(extendedWhileWorking) {}
+    : pid_(pid), end_(Clock::now() + granted), checked_(Clock::now()), extended_(extendedWhileWorking) {}
 
 std::chrono::milliseconds ImageHelperDeadline::wait() {
     auto now = Clock::now();
