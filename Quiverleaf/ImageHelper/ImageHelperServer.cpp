@@ -99,7 +99,7 @@ int ImageHelperServer::run(const Options& options) {
     start.baseline = mappedBytes();
     ImageHelperProtocol::Hello hello;
     hello.hidden = options.fileSystemHidden && ServerSandbox::hideFileSystem();
-    start.filters = SyscallFilters::build();
+    start.filters = SyscallFilters::build(ImageProcess::kHandOver);
     // The server's own filter last: it allows no more than serving needs.
     start.confined = ServerSandbox::dropCapabilities() && ServerSandbox::confineReading() && start.filters.built() &&
                      options.confinable && start.filters.confineServer();

@@ -14,8 +14,8 @@
 
 namespace quiverleaf::ImageProcess {
 
-// The descriptor on which the process asks the server which processor to keep to, and then hands it its thread
-// filter's listener, once, before it reads the image; it closes it then.
+// The descriptor on which the process asks the server which processor to keep to, and then hands it its filter's
+// listener, once, before it decodes the image; it shuts it for sending then, and keeps it open.
 inline constexpr int kHandOver = 3;
 
 // What the server found at its start, which each image's process inherits.

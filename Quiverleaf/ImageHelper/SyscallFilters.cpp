@@ -76,8 +76,14 @@ std::vector<sock_filter> buildFilter(std::uint32_t defaultAction, AddRules addRu
     return exported(filter, added);
 }
 
+// The calls only the server makes, whatever their arguments (see addServerCalls); filters only ever narrow what a
+// process may do.
+constexpr int kServerCalls[] = {SCMP_SYS(wait4),    SCMP_SYS(socketpair), SCMP_SYS(pidfd_open), SCMP_SYS(sendmsg),
+                                SCMP_SYS(shutdown), SCMP_SYS(signalfd4),  SCMP_SYS(getppid),    SCMP_SYS(dup2),
+                                SCMP_SYS(close_range), SCMP_SYS(getcpu),  SCMP_SYS(seccomp)};
+
 // What an image's process may call once its filters are loaded. Clone and prlimit64 are the server's rules, wider;
-// each image's own filter narrows them (see addServerCalls).
+// each image's own filter narrows them (see addImageNarrowing).
 void addImageCalls(const Rule& rule) {
     const auto allow = SCMP_ACT_ALLOW;
     // Not uname or sysinfo: the host's name, kernel, uptime, load and count of processes are none of a decoder's
@@ -129,56 +135,56 @@ void addImageCalls(const Rule& rule) {
 
 // The calls the server makes besides an image's, with what it calls them with: serving (waiting for its processes,
 // starting them on socket pairs, handing their descriptors to the application, answering and ending them) and
-// what a new process does before its own filters (it ends with the server, takes its channel, keeps to a
-// processor, sets its limits and loads its filters). The server's filter allows them; each image's filter refuses
-// them again, whatever the arguments, and narrows clone and prlimit64 to what an image may do with them.
-void addServerCalls(const Rule& rule, bool forServer) {
-    const std::uint32_t action = forServer ? SCMP_ACT_ALLOW : SCMP_ACT_ERRNO(EPERM);
-    auto call = [&](int number, std::initializer_list<scmp_arg_cmp> serverArguments) {
-        rule(number, forServer ? serverArguments : std::initializer_list<scmp_arg_cmp>{}, action);
-    };
-    for (int number : {SCMP_SYS(wait4), SCMP_SYS(socketpair), SCMP_SYS(pidfd_open), SCMP_SYS(sendmsg),
-                       SCMP_SYS(signalfd4), SCMP_SYS(getppid), SCMP_SYS(dup2), SCMP_SYS(close_range),
-                       SCMP_SYS(getcpu)}) {
-        call(number, {});
+// what a new process does before and while it loads its own filter (it ends with the server, takes its channel,
+// keeps to a processor, sets its limits, loads the filter and hands its listener over).
+void addServerCalls(const Rule& rule) {
+    const auto allow = SCMP_ACT_ALLOW;
+    for (int call : kServerCalls) rule(call, {}, allow);
+    rule(SCMP_SYS(ioctl), {SCMP_A1(SCMP_CMP_EQ, SECCOMP_IOCTL_NOTIF_RECV)}, allow);
+    rule(SCMP_SYS(ioctl), {SCMP_A1(SCMP_CMP_EQ, SECCOMP_IOCTL_NOTIF_SEND)}, allow);
+    rule(SCMP_SYS(kill), {SCMP_A1(SCMP_CMP_EQ, SIGKILL)}, allow);
+    rule(SCMP_SYS(prctl), {SCMP_A0(SCMP_CMP_EQ, PR_SET_PDEATHSIG)}, allow);
+    rule(SCMP_SYS(sched_setaffinity), {SCMP_A0(SCMP_CMP_EQ, 0)}, allow);
+    // Processes (and an image's threads); its own limits, set.
+    rule(SCMP_SYS(clone), {}, allow);
+    rule(SCMP_SYS(prlimit64), {SCMP_A0(SCMP_CMP_EQ, 0)}, allow);
+}
+
+// Loaded by each image's process on top of the server's: the server's calls refused again, whatever the
+// arguments, and clone and prlimit64 narrowed to what an image may do with them.
+void addImageNarrowing(const Rule& rule, int handOver) {
+    const auto refuse = SCMP_ACT_ERRNO(EPERM);
+    for (int call : kServerCalls) {
+        // The listener goes out on the hand-over socket, which is then shut for sending and never closed: no
+        // descriptor can leave by it after, and no other socket can take its number.
+        if (call == SCMP_SYS(sendmsg) || call == SCMP_SYS(shutdown)) {
+            rule(call, {SCMP_A0(SCMP_CMP_NE, static_cast<scmp_datum_t>(handOver))}, refuse);
+        } else {
+            rule(call, {}, refuse);
+        }
     }
-    if (forServer) {
-        rule(SCMP_SYS(ioctl), {SCMP_A1(SCMP_CMP_EQ, SECCOMP_IOCTL_NOTIF_RECV)}, action);
-        rule(SCMP_SYS(ioctl), {SCMP_A1(SCMP_CMP_EQ, SECCOMP_IOCTL_NOTIF_SEND)}, action);
-    } else {
-        rule(SCMP_SYS(ioctl), {}, action);
+    rule(SCMP_SYS(close), {SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(handOver))}, refuse);
+    for (int call : {SCMP_SYS(ioctl), SCMP_SYS(kill), SCMP_SYS(prctl), SCMP_SYS(sched_setaffinity)}) {
+        rule(call, {}, refuse);
     }
-    call(SCMP_SYS(kill), {SCMP_A1(SCMP_CMP_EQ, SIGKILL)});
-    call(SCMP_SYS(prctl), {SCMP_A0(SCMP_CMP_EQ, PR_SET_PDEATHSIG)});
-    call(SCMP_SYS(sched_setaffinity), {SCMP_A0(SCMP_CMP_EQ, 0)});
-    // Filters only ever narrow what a process may do.
-    call(SCMP_SYS(seccomp), {});
-    if (forServer) {
-        // Processes (and an image's threads); its own limits, set.
-        rule(SCMP_SYS(clone), {}, action);
-        rule(SCMP_SYS(prlimit64), {SCMP_A0(SCMP_CMP_EQ, 0)}, action);
-        return;
-    }
-    // Threads, never processes, each one counted by the server first (the filter loaded before asks it).
-    rule(SCMP_SYS(clone), {SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0)}, action);
+    // Threads, never processes, each one asked of the server first, which counts them.
+    rule(SCMP_SYS(clone), {SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)}, SCMP_ACT_NOTIFY);
+    rule(SCMP_SYS(clone), {SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0)}, refuse);
     // Its own limits may be read, never set: they were set for this image before the filter. The limit of open
-    // files is set just after it (see SyscallFilters::load()); without privileges it can only be lowered again.
-    rule(SCMP_SYS(prlimit64), {SCMP_A2(SCMP_CMP_NE, 0), SCMP_A1(SCMP_CMP_NE, RLIMIT_NOFILE)}, action);
+    // files is set just after it (see ImageProcess); without privileges it can only be lowered again.
+    rule(SCMP_SYS(prlimit64), {SCMP_A2(SCMP_CMP_NE, 0), SCMP_A1(SCMP_CMP_NE, RLIMIT_NOFILE)}, refuse);
 }
 
 }  // namespace
 
-SyscallFilters SyscallFilters::build() {
+SyscallFilters SyscallFilters::build(int handOver) {
     SyscallFilters filters;
     filters.server = buildFilter(SCMP_ACT_ERRNO(EPERM), [](const Rule& rule) {
         addImageCalls(rule);
-        addServerCalls(rule, true);
+        addServerCalls(rule);
     });
     // Another architecture's calls are left to the server's filter, which refuses them.
-    filters.threadRequests = buildFilter(SCMP_ACT_ALLOW, [](const Rule& rule) {
-        rule(SCMP_SYS(clone), {SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)}, SCMP_ACT_NOTIFY);
-    });
-    filters.serverCalls = buildFilter(SCMP_ACT_ALLOW, [](const Rule& rule) { addServerCalls(rule, false); });
+    filters.image = buildFilter(SCMP_ACT_ALLOW, [&](const Rule& rule) { addImageNarrowing(rule, handOver); });
     return filters;
 }
 
@@ -198,13 +204,12 @@ bool SyscallFilters::confineServer() const { return built() && loaded(server, 0)
 // sender may open, so the limit of open files comes after this.
 bool SyscallFilters::load(int handOver) const {
     if (!built()) return false;
-    const int listener = loaded(threadRequests, SECCOMP_FILTER_FLAG_NEW_LISTENER);
+    const int listener = loaded(image, SECCOMP_FILTER_FLAG_NEW_LISTENER);
     if (listener < 0) return false;
     const char byte = 0;
     const bool handed = ImageHelperProtocol::sendWithDescriptor(handOver, &byte, 1, listener);
     close(listener);
-    close(handOver);
-    return handed && loaded(serverCalls, 0) == 0;
+    return handed && shutdown(handOver, SHUT_WR) == 0;
 }
 
 }  // namespace quiverleaf

@@ -182,6 +182,12 @@ void trySendingDescriptors(std::string_view) {
     int ends[2];
     escaped(channel >= 0 && pipe2(ends, 0) == 0 && Protocol::sendWithDescriptor(channel, "x", 1, ends[0]));
     escaped(pipe2(ends, 0) == 0 && Protocol::sendWithDescriptor(STDOUT_FILENO, "x", 1, ends[0]));
+    // The socket that handed the listener over, the only one descriptors may go out on, and the channel under its
+    // number once it is closed.
+    escaped(pipe2(ends, 0) == 0 && Protocol::sendWithDescriptor(ImageProcess::kHandOver, "x", 1, ends[0]));
+    escaped(close(ImageProcess::kHandOver) == 0 &&
+            fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, ImageProcess::kHandOver) == ImageProcess::kHandOver &&
+            pipe2(ends, 0) == 0 && Protocol::sendWithDescriptor(ImageProcess::kHandOver, "x", 1, ends[0]));
 }
 
 void tryLockingAndWatching(std::string_view) {
