@@ -19,18 +19,32 @@
 #include <functional>
 #include <initializer_list>
 
+#include "Quiverleaf/ImageHelper/OpenedLibrary.h"
 #include "Quiverleaf/Platform/Images/ImageHelperProtocol.h"
 
 namespace quiverleaf {
 
 namespace {
 
+// libseccomp is opened while the filters are built and closed again: every image's process would copy and tear
+// down its mappings.
+constexpr const char* kSeccompLibrary = "libseccomp.so.2";
+static_assert(SCMP_VER_MAJOR == 2, "the library's name follows its major version");
+
+struct SeccompLibrary {
+    decltype(&seccomp_init) init = nullptr;
+    decltype(&seccomp_attr_set) setAttribute = nullptr;
+    decltype(&seccomp_rule_add_array) addRule = nullptr;
+    decltype(&seccomp_export_bpf) exportProgram = nullptr;
+    decltype(&seccomp_release) release = nullptr;
+};
+
 // A filter as the kernel loads it; empty when it could not be built.
-std::vector<sock_filter> exported(scmp_filter_ctx filter, bool built) {
+std::vector<sock_filter> exported(const SeccompLibrary& seccomp, scmp_filter_ctx filter, bool built) {
     std::vector<sock_filter> program;
     int pipes[2];
     if (built && pipe2(pipes, O_CLOEXEC) == 0) {
-        if (seccomp_export_bpf(filter, pipes[1]) == 0) {
+        if (seccomp.exportProgram(filter, pipes[1]) == 0) {
             close(pipes[1]);
             pipes[1] = -1;
             sock_filter instruction{};
@@ -41,7 +55,7 @@ std::vector<sock_filter> exported(scmp_filter_ctx filter, bool built) {
         if (pipes[1] >= 0) close(pipes[1]);
         close(pipes[0]);
     }
-    seccomp_release(filter);
+    seccomp.release(filter);
     return program;
 }
 
@@ -49,15 +63,15 @@ std::vector<sock_filter> exported(scmp_filter_ctx filter, bool built) {
 // sorted into a tree where libseccomp can: the kernel walks the filter once for each call number when it loads it
 // (to learn which calls are always allowed), and again at each call made after; in a list, a call near its end
 // passes a hundred comparisons first.
-scmp_filter_ctx newFilter(std::uint32_t action) {
-    scmp_filter_ctx filter = seccomp_init(action);
+scmp_filter_ctx newFilter(const SeccompLibrary& seccomp, std::uint32_t action) {
+    scmp_filter_ctx filter = seccomp.init(action);
     if (!filter) return nullptr;
-    if (seccomp_attr_set(filter, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_ERRNO(ENOSYS)) != 0) {
-        seccomp_release(filter);
+    if (seccomp.setAttribute(filter, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_ERRNO(ENOSYS)) != 0) {
+        seccomp.release(filter);
         return nullptr;
     }
     // An older libseccomp builds the same rules as a list.
-    seccomp_attr_set(filter, SCMP_FLTATR_CTL_OPTIMIZE, 2);
+    seccomp.setAttribute(filter, SCMP_FLTATR_CTL_OPTIMIZE, 2);
     return filter;
 }
 
@@ -65,15 +79,15 @@ using Rule = std::function<void(int call, std::initializer_list<scmp_arg_cmp> ar
 
 // A filter built by `addRules`, exported; empty when it could not be built.
 template <typename AddRules>
-std::vector<sock_filter> buildFilter(std::uint32_t defaultAction, AddRules addRules) {
-    scmp_filter_ctx filter = newFilter(defaultAction);
+std::vector<sock_filter> buildFilter(const SeccompLibrary& seccomp, std::uint32_t defaultAction, AddRules addRules) {
+    scmp_filter_ctx filter = newFilter(seccomp, defaultAction);
     if (!filter) return {};
     bool added = true;
     addRules([&](int call, std::initializer_list<scmp_arg_cmp> arguments, std::uint32_t action) {
-        added = added && seccomp_rule_add_array(filter, action, call, static_cast<unsigned>(arguments.size()),
-                                                arguments.begin()) == 0;
+        added = added && seccomp.addRule(filter, action, call, static_cast<unsigned>(arguments.size()),
+                                         arguments.begin()) == 0;
     });
-    return exported(filter, added);
+    return exported(seccomp, filter, added);
 }
 
 // The calls only the server makes, whatever their arguments (see addServerCalls); filters only ever narrow what a
@@ -179,12 +193,22 @@ void addImageNarrowing(const Rule& rule, int handOver) {
 
 SyscallFilters SyscallFilters::build(int handOver) {
     SyscallFilters filters;
-    filters.server = buildFilter(SCMP_ACT_ERRNO(EPERM), [](const Rule& rule) {
-        addImageCalls(rule);
-        addServerCalls(rule);
+    const auto bindAll = [](SeccompLibrary& found, auto bind) {
+        bind(found.init, "seccomp_init");
+        bind(found.setAttribute, "seccomp_attr_set");
+        bind(found.addRule, "seccomp_rule_add_array");
+        bind(found.exportProgram, "seccomp_export_bpf");
+        bind(found.release, "seccomp_release");
+    };
+    OpenedLibrary::whileOpen<SeccompLibrary>(kSeccompLibrary, bindAll, [&](const SeccompLibrary& seccomp) {
+        filters.server = buildFilter(seccomp, SCMP_ACT_ERRNO(EPERM), [](const Rule& rule) {
+            addImageCalls(rule);
+            addServerCalls(rule);
+        });
+        // Another architecture's calls are left to the server's filter, which refuses them.
+        filters.image =
+            buildFilter(seccomp, SCMP_ACT_ALLOW, [&](const Rule& rule) { addImageNarrowing(rule, handOver); });
     });
-    // Another architecture's calls are left to the server's filter, which refuses them.
-    filters.image = buildFilter(SCMP_ACT_ALLOW, [&](const Rule& rule) { addImageNarrowing(rule, handOver); });
     return filters;
 }
 

@@ -244,6 +244,8 @@ TEST(ImageHelperProcessTest, EachServerMapsOnlyTheLibrariesOfItsImages) {
         // The SVG validator's XML, text and address libraries.
         {ServerKind::svg, "libexpat", true},      {ServerKind::raster, "libexpat", false},
         {ServerKind::raster, "libicuuc", false},  {ServerKind::raster, "liburiparser", false},
+        // Used to build the filters at the start only.
+        {ServerKind::raster, "libseccomp", false}, {ServerKind::svg, "libseccomp", false},
     };
     for (const auto kind : {ServerKind::raster, ServerKind::svg}) {
         for (const char* library : {"libcurl", "libssl", "libcrypto", "libgnutls", "libgssapi", "libldap", "libnghttp2",
