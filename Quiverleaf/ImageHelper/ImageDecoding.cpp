@@ -8,6 +8,7 @@
 #include <libheif/heif.h>
 
 #include "Quiverleaf/ImageHelper/OpenedLibrary.h"
+#include "Quiverleaf/ImageHelper/PixbufOwnership.h"
 #include "Quiverleaf/ImageHelper/SVGDrawing.h"
 #include "Quiverleaf/Model/Images/RasterHeader.h"
 
@@ -46,14 +47,6 @@ constexpr std::array<Signature, 8> kSignatures = {{
     {"tiff", std::string_view("II*\0", 4)},
     {"tiff", std::string_view("MM\0*", 4)},
 }};
-
-struct ObjectUnref {
-    void operator()(void* object) const { g_object_unref(object); }
-};
-template <class T>
-using GObjectPointer = std::unique_ptr<T, ObjectUnref>;
-
-Bitmap adopt(GdkPixbuf* pixbuf) { return Bitmap(pixbuf, [](GdkPixbuf* owned) { g_object_unref(owned); }); }
 
 std::string_view sniffedFormat(std::string_view bytes) {
     // A RIFF container whose form type is WEBP.

@@ -10,6 +10,7 @@
 #include <librsvg/rsvg.h>
 
 #include "Quiverleaf/ImageHelper/OpenedLibrary.h"
+#include "Quiverleaf/ImageHelper/PixbufOwnership.h"
 #include "Quiverleaf/Model/Images/PassiveSVGValidator.h"
 
 namespace quiverleaf {
@@ -62,14 +63,6 @@ namespace {
 
 using svg_drawing::SVGLibrary;
 using svg_drawing::svgLibrary;
-
-struct ObjectUnref {
-    void operator()(void* object) const { g_object_unref(object); }
-};
-template <class T>
-using GObjectPointer = std::unique_ptr<T, ObjectUnref>;
-
-Bitmap adopt(GdkPixbuf* pixbuf) { return Bitmap(pixbuf, [](GdkPixbuf* owned) { g_object_unref(owned); }); }
 
 // Cairo's premultiplied native-endian ARGB to a non-premultiplied RGBA bitmap.
 Bitmap bitmapFromSurface(const SVGLibrary& svg, cairo_surface_t* surface, int width, int height) {
