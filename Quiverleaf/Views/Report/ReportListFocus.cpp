@@ -103,9 +103,10 @@ bool ReportListFocus::takeRowKey(unsigned keyval, Gdk::ModifierType state) {
     return false;
 }
 
-bool ReportListFocus::focusInView() {
+bool ReportListFocus::focusInView(std::optional<std::size_t> from) {
     list_.layoutIfNeeded();
-    const auto [first, end] = list_.rowsInRect(list_.visibleRect());
+    auto [first, end] = list_.rowsInRect(list_.visibleRect());
+    if (from && *from > first && *from < end) first = *from;
     for (std::size_t row = first; row < end; ++row) {
         auto* item = itemOf(row);
         if (!item || !list_.rows()->isStop(row)) continue;

@@ -30,8 +30,8 @@ public:
     // when the row does not exist.
     bool focusRow(std::size_t row);
     // The first control in view takes the focus, or the list itself, standing for the first row in view, when the
-    // rows in view have none.
-    bool focusInView();
+    // rows in view have none. From `from` on when that row is in view: the place the reader went to, below the top.
+    bool focusInView(std::optional<std::size_t> from = std::nullopt);
     // Moves the focus to the next or previous section's first control, the section at the top.
     bool focusSection(bool forward);
     // Moves the focus on through the rows; false when it leaves the list.
