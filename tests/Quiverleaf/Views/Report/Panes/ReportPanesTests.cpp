@@ -8,6 +8,8 @@
 #include "Quiverleaf/Model/Foundation/OneLineValue.h"
 #include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Report/Panes/CrawlingSummary.h"
 #include "Quiverleaf/Views/Report/Panes/DestinationGroupCard.h"
 #include "Quiverleaf/Views/Report/Panes/OverviewHeader.h"
@@ -139,6 +141,14 @@ TEST_F(ReportPanes, ToolLinksForALocalOrPrivatePageShowOnlyTheNote) {
                                                                  "URLs, not local files or private addresses."}))
             << entry.name;
         EXPECT_EQ(findButton(links, "Copy page URL for GTmetrix"), nullptr) << entry.name;
+        // With nothing to press, the note is one stop for the keys, read with the group's title.
+        std::vector<std::string> stops;
+        for (auto* widget : descendants<Gtk::Widget>(links)) {
+            if (Accessibility::isReadingStop(*widget)) stops.push_back(Accessibility::nameOf(*widget));
+        }
+        EXPECT_EQ(stops, (std::vector<std::string>{"Performance tools: External checks are available for public "
+                                                   "website URLs, not local files or private addresses."}))
+            << entry.name;
     }
 }
 
