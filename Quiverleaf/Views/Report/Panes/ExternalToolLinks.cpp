@@ -96,13 +96,16 @@ void ExternalToolLinks::rebuild() {
         }
     }
     append(*grid);
-    append(*caption(L10n::string(content_.note)));
+    // What the tools are given, and how GTmetrix is started, are read where the keys stop after the buttons.
+    const auto note = L10n::string(content_.note);
+    append(*readingStop(*caption(note), note));
     if (content_.offersCopy) {
         copyButton_ = Gtk::make_managed<Gtk::Button>();
         copyButton_->set_halign(Gtk::Align::START);
         copyButton_->signal_clicked().connect(sigc::mem_fun(*this, &ExternalToolLinks::copyPageURL));
         append(*copyButton_);
-        append(*caption(L10n::string(kGTmetrixHint)));
+        const auto hint = L10n::string(kGTmetrixHint);
+        append(*readingStop(*caption(hint), hint));
         updateCopyButton();
     }
 }
