@@ -111,7 +111,8 @@ bool ReportListFocus::focusInView(std::optional<std::size_t> from) {
         auto* item = itemOf(row);
         if (!item || !list_.rows()->isStop(row)) continue;
         if (focused_.focusIsInside(*item)) return true;
-        if (focusFirstControl(*item)) {
+        // A row of text alone, as a section's title, is read too: the reader starts where the view does.
+        if (focusFirstStop(row, *item)) {
             revealFocus();
             return true;
         }

@@ -85,8 +85,8 @@ public:
     bool focusRow(std::size_t row) { return focus_.focusRow(row); }
     // The row the focus was last in, by its id, though the focus has left the list since.
     const std::optional<std::string>& lastFocusedRowID() const { return focused_.lastRowID(); }
-    // The first control in view takes the focus, or the list itself when the rows in view have none; from the row
-    // `from` on when it is in view.
+    // The first stop in view takes the focus, a row's first control or the list standing for a row of text alone;
+    // from the row `from` on when it is in view.
     bool focusInView(std::optional<std::size_t> from = std::nullopt) { return focus_.focusInView(from); }
     // Moves the focus to the next or previous section's first control, the section at the top.
     bool focusSection(bool forward) { return focus_.focusSection(forward); }

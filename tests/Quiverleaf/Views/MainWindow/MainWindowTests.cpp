@@ -816,27 +816,28 @@ TEST_F(ReportKeysTest, F6IntoTheSidebarLandsOnThePaneInView) {
     EXPECT_TRUE(runMainLoopUntil([&] { return window->get_focus() == row; })) << "F6 left the pane in view";
 }
 
-// A short last pane chosen in the sidebar cannot scroll to the top of the view, below the end of the pane before it:
-// F6 comes into the report at the pane chosen, where Down reads on from its top.
-TEST_F(ReportKeysTest, F6FromTheSidebarComesToThePaneChosenThereThoughItStaysBelowTheTop) {
-    window->model().selectPane(ReaderPane::improvements);
-    ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }));
-    ASSERT_TRUE(waitUntilSettled(*window));
-    std::optional<std::size_t> paneRow;
-    for (std::size_t row = 0; row < list().rowCount() && !paneRow; ++row) {
-        if (list().rows()->id(row) == "What to improve") paneRow = row;
+// F6 from the sidebar comes into the report at the top of the pane chosen there, where Down reads on: at a section
+// row of text alone, read by the list standing for it, not at the first control below it; and at a short last pane,
+// which cannot scroll to the top of the view, not at the end of the pane above it.
+TEST_F(ReportKeysTest, F6FromTheSidebarComesToTheTopOfThePaneChosenThere) {
+    for (const auto pane : {ReaderPane::outline, ReaderPane::links, ReaderPane::improvements}) {
+        const std::string id(rawValue(pane));
+        window->model().selectPane(pane);
+        ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); })) << id;
+        ASSERT_TRUE(waitUntilSettled(*window));
+        window->addressField().grab_focus();
+        press({GDK_KEY_F6});
+        ASSERT_TRUE(runMainLoopUntil([&] {
+            return window->get_focus() && window->get_focus()->is_ancestor(window->sidebar());
+        })) << id;
+        press({GDK_KEY_F6});
+        const auto focused = list().focusedRow();
+        ASSERT_TRUE(focused) << "F6 did not come to a row of " << id;
+        EXPECT_EQ(list().rows()->id(*focused), id);
+        if (pane == ReaderPane::improvements) {
+            EXPECT_LT(list().rowsInRect(list().visibleRect()).first, *focused) << "the pane reached the view's top";
+        }
     }
-    ASSERT_TRUE(paneRow);
-    ASSERT_LT(list().rowsInRect(list().visibleRect()).first, *paneRow) << "the pane reached the top of the view";
-    window->addressField().grab_focus();
-    press({GDK_KEY_F6});
-    ASSERT_TRUE(runMainLoopUntil([&] {
-        return window->get_focus() && window->get_focus()->is_ancestor(window->sidebar());
-    }));
-    press({GDK_KEY_F6});
-    const auto focused = list().focusedRow();
-    ASSERT_TRUE(focused) << "F6 did not come to a row";
-    EXPECT_EQ(list().rows()->id(*focused), "What to improve");
 }
 
 TEST_F(ReportKeysTest, TheSourceInspectorTakesTheFocusIsAStopOfF6AndHandsTheFocusBack) {
