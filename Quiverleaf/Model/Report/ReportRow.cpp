@@ -1,5 +1,6 @@
 #include "Quiverleaf/Model/Report/ReportRow.h"
 
+#include <algorithm>
 #include <type_traits>
 #include <unordered_map>
 
@@ -148,6 +149,13 @@ std::unordered_set<std::string> lastRowIDs(const std::vector<ReportRow>& rows) {
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (i + 1 == rows.size() || rows[i + 1].pane() != rows[i].pane()) last.insert(rows[i].id());
     return last;
+}
+
+std::optional<std::size_t> firstRowOf(const std::vector<ReportRow>& rows, ReaderPane pane) {
+    const auto first =
+        std::find_if(rows.begin(), rows.end(), [pane](const ReportRow& row) { return row.pane() == pane; });
+    if (first == rows.end()) return std::nullopt;
+    return static_cast<std::size_t>(first - rows.begin());
 }
 
 } // namespace ReportRows

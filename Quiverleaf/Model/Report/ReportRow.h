@@ -90,6 +90,8 @@ std::vector<ReportRow> rows(const std::vector<ReaderContentItem>& items,
                             const std::vector<const quiverbed::ReviewIssue*>& findings = {});
 // The ids of the rows that end a pane's group.
 std::unordered_set<std::string> lastRowIDs(const std::vector<ReportRow>& rows);
+// Where the pane's rows begin; none when it has none.
+std::optional<std::size_t> firstRowOf(const std::vector<ReportRow>& rows, ReaderPane pane);
 
 } // namespace ReportRows
 

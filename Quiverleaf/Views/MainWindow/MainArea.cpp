@@ -190,7 +190,7 @@ void MainArea::focusSourceInspector() { sourceInspector().child_focus(Gtk::Direc
 
 bool MainArea::focusPage() {
     if (shownContent() == "report") {
-        report_->list().focusInView();
+        report_->focusInView();
         return true;
     }
     auto* child = pages_.get_visible_child();

@@ -103,14 +103,16 @@ bool ReportListFocus::takeRowKey(unsigned keyval, Gdk::ModifierType state) {
     return false;
 }
 
-bool ReportListFocus::focusInView() {
+bool ReportListFocus::focusInView(std::optional<std::size_t> from) {
     list_.layoutIfNeeded();
-    const auto [first, end] = list_.rowsInRect(list_.visibleRect());
+    auto [first, end] = list_.rowsInRect(list_.visibleRect());
+    if (from && *from > first && *from < end) first = *from;
     for (std::size_t row = first; row < end; ++row) {
         auto* item = itemOf(row);
         if (!item || !list_.rows()->isStop(row)) continue;
         if (focused_.focusIsInside(*item)) return true;
-        if (focusFirstControl(*item)) {
+        // A row of text alone, as a section's title, is read too: the reader starts where the view does.
+        if (focusFirstStop(row, *item)) {
             revealFocus();
             return true;
         }

@@ -29,9 +29,9 @@ public:
     // Brings the row into view and puts the focus on its first control, or on the list when it has none; false
     // when the row does not exist.
     bool focusRow(std::size_t row);
-    // The first control in view takes the focus, or the list itself, standing for the first row in view, when the
-    // rows in view have none.
-    bool focusInView();
+    // The first stop in view takes the focus: a row's first control, or the list itself standing for a row of text
+    // alone. From `from` on when that row is in view: the place the reader went to, below the top.
+    bool focusInView(std::optional<std::size_t> from = std::nullopt);
     // Moves the focus to the next or previous section's first control, the section at the top.
     bool focusSection(bool forward);
     // Moves the focus on through the rows; false when it leaves the list.

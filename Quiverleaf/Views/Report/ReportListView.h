@@ -85,8 +85,9 @@ public:
     bool focusRow(std::size_t row) { return focus_.focusRow(row); }
     // The row the focus was last in, by its id, though the focus has left the list since.
     const std::optional<std::string>& lastFocusedRowID() const { return focused_.lastRowID(); }
-    // The first control in view takes the focus, or the list itself when the rows in view have none.
-    bool focusInView() { return focus_.focusInView(); }
+    // The first stop in view takes the focus, a row's first control or the list standing for a row of text alone;
+    // from the row `from` on when it is in view.
+    bool focusInView(std::optional<std::size_t> from = std::nullopt) { return focus_.focusInView(from); }
     // Moves the focus to the next or previous section's first control, the section at the top.
     bool focusSection(bool forward) { return focus_.focusSection(forward); }
     // The focused row's secondary actions as a menu, as the context-menu key opens it; false when it has none.

@@ -194,7 +194,12 @@ void WebsiteReport::focusLastRow() {
             if (list_.focusRow(static_cast<std::size_t>(found - ids.begin()))) return;
         }
     }
-    list_.focusInView();
+    focusInView();
+}
+
+bool WebsiteReport::focusInView() {
+    const auto pane = model_->viewportSelection().pane();
+    return list_.focusInView(rows_ && pane ? ReportRows::firstRowOf(rows_->rows(), *pane) : std::nullopt);
 }
 
 void WebsiteReport::updateNavigator() {

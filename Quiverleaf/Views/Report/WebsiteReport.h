@@ -41,6 +41,9 @@ public:
     bool focusFirstFindResult();
     // The row the reader was last on takes the focus again, or, when it is not among the rows, the first in view.
     void focusLastRow();
+    // The first control in view of the pane the sidebar shows in view takes the focus: a short last pane, chosen in
+    // the sidebar, lies below the top of the view, under the end of the pane before it.
+    bool focusInView();
 
 private:
     class RowSource;

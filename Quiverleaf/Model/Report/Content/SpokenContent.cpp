@@ -22,11 +22,28 @@ constexpr const char* kHeaderAndCell = "%@: %@";
 constexpr const char* kEmptyLine = "Empty row";
 constexpr const char* kLinePlace = "Table row %lld of %lld";
 
-// A first line of header cells only names the columns below it.
+// A first line of header cells only names the columns below it. One header cell over a wider table is the table's
+// title (an infobox's name or picture spanning its width), not the first column's name.
 bool namesColumns(const ContentTable& table) {
     if (table.rows.size() < 2 || table.rows.front().cells.empty()) return false;
     const auto& cells = table.rows.front().cells;
+    if (cells.size() == 1 && columnCount(table) > 1) return false;
     return std::all_of(cells.begin(), cells.end(), [](const ContentTableCell& cell) { return cell.header; });
+}
+
+// A line that starts with a header cell followed by data names what the rest of it gives ("Area", "48,200 km²").
+bool ledByHeader(const std::vector<ContentTableCell>& cells) {
+    return cells.size() >= 2 && cells.front().header &&
+           std::any_of(cells.begin() + 1, cells.end(), [](const ContentTableCell& cell) { return !cell.header; });
+}
+
+// The words of the cells from `first` on, one sentence each, the empty ones left out.
+std::string cellsText(const std::vector<ContentTableCell>& cells, std::size_t first) {
+    std::string text;
+    for (std::size_t column = first; column < cells.size(); ++column) {
+        text = spokenSentences(text, cellText(cells[column]));
+    }
+    return text;
 }
 
 }  // namespace
@@ -63,24 +80,36 @@ std::size_t columnCount(const ContentTable& table) {
 }
 
 std::string tableSummary(const ContentTable& table) {
-    return L10n::string(kTable) + ", " + localizedCount(kRows, static_cast<std::int64_t>(table.rows.size())) + ", " +
-           localizedCount(kColumns, static_cast<std::int64_t>(columnCount(table)));
+    const auto size = L10n::string(kTable) + ", " +
+                      localizedCount(kRows, static_cast<std::int64_t>(table.rows.size())) + ", " +
+                      localizedCount(kColumns, static_cast<std::int64_t>(columnCount(table)));
+    // The table's own words outside its lines, its caption, are shown under its badge and are no stop of their own.
+    std::string own;
+    for (const auto& item : table.items) own = spokenSentences(own, itemText(item));
+    return spokenSentences(size, own);
 }
 
 std::string tableLine(const ContentTable& table, std::size_t line) {
     if (line >= table.rows.size()) return {};
-    const bool headed = line > 0 && namesColumns(table);
-    const auto& headers = table.rows.front().cells;
-    std::string text;
     const auto& cells = table.rows[line].cells;
-    for (std::size_t column = 0; column < cells.size(); ++column) {
-        auto said = cellText(cells[column]);
-        if (said.empty()) continue;
-        const auto header = headed && column < headers.size() ? cellText(headers[column]) : std::string();
-        if (!header.empty()) said = localizedFormat(kHeaderAndCell, {header, said});
-        text = spokenSentences(text, said);
+    if (line > 0 && namesColumns(table)) {
+        const auto& headers = table.rows.front().cells;
+        std::string text;
+        for (std::size_t column = 0; column < cells.size(); ++column) {
+            auto said = cellText(cells[column]);
+            if (said.empty()) continue;
+            const auto header = column < headers.size() ? cellText(headers[column]) : std::string();
+            if (!header.empty()) said = localizedFormat(kHeaderAndCell, {header, said});
+            text = spokenSentences(text, said);
+        }
+        return text;
     }
-    return text;
+    if (ledByHeader(cells)) {
+        const auto header = cellText(cells.front());
+        const auto rest = cellsText(cells, 1);
+        if (!header.empty() && !rest.empty()) return localizedFormat(kHeaderAndCell, {header, rest});
+    }
+    return cellsText(cells, 0);
 }
 
 std::string tableLineName(const ContentTable& table, std::size_t line) {

@@ -16,10 +16,11 @@ std::string itemText(const ContentItemView& item);
 std::string cellText(const ContentTableCell& cell);
 // The columns of the table: its widest line's cells.
 std::size_t columnCount(const ContentTable& table);
-// What the table says as the reader comes to it: "Table, 73 rows, 4 columns".
+// What the table says as the reader comes to it: "Table, 73 rows, 4 columns", then its caption.
 std::string tableSummary(const ContentTable& table);
 // One line of the table as one sentence per cell, in order, empty cells left out. Below a first line of header
-// cells, a cell says its column's header first ("Year: 1947. Title: Rope"), as a sighted reader looks up to it.
+// cells, a cell says its column's header first ("Year: 1947. Title: Rope"), as a sighted reader looks up to it;
+// without one, a line led by a header cell says it before the rest ("Area: 48,200 km²").
 std::string tableLine(const ContentTable& table, std::size_t line);
 // The line as its stop says it: its cells, or "Empty row" when none says anything.
 std::string tableLineName(const ContentTable& table, std::size_t line);

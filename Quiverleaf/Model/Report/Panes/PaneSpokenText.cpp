@@ -25,6 +25,17 @@ std::string withSpokenSeparators(std::string_view text, bool firstNames) {
     return spoken;
 }
 
+// A crawl permission's explanation opens with its crawler's name ("Googlebot: Downloaded rules apply…"), which the
+// card's title ("Googlebot · web search") has just said.
+std::string_view withoutCrawlerName(std::string_view explanation, std::string_view title) {
+    const auto name = title.substr(0, title.find(kDrawnSeparator));
+    constexpr std::string_view kNamed = ": ";
+    if (!name.empty() && explanation.starts_with(name) && explanation.substr(name.size()).starts_with(kNamed)) {
+        explanation.remove_prefix(name.size() + kNamed.size());
+    }
+    return explanation;
+}
+
 std::string joined(const std::vector<std::string>& parts) {
     std::string text;
     for (const auto& part : parts) text = spokenSentences(text, part);
@@ -52,7 +63,8 @@ std::string counts(const std::vector<CountTile>& tiles) {
 }
 
 std::string crawlerCard(const CrawlPermissionCard& card) {
-    return joined({withSpokenSeparators(L10n::string(card.title), true), card.conclusion, card.explanation,
+    return joined({withSpokenSeparators(L10n::string(card.title), true), card.conclusion,
+                   std::string(withoutCrawlerName(card.explanation, card.title)),
                    L10n::string(card.note), card.source.empty() ? std::string() : L10n::string(card.source)});
 }
 

@@ -19,7 +19,8 @@ std::string labelled(std::string_view label, const std::vector<std::string>& val
 std::string labelled(std::string_view label, std::string_view value);
 // "Headings: 14. Links: 154. Images: 70."
 std::string counts(const std::vector<CountTile>& tiles);
-// The crawler, its verdict, the explanation of it and the note, with where a capture read it.
+// The crawler, its verdict, the explanation of it (without the crawler's name again) and the note, with where a
+// capture read it.
 std::string crawlerCard(const CrawlPermissionCard& card);
 // An entity's title and its types.
 std::string schemaEntity(const SchemaEntityCard& card);

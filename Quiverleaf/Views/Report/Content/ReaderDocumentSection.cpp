@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "Quiverleaf/Views/Report/Content/SectionTitleLine.h"
+#include "Quiverleaf/Views/Report/Panes/ReadingStop.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Foundation/DirectedLabel.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
@@ -71,6 +73,7 @@ void ReaderDocumentSection::rebuild() {
     while (auto* child = get_first_child()) remove(*child);
     markupLabels_ = mainOnly_ = nullptr;
     explanation_ = emptyNote_ = nullptr;
+    explanationStop_ = nullptr;
     drawnItem_.reset();
     drawnNoItems_.reset();
     drawnSnapshot_ = input_.snapshot;
@@ -102,7 +105,12 @@ Gtk::Widget* ReaderDocumentSection::header(bool noItems) {
     auto* title = ViewStyle::makeLabel(content.title, {.size = ViewStyle::pointSize(TextRole::title2),
                                                        .weight = kSemibold, .singleLine = true});
     title->set_max_width_chars(-1);
-    Accessibility::makeHeading(*title, Accessibility::kReportSectionLevel);
+    // Read where the keys stop, as the other panes' headings are: Down from the section's top starts with its title,
+    // then its checkboxes and what it shows.
+    auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    heading->append(*title);
+    Accessibility::makeHeading(*heading, Accessibility::kReportSectionLevel);
+    Accessibility::makeReadingStop(*heading, content.title);
     markupLabels_ = Gtk::make_managed<Gtk::CheckButton>(content.markupLabelsTitle);
     markupLabels_->set_active(content.markupLabelsOn);
     // A checkbox writes only a value other than the one it shows from the model: the section setting it is no
@@ -116,14 +124,15 @@ Gtk::Widget* ReaderDocumentSection::header(bool noItems) {
     mainOnly_->signal_toggled().connect([this] {
         if (mainOnly_->get_active() != model_.mainOnly()) model_.setMainOnly(mainOnly_->get_active());
     });
-    box->append(*Gtk::make_managed<SectionTitleLine>(*title, *markupLabels_, *mainOnly_));
+    box->append(*Gtk::make_managed<SectionTitleLine>(*heading, *markupLabels_, *mainOnly_));
 
     explanation_ = ViewStyle::makeLabel("", {.size = ViewStyle::pointSize(TextRole::subheadline), .secondary = true});
-    box->append(*explanation_);
+    explanationStop_ = readingStop(*explanation_, "");
+    box->append(*explanationStop_);
     if (content.emptyNote) {
         emptyNote_ = ViewStyle::makeLabel(*content.emptyNote, {.size = ViewStyle::pointSize(TextRole::body),
                                                                .secondary = true});
-        box->append(*emptyNote_);
+        box->append(*readingStop(*emptyNote_, *content.emptyNote));
     }
     updateHeader();
     return box;
@@ -131,12 +140,13 @@ Gtk::Widget* ReaderDocumentSection::header(bool noItems) {
 
 // The explanation and the checkbox follow the model's flag as it is now.
 void ReaderDocumentSection::updateHeader() {
-    if (!mainOnly_ || !explanation_ || !input_.snapshot) return;
+    if (!mainOnly_ || !explanation_ || !explanationStop_ || !input_.snapshot) return;
     const auto content = DocumentSection::header(*input_.snapshot, model_.mainOnly(), preferences_.showMarkupLabels(),
                                                  emptyNote_ != nullptr);
     mainOnly_->set_active(content.mainOnlyOn);
     mainOnly_->set_sensitive(content.mainOnlyEnabled);
     explanation_->set_text(content.explanation);
+    Accessibility::setName(*explanationStop_, content.explanation);
 }
 
 }  // namespace quiverleaf

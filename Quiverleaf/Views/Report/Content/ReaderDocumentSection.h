@@ -74,6 +74,7 @@ private:
     Gtk::CheckButton* markupLabels_ = nullptr;
     Gtk::CheckButton* mainOnly_ = nullptr;
     Gtk::Label* explanation_ = nullptr;
+    Gtk::Widget* explanationStop_ = nullptr;  // reads the explanation as it changes
     Gtk::Label* emptyNote_ = nullptr;
 };
 

@@ -4,8 +4,10 @@
 #include <gtkmm/label.h>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Model/Report/Panes/PaneSpokenText.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
+#include "Quiverleaf/Views/Report/Panes/ReadingStop.h"
 #include "Quiverleaf/Views/Report/Panes/SymbolLabel.h"
 
 namespace quiverleaf {
@@ -60,12 +62,17 @@ void ExternalToolLinks::setSnapshot(const quiverbed::PageSnapshot& snapshot) {
 void ExternalToolLinks::rebuild() {
     while (auto* child = get_first_child()) remove(*child);
     copyButton_ = nullptr;
-    append(*ViewStyle::makeLabel(L10n::string(title_),
-                                 {.size = ViewStyle::pointSize(TextRole::subheadline), .weight = kSemibold}));
+    auto* title = ViewStyle::makeLabel(L10n::string(title_),
+                                       {.size = ViewStyle::pointSize(TextRole::subheadline), .weight = kSemibold});
     if (!content_.pageURL) {
-        append(*caption(L10n::string(content_.note)));
+        // Without tools to offer the group is one fact, read with its title where the keys stop.
+        auto* group = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kToolRowSpacing);
+        group->append(*title);
+        group->append(*caption(L10n::string(content_.note)));
+        append(*readingStop(*group, PaneSpokenText::labelled(L10n::string(title_), L10n::string(content_.note))));
         return;
     }
+    append(*title);
     // As many columns of at least 220 points as fit the width.
     auto* grid = Gtk::make_managed<Gtk::FlowBox>();
     grid->set_selection_mode(Gtk::SelectionMode::NONE);
@@ -89,13 +96,16 @@ void ExternalToolLinks::rebuild() {
         }
     }
     append(*grid);
-    append(*caption(L10n::string(content_.note)));
+    // What the tools are given, and how GTmetrix is started, are read where the keys stop after the buttons.
+    const auto note = L10n::string(content_.note);
+    append(*readingStop(*caption(note), note));
     if (content_.offersCopy) {
         copyButton_ = Gtk::make_managed<Gtk::Button>();
         copyButton_->set_halign(Gtk::Align::START);
         copyButton_->signal_clicked().connect(sigc::mem_fun(*this, &ExternalToolLinks::copyPageURL));
         append(*copyButton_);
-        append(*caption(L10n::string(kGTmetrixHint)));
+        const auto hint = L10n::string(kGTmetrixHint);
+        append(*readingStop(*caption(hint), hint));
         updateCopyButton();
     }
 }

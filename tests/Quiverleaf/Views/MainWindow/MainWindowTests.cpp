@@ -816,6 +816,30 @@ TEST_F(ReportKeysTest, F6IntoTheSidebarLandsOnThePaneInView) {
     EXPECT_TRUE(runMainLoopUntil([&] { return window->get_focus() == row; })) << "F6 left the pane in view";
 }
 
+// F6 from the sidebar comes into the report at the top of the pane chosen there, where Down reads on: at a section
+// row of text alone, read by the list standing for it, not at the first control below it; and at a short last pane,
+// which cannot scroll to the top of the view, not at the end of the pane above it.
+TEST_F(ReportKeysTest, F6FromTheSidebarComesToTheTopOfThePaneChosenThere) {
+    for (const auto pane : {ReaderPane::outline, ReaderPane::links, ReaderPane::improvements}) {
+        const std::string id(rawValue(pane));
+        window->model().selectPane(pane);
+        ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); })) << id;
+        ASSERT_TRUE(waitUntilSettled(*window));
+        window->addressField().grab_focus();
+        press({GDK_KEY_F6});
+        ASSERT_TRUE(runMainLoopUntil([&] {
+            return window->get_focus() && window->get_focus()->is_ancestor(window->sidebar());
+        })) << id;
+        press({GDK_KEY_F6});
+        const auto focused = list().focusedRow();
+        ASSERT_TRUE(focused) << "F6 did not come to a row of " << id;
+        EXPECT_EQ(list().rows()->id(*focused), id);
+        if (pane == ReaderPane::improvements) {
+            EXPECT_LT(list().rowsInRect(list().visibleRect()).first, *focused) << "the pane reached the view's top";
+        }
+    }
+}
+
 TEST_F(ReportKeysTest, TheSourceInspectorTakesTheFocusIsAStopOfF6AndHandsTheFocusBack) {
     const auto focusIn = [&](Gtk::Widget& region) {
         auto* focus = window->get_focus();

@@ -790,6 +790,12 @@ TEST_F(WebsiteReportTest, DownReadsEveryPaneFactByFactAndEachFindingIsARow) {
     EXPECT_TRUE(saysSomewhere(overview, "Google-style search result. ")) << joined(overview);
     EXPECT_TRUE(saysSomewhere(overview, "Message link preview. ")) << joined(overview);
 
+    // The content section's top: its title, its checkboxes, then what it shows.
+    const auto content = readDown(ReaderPane::content, 4);
+    ASSERT_FALSE(content.empty());
+    EXPECT_TRUE(content.front().starts_with("Website Content | Level 2")) << joined(content);
+    EXPECT_TRUE(saysSomewhere(content, "Showing content inside main")) << joined(content);
+
     const auto schema = readDown(ReaderPane::schema, 40);
     for (const auto* fact : {"Author: ", "Date Published: 2024-05-01", "Headline: How to water tomatoes"})
         EXPECT_TRUE(saysSomewhere(schema, fact)) << fact << " in\n" << joined(schema);

@@ -19,18 +19,28 @@ constexpr const char* kFilmsPage = R"(<main><table id=films>
 <table id=plain><tr><td>Tea</td><td>Green</td></tr><tr><th>Coffee</th><td>Black</td></tr></table>
 <table id=empty></table></main>)";
 
+// An encyclopedia's infobox: a caption, a picture spanning the first line, then a header cell and its value a line.
+constexpr const char* kInfoboxPage = R"(<main><table id=infobox><caption>Otterland Basin</caption>
+<tr><th colspan=2><img src=/map.png alt="Map of the basin"></th></tr>
+<tr><th scope=row>Area</th><td>48,200 km²</td></tr>
+<tr><th scope=row>Countries</th><td><a href=/n>Northland</a>, <a href=/s>Southmark</a></td><td>2020</td></tr>
+<tr><th>Rivers</th><th>Lakes</th></tr>
+</table></main>)";
+
 ContentTable tableOf(const AnalysedPage& page, const char* id) {
     ReaderRenderCache cache(page.sharedSnapshot(), page.document);
     const ContentRowContext context(page.snapshot, &page.document, &cache, false, "", 17, true);
     return ContentRows::table(page.block(id), context);
 }
 
-// Each line says its cells in order, below a header line each after its column's header, the empty ones left out;
-// a link by its words, not its address; an image by its alternative text.
+// Each line says its cells in order, below a header line each after its column's header, else after the header cell
+// leading it, the empty ones left out; a link by its words, not its address; an image by its alternative text.
 TEST(SpokenContent, ATableIsReadLineByLineWithItsColumnHeaders) {
     const AnalysedPage page(kFilmsPage);
     const auto films = tableOf(page, "films");
     const auto plain = tableOf(page, "plain");
+    const AnalysedPage infoboxPage(kInfoboxPage);
+    const auto infobox = tableOf(infoboxPage, "infobox");
     const struct {
         const char* name;
         const ContentTable& table;
@@ -44,8 +54,12 @@ TEST(SpokenContent, ATableIsReadLineByLineWithItsColumnHeaders) {
         {"a nested table read within its cell; a question ends its sentence", films, 3,
          "Year: 1949. Title: Spellbound. Inner one. Inner two. Notes: Won?"},
         {"no header line: the cells alone", plain, 0, "Tea. Green"},
-        {"a header cell further down is a cell", plain, 1, "Coffee. Black"},
+        {"a header cell leading a line below no header line names the rest", plain, 1, "Coffee: Black"},
         {"past the last line", plain, 2, ""},
+        {"a lone header cell over a wider table is a title, read alone", infobox, 0, "Map of the basin"},
+        {"below a title line, no column's header: the line's own header", infobox, 1, "Area: 48,200 km²"},
+        {"the line's own header before all the rest", infobox, 2, "Countries: Northland, Southmark. 2020"},
+        {"a line of header cells only is read as it stands", infobox, 3, "Rivers. Lakes"},
     };
     for (const auto& testCase : cases) {
         EXPECT_EQ(SpokenContent::tableLine(testCase.table, testCase.line), testCase.spoken) << testCase.name;
@@ -57,6 +71,9 @@ TEST(SpokenContent, ATableSaysItsSizeAndEachLineItsPlace) {
     EXPECT_EQ(SpokenContent::tableSummary(tableOf(page, "films")), "Table, 4 rows, 4 columns");
     EXPECT_EQ(SpokenContent::tableSummary(tableOf(page, "plain")), "Table, 2 rows, 2 columns");
     EXPECT_EQ(SpokenContent::tableSummary(tableOf(page, "empty")), "Table, 0 rows, 0 columns");
+    // Its caption, shown under the badge, is said with its size.
+    EXPECT_EQ(SpokenContent::tableSummary(tableOf(AnalysedPage(kInfoboxPage), "infobox")),
+              "Table, 4 rows, 3 columns. Otterland Basin");
     // A line without words still says something as a stop of its own.
     const AnalysedPage blank(R"(<table id=blank><tr><td>One</td></tr><tr><td></td><td> </td></tr></table>)");
     const auto blankTable = tableOf(blank, "blank");

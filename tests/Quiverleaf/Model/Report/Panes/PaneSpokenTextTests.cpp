@@ -46,6 +46,15 @@ TEST(PaneSpokenText, ReadsEachFactWithItsLabel) {
                                       "Read from robots.txt with the original HTTP response."}),
          "GPTBot: training crawler. Unknown. robots.txt returned 404. Training access is a site-owner choice; "
          "blocking it is not an SEO failure. Read from robots.txt with the original HTTP response."},
+        {"a crawler whose explanation opens with its name, said once",
+         PaneSpokenText::crawlerCard({5, "OAI-SearchBot \u00B7 AI search", "Allowed",
+                                      "OAI-SearchBot: Downloaded rules apply to the original robots.txt origin.",
+                                      "This is a local reading of robots.txt."}),
+         "OAI-SearchBot: AI search. Allowed. Downloaded rules apply to the original robots.txt origin. This is a "
+         "local reading of robots.txt."},
+        {"another crawler's name stays", PaneSpokenText::crawlerCard({5, "Googlebot \u00B7 web search", "Allowed",
+                                                                      "GPTBot: no rule.", "Local."}),
+         "Googlebot: web search. Allowed. GPTBot: no rule. Local."},
         {"an entity", PaneSpokenText::schemaEntity(entity), "How to water tomatoes. Article, NewsArticle"},
         {"an entity titled by its type", PaneSpokenText::schemaEntity({.title = "Article", .typesLine = "Article"}),
          "Article"},

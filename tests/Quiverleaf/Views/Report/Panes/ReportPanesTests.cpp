@@ -8,6 +8,8 @@
 #include "Quiverleaf/Model/Foundation/OneLineValue.h"
 #include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Report/Panes/CrawlingSummary.h"
 #include "Quiverleaf/Views/Report/Panes/DestinationGroupCard.h"
 #include "Quiverleaf/Views/Report/Panes/OverviewHeader.h"
@@ -116,6 +118,24 @@ TEST_F(ReportPanes, OverviewShowsTitleCountsTechnologyAndOpensToolsInTheBrowser)
     EXPECT_TRUE(containsText(visibleTexts(header), "Page URL copied"));
 }
 
+// What the keys stop at besides controls, as a screen reader reads them.
+std::vector<std::string> readingStops(Gtk::Widget& root) {
+    std::vector<std::string> stops;
+    for (auto* widget : descendants<Gtk::Widget>(root)) {
+        if (Accessibility::isReadingStop(*widget)) stops.push_back(Accessibility::nameOf(*widget));
+    }
+    return stops;
+}
+
+// Beside its buttons, a public page's tool group says what it shares and how GTmetrix starts, where the keys stop.
+TEST_F(ReportPanes, ToolLinksForAPublicPageTellWhatTheyShare) {
+    const auto group = ExternalToolGroups::performance();
+    ExternalToolLinks links(snapshot(), group.tools, group.title, std::make_shared<FakeClipboard>(), recordOpen);
+    EXPECT_EQ(readingStops(links),
+              (std::vector<std::string>{"Opens in your browser and shares the page URL with the selected service.",
+                                        "GTmetrix opens its homepage; paste the copied URL to start a test."}));
+}
+
 TEST_F(ReportPanes, ToolLinksForALocalOrPrivatePageShowOnlyTheNote) {
     struct Case {
         const char* name;
@@ -139,6 +159,11 @@ TEST_F(ReportPanes, ToolLinksForALocalOrPrivatePageShowOnlyTheNote) {
                                                                  "URLs, not local files or private addresses."}))
             << entry.name;
         EXPECT_EQ(findButton(links, "Copy page URL for GTmetrix"), nullptr) << entry.name;
+        // With nothing to press, the note is one stop for the keys, read with the group's title.
+        EXPECT_EQ(readingStops(links), (std::vector<std::string>{"Performance tools: External checks are available "
+                                                                 "for public website URLs, not local files or "
+                                                                 "private addresses."}))
+            << entry.name;
     }
 }
 
