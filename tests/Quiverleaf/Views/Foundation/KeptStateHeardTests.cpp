@@ -12,12 +12,18 @@
 #include <gtkmm/togglebutton.h>
 #include <gtkmm/window.h>
 
+#include <gtkmm/passwordentry.h>
+#include <gtkmm/scale.h>
+
 #include "Quiverleaf/Support/AccessibleEventsHeard.h"
 #include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/MainLoopWait.h"
+#include "Quiverleaf/Support/MemorySettingsStore.h"
+#include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetWaits.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
+#include "Quiverleaf/Views/Windows/SettingsWindow.h"
 
 namespace quiverleaf::testing {
 namespace KeptStateHeardTests {
@@ -107,6 +113,63 @@ TEST(KeptStateHeard, AHeadingChoiceOrDescribedButtonSaysItsLevelStateOrTooltipOn
         runMainLoopUntil([] { return false; }, 1500ms);
         const auto afterTheFocus = heardAfterTheFocus(heard);
         EXPECT_EQ(countOf(afterTheFocus, testCase.toldAgain), 0) << ::testing::PrintToString(afterTheFocus);
+    }
+    window.close();
+}
+
+// A control's note is said with it as Settings opens on it and as the focus first comes to another ("English is
+// available now…" twice, "17 pt. | 17 pt").
+TEST(KeptStateHeard, ASettingsControlSaysItsNoteOnceAsTheWindowOpensAndOnItsFirstFocus) {
+    if (const auto why = whyEventsCannotBeHeard()) GTEST_SKIP() << *why;
+    ASSERT_TRUE(atspi_init() >= 0 && atspi_get_a11y_bus()) << "the accessibility bus cannot be reached";
+    AccessibleEventsHeard heard({"object:state-changed:focused", "object:property-change:accessible-description"});
+    const auto focused = [&] {
+        const auto events = heard.events();
+        return std::ranges::count_if(events, isFocus);
+    };
+    // The focus is told only once this process is known on the accessibility bus: a window of its own first.
+    {
+        Gtk::Window before;
+        Gtk::Label start("Start");
+        start.set_selectable(true);
+        before.set_child(start);
+        before.present();
+        ASSERT_TRUE(waitUntilDrawn(before));
+        focusWindowSurface(before.gobj());
+        ASSERT_TRUE(runMainLoopUntil([&] {
+            before.unset_focus();
+            start.grab_focus();
+            return runMainLoopUntil([&] { return focused() > 0; }, 200ms);
+        }, 20s));
+        before.close();
+    }
+
+    MemorySettingsStore store;
+    AppLanguageSettings language(store, LocalizationBundle{"/nonexistent/quiverleaf-locale"});
+    SettingsWindow window(language, store,
+                          std::make_unique<PageSpeedKeyField>([](auto) {}, [](std::string, auto) {}), [] {});
+    heard.clear();
+    window.present();
+    focusWindowSurface(window.gobj());
+    ASSERT_TRUE(runMainLoopUntil([&] { return focused() > 0; }, 20s)) << "the window focused nothing as it opened";
+    runMainLoopUntil([] { return false; }, 1500ms);
+    auto afterTheFocus = heardAfterTheFocus(heard);
+    EXPECT_EQ(countOf(afterTheFocus, "accessible-description"), 0)
+        << "as the window opened: " << ::testing::PrintToString(afterTheFocus);
+
+    const struct {
+        const char* name;
+        Gtk::Widget* control;
+    } cases[] = {{"the text size, described by the size it shows", descendants<Gtk::Scale>(window).at(0)},
+                 {"the key field, described by its note", descendants<Gtk::PasswordEntry>(window).at(0)}};
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        heard.clear();
+        testCase.control->grab_focus();
+        ASSERT_TRUE(runMainLoopUntil([&] { return focused() > 0; }, 20s));
+        runMainLoopUntil([] { return false; }, 1500ms);
+        afterTheFocus = heardAfterTheFocus(heard);
+        EXPECT_EQ(countOf(afterTheFocus, "accessible-description"), 0) << ::testing::PrintToString(afterTheFocus);
     }
     window.close();
 }
