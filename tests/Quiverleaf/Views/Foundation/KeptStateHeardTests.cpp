@@ -12,9 +12,12 @@
 #include <gtkmm/togglebutton.h>
 #include <gtkmm/window.h>
 
+#include <gtkmm/filechooserdialog.h>
+#include <gtkmm/listboxrow.h>
 #include <gtkmm/passwordentry.h>
 #include <gtkmm/scale.h>
 
+#include "Quiverleaf/Platform/GtkFileDialogs.h"
 #include "Quiverleaf/Support/AccessibleEventsHeard.h"
 #include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/MainLoopWait.h"
@@ -50,6 +53,25 @@ std::vector<std::string> heardAfterTheFocus(AccessibleEventsHeard& heard) {
 
 std::ptrdiff_t countOf(const std::vector<std::string>& said, const std::string& kind) {
     return std::ranges::count_if(said, [&](const std::string& each) { return each.find(kind) != std::string::npos; });
+}
+
+// The focus is told only once this process is known on the accessibility bus: a window of its own is focused
+// until the focus is heard.
+bool makeKnownOnTheBus(AccessibleEventsHeard& heard) {
+    Gtk::Window before;
+    Gtk::Label start("Start");
+    start.set_selectable(true);
+    before.set_child(start);
+    before.present();
+    if (!waitUntilDrawn(before)) return false;
+    focusWindowSurface(before.gobj());
+    const bool known = runMainLoopUntil([&] {
+        before.unset_focus();
+        start.grab_focus();
+        return runMainLoopUntil([&] { return std::ranges::count_if(heard.events(), isFocus) > 0; }, 200ms);
+    }, 20s);
+    before.close();
+    return known;
 }
 
 // A heading says its level, a choice its state, a button its tooltip, with the focus; what GTK held back until the control's first focus
@@ -127,22 +149,7 @@ TEST(KeptStateHeard, ASettingsControlSaysItsNoteOnceAsTheWindowOpensAndOnItsFirs
         const auto events = heard.events();
         return std::ranges::count_if(events, isFocus);
     };
-    // The focus is told only once this process is known on the accessibility bus: a window of its own first.
-    {
-        Gtk::Window before;
-        Gtk::Label start("Start");
-        start.set_selectable(true);
-        before.set_child(start);
-        before.present();
-        ASSERT_TRUE(waitUntilDrawn(before));
-        focusWindowSurface(before.gobj());
-        ASSERT_TRUE(runMainLoopUntil([&] {
-            before.unset_focus();
-            start.grab_focus();
-            return runMainLoopUntil([&] { return focused() > 0; }, 200ms);
-        }, 20s));
-        before.close();
-    }
+    ASSERT_TRUE(makeKnownOnTheBus(heard));
 
     MemorySettingsStore store;
     AppLanguageSettings language(store, LocalizationBundle{"/nonexistent/quiverleaf-locale"});
@@ -172,6 +179,47 @@ TEST(KeptStateHeard, ASettingsControlSaysItsNoteOnceAsTheWindowOpensAndOnItsFirs
         EXPECT_EQ(countOf(afterTheFocus, "accessible-description"), 0) << ::testing::PrintToString(afterTheFocus);
     }
     window.close();
+}
+
+// The toolkit's own file chooser tells its places' tooltips as their descriptions, once ("Open your personal
+// folder" twice).
+TEST(KeptStateHeard, AFileChoosersPlaceSaysItsTooltipOnceOnItsFirstFocus) {
+    if (const auto why = whyEventsCannotBeHeard()) GTEST_SKIP() << *why;
+    ASSERT_TRUE(atspi_init() >= 0 && atspi_get_a11y_bus()) << "the accessibility bus cannot be reached";
+    AccessibleEventsHeard heard({"object:state-changed:focused", "object:property-change:accessible-description"});
+    ASSERT_TRUE(makeKnownOnTheBus(heard));
+
+    Gtk::Window parent;
+    parent.present();
+    GtkFileDialogs dialogs(parent);
+    bool answered = false;
+    dialogs.chooseSaveLocation({"bed.png", {}, "Download Image", ""}, [&](auto) { answered = true; });
+    Gtk::FileChooserDialog* chooser = nullptr;
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        for (auto* window : Gtk::Window::list_toplevels()) {
+            if (auto* shown = dynamic_cast<Gtk::FileChooserDialog*>(window); shown && shown->get_visible())
+                chooser = shown;
+        }
+        return chooser != nullptr;
+    }));
+    ASSERT_TRUE(waitUntilSettled(*chooser));
+    focusWindowSurface(chooser->gobj());
+    ASSERT_TRUE(runMainLoopUntil([&] { return chooser->is_active(); }));
+    Gtk::ListBoxRow* place = nullptr;
+    for (auto* row : descendants<Gtk::ListBoxRow>(*chooser)) {
+        if (!place && row->get_has_tooltip() && row->get_mapped()) place = row;
+    }
+    ASSERT_NE(place, nullptr) << "the chooser shows no place with a tooltip";
+    runMainLoopUntil([] { return false; }, 500ms);
+    heard.clear();
+    ASSERT_TRUE(place->grab_focus());
+    ASSERT_TRUE(runMainLoopUntil([&] { return std::ranges::count_if(heard.events(), isFocus) > 0; }, 20s));
+    runMainLoopUntil([] { return false; }, 1500ms);
+    const auto afterTheFocus = heardAfterTheFocus(heard);
+    EXPECT_EQ(countOf(afterTheFocus, "accessible-description"), 0) << ::testing::PrintToString(afterTheFocus);
+    chooser->response(Gtk::ResponseType::CANCEL);
+    ASSERT_TRUE(runMainLoopUntil([&] { return answered; }));
+    parent.close();
 }
 
 }  // namespace KeptStateHeardTests
