@@ -10,6 +10,7 @@
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Windows/ClosingShortcuts.h"
 #include "Quiverleaf/Views/Windows/FirstFocus.h"
+#include "Quiverleaf/Views/Foundation/AccessibleCaptions.h"
 #include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
 #include "Quiverleaf/Views/Foundation/AccessibleMenus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
