@@ -18,12 +18,6 @@ void setDescription(Gtk::Widget& widget, const std::string& description) {
     tellDescription(widget);
 }
 
-void setDescribedBy(Gtk::Widget& widget, Gtk::Label& caption) {
-    gtk_accessible_update_relation(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_RELATION_DESCRIBED_BY,
-                                   GTK_ACCESSIBLE(caption.gobj()), nullptr, -1);
-    setDescription(widget, caption.get_text());
-}
-
 std::string descriptionOf(const Gtk::Widget& widget) {
     if (const auto* news = kNews.find(widget)) return *news;
     const auto own = kOwnDescription.valueOrEmpty(widget);

@@ -4,17 +4,12 @@
 
 #include <string>
 
-#include <gtkmm/label.h>
 #include <gtkmm/widget.h>
 
 namespace quiverleaf::Accessibility {
 
 // Read after the name, as a hint.
 void setDescription(Gtk::Widget& widget, const std::string& description);
-// The caption drawn beside a value is read with it, as a sighted reader pairs them. Described rather than labelled
-// by: GTK reads a label labelled by another as its own text followed by the caption's. GTK 4.8 does not read a
-// description from the relation, so the caption's text is the description as well.
-void setDescribedBy(Gtk::Widget& widget, Gtk::Label& caption);
 // What the widget says after its name now: its own description and place, or the news it tells.
 std::string descriptionOf(const Gtk::Widget& widget);
 // Tells assistive technologies the description composed of what is kept now, when it changed: a screen reader

@@ -45,7 +45,12 @@ gboolean giveRoleAndName(GSignalInvocationHint*, guint, const GValue* parameters
     auto* widget = GTK_WIDGET(object);
     // A window the toolkit builds itself (a file chooser) answers for its widgets; a screen reader may have met
     // them already, and a role can no longer change then.
-    if (auto* root = gtk_widget_get_root(widget); root && isToolkitBuilt(G_OBJECT_TYPE(root))) return TRUE;
+    if (auto* root = gtk_widget_get_root(widget); root && isToolkitBuilt(G_OBJECT_TYPE(root))) {
+        // Its tooltips are descriptions as ours are ("Open your personal folder"), said again after the first
+        // focus unless shown to them once drawn.
+        if (gtk_widget_get_has_tooltip(widget)) flushPendingAccessibleStateOnceDrawn(*Glib::wrap(widget));
+        return TRUE;
+    }
     auto* accessible = GTK_ACCESSIBLE(widget);
     // Only the toolkit's own kinds: a web view, say, answers for what lies inside it itself.
     if (gtk_accessible_get_accessible_role(accessible) == GTK_ACCESSIBLE_ROLE_WIDGET &&

@@ -69,6 +69,12 @@ void forgetNews(GObject*, GParamSpec*, gpointer data) {
 }
 }  // namespace
 
+void endNews(Gtk::Widget& control) {
+    if (!kNews.find(control)) return;
+    kNews.clear(control);
+    tellDescription(control);
+}
+
 void announce(Gtk::Widget& inWindow, const std::string& news) {
     auto* root = inWindow.get_root();
     auto* focus = root ? root->get_focus() : nullptr;

@@ -8,6 +8,7 @@
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Foundation/AtomicFileWriter.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
+#include "Quiverleaf/Views/Foundation/AccessibleCaptions.h"
 #include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Windows/ClosingShortcuts.h"

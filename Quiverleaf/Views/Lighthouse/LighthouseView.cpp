@@ -10,6 +10,7 @@
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Foundation/AtomicFileWriter.h"
 #include "Quiverleaf/Model/Lighthouse/LighthouseSheetPresentation.h"
+#include "Quiverleaf/Views/Foundation/AccessibleCaptions.h"
 #include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
 #include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"

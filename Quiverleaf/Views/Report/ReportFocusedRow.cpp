@@ -4,6 +4,7 @@
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Views/Foundation/AccessiblePlaces.h"
+#include "Quiverleaf/Views/Foundation/Announcements.h"
 #include "Quiverleaf/Views/Report/ReportListItem.h"
 
 namespace quiverleaf {
@@ -69,6 +70,8 @@ void ReportFocusedRow::placeFocusedControl() {
 }
 
 void ReportFocusedRow::standFor(std::size_t row) {
+    // News told of the row it stood for ("No actions for this row") is not said of the next.
+    if (listStandsFor_ != row) Accessibility::endNews(widget_);
     listStandsFor_ = row;
     nameListFor(row);
 }

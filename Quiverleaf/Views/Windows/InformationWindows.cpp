@@ -3,6 +3,7 @@
 #include "QuiverbedCore/System/InstallationLayout.h"
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Views/Windows/ClosingShortcuts.h"
+#include "Quiverleaf/Views/Windows/FirstFocus.h"
 #include "Quiverleaf/Views/Windows/PrivacyAndCreditsView.h"
 #include "Quiverleaf/Views/Windows/QuiverleafHelpView.h"
 
@@ -52,23 +53,8 @@ std::unique_ptr<Gtk::Window> makeInformationWindow() {
         },
         false);
     window->add_controller(keys);
-    // The first text takes the focus once the window has drawn its first frame: its headings are shown to
-    // assistive technologies by then, and a heading focused before would say its level again right after.
-    window->signal_show().connect(
-        [shown] {
-            shown->unset_focus();
-            shown->add_tick_callback([shown](const Glib::RefPtr<Gdk::FrameClock>&) {
-                Glib::signal_idle().connect_once(sigc::track_obj(
-                    [shown] {
-                        if (shown->get_focus()) return;
-                        shown->child_focus(Gtk::DirectionType::TAB_FORWARD);
-                        clearSelections(*shown);
-                    },
-                    *shown));
-                return false;
-            });
-        },
-        true);
+    // A heading focused before the first frame would say its level again right after.
+    focusFirstControlOnEveryShowing(*window, [shown] { clearSelections(*shown); });
     return window;
 }
 

@@ -9,6 +9,8 @@
 #include "Quiverleaf/Views/Lighthouse/LighthouseView.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Windows/ClosingShortcuts.h"
+#include "Quiverleaf/Views/Windows/FirstFocus.h"
+#include "Quiverleaf/Views/Foundation/AccessibleCaptions.h"
 #include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
 #include "Quiverleaf/Views/Foundation/AccessibleMenus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
@@ -90,10 +92,7 @@ SettingsWindow::SettingsWindow(AppLanguageSettings& language, SettingsStore& def
     connections_.push_back(signal_unmap().connect([this] { keyField_->cancelLoad(); }));
     // Every showing starts at the first control, as the first did: a focus kept from before the window was closed
     // gives it no focus to announce, and a screen reader would not say the window had opened.
-    connections_.push_back(signal_map().connect([this] {
-        unset_focus();
-        child_focus(Gtk::DirectionType::TAB_FORWARD);
-    }));
+    focusFirstControlOnEveryShowing(*this);
 
     translate();
     showPreferences();
@@ -252,7 +251,7 @@ void SettingsWindow::nameLanguagePicker() {
     for (auto* part = languagePicker_.get_first_child(); part; part = part->get_next_sibling()) {
         if (part->get_focusable()) {
             Accessibility::setName(*part, name);
-            Accessibility::setDescription(*part, languageNote_.get_text());
+            Accessibility::setDescribedBy(*part, languageNote_);
         }
         // The button shows the chosen language on a page of a stack of its own.
         Accessibility::nameStackPagesWithin(*part, name);

@@ -13,6 +13,7 @@
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Images/WebsiteImageCard.h"
 #include "Quiverleaf/Views/Report/Content/ContentRowMetrics.h"
+#include "Quiverleaf/Views/Report/Content/ContentHeading.h"
 #include "Quiverleaf/Views/Report/Content/ContentTableView.h"
 #include "Quiverleaf/Views/Report/Content/ContextMenuRow.h"
 #include "Quiverleaf/Views/Report/Content/HeadingLinkLines.h"
@@ -90,12 +91,13 @@ Gtk::Widget* blockRow(const ContentBlockRow& row, TextDirection direction, const
         // The page's headings keep their levels, so a screen reader walks the page's outline as the page has it.
         // A heading tells its links' addresses after its level; the lines that show them are no stop and are not
         // read again.
+        Gtk::Widget* shown = text;
         if (row.headingLevel > 0) {
-            Accessibility::makeHeading(*text, row.headingLevel,
-                                       lines.notes ? spokenLinkDescription(*row.text) : std::string());
+            shown = contentHeading(*text, row.headingLevel,
+                                   lines.notes ? spokenLinkDescription(*row.text) : std::string());
         }
-        parts.column.push_back(text);
-        parts.text = text;
+        parts.column.push_back(shown);
+        parts.text = shown;
         if (lines.notes) {
             auto* notes = Gtk::make_managed<StyledTextLabel>(std::move(*lines.notes), font, direction, open);
             notes->set_focusable(false);

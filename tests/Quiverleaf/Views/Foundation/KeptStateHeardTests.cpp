@@ -12,12 +12,21 @@
 #include <gtkmm/togglebutton.h>
 #include <gtkmm/window.h>
 
+#include <gtkmm/filechooserdialog.h>
+#include <gtkmm/listboxrow.h>
+#include <gtkmm/passwordentry.h>
+#include <gtkmm/scale.h>
+
+#include "Quiverleaf/Platform/GtkFileDialogs.h"
 #include "Quiverleaf/Support/AccessibleEventsHeard.h"
 #include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/MainLoopWait.h"
+#include "Quiverleaf/Support/MemorySettingsStore.h"
+#include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetWaits.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
+#include "Quiverleaf/Views/Windows/SettingsWindow.h"
 
 namespace quiverleaf::testing {
 namespace KeptStateHeardTests {
@@ -44,6 +53,25 @@ std::vector<std::string> heardAfterTheFocus(AccessibleEventsHeard& heard) {
 
 std::ptrdiff_t countOf(const std::vector<std::string>& said, const std::string& kind) {
     return std::ranges::count_if(said, [&](const std::string& each) { return each.find(kind) != std::string::npos; });
+}
+
+// The focus is told only once this process is known on the accessibility bus: a window of its own is focused
+// until the focus is heard.
+bool makeKnownOnTheBus(AccessibleEventsHeard& heard) {
+    Gtk::Window before;
+    Gtk::Label start("Start");
+    start.set_selectable(true);
+    before.set_child(start);
+    before.present();
+    if (!waitUntilDrawn(before)) return false;
+    focusWindowSurface(before.gobj());
+    const bool known = runMainLoopUntil([&] {
+        before.unset_focus();
+        start.grab_focus();
+        return runMainLoopUntil([&] { return std::ranges::count_if(heard.events(), isFocus) > 0; }, 200ms);
+    }, 20s);
+    before.close();
+    return known;
 }
 
 // A heading says its level, a choice its state, a button its tooltip, with the focus; what GTK held back until the control's first focus
@@ -109,6 +137,89 @@ TEST(KeptStateHeard, AHeadingChoiceOrDescribedButtonSaysItsLevelStateOrTooltipOn
         EXPECT_EQ(countOf(afterTheFocus, testCase.toldAgain), 0) << ::testing::PrintToString(afterTheFocus);
     }
     window.close();
+}
+
+// A control's note is said with it as Settings opens on it and as the focus first comes to another ("English is
+// available now…" twice, "17 pt. | 17 pt").
+TEST(KeptStateHeard, ASettingsControlSaysItsNoteOnceAsTheWindowOpensAndOnItsFirstFocus) {
+    if (const auto why = whyEventsCannotBeHeard()) GTEST_SKIP() << *why;
+    ASSERT_TRUE(atspi_init() >= 0 && atspi_get_a11y_bus()) << "the accessibility bus cannot be reached";
+    AccessibleEventsHeard heard({"object:state-changed:focused", "object:property-change:accessible-description"});
+    const auto focused = [&] {
+        const auto events = heard.events();
+        return std::ranges::count_if(events, isFocus);
+    };
+    ASSERT_TRUE(makeKnownOnTheBus(heard));
+
+    MemorySettingsStore store;
+    AppLanguageSettings language(store, LocalizationBundle{"/nonexistent/quiverleaf-locale"});
+    SettingsWindow window(language, store,
+                          std::make_unique<PageSpeedKeyField>([](auto) {}, [](std::string, auto) {}), [] {});
+    heard.clear();
+    window.present();
+    focusWindowSurface(window.gobj());
+    ASSERT_TRUE(runMainLoopUntil([&] { return focused() > 0; }, 20s)) << "the window focused nothing as it opened";
+    runMainLoopUntil([] { return false; }, 1500ms);
+    auto afterTheFocus = heardAfterTheFocus(heard);
+    EXPECT_EQ(countOf(afterTheFocus, "accessible-description"), 0)
+        << "as the window opened: " << ::testing::PrintToString(afterTheFocus);
+
+    const struct {
+        const char* name;
+        Gtk::Widget* control;
+    } cases[] = {{"the text size, described by the size it shows", descendants<Gtk::Scale>(window).at(0)},
+                 {"the key field, described by its note", descendants<Gtk::PasswordEntry>(window).at(0)}};
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        heard.clear();
+        testCase.control->grab_focus();
+        ASSERT_TRUE(runMainLoopUntil([&] { return focused() > 0; }, 20s));
+        runMainLoopUntil([] { return false; }, 1500ms);
+        afterTheFocus = heardAfterTheFocus(heard);
+        EXPECT_EQ(countOf(afterTheFocus, "accessible-description"), 0) << ::testing::PrintToString(afterTheFocus);
+    }
+    window.close();
+}
+
+// The toolkit's own file chooser tells its places' tooltips as their descriptions, once ("Open your personal
+// folder" twice).
+TEST(KeptStateHeard, AFileChoosersPlaceSaysItsTooltipOnceOnItsFirstFocus) {
+    if (const auto why = whyEventsCannotBeHeard()) GTEST_SKIP() << *why;
+    ASSERT_TRUE(atspi_init() >= 0 && atspi_get_a11y_bus()) << "the accessibility bus cannot be reached";
+    AccessibleEventsHeard heard({"object:state-changed:focused", "object:property-change:accessible-description"});
+    ASSERT_TRUE(makeKnownOnTheBus(heard));
+
+    Gtk::Window parent;
+    parent.present();
+    GtkFileDialogs dialogs(parent);
+    bool answered = false;
+    dialogs.chooseSaveLocation({"bed.png", {}, "Download Image", ""}, [&](auto) { answered = true; });
+    Gtk::FileChooserDialog* chooser = nullptr;
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        for (auto* window : Gtk::Window::list_toplevels()) {
+            if (auto* shown = dynamic_cast<Gtk::FileChooserDialog*>(window); shown && shown->get_visible())
+                chooser = shown;
+        }
+        return chooser != nullptr;
+    }));
+    ASSERT_TRUE(waitUntilSettled(*chooser));
+    focusWindowSurface(chooser->gobj());
+    ASSERT_TRUE(runMainLoopUntil([&] { return chooser->is_active(); }));
+    Gtk::ListBoxRow* place = nullptr;
+    for (auto* row : descendants<Gtk::ListBoxRow>(*chooser)) {
+        if (!place && row->get_has_tooltip() && row->get_mapped()) place = row;
+    }
+    ASSERT_NE(place, nullptr) << "the chooser shows no place with a tooltip";
+    runMainLoopUntil([] { return false; }, 500ms);
+    heard.clear();
+    ASSERT_TRUE(place->grab_focus());
+    ASSERT_TRUE(runMainLoopUntil([&] { return std::ranges::count_if(heard.events(), isFocus) > 0; }, 20s));
+    runMainLoopUntil([] { return false; }, 1500ms);
+    const auto afterTheFocus = heardAfterTheFocus(heard);
+    EXPECT_EQ(countOf(afterTheFocus, "accessible-description"), 0) << ::testing::PrintToString(afterTheFocus);
+    chooser->response(Gtk::ResponseType::CANCEL);
+    ASSERT_TRUE(runMainLoopUntil([&] { return answered; }));
+    parent.close();
 }
 
 }  // namespace KeptStateHeardTests

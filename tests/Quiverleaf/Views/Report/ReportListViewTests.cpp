@@ -916,6 +916,10 @@ TEST_F(ReportListViewTest, TabPassesOverSecondaryActionsWhichArrowsAndTheRowMenu
     EXPECT_FALSE(list->rowActionsMenu() && list->rowActionsMenu()->get_visible());
     EXPECT_TRUE(Accessibility::descriptionOf(*list).starts_with("No actions for this row"))
         << Accessibility::descriptionOf(*list);
+    // On the next row, which the list stands for too, the news of the last one is over.
+    EXPECT_TRUE(pressKey(*list, GDK_KEY_Down));
+    EXPECT_EQ(Accessibility::descriptionOf(*list).find("No actions"), std::string::npos)
+        << Accessibility::descriptionOf(*list);
 }
 
 TEST_F(ReportListViewTest, ControlKeysWithUpAndDownMoveBetweenSections) {

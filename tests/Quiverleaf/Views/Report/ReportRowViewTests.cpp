@@ -407,8 +407,13 @@ TEST_F(ReportRowViewTest, AContentRowsTextStandsAFewLevelsUnderItsRow) {
             Gtk::Window window;
             auto& view = show(window, shown);
             for (auto* text : descendants<StyledTextLabel>(view)) {
+                // A heading's text is read through the heading that holds it.
+                Gtk::Widget* read = text;
+                if (auto* holder = text->get_parent(); holder && gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(
+                                                                     holder->gobj())) == GTK_ACCESSIBLE_ROLE_HEADING)
+                    read = holder;
                 int levels = 0;
-                for (Gtk::Widget* above = text->get_parent(); above && above != &view; above = above->get_parent())
+                for (Gtk::Widget* above = read->get_parent(); above && above != &view; above = above->get_parent())
                     ++levels;
                 EXPECT_LE(levels + 1, kMostLevels) << shown.id() << " with markup labels " << markupLabels;
                 ++texts;

@@ -63,6 +63,9 @@ protected:
             [this] { ++privacyWindowsOpened; });
         window->present();
         ASSERT_TRUE(testing::waitUntilDrawn(*window));
+        // The first control takes the focus after the first frame.
+        ASSERT_TRUE(testing::runMainLoopUntil([this] { return window->get_focus() != nullptr; }))
+            << "the window focused nothing as it opened";
     }
     void TearDown() override {
         if (window) window->close();
@@ -264,7 +267,8 @@ TEST_F(SettingsWindowTest, OpenedAgainItFocusesItsFirstControl) {
     Gtk::Widget* focused = nullptr;
     auto focusChanges = window->property_focus_widget().signal_changed().connect([&] { focused = window->get_focus(); });
     window->present();
-    ASSERT_TRUE(testing::waitUntilSettled(*window));
+    ASSERT_TRUE(testing::runMainLoopUntil([&] { return window->get_focus() != nullptr; }))
+        << "no focus was given as the window showed";
     focusChanges.disconnect();
     EXPECT_EQ(window->get_focus(), first);
     EXPECT_EQ(focused, first) << "no focus was given as the window showed";

@@ -71,8 +71,8 @@ protected:
                           1000, 700) {}
 };
 
-// The heading's row reads its words, then its level and its link's address as the description; the line that shows
-// the address is no stop of its own.
+// The heading's row reads its words without the link's brackets, then its level and its link's address as the
+// description; the line that shows the address is no stop of its own.
 TEST_F(HeadingLinkRowTest, AHeadingReadsItsWordsAndTellsItsLinksAddressAsItsDescription) {
     ASSERT_TRUE(testing::waitUntilDrawn(window));
     auto& list = report->list();
@@ -89,7 +89,19 @@ TEST_F(HeadingLinkRowTest, AHeadingReadsItsWordsAndTellsItsLinksAddressAsItsDesc
     }
     ASSERT_NE(heading, nullptr);
     EXPECT_EQ(std::string(heading->get_text()).find("example.com"), std::string::npos) << heading->get_text();
-    EXPECT_EQ(Accessibility::descriptionOf(*heading), "Level 2. (https://example.com/b) \u00b7 Internal link");
+    // The brackets stay on screen.
+    EXPECT_EQ(std::string(heading->get_text()), "Back [home]");
+    // A screen reader reads a heading that is a text by that text, brackets and all: the stop read as the heading
+    // holds the text, and reads the words.
+    Gtk::Widget* stop = heading;
+    while (stop && gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(stop->gobj())) != GTK_ACCESSIBLE_ROLE_HEADING)
+        stop = stop->get_parent();
+    ASSERT_NE(stop, nullptr) << "no heading holds the text";
+    EXPECT_FALSE(GTK_IS_LABEL(stop->gobj())) << "the heading is read by its text";
+    EXPECT_EQ(Accessibility::nameOf(*stop), "Back home");
+    EXPECT_EQ(Accessibility::descriptionOf(*stop), "Level 2. (https://example.com/b) \u00b7 Internal link");
+    EXPECT_TRUE(stop->get_focusable());
+    EXPECT_FALSE(heading->get_focusable()) << "the text is a second stop";
     ASSERT_EQ(texts.size(), 2u);
     auto* notes = texts.back();
     EXPECT_EQ(std::string(notes->get_text()), "(https://example.com/b) \u00b7 Internal link");

@@ -1,0 +1,14 @@
+// A caption drawn beside a control or a value, read with it.
+#pragma once
+
+#include <gtkmm/label.h>
+#include <gtkmm/widget.h>
+
+namespace quiverleaf::Accessibility {
+
+// The caption drawn beside a value is read with it, as a sighted reader pairs them. Described rather than labelled
+// by: GTK reads a label labelled by another as its own text followed by the caption's. GTK 4.8 does not read a
+// description from the relation, so the caption's text is the description as well.
+void setDescribedBy(Gtk::Widget& widget, Gtk::Label& caption);
+
+}  // namespace quiverleaf::Accessibility
