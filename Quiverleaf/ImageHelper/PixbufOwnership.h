@@ -4,7 +4,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include "Quiverleaf/ImageHelper/ImageDecoding.h"
+#include "Quiverleaf/Platform/Images/Bitmap.h"
 
 namespace quiverleaf {
 
