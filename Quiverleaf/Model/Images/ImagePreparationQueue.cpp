@@ -36,8 +36,7 @@ struct ImagePreparationQueue::Job {
     // Answers nothing when it failed: the error is then the answer. None when the bytes were known at the start.
     std::function<std::optional<std::int64_t>(std::stop_token)> measure;
     std::function<void(std::stop_token)> work;
-    // Whether the measurement or operation that just ended asks to be tried again; when it does, its answer is
-    // dropped.
+    // Whether the measurement or operation that just ended asks to be tried again; the next try drops its answer.
     std::function<bool()> retryWanted;
     std::function<void(bool cancelled)> finish;
     std::atomic<bool> cancelled = false;  // read by the worker
@@ -206,8 +205,8 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
     // A preparation that ran out of time while the machine is busy waits, holding nothing, until it is quiet, and
     // starts over. On a quiet machine the load does not explain it: its error is the answer.
     bool retryLater(const std::shared_ptr<Job>& job) {
-        // Asked last: asking drops the answer to try again.
-        if (!job->retryWanted || job->retries >= kRetries || !quiet || quiet() || !job->retryWanted()) return false;
+        // The load is asked last: reading it is a file's open, read and close, too dear for every image.
+        if (!job->retryWanted || job->retries >= kRetries || !job->retryWanted() || !quiet || quiet()) return false;
         ++job->retries;
         job->phase = Job::Phase::waitingForQuiet;
         job->waitedForQuiet = std::chrono::seconds(0);

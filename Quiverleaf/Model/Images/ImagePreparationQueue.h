@@ -139,12 +139,18 @@ private:
     Ticket run(std::function<std::int64_t(std::stop_token)> measure, std::int64_t bytes,
                std::function<T(std::stop_token)> operation, std::function<void(Outcome<T>)> done) {
         auto outcome = std::make_shared<std::optional<Outcome<T>>>();
-        // Written on the worker, read on the scheduler's thread after the worker's answer was posted.
+        // Written on the worker, read on the scheduler's thread after the worker's answer was posted. Each try
+        // starts afresh, so that asking whether to try again drops nothing.
         auto retry = std::make_shared<bool>(false);
+        auto startTry = [outcome, retry] {
+            outcome->reset();
+            *retry = false;
+        };
         std::function<std::optional<std::int64_t>(std::stop_token)> measuring;
         if (measure) {
-            measuring = [measure = std::move(measure), outcome,
-                         retry](std::stop_token stop) -> std::optional<std::int64_t> {
+            measuring = [measure = std::move(measure), outcome, retry,
+                         startTry](std::stop_token stop) -> std::optional<std::int64_t> {
+                startTry();
                 try {
                     return measure(std::move(stop));
                 } catch (const RetryWhenQuiet& failure) {
@@ -158,7 +164,8 @@ private:
         }
         return start(
             std::move(measuring), bytes,
-            [operation = std::move(operation), outcome, retry](std::stop_token stop) {
+            [operation = std::move(operation), outcome, retry, startTry](std::stop_token stop) {
+                startTry();
                 try {
                     outcome->emplace(operation(std::move(stop)));
                 } catch (const RetryWhenQuiet& failure) {
@@ -168,12 +175,7 @@ private:
                     outcome->emplace(std::current_exception());
                 }
             },
-            [outcome, retry] {
-                if (!*retry) return false;
-                *retry = false;
-                outcome->reset();
-                return true;
-            },
+            [retry] { return *retry; },
             [outcome, done = std::move(done)](bool cancelled) {
                 if (cancelled || !outcome->has_value()) {
                     done(std::make_exception_ptr(quiverbed::CancellationError()));

@@ -437,6 +437,33 @@ TEST_F(ImagePreparationQueueTest, APreparationOutOfTimeOnABusyMachineIsTriedAgai
     EXPECT_TRUE(std::holds_alternative<int>(outcome[0]));
 }
 
+// The load is read only for a preparation that ran out of time: reading it for every image would cost each one a
+// file's open, read and close.
+TEST_F(ImagePreparationQueueTest, OnlyAPreparationOutOfTimeAsksWhetherTheMachineIsQuiet) {
+    bool asked = false;
+    ImagePreparationQueue queue{scheduler, executor.executor(), [&] {
+                                    asked = true;
+                                    return true;
+                                }};
+    std::vector<Outcome> outcome;
+    auto done = [&](Outcome answer) { outcome.push_back(std::move(answer)); };
+    queue.run<int>([] { return 7; }, done);
+    queue.run<int>([]() -> int { throw ImageResourceError::tooCostly(); }, done);
+    queue.run<int>([]() -> std::int64_t { throw ImageResourceError::tooCostly(); }, [] { return 8; }, done);
+    while (!executor.jobs.empty()) runJob(0);
+    ASSERT_EQ(outcome.size(), 3u);
+    EXPECT_FALSE(asked);
+    queue.run<int>(
+        []() -> int {
+            throw ImagePreparationQueue::RetryWhenQuiet(std::make_exception_ptr(ImageResourceError::tooCostly()));
+        },
+        done);
+    runJob(0);
+    EXPECT_TRUE(asked);
+    ASSERT_EQ(outcome.size(), 4u);
+    EXPECT_TRUE(std::holds_alternative<std::exception_ptr>(outcome[3]));
+}
+
 TEST_F(ImagePreparationQueueTest, MeasurementsSeeTheStopOfTheirCallerAndTheQueuesEndStopsWhatRuns) {
     auto own = std::make_unique<ImagePreparationQueue>(scheduler, executor.executor());
     answers.resize(3);
