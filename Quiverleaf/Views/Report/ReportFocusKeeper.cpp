@@ -60,19 +60,23 @@ void ReportFocusKeeper::keepAcrossNewRows(const ReportPlace* place, const std::o
     }
 }
 
-void ReportFocusKeeper::findAfterNewRows(const std::vector<std::string>& ids) {
-    findPendingFocus(ids);
+void ReportFocusKeeper::findAfterNewRows(const std::vector<std::string>& ids,
+                                         const std::unordered_map<std::string, std::size_t>& becameRow) {
+    findPendingFocus(ids, becameRow);
     rowsReplaced_ = true;
     // The list keeps the focus for none of the new rows: it says no place among the rows that went.
     if (!pendingFocus_ && focused_.focusWidget() == &list_.listWidget()) focused_.nameListFor(std::nullopt);
 }
 
-void ReportFocusKeeper::findPendingFocus(const std::vector<std::string>& ids) {
+void ReportFocusKeeper::findPendingFocus(const std::vector<std::string>& ids,
+                                         const std::unordered_map<std::string, std::size_t>& becameRow) {
     if (!pendingFocus_) return;
     const auto oldRows = std::move(pendingFocus_->oldRows);
     std::unordered_map<std::string_view, std::size_t> newRowOf;
     for (std::size_t row = 0; row < ids.size(); ++row) newRowOf.try_emplace(ids[row], row);
-    if (const auto found = newRowOf.find(pendingFocus_->rowID); found != newRowOf.end()) {
+    if (const auto became = becameRow.find(pendingFocus_->rowID); became != becameRow.end()) {
+        pendingFocus_->row = became->second;
+    } else if (const auto found = newRowOf.find(pendingFocus_->rowID); found != newRowOf.end()) {
         pendingFocus_->row = found->second;
     } else if (oldRows && list_.rows()) {
         // A capture's rows may name the same content anew: the row standing in its place takes the focus, on a

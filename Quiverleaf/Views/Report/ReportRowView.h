@@ -63,8 +63,8 @@ public:
     // Shows the other row when it is of the same kind; false, and unchanged, otherwise.
     bool rebind(const ReportRow& row, const ReportRowContext& context,
                 const std::optional<ShownPart>& shown = std::nullopt);
-    // Shows the row of the same id from a new evaluation, drawing again only the parts that changed; false, and
-    // unchanged, when the row is of another kind.
+    // Shows the row of the same id, or one alike, from a new evaluation, drawing again only the parts that changed;
+    // false, and unchanged, when the row is of another kind.
     bool update(const ReportRow& row, const ReportRowContext& context);
     // Drops the row's view and everything it follows; the row then waits, empty, to be bound again.
     void unbind();
