@@ -4,6 +4,7 @@
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Views/Foundation/AccessiblePlaces.h"
+#include "Quiverleaf/Views/Foundation/Announcements.h"
 #include "Quiverleaf/Views/Report/ReportListItem.h"
 
 namespace quiverleaf {
@@ -66,6 +67,15 @@ void ReportFocusedRow::placeFocusedControl() {
                                             ? realised->second->placeOf(*focus)
                                             : reportRowPositionText(*row + 1, list_.rowCount()));
     }
+}
+
+void ReportFocusedRow::placeKeptFocus() {
+    auto* focus = focusWidget();
+    const bool text = focus && GTK_IS_LABEL(focus->gobj());
+    const auto before = text ? Accessibility::placeOf(*focus) : std::string();
+    placeFocusedControl();
+    if (!text || before.empty()) return;
+    if (const auto now = Accessibility::placeOf(*focus); now != before) Accessibility::announce(*focus, now);
 }
 
 void ReportFocusedRow::standFor(std::size_t row) {
