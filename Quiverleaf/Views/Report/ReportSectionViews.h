@@ -10,7 +10,7 @@
 #include "Quiverleaf/Model/Report/ReaderPane.h"
 #include "Quiverleaf/Model/Report/ReportRowParts.h"
 #include "Quiverleaf/Views/Foundation/ShownPart.h"
-#include "Quiverleaf/Views/Report/ReportRowView.h"
+#include "Quiverleaf/Views/Report/ReportRowContext.h"
 
 namespace quiverleaf {
 
