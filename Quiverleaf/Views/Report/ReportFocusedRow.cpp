@@ -71,7 +71,8 @@ void ReportFocusedRow::placeFocusedControl() {
 
 void ReportFocusedRow::placeKeptFocus() {
     auto* focus = focusWidget();
-    const bool text = focus && GTK_IS_LABEL(focus->gobj());
+    const bool text =
+        focus && gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(focus->gobj())) == GTK_ACCESSIBLE_ROLE_LABEL;
     const auto before = text ? Accessibility::placeOf(*focus) : std::string();
     placeFocusedControl();
     if (!text || before.empty()) return;

@@ -1064,7 +1064,8 @@ TEST_F(ReportListViewTest, ARowOfTextAloneKeepsTheFocusWhenTheRowsAreReplaced) {
     }
 }
 
-// Rows of one text each, read where the text stands: the text takes the focus, as a page's values do.
+// Rows of one text each, read where the text stands: the text takes the focus, as a page's values do, in a box
+// that reads as it.
 class ReadTextRows final : public ReportRowSource {
 public:
     explicit ReadTextRows(std::size_t count) : count_(count) {}
@@ -1072,10 +1073,10 @@ public:
     std::size_t count() const override { return count_; }
     std::string id(std::size_t row) const override { return "row-" + std::to_string(row); }
     Gtk::Widget* create(std::size_t row, const ShownPart&) override {
-        auto* label = Gtk::make_managed<Gtk::Label>(rowText(row));
-        label->set_selectable(true);
-        Accessibility::makeReadingStop(*label, rowText(row));
-        return label;
+        auto* box = Gtk::make_managed<Gtk::Box>();
+        box->append(*Gtk::make_managed<Gtk::Label>(rowText(row)));
+        Accessibility::makeReadingStop(*box, rowText(row));
+        return box;
     }
     bool update(Gtk::Widget&, std::size_t) override { return true; }
 
@@ -1096,7 +1097,7 @@ TEST_F(ReportListViewTest, AFocusedTextSaysItsNewPlaceAfterNewRows) {
         show(std::make_shared<ReadTextRows>(16), 640, 300);
         ASSERT_TRUE(list->focusRow(4));
         auto* text = window.get_focus();
-        ASSERT_TRUE(text && GTK_IS_LABEL(text->gobj()));
+        ASSERT_TRUE(text && Accessibility::isReadingStop(*text));
         // The focus has been read.
         runMainLoopUntil([] { return false; }, 600ms);
         list->setRows(std::make_shared<ReadTextRows>(testCase.rowsAfter));
