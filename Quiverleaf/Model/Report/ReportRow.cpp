@@ -46,7 +46,9 @@ std::string contentLikeness(const ReaderContentItem& item) {
                               for (const auto& run : block.runs) likeness += kApart + run.text;
                               return likeness;
                           },
-                          [](const ReaderContentItem::Image& image) { return "image" + imageRowSearchText(image.image()); },
+                          [](const ReaderContentItem::Image& image) {
+                              return "image" + imageRowSearchText(image.image());
+                          },
                       },
                       item.value);
 }

@@ -274,13 +274,14 @@ bool ReportRowView::update(const ReportRow& row, const ReportRowContext& context
     if (!content_ || !row_) return rebind(row, context);
     const bool endsPaneGroup = context.lastRowIDs.contains(row.id());
     if (context.snapshot != snapshot_) {
-        // Another snapshot of the page, usually its rendered capture. A pane's view and the previews draw the whole
-        // snapshot and are drawn anew; a row that draws the same keeps its widgets, and the report the height it
-        // measured for them. Their old snapshot stays alive as long as they refer to it.
+        // Another snapshot of the page, usually its rendered capture. A row that draws the same keeps its widgets,
+        // the focus in them and the height the report measured for them; a pane's view or the previews that would
+        // draw otherwise are drawn anew. An old snapshot stays alive as long as widgets refer to it.
         if (const auto* section = std::get_if<ReportRow::Section>(&row.value)) {
             auto parts = reportSectionRowParts(section->pane, *context.snapshot, context.linkGroups.size(),
                                                endsPaneGroup);
-            if (!(row == *row_) || parts != sectionContent_ || !ReportSectionViews::adopt(*content_, section->pane, context))
+            if (!(row == *row_) || parts != sectionContent_ ||
+                !ReportSectionViews::adopt(*content_, section->pane, context))
                 return rebind(row, context);
             sectionContent_ = std::move(parts);
             snapshot_ = context.snapshot;

@@ -30,7 +30,8 @@ Gtk::Widget* overviewHeader(const ReportRowContext& context) {
 // The Website Content pane's header and its markup validation tools.
 class ContentSectionHeader final : public Gtk::Box {
 public:
-    explicit ContentSectionHeader(const ReportRowContext& context) : Gtk::Box(Gtk::Orientation::VERTICAL, kContentHeaderSpacing) {
+    explicit ContentSectionHeader(const ReportRowContext& context)
+        : Gtk::Box(Gtk::Orientation::VERTICAL, kContentHeaderSpacing) {
         set_halign(Gtk::Align::FILL);
         section_ = Gtk::make_managed<ReaderDocumentSection>(context.model, context.snapshot, std::nullopt,
                                                             context.preferences, context.imageViewer,
@@ -123,8 +124,8 @@ Gtk::Widget* make(ReaderPane pane, const ReportRowContext& context, const Report
         box->append(*badges);
     }
     if (content.emptyState) {
-        box->append(*ViewStyle::makeLabel(*content.emptyState,
-                                          {.size = ViewStyle::pointSize(ViewStyle::TextRole::body), .secondary = true}));
+        const ViewStyle::LabelStyle style{.size = ViewStyle::pointSize(ViewStyle::TextRole::body), .secondary = true};
+        box->append(*ViewStyle::makeLabel(*content.emptyState, style));
     }
     return box;
 }

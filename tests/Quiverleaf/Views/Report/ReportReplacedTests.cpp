@@ -152,7 +152,8 @@ TEST_F(ReportReplaced, NothingOfTheFocusedRowIsHeardAgain) {
             std::vector<std::string> told;
             for (const auto& event : heard.events()) {
                 const bool focus = event.type.ends_with("focused") && event.detail != 0;
-                if (focus || event.name == focusedName) told.push_back(event.type + " " + event.name + " " + event.text);
+                if (focus || event.name == focusedName)
+                    told.push_back(event.type + " " + event.name + " " + event.text);
             }
             EXPECT_TRUE(told.empty()) << focusedName << ": " << ::testing::PrintToString(told);
         }
