@@ -84,15 +84,13 @@ void ReportFocusKeeper::findPendingFocus(const std::vector<std::string>& ids,
         pendingFocus_->row = rowInPlaceOf(pendingFocus_->rowID, *oldRows, *list_.rows(), newRowOf);
         pendingFocus_->control.reset();
     }
-    // A kept item kept its focus.
-    if (!pendingFocus_->row || focused_.focusedRow()) pendingFocus_.reset();
+    // A kept item kept its focus. Another kept item with the focus gives it up to the row the reader returns to.
+    if (!pendingFocus_->row || focused_.focusedRow() == pendingFocus_->row) pendingFocus_.reset();
 }
 
 std::optional<std::size_t> ReportFocusKeeper::rowToKeepBuilt() const {
-    std::optional<std::size_t> kept = focused_.focusedRow();
-    if (!kept && pendingFocus_ && pendingFocus_->row && *pendingFocus_->row < list_.rowCount())
-        kept = pendingFocus_->row;
-    return kept;
+    if (pendingFocus_ && pendingFocus_->row && *pendingFocus_->row < list_.rowCount()) return pendingFocus_->row;
+    return focused_.focusedRow();
 }
 
 void ReportFocusKeeper::returnAfterMenu(const std::string& rowID, std::optional<std::size_t> control) {

@@ -29,8 +29,8 @@ public:
     // the focus, or when no rows came.
     void findAfterNewRows(const std::vector<std::string>& ids,
                           const std::unordered_map<std::string, std::size_t>& becameRow = {});
-    // The row that stays built: the one with the focus wherever it scrolls, so the focus never leaves with it, or
-    // the one that is to take the focus back.
+    // The row that stays built: the one that is to take the focus back, or else the one with the focus wherever it
+    // scrolls, so the focus never leaves with it.
     std::optional<std::size_t> rowToKeepBuilt() const;
     // The row's menu closed: the control it was opened on takes the focus back (none: the row's first stop), which
     // the menu would leave to the list.
