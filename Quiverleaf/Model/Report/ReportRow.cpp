@@ -33,7 +33,44 @@ std::string linkGroupKey(const LinkOccurrence& link) {
     return link.destination->original;
 }
 
+// A block's kind and its runs' text; an image item its search text. Pieces are kept apart by a separator no
+// text holds.
+std::string contentLikeness(const ReaderContentItem& item) {
+    constexpr char kApart = '\x1f';
+    return std::visit(Overloaded{
+                          [&](const ReaderContentItem::Block& piece) {
+                              const auto& block = piece.block();
+                              std::string likeness = "block" + std::to_string(block.kind.value.index()) + kApart +
+                                                     std::to_string(piece.segment);
+                              if (const auto* heading = std::get_if<ContentBlock::Kind::Heading>(&block.kind.value))
+                                  likeness += kApart + std::to_string(heading->level);
+                              for (const auto& run : block.runs) likeness += kApart + run.text;
+                              return likeness;
+                          },
+                          [](const ReaderContentItem::Image& image) {
+                              return "image" + imageRowSearchText(image.image());
+                          },
+                      },
+                      item.value);
+}
+
 } // namespace
+
+std::string ReportRow::likeness() const {
+    return std::visit(Overloaded{
+                          [](const Content& content) { return "content:" + contentLikeness(content.item); },
+                          [](const Heading& heading) {
+                              return "outline:" + std::to_string(heading.heading->level) + ":" + heading.heading->text;
+                          },
+                          [](const Link& link) {
+                              std::string likeness = "destination:";
+                              for (const auto* each : link.group) likeness += linkSearchText(*each) + '\x1f';
+                              return likeness;
+                          },
+                          [this](const auto&) { return id(); },
+                      },
+                      value);
+}
 
 bool ReportRow::Link::operator==(const Link& other) const {
     if (group.size() != other.group.size()) return false;

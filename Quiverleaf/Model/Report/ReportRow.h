@@ -58,6 +58,10 @@ struct ReportRow {
     // "Overview" … "What to improve", a content item's id, "outline-" + block id, "destination-" + first link id,
     // "image-details-" + image id, "sharing-previews", "finding-" + issue id.
     std::string id() const;
+    // What the row shows, without the ids the page's nodes give it: a row of another report of the same page (its
+    // rendered capture, which may number the nodes anew) that shows the same is alike. Rows of a pane's own, and
+    // image rows, are alike by their ids.
+    std::string likeness() const;
     ReaderPane pane() const;
     // A section row of any pane but the Overview: the report draws a band above it.
     bool isSectionHeader() const;

@@ -15,6 +15,8 @@ void setPlace(Gtk::Widget& widget, const std::string& place) {
     else tellDescription(widget);
 }
 
+std::string placeOf(const Gtk::Widget& widget) { return kPlace.valueOrEmpty(widget); }
+
 void setNameAndPlace(Gtk::Widget& widget, const std::string& name, const std::string& place) {
     kGivenName.set(widget, name);
     kPlace.set(widget, place);

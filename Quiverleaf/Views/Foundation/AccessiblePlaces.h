@@ -13,6 +13,8 @@ namespace quiverleaf::Accessibility {
 // of a control's description again once the control has the focus, and the place would be read twice. A widget
 // with no name of its own says it after its description. Replaces the place it said before.
 void setPlace(Gtk::Widget& widget, const std::string& place);
+// The place the widget says; empty when it says none.
+std::string placeOf(const Gtk::Widget& widget);
 // Both at once, told as one change: a screen reader reads every change of the focused control's name.
 void setNameAndPlace(Gtk::Widget& widget, const std::string& name, const std::string& place);
 // "3 of 850": the widget's place among its siblings, counting those not built.

@@ -60,19 +60,23 @@ void ReportFocusKeeper::keepAcrossNewRows(const ReportPlace* place, const std::o
     }
 }
 
-void ReportFocusKeeper::findAfterNewRows(const std::vector<std::string>& ids) {
-    findPendingFocus(ids);
+void ReportFocusKeeper::findAfterNewRows(const std::vector<std::string>& ids,
+                                         const std::unordered_map<std::string, std::size_t>& becameRow) {
+    findPendingFocus(ids, becameRow);
     rowsReplaced_ = true;
     // The list keeps the focus for none of the new rows: it says no place among the rows that went.
     if (!pendingFocus_ && focused_.focusWidget() == &list_.listWidget()) focused_.nameListFor(std::nullopt);
 }
 
-void ReportFocusKeeper::findPendingFocus(const std::vector<std::string>& ids) {
+void ReportFocusKeeper::findPendingFocus(const std::vector<std::string>& ids,
+                                         const std::unordered_map<std::string, std::size_t>& becameRow) {
     if (!pendingFocus_) return;
     const auto oldRows = std::move(pendingFocus_->oldRows);
     std::unordered_map<std::string_view, std::size_t> newRowOf;
     for (std::size_t row = 0; row < ids.size(); ++row) newRowOf.try_emplace(ids[row], row);
-    if (const auto found = newRowOf.find(pendingFocus_->rowID); found != newRowOf.end()) {
+    if (const auto became = becameRow.find(pendingFocus_->rowID); became != becameRow.end()) {
+        pendingFocus_->row = became->second;
+    } else if (const auto found = newRowOf.find(pendingFocus_->rowID); found != newRowOf.end()) {
         pendingFocus_->row = found->second;
     } else if (oldRows && list_.rows()) {
         // A capture's rows may name the same content anew: the row standing in its place takes the focus, on a
@@ -80,15 +84,13 @@ void ReportFocusKeeper::findPendingFocus(const std::vector<std::string>& ids) {
         pendingFocus_->row = rowInPlaceOf(pendingFocus_->rowID, *oldRows, *list_.rows(), newRowOf);
         pendingFocus_->control.reset();
     }
-    // A kept item kept its focus.
-    if (!pendingFocus_->row || focused_.focusedRow()) pendingFocus_.reset();
+    // A kept item kept its focus. Another kept item with the focus gives it up to the row the reader returns to.
+    if (!pendingFocus_->row || focused_.focusedRow() == pendingFocus_->row) pendingFocus_.reset();
 }
 
 std::optional<std::size_t> ReportFocusKeeper::rowToKeepBuilt() const {
-    std::optional<std::size_t> kept = focused_.focusedRow();
-    if (!kept && pendingFocus_ && pendingFocus_->row && *pendingFocus_->row < list_.rowCount())
-        kept = pendingFocus_->row;
-    return kept;
+    if (pendingFocus_ && pendingFocus_->row && *pendingFocus_->row < list_.rowCount()) return pendingFocus_->row;
+    return focused_.focusedRow();
 }
 
 void ReportFocusKeeper::returnAfterMenu(const std::string& rowID, std::optional<std::size_t> control) {

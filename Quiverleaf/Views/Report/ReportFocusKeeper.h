@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Quiverleaf/Model/Report/ReportReadingPosition.h"
@@ -23,11 +24,13 @@ public:
     // Before new rows replace the old ones: the control with the focus, the row whose menu is open (it takes the
     // focus back once the menu closes), or the row the place says had the focus.
     void keepAcrossNewRows(const ReportPlace* place, const std::optional<std::string>& menuRowID);
-    // After: where that row is among the new rows, or, when its id went, the row nearest its place. Forgotten when
-    // its kept item kept the focus, or when no rows came.
-    void findAfterNewRows(const std::vector<std::string>& ids);
-    // The row that stays built: the one with the focus wherever it scrolls, so the focus never leaves with it, or
-    // the one that is to take the focus back.
+    // After: the row that row became, when its widget was kept (`becameRow`, by the old rows' ids); else where its
+    // id is among the new rows, or, when its id went, the row nearest its place. Forgotten when its kept item kept
+    // the focus, or when no rows came.
+    void findAfterNewRows(const std::vector<std::string>& ids,
+                          const std::unordered_map<std::string, std::size_t>& becameRow = {});
+    // The row that stays built: the one that is to take the focus back, or else the one with the focus wherever it
+    // scrolls, so the focus never leaves with it.
     std::optional<std::size_t> rowToKeepBuilt() const;
     // The row's menu closed: the control it was opened on takes the focus back (none: the row's first stop), which
     // the menu would leave to the list.
@@ -45,7 +48,8 @@ public:
     bool takeRowsReplaced();
 
 private:
-    void findPendingFocus(const std::vector<std::string>& ids);
+    void findPendingFocus(const std::vector<std::string>& ids,
+                          const std::unordered_map<std::string, std::size_t>& becameRow);
 
     ReportListHost& list_;
     ReportFocusedRow& focused_;

@@ -69,6 +69,16 @@ void ReportFocusedRow::placeFocusedControl() {
     }
 }
 
+void ReportFocusedRow::placeKeptFocus() {
+    auto* focus = focusWidget();
+    const bool text =
+        focus && gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(focus->gobj())) == GTK_ACCESSIBLE_ROLE_LABEL;
+    const auto before = text ? Accessibility::placeOf(*focus) : std::string();
+    placeFocusedControl();
+    if (!text || before.empty()) return;
+    if (const auto now = Accessibility::placeOf(*focus); now != before) Accessibility::announce(*focus, now);
+}
+
 void ReportFocusedRow::standFor(std::size_t row) {
     // News told of the row it stood for ("No actions for this row") is not said of the next.
     if (listStandsFor_ != row) Accessibility::endNews(widget_);

@@ -47,7 +47,7 @@ void ReportListFocus::restoreFocus(std::optional<std::size_t> kept, bool menuOpe
         revealFocus();
     }
     // The focus kept through new rows says where its row stands among them.
-    if (keeper_.takeRowsReplaced()) focused_.placeFocusedControl();
+    if (keeper_.takeRowsReplaced()) focused_.placeKeptFocus();
 }
 
 bool ReportListFocus::focusList(std::optional<std::size_t> standsFor) {

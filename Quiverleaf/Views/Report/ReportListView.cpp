@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Model/Report/ReportRowMatching.h"
 #include "Quiverleaf/Model/Report/ReportScrollDistance.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Report/ReportListKeyControllers.h"
@@ -118,14 +119,19 @@ std::optional<ReportPlace> ReportListView::place() const {
 }
 
 void ReportListView::replaceRows(std::shared_ptr<ReportRowSource> rows, Placement placement, const ReportPlace* place) {
-    std::unordered_map<std::string, ReportListItem*> shown;
+    // The rows shown, with what each shows: their widgets go to the new rows they become.
+    std::vector<ReportRowMatching::ShownRow> shown;
+    std::vector<ReportListItem*> shownItems;
     // The row to stand at again: the place's, or the one at the top now when the list keeps its place.
     std::string topID = place ? place->topRowID : std::string();
     focusKeeper_.keepAcrossNewRows(place, rowMenu_.openRowID());
     if (rows_ && rowCount() > 0) {
         const auto& ids = rowHeights_.keys();
         if (!place && placement == Placement::keep) topID = ids[topRow_];
-        for (auto& [row, item] : realised_) shown.emplace(ids[row], item);
+        for (auto& [row, item] : realised_) {
+            shown.push_back({row, ids[row], rows_->likeness(row)});
+            shownItems.push_back(item);
+        }
     }
     realised_.clear();
     const double previousY = rowCount() == 0 ? 0 : scrollY();
@@ -138,23 +144,24 @@ void ReportListView::replaceRows(std::shared_ptr<ReportRowSource> rows, Placemen
     rowHeights_.setItems(std::move(newIDs), [this](std::size_t row) { return rows_->estimatedHeight(row); });
     const auto& ids = rowHeights_.keys();
     std::optional<std::size_t> sameTop;
-    for (std::size_t row = 0; row < count; ++row) {
-        const auto& id = ids[row];
-        if (!sameTop && !topID.empty() && id == topID) sameTop = row;
-        // A row on screen whose id stays keeps its widget, and with it whatever the reader opened in it.
-        if (auto found = shown.find(id); found != shown.end()) {
-            auto* item = found->second;
-            shown.erase(found);
-            if (item->kind() == rows_->kind(row) && rows_->update(item->rowView(), row)) {
-                realised_.emplace(row, item);
-            } else {
-                release(*item, previousRows);
-            }
+    for (std::size_t row = 0; row < count && !sameTop && !topID.empty(); ++row) {
+        if (ids[row] == topID) sameTop = row;
+    }
+    // A row on screen keeps its widget, and with it whatever the reader opened in it and the focus, as the row it
+    // becomes; the widgets of rows that went go back to their kinds' spares, where the new rows may take them up.
+    const auto became = ReportRowMatching::match(shown, ids, [this](std::size_t row) { return rows_->likeness(row); });
+    std::unordered_map<std::string, std::size_t> newRowOfShown;
+    for (std::size_t index = 0; index < shown.size(); ++index) {
+        auto* item = shownItems[index];
+        const auto row = became[index];
+        if (row && item->kind() == rows_->kind(*row) && rows_->update(item->rowView(), *row)) {
+            realised_.emplace(*row, item);
+            newRowOfShown.emplace(shown[index].id, *row);
+        } else {
+            release(*item, previousRows);
         }
     }
-    // The widgets of rows that went go back to their kinds' spares, where the new rows may take them up again.
-    for (auto& [id, item] : shown) release(*item, previousRows);
-    focusKeeper_.findAfterNewRows(ids);
+    focusKeeper_.findAfterNewRows(ids, newRowOfShown);
     if (place && sameTop) {
         topRow_ = *sameTop;
         topOffset_ = std::max(0.0, place->offset);
@@ -411,78 +418,6 @@ void ReportListView::syncAdjustment() {
     adjustment_->configure(scrollY(), 0, std::max(contentHeight(), page), std::pow(std::max(page, 1.0), 2.0 / 3.0),
                            page * 0.9, page);
     syncingAdjustment_ = false;
-}
-
-// Geometry
-
-ListRect ReportListView::visibleRect() const {
-    return ListRect{0, scrollY(), static_cast<double>(viewportWidth_), static_cast<double>(viewportHeight_)};
-}
-
-ListRect ReportListView::rectOfRow(std::size_t row) const {
-    if (row >= rowCount()) return ListRect{0, contentHeight(), static_cast<double>(viewportWidth_), 0};
-    return ListRect{0, topOf(row), static_cast<double>(viewportWidth_), heightOf(row)};
-}
-
-std::pair<std::size_t, std::size_t> ReportListView::rowsInRect(const ListRect& rect) const {
-    if (rect.height <= 0) return {0, 0};
-    return rowHeights().itemsIn(rect.minY(), rect.maxY());
-}
-
-bool ReportListView::isRowShown(std::size_t row, const std::string& rowID) const {
-    return !layoutPending_ && realised_.contains(row) && rows_->id(row) == rowID;
-}
-
-const ReaderNestedAnchors* ReportListView::nestedAnchors(std::size_t row) const {
-    const auto found = realised_.find(row);
-    return found == realised_.end() ? nullptr : rows_->nestedAnchors(found->second->rowView());
-}
-
-std::optional<ListRect> ReportListView::nestedAnchorRect(std::size_t row, const std::string& anchorID) const {
-    const auto* anchors = nestedAnchors(row);
-    auto* anchor = anchors ? anchors->find(anchorID) : nullptr;
-    if (!anchor) return std::nullopt;
-    graphene_rect_t bounds;
-    if (!gtk_widget_compute_bounds(anchor->gobj(), const_cast<GtkWidget*>(gobj()), &bounds)) return std::nullopt;
-    return ListRect{bounds.origin.x, bounds.origin.y + scrollY(), bounds.size.width, bounds.size.height};
-}
-
-std::optional<ListRect> ReportListView::expectedNestedAnchorRect(std::size_t row, const std::string& anchorID) const {
-    const auto* anchors = nestedAnchors(row);
-    const auto expected = anchors ? anchors->findUnbuilt(anchorID) : std::nullopt;
-    if (!expected) return std::nullopt;
-    graphene_rect_t bounds;
-    if (!gtk_widget_compute_bounds(expected->holder->gobj(), const_cast<GtkWidget*>(gobj()), &bounds)) return std::nullopt;
-    return ListRect{bounds.origin.x + expected->rect.origin.x, bounds.origin.y + expected->rect.origin.y + scrollY(),
-                    expected->rect.size.width, expected->rect.size.height};
-}
-
-// Scrolling
-
-void ReportListView::scrollToY(double y) {
-    if (rowCount() == 0 || !std::isfinite(y)) return;
-    y = std::clamp(y, 0.0, maximumScrollY());
-    if (y == scrollY()) return;
-    setAnchorFromY(y);
-    // Margin rows asked for before the scroll wait for its frame to be drawn: that frame builds only what it shows.
-    marginRows_.detach();
-    layoutPending_ = true;
-    queue_allocate();
-}
-
-void ReportListView::scrollBy(double delta) { scrollToY(scrollY() + delta); }
-
-void ReportListView::scrollRectToVisible(const ListRect& rect) {
-    const auto visible = visibleRect();
-    if (rect.minY() < visible.minY() || rect.height >= visible.height) {
-        scrollToY(rect.minY());
-    } else if (rect.maxY() > visible.maxY()) {
-        scrollToY(rect.maxY() - visible.height);
-    }
-}
-
-void ReportListView::scrollRowToVisible(std::size_t row) {
-    if (row < rowCount()) scrollRectToVisible(rectOfRow(row));
 }
 
 // Rows measured on the way in may push a row brought in from below further down: bring it in again until it stays.

@@ -27,6 +27,9 @@ public:
     virtual std::size_t count() const = 0;
     // A stable id per row: the list keeps a row's measured height, its widget and the top row's place by it.
     virtual std::string id(std::size_t row) const = 0;
+    // What the row shows, without ids that may change between two sources of the same page: a row whose widget the
+    // list keeps becomes the new row of its id when that one is alike, else the alike row nearest its place.
+    virtual std::string likeness(std::size_t row) const { return id(row); }
     // Rows of one kind, one shape of widget, may share a widget: the list hands a scrolled-away row's widget to
     // another of its kind. Widgets made for an earlier source of the same list are offered to its next one too, so
     // a kind must stand for the same sort of widget in every source a list is given.
@@ -39,8 +42,9 @@ public:
     virtual bool rebind(Gtk::Widget& /*widget*/, std::size_t /*row*/, const std::optional<ShownPart>& /*shown*/) {
         return false;
     }
-    // The widget showed a row of the same id in the source the list held before this one: brings it up to date,
-    // leaving it alone when nothing it shows changed. False when it cannot, and the list then creates a new one.
+    // The widget showed a row of the same id, or one alike, in the source the list held before this one: brings it
+    // up to date, leaving it alone when nothing it shows changed. False when it cannot, and the list then creates a
+    // new one.
     virtual bool update(Gtk::Widget& widget, std::size_t row) { return rebind(widget, row, std::nullopt); }
     // The anchors nested in a widget made for a row, as its content noted them while it built; none when it holds
     // none.

@@ -14,20 +14,13 @@
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Quiverleaf/Views/Images/WebsiteImageCard.h"
 #include "Quiverleaf/Views/Previews/WebsitePreviews.h"
-#include "Quiverleaf/Views/Report/Panes/AccessPane.h"
-#include "Quiverleaf/Views/Report/Panes/SchemaPane.h"
 #include "Quiverleaf/Views/Report/Content/ReaderDocumentSection.h"
-#include "Quiverleaf/Views/Report/Panes/MarkupBadge.h"
-#include "Quiverleaf/Views/Report/Panes/PaneHeader.h"
 #include "Quiverleaf/Views/Report/ReportDisclosureViews.h"
 #include "Quiverleaf/Views/Report/ReportHeadingButton.h"
 #include "Quiverleaf/Views/Report/ReportLinkGroupRow.h"
-#include "Quiverleaf/Views/Report/Panes/CrawlingSummary.h"
+#include "Quiverleaf/Views/Report/ReportSectionViews.h"
 #include "Quiverleaf/Views/Report/Panes/DestinationGroupCard.h"
-#include "Quiverleaf/Views/Report/Panes/ExternalToolLinks.h"
-#include "Quiverleaf/Views/Report/Panes/OverviewHeader.h"
 #include "Quiverleaf/Views/Report/Panes/ReviewCard.h"
-#include "Quiverleaf/Views/Report/Panes/ReviewList.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/WidthClamp.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
@@ -39,70 +32,6 @@ namespace {
 
 using ViewStyle::TextRole;
 
-constexpr int kRowBadgeSpacing = 12;
-constexpr int kContentHeaderSpacing = 16;
-// The parts of rows whose disclosures the report remembers.
-constexpr const char* kDeveloperDetailsPart = "developer-details";
-constexpr int kDeveloperDetailsGap = 12;
-
-Gtk::Box* stack(int spacing) {
-    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, spacing);
-    box->set_halign(Gtk::Align::FILL);
-    return box;
-}
-
-Gtk::Label* secondaryText(const std::string& text) {
-    return ViewStyle::makeLabel(text, {.size = ViewStyle::pointSize(TextRole::body), .secondary = true});
-}
-
-// --- The panes' views in their section rows ---------------------------------------------------------------------
-
-Gtk::Widget* overviewHeader(const ReportRowContext& context) {
-    return Gtk::make_managed<OverviewHeader>(*context.snapshot, context.model.clipboard());
-}
-
-Gtk::Widget* contentSectionHeader(const ReportRowContext& context, ReaderDocumentSection*& section) {
-    auto* box = stack(kContentHeaderSpacing);
-    section = Gtk::make_managed<ReaderDocumentSection>(context.model, context.snapshot, std::nullopt,
-                                                       context.preferences, context.imageViewer,
-                                                       /*headerOnly=*/true, /*trimsTrailingSpacing=*/false);
-    box->append(*section);
-    const auto tools = ExternalToolGroups::markupValidation();
-    box->append(*Gtk::make_managed<ExternalToolLinks>(*context.snapshot, tools.tools, tools.title,
-                                                      context.model.clipboard()));
-    return box;
-}
-
-Gtk::Widget* schemaPane(const ReportRowContext& context, const std::optional<ShownPart>& shown) {
-    return Gtk::make_managed<SchemaPane>(context.model, context.snapshot, &context.disclosures, shown);
-}
-
-// The crawl summary, with the access evidence behind its "Developer details" disclosure. The evidence is built
-// when the details are first open: closed, they show none of it, and a jump to the report's end would build it
-// for nothing.
-Gtk::Widget* crawlingSection(const ReportRowContext& context) {
-    auto* summary = Gtk::make_managed<CrawlingSummary>(context.model, *context.snapshot);
-    auto& details = summary->developerDetails();
-    const auto placeAccess = [&details, &model = context.model, snapshot = context.snapshot,
-                              &disclosures = context.disclosures] {
-        if (!details.get_expanded() || dynamic_cast<AccessPane*>(details.get_child())) return;
-        auto* access = Gtk::make_managed<AccessPane>(model, snapshot, &disclosures);
-        // Open, the details keep clear of the disclosure's title above the pane's own heading.
-        access->set_margin_top(kDeveloperDetailsGap);
-        details.set_child(*access);
-    };
-    details.property_expanded().signal_changed().connect(placeAccess);
-    followDisclosure(details, context.disclosures,
-                     ReportDisclosures::key(std::string(rawValue(ReaderPane::access)), kDeveloperDetailsPart));
-    placeAccess();
-    return summary;
-}
-
-// The pane's counts and prompt; its findings are rows of their own.
-Gtk::Widget* reviewList(const ReportRowContext& context) {
-    return Gtk::make_managed<ReviewList>(context.model, &context.disclosures, /*showsCards=*/false);
-}
-
 Gtk::Widget* findingRow(const quiverbed::ReviewIssue& issue, const ReportRowContext& context) {
     auto* card = Gtk::make_managed<ReviewCard>(issue, context.model);
     followDisclosure(card->disclosure(), context.disclosures,
@@ -111,39 +40,6 @@ Gtk::Widget* findingRow(const quiverbed::ReviewIssue& issue, const ReportRowCont
 }
 
 // --- Row content ------------------------------------------------------------------------------------------------
-
-// The pane view that a section row holds before, or instead of, the parts the report draws itself.
-Gtk::Widget* paneView(ReaderPane pane, const ReportRowContext& context, ReaderDocumentSection*& section,
-                      const std::optional<ShownPart>& shown) {
-    switch (pane) {
-        case ReaderPane::overview: return overviewHeader(context);
-        case ReaderPane::content: return contentSectionHeader(context, section);
-        case ReaderPane::schema: return schemaPane(context, shown);
-        case ReaderPane::access: return crawlingSection(context);
-        case ReaderPane::improvements: return reviewList(context);
-        case ReaderPane::outline:
-        case ReaderPane::links:
-        case ReaderPane::images: return nullptr;
-    }
-    return nullptr;
-}
-
-Gtk::Widget* sectionRow(ReaderPane pane, const ReportRowContext& context, const ReportSectionRowParts& content,
-                        ReaderDocumentSection*& section, const std::optional<ShownPart>& shown) {
-    // The Schema pane lays itself out; it is not wrapped in a stack.
-    if (pane == ReaderPane::schema) return paneView(pane, context, section, shown);
-    auto* box = stack(content.spacing);
-    if (auto* view = paneView(pane, context, section, shown)) box->append(*view);
-    if (content.header) box->append(*Gtk::make_managed<PaneHeader>(content.header->title, content.header->detail));
-    if (!content.linkCountBadges.empty()) {
-        auto* badges = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kRowBadgeSpacing);
-        badges->set_halign(Gtk::Align::START);
-        for (const auto& text : content.linkCountBadges) badges->append(*Gtk::make_managed<MarkupBadge>(text));
-        box->append(*badges);
-    }
-    if (content.emptyState) box->append(*secondaryText(*content.emptyState));
-    return box;
-}
 
 Gtk::Widget* contentRow(const ReaderContentItem& item, const ReportRowContext& context, bool endsPaneGroup,
                         ReaderDocumentSection*& section, const std::optional<ShownPart>& shown) {
@@ -188,15 +84,12 @@ Gtk::Widget* previewRow(const ReportRowContext& context) {
                                               std::move(sources.metadata), &context.disclosures);
 }
 
-// Another snapshot for a row that draws it whole: kept by the Schema pane holding the same structured data, or by
-// the previews drawing the same.
-bool adoptsSnapshot(Gtk::Widget* content, const ReportRowContext& context) {
-    if (auto* schema = dynamic_cast<SchemaPane*>(content)) return schema->adopt(context.snapshot);
-    if (auto* previews = dynamic_cast<WebsitePreviews*>(content)) {
-        auto sources = previewSources(context);
-        return previews->adopt(context.snapshot, std::move(sources.document), std::move(sources.metadata));
-    }
-    return false;
+// Another snapshot for the previews: kept when they would draw the same.
+bool previewsAdopt(Gtk::Widget* content, const ReportRowContext& context) {
+    auto* previews = dynamic_cast<WebsitePreviews*>(content);
+    if (!previews) return false;
+    auto sources = previewSources(context);
+    return previews->adopt(context.snapshot, std::move(sources.document), std::move(sources.metadata));
 }
 
 } // namespace
@@ -323,7 +216,7 @@ Gtk::Widget* ReportRowView::makeContent(const ReportRow& row, const ReportRowCon
             [&](const ReportRow::Section& section) {
                 sectionContent_ = reportSectionRowParts(section.pane, *context.snapshot, context.linkGroups.size(),
                                                           endsPaneGroup);
-                return sectionRow(section.pane, context, *sectionContent_, documentSection_, shown);
+                return ReportSectionViews::make(section.pane, context, *sectionContent_, documentSection_, shown);
             },
             [&](const ReportRow::Content& content) {
                 return contentRow(content.item, context, endsPaneGroup, documentSection_, shown);
@@ -377,20 +270,26 @@ const ReaderNestedAnchors* ReportRowView::nestedAnchors() const {
 
 bool ReportRowView::update(const ReportRow& row, const ReportRowContext& context) {
     if (kind(row) != kind_) return false;
-    // A row that was let go is drawn anew.
-    if (!content_ || !row_ || row.id() != rowID_) return rebind(row, context);
+    // A row that was let go is drawn anew. One of another id is alike (ReportRow::likeness): it keeps what it shows.
+    if (!content_ || !row_) return rebind(row, context);
     const bool endsPaneGroup = context.lastRowIDs.contains(row.id());
     if (context.snapshot != snapshot_) {
-        // Another snapshot of the page, usually its rendered capture. A pane's view and the previews draw the whole
-        // snapshot and are drawn anew; a row that draws the same keeps its widgets, and the report the height it
-        // measured for them. Their old snapshot stays alive as long as they refer to it.
-        if (std::holds_alternative<ReportRow::Section>(row.value) ||
-            std::holds_alternative<ReportRow::Preview>(row.value)) {
-            if (!(row == *row_) || !adoptsSnapshot(content_, context)) return rebind(row, context);
-            if (const auto* section = std::get_if<ReportRow::Section>(&row.value)) {
-                sectionContent_ = reportSectionRowParts(section->pane, *context.snapshot,
-                                                          context.linkGroups.size(), endsPaneGroup);
-            }
+        // Another snapshot of the page, usually its rendered capture. A row that draws the same keeps its widgets,
+        // the focus in them and the height the report measured for them; a pane's view or the previews that would
+        // draw otherwise are drawn anew. An old snapshot stays alive as long as widgets refer to it.
+        if (const auto* section = std::get_if<ReportRow::Section>(&row.value)) {
+            auto parts = reportSectionRowParts(section->pane, *context.snapshot, context.linkGroups.size(),
+                                               endsPaneGroup);
+            if (!(row == *row_) || parts != sectionContent_ ||
+                !ReportSectionViews::adopt(*content_, section->pane, context))
+                return rebind(row, context);
+            sectionContent_ = std::move(parts);
+            snapshot_ = context.snapshot;
+            applyChrome(row, context);
+            return true;
+        }
+        if (std::holds_alternative<ReportRow::Preview>(row.value)) {
+            if (!previewsAdopt(content_, context)) return rebind(row, context);
             snapshot_ = context.snapshot;
             applyChrome(row, context);
             return true;

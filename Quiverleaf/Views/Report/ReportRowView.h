@@ -19,30 +19,13 @@
 #include "Quiverleaf/Views/Foundation/ShownPart.h"
 #include "Quiverleaf/Views/Foundation/WidthClamp.h"
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
+#include "Quiverleaf/Views/Report/ReportRowContext.h"
 
 namespace quiverleaf {
 
 class ReaderDocumentSection;
-class ImageViewer;
-class ReaderPreferences;
 class ReportHeadingButton;
 class ReportLinkGroupRow;
-class ReaderModel;
-
-// What every row of one evaluation of the report shares. The report owns all of it, and keeps it as long as its
-// row views live.
-struct ReportRowContext {
-    ReaderModel& model;
-    std::shared_ptr<const PageSnapshot> snapshot;  // the snapshot on display, never null
-    const std::unordered_set<std::string>& lastRowIDs;
-    const std::vector<LinkGroup>& linkGroups;
-    ImageViewer& imageViewer;
-    ImageCardReaderModel& imageCards;
-    ReaderPreferences& preferences;
-    ReportDisclosures& disclosures;
-    // The review issues the finding rows point into, kept alive by whoever owns them.
-    std::shared_ptr<const std::vector<quiverbed::ReviewIssue>> reviewIssues = nullptr;
-};
 
 // The view of one row, held by its list item. A row view of one shape (section, content item, heading, destination
 // group, image, previews) can be bound to another row of that shape, so the list can recycle it; a row view brought
@@ -63,8 +46,8 @@ public:
     // Shows the other row when it is of the same kind; false, and unchanged, otherwise.
     bool rebind(const ReportRow& row, const ReportRowContext& context,
                 const std::optional<ShownPart>& shown = std::nullopt);
-    // Shows the row of the same id from a new evaluation, drawing again only the parts that changed; false, and
-    // unchanged, when the row is of another kind.
+    // Shows the row of the same id, or one alike, from a new evaluation, drawing again only the parts that changed;
+    // false, and unchanged, when the row is of another kind.
     bool update(const ReportRow& row, const ReportRowContext& context);
     // Drops the row's view and everything it follows; the row then waits, empty, to be bound again.
     void unbind();

@@ -50,6 +50,7 @@ public:
 
     std::size_t count() const override { return rows_.size(); }
     std::string id(std::size_t row) const override { return rows_[row].id(); }
+    std::string likeness(std::size_t row) const override { return rows_[row].likeness(); }
     std::string kind(std::size_t row) const override { return ReportRowView::kind(rows_[row]); }
     bool startsSection(std::size_t row) const override {
         return std::holds_alternative<ReportRow::Section>(rows_[row].value);

@@ -29,6 +29,12 @@ struct SiteTechnologySummaryContent {
     std::vector<std::string> limitations;
 
     static SiteTechnologySummaryContent make(const quiverbed::PageSnapshot& snapshot);
+    // Whether the summary shows the same for both: the limitations show only beside the evidence.
+    bool showsAlike(const SiteTechnologySummaryContent& other) const {
+        return visible == other.visible && lines == other.lines && builtWithURL == other.builtWithURL &&
+               showsEvidence == other.showsEvidence &&
+               (!showsEvidence || (detections == other.detections && limitations == other.limitations));
+    }
 
     bool operator==(const SiteTechnologySummaryContent&) const = default;
 };

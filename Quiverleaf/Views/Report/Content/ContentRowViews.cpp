@@ -33,12 +33,32 @@ using ViewStyle::TextRole;
 
 constexpr double kLabelSize = 10;
 
+// A markup label's button: it inspects its element, which the page may name anew.
+class InspectButton final : public Gtk::Button {
+public:
+    InspectButton(ReaderModel& model, ReaderSelection selection) : selection_(std::move(selection)) {
+        signal_clicked().connect([this, &model] { model.inspectMarkup(selection_); });
+    }
+    void setSelection(ReaderSelection selection) { selection_ = std::move(selection); }
+
+private:
+    ReaderSelection selection_;
+};
+
+InspectButton* inspectButtonIn(Gtk::Widget& widget) {
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
+        if (auto* button = dynamic_cast<InspectButton*>(child)) return button;
+        if (auto* button = inspectButtonIn(*child)) return button;
+    }
+    return nullptr;
+}
+
 // The label stands at the trailing edge of its column, next to the text, on the row's leading side.
 Gtk::Widget* markupLabelButton(const MarkupLabelButton& label, ReaderModel& model, TextDirection direction) {
     auto* text = ViewStyle::makeLabel(label.text, {.size = kLabelSize, .weight = kMedium, .monospace = true,
                                                    .secondary = true, .singleLine = true});
     text->set_max_width_chars(-1);
-    auto* button = directed(Gtk::make_managed<Gtk::Button>(), direction);
+    auto* button = directed(Gtk::make_managed<InspectButton>(model, label.selection), direction);
     button->set_child(*text);
     button->add_css_class("flat");
     button->add_css_class("quiverleaf-plain");
@@ -49,7 +69,6 @@ Gtk::Widget* markupLabelButton(const MarkupLabelButton& label, ReaderModel& mode
     button->set_halign(Gtk::Align::END);
     button->set_valign(Gtk::Align::START);
     button->set_margin_top(label.topMargin);
-    button->signal_clicked().connect([&model, selection = label.selection] { model.inspectMarkup(selection); });
     return button;
 }
 
@@ -148,6 +167,17 @@ Gtk::Widget* item(const ContentItemView& view, const ContentRowEnvironment& envi
     body->set_margin_bottom(view.spacingBelow);
     if (view.nestedAnchor && environment.anchors) environment.anchors->add(view.id, *body);
     return body;
+}
+
+bool rename(Gtk::Widget& drawn, const ContentItemView& now) {
+    auto* row = dynamic_cast<ContextMenuRow*>(&drawn);
+    const auto* block = std::get_if<ContentBlockRow>(&now.body);
+    if (!row || !block) return false;
+    row->setSelection(block->inspectSelection);
+    if (block->markupLabel) {
+        if (auto* button = inspectButtonIn(*row)) button->setSelection(block->markupLabel->selection);
+    }
+    return true;
 }
 
 }  // namespace quiverleaf::ContentRowViews

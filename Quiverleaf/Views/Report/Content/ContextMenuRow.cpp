@@ -14,9 +14,9 @@ namespace quiverleaf {
 
 ContextMenuRow::ContextMenuRow(const std::string& title, ReaderSelection selection, ReaderModel& model,
                                BlockRowParts parts)
-    : BlockRowLayout(std::move(parts)) {
+    : BlockRowLayout(std::move(parts)), selection_(std::move(selection)) {
     auto actions = Gio::SimpleActionGroup::create();
-    actions->add_action("inspect", [&model, selection] { model.inspectMarkup(selection); });
+    actions->add_action("inspect", [this, &model] { model.inspectMarkup(selection_); });
     insert_action_group("content-row", actions);
     auto click = Gtk::GestureClick::create();
     click->set_button(GDK_BUTTON_SECONDARY);

@@ -19,6 +19,9 @@ public:
     ContextMenuRow(const std::string& title, ReaderSelection selection, ReaderModel& model, BlockRowParts parts);
     ~ContextMenuRow() override;
 
+    // The block the menu inspects, when the page names it anew.
+    void setSelection(ReaderSelection selection) { selection_ = std::move(selection); }
+
 protected:
     void size_allocate_vfunc(int width, int height, int baseline) override;
 
@@ -27,6 +30,7 @@ private:
     static std::string textOf(Gtk::Widget& widget);
     void releaseMenu();
 
+    ReaderSelection selection_;
     std::unique_ptr<Gtk::PopoverMenu> menu_;
 };
 

@@ -62,10 +62,27 @@ void ReaderDocumentSection::update(ReaderDocumentSectionInput input) {
     input_ = std::move(input);
     // An item drawn the same keeps its widgets, also from another page; they go on referring to the page they came
     // from, which stays alive with them.
-    if (input_.snapshot && drawnItem_ && input_.item && itemView() == *drawnItem_) return;
-    if (samePage && drawnNoItems_ && !input_.item && input_.headerOnly && input_.items().empty() == *drawnNoItems_)
+    if (input_.snapshot && drawnItem_ && input_.item) {
+        auto now = itemView();
+        if (now == *drawnItem_) return;
+        // Named anew by another capture of the page: the row keeps what it shows, and the focus in it.
+        if (ContentRows::blockRowRenamed(*drawnItem_, now) && ContentRowViews::rename(*drawnItemWidget_, now)) {
+            drawnItem_ = std::move(now);
+            return;
+        }
+    }
+    // The header alone keeps its widgets, and the focus on its checkboxes, while it says the same.
+    if (drawnNoItems_ && !input_.item && input_.headerOnly && input_.items().empty() == *drawnNoItems_ &&
+        (samePage || sameHeader(*drawnSnapshot_, *input_.snapshot)))
         return;
     rebuild();
+}
+
+bool ReaderDocumentSection::sameHeader(const PageSnapshot& drawn, const PageSnapshot& now) const {
+    const bool markup = preferences_.showMarkupLabels();
+    const bool noItems = emptyNote_ != nullptr;
+    return DocumentSection::header(drawn, model_.mainOnly(), markup, noItems) ==
+           DocumentSection::header(now, model_.mainOnly(), markup, noItems);
 }
 
 void ReaderDocumentSection::rebuild() {
@@ -75,6 +92,7 @@ void ReaderDocumentSection::rebuild() {
     explanation_ = emptyNote_ = nullptr;
     explanationStop_ = nullptr;
     drawnItem_.reset();
+    drawnItemWidget_ = nullptr;
     drawnNoItems_.reset();
     drawnSnapshot_ = input_.snapshot;
     if (!input_.snapshot) return;
@@ -85,7 +103,8 @@ void ReaderDocumentSection::rebuild() {
         drawnItem_ = itemView();
         // An item stands at its own leading edge of the row's frame.
         set_direction(gtkDirection(drawnItem_->direction));
-        append(*ContentRowViews::item(*drawnItem_, environment));
+        drawnItemWidget_ = ContentRowViews::item(*drawnItem_, environment);
+        append(*drawnItemWidget_);
         return;
     }
     set_direction(Gtk::TextDirection::NONE);

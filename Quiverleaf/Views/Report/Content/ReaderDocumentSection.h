@@ -52,6 +52,8 @@ private:
     Gtk::Widget* header(bool noItems);
     ContentItemView itemView() const;
     void updateHeader();
+    // Whether the header draws the same from both pages.
+    bool sameHeader(const PageSnapshot& drawn, const PageSnapshot& now) const;
     ContentRowContext context() const;
 
     ReaderModel& model_;
@@ -62,6 +64,7 @@ private:
     // What the section drew last from its capture: its one item, or, when it shows only its header, whether the
     // filter left no items (the rest of the header follows the model and the preferences by itself).
     std::optional<ContentItemView> drawnItem_;
+    Gtk::Widget* drawnItemWidget_ = nullptr;
     std::optional<bool> drawnNoItems_;
     // The page the drawn widgets come from, which they may refer to; kept while they live.
     std::shared_ptr<const PageSnapshot> drawnSnapshot_;

@@ -55,7 +55,10 @@ ExternalToolLinks::ExternalToolLinks(const quiverbed::PageSnapshot& snapshot,
 }
 
 void ExternalToolLinks::setSnapshot(const quiverbed::PageSnapshot& snapshot) {
-    content_ = ExternalToolLinksContent::make(snapshot, tools_);
+    // Another snapshot of the same page keeps the links, and the focus on one of them.
+    auto content = ExternalToolLinksContent::make(snapshot, tools_);
+    if (content == content_) return;
+    content_ = std::move(content);
     rebuild();
 }
 

@@ -28,10 +28,10 @@ using ViewStyle::TextRole;
 
 OverviewHeader::OverviewHeader(const quiverbed::PageSnapshot& snapshot, std::shared_ptr<Clipboard> clipboard,
                                OpenExternally open)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, kBodySpacing) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL, kBodySpacing), content_(OverviewContent::make(snapshot)) {
     set_halign(Gtk::Align::FILL);
     set_hexpand(true);
-    const auto content = OverviewContent::make(snapshot);
+    const auto& content = content_;
 
     auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kHeadingSpacing);
     heading->append(*ViewStyle::makeLabel(L10n::string(kKicker), {.size = kKickerSize, .weight = kSemibold,
@@ -59,6 +59,14 @@ OverviewHeader::OverviewHeader(const quiverbed::PageSnapshot& snapshot, std::sha
     tools_ = Gtk::make_managed<ExternalToolLinks>(snapshot, group.tools, group.title, std::move(clipboard),
                                                   std::move(open));
     append(*tools_);
+}
+
+bool OverviewHeader::adopt(const quiverbed::PageSnapshot& snapshot) {
+    if (!(OverviewContent::make(snapshot) == content_) ||
+        !SiteTechnologySummaryContent::make(snapshot).showsAlike(technology_->content()))
+        return false;
+    tools_->setSnapshot(snapshot);
+    return true;
 }
 
 }  // namespace quiverleaf

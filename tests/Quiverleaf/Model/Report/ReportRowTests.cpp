@@ -105,6 +105,46 @@ TEST(ReportRowAccessors, IdPaneAndSectionHeader) {
     }
 }
 
+// Rows of two reports of one page are alike when they show the same, whatever ids the page's nodes gave them.
+TEST(ReportRowAccessors, RowsAreAlikeByWhatTheyShowNotByTheirIDs) {
+    using Row = ReportRow;
+    const auto paragraph = [](std::string id, std::string text, std::int64_t segment = 0) {
+        return Row{Row::Content{ReaderContentItem::block(block(std::move(id), Kind{Kind::Paragraph{}}, std::move(text)),
+                                                         segment)}};
+    };
+    const HeadingEntry heading{"b7", 2, "Where they live", EvidenceReference::document()};
+    const HeadingEntry renamedHeading{"b6", 2, "Where they live", EvidenceReference::document()};
+    const HeadingEntry otherLevel{"b7", 3, "Where they live", EvidenceReference::document()};
+    const auto dens = link("a1", "Dens", "/dens");
+    const auto densRenamed = link("a4", "Dens", "/dens");
+    const auto food = link("a1", "Food", "/food");
+    const auto level1 = Row{Row::Content{ReaderContentItem::block(block("b2", Kind{Kind::Heading{1}}), 0)}};
+    const auto level2 = Row{Row::Content{ReaderContentItem::block(block("b2", Kind{Kind::Heading{2}}), 0)}};
+    const struct {
+        const char* name;
+        Row left;
+        Row right;
+        bool alike;
+    } cases[] = {
+        {"a paragraph named anew", paragraph("b2", "Otters"), paragraph("b9", "Otters"), true},
+        {"another text under the same id", paragraph("b2", "Otters"), paragraph("b2", "Beavers"), false},
+        {"another segment", paragraph("b2", "Otters"), paragraph("b2", "Otters", 1), false},
+        {"a paragraph and a heading of the same text",
+         paragraph("b2", "Text"), level1, false},
+        {"headings of other levels", level1, level2, false},
+        {"an outline heading named anew", {Row::Heading{&heading}}, {Row::Heading{&renamedHeading}}, true},
+        {"an outline heading of another level", {Row::Heading{&heading}}, {Row::Heading{&otherLevel}}, false},
+        {"a destination named anew", {Row::Link{{&dens}}}, {Row::Link{{&densRenamed}}}, true},
+        {"another destination", {Row::Link{{&dens}}}, {Row::Link{{&food}}}, false},
+        {"a section", {Row::Section{ReaderPane::links}}, {Row::Section{ReaderPane::links}}, true},
+        {"two sections", {Row::Section{ReaderPane::links}}, {Row::Section{ReaderPane::images}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.left.likeness() == c.right.likeness(), c.alike);
+    }
+}
+
 // The keyboard's menu of a row opens the markup of a content item and of a heading, as their right-click menus do;
 // other rows offer their secondary controls.
 TEST(ReportRowActions, ContentItemsAndHeadingsOfferTheirMarkup) {

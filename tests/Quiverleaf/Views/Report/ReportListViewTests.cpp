@@ -24,6 +24,7 @@
 #include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
 #include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
 #include "Quiverleaf/Views/Report/ReportListSampleRows.h"
 #include "Quiverleaf/Views/Report/ReportListItem.h"
@@ -31,6 +32,7 @@
 namespace quiverleaf {
 namespace ReportListViewTests {
 
+using namespace std::chrono_literals;
 using testing::runMainLoopUntil;
 using testing::waitUntilDrawn;
 using testing::waitUntilSettled;
@@ -1063,6 +1065,54 @@ TEST_F(ReportListViewTest, ARowOfTextAloneKeepsTheFocusWhenTheRowsAreReplaced) {
         EXPECT_EQ(window.get_focus(), list);
         pressKey(*list, GDK_KEY_Down);
         EXPECT_EQ(list->focusedRow(), testCase.focusedRow + 1) << "the keys move on from the row";
+    }
+}
+
+// Rows of one text each, read where the text stands: the text takes the focus, as a page's values do, in a box
+// that reads as it.
+class ReadTextRows final : public ReportRowSource {
+public:
+    explicit ReadTextRows(std::size_t count) : count_(count) {}
+
+    std::size_t count() const override { return count_; }
+    std::string id(std::size_t row) const override { return "row-" + std::to_string(row); }
+    Gtk::Widget* create(std::size_t row, const ShownPart&) override {
+        auto* box = Gtk::make_managed<Gtk::Box>();
+        box->append(*Gtk::make_managed<Gtk::Label>(rowText(row)));
+        Accessibility::makeReadingStop(*box, rowText(row));
+        return box;
+    }
+    bool update(Gtk::Widget&, std::size_t) override { return true; }
+
+private:
+    std::size_t count_;
+};
+
+// A text that keeps the focus through new rows says its new place, as news: a screen reader reads no change of a
+// text's name ("Row 5 of 16" became "Row 5 of 31" unheard as a find ended).
+TEST_F(ReportListViewTest, AFocusedTextSaysItsNewPlaceAfterNewRows) {
+    const struct {
+        const char* name;
+        std::size_t rowsAfter;
+        const char* news;  // none: nothing new to say
+    } cases[] = {{"more rows", 31, "Row 5 of 31"}, {"as many rows", 16, nullptr}};
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        show(std::make_shared<ReadTextRows>(16), 640, 300);
+        ASSERT_TRUE(list->focusRow(4));
+        auto* text = window.get_focus();
+        ASSERT_TRUE(text && Accessibility::isReadingStop(*text));
+        // The focus has been read.
+        runMainLoopUntil([] { return false; }, 600ms);
+        list->setRows(std::make_shared<ReadTextRows>(testCase.rowsAfter));
+        settle();
+        ASSERT_EQ(window.get_focus(), text) << "the text keeps the focus";
+        const auto description = Accessibility::descriptionOf(*text);
+        if (testCase.news) {
+            EXPECT_NE(description.find(testCase.news), std::string::npos) << description;
+        } else {
+            EXPECT_EQ(description.find("Row 5"), std::string::npos) << description;
+        }
     }
 }
 

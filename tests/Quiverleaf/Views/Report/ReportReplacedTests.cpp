@@ -1,0 +1,164 @@
+// The report replaced by another of the same page, as the page's rendered capture replaces the report of its HTML:
+// the row the reader is on stays the very widget it was, with the focus where it was, so a screen reader hears
+// nothing of it again. The capture may name every block anew (a node more or less before them shifts their ids).
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <gtkmm/label.h>
+
+#include "Quiverleaf/Support/AccessibleEventsHeard.h"
+#include "Quiverleaf/Support/KeyPresses.h"
+#include "Quiverleaf/Support/WidgetQueries.h"
+#include "Quiverleaf/Support/WidgetWaits.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
+#include "Quiverleaf/Views/Report/ReportInAWindow.h"
+#include "Quiverleaf/Views/Report/ReportRowView.h"
+
+namespace quiverleaf::testing {
+namespace ReportReplacedTests {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kURL = "https://example.com/otters";
+
+std::string fetchedPage() {
+    std::string html = "<title>Otters</title><main><h1>Otters</h1>";
+    for (int i = 0; i < 8; ++i) html += "<p>Paragraph number " + std::to_string(i) + " about otters.</p>";
+    return html + "<h2>Where they live</h2><ul><li>Rivers</li><li>Lakes</li></ul>"
+                  "<a href=/dens>Dens</a> <a href=/food>Food</a></main>";
+}
+
+// What a capture of the page may hold: the same, or the same with a node more before the content, which gives
+// every block after it another id.
+struct Capture {
+    const char* name;
+    std::function<std::string()> html;
+};
+const Capture kCaptures[] = {
+    {"the same page", [] { return fetchedPage(); }},
+    {"every block named anew",
+     [] {
+         auto html = fetchedPage();
+         return html.replace(html.find("<main>"), 6, "<main><!-- added by a script -->");
+     }},
+};
+
+// The row a reader may stand on: found by its kind and what it says.
+struct Stop {
+    const char* name;
+    const char* kind;
+    const char* says;  // a piece of its text; none for a section, found by its id
+    const char* id = nullptr;
+};
+const Stop kStops[] = {
+    {"a paragraph", "content", "Paragraph number 3 "},
+    {"a heading of the page", "content", "Where they live"},
+    {"a list item", "content", "Lakes"},
+    {"the Links section's header", "section", nullptr, "Links"},
+    {"the Content section's header", "section", nullptr, "Content"},
+    {"the Overview", "section", nullptr, "Overview"},
+    {"an outline heading", "heading", "Where they live"},
+};
+
+std::string textOf(Gtk::Widget& row) {
+    std::string text;
+    for (auto* label : descendants<Gtk::Label>(row)) text += std::string(label->get_text()) + "\n";
+    return text;
+}
+
+using HeldWidget = std::shared_ptr<GtkWidget>;
+HeldWidget hold(Gtk::Widget* widget) {
+    return widget ? HeldWidget(GTK_WIDGET(g_object_ref(widget->gobj())), g_object_unref) : nullptr;
+}
+
+class ReportReplaced : public ReportInAWindow {
+protected:
+    ReportReplaced() : ReportInAWindow(kURL, fetchedPage(), 1000, 700) {}
+
+    // Brings the stop's row in and gives it the focus; its index, or none when no row is that stop.
+    std::optional<std::size_t> focus(const Stop& stop) {
+        auto& list = report->list();
+        const auto ids = report->rowIDs();
+        for (std::size_t row = 0; row < ids.size(); ++row) {
+            list.bringRowIntoView(row);
+            auto* widget = dynamic_cast<ReportRowView*>(list.rowWidget(row));
+            if (!widget || list.rows()->kind(row) != stop.kind) continue;
+            const bool found = stop.id ? ids[row] == stop.id : textOf(*widget).find(stop.says) != std::string::npos;
+            if (!found) continue;
+            if (!list.focusRow(row) || list.focusedRow() != row) return std::nullopt;
+            return row;
+        }
+        return std::nullopt;
+    }
+
+    void deliver(const Capture& capture) {
+        harness.deliverCapture(kURL, capture.html());
+        harness.settle();
+        ASSERT_EQ(harness.model->snapshot()->provenance.origin, quiverbed::ResponseProvenance::Origin::webKitDOM);
+        ASSERT_TRUE(waitUntilSettled(window));
+    }
+};
+
+TEST_F(ReportReplaced, TheFocusedRowKeepsItsWidgetAndItsFocus) {
+    ASSERT_TRUE(waitUntilDrawn(window));
+    for (const auto& capture : kCaptures) {
+        for (const auto& stop : kStops) {
+            SCOPED_TRACE(std::string(stop.name) + ", " + capture.name);
+            harness.visit(kURL);
+            ASSERT_TRUE(waitUntilSettled(window));
+            const auto row = focus(stop);
+            ASSERT_TRUE(row.has_value()) << "no row is " << stop.name;
+            const auto rowWidget = hold(report->list().rowWidget(*row));
+            const auto focused = hold(window.get_focus());
+            const auto said = textOf(*report->list().rowWidget(*row));
+
+            deliver(capture);
+            const auto now = report->list().focusedRow();
+            ASSERT_TRUE(now.has_value()) << "the focus left the rows";
+            EXPECT_EQ(hold(report->list().rowWidget(*now)), rowWidget) << "the row was built anew";
+            EXPECT_EQ(hold(window.get_focus()), focused) << "another control took the focus";
+            EXPECT_EQ(textOf(*report->list().rowWidget(*now)), said);
+        }
+    }
+}
+
+// As a screen reader hears it: nothing of the row the reader is on, neither a new focus nor its name or place told
+// again. Heard from the events this process sends on its own accessibility bus.
+TEST_F(ReportReplaced, NothingOfTheFocusedRowIsHeardAgain) {
+    if (const auto why = whyEventsCannotBeHeard()) GTEST_SKIP() << *why;
+    ASSERT_TRUE(atspi_init() >= 0 && atspi_get_a11y_bus()) << "the accessibility bus cannot be reached";
+    AccessibleEventsHeard heard({"object:state-changed:focused", "object:property-change:accessible-name",
+                                 "object:property-change:accessible-description"});
+    ASSERT_TRUE(waitUntilDrawn(window));
+    focusWindowSurface(window.gobj());
+    for (const auto& capture : kCaptures) {
+        for (const auto& stop : kStops) {
+            SCOPED_TRACE(std::string(stop.name) + ", " + capture.name);
+            harness.visit(kURL);
+            ASSERT_TRUE(waitUntilSettled(window));
+            ASSERT_TRUE(focus(stop).has_value()) << "no row is " << stop.name;
+            const std::string focusedName = Accessibility::nameOf(*window.get_focus());
+            // What the focus told comes in the turns after it.
+            runMainLoopUntil([] { return false; }, 700ms);
+            heard.clear();
+
+            deliver(capture);
+            runMainLoopUntil([] { return false; }, 700ms);
+            std::vector<std::string> told;
+            for (const auto& event : heard.events()) {
+                const bool focus = event.type.ends_with("focused") && event.detail != 0;
+                if (focus || event.name == focusedName)
+                    told.push_back(event.type + " " + event.name + " " + event.text);
+            }
+            EXPECT_TRUE(told.empty()) << focusedName << ": " << ::testing::PrintToString(told);
+        }
+    }
+}
+
+}  // namespace ReportReplacedTests
+}  // namespace quiverleaf::testing
