@@ -5,6 +5,7 @@
 #include "Quiverleaf/Model/Foundation/OneLineValue.h"
 #include "Quiverleaf/Model/Foundation/SpokenText.h"
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Platform/GraphicsLibraries.h"
 #include "Quiverleaf/Platform/RefusedChallenges.h"
 #include "Quiverleaf/Platform/WebProcessAccessibility.h"
 
@@ -480,6 +481,10 @@ std::vector<std::function<void()>> WebKitEngine::warmUpSteps() {
             g_object_unref(view);
             g_object_unref(settings);
             g_object_unref(session);
+        },
+        // Last: the thread holds the dynamic linker for its whole load, and the steps before may ask it for a module.
+        [] {
+            if (pagesOnProcessor) GraphicsLibraries::loadInBackground();
         },
     };
 }
