@@ -476,9 +476,13 @@ TEST_F(WebKitBrowserTest, APreparedPageServesTheNextLoadWithItsProcess) {
     makeController();
     hostHidden();
     ASSERT_TRUE(runMainLoopUntil([] { return webProcesses().empty(); }, kLoadTimeout));
+    // Asked as the address is typed and again as its load starts: one page.
+    controller->prepareLoad(true);
     controller->prepareLoad(true);
     std::set<int> prepared;
     ASSERT_TRUE(runMainLoopUntil([&] { return !(prepared = webProcesses()).empty(); }, kLoadTimeout));
+    runMainLoopUntil([] { return false; }, 300ms);
+    EXPECT_EQ(webProcesses().size(), 1u);
 
     capture.reset();
     controller->load(server.url("/"), true, true);

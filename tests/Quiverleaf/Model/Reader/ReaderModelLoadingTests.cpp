@@ -96,27 +96,30 @@ TEST(ReaderModelLoading, ASuccessfulLoadShowsTheSnapshotAndMakesItTheOriginal) {
     EXPECT_EQ(model.history().index(), 0);
 }
 
-// WebKit takes seconds to start a page's processes on a busy machine: they start while the page is fetched, when a
-// capture or the live view follows the report, and not for a report that nothing follows.
-TEST(ReaderModelLoading, TheBrowserPreparesItsPageWhileThePageIsFetchedWhenALoadFollows) {
+// WebKit takes seconds to start a page's processes on a busy machine: they start as the address is typed and
+// again while the page is fetched (the browser starts them once), when a capture or the live view follows the report,
+// and not for a report that nothing follows.
+TEST(ReaderModelLoading, TheBrowserPreparesItsPageAsTheAddressIsTypedAndFetchedWhenALoadFollows) {
     struct Case {
         const char* name;
         JavaScript javaScript;
         BrowserMode mode;
-        int preparations;
+        bool prepares;
     };
-    for (const auto& c : {Case{"capture follows", JavaScript::on, BrowserMode::reader, 1},
-                          Case{"live view follows", JavaScript::off, BrowserMode::live, 1},
-                          Case{"nothing follows", JavaScript::off, BrowserMode::reader, 0}}) {
+    for (const auto& c : {Case{"capture follows", JavaScript::on, BrowserMode::reader, true},
+                          Case{"live view follows", JavaScript::off, BrowserMode::live, true},
+                          Case{"nothing follows", JavaScript::off, BrowserMode::reader, false}}) {
         ReaderModelHarness harness(c.javaScript);
         harness.model->setBrowserMode(c.mode);
         harness.browser->preparations = 0;
+        harness.model->setAddress("https://example.com/pa");
+        EXPECT_EQ(harness.browser->preparations, c.prepares ? 1 : 0) << c.name << ", typed";
         ASSERT_TRUE(harness.model->load("https://example.com/page")) << c.name;
-        EXPECT_EQ(harness.browser->preparations, c.preparations) << c.name;
+        EXPECT_EQ(harness.browser->preparations, c.prepares ? 2 : 0) << c.name << ", loaded";
         EXPECT_TRUE(harness.browser->loads.empty() || c.mode == BrowserMode::live) << c.name;
         // A refused address prepares nothing.
         EXPECT_FALSE(harness.model->load("ftp://example.com/")) << c.name;
-        EXPECT_EQ(harness.browser->preparations, c.preparations) << c.name;
+        EXPECT_EQ(harness.browser->preparations, c.prepares ? 2 : 0) << c.name << ", refused";
     }
 }
 
