@@ -9,7 +9,7 @@ namespace quiverleaf::GraphicsLibraries {
 // at its end rather than unload libraries under it.
 void loadInBackground();
 
-// Waits for the load; whether OpenGL's display came up (false too when it was never asked for).
+// Waits for the load, when one was started; whether OpenGL's display came up. On the thread that started it.
 bool waitUntilLoaded();
 
 } // namespace quiverleaf::GraphicsLibraries

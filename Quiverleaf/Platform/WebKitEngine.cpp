@@ -393,6 +393,9 @@ private:
     // a bus where no screen reader listens.
     std::optional<WebProcessAccessibility::QuietBus> startsProcesses() const {
         if (!hidden_) return std::nullopt;
+        // The quiet bus changes the environment, which the driver's set-up reads on its thread. WebKit would wait for
+        // that thread anyway, at the dynamic linker, to load the driver itself.
+        GraphicsLibraries::waitUntilLoaded();
         return std::make_optional<WebProcessAccessibility::QuietBus>();
     }
 
