@@ -40,9 +40,8 @@ public:
     void load(const quiverbed::AbsoluteURL& url, bool javaScript, bool transient) {
         load(url, javaScript, transient, std::string());
     }
-    // A load is likely soon (an address is being typed, or an inspection started, that a capture or the live view
-    // follows): what it needs is started ahead, so that it need not wait for it; `transient` as the load will be.
-    // Asked again before that load, it starts nothing more. Nothing by default.
+    // A load is likely soon (an inspection started that a capture or the live view follows): what it needs is
+    // started ahead, so that it need not wait for it; `transient` as the load will be. Nothing by default.
     virtual void prepareLoad(bool /*transient*/) {}
     virtual void stop() = 0;
     // Forgets the current load without calling onState; the error keeps its value.

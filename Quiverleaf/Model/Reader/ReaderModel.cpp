@@ -97,9 +97,6 @@ bool ReaderModel::hasReaderSnapshot() const { return browserMode_ == BrowserMode
 void ReaderModel::setAddress(std::string address) {
     addressField_.type(std::move(address));
     emit(Group::address);
-    // Starting a page's processes holds the main loop while WebKit waits for them: better between two keys of an
-    // address than in the step that starts its load.
-    if (addressField_.edited()) prepareBrowser();
 }
 
 void ReaderModel::abandonAddressEdit() {

@@ -277,8 +277,6 @@ private:
 
     void browserModeDidChange();
     void applyJavaScriptMode();
-    // When a capture or the live view follows a report, the browser starts the page it will need.
-    void prepareBrowser();
     // Keeps where the reader is in the report of the entry about to be left, and its find text.
     void leaveHistoryEntry();
     // Shows a history entry where the reader left it, with the find text it was left with.

@@ -24,8 +24,8 @@ std::optional<ReaderModel::Task> ReaderModel::load(std::optional<AbsoluteURL> ur
     takeAddress(*candidate);
     publish(loading_, true, Group::loading);
     setError(std::nullopt);
-    // Unless the address's edit did already, the browser starts what it needs while the page is fetched.
-    prepareBrowser();
+    // A capture or the live page follows the report: the browser starts what it needs while the page is fetched.
+    if (browserMode_ == BrowserMode::live || javaScriptEnabled_) browser_->prepareLoad(browserMode_ != BrowserMode::live);
 
     // The fetch may wait many seconds on a silent server; the parse and render cache follow on the same thread,
     // which holds nothing else.
@@ -73,10 +73,6 @@ void ReaderModel::finishInspection(const LatestTask::Ticket& ticket, Snapshot sn
         return;
     }
     applyInspection(std::move(snapshot), std::move(cache));
-}
-
-void ReaderModel::prepareBrowser() {
-    if (browserMode_ == BrowserMode::live || javaScriptEnabled_) browser_->prepareLoad(browserMode_ != BrowserMode::live);
 }
 
 void ReaderModel::clearReportNavigation() {

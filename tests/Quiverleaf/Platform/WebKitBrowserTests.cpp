@@ -476,7 +476,7 @@ TEST_F(WebKitBrowserTest, APreparedPageServesTheNextLoadWithItsProcess) {
     makeController();
     hostHidden();
     ASSERT_TRUE(runMainLoopUntil([] { return webProcesses().empty(); }, kLoadTimeout));
-    // Asked as the address is typed and again as its load starts: one page.
+    // Asked by two loads that follow each other before it is made: one page.
     controller->prepareLoad(true);
     controller->prepareLoad(true);
     std::set<int> prepared;

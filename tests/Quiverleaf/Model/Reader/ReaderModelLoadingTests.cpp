@@ -96,30 +96,27 @@ TEST(ReaderModelLoading, ASuccessfulLoadShowsTheSnapshotAndMakesItTheOriginal) {
     EXPECT_EQ(model.history().index(), 0);
 }
 
-// WebKit takes seconds to start a page's processes on a busy machine: they start as the address is typed and
-// again while the page is fetched (the browser starts them once), when a capture or the live view follows the report,
-// and not for a report that nothing follows.
-TEST(ReaderModelLoading, TheBrowserPreparesItsPageAsTheAddressIsTypedAndFetchedWhenALoadFollows) {
+// WebKit takes seconds to start a page's processes on a busy machine: they start while the page is fetched, when a
+// capture or the live view follows the report, and not for a report that nothing follows.
+TEST(ReaderModelLoading, TheBrowserPreparesItsPageWhileThePageIsFetchedWhenALoadFollows) {
     struct Case {
         const char* name;
         JavaScript javaScript;
         BrowserMode mode;
-        bool prepares;
+        int preparations;
     };
-    for (const auto& c : {Case{"capture follows", JavaScript::on, BrowserMode::reader, true},
-                          Case{"live view follows", JavaScript::off, BrowserMode::live, true},
-                          Case{"nothing follows", JavaScript::off, BrowserMode::reader, false}}) {
+    for (const auto& c : {Case{"capture follows", JavaScript::on, BrowserMode::reader, 1},
+                          Case{"live view follows", JavaScript::off, BrowserMode::live, 1},
+                          Case{"nothing follows", JavaScript::off, BrowserMode::reader, 0}}) {
         ReaderModelHarness harness(c.javaScript);
         harness.model->setBrowserMode(c.mode);
         harness.browser->preparations = 0;
-        harness.model->setAddress("https://example.com/pa");
-        EXPECT_EQ(harness.browser->preparations, c.prepares ? 1 : 0) << c.name << ", typed";
         ASSERT_TRUE(harness.model->load("https://example.com/page")) << c.name;
-        EXPECT_EQ(harness.browser->preparations, c.prepares ? 2 : 0) << c.name << ", loaded";
+        EXPECT_EQ(harness.browser->preparations, c.preparations) << c.name;
         EXPECT_TRUE(harness.browser->loads.empty() || c.mode == BrowserMode::live) << c.name;
         // A refused address prepares nothing.
         EXPECT_FALSE(harness.model->load("ftp://example.com/")) << c.name;
-        EXPECT_EQ(harness.browser->preparations, c.prepares ? 2 : 0) << c.name << ", refused";
+        EXPECT_EQ(harness.browser->preparations, c.preparations) << c.name;
     }
 }
 
