@@ -5,6 +5,7 @@
 #include "Quiverleaf/Model/Foundation/OneLineValue.h"
 #include "Quiverleaf/Model/Foundation/SpokenText.h"
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Platform/GraphicsLibraries.h"
 #include "Quiverleaf/Platform/RefusedChallenges.h"
 #include "Quiverleaf/Platform/WebProcessAccessibility.h"
 
@@ -392,6 +393,9 @@ private:
     // a bus where no screen reader listens.
     std::optional<WebProcessAccessibility::QuietBus> startsProcesses() const {
         if (!hidden_) return std::nullopt;
+        // The quiet bus changes the environment, which the driver's set-up reads on its thread. WebKit would wait for
+        // that thread anyway, at the dynamic linker, to load the driver itself.
+        GraphicsLibraries::waitUntilLoaded();
         return std::make_optional<WebProcessAccessibility::QuietBus>();
     }
 
@@ -480,6 +484,10 @@ std::vector<std::function<void()>> WebKitEngine::warmUpSteps() {
             g_object_unref(view);
             g_object_unref(settings);
             g_object_unref(session);
+        },
+        // Last: the thread holds the dynamic linker for its whole load, and the steps before may ask it for a module.
+        [] {
+            if (pagesOnProcessor) GraphicsLibraries::loadInBackground();
         },
     };
 }

@@ -47,7 +47,8 @@ public:
 
     // WebKit sets itself up for the process (its display connection, its threads, its contexts) on the first view,
     // which would otherwise stall the main loop during the first load. These steps do it ahead, each one a main-loop
-    // step of its own, the last making and dropping one web view that loads nothing.
+    // step of its own: making and dropping one web view that loads nothing, and, for pages on the processor, loading
+    // on a thread of their own the OpenGL libraries that WebKit's first load would load on the main thread.
     static std::vector<std::function<void()>> warmUpSteps();
 
     // Without a graphics device, WebKit's OpenGL is the processor's rasteriser: pages made after this call draw on

@@ -214,6 +214,11 @@ def run_pages(args):
           f"p90 {percentile(largest, 0.9):.0f}, max {max(largest):.0f}; "
           f"loads with a step over 50 ms: {sum(1 for v in largest if v > 50)}, over 100 ms: "
           f"{sum(1 for v in largest if v > 100)}")
+    # The process's first load sets WebKit up for the process; the others are what every load costs.
+    later = largest[1:]
+    if later:
+        print(f"first load's largest step {largest[0]:.0f} ms; the {len(later)} loads after it: median "
+              f"{statistics.median(later):.0f} ms, p90 {percentile(later, 0.9):.0f}, max {max(later):.0f}")
     if args.verbose:
         for path, start, steps in zip(files, starts, per_load):
             described = ", ".join(f"{s[1]:.0f}@{s[0] - start:.2f}s (ends {s[0]:.3f})" for s in steps if s[1] > 30)

@@ -3,6 +3,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 #include <webkit/webkit.h>
 
@@ -19,6 +20,7 @@
 #include <string_view>
 
 #include "Quiverleaf/Model/Browser/BrowserController.h"
+#include "Quiverleaf/Platform/GraphicsLibraries.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Platform/WebKitEngine.h"
 #include "Quiverleaf/Model/Foundation/WorkerPool.h"
@@ -474,9 +476,13 @@ TEST_F(WebKitBrowserTest, APreparedPageServesTheNextLoadWithItsProcess) {
     makeController();
     hostHidden();
     ASSERT_TRUE(runMainLoopUntil([] { return webProcesses().empty(); }, kLoadTimeout));
+    // Asked by two loads that follow each other before it is made: one page.
+    controller->prepareLoad(true);
     controller->prepareLoad(true);
     std::set<int> prepared;
     ASSERT_TRUE(runMainLoopUntil([&] { return !(prepared = webProcesses()).empty(); }, kLoadTimeout));
+    runMainLoopUntil([] { return false; }, 300ms);
+    EXPECT_EQ(webProcesses().size(), 1u);
 
     capture.reset();
     controller->load(server.url("/"), true, true);
@@ -501,6 +507,29 @@ TEST_F(WebKitBrowserTest, APreparedPageServesTheNextLoadWithItsProcess) {
     EXPECT_TRUE(shortLived.hasPreparedPage());
     EXPECT_TRUE(runMainLoopUntil([] { return !webProcesses().empty(); }, kLoadTimeout));
     EXPECT_TRUE(runMainLoopUntil([&] { return !shortLived.hasPreparedPage() && webProcesses().empty(); }, kLoadTimeout));
+}
+
+// With pages on the processor the warm-up brings OpenGL's driver up on a thread of its own; WebKit's own set-up on
+// the first page then shares the loaded driver, and the page draws.
+TEST_F(WebKitBrowserTest, AfterTheWarmUpOnTheProcessorAPageStillDraws) {
+    if (!dlopen("libEGL.so.1", RTLD_LAZY | RTLD_LOCAL)) GTEST_SKIP() << "no OpenGL loader on this system";
+    WebKitEngine::drawPagesOnProcessor(true);
+    for (auto& step : WebKitEngine::warmUpSteps()) step();
+    EXPECT_TRUE(GraphicsLibraries::waitUntilLoaded());
+
+    server.route("/", html(kScriptedPage));
+    makeController();
+    showLive();
+    controller->load(server.url("/"), true, false);
+    ASSERT_TRUE(waitUntilLoaded());
+    EXPECT_EQ(controller->error(), std::nullopt);
+    std::size_t colours = 0;
+    EXPECT_TRUE(quiverbed::testing::waitUntil(
+        [&] { return (colours = distinctColourCount(saveScreenshot(*window, "live-browser-on-processor"))) > 2; },
+        [&] { waitUntilDrawn(*window); }, kLoadTimeout))
+        << colours << " colours";
+    controller->reset();
+    WebKitEngine::drawPagesOnProcessor(false);
 }
 
 // Only looked at, never loaded.
