@@ -1,6 +1,7 @@
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Foundation/DirectedLabel.h"
+#include "Quiverleaf/Views/Foundation/TextLabel.h"
 
 #include "Quiverleaf/Model/Foundation/OneLineValue.h"
 
@@ -156,7 +157,7 @@ void apply(Gtk::Label& label, const LabelStyle& style) {
 
 Gtk::Label* makeLabel(const std::string& text, const LabelStyle& style) {
     Gtk::Label* label = style.direction ? Gtk::make_managed<DirectedLabel>(*style.direction)
-                                        : Gtk::make_managed<Gtk::Label>();
+                                        : Gtk::make_managed<TextLabel>();
     apply(*label, style);
     setText(*label, text);
     return label;
