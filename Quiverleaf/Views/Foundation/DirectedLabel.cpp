@@ -26,7 +26,7 @@ void DirectedLabel::keepLayoutDirection() const {
 void DirectedLabel::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
                                   int& minimumBaseline, int& naturalBaseline) const {
     keepLayoutDirection();
-    Gtk::Label::measure_vfunc(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+    TextLabel::measure_vfunc(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
 }
 
 void DirectedLabel::size_allocate_vfunc(int width, int height, int baseline) {

@@ -4,9 +4,8 @@
 // and be aligned, as left-to-right text.
 #pragma once
 
-#include <gtkmm/label.h>
-
 #include "Quiverleaf/Model/Presentation/TextDirection.h"
+#include "Quiverleaf/Views/Foundation/TextLabel.h"
 
 namespace quiverleaf {
 
@@ -19,7 +18,7 @@ Widget* directed(Widget* widget, TextDirection direction) {
     return widget;
 }
 
-class DirectedLabel : public Gtk::Label {
+class DirectedLabel : public TextLabel {
 public:
     explicit DirectedLabel(TextDirection direction);
 

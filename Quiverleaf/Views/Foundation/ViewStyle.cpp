@@ -1,6 +1,7 @@
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Foundation/DirectedLabel.h"
+#include "Quiverleaf/Views/Foundation/TextLabel.h"
 
 #include "Quiverleaf/Model/Foundation/OneLineValue.h"
 
@@ -156,9 +157,14 @@ void apply(Gtk::Label& label, const LabelStyle& style) {
 
 Gtk::Label* makeLabel(const std::string& text, const LabelStyle& style) {
     Gtk::Label* label = style.direction ? Gtk::make_managed<DirectedLabel>(*style.direction)
-                                        : Gtk::make_managed<Gtk::Label>();
-    apply(*label, style);
+                                        : Gtk::make_managed<TextLabel>();
+    // A selectable label that shortens its text lays the text out as it is set, to keep its selection within what
+    // it shows; made selectable after, it lays the text out only once measured.
+    auto unselectable = style;
+    unselectable.selectable = false;
+    apply(*label, unselectable);
     setText(*label, text);
+    label->set_selectable(style.selectable);
     return label;
 }
 
@@ -205,7 +211,13 @@ void setText(Gtk::Label& label, const std::string& text) {
 }
 
 void setTooltip(Gtk::Widget& widget, const std::string& text) {
-    widget.set_tooltip_text(shortenedInTheMiddle(text, kMaximumTooltipBytes));
+    const auto shown = shortenedInTheMiddle(text, kMaximumTooltipBytes);
+    if (widget.get_tooltip_text().raw() == shown) return;
+    // GTK looks for the pointer only for a widget shown; one outside a window shows no tooltip yet.
+    const bool outsideAWindow = widget.get_visible() && !widget.get_root();
+    if (outsideAWindow) widget.set_visible(false);
+    widget.set_tooltip_text(shown);
+    if (outsideAWindow) widget.set_visible(true);
 }
 
 Gtk::Label* makeValueLabel(const std::string& value, LabelStyle style) {

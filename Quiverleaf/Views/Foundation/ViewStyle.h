@@ -66,7 +66,9 @@ Gtk::Label* makeLabel(const std::string& text, const LabelStyle& style);
 // in the middle, its start otherwise), a wrapping one at most kMaximumWrappedBytes. A copy of the whole label
 // copies the whole text. Set the label's style first: it decides the bound.
 void setText(Gtk::Label& label, const std::string& text);
-// A tooltip wraps and is laid out whole too: at most kMaximumTooltipBytes, shortened in the middle.
+// A tooltip wraps and is laid out whole too: at most kMaximumTooltipBytes, shortened in the middle. Every tooltip
+// goes in here: GTK asks the display server where the pointer is each time a tooltip is set, a round trip, which
+// is needless while the widget is outside a window or keeps its tooltip.
 void setTooltip(Gtk::Widget& widget, const std::string& text);
 // A value a page controls that may run to any length, such as an address: on one line, shortened in the middle,
 // selectable. The tooltip shows it, and a copy of the whole label copies it, whole.

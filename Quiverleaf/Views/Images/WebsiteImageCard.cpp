@@ -63,7 +63,7 @@ WebsiteImageCard::WebsiteImageCard(ImageCardReaderModel& model, ImageViewer& vie
     openButton_.add_css_class("flat");
     openButton_.add_css_class("quiverleaf-plain");
     openButton_.set_valign(Gtk::Align::START);
-    openButton_.set_tooltip_text(L10n::string(kOpenHelp));
+    ViewStyle::setTooltip(openButton_, L10n::string(kOpenHelp));
     openButton_.signal_clicked().connect(sigc::mem_fun(*this, &WebsiteImageCard::open));
     openButton_.set_margin_start(kSideInset);
     openButton_.set_margin_top(vertical);

@@ -191,7 +191,7 @@ Gtk::Widget* WebsitePreviews::searchResultCard(const SearchResultContent& result
     fullTextSwitch_->set_valign(Gtk::Align::CENTER);
     fullTextSwitch_->add_css_class("quiverleaf-small");
     fullTextSwitch_->set_active(showFullSearchText_);
-    fullTextSwitch_->set_tooltip_text(L10n::string(kShowFullTextHelp));
+    ViewStyle::setTooltip(*fullTextSwitch_, L10n::string(kShowFullTextHelp));
     Accessibility::setName(*fullTextSwitch_, L10n::string(kShowFullText));
     fullTextSwitch_->property_active().signal_changed().connect([this] {
         if (fullTextSwitch_->get_active() != showFullSearchText_) setShowFullSearchText(fullTextSwitch_->get_active());
@@ -261,7 +261,7 @@ Gtk::Widget* WebsitePreviews::messagePreview(const MessagePreviewContent& previe
         sharingImageButton_ = Gtk::make_managed<Gtk::Button>();
         sharingImageButton_->add_css_class("flat");
         sharingImageButton_->add_css_class("quiverleaf-plain");
-        sharingImageButton_->set_tooltip_text(L10n::string(kOpenSharingImage));
+        ViewStyle::setTooltip(*sharingImageButton_, L10n::string(kOpenSharingImage));
         Accessibility::setName(*sharingImageButton_, L10n::string(kOpenSharingImage));
         sharingImage_ = Gtk::make_managed<ResourceThumbnail>(viewer_.images(), ResourceThumbnail::Configuration{
             preview.thumbnailURL, std::nullopt, kSharingImageWidth, kSharingImageHeight, false, true, Symbol::photo});

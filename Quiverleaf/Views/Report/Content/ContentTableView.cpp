@@ -128,7 +128,7 @@ ContentTableView* ContentTableView::build(const ContentTable& value, TextDirecti
     badge->add_css_class("flat");
     badge->add_css_class("quiverleaf-plain");
     badge->set_halign(Gtk::Align::START);
-    badge->set_tooltip_text(table.badgeHelp);
+    ViewStyle::setTooltip(*badge, table.badgeHelp);
     // The table's first stop: its size, as the reader comes to it, before its lines.
     Accessibility::setName(*badge, SpokenContent::tableSummary(table));
     badge->signal_clicked().connect(

@@ -139,7 +139,7 @@ Gtk::Widget* ReaderDocumentSection::header(bool noItems) {
             preferences_.setShowMarkupLabels(markupLabels_->get_active());
     });
     mainOnly_ = Gtk::make_managed<Gtk::CheckButton>(content.mainOnlyTitle);
-    mainOnly_->set_tooltip_text(content.mainOnlyHelp);
+    ViewStyle::setTooltip(*mainOnly_, content.mainOnlyHelp);
     mainOnly_->signal_toggled().connect([this] {
         if (mainOnly_->get_active() != model_.mainOnly()) model_.setMainOnly(mainOnly_->get_active());
     });

@@ -23,7 +23,7 @@ Gtk::Button* makeInspectSourceButton(ReaderModel& model, ReaderSelection selecti
     button->add_css_class("quiverleaf-plain");
     button->set_valign(Gtk::Align::CENTER);
     const auto help = L10n::string(kInspectSourceHelp);
-    button->set_tooltip_text(help);
+    ViewStyle::setTooltip(*button, help);
     // Several in one row (a card per crawler, a line per occurrence) are told apart by what each inspects.
     Accessibility::setName(*button, subject.empty() ? help : help + ": " + subject);
     Accessibility::markSecondary(*button);

@@ -34,7 +34,7 @@ Gtk::Button* iconButton(Symbol symbol, const std::string& help, std::function<vo
     button->set_child(*ViewStyle::makeIcon(symbol, kButtonIconSize));
     button->add_css_class("flat");
     button->add_css_class("quiverleaf-plain");
-    button->set_tooltip_text(help);
+    ViewStyle::setTooltip(*button, help);
     Accessibility::setName(*button, help);
     button->set_valign(Gtk::Align::START);
     button->signal_clicked().connect(std::move(action));

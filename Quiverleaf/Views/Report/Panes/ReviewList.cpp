@@ -9,6 +9,7 @@
 #include "Quiverleaf/Views/Report/ReportDisclosureViews.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
+#include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Report/Panes/CountTileView.h"
 #include "Quiverleaf/Views/Report/Panes/SymbolLabel.h"
 
@@ -65,7 +66,7 @@ ReviewList::ReviewList(ReaderModel& model, ReportDisclosures* disclosures, bool 
 
     copyButton_.add_css_class("suggested-action");
     copyButton_.set_halign(Gtk::Align::START);
-    copyButton_.set_tooltip_text(L10n::string(kCopyHelp));
+    ViewStyle::setTooltip(copyButton_, L10n::string(kCopyHelp));
     copyButton_.signal_clicked().connect([this] { model_.copyFixPrompt(); });
     append(copyButton_);
     const auto note = L10n::string(kPromptNote);
