@@ -55,6 +55,19 @@ std::ptrdiff_t countOf(const std::vector<std::string>& said, const std::string& 
     return std::ranges::count_if(said, [&](const std::string& each) { return each.find(kind) != std::string::npos; });
 }
 
+// Gives the control the focus and returns what it told after it, with what GTK still held back, which comes in the
+// turns after the focus.
+std::vector<std::string> toldOnFocusing(AccessibleEventsHeard& heard, Gtk::Widget& control) {
+    heard.clear();
+    control.grab_focus();
+    if (!runMainLoopUntil([&] { return std::ranges::count_if(heard.events(), isFocus) > 0; }, 20s)) {
+        ADD_FAILURE() << "no focus was heard";
+        return {};
+    }
+    runMainLoopUntil([] { return false; }, 1500ms);
+    return heardAfterTheFocus(heard);
+}
+
 // The focus is told only once this process is known on the accessibility bus: a window of its own is focused
 // until the focus is heard.
 bool makeKnownOnTheBus(AccessibleEventsHeard& heard) {
@@ -128,12 +141,7 @@ TEST(KeptStateHeard, AHeadingChoiceOrDescribedButtonSaysItsLevelStateOrTooltipOn
                  {"a described button", &described, "accessible-description"}};
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        heard.clear();
-        testCase.control->grab_focus();
-        ASSERT_TRUE(runMainLoopUntil([&] { return focused() > 0; }, 20s));
-        // Whatever GTK still held back comes in the turns after the focus.
-        runMainLoopUntil([] { return false; }, 1500ms);
-        const auto afterTheFocus = heardAfterTheFocus(heard);
+        const auto afterTheFocus = toldOnFocusing(heard, *testCase.control);
         EXPECT_EQ(countOf(afterTheFocus, testCase.toldAgain), 0) << ::testing::PrintToString(afterTheFocus);
     }
     window.close();
@@ -171,11 +179,7 @@ TEST(KeptStateHeard, ASettingsControlSaysItsNoteOnceAsTheWindowOpensAndOnItsFirs
                  {"the key field, described by its note", descendants<Gtk::PasswordEntry>(window).at(0)}};
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        heard.clear();
-        testCase.control->grab_focus();
-        ASSERT_TRUE(runMainLoopUntil([&] { return focused() > 0; }, 20s));
-        runMainLoopUntil([] { return false; }, 1500ms);
-        afterTheFocus = heardAfterTheFocus(heard);
+        afterTheFocus = toldOnFocusing(heard, *testCase.control);
         EXPECT_EQ(countOf(afterTheFocus, "accessible-description"), 0) << ::testing::PrintToString(afterTheFocus);
     }
     window.close();
@@ -211,11 +215,7 @@ TEST(KeptStateHeard, AFileChoosersPlaceSaysItsTooltipOnceOnItsFirstFocus) {
     }
     ASSERT_NE(place, nullptr) << "the chooser shows no place with a tooltip";
     runMainLoopUntil([] { return false; }, 500ms);
-    heard.clear();
-    ASSERT_TRUE(place->grab_focus());
-    ASSERT_TRUE(runMainLoopUntil([&] { return std::ranges::count_if(heard.events(), isFocus) > 0; }, 20s));
-    runMainLoopUntil([] { return false; }, 1500ms);
-    const auto afterTheFocus = heardAfterTheFocus(heard);
+    const auto afterTheFocus = toldOnFocusing(heard, *place);
     EXPECT_EQ(countOf(afterTheFocus, "accessible-description"), 0) << ::testing::PrintToString(afterTheFocus);
     chooser->response(Gtk::ResponseType::CANCEL);
     ASSERT_TRUE(runMainLoopUntil([&] { return answered; }));
