@@ -250,7 +250,7 @@ bool ImageDecoding::isAllowedRasterFormat(std::string_view formatName) {
 }
 
 void ImageDecoding::warmUp(ImageHelperProtocol::ServerKind kind) {
-    if (kind == ImageHelperProtocol::ServerKind::raster) {
+    if (kind != ImageHelperProtocol::ServerKind::svg) {
         for (const auto format : kPreloadedRasterFormats) {
             GObjectPointer<GdkPixbufLoader> loader(
                 gdk_pixbuf_loader_new_with_type(std::string(format).c_str(), nullptr));

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "Quiverleaf/ImageHelper/ForkServer.h"
-#include "Quiverleaf/ImageHelper/ImageDecoding.h"
+#include "Quiverleaf/ImageHelper/ProcessDecoding.h"
 #include "Quiverleaf/ImageHelper/ServerSandbox.h"
 
 namespace quiverleaf {
@@ -94,7 +94,7 @@ int ImageHelperServer::run(const Options& options) {
     signal(SIGXFSZ, SIG_IGN);
     ImageProcess::fixLimit(RLIMIT_CORE, 0);
     ImageProcess::fixLimit(RLIMIT_FSIZE, 0);
-    ImageDecoding::warmUp(options.kind);
+    ProcessDecoding::warmUp(options.kind);
     waitUntilSingleThreaded();
     start.baseline = mappedBytes();
     ImageHelperProtocol::Hello hello;

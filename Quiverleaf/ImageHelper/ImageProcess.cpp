@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-#include "Quiverleaf/ImageHelper/ImageDecoding.h"
+#include "Quiverleaf/ImageHelper/ProcessDecoding.h"
 #include "Quiverleaf/Platform/Images/ImageHelperTransfer.h"
 
 namespace quiverleaf {
@@ -47,35 +47,33 @@ bool serve(const Protocol::Request& request, const std::string& type, const Byte
     if (request.work == Protocol::Request::Work::measure || request.work == Protocol::Request::Work::measureToDraw) {
         auto answer = answerTo(request, Protocol::Answer::Status::measured);
         try {
-            answer.bytes = ImageDecoding::preparationBytesInProcess(data, type, request.maxPixelSize);
+            answer.bytes = ProcessDecoding::preparationBytes(data, type, request.maxPixelSize);
         } catch (const ImageResourceError& error) {
             answer = errorAnswer(request, error.errorCase());
         }
         return sendToApplication(&answer, sizeof answer);
     }
-    Bitmap bitmap;
+    DecodedPicture picture;
     try {
-        bitmap = ImageDecoding::prepareInProcess(data, type, request.maxPixelSize);
+        picture = ProcessDecoding::picture(data, type, request.maxPixelSize);
     } catch (const ImageResourceError& error) {
         const auto answer = errorAnswer(request, error.errorCase());
         return sendToApplication(&answer, sizeof answer);
     }
     auto answer = answerTo(request, Protocol::Answer::Status::bitmap);
-    answer.width = gdk_pixbuf_get_width(bitmap.get());
-    answer.height = gdk_pixbuf_get_height(bitmap.get());
-    answer.channels = gdk_pixbuf_get_n_channels(bitmap.get());
-    if (gdk_pixbuf_get_bits_per_sample(bitmap.get()) != 8 || (answer.channels != 3 && answer.channels != 4)) {
+    answer.width = picture.width;
+    answer.height = picture.height;
+    answer.channels = picture.channels;
+    if (picture.bitsPerSample != 8 || (answer.channels != 3 && answer.channels != 4)) {
         const auto refused = errorAnswer(request, ImageResourceError::Case::unsupportedImage);
         return sendToApplication(&refused, sizeof refused);
     }
     if (!sendToApplication(&answer, sizeof answer)) return false;
-    const guchar* pixels = gdk_pixbuf_read_pixels(bitmap.get());
-    const int stride = gdk_pixbuf_get_rowstride(bitmap.get());
     const std::size_t row = static_cast<std::size_t>(answer.width) * static_cast<std::size_t>(answer.channels);
     // Rows without padding between them go in one call rather than one a row.
-    if (static_cast<std::size_t>(stride) == row) return sendToApplication(pixels, row * answer.height);
+    if (picture.stride == row) return sendToApplication(picture.pixels, row * answer.height);
     for (int y = 0; y < answer.height; ++y) {
-        if (!sendToApplication(pixels + static_cast<std::ptrdiff_t>(y) * stride, row)) return false;
+        if (!sendToApplication(picture.pixels + static_cast<std::size_t>(y) * picture.stride, row)) return false;
     }
     return true;
 }

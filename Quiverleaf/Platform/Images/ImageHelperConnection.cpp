@@ -62,8 +62,8 @@ pid_t spawnServer(const std::string& program, Protocol::ServerKind kind, int con
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     std::string argument0 = program;
-    std::string svg(Protocol::kSVGServerArgument);
-    char* arguments[] = {argument0.data(), kind == Protocol::ServerKind::svg ? svg.data() : nullptr, nullptr};
+    std::string kindArgument(Protocol::serverArgument(kind));
+    char* arguments[] = {argument0.data(), kindArgument.empty() ? nullptr : kindArgument.data(), nullptr};
     // Every symbol bound at the server's start: bound lazily, each image's process would look them up again and
     // copy the pages it writes them to. Large pictures in huge pages: a photo's planes and rows would otherwise
     // take thousands of page faults, which cost most of its drawing on a virtual machine.

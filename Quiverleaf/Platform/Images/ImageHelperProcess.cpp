@@ -20,6 +20,7 @@
 #include "QuiverbedCore/System/CancellationError.h"
 #include "QuiverbedCore/System/InstallationLayout.h"
 #include "Quiverleaf/Model/Images/ImagePreparationQueue.h"
+#include "Quiverleaf/Model/Images/RasterHeader.h"
 #include "Quiverleaf/Platform/Images/ImageHelperConnection.h"
 #include "Quiverleaf/Platform/Images/ImageHelperDeadline.h"
 #include "Quiverleaf/Platform/Images/ImageHelperProtocol.h"
@@ -226,6 +227,21 @@ std::int64_t ImageHelperProcess::largestUncheckedMeasurement() {
     return (ImagePreparationQueue::kMemoryBudgetBytes - kLoadedAddressSpace - kThumbnailSurfaces) / kDecodingCopies;
 }
 
+// SVG images go to a server of their own, which loads the renderer that raster images need not copy; so do PNG
+// files that need no scaling, which decoding them through libpng alone draws the same. The others go through the
+// raster server's loaders.
+ImageHelperProtocol::ServerKind ImageHelperProcess::serverKindFor(const Bytes& data, std::string_view mimeType,
+                                                                  int bound) {
+    using ImageHelperProtocol::ServerKind;
+    if (mimeType == ImageResourceDecoder::kSVGType) return ServerKind::svg;
+    const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+    const auto declared = RasterHeader::declaredSize(bytes);
+    // An icon declares its PNG entry's size too; only the raster server reads icons.
+    const bool pngFile = bytes.starts_with("\x89PNG\r\n\x1a\n");
+    return pngFile && declared && std::max(declared->width, declared->height) <= bound ? ServerKind::png
+                                                                                       : ServerKind::raster;
+}
+
 bool ImageHelperProcess::hidesFileSystem() { return ImageHelperConnection::hidesFileSystem(programPath()); }
 
 std::string ImageHelperProcess::programPath() {
@@ -269,14 +285,10 @@ struct ImageHelperProcess::OwnedHelper {
 
 namespace image_helper_process {
 
-// SVG images go to a server of their own, which loads the renderer that raster images need not copy.
-Protocol::ServerKind serverKindFor(std::string_view mimeType) {
-    return mimeType == ImageResourceDecoder::kSVGType ? Protocol::ServerKind::svg : Protocol::ServerKind::raster;
-}
-
-std::unique_ptr<ImageHelperProcess::OwnedHelper> freshHelper(const ImageHelperLimits& limits,
-                                                            std::string_view mimeType) {
-    auto fresh = ImageHelperConnection::startProcess(ImageHelperProcess::programPath(), serverKindFor(mimeType));
+std::unique_ptr<ImageHelperProcess::OwnedHelper> freshHelper(const ImageHelperLimits& limits, const Bytes& data,
+                                                            std::string_view mimeType, int bound) {
+    auto fresh = ImageHelperConnection::startProcess(ImageHelperProcess::programPath(),
+                                                     ImageHelperProcess::serverKindFor(data, mimeType, bound));
     if (!fresh) throw ImageResourceError::unsupportedImage();
     auto owned = std::make_unique<ImageHelperProcess::OwnedHelper>(*fresh, limits);
     // The application's own check of the sandbox, made by the server before it saw any image.
@@ -310,7 +322,7 @@ Exchange ask(const Helper& helper, Protocol::Request::Work work, const Bytes& da
 Exchange run(Protocol::Request::Work work, const Bytes& data, std::string_view mimeType, int maxPixelSize,
              const ImageHelperLimits& limits, const std::stop_token& stop) {
     const int bound = checkedBound(data, mimeType, maxPixelSize, stop);
-    const auto helper = freshHelper(limits, mimeType);
+    const auto helper = freshHelper(limits, data, mimeType, bound);
     return ask(helper->helper, work, data, mimeType, bound, limits, stop);
 }
 
@@ -371,7 +383,7 @@ ImageHelperProcess::Measurement ImageHelperProcess::measureToDraw(const Bytes& d
     using namespace image_helper_process;
     const int bound = checkedBound(data, mimeType, maxPixelSize, stop);
     const auto limits = ImageHelperLimits::forMeasuring();
-    auto helper = freshHelper(limits, mimeType);
+    auto helper = freshHelper(limits, data, mimeType, bound);
     const auto bytes = std::min(
         largestUncheckedMeasurement(),
         ask(helper->helper, Protocol::Request::Work::measureToDraw, data, mimeType, bound, limits, stop).bytes);

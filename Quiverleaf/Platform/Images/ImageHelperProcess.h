@@ -17,6 +17,7 @@
 
 #include "Quiverleaf/Model/Images/ImageResourcePolicy.h"
 #include "Quiverleaf/Platform/Images/Bitmap.h"
+#include "Quiverleaf/Platform/Images/ImageHelperProtocol.h"
 
 namespace quiverleaf {
 
@@ -66,6 +67,10 @@ public:
 // drawing granted that much, with its start's margin and a thumbnail's surfaces, stays within the preparation
 // queue's memory budget.
 std::int64_t largestUncheckedMeasurement();
+
+// The server whose processes draw these bytes within the bound: SVG's, PNG's for a PNG file that needs no
+// scaling, or the raster server.
+ImageHelperProtocol::ServerKind serverKindFor(const Bytes& data, std::string_view mimeType, int bound);
 
 // Whether the helper's processes see a file system of their own (the system allows user namespaces).
 bool hidesFileSystem();

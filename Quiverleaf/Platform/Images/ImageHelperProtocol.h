@@ -23,13 +23,26 @@ namespace quiverleaf::ImageHelperProtocol {
 
 // The images a server's processes draw. A server loads the libraries of its kind only: every process it forks
 // copies and tears down what the server maps, and most images are raster pictures that need none of the SVG
-// renderer's text and vector libraries.
-enum class ServerKind { raster, svg };
-// The program's only argument, for a server of SVG images; none for raster images.
+// renderer's text and vector libraries. PNG files drawn at their own size (most icons) have a server that maps
+// libpng and zlib only.
+enum class ServerKind { raster, svg, png };
+// The program's only argument, for a server of SVG images or of PNG files; none for raster images.
 inline constexpr std::string_view kSVGServerArgument = "--svg";
+inline constexpr std::string_view kPNGServerArgument = "--png";
+
+inline std::string_view serverArgument(ServerKind kind) {
+    switch (kind) {
+        case ServerKind::svg: return kSVGServerArgument;
+        case ServerKind::png: return kPNGServerArgument;
+        case ServerKind::raster: break;
+    }
+    return {};
+}
 
 inline ServerKind serverKindOf(int argc, char** argv) {
-    return argc > 1 && argv[1] == kSVGServerArgument ? ServerKind::svg : ServerKind::raster;
+    if (argc > 1 && argv[1] == kSVGServerArgument) return ServerKind::svg;
+    if (argc > 1 && argv[1] == kPNGServerArgument) return ServerKind::png;
+    return ServerKind::raster;
 }
 
 inline constexpr std::uint32_t kRequestMagic = 0x51494833;  // "QIH3"

@@ -203,10 +203,12 @@ TEST(ImageHelperProcessTest, ImagesDrawnAtOnceKeepToDifferentProcessors) {
 
 // Each image's process starts as a copy of its server: whatever the server maps, every image copies and tears
 // down again. Decoding needs no network, TLS or directory library; a raster picture needs none of the SVG
-// renderer's text and vector libraries, nor the codecs of TIFF and HEIF, which their images' processes load.
+// renderer's text and vector libraries, nor the codecs of TIFF and HEIF, which their images' processes load; a PNG
+// file at its own size needs no GLib or loader library.
 TEST(ImageHelperProcessTest, EachServerMapsOnlyTheLibrariesOfItsImages) {
     using ImageHelperProtocol::ServerKind;
     ASSERT_TRUE(drawMeasured(bytesOf(testing::samplePicture("png", 30, 20)), "image/png", 16).bitmap);
+    ASSERT_TRUE(drawMeasured(bytesOf(testing::samplePicture("png", 30, 20)), "image/png", 64).bitmap);
     ASSERT_TRUE(drawMeasured(bytesOf(svgDocument("<rect width=\"9\" height=\"9\"/>", 10)), "image/svg+xml", 16).bitmap);
     std::map<ServerKind, std::string> maps;
     // The servers of the program users run (raster images are served by the program beside it), not those of the
@@ -222,9 +224,10 @@ TEST(ImageHelperProcessTest, EachServerMapsOnlyTheLibrariesOfItsImages) {
         gsize length = 0;
         if (!g_file_get_contents(("/proc/" + server + "/cmdline").c_str(), &arguments, &length, nullptr)) continue;
         const std::string_view command(arguments, length);
-        const auto kind = command.find(ImageHelperProtocol::kSVGServerArgument) != std::string_view::npos
-                              ? ServerKind::svg
-                              : ServerKind::raster;
+        auto kind = ServerKind::raster;
+        for (const auto other : {ServerKind::svg, ServerKind::png}) {
+            if (command.find(ImageHelperProtocol::serverArgument(other)) != std::string_view::npos) kind = other;
+        }
         g_free(arguments);
         gchar* text = nullptr;
         if (g_file_get_contents(("/proc/" + server + "/maps").c_str(), &text, nullptr, nullptr)) maps[kind] += text;
@@ -246,8 +249,13 @@ TEST(ImageHelperProcessTest, EachServerMapsOnlyTheLibrariesOfItsImages) {
         {ServerKind::raster, "libicuuc", false},  {ServerKind::raster, "liburiparser", false},
         // Used to build the filters at the start only.
         {ServerKind::raster, "libseccomp", false}, {ServerKind::svg, "libseccomp", false},
+        {ServerKind::png, "libseccomp", false},
+        {ServerKind::png, "libpng", true},         {ServerKind::png, "libz", true},
+        {ServerKind::png, "libglib", false},       {ServerKind::png, "libgobject", false},
+        {ServerKind::png, "libgio", false},        {ServerKind::png, "libgdk_pixbuf", false},
+        {ServerKind::png, "libmount", false},      {ServerKind::png, "libheif", false},
     };
-    for (const auto kind : {ServerKind::raster, ServerKind::svg}) {
+    for (const auto kind : {ServerKind::raster, ServerKind::svg, ServerKind::png}) {
         for (const char* library : {"libcurl", "libssl", "libcrypto", "libgnutls", "libgssapi", "libldap", "libnghttp2",
                                     "libssh2", "libsigc"}) {
             rows.push_back({kind, library, false});
@@ -256,7 +264,43 @@ TEST(ImageHelperProcessTest, EachServerMapsOnlyTheLibrariesOfItsImages) {
     for (const auto& row : rows) {
         const auto& mapped = maps[row.kind];
         EXPECT_EQ(mapped.find(row.library) != std::string::npos, row.mapped)
-            << row.library << (row.kind == ServerKind::svg ? " in the SVG server" : " in the raster server");
+            << row.library << " in the server of " << ImageHelperProtocol::serverArgument(row.kind);
+    }
+}
+
+// Which server's processes draw an image: SVG's, PNG's for a PNG file that needs no scaling (what its libpng
+// decoding draws alike), the raster server's for the rest, whatever type the response named.
+TEST(ImageHelperProcessTest, EachImageGoesToTheServerThatDrawsItAlike) {
+    using ImageHelperProtocol::ServerKind;
+    const Bytes png = bytesOf(testing::samplePicture("png", 30, 20));
+    const Bytes jpeg = bytesOf(testing::samplePicture("jpeg", 30, 20));
+    // An icon whose entry is that PNG file.
+    std::string icon("\0\0\1\0\1\0\x1e\x14\0\0\1\0\x20\0", 14);
+    const auto pngSize = static_cast<std::uint32_t>(png.size());
+    for (int shift = 0; shift < 32; shift += 8) icon.push_back(static_cast<char>(pngSize >> shift));
+    icon += std::string("\x16\0\0\0", 4);
+    icon.append(png.begin(), png.end());
+    struct Row {
+        const char* name;
+        Bytes data;
+        std::string_view type;
+        int bound;
+        ServerKind kind;
+    };
+    const std::vector<Row> rows = {
+        {"PNG at its size", png, "image/png", 64, ServerKind::png},
+        {"PNG at exactly the bound", png, "image/png", 30, ServerKind::png},
+        {"PNG named otherwise", png, "image/jpeg", 64, ServerKind::png},
+        {"PNG to scale", png, "image/png", 29, ServerKind::raster},
+        {"PNG cut in its header", Bytes(png.begin(), png.begin() + 20), "image/png", 64, ServerKind::raster},
+        {"JPEG", jpeg, "image/jpeg", 64, ServerKind::raster},
+        {"JPEG named PNG", jpeg, "image/png", 64, ServerKind::raster},
+        {"icon of a PNG entry", bytesOf(icon), "image/x-icon", 64, ServerKind::raster},
+        {"not an image", bytesOf("sleep"), "image/png", 64, ServerKind::raster},
+        {"SVG", bytesOf(svgDocument("<rect width=\"9\" height=\"9\"/>", 10)), "image/svg+xml", 64, ServerKind::svg},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(ImageHelperProcess::serverKindFor(row.data, row.type, row.bound), row.kind) << row.name;
     }
 }
 

@@ -1,0 +1,26 @@
+// PNG files decoded through libpng alone, the way gdk-pixbuf's PNG loader decodes them: palette, grey and the
+// transparent colour expanded, 16 bits cut to 8, grey made RGB, interlacing undone, no gamma or colour profile
+// applied. The helper's program of PNG files links it instead of gdk-pixbuf, so that its images' processes copy
+// no GLib or loader library; it draws files at their own size only (the application sends it no other).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "Quiverleaf/ImageHelper/DecodedPicture.h"
+
+namespace quiverleaf::PNGDecoding {
+
+// What drawing the file within the bound allocates, from the size libpng reads; unsupportedImage when it reads
+// none before an error or the end, or the size is not allowed.
+std::int64_t preparationBytes(std::string_view bytes, int bound);
+
+// 8-bit RGB, or RGBA when the file has alpha or a transparent colour, rows without padding. unsupportedImage for
+// a file libpng refuses, of a size not allowed or larger than the bound; tooCostly when its pixels cannot be
+// allocated. A file cut short after its pixels began keeps what was decoded, the rest transparent black.
+DecodedPicture decode(std::string_view bytes, int bound);
+
+// Decodes a small picture of its own, so that what a first decoding sets up is set up before the server forks.
+void warmUp();
+
+}  // namespace quiverleaf::PNGDecoding
