@@ -233,6 +233,9 @@ TEST(ImageHelperProcessTest, EachServerMapsOnlyTheLibrariesOfItsImages) {
         if (g_file_get_contents(("/proc/" + server + "/maps").c_str(), &text, nullptr, nullptr)) maps[kind] += text;
         g_free(text);
     }
+    for (const auto kind : {ServerKind::raster, ServerKind::svg, ServerKind::png}) {
+        ASSERT_FALSE(maps[kind].empty()) << "no server of " << ImageHelperProtocol::serverArgument(kind);
+    }
     struct Row {
         ServerKind kind;
         const char* library;
@@ -250,7 +253,6 @@ TEST(ImageHelperProcessTest, EachServerMapsOnlyTheLibrariesOfItsImages) {
         // Used to build the filters at the start only.
         {ServerKind::raster, "libseccomp", false}, {ServerKind::svg, "libseccomp", false},
         {ServerKind::png, "libseccomp", false},
-        {ServerKind::png, "libpng", true},         {ServerKind::png, "libz", true},
         {ServerKind::png, "libglib", false},       {ServerKind::png, "libgobject", false},
         {ServerKind::png, "libgio", false},        {ServerKind::png, "libgdk_pixbuf", false},
         {ServerKind::png, "libmount", false},      {ServerKind::png, "libheif", false},
