@@ -87,10 +87,13 @@ int processorFor(int current, const std::vector<Child>& children) {
     close_range(ImageProcess::kHandOver + 1, ~0U, 0);
     // A decoder sizes its thread pool by the processors it may run on. The server, which knows where the other
     // images' processes keep to, says which one to keep to, most often the one this process runs on.
-    std::int32_t processor = sched_getcpu();
-    if (send(ImageProcess::kHandOver, &processor, sizeof processor, MSG_NOSIGNAL) != sizeof processor ||
-        recv(ImageProcess::kHandOver, &processor, sizeof processor, 0) != sizeof processor) {
-        _exit(0);
+    std::int32_t processor = -1;
+    if (start.placesImages) {
+        processor = sched_getcpu();
+        if (send(ImageProcess::kHandOver, &processor, sizeof processor, MSG_NOSIGNAL) != sizeof processor ||
+            recv(ImageProcess::kHandOver, &processor, sizeof processor, 0) != sizeof processor) {
+            _exit(0);
+        }
     }
     if (processor >= 0) {
         cpu_set_t one;
@@ -116,6 +119,7 @@ pid_t startChild(const ImageProcess::ServerStart& start, const ImageProcess::Hoo
         return -1;
     }
     children.push_back({pid, handOver[0]});
+    children.back().placed = !start.placesImages;
     return pid;
 }
 

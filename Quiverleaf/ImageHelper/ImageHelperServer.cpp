@@ -87,6 +87,7 @@ int ImageHelperServer::run(const Options& options) {
     close_range(3, ~0U, 0);
     ImageProcess::ServerStart start;
     start.server = getpid();
+    start.placesImages = options.kind != ImageHelperProtocol::ServerKind::png;
     signal(SIGPIPE, SIG_IGN);
     tuneAllocatorForForking();
     // A crash leaves no core file behind, and nothing is written to a file. A write refused fails rather than

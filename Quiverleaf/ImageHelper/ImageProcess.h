@@ -26,6 +26,9 @@ struct ServerStart {
     std::int64_t baseline = 0;
     SyscallFilters filters;
     pid_t server = 0;
+    // Whether each image's process asks the server which processor to keep to: a decoder that starts threads sizes
+    // its pool by it. A PNG file's process starts none, and saves the round trip.
+    bool placesImages = true;
 };
 
 // What a build of the helper for tests does in an image's place, once the process confined itself; nothing in the
