@@ -355,8 +355,16 @@ bool answerFalsely(const Protocol::Request& request, std::string_view text) {
     return false;
 }
 
-bool insteadOfRequest(const Protocol::Request& request, const Bytes& data, std::int64_t ownBytes) {
+// The input, also where it follows the header of a PNG file (signature and first chunk), which the application
+// sends to the PNG server's processes.
+std::string_view inputOf(const Bytes& data) {
+    constexpr std::size_t kPNGHeader = 8 + 25;
     const std::string_view text = textOf(data);
+    return text.starts_with("\x89PNG\r\n\x1a\n") && text.size() >= kPNGHeader ? text.substr(kPNGHeader) : text;
+}
+
+bool insteadOfRequest(const Protocol::Request& request, const Bytes& data, std::int64_t ownBytes) {
+    const std::string_view text = inputOf(data);
     if (text == "crash") std::abort();
     tryDoors(text);
     if (text == "threads") holdThreads(request);

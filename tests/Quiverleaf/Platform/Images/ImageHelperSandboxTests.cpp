@@ -198,9 +198,17 @@ TEST(ImageHelperProcessTest, ADecoderTakenOverCannotReachOutOfTheSandbox) {
         rows.emplace_back("look up the passwords' file", "stat /etc/shadow");
         rows.emplace_back("look up the parent's process", "stat " + parent);
     }
+    // The same behind a PNG file's header, which sends it to the PNG server's processes.
+    const std::string pngHeader("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\0\0\0\0", 33);
     for (const auto& [name, input] : rows) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(draw(bytesOf(input), "image/png", 512).failure, Case::unsupportedImage);
+        for (const std::string& before : {std::string(), pngHeader}) {
+            SCOPED_TRACE(std::string(name) + (before.empty() ? "" : ", in a PNG file's process"));
+            const Bytes data = bytesOf(before + input);
+            if (!before.empty()) {
+                ASSERT_EQ(ImageHelperProcess::serverKindFor(data, "image/png", 512), ImageHelperProtocol::ServerKind::png);
+            }
+            EXPECT_EQ(draw(data, "image/png", 512).failure, Case::unsupportedImage);
+        }
     }
     EXPECT_TRUE(bystander.alive());
 }
