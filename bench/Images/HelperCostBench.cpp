@@ -6,6 +6,8 @@
 // - the camera photos of the tests drawn as thumbnails, alone and beside a busy loop on each processor;
 // - what the start and end of an empty program cost here, the least any process per image pays.
 // Run under a display: xvfb-run -a build/bench/QuiverleafImageBench --benchmark_filter=Helper
+// With QUIVERLEAF_BENCH_COMPARED_IMAGE_HELPER set to another build's helper, the small PNGs' rounds alternate
+// between the two.
 #include <benchmark/benchmark.h>
 #include <glib.h>
 #include <sched.h>
@@ -182,6 +184,29 @@ void pumpUntil(const std::function<bool()>& done) {
     while (!done() && Clock::now() < giveUp) g_main_context_iteration(nullptr, TRUE);
 }
 
+// What one program's rounds cost, summed.
+struct RoundCosts {
+    double processor = 0;
+    double own = 0;
+    HelperUsage helpers;
+    int rounds = 0;
+};
+
+// Set to another build's helper program, the rounds through the helper alternate between it and this build's, so
+// that both are measured under the same load.
+constexpr const char* kComparedHelperVariable = "QUIVERLEAF_BENCH_COMPARED_IMAGE_HELPER";
+
+void printCosts(const char* label, int images, bool throughHelper, const RoundCosts& costs, double floor) {
+    const double perRound = costs.processor / costs.rounds;
+    const double perImage = 1.0 / costs.rounds / images;
+    std::printf("%d small PNGs %s%s: %.0f ms of processor time, %.2f ms per image (this process %.2f, the helper's "
+                "server %.2f, the images' processes %.2f), %.0f page faults of the helpers per image; %.1f times the "
+                "fork floor\n",
+                images, throughHelper ? "through the helper" : "in this process", label, perRound, perRound / images,
+                costs.own * perImage, costs.helpers.serverMs * perImage, costs.helpers.imagesMs * perImage,
+                costs.helpers.pageFaults * perImage, perRound / images / std::max(0.001, floor));
+}
+
 // Arguments: the number of images, and 0 to decode in this process (as before the helper) or 1 through it.
 void BM_HelperCostOfSmallRealPNGs(benchmark::State& state) {
     const auto icons = systemIcons();
@@ -192,14 +217,20 @@ void BM_HelperCostOfSmallRealPNGs(benchmark::State& state) {
     ImageServices services{pool};
     auto& queue = services.preparation();
     int failures = 0;
-    // The server starts with the first image, once per application: not counted.
-    if (throughHelper) ImageResourceDecoder::prepare(icons.front(), "image/png", 512);
-    double processor = 0;
-    double own = 0;
+    const char* named = std::getenv("QUIVERLEAF_IMAGE_HELPER");
+    const std::string ownHelper = named ? named : "";
+    const char* compared = throughHelper ? std::getenv(kComparedHelperVariable) : nullptr;
+    std::vector<std::string> programs = {ownHelper};
+    if (compared && *compared) programs.emplace_back(compared);
+    // Each server starts with the first image, once per application: not counted.
+    for (const auto& program : programs) {
+        setenv("QUIVERLEAF_IMAGE_HELPER", program.c_str(), 1);
+        if (throughHelper) ImageResourceDecoder::prepare(icons.front(), "image/png", 512);
+    }
+    std::vector<RoundCosts> costs(programs.size());
     // Measured after each round, side by side with it: the machine's load moves from one round to the next.
     double floorMilliseconds = 0;
-    HelperUsage helpers;
-    for (auto _ : state) {
+    auto round = [&](RoundCosts& into) {
         const double before = processorMilliseconds();
         const double ownBefore = ownProcessorMilliseconds();
         const auto helpersBefore = helperUsage();
@@ -222,31 +253,36 @@ void BM_HelperCostOfSmallRealPNGs(benchmark::State& state) {
         pumpUntil([&] { return answered == images; });
         // The last processes are reaped by their server a moment after their answers.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        processor += processorMilliseconds() - before;
-        own += ownProcessorMilliseconds() - ownBefore;
+        into.processor += processorMilliseconds() - before;
+        into.own += ownProcessorMilliseconds() - ownBefore;
         const auto helpersAfter = helperUsage();
-        helpers.serverMs += helpersAfter.serverMs - helpersBefore.serverMs;
-        helpers.imagesMs += helpersAfter.imagesMs - helpersBefore.imagesMs;
-        helpers.pageFaults += helpersAfter.pageFaults - helpersBefore.pageFaults;
+        into.helpers.serverMs += helpersAfter.serverMs - helpersBefore.serverMs;
+        into.helpers.imagesMs += helpersAfter.imagesMs - helpersBefore.imagesMs;
+        into.helpers.pageFaults += helpersAfter.pageFaults - helpersBefore.pageFaults;
+        ++into.rounds;
+    };
+    for (auto _ : state) {
+        for (std::size_t index = 0; index < programs.size(); ++index) {
+            setenv("QUIVERLEAF_IMAGE_HELPER", programs[index].c_str(), 1);
+            round(costs[index]);
+        }
         floorMilliseconds += forkFromSmallProcess(images);
     }
+    setenv("QUIVERLEAF_IMAGE_HELPER", ownHelper.c_str(), 1);
     if (failures > 0) state.SkipWithError("an image was not prepared");
     const double floor = floorMilliseconds / static_cast<double>(state.iterations());
-    const double perRound = processor / static_cast<double>(state.iterations());
+    const double perRound = costs[0].processor / costs[0].rounds;
     state.counters["processorMs"] = perRound;
     state.counters["processorMsPerImage"] = perRound / images;
     state.counters["distinctIcons"] = static_cast<double>(icons.size());
-    const double perImage = 1.0 / static_cast<double>(state.iterations()) / images;
-    state.counters["helperPageFaultsPerImage"] = helpers.pageFaults * perImage;
-    std::printf("%d small PNGs %s: %.0f ms of processor time, %.2f ms per image (this process %.2f, the helper's "
-                "server %.2f, the images' processes %.2f), %.0f page faults of the helpers per image\n",
-                images, throughHelper ? "through the helper" : "in this process", perRound, perRound / images,
-                own * perImage, helpers.serverMs * perImage, helpers.imagesMs * perImage, helpers.pageFaults * perImage);
+    state.counters["helperPageFaultsPerImage"] = costs[0].helpers.pageFaults / costs[0].rounds / images;
     state.counters["forkFloorMs"] = floor;
     state.counters["timesForkFloor"] = perRound / images / std::max(0.001, floor);
+    printCosts("", images, throughHelper, costs[0], floor);
+    if (costs.size() > 1) printCosts(", the compared helper", images, throughHelper, costs[1], floor);
     std::printf("  beside it, one fork and exit of an empty child: %.2f ms from a small shell, %.2f ms from this "
-                "process; the image costs %.1f times the first\n",
-                floor, forkFromThisProcess(images), perRound / images / std::max(0.001, floor));
+                "process\n",
+                floor, forkFromThisProcess(images));
 }
 BENCHMARK(BM_HelperCostOfSmallRealPNGs)
     ->ArgNames({"images", "helper"})
