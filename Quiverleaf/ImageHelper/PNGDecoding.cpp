@@ -84,7 +84,7 @@ void onRow(png_structp png, png_bytep row, png_uint_32 number, int) {
 
 // The whole file through libpng's progressive reader, as the loader feeds it; false when libpng stopped at an
 // error or a callback stopped it.
-bool read(std::string_view bytes, Reading& reading) {
+bool readProgressively(std::string_view bytes, Reading& reading) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -111,7 +111,7 @@ constexpr std::array<unsigned char, 75> kOwnPicture = {
 std::int64_t PNGDecoding::preparationBytes(std::string_view bytes, int bound) {
     Reading reading;
     reading.sizeOnly = true;
-    read(bytes, reading);
+    readProgressively(bytes, reading);
     if (reading.outcome != Outcome::sized) throw ImageResourceError::unsupportedImage();
     return RasterHeader::preparationBytes("png", reading.width, reading.height, bound);
 }
@@ -119,7 +119,7 @@ std::int64_t PNGDecoding::preparationBytes(std::string_view bytes, int bound) {
 DecodedPicture PNGDecoding::decode(std::string_view bytes, int bound) {
     Reading reading;
     reading.bound = bound;
-    const bool read = quiverleaf::read(bytes, reading);
+    const bool read = readProgressively(bytes, reading);
     std::shared_ptr<std::uint8_t> pixels(reading.pixels, std::free);
     if (reading.outcome == Outcome::outOfMemory) throw ImageResourceError::tooCostly();
     // A file cut short keeps the rows decoded; an error after them refuses it, as the loader does.

@@ -17,7 +17,7 @@ std::int64_t preparationBytes(std::string_view bytes, int bound);
 
 // 8-bit RGB, or RGBA when the file has alpha or a transparent colour, rows without padding. unsupportedImage for
 // a file libpng refuses, of a size not allowed or larger than the bound; tooCostly when its pixels cannot be
-// allocated. A file cut short after its pixels began keeps what was decoded, the rest transparent black.
+// allocated. A file cut short after its pixels began keeps what was decoded, the rest zero (black, transparent).
 DecodedPicture decode(std::string_view bytes, int bound);
 
 // Decodes a small picture of its own, so that what a first decoding sets up is set up before the server forks.
