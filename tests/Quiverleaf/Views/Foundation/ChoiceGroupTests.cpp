@@ -84,5 +84,17 @@ TEST_F(ChoiceGroupTest, TheArrowKeysMoveAmongTheChoicesAndChoose) {
     }
 }
 
+// The mouse chooses as it did when the choices were toggle buttons.
+TEST_F(ChoiceGroupTest, AClickChooses) {
+    auto& tablet = *group.choices().at(1);
+    double x = 0, y = 0, surfaceX = 0, surfaceY = 0;
+    ASSERT_TRUE(tablet.translate_coordinates(window, tablet.get_width() / 2.0, tablet.get_height() / 2.0, x, y));
+    gtk_native_get_surface_transform(GTK_NATIVE(window.gobj()), &surfaceX, &surfaceY);
+    clickAt(window.gobj(), static_cast<int>(x + surfaceX), static_cast<int>(y + surfaceY));
+    EXPECT_TRUE(runMainLoopUntil([&] { return chosen() == "Tablet"; })) << chosen();
+    EXPECT_EQ(focused(), "Tablet");
+    EXPECT_EQ(tablet.get_state_flags() & Gtk::StateFlags::ACTIVE, Gtk::StateFlags{}) << "drawn pressed after the click";
+}
+
 }  // namespace ChoiceGroupTests
 }  // namespace quiverleaf::testing
