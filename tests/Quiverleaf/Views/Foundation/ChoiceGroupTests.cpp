@@ -1,5 +1,5 @@
 // A group of choices is met as a radio group: one Tab stop, on the choice that is on; the arrow keys move among the
-// choices and choose as they go. Real key presses, through the X server to the window.
+// choices and choose as they go; a click chooses. Real key presses and clicks, through the X server to the window.
 #include <string>
 #include <vector>
 
