@@ -193,20 +193,14 @@ void QuiverleafApp::openMainWindow(std::function<void(MainWindow&)> opened) {
 }
 
 void QuiverleafApp::setWindowFactory(const std::string& identifier, WindowFactory factory) {
-    factories_[identifier] = std::move(factory);
+    singleWindows_.setFactory(identifier, factory ? SingleWindows::Factory([this, factory] { return factory(*this); })
+                                                  : SingleWindows::Factory());
 }
 
 void QuiverleafApp::openWindow(const std::string& identifier) {
-    auto& window = singleWindows_[identifier];
-    if (!window) {
-        const auto factory = factories_.find(identifier);
-        if (factory == factories_.end() || !factory->second) return;  // not provided in this build
-        window = factory->second(*this);
-        if (!window) return;
-        window->set_hide_on_close(true);
-    }
-    // gtkmm takes a hidden window out of the application; one reopened must join it again, or it loses the
-    // application's shortcuts and no longer keeps the application running.
+    auto* window = singleWindows_.toShow(identifier);
+    if (!window) return;  // not provided in this build
+    // A window joins the application to take its shortcuts and keep it running.
     if (!window->get_application()) add_window(*window);
     window->present();
 }

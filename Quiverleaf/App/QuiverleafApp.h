@@ -3,7 +3,6 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -16,6 +15,7 @@
 #include "Quiverleaf/Model/Reader/ReaderCommands.h"
 #include "Quiverleaf/Model/Foundation/Scheduler.h"
 #include "Quiverleaf/Views/MainWindow/LaterSteps.h"
+#include "Quiverleaf/Views/Windows/SingleWindows.h"
 
 namespace quiverleaf {
 
@@ -39,7 +39,8 @@ public:
 
     static Glib::RefPtr<QuiverleafApp> create();
 
-    // Makes the window for an identifier above; the application keeps it and presents it again when asked twice.
+    // Makes the window for an identifier above; asked again while it shows, the application raises it, and once
+    // closed it makes it anew.
     using WindowFactory = std::function<std::unique_ptr<Gtk::Window>(QuiverleafApp&)>;
     void setWindowFactory(const std::string& identifier, WindowFactory factory);
     void openWindow(const std::string& identifier);
@@ -75,8 +76,7 @@ private:
     std::unique_ptr<ImageServices> images_;
     // Answers of the single windows' background work (the saved PageSpeed key) arrive through it.
     std::shared_ptr<Scheduler> scheduler_;
-    std::map<std::string, WindowFactory> factories_;
-    std::map<std::string, std::unique_ptr<Gtk::Window>> singleWindows_;
+    SingleWindows singleWindows_;
     std::unique_ptr<MainWindows> mainWindows_;
     // The main windows being opened, each in turns of its own: the icon theme read, the window built, realized and
     // shown; none of them holds the loop long, and the first frame follows in a turn of its own.

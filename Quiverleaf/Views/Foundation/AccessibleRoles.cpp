@@ -37,19 +37,6 @@ void makeHeading(Gtk::Widget& widget, int level, const std::string& detail) {
     flushPendingAccessibleStateOnceDrawn(widget);
 }
 
-void makeChoice(Gtk::ToggleButton& button) {
-    g_object_set(button.gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_RADIO, nullptr);
-    const auto tell = [&button] {
-        gtk_accessible_update_state(GTK_ACCESSIBLE(button.gobj()), GTK_ACCESSIBLE_STATE_CHECKED,
-                                    button.get_active() ? GTK_ACCESSIBLE_TRISTATE_TRUE : GTK_ACCESSIBLE_TRISTATE_FALSE,
-                                    -1);
-    };
-    tell();
-    button.signal_toggled().connect(tell);
-    // Kept until its first focus, the state would come again right after it ("selected | selected").
-    flushPendingAccessibleStateOnceDrawn(button);
-}
-
 void makeLink(Gtk::Widget& widget, std::function<void()> follow) {
     g_object_set(widget.gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_LINK, nullptr);
     auto keys = Gtk::EventControllerKey::create();

@@ -1,11 +1,10 @@
-// What kind of thing a widget is to assistive technologies: a heading, a choice, a link, a stop for reading, or
+// What kind of thing a widget is to assistive technologies: a heading, a link, a stop for reading, or
 // nothing to be said at all. Each role is fixed once the widget is first shown.
 #pragma once
 
 #include <functional>
 #include <string>
 
-#include <gtkmm/togglebutton.h>
 #include <gtkmm/widget.h>
 
 namespace quiverleaf::Accessibility {
@@ -25,10 +24,6 @@ inline constexpr int kReportFindingLevel = 3;
 // A heading of the given level, 1 the highest, with what it says after its level (a finding's priority). Only
 // before the widget is first shown: a role is fixed from then on.
 void makeHeading(Gtk::Widget& widget, int level, const std::string& detail = {});
-// One of a set of linked toggle buttons of which one is on: read as a radio button, checked while active. GTK 4.8
-// reads a toggle button as a plain push button and keeps its pressed state to itself. Only before the widget is
-// first shown.
-void makeChoice(Gtk::ToggleButton& button);
 // A link to assistive technologies, which Enter follows as a click would. Only before the widget is first shown.
 void makeLink(Gtk::Widget& widget, std::function<void()> follow);
 

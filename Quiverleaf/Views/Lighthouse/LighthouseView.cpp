@@ -14,7 +14,6 @@
 #include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
 #include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
-#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Foundation/PendingAccessibleState.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
@@ -144,7 +143,7 @@ LighthouseView::LighthouseView(Gtk::Window& parent, std::unique_ptr<LighthouseAu
     update();
     // The first focusable widget would be the address, which GTK then shows selected; "Run Lighthouse" sends the
     // address away on a stray Enter or Space. The chosen device is safe and comes right after the notice.
-    auto& chosen = desktop_.get_active() ? desktop_ : mobile_;
+    auto& chosen = desktop_->get_active() ? *desktop_ : *mobile_;
     // Heard with the sheet's title, the notice says what the sheet is for before anything is run.
     Accessibility::setDescribedBy(chosen, disclosure_);
     // What the choice is (a radio button, selected) and what the controls that say the notice say, told before the
@@ -192,25 +191,19 @@ void LighthouseView::buildControls() {
     // The choices' group is read by the caption beside it as the focus comes into it: "Device panel, Desktop".
     Accessibility::setName(devicePicker_, text(kDevice));
 
-    desktop_.set_label(text(kDesktop));
-    mobile_.set_label(text(kMobile));
-    mobile_.set_group(desktop_);
-    Accessibility::makeChoice(desktop_);
-    Accessibility::makeChoice(mobile_);
+    desktop_ = &devicePicker_.add(text(kDesktop));
+    mobile_ = &devicePicker_.add(text(kMobile));
     // Two equal halves of a fixed width, whichever button stands beside them.
     devicePicker_.set_homogeneous(true);
-    devicePicker_.add_css_class("linked");
     devicePicker_.set_size_request(kDevicePickerWidth, -1);
-    devicePicker_.append(desktop_);
-    devicePicker_.append(mobile_);
     controls_.append(devicePicker_);
-    const auto choose = [this](Gtk::ToggleButton& button, LighthouseDevice device) {
+    const auto choose = [this](Gtk::CheckButton& button, LighthouseDevice device) {
         button.signal_toggled().connect([this, &button, device] {
             if (!updatingPicker_ && button.get_active()) model_->setDevice(device);
         });
     };
-    choose(desktop_, LighthouseDevice::desktop);
-    choose(mobile_, LighthouseDevice::mobile);
+    choose(*desktop_, LighthouseDevice::desktop);
+    choose(*mobile_, LighthouseDevice::mobile);
 
     auto* spacer = Gtk::make_managed<Gtk::Box>();
     spacer->set_hexpand(true);
@@ -276,8 +269,8 @@ void LighthouseView::update() {
     const auto shown = LighthouseSheetPresentation::of(*model_, keyError_);
 
     updatingPicker_ = true;
-    desktop_.set_active(model_->device() == LighthouseDevice::desktop);
-    mobile_.set_active(model_->device() == LighthouseDevice::mobile);
+    desktop_->set_active(model_->device() == LighthouseDevice::desktop);
+    mobile_->set_active(model_->device() == LighthouseDevice::mobile);
     updatingPicker_ = false;
 
     keyStatus_.set_visible(shown.keyStatus.has_value());

@@ -8,7 +8,6 @@
 #include <gtkmm/linkbutton.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
-#include <gtkmm/togglebutton.h>
 #include <gtkmm/window.h>
 
 #include <memory>
@@ -18,6 +17,7 @@
 #include "Quiverleaf/Model/Foundation/Clipboard.h"
 #include "Quiverleaf/Model/Foundation/FileDialogs.h"
 #include "Quiverleaf/Model/Lighthouse/LighthouseAuditModel.h"
+#include "Quiverleaf/Views/Foundation/ChoiceGroup.h"
 
 namespace quiverleaf {
 
@@ -56,9 +56,9 @@ private:
     Gtk::Label disclosure_;
     Gtk::Label keyStatus_;
     Gtk::Box controls_{Gtk::Orientation::HORIZONTAL, 8};
-    Gtk::Box devicePicker_{Gtk::Orientation::HORIZONTAL, 0};
-    Gtk::ToggleButton desktop_;
-    Gtk::ToggleButton mobile_;
+    ChoiceGroup devicePicker_;
+    Gtk::CheckButton* desktop_ = nullptr;
+    Gtk::CheckButton* mobile_ = nullptr;
     Gtk::Button run_;
     Gtk::Button cancel_;
     Gtk::Box progress_{Gtk::Orientation::HORIZONTAL, 8};

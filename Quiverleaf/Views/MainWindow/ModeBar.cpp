@@ -3,7 +3,6 @@
 #include <gtkmm/label.h>
 
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
-#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/MainWindow/MainWindowSupport.h"
 #include "Quiverleaf/Views/MainWindow/ReaderModeBarLayout.h"
 
@@ -14,23 +13,15 @@ using MainWindowSupport::tr;
 
 ModeBar::ModeBar(const ReaderModel& model) : Gtk::Box(Gtk::Orientation::HORIZONTAL, 14), model_(model) {
     auto* view = Gtk::make_managed<Gtk::Label>(tr("View"));
-    readerMode_.set_label(tr("Barepage"));
-    liveMode_.set_label(tr("Stylesheet on"));
-    liveMode_.set_group(readerMode_);
-    Accessibility::makeChoice(readerMode_);
-    Accessibility::makeChoice(liveMode_);
-    for (auto [button, mode] :
-         {std::pair{&readerMode_, BrowserMode::reader}, std::pair{&liveMode_, BrowserMode::live}}) {
-        button->set_action_name("win.view-mode");
-        button->set_action_target_value(Glib::Variant<Glib::ustring>::create(std::string(rawValue(mode))));
+    for (auto [label, mode] :
+         {std::pair{"Barepage", BrowserMode::reader}, std::pair{"Stylesheet on", BrowserMode::live}}) {
+        auto& choice = modes_.add(tr(label));
+        choice.set_action_name("win.view-mode");
+        choice.set_action_target_value(Glib::Variant<Glib::ustring>::create(std::string(rawValue(mode))));
     }
-    auto* modes = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
-    modes->add_css_class("linked");
-    modes->append(readerMode_);
-    modes->append(liveMode_);
     auto* modeGroup = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     modeGroup->append(*view);
-    modeGroup->append(*modes);
+    modeGroup->append(modes_);
 
     auto* scriptLabel = Gtk::make_managed<Gtk::Label>(tr("JavaScript"));
     auto* scripts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);

@@ -6,9 +6,9 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/switch.h>
-#include <gtkmm/togglebutton.h>
 
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Views/Foundation/ChoiceGroup.h"
 
 namespace quiverleaf {
 
@@ -20,7 +20,7 @@ public:
 
 private:
     const ReaderModel& model_;
-    Gtk::ToggleButton readerMode_, liveMode_;
+    ChoiceGroup modes_;
     Gtk::Switch javaScript_;
     Gtk::Button originalHTML_, lighthouse_;
 };

@@ -12,7 +12,6 @@
 #include "Quiverleaf/Model/Localization/InterfaceFormat.h"
 #include "Quiverleaf/Views/Foundation/AccessibleMenus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
-#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 
 namespace quiverleaf {
 
@@ -127,26 +126,18 @@ SourceInspector::SourceInspector(std::shared_ptr<ReaderModel> model)
     pad(header_, 16, 16, 16, 16);
     append(header_);
 
-    // The mode picker: two linked toggles.
-    picker_.add_css_class("linked");
+    // The mode picker: two linked choices, Selection first and on.
     picker_.set_halign(Gtk::Align::FILL);
     picker_.set_homogeneous(true);
-    const auto pickerTitle = inspectorText(kPickerTitle);
-    Accessibility::setName(picker_, pickerTitle);
-    selectionMode_.set_label(inspectorText(kSelectionMode));
-    fullSourceMode_.set_label(inspectorText(kFullSourceMode));
-    fullSourceMode_.set_group(selectionMode_);
-    Accessibility::makeChoice(selectionMode_);
-    Accessibility::makeChoice(fullSourceMode_);
-    selectionMode_.set_active(true);
-    selectionMode_.signal_toggled().connect([this] {
-        if (selectionMode_.get_active()) setFullSource(false);
+    Accessibility::setName(picker_, inspectorText(kPickerTitle));
+    selectionMode_ = &picker_.add(inspectorText(kSelectionMode));
+    fullSourceMode_ = &picker_.add(inspectorText(kFullSourceMode));
+    selectionMode_->signal_toggled().connect([this] {
+        if (selectionMode_->get_active()) setFullSource(false);
     });
-    fullSourceMode_.signal_toggled().connect([this] {
-        if (fullSourceMode_.get_active()) setFullSource(true);
+    fullSourceMode_->signal_toggled().connect([this] {
+        if (fullSourceMode_->get_active()) setFullSource(true);
     });
-    picker_.append(selectionMode_);
-    picker_.append(fullSourceMode_);
     pad(picker_, 16, 0, 16, 12);
     append(picker_);
 
@@ -196,7 +187,7 @@ SourceInspector::~SourceInspector() {
 void SourceInspector::setFullSource(bool fullSource) {
     if (fullSource_ == fullSource) return;
     fullSource_ = fullSource;
-    if (selectionMode_.get_active() == fullSource) (fullSource ? fullSourceMode_ : selectionMode_).set_active(true);
+    if (selectionMode_->get_active() == fullSource) (fullSource ? fullSourceMode_ : selectionMode_)->set_active(true);
     showMode();
 }
 

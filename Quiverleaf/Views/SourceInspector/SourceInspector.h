@@ -11,9 +11,9 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/stack.h>
-#include <gtkmm/togglebutton.h>
 
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Views/Foundation/ChoiceGroup.h"
 #include "Quiverleaf/Views/SourceInspector/SourceTextView.h"
 
 namespace quiverleaf {
@@ -50,9 +50,9 @@ private:
     Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 6};
     Gtk::Label title_;
     Gtk::Button close_;
-    Gtk::Box picker_{Gtk::Orientation::HORIZONTAL, 0};
-    Gtk::ToggleButton selectionMode_;
-    Gtk::ToggleButton fullSourceMode_;
+    ChoiceGroup picker_;
+    Gtk::CheckButton* selectionMode_ = nullptr;
+    Gtk::CheckButton* fullSourceMode_ = nullptr;
     Gtk::Stack content_;
     Gtk::ScrolledWindow rowsScroll_;
     Gtk::Box rows_{Gtk::Orientation::VERTICAL, 14};

@@ -113,22 +113,33 @@ void focusWindowSurface(void* gtkWindow) {
     XFlush(display);
 }
 
-void turnWheelAt(void* gtkWindow, int x, int y, int notches) {
+namespace {
+
+// Moves the pointer over the point of the window (in its surface's coordinates) and presses and releases the button
+// the times given.
+void pressButtonAt(void* gtkWindow, int x, int y, unsigned button, int times) {
     Display* display = xDisplay();
     GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(gtkWindow));
-    if (!display || !surface || !xtest().fakeButtonEvent) throw std::runtime_error("cannot turn the wheel");
+    if (!display || !surface || !xtest().fakeButtonEvent) throw std::runtime_error("cannot press a pointer button");
     int rootX = 0, rootY = 0;
     ::Window child = 0;
     XTranslateCoordinates(display, gdk_x11_surface_get_xid(surface), DefaultRootWindow(display), x, y, &rootX, &rootY,
                           &child);
     xtest().fakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
-    // Buttons 4 and 5 are the wheel's notches up and down.
-    const unsigned button = notches < 0 ? 4 : 5;
-    for (int notch = 0; notch < std::abs(notches); ++notch) {
+    for (int time = 0; time < times; ++time) {
         xtest().fakeButtonEvent(display, button, True, CurrentTime);
         xtest().fakeButtonEvent(display, button, False, CurrentTime);
     }
     XFlush(display);
 }
+
+} // namespace
+
+void turnWheelAt(void* gtkWindow, int x, int y, int notches) {
+    // Buttons 4 and 5 are the wheel's notches up and down.
+    pressButtonAt(gtkWindow, x, y, notches < 0 ? 4 : 5, std::abs(notches));
+}
+
+void clickAt(void* gtkWindow, int x, int y) { pressButtonAt(gtkWindow, x, y, 1, 1); }
 
 } // namespace quiverleaf::testing

@@ -28,4 +28,7 @@ void focusWindowSurface(void* gtkWindow);
 // down when positive, one notch per button press as a mouse sends them.
 void turnWheelAt(void* gtkWindow, int x, int y, int notches);
 
+// Moves the pointer over the point of the window (in its surface's coordinates) and clicks its first button.
+void clickAt(void* gtkWindow, int x, int y);
+
 } // namespace quiverleaf::testing

@@ -1,15 +1,17 @@
-// What a screen reader hears as the focus first comes to a heading or a choice built with its level or state, from
-// the events this process sends on its accessibility bus, heard back by a client of that bus in this very process.
+// What a screen reader hears as the focus first comes to a heading or a choice built with its level or state, as a
+// choice is chosen and as a window opens again: from the events this process sends on its accessibility bus, heard
+// back by a client of that bus in this very process.
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
-#include <gtkmm/togglebutton.h>
 #include <gtkmm/window.h>
 
 #include <gtkmm/filechooserdialog.h>
@@ -26,7 +28,9 @@
 #include "Quiverleaf/Support/WidgetWaits.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
+#include "Quiverleaf/Views/Foundation/ChoiceGroup.h"
 #include "Quiverleaf/Views/Windows/SettingsWindow.h"
+#include "Quiverleaf/Views/Windows/SingleWindows.h"
 
 namespace quiverleaf::testing {
 namespace KeptStateHeardTests {
@@ -102,9 +106,8 @@ TEST(KeptStateHeard, AHeadingChoiceOrDescribedButtonSaysItsLevelStateOrTooltipOn
     Gtk::Label heading("Privacy");
     heading.set_selectable(true);
     Accessibility::makeHeading(heading, 2);
-    Gtk::ToggleButton choice("Desktop");
-    choice.set_active(true);
-    Accessibility::makeChoice(choice);
+    ChoiceGroup choices;
+    auto& choice = choices.add("Desktop");
     // A button of symbols, as the toolbar's: named, with a tooltip saying more than its name.
     Gtk::Button described;
     described.set_icon_name("non-starred-symbolic");
@@ -114,7 +117,7 @@ TEST(KeptStateHeard, AHeadingChoiceOrDescribedButtonSaysItsLevelStateOrTooltipOn
     start.set_selectable(true);
     box.append(start);
     box.append(heading);
-    box.append(choice);
+    box.append(choices);
     box.append(described);
     window.set_child(box);
     window.present();
@@ -220,6 +223,84 @@ TEST(KeptStateHeard, AFileChoosersPlaceSaysItsTooltipOnceOnItsFirstFocus) {
     chooser->response(Gtk::ResponseType::CANCEL);
     ASSERT_TRUE(runMainLoopUntil([&] { return answered; }));
     parent.close();
+}
+
+// Space on a choice tells its new state once: a toggle button told its pressed state too, and both were read
+// ("selected | selected").
+TEST(KeptStateHeard, SpaceOnAChoiceTellsItsStateOnce) {
+    if (const auto why = whyEventsCannotBeHeard()) GTEST_SKIP() << *why;
+    ASSERT_TRUE(atspi_init() >= 0 && atspi_get_a11y_bus()) << "the accessibility bus cannot be reached";
+    AccessibleEventsHeard heard({"object:state-changed:focused", "object:state-changed:checked",
+                                 "object:state-changed:pressed"});
+    ASSERT_TRUE(makeKnownOnTheBus(heard));
+
+    Gtk::Window window;
+    ChoiceGroup choices;
+    choices.add("Desktop");
+    auto& mobile = choices.add("Mobile");
+    window.set_child(choices);
+    window.present();
+    ASSERT_TRUE(waitUntilDrawn(window));
+    focusWindowSurface(window.gobj());
+    ASSERT_TRUE(runMainLoopUntil([&] { return window.is_active(); }));
+    toldOnFocusing(heard, mobile);
+
+    heard.clear();
+    ASSERT_TRUE(pressKeysAndWait({GDK_KEY_space}));
+    runMainLoopUntil([] { return false; }, 1500ms);
+    std::vector<std::string> told;
+    for (const auto& event : heard.events()) {
+        if (event.name == "Mobile") told.push_back(event.type + " " + std::to_string(event.detail));
+    }
+    EXPECT_EQ(told, std::vector<std::string>{"object:state-changed:checked 1"});
+    EXPECT_TRUE(mobile.get_active());
+    window.close();
+}
+
+// GTK keeps a closed window active: shown again, it never turned active, and a screen reader, which hears a window
+// as it turns active, said nothing of Help opened a second time.
+TEST(KeptStateHeard, ASingleWindowOpenedAgainTurnsActiveAgain) {
+    if (const auto why = whyEventsCannotBeHeard()) GTEST_SKIP() << *why;
+    ASSERT_TRUE(atspi_init() >= 0 && atspi_get_a11y_bus()) << "the accessibility bus cannot be reached";
+    AccessibleEventsHeard heard({"object:state-changed:focused", "object:state-changed:active"});
+    ASSERT_TRUE(makeKnownOnTheBus(heard));
+
+    Gtk::Window main;
+    main.set_title("Main");
+    main.set_child(*Gtk::make_managed<Gtk::Button>("Start"));
+    main.present();
+    ASSERT_TRUE(waitUntilDrawn(main));
+    SingleWindows windows;
+    windows.setFactory("help", [] {
+        auto window = std::make_unique<Gtk::Window>();
+        window->set_title("Help");
+        window->set_child(*Gtk::make_managed<Gtk::Button>("Contents"));
+        return window;
+    });
+    // A window first shown may be heard before it is published, without its name: any but the main window.
+    const auto turnedActive = [&] {
+        return std::ranges::count_if(heard.events(), [](const HeardEvent& event) {
+            return event.type.ends_with(":active") && event.detail != 0 && event.name != "Main";
+        });
+    };
+    for (const char* opening : {"first", "again"}) {
+        SCOPED_TRACE(opening);
+        // As a window manager does, the window before it has the focus until it shows, and again once it closed.
+        focusWindowSurface(main.gobj());
+        ASSERT_TRUE(runMainLoopUntil([&] { return main.is_active(); }));
+        auto* window = windows.toShow("help");
+        ASSERT_NE(window, nullptr);
+        EXPECT_FALSE(window->is_active()) << "active before it shows, it will not turn active";
+        heard.clear();
+        window->present();
+        ASSERT_TRUE(waitUntilDrawn(*window));
+        focusWindowSurface(window->gobj());
+        EXPECT_TRUE(runMainLoopUntil([&] { return turnedActive() > 0; }, 10s)) << "the window was never heard";
+        EXPECT_EQ(windows.toShow("help"), window) << "a window showing is raised, not made again";
+        window->close();
+        ASSERT_TRUE(runMainLoopUntil([&] { return !window->get_visible(); }));
+    }
+    main.close();
 }
 
 }  // namespace KeptStateHeardTests

@@ -176,7 +176,7 @@ TEST_F(LighthouseViewTest, TheDevicePickerReadsAsAChoiceInStepWithTheModel) {
     };
     const std::vector<Step> steps{
         {"as opened", [] {}, true},
-        {"Mobile pressed", [&] { g_signal_emit_by_name(testing::toggleLabelled(*sheet, "Mobile")->gobj(), "clicked"); },
+        {"Mobile pressed", [&] { testing::choiceLabelled(*sheet, "Mobile")->activate(); },
          false},
         {"desktop chosen in the model", [&] { sheet->model().setDevice(LighthouseDevice::desktop); }, true},
     };
@@ -195,7 +195,7 @@ TEST_F(LighthouseViewTest, OpensDescribedByItsNoticeWithTheFocusOnTheChosenDevic
     // A screen reader reads a window's description nowhere: the button that sends the address says it too, and so
     // does the device the sheet opens on, heard with the sheet's title.
     for (Gtk::Widget* described : std::vector<Gtk::Widget*>{sheet.get(), visibleButton(*sheet, "Run Lighthouse"),
-                                                            testing::toggleLabelled(*sheet, "Desktop")}) {
+                                                            testing::choiceLabelled(*sheet, "Desktop")}) {
         ASSERT_NE(described, nullptr);
         char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(described->gobj()),
                                                             GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, notice.c_str());
@@ -203,7 +203,7 @@ TEST_F(LighthouseViewTest, OpensDescribedByItsNoticeWithTheFocusOnTheChosenDevic
         g_free(mismatch);
     }
     ASSERT_TRUE(testing::runMainLoopUntil([&] { return sheet->get_focus() != nullptr; }));
-    EXPECT_EQ(sheet->get_focus(), testing::toggleLabelled(*sheet, "Desktop"))
+    EXPECT_EQ(sheet->get_focus(), testing::choiceLabelled(*sheet, "Desktop"))
         << "never on Run Lighthouse, which sends the address away";
 }
 

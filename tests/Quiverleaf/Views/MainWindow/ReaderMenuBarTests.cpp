@@ -330,14 +330,14 @@ TEST_F(ReaderMenuBarTest, EachWindowCommandIsOneActionBehindItsControlsAndItsMen
     auto switches = descendants<Gtk::Switch>(window.modeBar());
     ASSERT_EQ(switches.size(), 1u);
     Gtk::Switch& javaScript = *switches.front();
-    const auto mode = [&](const char* label) -> Gtk::ToggleButton& {
-        for (auto* button : descendants<Gtk::ToggleButton>(window.modeBar())) {
+    const auto mode = [&](const char* label) -> Gtk::CheckButton& {
+        for (auto* button : descendants<Gtk::CheckButton>(window.modeBar())) {
             if (button->get_label() == label) return *button;
         }
         throw std::runtime_error(std::string("no button ") + label);
     };
-    Gtk::ToggleButton& reading = mode("Barepage");
-    Gtk::ToggleButton& live = mode("Stylesheet on");
+    Gtk::CheckButton& reading = mode("Barepage");
+    Gtk::CheckButton& live = mode("Stylesheet on");
 
     struct Command {
         const char* title;  // in the menu bar, or none for a control no menu shows
@@ -406,7 +406,7 @@ TEST_F(ReaderMenuBarTest, EachWindowCommandIsOneActionBehindItsControlsAndItsMen
     EXPECT_TRUE(live.get_active());
     EXPECT_FALSE(reading.get_active());
     agree(false, {"toggle-bookmark", "toggle-source-inspector", "copy-markdown"});
-    g_signal_emit_by_name(reading.gobj(), "clicked");
+    reading.activate();
     EXPECT_EQ(window.model().browserMode(), BrowserMode::reader);
     EXPECT_TRUE(reading.get_active());
     EXPECT_FALSE(live.get_active());

@@ -100,7 +100,7 @@ TEST_F(SourceInspectorTest, TheModePickerReadsAsAChoiceInStepWithTheMode) {
     };
     const std::vector<Step> steps{
         {"as opened", [] {}, false},
-        {"Full HTML pressed", [&] { g_signal_emit_by_name(toggleLabelled(*panel, "Full HTML")->gobj(), "clicked"); },
+        {"Full HTML pressed", [&] { choiceLabelled(*panel, "Full HTML")->activate(); },
          true},
         {"selection shown again", [&] { panel->setFullSource(false); }, false},
     };
