@@ -128,7 +128,11 @@ public:
             return std::nullopt;
         }
         const std::uint64_t turn = asked_++;
-        turns_.wait(lock, [&] { return failed_ || answered_ == turn; });
+        // Woken when its turn comes, not at every answer before it.
+        std::condition_variable mine;
+        waiting_.emplace(turn, &mine);
+        mine.wait(lock, [&] { return failed_ || answered_ == turn; });
+        waiting_.erase(turn);
         if (failed_) {
             close(channel[0]);
             return std::nullopt;
@@ -144,8 +148,11 @@ public:
         ++answered_;
         // Out of step with the server, or it is gone: no later answer can be trusted.
         const bool answered = got == sizeof started && started.magic == Protocol::kStartMagic;
-        if (!answered) fail();
-        turns_.notify_all();
+        if (!answered) {
+            fail();
+        } else if (const auto next = waiting_.find(answered_); next != waiting_.end()) {
+            next->second->notify_one();
+        }
         lock.unlock();
         if (!answered || started.pid < 1 || process < 0) {
             if (process >= 0) close(process);
@@ -168,14 +175,15 @@ private:
 
     void fail() {
         failed_ = true;
-        turns_.notify_all();
+        for (const auto& [turn, waiter] : waiting_) waiter->notify_one();
     }
 
     const pid_t pid_;
     const int control_;
     Protocol::Hello hello_;
     std::mutex mutex_;
-    std::condition_variable turns_;
+    // The askers waiting for their turns, each woken alone.
+    std::map<std::uint64_t, std::condition_variable*> waiting_;
     std::uint64_t asked_ = 0;
     std::uint64_t answered_ = 0;
     bool failed_ = false;
