@@ -159,7 +159,6 @@ public:
             close(channel[0]);
             return std::nullopt;
         }
-        fcntl(channel[0], F_SETFL, fcntl(channel[0], F_GETFL) | O_NONBLOCK);
         return Process{started.pid, process, channel[0], hello_.confined != 0};
     }
 
