@@ -122,8 +122,8 @@ struct WorkerPool::State {
             counting(*lane, -1);
             ++idle;
             jobEnded.notify_all();
-            // A lane held back by the job that ended may start its next one now.
-            if (!ready.empty()) wake.notify_all();
+            // A job its end lets start is this thread's next: the end frees one place in each lane around the
+            // job's, so no more than one other job can start, and this thread looks for it before it waits.
         }
     }
 
@@ -140,6 +140,7 @@ struct WorkerPool::State {
     void run(const std::shared_ptr<LaneState>& lane, std::function<void()> job) {
         std::function<void()> dropped;
         std::list<std::jthread> retired;
+        bool wakeOne = false;
         {
             std::lock_guard lock(mutex);
             if (stopping || lane->hasEnded()) {
@@ -150,13 +151,16 @@ struct WorkerPool::State {
                 if (lane->waiting.empty()) ready.push_back(lane);
                 lane->waiting.push_back(std::move(job));
                 retired.swap(finished);
-                if (startableJobs() > idle) {
+                const int startable = startableJobs();
+                if (startable > idle) {
                     threads.emplace_back([this](std::stop_token stop) { work(stop); });
                     ++idle;
                 }
+                wakeOne = startable > 0;
             }
         }
-        wake.notify_all();
+        // One thread for the one job: waking every idle thread sends all but one back to sleep, a switch each.
+        if (wakeOne) wake.notify_one();
         // Outside the lock: what a dropped job captured may take a while to free, and a retired thread to join.
     }
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -128,7 +129,7 @@ public:
             return std::nullopt;
         }
         const std::uint64_t turn = asked_++;
-        turns_.wait(lock, [&] { return failed_ || answered_ == turn; });
+        turnPlace(turn).wait(lock, [&] { return failed_ || answered_ == turn; });
         if (failed_) {
             close(channel[0]);
             return std::nullopt;
@@ -141,18 +142,22 @@ public:
                                 ? Protocol::receiveDescriptor(control_, &started, sizeof started, got)
                                 : -1;
         lock.lock();
-        ++answered_;
+        const std::uint64_t next = ++answered_;
         // Out of step with the server, or it is gone: no later answer can be trusted.
         const bool answered = got == sizeof started && started.magic == Protocol::kStartMagic;
-        if (!answered) fail();
-        turns_.notify_all();
+        if (!answered) failed_ = true;
         lock.unlock();
+        // Once the lock is free, so that the asker woken does not wait for it again.
+        if (answered) {
+            turnPlace(next).notify_all();
+        } else {
+            wakeEveryTurn();
+        }
         if (!answered || started.pid < 1 || process < 0) {
             if (process >= 0) close(process);
             close(channel[0]);
             return std::nullopt;
         }
-        fcntl(channel[0], F_SETFL, fcntl(channel[0], F_GETFL) | O_NONBLOCK);
         return Process{started.pid, process, channel[0], hello_.confined != 0};
     }
 
@@ -168,14 +173,23 @@ private:
 
     void fail() {
         failed_ = true;
-        turns_.notify_all();
+        wakeEveryTurn();
+    }
+
+    // An asker waits at the place of its turn, so that an answer wakes the next asker alone; more askers at once
+    // than places share them.
+    std::condition_variable& turnPlace(std::uint64_t turn) { return turns_[turn % turns_.size()]; }
+
+    void wakeEveryTurn() {
+        for (auto& place : turns_) place.notify_all();
     }
 
     const pid_t pid_;
     const int control_;
     Protocol::Hello hello_;
     std::mutex mutex_;
-    std::condition_variable turns_;
+    // As many as the preparation queue runs jobs at once.
+    std::array<std::condition_variable, 8> turns_;
     std::uint64_t asked_ = 0;
     std::uint64_t answered_ = 0;
     bool failed_ = false;

@@ -17,7 +17,7 @@ namespace quiverleaf::ImageHelperConnection {
 struct Process {
     pid_t pid = -1;
     int descriptor = -1;  // its pidfd: signals reach it, never a process that took its pid over
-    int socket = -1;      // its channel, not blocking
+    int socket = -1;      // its channel, which blocks: the application's calls on it say MSG_DONTWAIT
     bool confined = false;  // what the server said of its processes
 };
 

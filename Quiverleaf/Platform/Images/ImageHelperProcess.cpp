@@ -61,21 +61,22 @@ constexpr bool kSanitized = quiverbed::kBuiltWithAddressSanitizer;
 using Helper = ImageHelperConnection::Process;
 using Deadline = ImageHelperDeadline;
 
+// The channel blocks on the helper's side; no call of the application's waits but through the deadline.
 bool sendAll(int socket, const void* bytes, std::size_t length, Deadline& deadline) {
-    return ImageHelperTransfer::sendAll(socket, bytes, length,
-                                        [&](short events) { return deadline.awaitReady(socket, events); });
+    return ImageHelperTransfer::sendAll(
+        socket, bytes, length, [&](short events) { return deadline.awaitReady(socket, events); }, MSG_DONTWAIT);
 }
 
 bool receiveAll(int socket, void* bytes, std::size_t length, Deadline& deadline) {
-    return ImageHelperTransfer::receiveAll(socket, bytes, length,
-                                           [&](short events) { return deadline.awaitReady(socket, events); });
+    return ImageHelperTransfer::receiveAll(
+        socket, bytes, length, [&](short events) { return deadline.awaitReady(socket, events); }, MSG_DONTWAIT);
 }
 
 // After its answer the helper ends: anything more it sends is a fault.
 bool receiveEnd(int socket, Deadline& deadline) {
     while (true) {
         char extra = 0;
-        const ssize_t got = recv(socket, &extra, 1, 0);
+        const ssize_t got = recv(socket, &extra, 1, MSG_DONTWAIT);
         if (got == 0) return true;
         if (got < 0 && errno == EINTR) continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -144,8 +145,9 @@ Exchange exchange(const Helper& helper, Protocol::Request::Work work, const Byte
         !sendAll(helper.socket, data.data(), data.size(), deadline)) {
         return result;
     }
+    // No answer is there yet, so the first look would only find the socket empty.
     Protocol::Answer answer;
-    if (!receiveAll(helper.socket, &answer, sizeof answer, deadline) ||
+    if (!deadline.awaitReady(helper.socket, POLLIN) || !receiveAll(helper.socket, &answer, sizeof answer, deadline) ||
         answer.magic != Protocol::kAnswerMagic || answer.id != request.id) {
         return result;
     }

@@ -1,5 +1,5 @@
 // Moving the records and bytes of the image helper's protocol over a socket, the same way on both sides: the
-// application, whose sockets do not block and whose waits have a deadline, and an image's process, whose channel
+// application, whose calls do not block and whose waits have a deadline, and an image's process, whose channel
 // blocks. A peer gone never raises SIGPIPE: the application does not ignore it.
 #pragma once
 
@@ -15,12 +15,13 @@ namespace quiverleaf::ImageHelperTransfer {
 inline bool neverReady(short) { return false; }
 
 // All of `length` bytes sent. `ready(POLLOUT)` waits while the socket cannot take more, and says false to give
-// up. False once the peer is gone, a call fails or the wait gives up.
+// up. False once the peer is gone, a call fails or the wait gives up. `flags`: MSG_DONTWAIT on a socket that
+// blocks, for a caller whose waits are its own.
 template <typename Ready>
-bool sendAll(int socket, const void* from, std::size_t length, Ready&& ready) {
+bool sendAll(int socket, const void* from, std::size_t length, Ready&& ready, int flags = 0) {
     const auto* bytes = static_cast<const char*>(from);
     while (length > 0) {
-        const ssize_t sent = send(socket, bytes, length, MSG_NOSIGNAL);
+        const ssize_t sent = send(socket, bytes, length, MSG_NOSIGNAL | flags);
         if (sent > 0) {
             bytes += sent;
             length -= static_cast<std::size_t>(sent);
@@ -38,10 +39,10 @@ bool sendAll(int socket, const void* from, std::size_t length, Ready&& ready) {
 // All of `length` bytes received, waiting through `ready(POLLIN)` as sendAll() does. False once the peer is gone
 // before they all came, a call fails or the wait gives up.
 template <typename Ready>
-bool receiveAll(int socket, void* into, std::size_t length, Ready&& ready) {
+bool receiveAll(int socket, void* into, std::size_t length, Ready&& ready, int flags = 0) {
     auto* bytes = static_cast<char*>(into);
     while (length > 0) {
-        const ssize_t got = recv(socket, bytes, length, 0);
+        const ssize_t got = recv(socket, bytes, length, flags);
         if (got > 0) {
             bytes += got;
             length -= static_cast<std::size_t>(got);

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -259,6 +263,62 @@ TEST(WorkerPool, ALaneThatDoesNotWaitEndsWhileItsJobRuns) {
 }
 
 // A lane whose last owner is its own job ends when that job lets go of it, without waiting for itself.
+// This process's threads, by id.
+std::set<std::string> threadIDs() {
+    std::set<std::string> ids;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        ids.insert(task.path().filename().string());
+    }
+    return ids;
+}
+
+// Whether the thread sleeps, and how often it has gone to sleep so far.
+bool asleep(const std::string& thread) {
+    std::ifstream stat("/proc/self/task/" + thread + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S';
+}
+
+long sleepsOf(const std::set<std::string>& threads) {
+    long sleeps = 0;
+    for (const auto& thread : threads) {
+        std::ifstream status("/proc/self/task/" + thread + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("voluntary_ctxt_switches:")) sleeps += std::stol(line.substr(24));
+        }
+    }
+    return sleeps;
+}
+
+// A job handed in wakes one idle thread: the others, woken for nothing, would each go back to sleep.
+TEST(WorkerPool, AJobWakesOneIdleThread) {
+    constexpr int kThreads = 6;
+    Gate gate;  // outlives the pool, which waits for the jobs that use it
+    const auto before = threadIDs();
+    WorkerPool pool;
+    auto lane = pool.lane({.running = kThreads});
+    for (int job = 0; job < kThreads; ++job) lane->run(gate.job("warm-up"));
+    ASSERT_TRUE(gate.waitForStarted(kThreads));
+    gate.open();
+    std::set<std::string> workers;
+    for (const auto& thread : threadIDs()) {
+        if (!before.contains(thread)) workers.insert(thread);
+    }
+    ASSERT_EQ(workers.size(), std::size_t{kThreads});
+    const auto allIdle = [&] {
+        return pool.idleThreadCount() == kThreads &&
+               std::ranges::all_of(workers, [](const std::string& thread) { return asleep(thread); });
+    };
+    ASSERT_TRUE(waitUntil(allIdle));
+    const long sleepsBefore = sleepsOf(workers);
+    std::atomic<bool> ran = false;
+    lane->run([&] { ran = true; });
+    ASSERT_TRUE(waitUntil([&] { return ran && allIdle(); }));
+    // The thread that ran it went back to sleep once (twice when it met the lock held).
+    EXPECT_LE(sleepsOf(workers) - sleepsBefore, 2);
+}
+
 TEST(WorkerPool, ALaneEndedByItsOwnJobDoesNotWaitForThatJob) {
     WorkerPool pool;
     std::atomic<bool> ran = false;

@@ -1,13 +1,18 @@
 #include "Quiverleaf/Platform/Images/ImageHelperConnection.h"
 
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +105,43 @@ TEST(ImageHelperConnectionTest, AWaitForAProcessHoldsNoLockOtherAskersNeed) {
     EXPECT_TRUE(prompt) << "an asker of the server waited while another waited for its answer";
     EXPECT_FALSE(other.get());
     EXPECT_FALSE(waiting.get());
+}
+
+// Askers at once take the answers of their own turns: each gets a process of its own, which its channel reaches.
+TEST(ImageHelperConnectionTest, AskersAtOnceEachGetAProcessOfTheirOwn) {
+    constexpr int kAskers = 12;
+    std::vector<std::future<std::optional<ImageHelperConnection::Process>>> asking;
+    for (int asker = 0; asker < kAskers; ++asker) {
+        asking.push_back(std::async(std::launch::async, [] {
+            return ImageHelperConnection::startProcess(realProgram(), ServerKind::raster);
+        }));
+    }
+    std::set<pid_t> processes;
+    for (auto& answer : asking) {
+        ASSERT_EQ(answer.wait_for(kPromptly), std::future_status::ready);
+        auto process = answer.get();
+        ASSERT_TRUE(process);
+        EXPECT_TRUE(processes.insert(process->pid).second) << "two askers were given one process";
+        EXPECT_EQ(syscall(SYS_pidfd_send_signal, process->descriptor, 0, nullptr, 0), 0) << "its descriptor is its own";
+        ImageHelperConnection::end(*process);
+    }
+}
+
+// A server gone while several wait for their turns: every one of them is answered, none waits on.
+TEST(ImageHelperConnectionTest, AServerGoneAnswersEveryAskerWaitingForItsTurn) {
+    SilentServer silent(true);
+    std::vector<std::future<std::optional<ImageHelperConnection::Process>>> asking;
+    for (int asker = 0; asker < 3; ++asker) {
+        asking.push_back(std::async(std::launch::async, [&] {
+            return ImageHelperConnection::startProcess(silent.program(), ServerKind::raster);
+        }));
+    }
+    ASSERT_TRUE(waitUntil([&] { return silent.asked(); }));
+    silent.end();
+    for (auto& answer : asking) {
+        ASSERT_EQ(answer.wait_for(kPromptly), std::future_status::ready) << "an asker still waits for its turn";
+        EXPECT_FALSE(answer.get());
+    }
 }
 
 }  // namespace ImageHelperConnectionTests
