@@ -20,17 +20,19 @@ using testing::focusWindowSurface;
 using testing::pressKeysAndWait;
 using testing::runMainLoopUntil;
 using testing::waitUntilDrawn;
+using testing::waitUntilSettled;
 
 constexpr int kLines = 40;
 
-// A list page: a paragraph, a table of films taller than the window with a line of column headers, then a list
-// whose items hold their words in paragraphs.
+// A list page: a paragraph, a table of films taller than the window with a line of column headers, one director a
+// link, then a list whose items hold their words in paragraphs.
 std::string filmsPage() {
     std::string html = "<title>Films</title><main><h1>Films</h1><p>Before the table.</p><table>"
                        "<tr><th>Year</th><th>Title</th><th>Director</th></tr>";
     for (int line = 1; line < kLines; ++line) {
         const auto year = std::to_string(1900 + line);
-        html += "<tr><td>" + year + "</td><td>Film of " + year + "</td><td>Someone</td></tr>";
+        const std::string director = line == 2 ? "<a href=\"/someone\">Someone</a>" : "Someone";
+        html += "<tr><td>" + year + "</td><td>Film of " + year + "</td><td>" + director + "</td></tr>";
     }
     return html + "</table><ul><li><p>After one.</p></li><li><p>After two.</p></li></ul></main>";
 }
@@ -125,6 +127,50 @@ TEST_F(ReportReadingStopsTest, DownAndUpReadATableLineByLineAndPassRowsWithoutTe
     EXPECT_EQ(focusName(), "Table, 40 rows, 3 columns");
     press(GDK_KEY_Up);
     EXPECT_TRUE(list.focusedRow() < tableRow);
+}
+
+// Tab meets a table as one stop, as Down does first: the stop that says its size. Its lines, a cell's link among
+// them, are Down's; Tab goes on past the table.
+TEST_F(ReportReadingStopsTest, TabStopsOnATableOnceAtItsSize) {
+    std::string why;
+    if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+    ASSERT_TRUE(waitUntilDrawn(window));
+    focusWindowSurface(window.gobj());
+    ASSERT_TRUE(runMainLoopUntil([&] { return window.is_active(); }));
+    auto& list = report->list();
+    const auto before = rowWithText("Before the table");
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(list.focusRow(*before));
+    const auto textOfFocus = [&] {
+        auto* text = dynamic_cast<Gtk::Label*>(window.get_focus());
+        return text ? std::string(text->get_text()) : focusName();
+    };
+    // The lines in view are built once drawn, as a reader's next key finds them.
+    const auto tab = [&](bool back = false) {
+        ASSERT_TRUE(waitUntilSettled(window));
+        if (back) {
+            ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Shift_L, GDK_KEY_Tab}));
+        } else {
+            press(GDK_KEY_Tab);
+        }
+    };
+
+    tab();
+    EXPECT_EQ(focusName(), "Table, 40 rows, 3 columns");
+    tab();
+    EXPECT_EQ(textOfFocus(), "After one.");
+    tab(/*back=*/true);
+    EXPECT_EQ(focusName(), "Table, 40 rows, 3 columns");
+    tab(/*back=*/true);
+    EXPECT_EQ(textOfFocus(), "Before the table.");
+
+    // From a line Down came to, Tab goes on past the table.
+    tab();
+    press(GDK_KEY_Down);
+    press(GDK_KEY_Down);
+    EXPECT_EQ(focusPlace(), "Table row 2 of 40");
+    tab();
+    EXPECT_EQ(textOfFocus(), "After one.");
 }
 
 }  // namespace ReportReadingStopsTests
