@@ -18,9 +18,9 @@ Gtk::Widget* focusIn(Gtk::Widget& widget) {
     return root ? root->get_focus() : nullptr;
 }
 
-// A table is one stop for Tab, its first, which says its size: Down reads its lines, each cell after its column's
-// header. Its lines are built as they come into view, so Tab could reach only some of their cells.
-bool liesInLine(Gtk::Widget& widget, ReportRowLines* lines) { return lines && lines->lineOf(widget); }
+// A table is one stop for Tab, its first, which says its size and caption: Down reads its lines, each cell after its
+// column's header. Its lines are built as they come into view, so Tab could reach only some of their cells.
+bool liesInLines(Gtk::Widget& widget, ReportRowLines* lines) { return lines && lines->isReadThroughLines(widget); }
 
 } // namespace
 
@@ -51,7 +51,7 @@ bool focusNextControl(ReportListItem& item, GtkDirectionType direction) {
     if (hasMain) {
         auto* lines = item.lines();
         for (auto* control : controls) {
-            if (Accessibility::isSecondary(*control) || liesInLine(*control, lines)) passOver(*control);
+            if (Accessibility::isSecondary(*control) || liesInLines(*control, lines)) passOver(*control);
         }
     }
     // A row with controls is read through them: its labels, selectable as they may be, are no stops. A row without
