@@ -55,6 +55,8 @@ ReviewList::ReviewList(ReaderModel& model, ReportDisclosures* disclosures, Part 
     Accessibility::makeReadingStop(tiles_, "");
     noMatch_.set_text(L10n::string(kNoMatch));
     ViewStyle::apply(noMatch_, {.size = ViewStyle::pointSize(TextRole::body), .secondary = true});
+    // Down comes to it where the findings would be.
+    Accessibility::makeReadingStop(noMatch_, noMatch_.get_text());
     copyButton_.add_css_class("suggested-action");
     copyButton_.set_halign(Gtk::Align::START);
     ViewStyle::setTooltip(copyButton_, L10n::string(kCopyHelp));
