@@ -12,6 +12,8 @@
 #include "Quiverleaf/Support/SampleImages.h"
 #include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Images/ImageViewer.h"
 #include "Quiverleaf/Views/Images/WebsiteImageCard.h"
 #include "Quiverleaf/Views/Previews/WebsitePreviews.h"
@@ -247,6 +249,12 @@ TEST_F(ReportRowViewTest, EmptyPanesSayTheyHaveNothing) {
         Gtk::Window window;
         auto& view = show(window, row(c.rowID));
         EXPECT_TRUE(showsText(view, c.message)) << c.rowID;
+        // Down reads it after the pane's heading.
+        EXPECT_NE(testing::findFirst<Gtk::Widget>(view, [&](Gtk::Widget& widget) {
+                      return Accessibility::isReadingStop(widget) && Accessibility::nameOf(widget) == c.message;
+                  }),
+                  nullptr)
+            << c.rowID;
         window.close();
     }
     Gtk::Window window;
