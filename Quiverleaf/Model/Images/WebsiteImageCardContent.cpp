@@ -13,6 +13,7 @@ constexpr const char* kNoUsableURL = "No usable image URL";
 constexpr const char* kCandidatePrefix = "Responsive source: ";
 constexpr const char* kDescriptorSeparator = " · ";
 // Looked up.
+constexpr const char* kAddressLabel = "Address";
 constexpr const char* kMissingAccessibleLabel = "Missing accessible label";
 constexpr const char* kHiddenFromAccessibility = "Hidden from accessibility · may be decorative";
 
@@ -64,10 +65,14 @@ WebsiteImageCardContent WebsiteImageCardContent::make(const ImageOccurrence& ima
     if (metadata.caption) content.rows.push_back({ImageTexts::kCaption, *metadata.caption});
     if (showSourceDetails) {
         content.sourceLines.push_back(sourceLine(image, metadata));
+        const bool isAddress = !image.inlineSVG && (metadata.url || image.source);
+        content.spokenSourceLines.push_back(isAddress ? L10n::string(kAddressLabel) + ": " + content.sourceLines.back()
+                                                      : content.sourceLines.back());
         for (const auto& candidate : image.candidates) {
             auto line = kCandidatePrefix + candidate.original;
             if (candidate.descriptor) line += kDescriptorSeparator + *candidate.descriptor;
-            content.sourceLines.push_back(std::move(line));
+            content.sourceLines.push_back(line);
+            content.spokenSourceLines.push_back(std::move(line));
         }
     }
     content.viewerRequest = {metadata.url,   image.inlineSVG,      content.descriptionText,

@@ -39,6 +39,8 @@ struct WebsiteImageCardContent {
     std::string buttonAccessibilityLabel;
     std::vector<DetailRow> rows;  // title, description, caption: each whenever present, also when empty
     std::vector<std::string> sourceLines;  // the source line, then the candidate lines; only with source details
+    // The source lines as a screen reader says them: an address after its label, which the card leaves unsaid.
+    std::vector<std::string> spokenSourceLines;
     ImageViewerRequest viewerRequest;
 
     // The render cache's entry for the image when it has one, else metadata built from the image and the

@@ -13,7 +13,8 @@ constexpr CountedText kResults{"%lld result", "%lld results"};
 
 bool isResult(const ReportRow& row) {
     return !std::holds_alternative<ReportRow::Section>(row.value) &&
-           !std::holds_alternative<ReportRow::Preview>(row.value);
+           !std::holds_alternative<ReportRow::Preview>(row.value) &&
+           !std::holds_alternative<ReportRow::SectionEnd>(row.value);
 }
 }  // namespace
 

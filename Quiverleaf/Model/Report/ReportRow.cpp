@@ -88,6 +88,7 @@ std::string ReportRow::id() const {
                           [](const Image& image) { return "image-details-" + image.image->id; },
                           [](const Preview&) { return std::string("sharing-previews"); },
                           [](const Finding& finding) { return "finding-" + finding.issue->id; },
+                          [](const SectionEnd& end) { return "end-" + std::string(rawValue(end.pane)); },
                       },
                       value);
 }
@@ -101,6 +102,7 @@ ReaderPane ReportRow::pane() const {
                           [](const Image&) { return ReaderPane::images; },
                           [](const Preview&) { return ReaderPane::overview; },
                           [](const Finding&) { return ReaderPane::improvements; },
+                          [](const SectionEnd& end) { return end.pane; },
                       },
                       value);
 }
@@ -160,7 +162,7 @@ std::vector<ReportRow> rows(const std::vector<ReaderContentItem>& items,
                             const std::vector<const quiverbed::ReviewIssue*>& findings) {
     using Row = ReportRow;
     std::vector<Row> rows;
-    rows.reserve(items.size() + headings.size() + linkGroups.size() + images.size() + findings.size() + 9);
+    rows.reserve(items.size() + headings.size() + linkGroups.size() + images.size() + findings.size() + 10);
     auto section = [&](ReaderPane pane) { rows.push_back({Row::Section{pane}}); };
 
     section(ReaderPane::overview);
@@ -178,6 +180,7 @@ std::vector<ReportRow> rows(const std::vector<ReaderContentItem>& items,
     section(ReaderPane::access);
     section(ReaderPane::improvements);
     for (const auto* finding : findings) rows.push_back({Row::Finding{finding}});
+    rows.push_back({Row::SectionEnd{ReaderPane::improvements}});
     return rows;
 }
 

@@ -52,11 +52,17 @@ struct ReportRow {
         const quiverbed::ReviewIssue* issue = nullptr;
         bool operator==(const Finding& other) const { return *issue == *other.issue; }
     };
+    // What a pane shows after its items, in a row of its own below them (the What to improve pane's prompt button
+    // and its note), so the keys meet the items first.
+    struct SectionEnd {
+        ReaderPane pane = ReaderPane::improvements;
+        bool operator==(const SectionEnd&) const = default;
+    };
 
-    std::variant<Section, Content, Heading, Link, Image, Preview, Finding> value;
+    std::variant<Section, Content, Heading, Link, Image, Preview, Finding, SectionEnd> value;
 
     // "Overview" … "What to improve", a content item's id, "outline-" + block id, "destination-" + first link id,
-    // "image-details-" + image id, "sharing-previews", "finding-" + issue id.
+    // "image-details-" + image id, "sharing-previews", "finding-" + issue id, "end-" + the pane's raw value.
     std::string id() const;
     // What the row shows, without the ids the page's nodes give it: a row of another report of the same page (its
     // rendered capture, which may number the nodes anew) that shows the same is alike. Rows of a pane's own, and
@@ -86,7 +92,7 @@ std::vector<LinkGroup> linkGroups(const PageSnapshot& snapshot, const std::strin
 std::vector<const quiverbed::ReviewIssue*> filteredFindings(const std::vector<quiverbed::ReviewIssue>& issues,
                                                             const std::string& search);
 
-// The What to improve pane's findings follow its section row, one row each.
+// The What to improve pane's findings follow its section row, one row each, and its end row follows them.
 std::vector<ReportRow> rows(const std::vector<ReaderContentItem>& items,
                             const std::vector<const HeadingEntry*>& headings,
                             const std::vector<LinkGroup>& linkGroups,

@@ -4,10 +4,12 @@
 #include <gtkmm/label.h>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Model/Report/Panes/PaneSpokenText.h"
 #include "Quiverleaf/Views/Foundation/DirectedLabel.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 
 namespace quiverleaf {
 
@@ -40,6 +42,15 @@ Gtk::Widget* labelledValue(const std::string& label, const std::string& value, T
                                       .selectable = true, .direction = direction};
     box->append(oneLine ? *ViewStyle::makeValueLabel(value, style) : *ViewStyle::makePageValueLabel(value, style));
     return box;
+}
+
+// A fact of the card, read where the keys stop on it as `spoken`.
+Gtk::Widget* spokenFact(Gtk::Widget& fact, const std::string& spoken) {
+    auto* stop = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    stop->set_direction(fact.get_direction());
+    stop->append(fact);
+    Accessibility::makeReadingStop(*stop, spoken);
+    return stop;
 }
 
 }  // namespace
@@ -132,17 +143,24 @@ void WebsiteImageCard::rebuild() {
     header->append(markupButton_);
     details_.append(*header);
 
+    // The image pane reads each fact beside the image where the keys stop on it; the alternative text is said by
+    // the image's button before them. In the page's content the card is read through its image alone.
+    const auto fact = [this](Gtk::Widget& shown, const std::string& spoken) -> Gtk::Widget& {
+        return inDocument_ ? shown : *spokenFact(shown, spoken);
+    };
     details_.append(*labelledValue(content_.altLabel, content_.descriptionText, content_.direction, 2));
     for (const auto& row : content_.rows) {
-        details_.append(*labelledValue(row.label, row.value, content_.direction, 1, true));
+        details_.append(fact(*labelledValue(row.label, row.value, content_.direction, 1, true),
+                             PaneSpokenText::labelled(row.label, row.value)));
     }
-    for (const auto& line : content_.sourceLines) {
+    for (std::size_t index = 0; index < content_.sourceLines.size(); ++index) {
         // Addresses read left to right, on the card's side.
-        auto* label = ViewStyle::makeLabel(line, {.size = ViewStyle::pointSize(TextRole::caption2), .monospace = true,
-                                                  .secondary = true, .selectable = true,
-                                                  .direction = TextDirection::leftToRight});
+        auto* label = ViewStyle::makeLabel(content_.sourceLines[index],
+                                           {.size = ViewStyle::pointSize(TextRole::caption2), .monospace = true,
+                                            .secondary = true, .selectable = true,
+                                            .direction = TextDirection::leftToRight});
         if (content_.direction == TextDirection::rightToLeft) label->set_xalign(1);
-        details_.append(*label);
+        details_.append(fact(*label, content_.spokenSourceLines[index]));
     }
 }
 

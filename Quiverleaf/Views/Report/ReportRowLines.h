@@ -21,6 +21,9 @@ public:
     virtual std::optional<std::size_t> lineOf(const Gtk::Widget& widget) const = 0;
     // Where the line stands, said by the line in place of its row's place.
     virtual std::string placeOf(std::size_t index) const = 0;
+    // Whether the widget is read through the lines, or by the stop before them that says what they are (a table's
+    // caption, with its size): no stop for Tab of its own.
+    virtual bool isReadThroughLines(const Gtk::Widget& widget) const = 0;
 };
 
 // The first lines in the row's content, in reading order, outside any other lines; none when it holds none.

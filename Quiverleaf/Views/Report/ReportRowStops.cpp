@@ -7,6 +7,7 @@
 #include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Report/ReportListItem.h"
+#include "Quiverleaf/Views/Report/ReportRowLines.h"
 
 namespace quiverleaf::ReportRowStops {
 
@@ -16,6 +17,10 @@ Gtk::Widget* focusIn(Gtk::Widget& widget) {
     auto* root = widget.get_root();
     return root ? root->get_focus() : nullptr;
 }
+
+// A table is one stop for Tab, its first, which says its size and caption: Down reads its lines, each cell after its
+// column's header. Its lines are built as they come into view, so Tab could reach only some of their cells.
+bool liesInLines(Gtk::Widget& widget, ReportRowLines* lines) { return lines && lines->isReadThroughLines(widget); }
 
 } // namespace
 
@@ -44,8 +49,9 @@ bool focusNextControl(ReportListItem& item, GtkDirectionType direction) {
         passedOver.push_back(&widget);
     };
     if (hasMain) {
+        auto* lines = item.lines();
         for (auto* control : controls) {
-            if (Accessibility::isSecondary(*control)) passOver(*control);
+            if (Accessibility::isSecondary(*control) || liesInLines(*control, lines)) passOver(*control);
         }
     }
     // A row with controls is read through them: its labels, selectable as they may be, are no stops. A row without

@@ -197,6 +197,7 @@ std::string ReportRowView::kind(const ReportRow& row) {
                           [](const ReportRow::Image&) { return "image"; },
                           [](const ReportRow::Preview&) { return "previews"; },
                           [](const ReportRow::Finding&) { return "finding"; },
+                          [](const ReportRow::SectionEnd&) { return "section-end"; },
                       },
                       row.value);
 }
@@ -232,6 +233,7 @@ Gtk::Widget* ReportRowView::makeContent(const ReportRow& row, const ReportRowCon
             [&](const ReportRow::Image& image) { return imageRow(*image.image, context); },
             [&](const ReportRow::Preview&) { return previewRow(context); },
             [&](const ReportRow::Finding& finding) { return findingRow(*finding.issue, context); },
+            [&](const ReportRow::SectionEnd& end) { return ReportSectionViews::makeEnd(end.pane, context); },
         },
         row.value);
 }

@@ -1,6 +1,8 @@
 #include "Quiverleaf/Views/Report/ReportSectionViews.h"
 
+#include "Quiverleaf/Model/Foundation/SpokenText.h"
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Report/Content/ReaderDocumentSection.h"
 #include "Quiverleaf/Views/Report/Panes/AccessPane.h"
@@ -9,6 +11,7 @@
 #include "Quiverleaf/Views/Report/Panes/MarkupBadge.h"
 #include "Quiverleaf/Views/Report/Panes/OverviewHeader.h"
 #include "Quiverleaf/Views/Report/Panes/PaneHeader.h"
+#include "Quiverleaf/Views/Report/Panes/ReadingStop.h"
 #include "Quiverleaf/Views/Report/Panes/ReviewList.h"
 #include "Quiverleaf/Views/Report/Panes/SchemaPane.h"
 #include "Quiverleaf/Views/Report/ReportDisclosureViews.h"
@@ -86,9 +89,9 @@ Gtk::Widget* crawlingSection(const ReportRowContext& context) {
     return summary;
 }
 
-// The pane's counts and prompt; its findings are rows of their own.
+// The pane's title and counts; its findings are rows of their own below, its prompt after them.
 Gtk::Widget* reviewList(const ReportRowContext& context) {
-    return Gtk::make_managed<ReviewList>(context.model, &context.disclosures, /*showsCards=*/false);
+    return Gtk::make_managed<ReviewList>(context.model, &context.disclosures, ReviewList::Part::head);
 }
 
 // The pane view that a section row holds before, or instead of, the parts the report draws itself.
@@ -117,17 +120,29 @@ Gtk::Widget* make(ReaderPane pane, const ReportRowContext& context, const Report
     box->set_halign(Gtk::Align::FILL);
     if (auto* view = paneView(pane, context, section, shown)) box->append(*view);
     if (content.header) box->append(*Gtk::make_managed<PaneHeader>(content.header->title, content.header->detail));
+    // Read after the heading, each where the keys stop on it, as the other panes' facts are.
     if (!content.linkCountBadges.empty()) {
         auto* badges = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kRowBadgeSpacing);
         badges->set_halign(Gtk::Align::START);
-        for (const auto& text : content.linkCountBadges) badges->append(*Gtk::make_managed<MarkupBadge>(text));
+        std::string spoken;
+        for (const auto& text : content.linkCountBadges) {
+            badges->append(*Gtk::make_managed<MarkupBadge>(text));
+            spoken = spokenSentences(spoken, text);
+        }
+        Accessibility::makeReadingStop(*badges, spoken);
         box->append(*badges);
     }
     if (content.emptyState) {
         const ViewStyle::LabelStyle style{.size = ViewStyle::pointSize(ViewStyle::TextRole::body), .secondary = true};
-        box->append(*ViewStyle::makeLabel(*content.emptyState, style));
+        box->append(*readingStop(*ViewStyle::makeLabel(*content.emptyState, style), *content.emptyState));
     }
     return box;
+}
+
+Gtk::Widget* makeEnd(ReaderPane pane, const ReportRowContext& context) {
+    if (pane == ReaderPane::improvements)
+        return Gtk::make_managed<ReviewList>(context.model, &context.disclosures, ReviewList::Part::end);
+    return nullptr;
 }
 
 bool adopt(Gtk::Widget& made, ReaderPane pane, const ReportRowContext& context) {

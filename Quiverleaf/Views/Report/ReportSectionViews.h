@@ -21,6 +21,8 @@ namespace ReportSectionViews {
 // A managed widget for the pane's section row; `section` is set to the content pane's header section.
 Gtk::Widget* make(ReaderPane pane, const ReportRowContext& context, const ReportSectionRowParts& parts,
                   ReaderDocumentSection*& section, const std::optional<ShownPart>& shown);
+// A managed widget for what the pane shows after its item rows.
+Gtk::Widget* makeEnd(ReaderPane pane, const ReportRowContext& context);
 // Another snapshot of the same page, usually its rendered capture, for a section row drawn with the same parts:
 // taken by the pane's view, with every widget kept, when it would draw the same from it. False, leaving it as it
 // is, when the row must be built anew.

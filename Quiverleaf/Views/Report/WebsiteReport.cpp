@@ -29,6 +29,7 @@ double estimateOf(const ReportRow& row) {
             if constexpr (std::is_same_v<Case, ReportRow::Image>) return 180;
             if constexpr (std::is_same_v<Case, ReportRow::Preview>) return 420;
             if constexpr (std::is_same_v<Case, ReportRow::Finding>) return 200;
+            if constexpr (std::is_same_v<Case, ReportRow::SectionEnd>) return 110;
             return 48;
         },
         row.value);

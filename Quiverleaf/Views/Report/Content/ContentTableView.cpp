@@ -134,6 +134,7 @@ ContentTableView* ContentTableView::build(const ContentTable& value, TextDirecti
     badge->signal_clicked().connect(
         [&model = environment.model, selection = table.inspectSelection] { model.inspectMarkup(selection); });
     box->append(*badge);
+    box->badge_ = badge;
 
     for (const auto& nested : table.items) box->append(*item(nested, environment));
 
@@ -191,6 +192,11 @@ std::optional<std::size_t> ContentTableView::lineOf(const Gtk::Widget& widget) c
         if (card == &widget || widget.is_ancestor(*card)) return item;
     }
     return std::nullopt;
+}
+
+bool ContentTableView::isReadThroughLines(const Gtk::Widget& widget) const {
+    // Everything but the badge, which says the table's size and caption.
+    return &widget != badge_ && widget.is_ancestor(const_cast<ContentTableView&>(*this));
 }
 
 std::string ContentTableView::placeOf(std::size_t index) const {

@@ -37,9 +37,11 @@ public:
     Gtk::Widget* line(std::size_t index) override;
     std::optional<std::size_t> lineOf(const Gtk::Widget& widget) const override;
     std::string placeOf(std::size_t index) const override;
+    bool isReadThroughLines(const Gtk::Widget& widget) const override;
 
 private:
     std::shared_ptr<const ContentTable> table_;
+    Gtk::Widget* badge_ = nullptr;
     LazyCardColumn* grid_ = nullptr;
 };
 

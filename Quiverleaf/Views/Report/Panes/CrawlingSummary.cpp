@@ -63,8 +63,7 @@ CrawlingSummary::CrawlingSummary(ReaderModel& model, const quiverbed::PageSnapsh
       content_(CrawlingSummaryContent::make(snapshot, model.originalResponse())) {
     set_halign(Gtk::Align::FILL);
     set_hexpand(true);
-    append(*Gtk::make_managed<PaneHeader>(L10n::string(kCrawlingTitle), L10n::string(kCrawlingDetail),
-                                          /*readAsStop=*/true));
+    append(*Gtk::make_managed<PaneHeader>(L10n::string(kCrawlingTitle), L10n::string(kCrawlingDetail)));
     for (const auto& card : content_.cards) append(*permissionCard(model, card));
 
     developerDetails_.set_label_widget(*ViewStyle::makeLabel(

@@ -10,17 +10,13 @@ constexpr int kHeaderSpacing = 8;
 constexpr int kHeaderBottomMargin = 12;
 }  // namespace
 
-PaneHeader::PaneHeader(const std::string& title, const std::string& detail, bool readAsStop)
+PaneHeader::PaneHeader(const std::string& title, const std::string& detail)
     : Gtk::Box(Gtk::Orientation::VERTICAL, kHeaderSpacing) {
     auto* heading = ViewStyle::makeLabel(title, {.size = ViewStyle::pointSize(ViewStyle::TextRole::title2),
                                                  .weight = ViewStyle::kSemibold});
     // Screen readers move between a report's sections by their headings.
-    if (readAsStop) {
-        Accessibility::makeHeading(*this, Accessibility::kReportSectionLevel, detail);
-        Accessibility::makeReadingStop(*this, title);
-    } else {
-        Accessibility::makeHeading(*heading, Accessibility::kReportSectionLevel);
-    }
+    Accessibility::makeHeading(*this, Accessibility::kReportSectionLevel, detail);
+    Accessibility::makeReadingStop(*this, title);
     append(*heading);
     append(*ViewStyle::makeLabel(detail, {.size = ViewStyle::pointSize(ViewStyle::TextRole::subheadline),
                                           .secondary = true}));

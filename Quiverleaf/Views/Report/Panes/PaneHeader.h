@@ -7,10 +7,11 @@
 
 namespace quiverleaf {
 
-// Read as a stop of its own, it is the heading the keys come to first in a pane whose facts are read one by one.
+// A stop of its own, read as a heading with its title, its level and its detail: the heading the keys come to first
+// in a pane, as in every other.
 class PaneHeader : public Gtk::Box {
 public:
-    PaneHeader(const std::string& title, const std::string& detail, bool readAsStop = false);
+    PaneHeader(const std::string& title, const std::string& detail);
 };
 
 }  // namespace quiverleaf

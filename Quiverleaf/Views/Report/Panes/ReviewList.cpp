@@ -35,21 +35,16 @@ using ViewStyle::kSemibold;
 using ViewStyle::TextRole;
 }  // namespace
 
-ReviewList::ReviewList(ReaderModel& model, ReportDisclosures* disclosures, bool showsCards)
+ReviewList::ReviewList(ReaderModel& model, ReportDisclosures* disclosures, Part part)
     : Gtk::Box(Gtk::Orientation::VERTICAL, kReviewPaneSpacing),
       model_(model),
       disclosures_(disclosures),
-      showsCards_(showsCards),
+      part_(part),
       tiles_(Gtk::Orientation::HORIZONTAL, kReviewTileSpacing),
       noIssues_(Gtk::Orientation::VERTICAL, kReviewPaneSpacing),
       cards_(Gtk::Orientation::VERTICAL, kReviewPaneSpacing) {
     set_halign(Gtk::Align::FILL);
     set_hexpand(true);
-    append(*Gtk::make_managed<PaneHeader>(L10n::string(kReviewTitle), L10n::string(kReviewDetail),
-                                          /*readAsStop=*/true));
-    Accessibility::makeReadingStop(tiles_, "");
-    append(tiles_);
-
     auto* noIssuesLabel = makeSymbolLabel(Symbol::checkmarkCircle, L10n::string(kNoIssues),
                                           {.size = ViewStyle::pointSize(TextRole::body), .weight = kSemibold});
     noIssuesLabel->add_css_class("quiverleaf-tint-green");
@@ -57,22 +52,30 @@ ReviewList::ReviewList(ReaderModel& model, ReportDisclosures* disclosures, bool 
     noIssues_.append(*ViewStyle::makeLabel(L10n::string(kNoIssuesDetail),
                                            {.size = ViewStyle::pointSize(TextRole::subheadline), .secondary = true}));
     Accessibility::makeReadingStop(noIssues_, spokenSentences(L10n::string(kNoIssues), L10n::string(kNoIssuesDetail)));
-    append(noIssues_);
-    append(cards_);
-
+    Accessibility::makeReadingStop(tiles_, "");
     noMatch_.set_text(L10n::string(kNoMatch));
     ViewStyle::apply(noMatch_, {.size = ViewStyle::pointSize(TextRole::body), .secondary = true});
-    append(noMatch_);
-
+    // Down comes to it where the findings would be.
+    Accessibility::makeReadingStop(noMatch_, noMatch_.get_text());
     copyButton_.add_css_class("suggested-action");
     copyButton_.set_halign(Gtk::Align::START);
     ViewStyle::setTooltip(copyButton_, L10n::string(kCopyHelp));
     copyButton_.signal_clicked().connect([this] { model_.copyFixPrompt(); });
-    append(copyButton_);
-    const auto note = L10n::string(kPromptNote);
-    append(*readingStop(*ViewStyle::makeLabel(note, {.size = ViewStyle::pointSize(TextRole::caption),
-                                                     .secondary = true}),
-                        note));
+
+    if (part_ != Part::end) {
+        append(*Gtk::make_managed<PaneHeader>(L10n::string(kReviewTitle), L10n::string(kReviewDetail)));
+        append(tiles_);
+        append(noIssues_);
+    }
+    if (part_ == Part::whole) append(cards_);
+    if (part_ != Part::head) {
+        append(noMatch_);
+        append(copyButton_);
+        const auto note = L10n::string(kPromptNote);
+        append(*readingStop(*ViewStyle::makeLabel(note, {.size = ViewStyle::pointSize(TextRole::caption),
+                                                         .secondary = true}),
+                            note));
+    }
 
     for (auto group : {ReaderModel::Group::report, ReaderModel::Group::search, ReaderModel::Group::promptCopied}) {
         model_.signal(group).connect(sigc::mem_fun(*this, &ReviewList::refresh));
@@ -89,7 +92,7 @@ void ReviewList::refresh() {
     tiles_.set_visible(!content.tiles.empty());
     Accessibility::setName(tiles_, PaneSpokenText::counts(content.tiles));
     noIssues_.set_visible(content.showsNoIssues);
-    updateCards(showsCards_ ? content.shownIssues : std::vector<const quiverbed::ReviewIssue*>{});
+    updateCards(part_ == Part::whole ? content.shownIssues : std::vector<const quiverbed::ReviewIssue*>{});
     noMatch_.set_visible(content.showsNoMatch);
     copyButton_.set_child(*makeSymbolLabel(content.copyButton.symbol, L10n::string(content.copyButton.title),
                                            {.size = ViewStyle::pointSize(TextRole::body), .singleLine = true}));

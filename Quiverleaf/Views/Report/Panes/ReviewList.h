@@ -1,5 +1,6 @@
 // The What to improve pane's body: counts by urgency, one card per issue the find text keeps, and the button that
-// copies a prompt with every finding. Follows the reader model's issues, find text and copied flag.
+// copies a prompt with every finding. Follows the reader model's issues, find text and copied flag. The report shows
+// it in parts around its finding rows: the head above them, the end below.
 #pragma once
 
 #include <map>
@@ -18,9 +19,14 @@ namespace quiverleaf {
 
 class ReviewList : public Gtk::Box {
 public:
-    // With disclosures, which must outlive the list, a card opens as the reader left the card of its issue. Without
-    // cards, the list is the pane's head alone: the report shows each finding in a row of its own below it.
-    explicit ReviewList(ReaderModel& model, ReportDisclosures* disclosures = nullptr, bool showsCards = true);
+    enum class Part {
+        whole,
+        head,  // the title, the counts, and the note when there is nothing to improve
+        end,   // the note when the find text keeps no finding, the prompt button and its note
+    };
+    // With disclosures, which must outlive the list, a card opens as the reader left the card of its issue. Only the
+    // whole list shows cards.
+    explicit ReviewList(ReaderModel& model, ReportDisclosures* disclosures = nullptr, Part part = Part::whole);
 
     // The cards shown, in order.
     std::vector<ReviewCard*> cards();
@@ -32,7 +38,7 @@ private:
 
     ReaderModel& model_;
     ReportDisclosures* disclosures_;
-    bool showsCards_;
+    Part part_;
     Gtk::Box tiles_;
     Gtk::Box noIssues_;
     Gtk::Box cards_;

@@ -186,7 +186,7 @@ void SchemaPane::rebuild() {
         estimatedHeights_.reserve(presentation_->entities.size());
         for (const auto& entity : presentation_->entities) estimatedHeights_.push_back(estimatedCardHeight(entity));
     }
-    append(*Gtk::make_managed<PaneHeader>(content_.title, content_.detail, /*readAsStop=*/true));
+    append(*Gtk::make_managed<PaneHeader>(content_.title, content_.detail));
     append(*Gtk::make_managed<ExternalToolLinks>(*snapshot_, content_.tools, content_.toolsTitle, model_.clipboard()));
     if (content_.summary) append(*summaryCard(*content_.summary));
     append(entityCards_);

@@ -75,6 +75,10 @@ TEST_F(WebsiteImageCardContentTest, DescriptionLabelAndSourceLines) {
         EXPECT_EQ(content.canOpen, row.canOpen);
         EXPECT_EQ(content.buttonAccessibilityLabel, "Open image: " + row.description);
         EXPECT_EQ(content.sourceLines, row.sourceLines);
+        // An address is said after its label; the card shows it without one.
+        auto spoken = row.sourceLines;
+        if (!row.image.inlineSVG) spoken.front() = "Address: " + spoken.front();
+        EXPECT_EQ(content.spokenSourceLines, spoken);
         EXPECT_EQ(content.viewerRequest.alt, row.description);
         EXPECT_EQ(content.viewerRequest.inlineSVG, row.image.inlineSVG);
         EXPECT_TRUE(WebsiteImageCardContent::make(row.image, Origin::http, nullptr, &page.document, false)
@@ -92,6 +96,7 @@ TEST_F(WebsiteImageCardContentTest, ImageWithoutAnySourceSaysSo) {
     const auto content = WebsiteImageCardContent::make(*bare[0], Origin::http, nullptr, nullptr, true);
     EXPECT_FALSE(content.canOpen);
     EXPECT_EQ(content.sourceLines, std::vector<std::string>{"No usable image URL"});
+    EXPECT_EQ(content.spokenSourceLines, content.sourceLines) << "no address to label";
 }
 
 TEST_F(WebsiteImageCardContentTest, LocalFileThumbnailMakesNoRequestButTheViewerGetsTheURL) {

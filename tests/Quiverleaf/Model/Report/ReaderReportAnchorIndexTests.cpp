@@ -38,7 +38,8 @@ ReaderContentItem picture(std::string id, EvidenceReference evidence) {
     return ReaderContentItem::image(std::move(image));
 }
 
-// Overview, previews, Content at 0-2; the content rows from 3; then the seven remaining section rows.
+// Overview, previews, Content at 0-2; the content rows from 3; then the seven remaining section rows and the end of
+// What to improve.
 std::vector<Row> reportWith(const std::vector<ReaderContentItem>& contentRows) {
     return ReportRows::rows(contentRows, {}, {}, {});
 }
@@ -46,8 +47,8 @@ std::vector<Row> reportWith(const std::vector<ReaderContentItem>& contentRows) {
 Map sectionsFrom(std::size_t contentRows) {
     Map map = {{"Overview", 0}, {"sharing-previews", 1}, {"Content", 2}};
     const std::size_t outline = 3 + contentRows;
-    const char* rest[] = {"Outline", "Links", "Images", "Schema", "Access", "What to improve"};
-    for (std::size_t i = 0; i < 6; ++i) map[rest[i]] = outline + i;
+    const char* rest[] = {"Outline", "Links", "Images", "Schema", "Access", "What to improve", "end-What to improve"};
+    for (std::size_t i = 0; i < 7; ++i) map[rest[i]] = outline + i;
     return map;
 }
 
@@ -113,7 +114,7 @@ TEST(ReaderReportAnchorIndex, NestedItemsMapToTheirTableRow) {
 TEST(ReaderReportAnchorIndex, RepeatedRowIDKeepsTheFirstRow) {
     const auto p = cell("p", {0});
     const ReaderReportAnchorIndex index(reportWith({p, p}), {p});
-    EXPECT_EQ(index.rowIDs.size(), 11u);
+    EXPECT_EQ(index.rowIDs.size(), 12u);
     EXPECT_EQ(index.rowsByAnchor.at("p"), 3u);
 }
 

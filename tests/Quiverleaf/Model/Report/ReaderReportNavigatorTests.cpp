@@ -23,9 +23,9 @@ ReaderContentItem blockItem(std::string id, Kind kind, std::initializer_list<std
 }
 
 // Overview 0, previews 1, Content 2, p0 … p19 at 3 … 22 with a table "t" in place of p10 (row 13) that holds the
-// item "cell", Outline 23, Links 24, Images 25, Schema 26, Access 27, What to improve 28.
+// item "cell", Outline 23, Links 24, Images 25, Schema 26, Access 27, What to improve 28 and its end 29.
 constexpr std::size_t kTableRow = 13;
-constexpr std::size_t kRowCount = 29;
+constexpr std::size_t kRowCount = 30;
 
 ReaderReportAnchorIndex reportAnchors() {
     std::vector<ReaderContentItem> items;
@@ -40,9 +40,16 @@ ReaderReportAnchorIndex reportAnchors() {
     return ReaderReportAnchorIndex(ReportRows::rows(items, {}, {}, {}), all);
 }
 
-// Rows 100 points high, the table row 400, in a viewport 300 points high.
-std::vector<double> rowHeights() {
+// Rows 100 points high. The What to improve pane's end row is drawn empty: the list ends where its section row does.
+std::vector<double> uniformRows() {
     std::vector<double> heights(kRowCount, 100);
+    heights.back() = 0;
+    return heights;
+}
+
+// The table row 400 points high, in a viewport 300 points high.
+std::vector<double> rowHeights() {
+    auto heights = uniformRows();
     heights[kTableRow] = 400;
     return heights;
 }
@@ -415,7 +422,7 @@ TEST(ReaderReportScrollSpy, PaneUnderTheReadingLine) {
         const auto report = UUID::random();
         host->report = report;
         const auto anchors = reportAnchors();
-        FakeReportListGeometry list(std::vector<double>(kRowCount, 100), c.viewportHeight);
+        FakeReportListGeometry list(uniformRows(), c.viewportHeight);
         list.setTop(c.top);
         auto navigator = ReaderReportNavigator::create(loop);
         navigator->attach(list);

@@ -96,6 +96,8 @@ TEST(ReportRowAccessors, IdPaneAndSectionHeader) {
         {"image", {Row::Image{&picture}}, "image-details-img4", ReaderPane::images, false},
         {"previews", {Row::Preview{}}, "sharing-previews", ReaderPane::overview, false},
         {"finding", {Row::Finding{&finding}}, "finding-missing-title", ReaderPane::improvements, false},
+        {"improvements end", {Row::SectionEnd{ReaderPane::improvements}}, "end-What to improve",
+         ReaderPane::improvements, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,11 +206,13 @@ TEST(ReportRowActions, RowsWithoutTextOfTheirOwnAreNoStopsAndTheRowTheyHoldOffer
     EXPECT_TRUE(reportRowActions(rows, 7).empty());
 }
 
-const Strings kEmptyReport = {"Overview", "sharing-previews", "Content", "Outline", "Links",
-                              "Images",   "Schema",           "Access",  "What to improve"};
+constexpr const char* kImprovementsEnd = "end-What to improve";
+// Every section row, and the What to improve pane's end row.
+const Strings kEmptyReport = {"Overview", "sharing-previews", "Content", "Outline",         "Links",
+                              "Images",   "Schema",           "Access",  "What to improve", kImprovementsEnd};
 
-// Each finding the find text keeps is a row of its own after the What to improve section row, which then no longer
-// ends the report; the last finding does.
+// Each finding the find text keeps is a row of its own between the What to improve section row and the pane's end
+// row (its prompt button and note), which ends the report.
 TEST(ReportRowList, FindingsFollowTheirSectionRowOneRowEach) {
     const auto issue = [](std::string id, std::string title, std::string observation) {
         quiverbed::ReviewIssue value;
@@ -237,20 +241,21 @@ TEST(ReportRowList, FindingsFollowTheirSectionRowOneRowEach) {
         const auto rows =
             ReportRows::rows({}, {}, {}, {}, ReportRows::filteredFindings(issues, testCase.findText));
         auto expected = kEmptyReport;
-        expected.insert(expected.end(), testCase.findingRows.begin(), testCase.findingRows.end());
+        expected.insert(expected.end() - 1, testCase.findingRows.begin(), testCase.findingRows.end());
         EXPECT_EQ(ids(rows), expected);
         const auto last = ReportRows::lastRowIDs(rows);
-        EXPECT_EQ(last.contains("What to improve"), testCase.findingRows.empty());
-        if (!testCase.findingRows.empty()) EXPECT_TRUE(last.contains(testCase.findingRows.back()));
+        EXPECT_FALSE(last.contains("What to improve"));
+        for (const auto& finding : testCase.findingRows) EXPECT_FALSE(last.contains(finding));
+        EXPECT_TRUE(last.contains(kImprovementsEnd));
     }
 }
 
-TEST(ReportRowList, EmptyPageHasNineRowsAndEveryGroupButTheOverviewRowEnds) {
+TEST(ReportRowList, EmptyPageHasItsSectionRowsAndEveryGroupEnds) {
     const auto rows = ReportRows::rows({}, {}, {}, {});
     EXPECT_EQ(ids(rows), kEmptyReport);
     const auto last = ReportRows::lastRowIDs(rows);
     EXPECT_EQ(last, (std::unordered_set<std::string>{"sharing-previews", "Content", "Outline", "Links", "Images",
-                                                     "Schema", "Access", "What to improve"}));
+                                                     "Schema", "Access", kImprovementsEnd}));
 }
 
 TEST(ReportRowList, FindTextMatchingNothingLeavesTheSectionRows) {
@@ -272,11 +277,11 @@ TEST(ReportRowList, PanesInOrderWithItemRowsAndGroupEnds) {
     const auto rows = ReportRows::rows({paragraph, second}, {&h1}, {{&a}, {}}, {&picture});
     EXPECT_EQ(ids(rows), (Strings{"Overview", "sharing-previews", "Content", "p1", "p2", "Outline", "outline-h1",
                                   "Links", "destination-a", "Images", "image-details-i", "Schema", "Access",
-                                  "What to improve"}))
+                                  "What to improve", kImprovementsEnd}))
         << "an empty destination group gets no row";
     EXPECT_EQ(ReportRows::lastRowIDs(rows),
               (std::unordered_set<std::string>{"sharing-previews", "p2", "outline-h1", "destination-a",
-                                               "image-details-i", "Schema", "Access", "What to improve"}));
+                                               "image-details-i", "Schema", "Access", kImprovementsEnd}));
 }
 
 struct GroupCase {

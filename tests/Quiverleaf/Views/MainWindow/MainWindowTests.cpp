@@ -776,14 +776,16 @@ TEST_F(ReportKeysTest, TheFindFieldLeadsToTheFirstResultAndEscapeLeavesTheReader
 
 TEST_F(ReportKeysTest, CtrlUpFromWhereCtrlDownLandsGoesToTheSectionBefore) {
     ASSERT_TRUE(list().focusInView());
-    // Down by sections until one lands below its own start, on its first control.
+    // Down by sections into one past the Website Content section. Each section opens on a heading that is a stop, so
+    // Ctrl+Down lands on the section's own row.
     std::optional<std::size_t> landed;
     for (int step = 0; step < 10 && !landed; ++step) {
         press({GDK_KEY_Control_L, GDK_KEY_Down});
         const auto row = list().focusedRow();
-        if (row && *row > sectionOf(*row)) landed = row;
+        if (row && list().rows()->id(sectionOf(*row)) == rawValue(ReaderPane::outline)) landed = row;
     }
-    ASSERT_TRUE(landed) << "no section of the page starts with text alone";
+    ASSERT_TRUE(landed) << "Ctrl+Down never came to the Outline";
+    EXPECT_EQ(*landed, sectionOf(*landed)) << "the section's heading is its first stop";
     const auto section = sectionOf(*landed);
     press({GDK_KEY_Control_L, GDK_KEY_Up});
     const auto after = list().focusedRow();

@@ -20,17 +20,21 @@ using testing::focusWindowSurface;
 using testing::pressKeysAndWait;
 using testing::runMainLoopUntil;
 using testing::waitUntilDrawn;
+using testing::waitUntilSettled;
 
 constexpr int kLines = 40;
+// What the table's first stop says.
+constexpr const char* kTableStop = "Table, 40 rows, 3 columns. Films by year";
 
-// A list page: a paragraph, a table of films taller than the window with a line of column headers, then a list
-// whose items hold their words in paragraphs.
+// A list page: a paragraph, a captioned table of films taller than the window with a line of column headers, one
+// director a link, then a list whose items hold their words in paragraphs.
 std::string filmsPage() {
     std::string html = "<title>Films</title><main><h1>Films</h1><p>Before the table.</p><table>"
-                       "<tr><th>Year</th><th>Title</th><th>Director</th></tr>";
+                       "<caption>Films by year</caption><tr><th>Year</th><th>Title</th><th>Director</th></tr>";
     for (int line = 1; line < kLines; ++line) {
         const auto year = std::to_string(1900 + line);
-        html += "<tr><td>" + year + "</td><td>Film of " + year + "</td><td>Someone</td></tr>";
+        const std::string director = line == 2 ? "<a href=\"/someone\">Someone</a>" : "Someone";
+        html += "<tr><td>" + year + "</td><td>Film of " + year + "</td><td>" + director + "</td></tr>";
     }
     return html + "</table><ul><li><p>After one.</p></li><li><p>After two.</p></li></ul></main>";
 }
@@ -77,7 +81,7 @@ TEST_F(ReportReadingStopsTest, DownAndUpReadATableLineByLineAndPassRowsWithoutTe
 
     // The table says its size as the reader comes to it, then each line with its column's headers and its place.
     press(GDK_KEY_Down);
-    EXPECT_EQ(focusName(), "Table, 40 rows, 3 columns");
+    EXPECT_EQ(focusName(), kTableStop);
     const auto tableRow = list.focusedRow();
     ASSERT_TRUE(tableRow);
     // The row is named by its place: unnamed, a screen reader reads it out of every text it holds, asking each of the
@@ -122,9 +126,53 @@ TEST_F(ReportReadingStopsTest, DownAndUpReadATableLineByLineAndPassRowsWithoutTe
     for (int line = kLines - 1; line > 0 && !HasFatalFailure(); --line) press(GDK_KEY_Up);
     EXPECT_EQ(focusPlace(), "Table row 1 of 40");
     press(GDK_KEY_Up);
-    EXPECT_EQ(focusName(), "Table, 40 rows, 3 columns");
+    EXPECT_EQ(focusName(), kTableStop);
     press(GDK_KEY_Up);
     EXPECT_TRUE(list.focusedRow() < tableRow);
+}
+
+// Tab meets a table as one stop, as Down does first: the stop that says its size and caption. Its caption and its
+// lines, a cell's link among them, are no stops of Tab's; Tab goes on past the table.
+TEST_F(ReportReadingStopsTest, TabStopsOnATableOnceAtItsSize) {
+    std::string why;
+    if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+    ASSERT_TRUE(waitUntilDrawn(window));
+    focusWindowSurface(window.gobj());
+    ASSERT_TRUE(runMainLoopUntil([&] { return window.is_active(); }));
+    auto& list = report->list();
+    const auto before = rowWithText("Before the table");
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(list.focusRow(*before));
+    const auto textOfFocus = [&] {
+        auto* text = dynamic_cast<Gtk::Label*>(window.get_focus());
+        return text ? std::string(text->get_text()) : focusName();
+    };
+    // The lines in view are built once drawn, as a reader's next key finds them.
+    const auto tab = [&](bool back = false) {
+        ASSERT_TRUE(waitUntilSettled(window));
+        if (back) {
+            ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Shift_L, GDK_KEY_Tab}));
+        } else {
+            press(GDK_KEY_Tab);
+        }
+    };
+
+    tab();
+    EXPECT_EQ(focusName(), kTableStop);
+    tab();
+    EXPECT_EQ(textOfFocus(), "After one.");
+    tab(/*back=*/true);
+    EXPECT_EQ(focusName(), kTableStop);
+    tab(/*back=*/true);
+    EXPECT_EQ(textOfFocus(), "Before the table.");
+
+    // From a line Down came to, Tab goes on past the table.
+    tab();
+    press(GDK_KEY_Down);
+    press(GDK_KEY_Down);
+    EXPECT_EQ(focusPlace(), "Table row 2 of 40");
+    tab();
+    EXPECT_EQ(textOfFocus(), "After one.");
 }
 
 }  // namespace ReportReadingStopsTests

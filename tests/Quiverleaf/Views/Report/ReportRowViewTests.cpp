@@ -12,6 +12,8 @@
 #include "Quiverleaf/Support/SampleImages.h"
 #include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Images/ImageViewer.h"
 #include "Quiverleaf/Views/Images/WebsiteImageCard.h"
 #include "Quiverleaf/Views/Previews/WebsitePreviews.h"
@@ -91,6 +93,8 @@ protected:
         for (auto pane : {ReaderPane::schema, ReaderPane::access, ReaderPane::improvements}) {
             rows.push_back(section(pane));
         }
+        for (const auto& issue : harness.model->reviewIssues()) rows.push_back(Row{Row::Finding{&issue}});
+        rows.push_back(Row{Row::SectionEnd{ReaderPane::improvements}});
         for (std::size_t i = 0; i < rows.size(); ++i) {
             if (i + 1 == rows.size() || rows[i + 1].pane() != rows[i].pane()) lastRowIDs.insert(rows[i].id());
         }
@@ -165,7 +169,8 @@ TEST_F(ReportRowViewTest, EachRowKindSitsInItsChrome) {
         {"Images", "report-row-images-section", {true, 40, 8}},
         {"image-details-" + snapshot->images.back().id, "report-row-image", {false, 0, 40}},
         {"Schema", "report-row-schema-section", {true, 40, 40}},
-        {"What to improve", "report-row-improvements-section", {true, 40, 40}},
+        {"What to improve", "report-row-improvements-section", {true, 40, 8}},
+        {"end-What to improve", "report-row-improvements-end", {false, 0, 40}},
     };
     for (const auto& c : cases) {
         Gtk::Window window;
@@ -191,6 +196,8 @@ TEST_F(ReportRowViewTest, EachRowKindSitsInItsChrome) {
 }
 
 TEST_F(ReportRowViewTest, SectionRowsShowTheirPanesHeadersCountsAndMessages) {
+    const std::string kPromptNote = "The prompt includes this page’s URL and observed markup. Review it before "
+                                    "sharing. No AI request is sent by Quiverleaf.";
     std::size_t internal = 0, external = 0;
     for (const auto& link : snapshot->links) {
         internal += link.classification == LinkOccurrence::Classification::sameOrigin;
@@ -210,11 +217,15 @@ TEST_F(ReportRowViewTest, SectionRowsShowTheirPanesHeadersCountsAndMessages) {
         {"Schema", {"Structured data, explained"}},
         {"Access", {"Crawling, indexing & confidence"}},
         {"What to improve", {"What to improve"}},
+        // After the findings: the prompt for all of them and what it holds.
+        {"end-What to improve", {kPromptNote}},
     };
     for (const auto& c : cases) {
         Gtk::Window window;
         auto& view = show(window, row(c.rowID));
         for (const auto& text : c.shown) EXPECT_TRUE(showsText(view, text)) << c.rowID << ": " << text;
+        if (c.rowID == "What to improve")
+            EXPECT_FALSE(showsText(view, kPromptNote)) << "the prompt follows the findings";
         // The page has headings, links and images: no pane says it has none.
         for (const auto& label : labelTexts(view)) EXPECT_EQ(label.find("extracted"), std::string::npos) << label;
         window.close();
@@ -224,7 +235,7 @@ TEST_F(ReportRowViewTest, SectionRowsShowTheirPanesHeadersCountsAndMessages) {
 
 TEST_F(ReportRowViewTest, EmptyPanesSayTheyHaveNothing) {
     // A find text that hides every heading and image ends their panes at the section row.
-    lastRowIDs = {"sharing-previews", "Outline", "Images", "Schema", "Access", "What to improve"};
+    lastRowIDs = {"sharing-previews", "Outline", "Images", "Schema", "Access", "end-What to improve"};
     linkGroups.clear();
     struct Case {
         std::string rowID;
@@ -238,6 +249,12 @@ TEST_F(ReportRowViewTest, EmptyPanesSayTheyHaveNothing) {
         Gtk::Window window;
         auto& view = show(window, row(c.rowID));
         EXPECT_TRUE(showsText(view, c.message)) << c.rowID;
+        // Down reads it after the pane's heading.
+        EXPECT_NE(testing::findFirst<Gtk::Widget>(view, [&](Gtk::Widget& widget) {
+                      return Accessibility::isReadingStop(widget) && Accessibility::nameOf(widget) == c.message;
+                  }),
+                  nullptr)
+            << c.rowID;
         window.close();
     }
     Gtk::Window window;

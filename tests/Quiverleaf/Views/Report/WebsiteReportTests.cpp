@@ -203,8 +203,8 @@ TEST_F(WebsiteReportTest, ANewFindTextRebuildsTheRowsButKeepsTheSections) {
     harness.model->setSearch("number 42 ");
     const auto ids = report->rowIDs();
     for (auto pane : kAllReaderPanes) EXPECT_LT(indexOf(ids, std::string(rawValue(pane))), ids.size());
-    // The nine section and preview rows, and the one paragraph that holds the text.
-    EXPECT_EQ(ids.size(), 10u);
+    // The eight section rows, the previews, What to improve's end, and the one paragraph that holds the text.
+    EXPECT_EQ(ids.size(), 11u);
 }
 
 
@@ -730,13 +730,15 @@ std::string articleOfLinks(int links) {
 }
 
 // A page with structured data and faults to find: a JSON-LD article, images without alternative text, no
-// description.
+// description; and a captioned image with a title.
 std::string articleWithFindings() {
     return "<title>Watering tomatoes</title><script type=application/ld+json>"
            "{\"@context\":\"https://schema.org\",\"@type\":\"Article\",\"headline\":\"How to water tomatoes\","
            "\"author\":{\"@type\":\"Person\",\"name\":\"Jane Doe\"},\"datePublished\":\"2024-05-01\"}</script>"
            "<main><h1>Watering tomatoes</h1><h1>A second top heading</h1><p>Water at the root.</p>"
-           "<img src=a.png><img src=b.png><a href=/soil>Soil</a></main>";
+           "<img src=a.png><img src=b.png><a href=/soil>Soil</a>"
+           "<figure><img src=can.png alt=\"A watering can\" title=\"The green can\">"
+           "<figcaption>Our can, half full</figcaption></figure></main>";
 }
 
 // Down from a pane's top reads every fact the pane shows, one stop each, in reading order and with its label, the
@@ -768,6 +770,8 @@ TEST_F(WebsiteReportTest, DownReadsEveryPaneFactByFactAndEachFindingIsARow) {
             said.push_back(Accessibility::nameOf(*focus) + " | " + Accessibility::descriptionOf(*focus));
             if (!pressKeysAndWait({GDK_KEY_Down})) break;
             settle();
+            // At the report's end the focus stays.
+            if (window.get_focus() == focus) break;
         }
         return said;
     };
@@ -804,26 +808,69 @@ TEST_F(WebsiteReportTest, DownReadsEveryPaneFactByFactAndEachFindingIsARow) {
     EXPECT_TRUE(saysSomewhere(access, "Crawling, indexing & confidence")) << joined(access);
     EXPECT_TRUE(saysSomewhere(access, "Not checked in original HTML")) << joined(access);
 
-    // The pane's top and six moves down.
-    const auto improvements = readDown(ReaderPane::improvements, 7);
+    // The panes of the page's own lists open on their titles, read as headings as every pane's is, then their counts
+    // or what they lack.
+    const struct {
+        ReaderPane pane;
+        std::vector<std::string> top;
+    } heads[] = {
+        {ReaderPane::outline, {"Heading structure | Level 2. A map of how the document is organised."}},
+        {ReaderPane::links, {"Links & destinations | Level 2. Repeated destinations are grouped.", "1 internal link"}},
+        {ReaderPane::images, {"Images & alternative text | Level 2. Alt text describes meaningful images"}},
+    };
+    for (const auto& head : heads) {
+        const auto said = readDown(head.pane, head.top.size());
+        ASSERT_EQ(said.size(), head.top.size()) << joined(said);
+        for (std::size_t stop = 0; stop < said.size(); ++stop)
+            EXPECT_TRUE(said[stop].starts_with(head.top[stop])) << joined(said);
+    }
+
+    // An image's card says each fact it shows after its label, once, in the order shown.
+    const auto images = readDown(ReaderPane::images, 40);
+    const auto can = std::find_if(images.begin(), images.end(), [](const std::string& line) {
+        return line.starts_with("Open image: A watering can | ");
+    });
+    ASSERT_NE(can, images.end()) << joined(images);
+    const std::vector<std::string> facts = {"Title: The green can | ", "Caption: Our can, half full | ",
+                                            "Address: https://example.com/can.png | "};
+    ASSERT_GE(static_cast<std::size_t>(images.end() - can), facts.size() + 1) << joined(images);
+    for (std::size_t fact = 0; fact < facts.size(); ++fact)
+        EXPECT_EQ(*(can + 1 + static_cast<std::ptrdiff_t>(fact)), facts[fact]) << joined(images);
+
+    // The pane's top and its counts, then its findings, each a row; its prompt button and note after them.
+    const auto improvements = readDown(ReaderPane::improvements, 40);
+    const auto findingAt = [&](const quiverbed::ReviewIssue& issue) {
+        return std::find_if(improvements.begin(), improvements.end(), [&](const std::string& line) {
+            return line.starts_with(issue.title + " | ");
+        });
+    };
     std::set<std::string> findingsSaid;
     for (const auto& issue : harness.model->reviewIssues()) {
-        if (saysSomewhere(improvements, issue.title + " | ")) findingsSaid.insert(issue.id);
+        if (findingAt(issue) - improvements.begin() < 5) findingsSaid.insert(issue.id);
     }
-    EXPECT_GE(findingsSaid.size(), 3u) << joined(improvements);
+    EXPECT_GE(findingsSaid.size(), 3u) << "three findings in the first four moves\n" << joined(improvements);
+    const auto prompt = std::find_if(improvements.begin(), improvements.end(), [](const std::string& line) {
+        return line.starts_with("Copy fix prompt | ");
+    });
+    ASSERT_NE(prompt, improvements.end()) << joined(improvements);
+    EXPECT_LT(findingAt(harness.model->reviewIssues().back()), prompt) << joined(improvements);
+    ASSERT_NE(prompt + 1, improvements.end()) << joined(improvements);
+    EXPECT_TRUE((prompt + 1)->starts_with("The prompt includes this page")) << joined(improvements);
     for (std::size_t stop = 1; stop < improvements.size(); ++stop)
         EXPECT_NE(improvements[stop], improvements[stop - 1]) << "said twice: " << improvements[stop];
 
-    // Each finding is a row of its own: End goes to the last, Up back to the one before it.
+    // Each finding is a row of its own: End goes to the pane's end, Up through its prompt back to the last finding.
     const auto last = harness.model->reviewIssues().back();
     ASSERT_TRUE(pressKeysAndWait({GDK_KEY_End}));
     settle();
-    ASSERT_NE(window.get_focus(), nullptr);
-    EXPECT_EQ(Accessibility::nameOf(*window.get_focus()), ReviewCardContent::make(last).title);
-    EXPECT_EQ(list.focusedRow(), report->rowIDs().size() - 1);
-    ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Up}));
-    settle();
-    EXPECT_EQ(list.focusedRow(), report->rowIDs().size() - 2);
+    const auto endRow = report->rowIDs().size() - 1;
+    EXPECT_EQ(list.focusedRow(), endRow);
+    for (int move = 0; move < 3 && list.focusedRow() == endRow; ++move) {
+        ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Up}));
+        settle();
+    }
+    ASSERT_TRUE(list.focusedRow());
+    EXPECT_EQ(report->rowIDs()[*list.focusedRow()], "finding-" + last.id);
 
     // An open finding reads what to change and how to verify it where Down goes next, and Down goes on from there.
     const auto row = indexOf(report->rowIDs(), "finding-" + harness.model->reviewIssues().front().id);

@@ -203,7 +203,11 @@ TEST_F(ReportPanes, ReviewListFiltersKeepsCardStateAndCopiesPrompts) {
     EXPECT_TRUE(lastCard->expanded());
     model().setSearch("no issue says this");
     EXPECT_TRUE(list.cards().empty());
-    EXPECT_TRUE(containsText(visibleTexts(list), "No findings match this filter."));
+    auto* noMatch = findFirst<Gtk::Label>(list, [](Gtk::Label& label) {
+        return label.get_text() == "No findings match this filter." && label.is_drawable();
+    });
+    ASSERT_TRUE(noMatch);
+    EXPECT_TRUE(Accessibility::isReadingStop(*noMatch)) << "Down reads it where the findings would be";
     model().setSearch("");
     ASSERT_EQ(list.cards().size(), issues.size());
     EXPECT_FALSE(list.cards().front()->expanded());
