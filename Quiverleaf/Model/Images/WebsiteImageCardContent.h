@@ -41,6 +41,8 @@ struct WebsiteImageCardContent {
     std::vector<std::string> sourceLines;  // the source line, then the candidate lines; only with source details
     ImageViewerRequest viewerRequest;
 
+    bool operator==(const WebsiteImageCardContent&) const = default;
+
     // The render cache's entry for the image when it has one, else metadata built from the image and the
     // document (either may be null).
     static WebsiteImageCardContent make(const ImageOccurrence& image, quiverbed::ResponseProvenance::Origin origin,
