@@ -105,6 +105,27 @@ void forgetNews(GObject*, GParamSpec*, gpointer data) {
     g_signal_handler_disconnect(teller->root, teller->activeWatch);
     g_signal_handler_disconnect(teller->root, teller->focusWatch);
 }
+
+// The control says the news until the focus leaves it, or its window goes to the background.
+void tell(Gtk::Widget& control, Gtk::Root& root, const std::string& news) {
+    const auto* toldNow = kNews.find(control);
+    const bool telling = toldNow != nullptr;
+    kNews.set(control, newsToTell(news, toldNow));
+    tellDescription(control);
+    if (telling) return;
+    auto* teller = new NewsTeller;
+    g_weak_ref_init(&teller->control, control.gobj());
+    teller->root = GTK_WIDGET(root.gobj());
+    teller->focusWatch = g_signal_connect_data(teller->root, "notify::focus-widget", G_CALLBACK(forgetNews), teller,
+                                               [](gpointer data, GClosure*) {
+                                                   auto* teller = static_cast<NewsTeller*>(data);
+                                                   g_weak_ref_clear(&teller->control);
+                                                   delete teller;
+                                               },
+                                               GConnectFlags{});
+    teller->activeWatch = g_signal_connect(teller->root, "notify::is-active", G_CALLBACK(forgetNews), teller);
+}
+
 }  // namespace
 
 void endNews(Gtk::Widget& control) {
@@ -127,22 +148,13 @@ void announce(Gtk::Widget& inWindow, const std::string& news) {
     // The text inside an entry has the focus, while the entry is what assistive technologies read.
     if (auto* entry = focus->get_parent(); GTK_IS_TEXT(focus->gobj()) && entry && GTK_IS_EDITABLE(entry->gobj()))
         focus = entry;
-    const auto* toldNow = kNews.find(*focus);
-    const bool telling = toldNow != nullptr;
-    kNews.set(*focus, newsToTell(news, toldNow));
-    tellDescription(*focus);
-    if (telling) return;
-    auto* teller = new NewsTeller;
-    g_weak_ref_init(&teller->control, focus->gobj());
-    teller->root = GTK_WIDGET(root->gobj());
-    teller->focusWatch = g_signal_connect_data(teller->root, "notify::focus-widget", G_CALLBACK(forgetNews), teller,
-                                               [](gpointer data, GClosure*) {
-                                                   auto* teller = static_cast<NewsTeller*>(data);
-                                                   g_weak_ref_clear(&teller->control);
-                                                   delete teller;
-                                               },
-                                               GConnectFlags{});
-    teller->activeWatch = g_signal_connect(teller->root, "notify::is-active", G_CALLBACK(forgetNews), teller);
+    tell(*focus, *root, news);
+}
+
+void tellAsTheFocusComes(Gtk::Widget& control, const std::string& news) {
+    auto* root = control.get_root();
+    if (!root || news.empty()) return;
+    tell(control, *root, news);
 }
 
 }  // namespace quiverleaf::Accessibility

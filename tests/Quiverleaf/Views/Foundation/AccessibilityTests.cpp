@@ -155,6 +155,30 @@ TEST(AccessibilityTest, NewsForAControlTheFocusHasJustComeToWaitsUntilItHasBeenR
     window.close();
 }
 
+// News told to the control the focus is coming to (a row a step Back returns to) is its description before the focus
+// comes: a screen reader reads it once, with the control, however late it reads the focus. It ends as the focus
+// moves on.
+TEST(AccessibilityTest, NewsToldWithTheComingFocusIsThereBeforeTheFocus) {
+    Gtk::Window window;
+    Gtk::Box box(Gtk::Orientation::VERTICAL);
+    Gtk::Button left("Row one");
+    Gtk::Button returnedTo("Row two");
+    box.append(left);
+    box.append(returnedTo);
+    window.set_child(box);
+    window.present();
+    ASSERT_TRUE(waitUntilDrawn(window));
+    window.set_focus(left);
+
+    Accessibility::tellAsTheFocusComes(returnedTo, "Report ready: Tomatoes");
+    EXPECT_EQ(Accessibility::descriptionOf(returnedTo), "Report ready: Tomatoes");
+    window.set_focus(returnedTo);
+    EXPECT_EQ(Accessibility::descriptionOf(returnedTo), "Report ready: Tomatoes") << "the coming focus ended it";
+    window.set_focus(left);
+    EXPECT_EQ(Accessibility::descriptionOf(returnedTo), "");
+    window.close();
+}
+
 // A tooltip is read as the description after the name: not when it says the name again, kept when it says more.
 TEST(AccessibilityTest, ATooltipThatRepeatsTheNameIsNotReadAgain) {
     const struct {
