@@ -17,6 +17,7 @@ namespace {
 constexpr const char* kSaveLabel = "_Save";
 constexpr const char* kOpenLabel = "_Open";
 constexpr const char* kCancelLabel = "_Cancel";
+constexpr const char* kPlacesLabel = "Places";
 
 Glib::RefPtr<Gtk::FileFilter> makeFilter(const FileTypeFilter& type) {
     auto filter = Gtk::FileFilter::create();
@@ -55,6 +56,23 @@ void letTabLeaveTheNameField(Gtk::Window& chooser) {
         },
         false);
     chooser.add_controller(keys);
+}
+
+GtkWidget* firstOfType(GtkWidget* root, std::string_view typeName) {
+    if (std::string_view(G_OBJECT_TYPE_NAME(root)) == typeName) return root;
+    for (auto* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child)) {
+        if (auto* found = firstOfType(child, typeName)) return found;
+    }
+    return nullptr;
+}
+
+// The chooser's list of places reads by its type name ("GtkListBox"), as the toolkit gives it none. Named for what
+// it lists; a chooser built otherwise is left as it is.
+void nameThePlaces(Gtk::Window& chooser) {
+    auto* sidebar = firstOfType(GTK_WIDGET(chooser.gobj()), "GtkPlacesSidebar");
+    auto* places = sidebar ? firstOfType(sidebar, "GtkListBox") : nullptr;
+    if (!places) return;
+    gtk_accessible_update_property(GTK_ACCESSIBLE(places), GTK_ACCESSIBLE_PROPERTY_LABEL, kPlacesLabel, -1);
 }
 
 // Without a desktop portal the native dialog is a chooser window of the toolkit's own, in this process.
@@ -108,6 +126,7 @@ void GtkFileDialogs::show(Gtk::FileChooser::Action action, const std::string& ti
         if (!chooser) return false;
         chooserWatch_.disconnect();
         letTabLeaveTheNameField(*chooser);
+        nameThePlaces(*chooser);
         return true;
     };
     if (!adopt()) {

@@ -43,6 +43,8 @@ struct WebsiteImageCardContent {
     std::vector<std::string> spokenSourceLines;
     ImageViewerRequest viewerRequest;
 
+    bool operator==(const WebsiteImageCardContent&) const = default;
+
     // The render cache's entry for the image when it has one, else metadata built from the image and the
     // document (either may be null).
     static WebsiteImageCardContent make(const ImageOccurrence& image, quiverbed::ResponseProvenance::Origin origin,

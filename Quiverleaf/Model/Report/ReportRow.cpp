@@ -62,6 +62,7 @@ std::string ReportRow::likeness() const {
                           [](const Heading& heading) {
                               return "outline:" + std::to_string(heading.heading->level) + ":" + heading.heading->text;
                           },
+                          [](const Image& image) { return "image:" + imageRowSearchText(*image.image); },
                           [](const Link& link) {
                               std::string likeness = "destination:";
                               for (const auto* each : link.group) likeness += linkSearchText(*each) + '\x1f';

@@ -65,8 +65,8 @@ struct ReportRow {
     // "image-details-" + image id, "sharing-previews", "finding-" + issue id, "end-" + the pane's raw value.
     std::string id() const;
     // What the row shows, without the ids the page's nodes give it: a row of another report of the same page (its
-    // rendered capture, which may number the nodes anew) that shows the same is alike. Rows of a pane's own, and
-    // image rows, are alike by their ids.
+    // rendered capture, which may number the nodes anew) that shows the same is alike. Rows of a pane's own are
+    // alike by their ids.
     std::string likeness() const;
     ReaderPane pane() const;
     // A section row of any pane but the Overview: the report draws a band above it.

@@ -1,6 +1,7 @@
 #include "Quiverleaf/Views/Foundation/Announcements.h"
 
 #include <chrono>
+#include <utility>
 
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
@@ -17,19 +18,56 @@ namespace {
 // read with the control and again as news; it waits until the control has been read.
 constexpr std::chrono::milliseconds kReadingTheFocus{500};
 constexpr const char* kFocusArrivedKey = "quiverleaf-focus-arrived";
+// A frame that builds much (a report arriving) may take longer than that: the focus is told with the frame drawn
+// after it came, and a screen reader reads it from then. A window that draws no frame tells it by then anyway.
+constexpr std::chrono::milliseconds kLongestFrame{2000};
 
-void noteFocusArrived(GObject*, GParamSpec*, gpointer arrived) { *static_cast<gint64*>(arrived) = g_get_monotonic_time(); }
+struct FocusArrival {
+    gint64 came = 0;       // when the focus came, in monotonic microseconds
+    bool told = true;      // whether a frame has been drawn since
+    gulong paintWatch = 0;
+    GdkFrameClock* clock = nullptr;  // held while watched
+};
 
-// How long ago the focus last came to a control of the window; long ago for a window not watched before.
+void noteFocusTold(GdkFrameClock*, gpointer data) {
+    auto* arrival = static_cast<FocusArrival*>(data);
+    arrival->came = g_get_monotonic_time();
+    arrival->told = true;
+    g_signal_handler_disconnect(arrival->clock, std::exchange(arrival->paintWatch, 0));
+    g_clear_object(&arrival->clock);
+}
+
+void noteFocusArrived(GObject* root, GParamSpec*, gpointer data) {
+    auto* arrival = static_cast<FocusArrival*>(data);
+    arrival->came = g_get_monotonic_time();
+    if (arrival->paintWatch) return;
+    auto* clock = gtk_widget_get_frame_clock(GTK_WIDGET(root));
+    if (!clock) return;
+    arrival->clock = GDK_FRAME_CLOCK(g_object_ref(clock));
+    arrival->told = false;
+    arrival->paintWatch = g_signal_connect(arrival->clock, "after-paint", G_CALLBACK(noteFocusTold), arrival);
+}
+
+void forgetArrival(gpointer data) {
+    auto* arrival = static_cast<FocusArrival*>(data);
+    if (arrival->paintWatch) g_signal_handler_disconnect(arrival->clock, arrival->paintWatch);
+    g_clear_object(&arrival->clock);
+    delete arrival;
+}
+
+// How long ago the focus last came to a control of the window and was told; long ago for a window not watched
+// before.
 std::chrono::microseconds sinceTheFocusCame(Gtk::Root& root) {
     auto* object = G_OBJECT(root.gobj());
-    auto* arrived = static_cast<gint64*>(g_object_get_data(object, kFocusArrivedKey));
-    if (!arrived) {
-        arrived = g_new0(gint64, 1);
-        g_object_set_data_full(object, kFocusArrivedKey, arrived, g_free);
-        g_signal_connect(object, "notify::focus-widget", G_CALLBACK(noteFocusArrived), arrived);
+    auto* arrival = static_cast<FocusArrival*>(g_object_get_data(object, kFocusArrivedKey));
+    if (!arrival) {
+        arrival = new FocusArrival;
+        g_object_set_data_full(object, kFocusArrivedKey, arrival, forgetArrival);
+        g_signal_connect(object, "notify::focus-widget", G_CALLBACK(noteFocusArrived), arrival);
     }
-    return std::chrono::microseconds(g_get_monotonic_time() - *arrived);
+    const auto since = std::chrono::microseconds(g_get_monotonic_time() - arrival->came);
+    if (!arrival->told && since < kLongestFrame) return std::chrono::microseconds(0);
+    return since;
 }
 
 // The control that says news, until the focus leaves it or its window goes to the background: news heard once is
@@ -67,6 +105,27 @@ void forgetNews(GObject*, GParamSpec*, gpointer data) {
     g_signal_handler_disconnect(teller->root, teller->activeWatch);
     g_signal_handler_disconnect(teller->root, teller->focusWatch);
 }
+
+// The control says the news until the focus leaves it, or its window goes to the background.
+void tell(Gtk::Widget& control, Gtk::Root& root, const std::string& news) {
+    const auto* toldNow = kNews.find(control);
+    const bool telling = toldNow != nullptr;
+    kNews.set(control, newsToTell(news, toldNow));
+    tellDescription(control);
+    if (telling) return;
+    auto* teller = new NewsTeller;
+    g_weak_ref_init(&teller->control, control.gobj());
+    teller->root = GTK_WIDGET(root.gobj());
+    teller->focusWatch = g_signal_connect_data(teller->root, "notify::focus-widget", G_CALLBACK(forgetNews), teller,
+                                               [](gpointer data, GClosure*) {
+                                                   auto* teller = static_cast<NewsTeller*>(data);
+                                                   g_weak_ref_clear(&teller->control);
+                                                   delete teller;
+                                               },
+                                               GConnectFlags{});
+    teller->activeWatch = g_signal_connect(teller->root, "notify::is-active", G_CALLBACK(forgetNews), teller);
+}
+
 }  // namespace
 
 void endNews(Gtk::Widget& control) {
@@ -89,22 +148,13 @@ void announce(Gtk::Widget& inWindow, const std::string& news) {
     // The text inside an entry has the focus, while the entry is what assistive technologies read.
     if (auto* entry = focus->get_parent(); GTK_IS_TEXT(focus->gobj()) && entry && GTK_IS_EDITABLE(entry->gobj()))
         focus = entry;
-    const auto* toldNow = kNews.find(*focus);
-    const bool telling = toldNow != nullptr;
-    kNews.set(*focus, newsToTell(news, toldNow));
-    tellDescription(*focus);
-    if (telling) return;
-    auto* teller = new NewsTeller;
-    g_weak_ref_init(&teller->control, focus->gobj());
-    teller->root = GTK_WIDGET(root->gobj());
-    teller->focusWatch = g_signal_connect_data(teller->root, "notify::focus-widget", G_CALLBACK(forgetNews), teller,
-                                               [](gpointer data, GClosure*) {
-                                                   auto* teller = static_cast<NewsTeller*>(data);
-                                                   g_weak_ref_clear(&teller->control);
-                                                   delete teller;
-                                               },
-                                               GConnectFlags{});
-    teller->activeWatch = g_signal_connect(teller->root, "notify::is-active", G_CALLBACK(forgetNews), teller);
+    tell(*focus, *root, news);
+}
+
+void tellAsTheFocusComes(Gtk::Widget& control, const std::string& news) {
+    auto* root = control.get_root();
+    if (!root || news.empty()) return;
+    tell(control, *root, news);
 }
 
 }  // namespace quiverleaf::Accessibility

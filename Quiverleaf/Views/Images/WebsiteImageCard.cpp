@@ -164,6 +164,17 @@ void WebsiteImageCard::rebuild() {
     }
 }
 
+bool WebsiteImageCard::adopt(const quiverbed::PageSnapshot& snapshot, const ImageOccurrence& image) {
+    const auto origin = snapshot.provenance.origin;
+    if (WebsiteImageCardContent::make(image, origin, model_.renderCache(), model_.parsedDocument(),
+                                      showSourceDetails_) != content_ ||
+        image.inlineSVG != image_.inlineSVG)
+        return false;
+    origin_ = origin;
+    image_ = image;
+    return true;
+}
+
 void WebsiteImageCard::open() {
     if (!content_.canOpen) return;
     viewer_.open(content_.viewerRequest, this);

@@ -8,11 +8,12 @@
 #include "QuiverbedCore/Model/PageSnapshot.h"
 #include "Quiverleaf/Model/Images/WebsiteImageCardContent.h"
 #include "Quiverleaf/Views/Images/ImageViewer.h"
+#include "Quiverleaf/Views/Foundation/TakesNewIDs.h"
 #include "Quiverleaf/Views/Images/ResourceThumbnail.h"
 
 namespace quiverleaf {
 
-class WebsiteImageCard : public Gtk::Box {
+class WebsiteImageCard : public Gtk::Box, public TakesNewIDs {
 public:
     static constexpr int kThumbnailWidth = 88;
     static constexpr int kThumbnailHeight = 64;
@@ -22,6 +23,11 @@ public:
                      ImageOccurrence image, bool showSourceDetails = false, bool inDocument = false);
 
     void rebuild();
+    // Another snapshot of the same page, which may name the image anew: the card takes the image and keeps its
+    // widgets when it would show the same. False, unchanged, when it must be built anew.
+    bool adopt(const quiverbed::PageSnapshot& snapshot, const ImageOccurrence& image);
+    // The image's markup is the node's of its new id.
+    void takeNewIDs(const IDRenaming& renaming) override { renaming.apply(image_.id); }
 
     const WebsiteImageCardContent& content() const { return content_; }
     ResourceThumbnail& thumbnail() { return *thumbnail_; }
@@ -33,8 +39,8 @@ private:
 
     ImageCardReaderModel& model_;
     ImageViewer& viewer_;
-    const quiverbed::ResponseProvenance::Origin origin_;
-    const ImageOccurrence image_;
+    quiverbed::ResponseProvenance::Origin origin_;
+    ImageOccurrence image_;
     const bool showSourceDetails_;
     const bool inDocument_;
     WebsiteImageCardContent content_;

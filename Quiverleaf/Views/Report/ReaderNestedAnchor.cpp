@@ -4,8 +4,19 @@ namespace quiverleaf {
 
 void ReaderNestedAnchors::add(const std::string& id, Gtk::Widget& widget) { marks_.emplace(id, &widget); }
 
-void ReaderNestedAnchors::addHolder(Gtk::Widget& widget, const NestedAnchorHolder& holder) {
+void ReaderNestedAnchors::addHolder(Gtk::Widget& widget, NestedAnchorHolder& holder) {
     holders_.emplace_back(&widget, &holder);
+}
+
+void ReaderNestedAnchors::rename(const IDRenaming& renaming) {
+    std::unordered_map<std::string, Gtk::Widget*> marks;
+    for (const auto& [id, widget] : marks_) {
+        auto renamed = id;
+        renaming.apply(renamed);
+        marks.emplace(std::move(renamed), widget);
+    }
+    marks_ = std::move(marks);
+    for (const auto& [widget, holder] : holders_) holder->renameAnchors(renaming);
 }
 
 void ReaderNestedAnchors::clear() {

@@ -12,6 +12,8 @@
 
 #include <gtkmm/widget.h>
 
+#include "Quiverleaf/Model/Report/IDRenaming.h"
+
 namespace quiverleaf {
 
 class ReaderNestedAnchors;
@@ -29,6 +31,9 @@ public:
     };
     // The item carrying the id; none when no item holds it.
     virtual std::optional<Held> heldAnchor(const std::string& id) const = 0;
+    // The anchors of the items built so far take the ids another capture of the page gives them; the items built
+    // later read theirs as they are built.
+    virtual void renameAnchors(const IDRenaming& renaming) = 0;
 };
 
 // The anchors of one piece of a row built at once. The widgets noted here belong to the piece, and the piece's
@@ -38,8 +43,10 @@ public:
     // The widget carries the id; the first widget noted with an id keeps it.
     void add(const std::string& id, Gtk::Widget& widget);
     // The widget answers for the anchors of the items it builds later; the holder lives as long.
-    void addHolder(Gtk::Widget& widget, const NestedAnchorHolder& holder);
+    void addHolder(Gtk::Widget& widget, NestedAnchorHolder& holder);
     void clear();
+    // Every anchor, at any depth, takes its new id.
+    void rename(const IDRenaming& renaming);
     bool empty() const { return marks_.empty() && holders_.empty(); }
 
     // The widget carrying the id, at any depth; none when it is not built, or no item carries the id.
@@ -60,7 +67,7 @@ private:
     Located locate(const std::string& id) const;
 
     std::unordered_map<std::string, Gtk::Widget*> marks_;
-    std::vector<std::pair<Gtk::Widget*, const NestedAnchorHolder*>> holders_;
+    std::vector<std::pair<Gtk::Widget*, NestedAnchorHolder*>> holders_;
 };
 
 } // namespace quiverleaf

@@ -31,4 +31,6 @@ void ReportLinkGroupRow::bind(const LinkGroup& group) {
     append(*card_);
 }
 
+bool ReportLinkGroupRow::adopt(const LinkGroup& group) { return card_ && !group.empty() && card_->adopt(group); }
+
 } // namespace quiverleaf

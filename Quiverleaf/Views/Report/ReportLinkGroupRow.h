@@ -18,6 +18,8 @@ public:
     ReportLinkGroupRow(ReaderModel& model, const LinkGroup& group, ReportDisclosures& disclosures);
 
     void bind(const LinkGroup& group);
+    // The group from another capture of the page: kept, with the focus in it, when its card shows the same.
+    bool adopt(const LinkGroup& group);
 
     DestinationGroupCard& card() { return *card_; }
 

@@ -4,9 +4,12 @@
 #include <iterator>
 
 #include "Quiverleaf/Model/Report/ReportKeyMoves.h"
+#include <gtkmm/root.h>
+
 #include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
 #include "Quiverleaf/Views/Foundation/AccessiblePlaces.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
+#include "Quiverleaf/Views/Foundation/Announcements.h"
 #include "Quiverleaf/Views/Foundation/PendingAccessibleState.h"
 #include "Quiverleaf/Views/Report/ReportKeys.h"
 #include "Quiverleaf/Views/Report/ReportListItem.h"
@@ -35,8 +38,19 @@ void ReportListFocus::restoreFocus(std::optional<std::size_t> kept, bool menuOpe
     if (const auto back = keeper_.takeReturn(kept)) {
         auto& item = *list_.realisedRows().at(back->row);
         const auto controls = item.controls();
-        if (back->control && !controls.empty()) {
-            auto* control = controls[std::min(*back->control, controls.size() - 1)];
+        auto* control = back->control && !controls.empty() ? controls[std::min(*back->control, controls.size() - 1)]
+                                                           : nullptr;
+        // Told before the focus comes, the news is read once, with the control, however late a screen reader reads
+        // the focus; told after, it was read with the control and again as news.
+        // The list standing for a row of text alone passes the focus on to a control as it is placed: that news waits.
+        auto* coming = control ? control : ReportRowStops::firstStop(item);
+        auto* root = widget_.get_root();
+        const auto* focus = root ? root->get_focus() : nullptr;
+        if (returningNews_ && coming && coming != focus) {
+            Accessibility::tellAsTheFocusComes(*coming, *returningNews_);
+            returningNews_.reset();
+        }
+        if (control) {
             item.placeStops(control);
             control->grab_focus();
         } else {

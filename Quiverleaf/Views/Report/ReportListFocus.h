@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include <gdkmm/enums.h>
 #include <gtk/gtk.h>
@@ -43,6 +45,10 @@ public:
     // Once the row kept built through new rows is built, its control takes the focus back; not while a row's
     // menu is open, which keeps the focus until it closes.
     void restoreFocus(std::optional<std::size_t> kept, bool menuOpen);
+    // News told with the focus when new rows bring it back to a row (a report arriving on a step Back); the news
+    // no focus took, to be told as news about the focus where it is.
+    void tellWithTheReturningFocus(std::string news) { returningNews_ = std::move(news); }
+    std::optional<std::string> takeUntoldNews() { return std::exchange(returningNews_, std::nullopt); }
 
 private:
     bool moveWithinRow(std::size_t row, bool forward);
@@ -74,6 +80,7 @@ private:
     Gtk::Widget& widget_;
     ReportFocusedRow& focused_;
     ReportFocusKeeper& keeper_;
+    std::optional<std::string> returningNews_;
 };
 
 } // namespace quiverleaf

@@ -83,6 +83,9 @@ public:
     // Brings the row into view and puts the focus on its first control, or on the list when it has none; false
     // when the row does not exist.
     bool focusRow(std::size_t row) { return focus_.focusRow(row); }
+    // News told with the focus the next rows bring back to a row; what no focus took, to be told otherwise.
+    void tellWithTheReturningFocus(std::string news) { focus_.tellWithTheReturningFocus(std::move(news)); }
+    std::optional<std::string> takeUntoldNews() { return focus_.takeUntoldNews(); }
     // The row the focus was last in, by its id, though the focus has left the list since.
     const std::optional<std::string>& lastFocusedRowID() const { return focused_.lastRowID(); }
     // The first stop in view takes the focus, a row's first control or the list standing for a row of text alone;

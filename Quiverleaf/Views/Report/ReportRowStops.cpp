@@ -79,4 +79,13 @@ bool focusFirstControl(ReportListItem& item) {
     return focusNextControl(item, GTK_DIR_TAB_FORWARD);
 }
 
+Gtk::Widget* firstStop(ReportListItem& item) {
+    if (const auto stops = readingOrder(item); !stops.empty()) return stops.front();
+    const auto controls = item.controls();
+    const auto main = std::find_if(controls.begin(), controls.end(),
+                                   [](Gtk::Widget* control) { return !Accessibility::isSecondary(*control); });
+    if (main != controls.end()) return *main;
+    return controls.empty() ? nullptr : controls.front();
+}
+
 } // namespace quiverleaf::ReportRowStops

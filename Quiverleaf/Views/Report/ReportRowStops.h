@@ -22,6 +22,9 @@ std::vector<Gtk::Widget*> readingOrder(ReportListItem& item);
 bool focusNextControl(ReportListItem& item, GtkDirectionType direction);
 // The row's first control, or first reading stop, takes the focus; false when it has none.
 bool focusFirstControl(ReportListItem& item);
+// The stop focusFirstControl() comes to: its first reading stop, else its first main control, else its first
+// control; none for a row without controls.
+Gtk::Widget* firstStop(ReportListItem& item);
 
 } // namespace ReportRowStops
 

@@ -301,6 +301,15 @@ bool ReportRowView::update(const ReportRow& row, const ReportRowContext& context
                                                                         content->item, false, endsPaneGroup));
             snapshot_ = context.snapshot;
             row_ = row;
+        } else if (const auto* link = std::get_if<ReportRow::Link>(&row.value); link && linkGroup_) {
+            if (!linkGroup_->adopt(link->group)) return rebind(row, context);
+            snapshot_ = context.snapshot;
+            row_ = row;
+        } else if (const auto* image = std::get_if<ReportRow::Image>(&row.value)) {
+            auto* card = dynamic_cast<WebsiteImageCard*>(content_);
+            if (!card || !card->adopt(*context.snapshot, *image->image)) return rebind(row, context);
+            snapshot_ = context.snapshot;
+            row_ = row;
         } else if (!(row == *row_)) {
             return rebind(row, context);
         }

@@ -71,22 +71,48 @@ Gtk::Widget* schemaPane(const ReportRowContext& context, const std::optional<Sho
 // The crawl summary, with the access evidence behind its "Developer details" disclosure. The evidence is built
 // when the details are first open: closed, they show none of it, and a jump to the report's end would build it
 // for nothing.
-Gtk::Widget* crawlingSection(const ReportRowContext& context) {
-    auto* summary = Gtk::make_managed<CrawlingSummary>(context.model, *context.snapshot);
-    auto& details = summary->developerDetails();
-    const auto placeAccess = [&details, &model = context.model, snapshot = context.snapshot,
-                              &disclosures = context.disclosures] {
+class CrawlingSection final : public CrawlingSummary {
+public:
+    explicit CrawlingSection(const ReportRowContext& context)
+        : CrawlingSummary(context.model, *context.snapshot),
+          model_(context.model),
+          snapshot_(context.snapshot),
+          disclosures_(context.disclosures) {
+        developerDetails().property_expanded().signal_changed().connect([this] { placeAccess(); });
+        followDisclosure(developerDetails(), disclosures_,
+                         ReportDisclosures::key(std::string(rawValue(ReaderPane::access)), kDeveloperDetailsPart));
+        placeAccess();
+    }
+    // The cards show the new snapshot's records in place; the evidence, when open, is built anew only when it
+    // shows otherwise.
+    bool adopt(const ReportRowContext& context) {
+        if (!CrawlingSummary::adopt(context.model, *context.snapshot)) return false;
+        snapshot_ = context.snapshot;
+        auto* access = dynamic_cast<AccessPane*>(developerDetails().get_child());
+        if (access && !access->adopt(snapshot_)) {
+            developerDetails().unset_child();
+            placeAccess();
+        }
+        return true;
+    }
+
+private:
+    void placeAccess() {
+        auto& details = developerDetails();
         if (!details.get_expanded() || dynamic_cast<AccessPane*>(details.get_child())) return;
-        auto* access = Gtk::make_managed<AccessPane>(model, snapshot, &disclosures);
+        auto* access = Gtk::make_managed<AccessPane>(model_, snapshot_, &disclosures_);
         // Open, the details keep clear of the disclosure's title above the pane's own heading.
         access->set_margin_top(kDeveloperDetailsGap);
         details.set_child(*access);
-    };
-    details.property_expanded().signal_changed().connect(placeAccess);
-    followDisclosure(details, context.disclosures,
-                     ReportDisclosures::key(std::string(rawValue(ReaderPane::access)), kDeveloperDetailsPart));
-    placeAccess();
-    return summary;
+    }
+
+    ReaderModel& model_;
+    std::shared_ptr<const PageSnapshot> snapshot_;
+    ReportDisclosures& disclosures_;
+};
+
+Gtk::Widget* crawlingSection(const ReportRowContext& context) {
+    return Gtk::make_managed<CrawlingSection>(context);
 }
 
 // The pane's title and counts; its findings are rows of their own below, its prompt after them.
@@ -163,13 +189,15 @@ bool adopt(Gtk::Widget& made, ReaderPane pane, const ReportRowContext& context) 
             auto* schema = dynamic_cast<SchemaPane*>(view);
             return schema && schema->adopt(context.snapshot);
         }
+        case ReaderPane::access: {
+            auto* crawling = dynamic_cast<CrawlingSection*>(view);
+            return crawling && crawling->adopt(context);
+        }
         // The findings' counts follow the model themselves; the other panes' rows hold only the parts drawn here.
         case ReaderPane::improvements:
         case ReaderPane::outline:
         case ReaderPane::links:
         case ReaderPane::images: return true;
-        // The crawl summary and its evidence are built anew.
-        case ReaderPane::access: return false;
     }
     return false;
 }

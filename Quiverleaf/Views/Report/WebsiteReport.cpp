@@ -109,10 +109,7 @@ WebsiteReport::WebsiteReport(std::shared_ptr<ReaderModel> model, Scheduler& sche
     navigator_->attach(list_);
     connections_.push_back(list_.signalGeometryChanged().connect([this] {
         navigator_->scheduleAttempt();
-        if (pendingAnnouncement_) {
-            Accessibility::announce(list_, *pendingAnnouncement_);
-            pendingAnnouncement_.reset();
-        }
+        if (const auto news = list_.takeUntoldNews()) Accessibility::announce(list_, *news);
     }));
     connections_.push_back(list_.signalUserPointerOrScroll().connect([this] { navigator_->userPointerOrScroll(); }));
     connections_.push_back(list_.signalUserKey().connect([this](ReportNavigationKey key) { navigator_->userKey(key); }));
@@ -147,7 +144,7 @@ void WebsiteReport::evaluate() {
         rows_.reset();
         anchors_ = {};
         shownArrival_.reset();
-        pendingAnnouncement_.reset();
+        list_.takeUntoldNews();
         disclosures_.clear();
         list_.setRows(nullptr, ReportListView::Placement::top);
         findResultCount_ = 0;
@@ -156,8 +153,9 @@ void WebsiteReport::evaluate() {
     }
     const auto placement = ReportReadingPosition::placementFor(shownArrival_, model_->reportArrival());
     if (placement.kind != ReportPlacement::Kind::keep) disclosures_.clear();
+    // Told with the focus the new rows bring back, or else to the focus where it is once they are laid out.
     if (ReportAnnouncement::announces(shownArrival_, model_->reportArrival()))
-        pendingAnnouncement_ = ReportAnnouncement::text(*snapshot);
+        list_.tellWithTheReturningFocus(ReportAnnouncement::text(*snapshot));
     shownArrival_ = model_->reportArrival();
     const auto& cache = model_->renderCache();
     const auto& search = model_->search();

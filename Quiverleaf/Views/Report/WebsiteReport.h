@@ -59,8 +59,6 @@ private:
     ReportDisclosures disclosures_;
     // How the page whose report is shown came, to tell where the report stands for the next.
     std::optional<ReportArrival> shownArrival_;
-    // Said once the list has laid the new rows out and the focus has settled on them.
-    std::optional<std::string> pendingAnnouncement_;
     ReportListView list_;
     std::shared_ptr<ReaderReportNavigator> navigator_;
     std::shared_ptr<RowSource> rows_;

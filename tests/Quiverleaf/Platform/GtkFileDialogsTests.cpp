@@ -38,6 +38,14 @@ std::vector<std::string> filterNames(Gtk::FileChooser& chooser) {
     return names;
 }
 
+GtkWidget* findOfType(GtkWidget* root, std::string_view typeName) {
+    if (std::string_view(G_OBJECT_TYPE_NAME(root)) == typeName) return root;
+    for (auto* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child)) {
+        if (auto* found = findOfType(child, typeName)) return found;
+    }
+    return nullptr;
+}
+
 class GtkFileDialogsTest : public ::testing::Test {
 protected:
     Gtk::FileChooserDialog* waitForChooser() {
@@ -65,6 +73,15 @@ TEST_F(GtkFileDialogsTest, SaveDialogProposesTheNameAndACancelAnswersWithNoPath)
     EXPECT_EQ(filterNames(*chooser), std::vector<std::string>{"Markdown"});
     EXPECT_TRUE(chooser->get_modal());
     EXPECT_EQ(chooser->get_transient_for(), &parent_);
+    // Its places read as such, not as the toolkit's type name.
+    auto* sidebar = findOfType(GTK_WIDGET(chooser->gobj()), "GtkPlacesSidebar");
+    ASSERT_NE(sidebar, nullptr) << "the toolkit's chooser has no places";
+    auto* places = findOfType(sidebar, "GtkListBox");
+    ASSERT_NE(places, nullptr);
+    char* mismatch =
+        gtk_test_accessible_check_property(GTK_ACCESSIBLE(places), GTK_ACCESSIBLE_PROPERTY_LABEL, "Places");
+    EXPECT_EQ(mismatch, nullptr) << mismatch;
+    g_free(mismatch);
 
     chooser->response(Gtk::ResponseType::CANCEL);
     ASSERT_TRUE(testing::runMainLoopUntil([&] { return answer.has_value(); }));

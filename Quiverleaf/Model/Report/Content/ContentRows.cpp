@@ -340,18 +340,6 @@ ContentItemView nestedItem(const ReaderContentItem& item, const ContentRowContex
     return itemView(item, context, true, false);
 }
 
-bool blockRowRenamed(const ContentItemView& drawn, const ContentItemView& now) {
-    const auto* nowRow = std::get_if<ContentBlockRow>(&now.body);
-    if (!nowRow || !std::holds_alternative<ContentBlockRow>(drawn.body) || drawn == now) return false;
-    auto renamed = drawn;
-    auto& row = std::get<ContentBlockRow>(renamed.body);
-    renamed.id = now.id;
-    row.blockID = nowRow->blockID;
-    row.inspectSelection = nowRow->inspectSelection;
-    if (row.markupLabel && nowRow->markupLabel) row.markupLabel->selection = nowRow->markupLabel->selection;
-    return renamed == now;
-}
-
 }  // namespace ContentRows
 
 }  // namespace quiverleaf

@@ -190,9 +190,6 @@ ContentTable table(const ContentBlock& table, const ContentRowContext& context);
 ContentItemView item(const ReaderContentItem& item, const ContentRowContext& context, bool trimsTrailingSpacing);
 // An item inside a table: images and tables without outer spacing, blocks spaced by kind and never trimmed.
 ContentItemView nestedItem(const ReaderContentItem& item, const ContentRowContext& context);
-// Two block rows drawn alike but for the ids the page's nodes give them, as a page's rendered capture may number
-// its nodes anew: a row showing one shows the other once it takes the other's ids.
-bool blockRowRenamed(const ContentItemView& drawn, const ContentItemView& now);
 
 }  // namespace ContentRows
 

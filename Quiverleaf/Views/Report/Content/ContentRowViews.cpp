@@ -9,7 +9,9 @@
 #include <gtkmm/button.h>
 
 #include "Quiverleaf/Model/Presentation/SpokenStyledText.h"
+#include "Quiverleaf/Model/Report/Content/ContentRowRenaming.h"
 #include "Quiverleaf/Views/Foundation/DirectedLabel.h"
+#include "Quiverleaf/Views/Foundation/TakesNewIDs.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Images/WebsiteImageCard.h"
 #include "Quiverleaf/Views/Report/Content/ContentRowMetrics.h"
@@ -34,24 +36,16 @@ using ViewStyle::TextRole;
 constexpr double kLabelSize = 10;
 
 // A markup label's button: it inspects its element, which the page may name anew.
-class InspectButton final : public Gtk::Button {
+class InspectButton final : public Gtk::Button, public TakesNewIDs {
 public:
     InspectButton(ReaderModel& model, ReaderSelection selection) : selection_(std::move(selection)) {
         signal_clicked().connect([this, &model] { model.inspectMarkup(selection_); });
     }
-    void setSelection(ReaderSelection selection) { selection_ = std::move(selection); }
+    void takeNewIDs(const IDRenaming& renaming) override { ContentRows::rename(selection_, renaming); }
 
 private:
     ReaderSelection selection_;
 };
-
-InspectButton* inspectButtonIn(Gtk::Widget& widget) {
-    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
-        if (auto* button = dynamic_cast<InspectButton*>(child)) return button;
-        if (auto* button = inspectButtonIn(*child)) return button;
-    }
-    return nullptr;
-}
 
 // The label stands at the trailing edge of its column, next to the text, on the row's leading side.
 Gtk::Widget* markupLabelButton(const MarkupLabelButton& label, ReaderModel& model, TextDirection direction) {
@@ -167,17 +161,6 @@ Gtk::Widget* item(const ContentItemView& view, const ContentRowEnvironment& envi
     body->set_margin_bottom(view.spacingBelow);
     if (view.nestedAnchor && environment.anchors) environment.anchors->add(view.id, *body);
     return body;
-}
-
-bool rename(Gtk::Widget& drawn, const ContentItemView& now) {
-    auto* row = dynamic_cast<ContextMenuRow*>(&drawn);
-    const auto* block = std::get_if<ContentBlockRow>(&now.body);
-    if (!row || !block) return false;
-    row->setSelection(block->inspectSelection);
-    if (block->markupLabel) {
-        if (auto* button = inspectButtonIn(*row)) button->setSelection(block->markupLabel->selection);
-    }
-    return true;
 }
 
 }  // namespace quiverleaf::ContentRowViews

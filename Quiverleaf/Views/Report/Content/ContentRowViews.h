@@ -13,9 +13,6 @@ namespace ContentRowViews {
 
 // A managed widget for one item with its outer spacing; an item inside a table is noted as a nested anchor.
 Gtk::Widget* item(const ContentItemView& item, const ContentRowEnvironment& environment);
-// The widget item() made for a block row takes the ids of a row drawn alike (ContentRows::blockRowRenamed), keeping
-// everything it shows and the focus in it; false when it is no block row's.
-bool rename(Gtk::Widget& drawn, const ContentItemView& now);
 
 }  // namespace ContentRowViews
 

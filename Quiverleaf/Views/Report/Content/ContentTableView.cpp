@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/button.h>
 
+#include "Quiverleaf/Model/Report/Content/ContentRowRenaming.h"
 #include "Quiverleaf/Model/Report/Content/SpokenContent.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/AccessiblePlaces.h"
@@ -66,20 +67,23 @@ LazyCardColumn* lazyColumn(int spacing, std::shared_ptr<const std::vector<Item>>
 
 double estimatedNestedHeight(const ContentItemView& view) { return ContentHeightEstimates::item(view, kCellWidth); }
 
+// The parts built later read the table the view holds, which takes the ids another capture of the page gives.
+using SharedTable = std::shared_ptr<const ContentTable>;
+
 // A table cell: its items stacked at the cell's width. The clamp draws the cell's frame itself and the stack keeps
 // its margin inside it: a table has hundreds of cells, and each widget less is time saved when it comes into view.
 // A cell of many items or of long text builds them as they come into view: one cell may hold a whole story.
-Gtk::Widget* tableCell(const ContentTableCell& cell, TextDirection direction, const ContentRowEnvironment& environment,
-                       const ContentItemBuilder& item) {
+Gtk::Widget* tableCell(const SharedTable& table, const ContentTableCell& cell, TextDirection direction,
+                       const ContentRowEnvironment& environment, const ContentItemBuilder& item) {
     Gtk::Widget* stack = nullptr;
     if (cell.items.size() <= kCellItemsBuiltAtOnce && ContentHeightEstimates::cell(cell) <= kCellHeightBuiltAtOnce) {
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kCellSpacing);
         for (const auto& nested : cell.items) box->append(*item(nested, environment));
         stack = box;
     } else {
-        stack = lazyColumn<ContentItemView>(
-            kCellSpacing, std::make_shared<const std::vector<ContentItemView>>(cell.items),
-            item, estimatedNestedHeight, environment);
+        stack = lazyColumn<ContentItemView>(kCellSpacing,
+                                            std::shared_ptr<const std::vector<ContentItemView>>(table, &cell.items),
+                                            item, estimatedNestedHeight, environment);
     }
     directed(stack, direction);
     stack->set_size_request(kCellWidth, -1);
@@ -94,16 +98,19 @@ Gtk::Widget* tableCell(const ContentTableCell& cell, TextDirection direction, co
 
 // One line of the grid: its cells side by side from the table's leading side, each as tall as the tallest, those
 // hidden to the side built after.
-Gtk::Widget* tableRow(const ContentTableRow& row, TextDirection direction, const ContentRowEnvironment& environment,
-                      const ContentItemBuilder& item) {
-    auto cells = std::make_shared<const std::vector<ContentTableCell>>(row.cells);
+Gtk::Widget* tableRow(const SharedTable& table, std::size_t row, TextDirection direction,
+                      const ContentRowEnvironment& environment, const ContentItemBuilder& item) {
+    const auto cells = [table, row](std::size_t index) -> const ContentTableCell& {
+        return table->rows[row].cells[index];
+    };
     auto* line = directed(Gtk::make_managed<LazyCellRow>(
-                              cells->size(), kCellWidth + 2 * kCellMargin,
-                              [cells, direction, environment, item](std::size_t index, const LazyItemBuild& build) {
-                                  return tableCell((*cells)[index], direction, within(environment, build), item);
+                              table->rows[row].cells.size(), kCellWidth + 2 * kCellMargin,
+                              [table, cells, direction, environment, item](std::size_t index,
+                                                                           const LazyItemBuild& build) {
+                                  return tableCell(table, cells(index), direction, within(environment, build), item);
                               },
                               environment.anchors ? LazyCellRow::AnchorIDs([cells](std::size_t index) {
-                                  return ContentAnchorIDs::of((*cells)[index]);
+                                  return ContentAnchorIDs::of(cells(index));
                               })
                                                   : LazyCellRow::AnchorIDs(),
                               environment.shown),
@@ -117,7 +124,7 @@ Gtk::Widget* tableRow(const ContentTableRow& row, TextDirection direction, const
 
 ContentTableView* ContentTableView::build(const ContentTable& value, TextDirection direction,
                                           const ContentRowEnvironment& environment, const ContentItemBuilder& item) {
-    const auto shared = std::make_shared<const ContentTable>(value);
+    const auto shared = std::make_shared<ContentTable>(value);
     const auto& table = *shared;
     auto* box = directed(Gtk::make_managed<ContentTableView>(shared), direction);
     box->set_spacing(kTableSpacing);
@@ -132,7 +139,7 @@ ContentTableView* ContentTableView::build(const ContentTable& value, TextDirecti
     // The table's first stop: its size, as the reader comes to it, before its lines.
     Accessibility::setName(*badge, SpokenContent::tableSummary(table));
     badge->signal_clicked().connect(
-        [&model = environment.model, selection = table.inspectSelection] { model.inspectMarkup(selection); });
+        [&model = environment.model, shared] { model.inspectMarkup(shared->inspectSelection); });
     box->append(*badge);
     box->badge_ = badge;
 
@@ -144,9 +151,9 @@ ContentTableView* ContentTableView::build(const ContentTable& value, TextDirecti
     auto* grid = directed(lazyColumn<ContentTableRow>(
                               0, std::shared_ptr<const std::vector<ContentTableRow>>(shared, &shared->rows),
                               [direction, shared, item](const ContentTableRow& row, const ContentRowEnvironment& inner) {
-                                  auto* line = tableRow(row, direction, inner, item);
-                                  ContentTableView::makeLine(*line, *shared,
-                                                             static_cast<std::size_t>(&row - shared->rows.data()));
+                                  const auto index = static_cast<std::size_t>(&row - shared->rows.data());
+                                  auto* line = tableRow(shared, index, direction, inner, item);
+                                  ContentTableView::makeLine(*line, *shared, index);
                                   return line;
                               },
                               ContentHeightEstimates::tableRow, environment),
@@ -168,8 +175,10 @@ ContentTableView* ContentTableView::build(const ContentTable& value, TextDirecti
     return box;
 }
 
-ContentTableView::ContentTableView(std::shared_ptr<const ContentTable> table)
+ContentTableView::ContentTableView(std::shared_ptr<ContentTable> table)
     : Gtk::Box(Gtk::Orientation::VERTICAL), table_(std::move(table)) {}
+
+void ContentTableView::takeNewIDs(const IDRenaming& renaming) { ContentRows::rename(*table_, renaming); }
 
 void ContentTableView::setGrid(LazyCardColumn& grid) { grid_ = &grid; }
 

@@ -12,6 +12,7 @@
 
 #include "Quiverleaf/Model/Presentation/TextDirection.h"
 #include "Quiverleaf/Model/Report/Content/ContentRows.h"
+#include "Quiverleaf/Views/Foundation/TakesNewIDs.h"
 #include "Quiverleaf/Views/Report/Content/ContentRowEnvironment.h"
 #include "Quiverleaf/Views/Report/ReportRowLines.h"
 
@@ -19,9 +20,9 @@ namespace quiverleaf {
 
 class LazyCardColumn;
 
-class ContentTableView final : public Gtk::Box, public ReportRowLines {
+class ContentTableView final : public Gtk::Box, public ReportRowLines, public TakesNewIDs {
 public:
-    explicit ContentTableView(std::shared_ptr<const ContentTable> table);
+    explicit ContentTableView(std::shared_ptr<ContentTable> table);
 
     // The managed view of a table laid out in the direction, its nested items built with `item`.
     static ContentTableView* build(const ContentTable& table, TextDirection direction,
@@ -39,8 +40,11 @@ public:
     std::string placeOf(std::size_t index) const override;
     bool isReadThroughLines(const Gtk::Widget& widget) const override;
 
+    // The table, its lines built or not, inspects the nodes of its new ids.
+    void takeNewIDs(const IDRenaming& renaming) override;
+
 private:
-    std::shared_ptr<const ContentTable> table_;
+    std::shared_ptr<ContentTable> table_;
     Gtk::Widget* badge_ = nullptr;
     LazyCardColumn* grid_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "Quiverleaf/Views/Report/Content/ContextMenuRow.h"
 
+#include "Quiverleaf/Model/Report/Content/ContentRowRenaming.h"
+
 #include <utility>
 
 #include <giomm/menu.h>
@@ -38,6 +40,8 @@ ContextMenuRow::ContextMenuRow(const std::string& title, ReaderSelection selecti
 }
 
 ContextMenuRow::~ContextMenuRow() { releaseMenu(); }
+
+void ContextMenuRow::takeNewIDs(const IDRenaming& renaming) { ContentRows::rename(selection_, renaming); }
 
 void ContextMenuRow::size_allocate_vfunc(int width, int height, int baseline) {
     BlockRowLayout::size_allocate_vfunc(width, height, baseline);

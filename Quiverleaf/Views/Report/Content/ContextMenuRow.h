@@ -8,19 +8,20 @@
 
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Quiverleaf/Model/Report/ReaderSelection.h"
+#include "Quiverleaf/Views/Foundation/TakesNewIDs.h"
 #include "Quiverleaf/Views/Report/Content/BlockRowLayout.h"
 
 namespace quiverleaf {
 
 // It places its menu itself, as a plain layout would not.
-class ContextMenuRow final : public BlockRowLayout {
+class ContextMenuRow final : public BlockRowLayout, public TakesNewIDs {
 public:
     // The model must outlive the row.
     ContextMenuRow(const std::string& title, ReaderSelection selection, ReaderModel& model, BlockRowParts parts);
     ~ContextMenuRow() override;
 
     // The block the menu inspects, when the page names it anew.
-    void setSelection(ReaderSelection selection) { selection_ = std::move(selection); }
+    void takeNewIDs(const IDRenaming& renaming) override;
 
 protected:
     void size_allocate_vfunc(int width, int height, int baseline) override;

@@ -2,11 +2,14 @@
 
 #include <utility>
 
+#include "Quiverleaf/Model/Report/Content/ContentRowRenaming.h"
+
 #include "Quiverleaf/Views/Report/Content/SectionTitleLine.h"
 #include "Quiverleaf/Views/Report/Panes/ReadingStop.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Foundation/DirectedLabel.h"
+#include "Quiverleaf/Views/Foundation/TakesNewIDs.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
 namespace quiverleaf {
@@ -65,8 +68,11 @@ void ReaderDocumentSection::update(ReaderDocumentSectionInput input) {
     if (input_.snapshot && drawnItem_ && input_.item) {
         auto now = itemView();
         if (now == *drawnItem_) return;
-        // Named anew by another capture of the page: the row keeps what it shows, and the focus in it.
-        if (ContentRows::blockRowRenamed(*drawnItem_, now) && ContentRowViews::rename(*drawnItemWidget_, now)) {
+        // Named anew by another capture of the page: the row keeps what it shows, and the focus in it, and takes
+        // the new ids, its nested anchors' too.
+        if (const auto renaming = ContentRows::renaming(*drawnItem_, now)) {
+            takeNewIDs(*drawnItemWidget_, *renaming);
+            anchors_.rename(*renaming);
             drawnItem_ = std::move(now);
             return;
         }

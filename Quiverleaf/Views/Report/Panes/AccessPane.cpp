@@ -52,6 +52,14 @@ void AccessPane::expandAll() {
     for (auto* expander : expanders_) expander->set_expanded(true);
 }
 
+bool AccessPane::adopt(std::shared_ptr<const PageSnapshot> snapshot) {
+    const auto& original = model_.originalSnapshot();
+    if (AccessPaneContent::make(*snapshot, original.get(), model_.originalResponse(), model_.search()) != content_)
+        return false;
+    snapshot_ = std::move(snapshot);
+    return true;
+}
+
 void AccessPane::rebuild() {
     const auto& original = model_.originalSnapshot();
     content_ = AccessPaneContent::make(*snapshot_, original.get(), model_.originalResponse(), model_.search());

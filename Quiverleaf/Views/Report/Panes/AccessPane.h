@@ -29,6 +29,9 @@ public:
     // The inspect buttons of the metadata, policy and findings rows shown, in order.
     const std::vector<Gtk::Button*>& inspectButtons() const { return inspectButtons_; }
     Gtk::Button* showOriginalButton() const { return showOriginalButton_; }
+    // Another snapshot of the page: taken, keeping every widget, when the pane shows the same from it; false,
+    // unchanged, otherwise.
+    bool adopt(std::shared_ptr<const PageSnapshot> snapshot);
     // Opens every disclosure group, as a user reading everything would.
     void expandAll();
 
@@ -42,7 +45,7 @@ private:
     Gtk::Button* inspectButton(Gtk::Button* button);
 
     ReaderModel& model_;
-    const std::shared_ptr<const PageSnapshot> snapshot_;
+    std::shared_ptr<const PageSnapshot> snapshot_;
     AccessPaneContent content_;
     InspectionWidgets::RememberedExpanders rememberedExpanders_;
     std::vector<Gtk::Expander*> expanders_;

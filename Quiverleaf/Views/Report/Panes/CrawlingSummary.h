@@ -3,9 +3,11 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <gtkmm/box.h>
 #include <gtkmm/expander.h>
+#include <gtkmm/label.h>
 
 #include "QuiverbedCore/Model/PageSnapshot.h"
 #include "Quiverleaf/Model/Foundation/Clipboard.h"
@@ -22,12 +24,21 @@ public:
                     std::shared_ptr<Clipboard> clipboard = nullptr, OpenExternally open = nullptr);
 
     const CrawlingSummaryContent& content() const { return content_; }
+    // Another snapshot of the page: each crawler's card shows its record from it in place, keeping its widgets and
+    // the focus in them. False, unchanged, when the crawlers differ and the summary must be built anew.
+    bool adopt(ReaderModel& model, const quiverbed::PageSnapshot& snapshot);
     // Collapsed at first; its child stands in for the access evidence until that pane is placed there.
     Gtk::Expander& developerDetails() { return developerDetails_; }
 
 private:
+    class PermissionCard;
+
     CrawlingSummaryContent content_;
+    std::vector<PermissionCard*> cards_;
     Gtk::Expander developerDetails_;
+    ExternalToolLinks* tools_ = nullptr;
+    Gtk::Label* caveat_ = nullptr;
+    Gtk::Widget* caveatStop_ = nullptr;
 };
 
 }  // namespace quiverleaf

@@ -26,11 +26,19 @@ constexpr int kDestinationOccurrenceSpacing = 4;
 constexpr int kOccurrenceMargin = 4;
 
 using ViewStyle::TextRole;
+
+// What the card shows: its content but for the links' ids.
+LinkGroupContent shown(LinkGroupContent content) {
+    content.firstLinkID.clear();
+    for (auto& line : content.occurrences) line.linkID.clear();
+    return content;
+}
 }  // namespace
 
 DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
                                            const std::vector<const quiverbed::LinkOccurrence*>& group)
     : Gtk::Box(Gtk::Orientation::VERTICAL, kDestinationRowSpacing),
+      model_(model),
       content_(LinkGroupContent::make(group, model.parsedDocument())) {
     // The card reads from its first link's side: its label from there, its buttons at the far end.
     const auto direction = gtkDirection(content_.direction);
@@ -50,14 +58,14 @@ DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
     Accessibility::setDescription(*label, content_.spokenDestination);
     // Followed, the link opens its destination where "Inspect destination" would; one that opens nowhere here
     // shows its markup instead.
-    Accessibility::makeLink(*label, [&model, destination = content_.inspectableDestination,
-                                     selection = ReaderSelection{ReaderSelection::Link{content_.firstLinkID}}] {
-        if (destination) model.open(*destination);
-        else model.inspectMarkup(selection);
+    Accessibility::makeLink(*label, [this, &model] {
+        if (content_.inspectableDestination) model.open(*content_.inspectableDestination);
+        else model.inspectMarkup(ReaderSelection{ReaderSelection::Link{content_.firstLinkID}});
     });
     link_ = label;
     top->append(*label);
-    auto* inspect = makeInspectSourceButton(model, ReaderSelection{ReaderSelection::Link{content_.firstLinkID}});
+    auto* inspect = makeInspectSourceButton(
+        model, [this] { return ReaderSelection{ReaderSelection::Link{content_.firstLinkID}}; });
     inspect->set_valign(Gtk::Align::START);
     top->append(*inspect);
     append(*top);
@@ -86,7 +94,8 @@ DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
         // A disclosure reads its title only when told it.
         Accessibility::setName(*occurrences_, title);
         auto* list = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
-        for (const auto& line : content_.occurrences) {
+        for (std::size_t index = 0; index < content_.occurrences.size(); ++index) {
+            const auto& line = content_.occurrences[index];
             auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
             row->set_direction(gtkDirection(line.direction));
             row->set_margin_top(kOccurrenceMargin);
@@ -103,13 +112,22 @@ DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
             texts->append(*ViewStyle::makeLabel(line.annotation, {.size = ViewStyle::pointSize(TextRole::caption2),
                                                                   .secondary = true}));
             row->append(*texts);
-            row->append(*makeInspectSourceButton(model, ReaderSelection{ReaderSelection::Link{line.linkID}},
-                                                 line.spokenLabel));
+            const auto selection = [this, index] {
+                return ReaderSelection{ReaderSelection::Link{content_.occurrences[index].linkID}};
+            };
+            row->append(*makeInspectSourceButton(model, selection, line.spokenLabel));
             list->append(*row);
         }
         occurrences_->set_child(*list);
         append(*occurrences_);
     }
+}
+
+bool DestinationGroupCard::adopt(const std::vector<const quiverbed::LinkOccurrence*>& group) {
+    auto content = LinkGroupContent::make(group, model_.parsedDocument());
+    if (!(shown(content) == shown(content_))) return false;
+    content_ = std::move(content);
+    return true;
 }
 
 }  // namespace quiverleaf

@@ -21,12 +21,16 @@ public:
     DestinationGroupCard(ReaderModel& model, const std::vector<const quiverbed::LinkOccurrence*>& group);
 
     const LinkGroupContent& content() const { return content_; }
+    // The same group from another capture of the page, which may name its links anew: the card takes their ids and
+    // keeps its widgets when it shows the same. False, unchanged, otherwise.
+    bool adopt(const std::vector<const quiverbed::LinkOccurrence*>& group);
     // The first link's label: a link to assistive technologies.
     Gtk::Label* link() const { return link_; }
     Gtk::Button* inspectDestinationButton() const { return inspectDestination_; }
     Gtk::Expander* occurrences() const { return occurrences_; }
 
 private:
+    ReaderModel& model_;
     LinkGroupContent content_;
     Gtk::Label* link_ = nullptr;
     Gtk::Button* inspectDestination_ = nullptr;

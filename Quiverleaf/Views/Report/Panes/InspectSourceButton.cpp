@@ -15,6 +15,11 @@ constexpr int kInspectIconSize = 14;
 }  // namespace
 
 Gtk::Button* makeInspectSourceButton(ReaderModel& model, ReaderSelection selection, const std::string& subject) {
+    return makeInspectSourceButton(model, [selection] { return selection; }, subject);
+}
+
+Gtk::Button* makeInspectSourceButton(ReaderModel& model, std::function<ReaderSelection()> selection,
+                                     const std::string& subject) {
     auto* button = Gtk::make_managed<Gtk::Button>();
     auto* icon = ViewStyle::makeIcon(Symbol::markup, kInspectIconSize);
     icon->add_css_class("dim-label");
@@ -28,7 +33,7 @@ Gtk::Button* makeInspectSourceButton(ReaderModel& model, ReaderSelection selecti
     Accessibility::setName(*button, subject.empty() ? help : help + ": " + subject);
     Accessibility::markSecondary(*button);
     // The model outlives the report's widgets: it is the window's.
-    button->signal_clicked().connect([&model, selection] { model.inspectMarkup(selection); });
+    button->signal_clicked().connect([&model, selection = std::move(selection)] { model.inspectMarkup(selection()); });
     return button;
 }
 

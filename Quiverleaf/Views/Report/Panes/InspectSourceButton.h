@@ -1,6 +1,7 @@
 // The small plain button that opens the source inspector on a selection.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <gtkmm/button.h>
@@ -12,5 +13,8 @@ namespace quiverleaf {
 
 // Named by what it inspects where a row holds several.
 Gtk::Button* makeInspectSourceButton(ReaderModel& model, ReaderSelection selection, const std::string& subject = {});
+// For a view that shows another record in place: the selection is asked for at each click.
+Gtk::Button* makeInspectSourceButton(ReaderModel& model, std::function<ReaderSelection()> selection,
+                                     const std::string& subject = {});
 
 }  // namespace quiverleaf

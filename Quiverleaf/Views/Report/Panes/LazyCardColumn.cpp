@@ -328,6 +328,10 @@ std::optional<std::pair<double, double>> LazyCardColumn::partShownAtMap() const 
     return std::pair{part.top - start, part.bottom - start};
 }
 
+void LazyCardColumn::renameAnchors(const IDRenaming& renaming) {
+    for (auto& [item, anchors] : builtAnchors_) anchors->rename(renaming);
+}
+
 std::optional<LazyCardColumn::Held> LazyCardColumn::heldAnchor(const std::string& id) const {
     if (!anchorIDs_) return std::nullopt;
     if (!anchorIndex_) {

@@ -67,6 +67,7 @@ public:
 
     // NestedAnchorHolder
     std::optional<Held> heldAnchor(const std::string& id) const override;
+    void renameAnchors(const IDRenaming& renaming) override;
 
     // The part of a widget of the height that its ancestors show, in its own coordinates, as the columns around it
     // found at their last layout; empty when nothing is.

@@ -175,6 +175,11 @@ void LazyCellRow::on_unmap() {
     Gtk::Widget::on_unmap();
 }
 
+void LazyCellRow::renameAnchors(const IDRenaming& renaming) {
+    for (auto& anchors : cellAnchors_)
+        if (anchors) anchors->rename(renaming);
+}
+
 std::optional<LazyCellRow::Held> LazyCellRow::heldAnchor(const std::string& id) const {
     if (!anchorIDs_) return std::nullopt;
     if (!anchorIndex_) {

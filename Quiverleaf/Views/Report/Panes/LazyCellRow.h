@@ -44,6 +44,7 @@ public:
 
     // NestedAnchorHolder
     std::optional<Held> heldAnchor(const std::string& id) const override;
+    void renameAnchors(const IDRenaming& renaming) override;
 
     bool isBuilt(std::size_t cell) const { return cells_[cell] != nullptr; }
 

@@ -120,6 +120,9 @@ TEST(ReportRowAccessors, RowsAreAlikeByWhatTheyShowNotByTheirIDs) {
     const auto dens = link("a1", "Dens", "/dens");
     const auto densRenamed = link("a4", "Dens", "/dens");
     const auto food = link("a1", "Food", "/food");
+    const auto otter = image("img3", Alt{Alt::Text{"An otter"}}, "/otter.jpg");
+    const auto otterRenamed = image("img5", Alt{Alt::Text{"An otter"}}, "/otter.jpg");
+    const auto beaver = image("img3", Alt{Alt::Text{"A beaver"}}, "/otter.jpg");
     const auto level1 = Row{Row::Content{ReaderContentItem::block(block("b2", Kind{Kind::Heading{1}}), 0)}};
     const auto level2 = Row{Row::Content{ReaderContentItem::block(block("b2", Kind{Kind::Heading{2}}), 0)}};
     const struct {
@@ -138,6 +141,8 @@ TEST(ReportRowAccessors, RowsAreAlikeByWhatTheyShowNotByTheirIDs) {
         {"an outline heading of another level", {Row::Heading{&heading}}, {Row::Heading{&otherLevel}}, false},
         {"a destination named anew", {Row::Link{{&dens}}}, {Row::Link{{&densRenamed}}}, true},
         {"another destination", {Row::Link{{&dens}}}, {Row::Link{{&food}}}, false},
+        {"an image's card named anew", {Row::Image{&otter}}, {Row::Image{&otterRenamed}}, true},
+        {"another image under the same id", {Row::Image{&otter}}, {Row::Image{&beaver}}, false},
         {"a section", {Row::Section{ReaderPane::links}}, {Row::Section{ReaderPane::links}}, true},
         {"two sections", {Row::Section{ReaderPane::links}}, {Row::Section{ReaderPane::images}}, false},
     };

@@ -137,13 +137,45 @@ TEST(AccessibilityTest, NewsForAControlTheFocusHasJustComeToWaitsUntilItHasBeenR
     Accessibility::announce(window, "Earlier news");
     runMainLoopUntil([] { return false; }, 600ms);
 
-    window.set_focus(arrived);
-    Accessibility::announce(window, "Report ready: Tomatoes");
-    EXPECT_EQ(Accessibility::descriptionOf(arrived).find("Report ready"), std::string::npos)
-        << "told as the focus came";
-    EXPECT_TRUE(runMainLoopUntil(
-        [&] { return Accessibility::descriptionOf(arrived).starts_with("Report ready: Tomatoes"); }, 2s))
-        << Accessibility::descriptionOf(arrived);
+    // The focus is told with the next frame, however long it takes to build (a page's report arriving): the reader
+    // hears it only then.
+    for (const auto frameBuiltFor : {0ms, 700ms}) {
+        SCOPED_TRACE(::testing::PrintToString(frameBuiltFor.count()) + " ms building the frame");
+        auto& from = window.get_focus() == &arrived ? arrived : left;
+        auto& to = &from == &arrived ? left : arrived;
+        window.set_focus(to);
+        g_usleep(static_cast<gulong>(std::chrono::microseconds(frameBuiltFor).count()));
+        Accessibility::announce(window, "Report ready: Tomatoes");
+        EXPECT_EQ(Accessibility::descriptionOf(to).find("Report ready"), std::string::npos)
+            << "told as the focus came";
+        EXPECT_TRUE(runMainLoopUntil(
+            [&] { return Accessibility::descriptionOf(to).starts_with("Report ready: Tomatoes"); }, 3s))
+            << Accessibility::descriptionOf(to);
+    }
+    window.close();
+}
+
+// News told to the control the focus is coming to (a row a step Back returns to) is its description before the focus
+// comes: a screen reader reads it once, with the control, however late it reads the focus. It ends as the focus
+// moves on.
+TEST(AccessibilityTest, NewsToldWithTheComingFocusIsThereBeforeTheFocus) {
+    Gtk::Window window;
+    Gtk::Box box(Gtk::Orientation::VERTICAL);
+    Gtk::Button left("Row one");
+    Gtk::Button returnedTo("Row two");
+    box.append(left);
+    box.append(returnedTo);
+    window.set_child(box);
+    window.present();
+    ASSERT_TRUE(waitUntilDrawn(window));
+    window.set_focus(left);
+
+    Accessibility::tellAsTheFocusComes(returnedTo, "Report ready: Tomatoes");
+    EXPECT_EQ(Accessibility::descriptionOf(returnedTo), "Report ready: Tomatoes");
+    window.set_focus(returnedTo);
+    EXPECT_EQ(Accessibility::descriptionOf(returnedTo), "Report ready: Tomatoes") << "the coming focus ended it";
+    window.set_focus(left);
+    EXPECT_EQ(Accessibility::descriptionOf(returnedTo), "");
     window.close();
 }
 

@@ -481,6 +481,7 @@ public:
         if (id == "later") return Held{nullptr, graphene_rect_t{{0, 120}, {300, 40}}};
         return std::nullopt;
     }
+    void renameAnchors(const IDRenaming& renaming) override { built.rename(renaming); }
     ReaderNestedAnchors built;
 };
 
@@ -504,6 +505,11 @@ TEST(ReaderNestedAnchorsTest, AnIdIsFoundWhereItWasNotedOrWhereItsHolderExpectsI
     EXPECT_EQ(expected->holder, &holderWidget);
     EXPECT_EQ(expected->rect.origin.y, 120);
     EXPECT_EQ(anchors.find("nothing"), nullptr);
+    // Another capture of the page names the items anew, those its holders built too.
+    anchors.rename(IDRenaming{{{"a", "a9"}, {"built", "built9"}}});
+    EXPECT_EQ(anchors.find("a9"), &first);
+    EXPECT_EQ(anchors.find("a"), nullptr);
+    EXPECT_EQ(holder.built.find("built9"), &inner);
     anchors.clear();
     EXPECT_TRUE(anchors.empty());
     EXPECT_EQ(anchors.find("a"), nullptr);

@@ -30,6 +30,8 @@ std::string fetchedPage() {
     std::string html = "<title>Otters</title><main><h1>Otters</h1>";
     for (int i = 0; i < 8; ++i) html += "<p>Paragraph number " + std::to_string(i) + " about otters.</p>";
     return html + "<h2>Where they live</h2><ul><li>Rivers</li><li>Lakes</li></ul>"
+                  "<table><tr><th>River<th>Otters<tr><td>Amber River<td>12</table>"
+                  "<p><img src=/otter.jpg alt='An otter on a rock'></p>"
                   "<a href=/dens>Dens</a> <a href=/food>Food</a></main>";
 }
 
@@ -48,12 +50,15 @@ const Capture kCaptures[] = {
      }},
 };
 
-// The row a reader may stand on: found by its kind and what it says.
+// The row a reader may stand on: found by its kind and what it says, and the control in it the reader is on.
 struct Stop {
     const char* name;
     const char* kind;
     const char* says;  // a piece of its text; none for a section, found by its id
     const char* id = nullptr;
+    const char* on = nullptr;  // a piece of the focused control's name; none for the row's first stop
+    // The capture tells more in the row: a crawler's card names the original response its rules were read from.
+    bool captureTellsMore = false;
 };
 const Stop kStops[] = {
     {"a paragraph", "content", "Paragraph number 3 "},
@@ -63,6 +68,11 @@ const Stop kStops[] = {
     {"the Content section's header", "section", nullptr, "Content"},
     {"the Overview", "section", nullptr, "Overview"},
     {"an outline heading", "heading", "Where they live"},
+    {"a table's line", "content", "Amber River", nullptr, "Amber River"},
+    {"an image in the content", "content", "An otter on a rock"},
+    {"an image's card", "image", "An otter on a rock"},
+    {"a link's destination", "destination", "Dens"},
+    {"a crawler's card", "section", nullptr, "Access", "Googlebot", true},
 };
 
 std::string textOf(Gtk::Widget& row) {
@@ -78,7 +88,9 @@ HeldWidget hold(Gtk::Widget* widget) {
 
 class ReportReplaced : public ReportInAWindow {
 protected:
-    ReportReplaced() : ReportInAWindow(kURL, fetchedPage(), 1000, 700) {}
+    ReportReplaced() : ReportInAWindow(kURL, fetchedPage(), 1000, 700) {
+        harness.robotsTexts[kURL] = "User-agent: GPTBot\nDisallow: /\n";
+    }
 
     // Brings the stop's row in and gives it the focus; its index, or none when no row is that stop.
     std::optional<std::size_t> focus(const Stop& stop) {
@@ -91,9 +103,18 @@ protected:
             const bool found = stop.id ? ids[row] == stop.id : textOf(*widget).find(stop.says) != std::string::npos;
             if (!found) continue;
             if (!list.focusRow(row) || list.focusedRow() != row) return std::nullopt;
+            if (stop.on && !focusControl(*widget, stop.on)) return std::nullopt;
             return row;
         }
         return std::nullopt;
+    }
+
+    bool focusControl(Gtk::Widget& row, const std::string& named) {
+        for (auto* widget : descendants<Gtk::Widget>(row)) {
+            if (widget->get_focusable() && Accessibility::nameOf(*widget).find(named) != std::string::npos)
+                return widget->grab_focus();
+        }
+        return false;
     }
 
     void deliver(const Capture& capture) {
@@ -113,6 +134,8 @@ TEST_F(ReportReplaced, TheFocusedRowKeepsItsWidgetAndItsFocus) {
             ASSERT_TRUE(waitUntilSettled(window));
             const auto row = focus(stop);
             ASSERT_TRUE(row.has_value()) << "no row is " << stop.name;
+            // A table's cells to the side come after the row.
+            ASSERT_TRUE(waitUntilSettled(window));
             const auto rowWidget = hold(report->list().rowWidget(*row));
             const auto focused = hold(window.get_focus());
             const auto said = textOf(*report->list().rowWidget(*row));
@@ -122,7 +145,7 @@ TEST_F(ReportReplaced, TheFocusedRowKeepsItsWidgetAndItsFocus) {
             ASSERT_TRUE(now.has_value()) << "the focus left the rows";
             EXPECT_EQ(hold(report->list().rowWidget(*now)), rowWidget) << "the row was built anew";
             EXPECT_EQ(hold(window.get_focus()), focused) << "another control took the focus";
-            EXPECT_EQ(textOf(*report->list().rowWidget(*now)), said);
+            if (!stop.captureTellsMore) EXPECT_EQ(textOf(*report->list().rowWidget(*now)), said);
         }
     }
 }

@@ -1,0 +1,91 @@
+// A content row drawn from one capture of a page takes the ids of the row drawn alike from another capture, which
+// may number the page's nodes anew; a row that draws otherwise is no renaming of it.
+#include <gtest/gtest.h>
+
+#include "Quiverleaf/Model/Report/Content/ContentRowRenaming.h"
+
+namespace quiverleaf::testing {
+namespace ContentRowRenamingTests {
+
+ContentItemView block(const std::string& id, const std::string& label = "P") {
+    ContentBlockRow row;
+    row.blockID = id;
+    row.markupLabel = MarkupLabelButton{label, ReaderSelection{ReaderSelection::Block{id}}, "", label, 0};
+    row.inspectSelection = ReaderSelection{ReaderSelection::Block{id}};
+    return ContentItemView{id, row};
+}
+
+ContentItemView image(const std::string& id, const std::string& alt, const std::string& node) {
+    ImageOccurrence occurrence;
+    occurrence.id = id;
+    occurrence.alt.value = ImageOccurrence::AlternativeText::Text{alt};
+    occurrence.evidence = EvidenceReference{EvidenceReference::DOM{node, {}}};
+    return ContentItemView{id, ContentImageRow{std::nullopt, std::make_shared<const ImageOccurrence>(occurrence)}};
+}
+
+// A table of one line, its one cell holding the item.
+ContentItemView table(const std::string& id, ContentItemView inCell, const std::string& badge = "TABLE · 1 row") {
+    ContentTable value;
+    value.tableID = id;
+    value.badge = badge;
+    value.inspectSelection = ReaderSelection{ReaderSelection::Block{id}};
+    value.rows = {ContentTableRow{id + "-r", {ContentTableCell{id + "-c", {std::move(inCell)}, false}}}};
+    return ContentItemView{id, value};
+}
+
+std::vector<std::string> imageIDsOf(const ContentItemView& view) {
+    std::vector<std::string> ids;
+    if (const auto* image = std::get_if<ContentImageRow>(&view.body)) ids.push_back(image->image->id);
+    if (const auto* value = std::get_if<ContentTable>(&view.body)) {
+        for (const auto& row : value->rows)
+            for (const auto& cell : row.cells)
+                for (const auto& item : cell.items)
+                    for (auto& id : imageIDsOf(item)) ids.push_back(id);
+    }
+    return ids;
+}
+
+TEST(ContentRowRenaming, ARowDrawnAlikeTakesEveryIDOfTheOther) {
+    const struct {
+        const char* name;
+        ContentItemView drawn;
+        ContentItemView now;
+        bool renamed;
+    } cases[] = {
+        {"a block named anew", block("b2"), block("b9"), true},
+        {"the same block", block("b2"), block("b2"), false},
+        {"a block of another element", block("b2"), block("b9", "H2"), false},
+        {"an image named anew, at another node", image("i2", "An otter", "n4"), image("i5", "An otter", "n7"), true},
+        {"an image saying otherwise", image("i2", "An otter", "n4"), image("i5", "A beaver", "n4"), false},
+        {"a table, its line, cell and items named anew", table("t1", block("b2")), table("t4", block("b5")), true},
+        {"a table holding another item", table("t1", block("b2")), table("t4", block("b5", "H2")), false},
+        {"a table of another size", table("t1", block("b2")), table("t4", block("b5"), "TABLE · 2 rows"), false},
+        {"an image in a table named anew", table("t1", image("i2", "An otter", "n4")),
+         table("t4", image("i6", "An otter", "n9")), true},
+        {"a block and an image", block("b2"), image("b2", "An otter", "n4"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto renaming = ContentRows::renaming(c.drawn, c.now);
+        ASSERT_EQ(renaming.has_value(), c.renamed);
+        if (!renaming) continue;
+        auto renamed = c.drawn;
+        ContentRows::rename(renamed, *renaming);
+        EXPECT_EQ(renamed.id, c.now.id);
+        EXPECT_EQ(imageIDsOf(renamed), imageIDsOf(c.now));
+        // An image keeps where its old nodes stood, which the row does not show.
+        if (imageIDsOf(c.now).empty()) EXPECT_EQ(renamed, c.now);
+    }
+}
+
+// An id the drawn row holds twice that the other names two ways is no renaming: its widgets could take only one.
+TEST(ContentRowRenaming, OneIDNamedTwoWaysIsNoRenaming) {
+    auto drawn = table("t1", block("b2"));
+    auto now = table("t4", block("b5"));
+    std::get<ContentTable>(drawn.body).rows[0].cells[0].id = "b2";
+    std::get<ContentTable>(now.body).rows[0].cells[0].id = "c7";
+    EXPECT_FALSE(ContentRows::renaming(drawn, now).has_value());
+}
+
+}  // namespace ContentRowRenamingTests
+}  // namespace quiverleaf::testing
