@@ -248,9 +248,10 @@ void ForkServer::serve(const ImageProcess::ServerStart& start, const ImageProces
             return;
         }
         if (watched[1].revents) {
+            // SIGCHLD is pending once at most, however many processes ended, so one read takes it. A read found
+            // empty would write errno, on a page the newest image's process shares.
             signalfd_siginfo signal;
-            while (read(reaper, &signal, sizeof signal) == sizeof signal) {
-            }
+            (void)!read(reaper, &signal, sizeof signal);
             // An ended process's processor is free for the next image at once, before its listener is seen closed.
             for (pid_t ended; (ended = waitpid(-1, nullptr, WNOHANG)) > 0;) {
                 for (auto& child : children) {
