@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
+#include <sys/single_threaded.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -117,7 +118,10 @@ pid_t startChild(const ImageProcess::ServerStart& start, const ImageProcess::Hoo
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, handOver) != 0) return -1;
     // The server's end never waits for a process; the server's filter lets it send only as an image's process may.
     fcntl(handOver[0], F_SETFL, O_NONBLOCK);
-    const pid_t pid = fork();
+    // A server that never started a thread is forked without the C library's care for threads it has none of
+    // (their locks and once-flags reset in the child), which writes pages of the loader's and the C library's
+    // that each image's process would copy.
+    const pid_t pid = __libc_single_threaded ? _Fork() : fork();
     if (pid == 0) becomeImageProcess(start, hooks, channel, handOver[1]);
     close(handOver[1]);
     if (pid < 0) {
