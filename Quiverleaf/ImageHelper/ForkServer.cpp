@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
+#include <sys/single_threaded.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "Quiverleaf/ImageHelper/ProcessorChoice.h"
+#include "Quiverleaf/ImageHelper/ServerOnlyMemory.h"
 
 namespace quiverleaf {
 
@@ -50,6 +52,11 @@ struct Child {
     int threads = 0;
 };
 
+// What the server writes as it serves, out of its images' processes (see ServerOnlyMemory).
+template <typename T>
+using ServerOnly = std::vector<T, ServerOnlyAllocator<T>>;
+using Children = ServerOnly<Child>;
+
 // The processors the server may run on, read once; none when it may run on only one.
 const cpu_set_t* allowedProcessors() {
     static cpu_set_t processors;
@@ -58,7 +65,7 @@ const cpu_set_t* allowedProcessors() {
 }
 
 // See ProcessorChoice; none when the server may run on only one.
-int processorFor(int current, const std::vector<Child>& children) {
+int processorFor(int current, const Children& children) {
     const cpu_set_t* allowed = allowedProcessors();
     if (!allowed) return -1;
     static int turn = 0;
@@ -106,12 +113,15 @@ int processorFor(int current, const std::vector<Child>& children) {
 
 // Starts an image's process on the channel the application sent; its id, or -1 when it could not be started.
 pid_t startChild(const ImageProcess::ServerStart& start, const ImageProcess::Hooks& hooks, int channel,
-                 std::vector<Child>& children) {
+                 Children& children) {
     int handOver[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, handOver) != 0) return -1;
     // The server's end never waits for a process; the server's filter lets it send only as an image's process may.
     fcntl(handOver[0], F_SETFL, O_NONBLOCK);
-    const pid_t pid = fork();
+    // A server that never started a thread is forked without the C library's care for threads it has none of
+    // (their locks and once-flags reset in the child), which writes pages of the loader's and the C library's
+    // that each image's process would copy.
+    const pid_t pid = __libc_single_threaded ? _Fork() : fork();
     if (pid == 0) becomeImageProcess(start, hooks, channel, handOver[1]);
     close(handOver[1]);
     if (pid < 0) {
@@ -145,8 +155,8 @@ public:
 
 private:
     static std::size_t words(std::size_t bytes) { return (bytes + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t); }
-    std::vector<std::uint64_t> request_;
-    std::vector<std::uint64_t> response_;
+    ServerOnly<std::uint64_t> request_;
+    ServerOnly<std::uint64_t> response_;
 };
 
 // The listener's next request: the next thread of the image's process, allowed while it has started fewer than
@@ -174,7 +184,7 @@ bool answerThreadRequest(Child& child, Notification& notification) {
 }
 
 // The processor a new process asks to keep to, answered. False once it is gone.
-bool placeChild(Child& child, const std::vector<Child>& children) {
+bool placeChild(Child& child, const Children& children) {
     std::int32_t current = -1;
     if (recv(child.descriptor, &current, sizeof current, MSG_DONTWAIT) != sizeof current) return false;
     const std::int32_t processor = processorFor(current, children);
@@ -185,7 +195,7 @@ bool placeChild(Child& child, const std::vector<Child>& children) {
 
 // What a child's descriptor became ready for: where it is to keep to, its listener handed over, or a thread
 // request. False once the child is of no more concern (gone, ended, or it handed nothing over).
-bool attendTo(Child& child, short events, const std::vector<Child>& children, Notification& notification) {
+bool attendTo(Child& child, short events, const Children& children, Notification& notification) {
     if (!child.placed) return (events & POLLIN) && placeChild(child, children);
     if (child.listening) return (events & POLLIN) && answerThreadRequest(child, notification);
     char byte = 0;
@@ -200,7 +210,7 @@ bool attendTo(Child& child, short events, const std::vector<Child>& children, No
 // The application's request for a process, answered with its id and descriptor. False once the application is
 // gone.
 bool answerStartRequest(const ImageProcess::ServerStart& start, const ImageProcess::Hooks& hooks,
-                        std::vector<Child>& children) {
+                        Children& children) {
     Protocol::StartRequest asked;
     std::size_t received = 0;
     const int channel = Protocol::receiveDescriptor(STDIN_FILENO, &asked, sizeof asked, received);
@@ -222,9 +232,9 @@ bool answerStartRequest(const ImageProcess::ServerStart& start, const ImageProce
 }  // namespace
 
 void ForkServer::serve(const ImageProcess::ServerStart& start, const ImageProcess::Hooks& hooks) {
-    std::vector<Child> children;
+    Children children;
     children.reserve(kRoom);
-    std::vector<pollfd> watched;
+    ServerOnly<pollfd> watched;
     watched.reserve(kRoom + 2);
     // Ended processes are reaped as they end, so that their processor time counts as the server's children's.
     sigset_t ended;
@@ -242,9 +252,10 @@ void ForkServer::serve(const ImageProcess::ServerStart& start, const ImageProces
             return;
         }
         if (watched[1].revents) {
+            // SIGCHLD is pending once at most, however many processes ended, so one read takes it. A read found
+            // empty would write errno, on a page the newest image's process shares.
             signalfd_siginfo signal;
-            while (read(reaper, &signal, sizeof signal) == sizeof signal) {
-            }
+            (void)!read(reaper, &signal, sizeof signal);
             // An ended process's processor is free for the next image at once, before its listener is seen closed.
             for (pid_t ended; (ended = waitpid(-1, nullptr, WNOHANG)) > 0;) {
                 for (auto& child : children) {

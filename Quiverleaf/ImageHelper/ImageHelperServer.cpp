@@ -47,23 +47,37 @@ void tuneAllocatorForForking() {
 // Where the heap's top chunk, from which an allocation no free chunk fits is cut, begins.
 const char* topOfHeap() { return static_cast<const char*>(sbrk(0)) - mallinfo2().keepcost; }
 
+// The C library keeps freed chunks of up to this many bytes asked in a cache of its own, one list for each size
+// class of 16 bytes; an allocation of that class takes from it first, writing the cache's counts at the start of
+// the heap and the chunk's page.
+constexpr std::size_t kCachedChunks = 1032;
+
+// The free chunks that fit `size` taken for good, until one is cut from the top of the heap. That one is given
+// back unless the cache would keep it.
+bool takeFreeChunksOf(std::size_t size) {
+    while (true) {
+        void* taken = malloc(size);
+        if (!taken) return false;
+        if (static_cast<const char*>(taken) >= topOfHeap() - size - 64) {
+            if (size > kCachedChunks) free(taken);
+            return true;
+        }
+    }
+}
+
 // Every free chunk of the heap taken for good, so that an image's process allocates from the top of the heap, in
 // pages of its own next to each other, rather than from free chunks spread over the pages it shares with the
 // server (each page it writes there is a fault and a copy). They stay the server's, resident already. From sizes
-// below the threshold of mapped allocations, which freeing a mapped one would raise.
+// below the threshold of mapped allocations, which freeing a mapped one would raise, and every class the cache
+// keeps.
 void takeFreeChunks() {
     constexpr std::size_t kLargest = 64 * 1024;
-    constexpr std::size_t kSmallest = 16;
-    for (std::size_t size = kLargest; size >= kSmallest; size = size * 7 / 8) {
-        while (true) {
-            void* taken = malloc(size);
-            if (!taken) return;
-            // Cut from the top: no free chunk of this size is left.
-            if (static_cast<const char*>(taken) >= topOfHeap() - size - 64) {
-                free(taken);
-                break;
-            }
-        }
+    constexpr std::size_t kClass = 16;
+    for (std::size_t size = kLargest; size > kCachedChunks; size = size * 7 / 8) {
+        if (!takeFreeChunksOf(size)) return;
+    }
+    for (std::size_t size = kCachedChunks; size >= kClass / 2; size -= kClass) {
+        if (!takeFreeChunksOf(size)) return;
     }
 }
 

@@ -19,28 +19,15 @@
 #include <functional>
 #include <initializer_list>
 
-#include "Quiverleaf/ImageHelper/OpenedLibrary.h"
+#include "Quiverleaf/ImageHelper/SeccompFunctions.h"
 #include "Quiverleaf/Platform/Images/ImageHelperProtocol.h"
 
 namespace quiverleaf {
 
 namespace {
 
-// libseccomp is opened while the filters are built and closed again: every image's process would copy and tear
-// down its mappings.
-constexpr const char* kSeccompLibrary = "libseccomp.so.2";
-static_assert(SCMP_VER_MAJOR == 2, "the library's name follows its major version");
-
-struct SeccompLibrary {
-    decltype(&seccomp_init) init = nullptr;
-    decltype(&seccomp_attr_set) setAttribute = nullptr;
-    decltype(&seccomp_rule_add_array) addRule = nullptr;
-    decltype(&seccomp_export_bpf) exportProgram = nullptr;
-    decltype(&seccomp_release) release = nullptr;
-};
-
 // A filter as the kernel loads it; empty when it could not be built.
-std::vector<sock_filter> exported(const SeccompLibrary& seccomp, scmp_filter_ctx filter, bool built) {
+std::vector<sock_filter> exported(const SeccompFunctions& seccomp, scmp_filter_ctx filter, bool built) {
     std::vector<sock_filter> program;
     int pipes[2];
     if (built && pipe2(pipes, O_CLOEXEC) == 0) {
@@ -63,7 +50,7 @@ std::vector<sock_filter> exported(const SeccompLibrary& seccomp, scmp_filter_ctx
 // sorted into a tree where libseccomp can: the kernel walks the filter once for each call number when it loads it
 // (to learn which calls are always allowed), and again at each call made after; in a list, a call near its end
 // passes a hundred comparisons first.
-scmp_filter_ctx newFilter(const SeccompLibrary& seccomp, std::uint32_t action) {
+scmp_filter_ctx newFilter(const SeccompFunctions& seccomp, std::uint32_t action) {
     scmp_filter_ctx filter = seccomp.init(action);
     if (!filter) return nullptr;
     if (seccomp.setAttribute(filter, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_ERRNO(ENOSYS)) != 0) {
@@ -79,7 +66,7 @@ using Rule = std::function<void(int call, std::initializer_list<scmp_arg_cmp> ar
 
 // A filter built by `addRules`, exported; empty when it could not be built.
 template <typename AddRules>
-std::vector<sock_filter> buildFilter(const SeccompLibrary& seccomp, std::uint32_t defaultAction, AddRules addRules) {
+std::vector<sock_filter> buildFilter(const SeccompFunctions& seccomp, std::uint32_t defaultAction, AddRules addRules) {
     scmp_filter_ctx filter = newFilter(seccomp, defaultAction);
     if (!filter) return {};
     bool added = true;
@@ -193,14 +180,7 @@ void addImageNarrowing(const Rule& rule, int handOver) {
 
 SyscallFilters SyscallFilters::build(int handOver) {
     SyscallFilters filters;
-    const auto bindAll = [](SeccompLibrary& found, auto bind) {
-        bind(found.init, "seccomp_init");
-        bind(found.setAttribute, "seccomp_attr_set");
-        bind(found.addRule, "seccomp_rule_add_array");
-        bind(found.exportProgram, "seccomp_export_bpf");
-        bind(found.release, "seccomp_release");
-    };
-    OpenedLibrary::whileOpen<SeccompLibrary>(kSeccompLibrary, bindAll, [&](const SeccompLibrary& seccomp) {
+    withSeccomp([&](const SeccompFunctions& seccomp) {
         filters.server = buildFilter(seccomp, SCMP_ACT_ERRNO(EPERM), [](const Rule& rule) {
             addImageCalls(rule);
             addServerCalls(rule);
