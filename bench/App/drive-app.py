@@ -117,13 +117,15 @@ class App:
         return entered
 
     def steps(self):
-        """(ending time, milliseconds, processor milliseconds) of every main-loop step the report names."""
+        """(ending time, milliseconds, processor milliseconds, milliseconds waiting for a processor) of every
+        main-loop step the report names."""
         found = []
         with open(self.log, errors="replace") as lines:
             for line in lines:
                 if line.startswith("main-loop-gap "):
                     words = line.split()
-                    found.append((float(words[5]), float(words[1]), float(words[7])))
+                    queued = float(words[12]) if len(words) > 12 else 0.0
+                    found.append((float(words[5]), float(words[1]), float(words[7]), queued))
         return found
 
     def close(self):
@@ -219,9 +221,17 @@ def run_pages(args):
     if later:
         print(f"first load's largest step {largest[0]:.0f} ms; the {len(later)} loads after it: median "
               f"{statistics.median(later):.0f} ms, p90 {percentile(later, 0.9):.0f}, max {max(later):.0f}")
+    # What held each long step: our work on the processor, a core the thread waited for, or the rest (a wait on
+    # another process or thread).
+    over = sorted((s for steps in per_load for s in steps if s[1] > 100), key=lambda s: -s[1])
+    if over:
+        print(f"steps over 100 ms: {len(over)} (ms: on the processor + waiting for one + waiting on something): " +
+              ", ".join(f"{s[1]:.0f} ({s[2]:.0f} + {s[3]:.0f} + {max(0.0, s[1] - s[2] - s[3]):.0f})" for s in over))
     if args.verbose:
         for path, start, steps in zip(files, starts, per_load):
-            described = ", ".join(f"{s[1]:.0f}@{s[0] - start:.2f}s (ends {s[0]:.3f})" for s in steps if s[1] > 30)
+            # Each step: its length, on the processor, waiting for one; when it began after the Enter; its end.
+            described = ", ".join(f"{s[1]:.0f}({s[2]:.0f}+{s[3]:.0f})@{s[0] - start:.2f}s (ends {s[0]:.3f})"
+                                  for s in steps if s[1] > 30)
             print(f"  {path}: {described}")
     if args.waits:
         print_waits(args.waits)
