@@ -23,6 +23,9 @@ constexpr const char* kScriptWorld = "quiverleaf-capture";
 // What a prepared page loads to have WebKit start its processes; the first real load then uses them.
 constexpr const char* kBlankPage = "about:blank";
 
+// Below the window's drawing: a frame that is due goes first.
+constexpr int kLoadStartPriority = GDK_PRIORITY_REDRAW + 1;
+
 // What a screen reader calls a page without a title.
 constexpr const char* kUntitledPage = "Web page";
 
@@ -123,18 +126,19 @@ public:
 
     Gtk::Widget* widget() const override { return Glib::wrap(GTK_WIDGET(view_)); }
 
+    // Starting WebKit's load is a main-loop step's worth of work (more when it starts a web process): it gets a
+    // step of its own, after the frame the caller's changes queued, so that the report shows before it.
     WebNavigation load(const quiverbed::AbsoluteURL& url) override {
         const auto navigation = expectNavigation();
-        const auto processes = startsProcesses();
-        if (blankPending_) {
-            pendingLoad_ = url;
-        } else {
-            webkit_web_view_load_uri(view_, url.c_str());
+        pendingLoad_ = url;
+        if (!blankPending_ && !loadStart_) {
+            loadStart_ = g_idle_add_full(kLoadStartPriority, startPendingLoad, this, nullptr);
         }
         return navigation;
     }
     std::optional<WebNavigation> goBack() override {
         if (!webkit_web_view_can_go_back(view_)) return std::nullopt;
+        dropPendingLoad();
         const auto navigation = expectNavigation();
         const auto processes = startsProcesses();
         webkit_web_view_go_back(view_);
@@ -142,13 +146,14 @@ public:
     }
     std::optional<WebNavigation> goForward() override {
         if (!webkit_web_view_can_go_forward(view_)) return std::nullopt;
+        dropPendingLoad();
         const auto navigation = expectNavigation();
         const auto processes = startsProcesses();
         webkit_web_view_go_forward(view_);
         return navigation;
     }
     void stopLoading() override {
-        pendingLoad_.reset();
+        dropPendingLoad();
         webkit_web_view_stop_loading(view_);
     }
     bool canGoBack() const override { return webkit_web_view_can_go_back(view_); }
@@ -172,6 +177,7 @@ public:
     void tearDown() override {
         if (tornDown_) return;
         tornDown_ = true;
+        dropPendingLoad();
         delegate_ = nullptr;
         g_signal_handlers_disconnect_by_data(view_, this);
         g_cancellable_cancel(cancellable_);
@@ -359,6 +365,23 @@ private:
         if (auto url = std::exchange(pendingLoad_, std::nullopt)) webkit_web_view_load_uri(view_, url->c_str());
     }
 
+    static gboolean startPendingLoad(gpointer data) {
+        auto* page = static_cast<WebKitPage*>(data);
+        page->loadStart_ = 0;
+        // A prepared page whose blank page is still coming starts the load as that ends.
+        if (page->blankPending_) return G_SOURCE_REMOVE;
+        if (auto url = std::exchange(page->pendingLoad_, std::nullopt)) {
+            const auto processes = page->startsProcesses();
+            webkit_web_view_load_uri(page->view_, url->c_str());
+        }
+        return G_SOURCE_REMOVE;
+    }
+
+    void dropPendingLoad() {
+        pendingLoad_.reset();
+        if (loadStart_) g_source_remove(std::exchange(loadStart_, 0));
+    }
+
     // A web process starts as the page is made or sent somewhere: the hidden pages' context starts its first one on
     // a bus where no screen reader listens.
     std::optional<WebProcessAccessibility::QuietBus> startsProcesses() const {
@@ -372,7 +395,8 @@ private:
     bool hidden_;  // a page nobody sees, kept off the accessibility bus
     WebPageDelegate* delegate_;
     bool blankPending_;  // a prepared page's blank page is on its way
-    std::optional<quiverbed::AbsoluteURL> pendingLoad_;  // the first load, waiting for it
+    std::optional<quiverbed::AbsoluteURL> pendingLoad_;  // a load waiting for its step, or for the blank page
+    guint loadStart_ = 0;  // the step that starts it
     bool tornDown_ = false;
     WebKitNetworkSession* session_ = nullptr;
     WebKitWebView* view_ = nullptr;

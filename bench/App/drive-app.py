@@ -80,7 +80,7 @@ def window_action(name):
 
 
 class App:
-    def __init__(self, program, extra_env=None, perf=None, waits=None):
+    def __init__(self, program, extra_env=None, perf=None, waits=None, perf_options="-F 999 -g"):
         self.home = tempfile.mkdtemp(prefix="quiverleaf-drive-")
         env = dict(os.environ, HOME=self.home, QUIVERLEAF_MAIN_LOOP_GAPS="10", GDK_BACKEND="x11")
         for name in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"):
@@ -93,7 +93,7 @@ class App:
         time.sleep(1)
         self.launched = time.monotonic()
         # With perf, a profile whose times are the gap report's clock, to look into the long steps.
-        command = ["perf", "record", "-q", "-k", "CLOCK_MONOTONIC", "-F", "999", "-g", "-o", perf, "--"] if perf else []
+        command = ["perf", "record", "-q", "-k", "CLOCK_MONOTONIC", *perf_options.split(), "-o", perf, "--"] if perf else []
         # With waits, every poll of every thread with its stack, to tell which call holds the main thread waiting.
         if waits:
             command = ["strace", "-f", "-ttt", "-T", "-k", "-e", "trace=poll,ppoll", "-o", waits, "--"]
@@ -117,13 +117,15 @@ class App:
         return entered
 
     def steps(self):
-        """(ending time, milliseconds, processor milliseconds) of every main-loop step the report names."""
+        """(ending time, milliseconds, processor milliseconds, milliseconds waiting for a processor) of every
+        main-loop step the report names."""
         found = []
         with open(self.log, errors="replace") as lines:
             for line in lines:
                 if line.startswith("main-loop-gap "):
                     words = line.split()
-                    found.append((float(words[5]), float(words[1]), float(words[7])))
+                    queued = float(words[12]) if len(words) > 12 else 0.0
+                    found.append((float(words[5]), float(words[1]), float(words[7]), queued))
         return found
 
     def close(self):
@@ -153,7 +155,7 @@ def steps_by_load(steps, starts, end):
     return [[s for s in steps if bounds[i] <= s[0] < bounds[i + 1]] for i in range(len(starts))]
 
 
-def main_thread_waits(trace, threshold_ms=5.0):
+def main_thread_waits(trace, program, threshold_ms=5.0):
     """(milliseconds, stack) of each poll over the threshold the main thread made inside one of our own calls,
     from an strace -f -k log: the main loop's own wait, called from main, is left out."""
     waits, started, current, main = [], {}, None, None
@@ -176,16 +178,18 @@ def main_thread_waits(trace, threshold_ms=5.0):
             waits.append(current)
     own = []
     for milliseconds, stack in waits:
-        ours = [frame for frame in stack if frame.startswith("quiverleaf(")]
-        if ours and not ours[0].startswith("quiverleaf(main+"):
+        ours = [frame for frame in stack if frame.startswith(program + "(")]
+        if ours and not ours[0].startswith(program + "(main+"):
             own.append((milliseconds, stack))
     return own
 
 
-def print_waits(trace):
+def print_waits(trace, program):
+    """The main thread's waits inside our own calls, by caller; frames are named after the program's file."""
+    program = os.path.basename(program)
     by_caller = {}
-    for milliseconds, stack in main_thread_waits(trace):
-        first_own = next(i for i, frame in enumerate(stack) if frame.startswith("quiverleaf("))
+    for milliseconds, stack in main_thread_waits(trace, program):
+        first_own = next(i for i, frame in enumerate(stack) if frame.startswith(program + "("))
         caller = " <- ".join(frame[:100] for frame in stack[max(0, first_own - 1):first_own + 3])
         by_caller.setdefault(caller, []).append(milliseconds)
     for caller, times in sorted(by_caller.items(), key=lambda item: -sum(item[1])):
@@ -196,7 +200,7 @@ def run_pages(args):
     files = args.files or sorted(subprocess.run(["find", "/usr/share/doc", "-name", "*.html"], capture_output=True,
                                                 text=True).stdout.split())[:args.count]
     server, base = serve("/")
-    app = App(args.program, perf=args.perf, waits=args.waits)
+    app = App(args.program, perf=args.perf, waits=args.waits, perf_options=args.perf_options)
     try:
         time.sleep(args.settle)
         javascript_on()
@@ -219,12 +223,20 @@ def run_pages(args):
     if later:
         print(f"first load's largest step {largest[0]:.0f} ms; the {len(later)} loads after it: median "
               f"{statistics.median(later):.0f} ms, p90 {percentile(later, 0.9):.0f}, max {max(later):.0f}")
+    # What held each long step: our work on the processor, a core the thread waited for, or the rest (a wait on
+    # another process or thread).
+    over = sorted((s for steps in per_load for s in steps if s[1] > 100), key=lambda s: -s[1])
+    if over:
+        print(f"steps over 100 ms: {len(over)} (ms: on the processor + waiting for one + waiting on something): " +
+              ", ".join(f"{s[1]:.0f} ({s[2]:.0f} + {s[3]:.0f} + {max(0.0, s[1] - s[2] - s[3]):.0f})" for s in over))
     if args.verbose:
         for path, start, steps in zip(files, starts, per_load):
-            described = ", ".join(f"{s[1]:.0f}@{s[0] - start:.2f}s (ends {s[0]:.3f})" for s in steps if s[1] > 30)
+            # Each step: its length, on the processor, waiting for one; when it began after the Enter; its end.
+            described = ", ".join(f"{s[1]:.0f}({s[2]:.0f}+{s[3]:.0f})@{s[0] - start:.2f}s (ends {s[0]:.3f})"
+                                  for s in steps if s[1] > 30)
             print(f"  {path}: {described}")
     if args.waits:
-        print_waits(args.waits)
+        print_waits(args.waits, args.program)
 
 
 def run_storm(args):
@@ -303,6 +315,9 @@ def main():
     parser.add_argument("--after", type=float, default=6.0, help="seconds watched after the storm")
     parser.add_argument("-v", "--verbose", action="store_true")
     parser.add_argument("--perf", help="profile the application into this file (pages)")
+    parser.add_argument("--perf-options", default="-F 999 -g",
+                        help="what perf records; '-e sched:sched_switch --call-graph dwarf' tells where the main thread "
+                        "left the processor in each long step")
     parser.add_argument("--waits", help="trace the application's polls into this file and print the main thread's "
                         "waits inside our own calls (pages; the tracing slows every step, so its figures mean nothing)")
     args = parser.parse_args()

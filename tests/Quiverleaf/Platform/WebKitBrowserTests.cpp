@@ -1,5 +1,6 @@
 // The browser controller on a real WebKit view, against pages served on 127.0.0.1.
 #include <gtest/gtest.h>
+#include <gdkmm/frameclock.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
@@ -455,6 +456,38 @@ TEST_F(WebKitBrowserTest, OversizedDOMAndUnfinishedPagesFailTheCapture) {
 
 // A page's process serves no other page: it goes with its view, the capture's once its DOM is read and the live
 // page's when the live view is left, instead of staying until the window's next page.
+// Starting WebKit's load is a step of its own, and the frame the same step queued (the new view's, here) is drawn
+// before it.
+TEST_F(WebKitBrowserTest, ALoadStartsInAStepOfItsOwnAfterTheQueuedFrame) {
+    server.route("/", html(kScriptedPage));
+    makeController();
+    showLive();
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    // Past the frame clock's pacing, so that the next frame is due as soon as it is queued.
+    runMainLoopUntil([] { return false; }, 100ms);
+
+    struct Order {
+        bool painted = false;
+        std::optional<bool> paintedBeforeStart;
+    } order;
+    auto clock = window->get_frame_clock();
+    ASSERT_TRUE(clock);
+    auto paint = clock->signal_paint().connect([&] { order.painted = true; }, true);
+    controller->load(server.url("/"), true, false);
+    auto* webView = WEBKIT_WEB_VIEW(WebKitEngine::widgetOf(*controller->webView())->gobj());
+    EXPECT_EQ(webkit_web_view_get_uri(webView), nullptr) << "started in the step that asked for it";
+    // WebKit names the address it is asked for at once.
+    const auto started = g_signal_connect(webView, "notify::uri", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
+        auto* seen = static_cast<Order*>(data);
+        if (!seen->paintedBeforeStart) seen->paintedBeforeStart = seen->painted;
+    }), &order);
+    EXPECT_TRUE(waitUntilLoaded());
+    g_signal_handler_disconnect(webView, started);
+    paint.disconnect();
+    EXPECT_EQ(controller->error(), std::nullopt);
+    EXPECT_EQ(order.paintedBeforeStart, true);
+}
+
 TEST_F(WebKitBrowserTest, APagesProcessEndsWithItsView) {
     server.route("/", html(kScriptedPage));
     makeController();
