@@ -1,6 +1,7 @@
 #include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
 
 #include <gtk/gtk.h>
+#include <gtkmm/label.h>
 
 #include "Quiverleaf/Model/Foundation/OneLineValue.h"
 #include "Quiverleaf/Model/Foundation/SpokenText.h"
@@ -34,8 +35,13 @@ void tellDescription(Gtk::Widget& widget) {
 }
 
 void tellTooltip(Gtk::Widget& widget) {
-    const auto* name = kGivenName.find(widget);
-    if (!name || spokenText(widget.get_tooltip_text().raw()) != spokenText(*name)) return;
+    // The name given, else a label's own text (a value label's tooltip shows its whole text); a widget named by
+    // nothing else than its tooltip keeps it.
+    const auto* given = kGivenName.find(widget);
+    const auto* label = dynamic_cast<const Gtk::Label*>(&widget);
+    if (!given && !label) return;
+    const auto name = given ? *given : label->get_text().raw();
+    if (spokenText(widget.get_tooltip_text().raw()) != spokenText(name)) return;
     // GTK changed the description behind the back of what was said last: told again whatever it was.
     kSaidDescription.clear(widget);
     tellDescription(widget);

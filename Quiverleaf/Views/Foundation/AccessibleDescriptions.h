@@ -16,8 +16,9 @@ std::string descriptionOf(const Gtk::Widget& widget);
 // reads every change of the focused control's description.
 void tellDescription(Gtk::Widget& widget);
 
-// GTK 4.8 tells a widget's tooltip as its description, after the name. A tooltip that only says the name again is
-// not said a second time: the description is then what this program gave, if anything.
+// GTK 4.8 tells a widget's tooltip as its description, after the name. A tooltip that only says the name again (the
+// name given, or a label's text) is not said a second time: the description is then what this program gave, if
+// anything.
 void tellTooltip(Gtk::Widget& widget);
 
 }  // namespace quiverleaf::Accessibility

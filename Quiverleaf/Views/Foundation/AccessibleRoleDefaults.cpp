@@ -29,14 +29,19 @@ bool isToolkitBuilt(GType type) { return std::string_view(g_type_name(type)).sta
 
 constexpr WidgetMark kTooltipFollowed{"quiverleaf-tooltip-followed"};
 
-// A control's tooltip is its description: said once, as the control is read, and only where it adds to the name.
-// Kept until the control's first focus, it would come again right after it ("Toggle bookmark (Ctrl+D)" twice).
-void tellTooltipOf(Gtk::Widget& widget) {
+// A tooltip is the widget's description, said only where it adds to the name, also when it changes.
+void followTooltip(Gtk::Widget& widget) {
     tellTooltip(widget);
-    flushPendingAccessibleStateOnceDrawn(widget);
     if (kTooltipFollowed.isOn(widget)) return;
     kTooltipFollowed.set(widget);
     widget.property_tooltip_text().signal_changed().connect([&widget] { tellTooltip(widget); });
+}
+
+// A control's tooltip is said once, as the control is read. Kept until the control's first focus, it would come
+// again right after it ("Toggle bookmark (Ctrl+D)" twice).
+void tellTooltipOf(Gtk::Widget& widget) {
+    followTooltip(widget);
+    flushPendingAccessibleStateOnceDrawn(widget);
 }
 
 gboolean giveRoleAndName(GSignalInvocationHint*, guint, const GValue* parameters, gpointer) {
@@ -67,8 +72,9 @@ gboolean giveRoleAndName(GSignalInvocationHint*, guint, const GValue* parameters
             if (!name.empty()) nameMenu(menu, name);
         }
     }
-    // A button's: a label's tooltip shows its whole text, which a screen reader reads already.
     if (GTK_IS_BUTTON(widget) && gtk_widget_get_has_tooltip(widget)) tellTooltipOf(*Glib::wrap(widget));
+    // A value label's tooltip shows its whole text, which its name says already.
+    if (GTK_IS_LABEL(widget) && gtk_widget_get_has_tooltip(widget)) followTooltip(*Glib::wrap(widget));
     if (GTK_IS_SCROLLBAR(widget) && !kGivenName.find(*Glib::wrap(widget))) {
         const bool vertical = gtk_orientable_get_orientation(GTK_ORIENTABLE(widget)) == GTK_ORIENTATION_VERTICAL;
         gtk_accessible_update_property(accessible, GTK_ACCESSIBLE_PROPERTY_LABEL,

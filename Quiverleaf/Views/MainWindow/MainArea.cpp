@@ -168,11 +168,12 @@ void MainArea::updateSourceInspector() {
     setVisibleIfChanged(inspectorDivider_, shown);
     setVisibleIfChanged(*sourceInspector_, shown);
     if (shown == wasShown) return;
-    // The inspector that opens takes the focus, so the reader finds it; one that closes hands it back to the report
-    // rather than to whatever GTK finds next. Once laid out, on the next turn.
+    // The inspector that opens takes the focus, so the reader finds it; one that closes hands it back to the row of
+    // the report the reader was on rather than to whatever GTK finds next. Once laid out, on the next turn.
     if (!shown && !focusInside) return;
     services_.focus.later([this, shown] {
         if (shown) focusSourceInspector();
+        else if (shownContent() == "report") report_->focusLastRow();
         else focusPage();
     });
 }

@@ -180,26 +180,33 @@ TEST(AccessibilityTest, NewsToldWithTheComingFocusIsThereBeforeTheFocus) {
 }
 
 // A tooltip is read as the description after the name: not when it says the name again, kept when it says more.
+// The name is the one given to an icon button, or the text a selectable value label shows.
 TEST(AccessibilityTest, ATooltipThatRepeatsTheNameIsNotReadAgain) {
     const struct {
+        bool label;
         const char* name;
         const char* tooltip;
         const char* description;
     } cases[] = {
-        {"Inspect URL", "Inspect URL", ""},
-        {"Toggle bookmark", "Toggle bookmark (Ctrl+D)", "Toggle bookmark (Ctrl+D)"},
+        {false, "Inspect URL", "Inspect URL", ""},
+        {false, "Toggle bookmark", "Toggle bookmark (Ctrl+D)", "Toggle bookmark (Ctrl+D)"},
+        {true, "https://example.com/lakes.html", "https://example.com/lakes.html", ""},
+        {true, "512 km²", "Total area of the lakes", "Total area of the lakes"},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.tooltip);
         Gtk::Window window;
         Gtk::Button button;
+        Gtk::Label label(testCase.name);
+        Gtk::Widget& widget = testCase.label ? static_cast<Gtk::Widget&>(label) : button;
+        label.set_selectable(true);
         button.set_icon_name("starred-symbolic");
-        button.set_tooltip_text(testCase.tooltip);
-        Accessibility::setName(button, testCase.name);
-        window.set_child(button);
+        widget.set_tooltip_text(testCase.tooltip);
+        if (!testCase.label) Accessibility::setName(button, testCase.name);
+        window.set_child(widget);
         window.present();
         ASSERT_TRUE(waitUntilDrawn(window));
-        char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(button.gobj()),
+        char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(widget.gobj()),
                                                             GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, testCase.description);
         EXPECT_EQ(mismatch, nullptr) << mismatch;
         g_free(mismatch);

@@ -842,12 +842,20 @@ TEST_F(ReportKeysTest, F6FromTheSidebarComesToTheTopOfThePaneChosenThere) {
     }
 }
 
-TEST_F(ReportKeysTest, TheSourceInspectorTakesTheFocusIsAStopOfF6AndHandsTheFocusBack) {
+TEST_F(ReportKeysTest, TheSourceInspectorTakesTheFocusIsAStopOfF6AndHandsTheFocusBackToTheRowItLeft) {
     const auto focusIn = [&](Gtk::Widget& region) {
         auto* focus = window->get_focus();
         return focus && (focus == &region || focus->is_ancestor(region));
     };
     ASSERT_TRUE(list().focusInView());
+    // A row two below the first in view, which the focus comes back to.
+    ASSERT_TRUE(list().focusedRow());
+    const auto first = *list().focusedRow();
+    for (int move = 0; move < 20 && list().focusedRow() && *list().focusedRow() < first + 2; ++move)
+        press({GDK_KEY_Down});
+    ASSERT_TRUE(list().focusedRow());
+    ASSERT_GE(*list().focusedRow(), first + 2);
+    const auto left = list().rows()->id(*list().focusedRow());
     window->model().toggleInspector();
     EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(window->sourceInspector()); })) << "it opened unfocused";
     press({GDK_KEY_F6});
@@ -857,6 +865,9 @@ TEST_F(ReportKeysTest, TheSourceInspectorTakesTheFocusIsAStopOfF6AndHandsTheFocu
     window->model().closeInspector();
     EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(list()); }))
         << "the focus went to " << (window->get_focus() ? window->get_focus()->get_name() : "nothing");
+    const auto row = list().focusedRow();
+    ASSERT_TRUE(row) << "the focus is on the list, not on a row";
+    EXPECT_EQ(list().rows()->id(*row), left);
 }
 
 TEST_F(ReportKeysTest, BackReturnsTheFocusToTheRowItLeft) {
