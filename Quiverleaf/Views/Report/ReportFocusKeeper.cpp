@@ -61,9 +61,10 @@ void ReportFocusKeeper::keepAcrossNewRows(const ReportPlace* place, const std::o
 }
 
 void ReportFocusKeeper::findAfterNewRows(const std::vector<std::string>& ids,
-                                         const std::unordered_map<std::string, std::size_t>& becameRow) {
+                                         const std::unordered_map<std::string, std::size_t>& becameRow,
+                                         bool placeIsNews) {
     findPendingFocus(ids, becameRow);
-    rowsReplaced_ = true;
+    rowsReplaced_ = RowsReplaced{placeIsNews};
     // The list keeps the focus for none of the new rows: it says no place among the rows that went.
     if (!pendingFocus_ && focused_.focusWidget() == &list_.listWidget()) focused_.nameListFor(std::nullopt);
 }
@@ -112,6 +113,8 @@ std::optional<ReportFocusKeeper::Return> ReportFocusKeeper::takeReturn(std::opti
     return back;
 }
 
-bool ReportFocusKeeper::takeRowsReplaced() { return std::exchange(rowsReplaced_, false); }
+std::optional<ReportFocusKeeper::RowsReplaced> ReportFocusKeeper::takeRowsReplaced() {
+    return std::exchange(rowsReplaced_, std::nullopt);
+}
 
 } // namespace quiverleaf

@@ -28,7 +28,7 @@ public:
     // id is among the new rows, or, when its id went, the row nearest its place. Forgotten when its kept item kept
     // the focus, or when no rows came.
     void findAfterNewRows(const std::vector<std::string>& ids,
-                          const std::unordered_map<std::string, std::size_t>& becameRow = {});
+                          const std::unordered_map<std::string, std::size_t>& becameRow, bool placeIsNews);
     // The row that stays built: the one that is to take the focus back, or else the one with the focus wherever it
     // scrolls, so the focus never leaves with it.
     std::optional<std::size_t> rowToKeepBuilt() const;
@@ -44,8 +44,11 @@ public:
     };
     // The return due now that the kept row is built; forgotten once taken.
     std::optional<Return> takeReturn(std::optional<std::size_t> kept);
-    // Whether new rows came since it was last asked.
-    bool takeRowsReplaced();
+    // Whether new rows came since it was last asked, and whether the focus's new place among them is news.
+    struct RowsReplaced {
+        bool placeIsNews = true;
+    };
+    std::optional<RowsReplaced> takeRowsReplaced();
 
 private:
     void findPendingFocus(const std::vector<std::string>& ids,
@@ -65,7 +68,7 @@ private:
         std::shared_ptr<ReportRowSource> oldRows;
     };
     std::optional<PendingFocus> pendingFocus_;
-    bool rowsReplaced_ = false;
+    std::optional<RowsReplaced> rowsReplaced_;
 };
 
 } // namespace quiverleaf

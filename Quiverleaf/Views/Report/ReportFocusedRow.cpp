@@ -69,13 +69,13 @@ void ReportFocusedRow::placeFocusedControl() {
     }
 }
 
-void ReportFocusedRow::placeKeptFocus() {
+void ReportFocusedRow::placeKeptFocus(bool newPlaceIsNews) {
     auto* focus = focusWidget();
     const bool text =
         focus && gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(focus->gobj())) == GTK_ACCESSIBLE_ROLE_LABEL;
     const auto before = text ? Accessibility::placeOf(*focus) : std::string();
     placeFocusedControl();
-    if (!text || before.empty()) return;
+    if (!newPlaceIsNews || !text || before.empty()) return;
     if (const auto now = Accessibility::placeOf(*focus); now != before) Accessibility::announce(*focus, now);
 }
 

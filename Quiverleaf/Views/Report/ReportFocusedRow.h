@@ -38,8 +38,8 @@ public:
     // The focused control says where its row stands; the list holding the focus reads as the row it stands for.
     void placeFocusedControl();
     // After new rows, the focus kept says where its row stands among them. A text that keeps the focus tells a new
-    // place as news too: a screen reader reads no change of a text's name, and the reader would not hear it.
-    void placeKeptFocus();
+    // place as news too, when it is news: a screen reader reads no change of a text's name.
+    void placeKeptFocus(bool newPlaceIsNews);
     // The list reads as the row's text; standing for none, it says no row's place.
     void nameListFor(std::optional<std::size_t> row);
 

@@ -61,7 +61,7 @@ void ReportListFocus::restoreFocus(std::optional<std::size_t> kept, bool menuOpe
         revealFocus();
     }
     // The focus kept through new rows says where its row stands among them.
-    if (keeper_.takeRowsReplaced()) focused_.placeKeptFocus();
+    if (const auto replaced = keeper_.takeRowsReplaced()) focused_.placeKeptFocus(replaced->placeIsNews);
 }
 
 bool ReportListFocus::focusList(std::optional<std::size_t> standsFor) {

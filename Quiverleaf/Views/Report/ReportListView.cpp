@@ -103,12 +103,12 @@ void ReportListView::destroyAll() {
 
 // Rows and heights
 
-void ReportListView::setRows(std::shared_ptr<ReportRowSource> rows, Placement placement) {
-    replaceRows(std::move(rows), placement, nullptr);
+void ReportListView::setRows(std::shared_ptr<ReportRowSource> rows, Placement placement, bool newPlaceIsNews) {
+    replaceRows(std::move(rows), placement, nullptr, newPlaceIsNews);
 }
 
 void ReportListView::setRows(std::shared_ptr<ReportRowSource> rows, const ReportPlace& place) {
-    replaceRows(std::move(rows), Placement::top, &place);
+    replaceRows(std::move(rows), Placement::top, &place, true);
 }
 
 std::optional<ReportPlace> ReportListView::place() const {
@@ -118,7 +118,8 @@ std::optional<ReportPlace> ReportListView::place() const {
                        focused ? std::optional<std::string>(rows_->id(*focused)) : std::nullopt};
 }
 
-void ReportListView::replaceRows(std::shared_ptr<ReportRowSource> rows, Placement placement, const ReportPlace* place) {
+void ReportListView::replaceRows(std::shared_ptr<ReportRowSource> rows, Placement placement, const ReportPlace* place,
+                                 bool newPlaceIsNews) {
     // The rows shown, with what each shows: their widgets go to the new rows they become.
     std::vector<ReportRowMatching::ShownRow> shown;
     std::vector<ReportListItem*> shownItems;
@@ -161,7 +162,7 @@ void ReportListView::replaceRows(std::shared_ptr<ReportRowSource> rows, Placemen
             release(*item, previousRows);
         }
     }
-    focusKeeper_.findAfterNewRows(ids, newRowOfShown);
+    focusKeeper_.findAfterNewRows(ids, newRowOfShown, newPlaceIsNews);
     if (place && sameTop) {
         topRow_ = *sameTop;
         topOffset_ = std::max(0.0, place->offset);

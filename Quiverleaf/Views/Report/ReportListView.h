@@ -61,8 +61,10 @@ public:
     ~ReportListView() override;
 
     // Replaces the rows. Measured heights of ids that stay are kept, and so are the widgets on screen whose ids
-    // stay; the source brings them up to date.
-    void setRows(std::shared_ptr<ReportRowSource> rows, Placement placement = Placement::keep);
+    // stay; the source brings them up to date. A text keeping the focus tells its new place when that is news to
+    // the reader: rows they asked for (a find), not another report of the same page coming by itself.
+    void setRows(std::shared_ptr<ReportRowSource> rows, Placement placement = Placement::keep,
+                 bool newPlaceIsNews = true);
     // Replaces the rows and returns to the place; at the top when its row is not among them.
     void setRows(std::shared_ptr<ReportRowSource> rows, const ReportPlace& place);
     // The top row and the offset into it; none without rows.
@@ -137,7 +139,8 @@ protected:
 private:
     static void classInit(void* gClass, void* classData);
     // The place is where to return to; without it the placement says where to stand.
-    void replaceRows(std::shared_ptr<ReportRowSource> rows, Placement placement, const ReportPlace* place);
+    void replaceRows(std::shared_ptr<ReportRowSource> rows, Placement placement, const ReportPlace* place,
+                     bool newPlaceIsNews);
 
     // Heights, tops and the scroll anchor.
     double heightOf(std::size_t row) const { return rowHeights().extent(row); }

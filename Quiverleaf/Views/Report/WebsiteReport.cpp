@@ -144,6 +144,7 @@ void WebsiteReport::evaluate() {
         rows_.reset();
         anchors_ = {};
         shownArrival_.reset();
+        shownSnapshot_.reset();
         list_.takeUntoldNews();
         disclosures_.clear();
         list_.setRows(nullptr, ReportListView::Placement::top);
@@ -173,10 +174,14 @@ void WebsiteReport::evaluate() {
     rows_ = std::make_shared<RowSource>(*model_, snapshot, std::move(issues), imageViewer_, *imageCards_, preferences_,
                                         disclosures_, std::move(groups), std::move(rows));
     switch (placement.kind) {
-    case ReportPlacement::Kind::keep: list_.setRows(rows_, ReportListView::Placement::keep); break;
+    case ReportPlacement::Kind::keep:
+        // Another report of the same page (a capture, a reload) moves no row by the reader's doing.
+        list_.setRows(rows_, ReportListView::Placement::keep, /*newPlaceIsNews=*/snapshot == shownSnapshot_);
+        break;
     case ReportPlacement::Kind::top: list_.setRows(rows_, ReportListView::Placement::top); break;
     case ReportPlacement::Kind::returnTo: list_.setRows(rows_, placement.place); break;
     }
+    shownSnapshot_ = snapshot;
     updateNavigator();
     findResultCount_ = FindResults::count(rows_->rows());
     evaluated_.emit();

@@ -16,6 +16,10 @@
 #include "Quiverleaf/Views/Images/ImageViewer.h"
 #include "Quiverleaf/Views/Report/ReportListView.h"
 
+namespace quiverbed {
+struct PageSnapshot;
+}
+
 namespace quiverleaf {
 
 class FileDialogs;
@@ -59,6 +63,8 @@ private:
     ReportDisclosures disclosures_;
     // How the page whose report is shown came, to tell where the report stands for the next.
     std::optional<ReportArrival> shownArrival_;
+    // The snapshot whose rows are shown: rows of the same one changed because the reader asked (a find).
+    std::shared_ptr<const quiverbed::PageSnapshot> shownSnapshot_;
     ReportListView list_;
     std::shared_ptr<ReaderReportNavigator> navigator_;
     std::shared_ptr<RowSource> rows_;

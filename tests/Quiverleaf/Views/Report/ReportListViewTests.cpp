@@ -1100,8 +1100,11 @@ TEST_F(ReportListViewTest, AFocusedTextSaysItsNewPlaceAfterNewRows) {
     const struct {
         const char* name;
         std::size_t rowsAfter;
+        bool asked;        // the reader asked for the new rows (a find), or another report came by itself
         const char* news;  // none: nothing new to say
-    } cases[] = {{"more rows", 31, "Row 5 of 31"}, {"as many rows", 16, nullptr}};
+    } cases[] = {{"more rows", 31, true, "Row 5 of 31"},
+                 {"as many rows", 16, true, nullptr},
+                 {"more rows of another report of the page", 31, false, nullptr}};
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         show(std::make_shared<ReadTextRows>(16), 640, 300);
@@ -1110,7 +1113,8 @@ TEST_F(ReportListViewTest, AFocusedTextSaysItsNewPlaceAfterNewRows) {
         ASSERT_TRUE(text && Accessibility::isReadingStop(*text));
         // The focus has been read.
         runMainLoopUntil([] { return false; }, 600ms);
-        list->setRows(std::make_shared<ReadTextRows>(testCase.rowsAfter));
+        list->setRows(std::make_shared<ReadTextRows>(testCase.rowsAfter), ReportListView::Placement::keep,
+                      testCase.asked);
         settle();
         ASSERT_EQ(window.get_focus(), text) << "the text keeps the focus";
         const auto description = Accessibility::descriptionOf(*text);
