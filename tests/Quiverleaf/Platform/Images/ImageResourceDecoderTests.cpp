@@ -13,6 +13,7 @@
 #include "Quiverleaf/Model/Images/RasterHeader.h"
 #include "Quiverleaf/Platform/Images/ImageHelperProcess.h"
 #include "Quiverleaf/Support/ManualScheduler.h"
+#include "Quiverleaf/Support/PNGChunkChecksum.h"
 
 namespace quiverleaf {
 namespace ImageResourceDecoderTests {
@@ -40,15 +41,6 @@ Bytes savedImage(const char* format, int width, int height, bool alpha = false) 
     return bytes;
 }
 
-std::uint32_t crc32(std::string_view bytes) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return crc ^ 0xFFFFFFFFu;
-}
-
 void appendBigEndian(std::string& out, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
 }
@@ -57,7 +49,7 @@ void appendChunk(std::string& png, std::string_view type, std::string_view data)
     appendBigEndian(png, static_cast<std::uint32_t>(data.size()));
     std::string typed = std::string(type) + std::string(data);
     png += typed;
-    appendBigEndian(png, crc32(typed));
+    appendBigEndian(png, testing::pngChunkChecksum(typed));
 }
 
 std::string zlibCompressed(const std::string& data) {

@@ -16,6 +16,7 @@
 
 #include "Quiverleaf/ImageHelper/ImageDecoding.h"
 #include "Quiverleaf/Model/Images/RasterHeader.h"
+#include "Quiverleaf/Support/PNGChunkChecksum.h"
 
 namespace quiverleaf {
 namespace PNGDecodingTests {
@@ -364,15 +365,6 @@ TEST(PNGDecodingTest, BrokenFilesEndAsWithTheLoader) {
     }
 }
 
-std::uint32_t crc32(std::string_view bytes) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return crc ^ 0xFFFFFFFFu;
-}
-
 // A header claiming more than an image may have is refused before anything is allocated, by either decoding.
 TEST(PNGDecodingTest, RefusesSizesNotAllowedAndPicturesAboveTheBound) {
     FileShape shape{"RGB", PNG_COLOR_TYPE_RGB, 8, 40, 30};
@@ -387,7 +379,8 @@ TEST(PNGDecodingTest, RefusesSizesNotAllowedAndPicturesAboveTheBound) {
         putBigEndian(header.at + 8, width);
         putBigEndian(header.at + 12, width);
         // The checksum made right again, so that only the size is at fault.
-        putBigEndian(header.at + 8 + header.dataLength, crc32(claimed.substr(header.at + 4, 4 + header.dataLength)));
+        putBigEndian(header.at + 8 + header.dataLength,
+                     testing::pngChunkChecksum(claimed.substr(header.at + 4, 4 + header.dataLength)));
         expectAlike(claimed, "claims " + std::to_string(width) + " pixels a side");
         EXPECT_EQ(throughLibpng(claimed).error, Case::unsupportedImage) << width;
     }

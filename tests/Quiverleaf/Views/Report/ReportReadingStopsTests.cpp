@@ -63,6 +63,15 @@ protected:
         if (!focus || !row) return {};
         return report->list().realisedRows().at(*row)->placeOf(*focus);
     }
+    // The window active and the paragraph before the table focused, as a reader would start.
+    void focusTheParagraphBeforeTheTable() {
+        ASSERT_TRUE(waitUntilDrawn(window));
+        focusWindowSurface(window.gobj());
+        ASSERT_TRUE(runMainLoopUntil([&] { return window.is_active(); }));
+        const auto before = rowWithText("Before the table");
+        ASSERT_TRUE(before);
+        ASSERT_TRUE(report->list().focusRow(*before));
+    }
     // The rows and cards around the focus come later, once a screen reader has had its answer: the keys do not
     // wait for them.
     void press(unsigned key) { ASSERT_TRUE(pressKeysAndWait({key})); }
@@ -71,13 +80,8 @@ protected:
 TEST_F(ReportReadingStopsTest, DownAndUpReadATableLineByLineAndPassRowsWithoutTextOfTheirOwn) {
     std::string why;
     if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
-    ASSERT_TRUE(waitUntilDrawn(window));
-    focusWindowSurface(window.gobj());
-    ASSERT_TRUE(runMainLoopUntil([&] { return window.is_active(); }));
+    ASSERT_NO_FATAL_FAILURE(focusTheParagraphBeforeTheTable());
     auto& list = report->list();
-    const auto before = rowWithText("Before the table");
-    ASSERT_TRUE(before);
-    ASSERT_TRUE(list.focusRow(*before));
 
     // The table says its size as the reader comes to it, then each line with its column's headers and its place.
     press(GDK_KEY_Down);
@@ -136,13 +140,7 @@ TEST_F(ReportReadingStopsTest, DownAndUpReadATableLineByLineAndPassRowsWithoutTe
 TEST_F(ReportReadingStopsTest, TabStopsOnATableOnceAtItsSize) {
     std::string why;
     if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
-    ASSERT_TRUE(waitUntilDrawn(window));
-    focusWindowSurface(window.gobj());
-    ASSERT_TRUE(runMainLoopUntil([&] { return window.is_active(); }));
-    auto& list = report->list();
-    const auto before = rowWithText("Before the table");
-    ASSERT_TRUE(before);
-    ASSERT_TRUE(list.focusRow(*before));
+    ASSERT_NO_FATAL_FAILURE(focusTheParagraphBeforeTheTable());
     const auto textOfFocus = [&] {
         auto* text = dynamic_cast<Gtk::Label*>(window.get_focus());
         return text ? std::string(text->get_text()) : focusName();

@@ -145,7 +145,9 @@ TEST_F(ReportReplaced, TheFocusedRowKeepsItsWidgetAndItsFocus) {
             ASSERT_TRUE(now.has_value()) << "the focus left the rows";
             EXPECT_EQ(hold(report->list().rowWidget(*now)), rowWidget) << "the row was built anew";
             EXPECT_EQ(hold(window.get_focus()), focused) << "another control took the focus";
-            if (!stop.captureTellsMore) EXPECT_EQ(textOf(*report->list().rowWidget(*now)), said);
+            if (!stop.captureTellsMore) {
+                EXPECT_EQ(textOf(*report->list().rowWidget(*now)), said);
+            }
         }
     }
 }

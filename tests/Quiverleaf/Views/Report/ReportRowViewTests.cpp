@@ -224,8 +224,9 @@ TEST_F(ReportRowViewTest, SectionRowsShowTheirPanesHeadersCountsAndMessages) {
         Gtk::Window window;
         auto& view = show(window, row(c.rowID));
         for (const auto& text : c.shown) EXPECT_TRUE(showsText(view, text)) << c.rowID << ": " << text;
-        if (c.rowID == "What to improve")
+        if (c.rowID == "What to improve") {
             EXPECT_FALSE(showsText(view, kPromptNote)) << "the prompt follows the findings";
+        }
         // The page has headings, links and images: no pane says it has none.
         for (const auto& label : labelTexts(view)) EXPECT_EQ(label.find("extracted"), std::string::npos) << label;
         window.close();
