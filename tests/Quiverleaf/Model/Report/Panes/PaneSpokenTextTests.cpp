@@ -11,6 +11,9 @@ TEST(PaneSpokenText, ReadsEachFactWithItsLabel) {
     SchemaEntityCard entity;
     entity.title = "How to water tomatoes";
     entity.typesLine = "Article \u00B7 NewsArticle";
+    SchemaEntityCard titledByItsType;
+    titledByItsType.title = "Article";
+    titledByItsType.typesLine = "Article";
     SchemaVocabularySummary summary;
     summary.title = "No vocabulary issues found in the checked JSON-LD";
     summary.countsLine = "Schema.org 29.0 \u00B7 2 entities \u00B7 9 terms checked";
@@ -56,7 +59,7 @@ TEST(PaneSpokenText, ReadsEachFactWithItsLabel) {
                                                                       "GPTBot: no rule.", "Local."}),
          "Googlebot: web search. Allowed. GPTBot: no rule. Local."},
         {"an entity", PaneSpokenText::schemaEntity(entity), "How to water tomatoes. Article, NewsArticle"},
-        {"an entity titled by its type", PaneSpokenText::schemaEntity({.title = "Article", .typesLine = "Article"}),
+        {"an entity titled by its type", PaneSpokenText::schemaEntity(titledByItsType),
          "Article"},
         {"the vocabulary check", PaneSpokenText::schemaSummary(summary),
          "No vocabulary issues found in the checked JSON-LD. Schema.org 29.0, 2 entities, 9 terms checked"},
