@@ -80,12 +80,16 @@ bool ReportListFocus::focusFirstStop(std::size_t row, ReportListItem& item) {
 
 bool ReportListFocus::focusRow(std::size_t row) {
     if (row >= list_.rowCount()) return false;
-    list_.bringRowIntoView(row);
+    // A row already built takes the focus before the view scrolls to it: the rows scrolled away then leave after the
+    // focus is told, and a screen reader, which works through events in order, reads the row before their leaving.
+    if (!itemOf(row)) list_.bringRowIntoView(row);
     auto* item = itemOf(row);
     if (!item) return false;
-    if (focused_.focusIsInside(*item)) return true;
-    if (!focusFirstStop(row, *item)) return false;
-    revealFocus();
+    const bool focusWasThere = focused_.focusIsInside(*item);
+    const bool focused = focusWasThere || focusFirstStop(row, *item);
+    list_.bringRowIntoView(row);
+    if (!focused) return false;
+    if (!focusWasThere) revealFocus();
     return true;
 }
 

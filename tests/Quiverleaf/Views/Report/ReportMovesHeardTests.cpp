@@ -1,0 +1,91 @@
+// What a screen reader hears as Down moves through the report's rows, from the events this process sends on its
+// own accessibility bus. A screen reader works through events in the order they come and reads the new focus only
+// when it reaches it: every event sent before the focus holds the reading back.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+
+#include "Quiverleaf/Support/AccessibleEventsHeard.h"
+#include "Quiverleaf/Support/KeyPresses.h"
+#include "Quiverleaf/Support/MainLoopWait.h"
+#include "Quiverleaf/Support/WidgetWaits.h"
+#include "Quiverleaf/Views/Report/ReportInAWindow.h"
+
+namespace quiverleaf::testing {
+namespace ReportMovesHeardTests {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kURL = "https://example.com/lakes";
+
+// Paragraphs of a few lines each, many more than a short window shows.
+std::string longPage() {
+    std::string html = "<title>Lakes</title><main><h1>Lakes</h1>";
+    for (int i = 0; i < 60; ++i) {
+        html += "<p>Lake " + std::to_string(i) + " lies in a glacial basin.";
+        for (int words = 0; words < 12; ++words) html += " Its shores hold reeds, stones and alder trees.";
+        html += "</p>";
+    }
+    return html + "</main>";
+}
+
+bool isFocus(const HeardEvent& event) { return event.type.ends_with("focused") && event.detail != 0; }
+bool isRowLeaving(const HeardEvent& event) { return event.type == "object:children-changed:remove"; }
+
+// Each event's type, source and text, in order.
+std::string said(const std::vector<HeardEvent>& events) {
+    std::string text;
+    for (const auto& event : events) text += event.type + " " + event.name + " " + event.text + "\n";
+    return text;
+}
+
+class ReportMovesHeard : public ReportInAWindow {
+protected:
+    ReportMovesHeard() : ReportInAWindow(kURL, longPage(), 900, 360) {}
+};
+
+// Rows scrolled away leave after the new focus is told, not before it, so the reader hears the row at once.
+TEST_F(ReportMovesHeard, ADownTellsTheNewFocusBeforeTheRowsThatScrolledAway) {
+    if (const auto why = whyEventsCannotBeHeard()) GTEST_SKIP() << *why;
+    ASSERT_TRUE(atspi_init() >= 0 && atspi_get_a11y_bus()) << "the accessibility bus cannot be reached";
+    AccessibleEventsHeard heard({"object:state-changed:focused", "object:children-changed"});
+    ASSERT_TRUE(waitUntilSettled(window));
+    focusWindowSurface(window.gobj());
+    auto& list = report->list();
+    const auto ids = report->rowIDs();
+    // The first paragraph: rows of text above it would stand in the list's own focus.
+    std::size_t start = 0;
+    for (; start < ids.size(); ++start) {
+        list.bringRowIntoView(start);
+        if (list.rows()->kind(start) == "content" && list.focusRow(start) && list.focusedRow() == start &&
+            window.get_focus() != &list)
+            break;
+    }
+    ASSERT_LT(start, ids.size()) << "no paragraph takes the focus";
+
+    int movesWithRowsLeaving = 0;
+    for (int move = 0; move < 8; ++move) {
+        SCOPED_TRACE("move " + std::to_string(move + 1));
+        // The margin rows the last move wanted are built first: they come in after it, a row a frame.
+        ASSERT_TRUE(runMainLoopUntil([&] { return !list.buildsMarginRows(); }));
+        ASSERT_TRUE(waitUntilSettled(window));
+        heard.clear();
+        ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Down}));
+        // The rows that left are taken down in the steps after the key.
+        runMainLoopUntil([] { return false; }, 300ms);
+        const auto events = heard.events();
+        const auto focus = std::ranges::find_if(events, isFocus);
+        ASSERT_NE(focus, events.end()) << "the move told no new focus";
+        EXPECT_EQ(std::count_if(events.begin(), focus, isRowLeaving), 0)
+            << "rows left before the focus came: " << said(events);
+        if (std::any_of(focus, events.end(), isRowLeaving)) ++movesWithRowsLeaving;
+    }
+    // The moves scrolled the list, or the order was never put to the test.
+    EXPECT_GT(movesWithRowsLeaving, 0);
+}
+
+}  // namespace ReportMovesHeardTests
+}  // namespace quiverleaf::testing
