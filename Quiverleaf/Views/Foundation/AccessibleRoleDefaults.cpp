@@ -62,6 +62,13 @@ gboolean giveRoleAndName(GSignalInvocationHint*, guint, const GValue* parameters
         isToolkitType(G_OBJECT_TYPE(widget))) {
         g_object_set(widget, "accessible-role", GTK_ACCESSIBLE_ROLE_GENERIC, nullptr);
     }
+    // GTK 4.8 makes every box a group, which a screen reader examines as a panel at each focus below it, to learn
+    // whether it only lays out: a report row lies under half a dozen, and a move down the rows waited on their
+    // questions. A box no one named only lays out, and reads as such (as boxes do in later GTK).
+    if (GTK_IS_BOX(widget) && gtk_accessible_get_accessible_role(accessible) == GTK_ACCESSIBLE_ROLE_GROUP &&
+        nameOf(*Glib::wrap(widget)).empty()) {
+        g_object_set(widget, "accessible-role", GTK_ACCESSIBLE_ROLE_GENERIC, nullptr);
+    }
     // A menu the toolkit opens by itself, a text's or a label's own (Copy, Select All), reads the name of what it
     // acts on, as every menu of ours does.
     if (GTK_IS_POPOVER_MENU(widget)) {
