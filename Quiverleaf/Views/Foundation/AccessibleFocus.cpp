@@ -1,6 +1,7 @@
 #include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
 
 #include <memory>
+#include <utility>
 
 #include "Quiverleaf/Views/Foundation/AccessibleWidgetData.h"
 
@@ -27,6 +28,16 @@ void tellFocusAgain(Gtk::Window& window) {
     if (!focus) return;
     window.unset_focus();
     window.set_focus(*focus);
+}
+
+void tellsAFocusMovedWhileBehind(Gtk::Window& window) {
+    auto movedWhileBehind = std::make_shared<bool>(false);
+    window.property_focus_widget().signal_changed().connect([&window, movedWhileBehind] {
+        if (!window.is_active()) *movedWhileBehind = true;
+    });
+    window.property_is_active().signal_changed().connect([&window, movedWhileBehind] {
+        if (window.is_active() && std::exchange(*movedWhileBehind, false)) tellFocusAgain(window);
+    });
 }
 
 void markSecondary(Gtk::Widget& widget) { kSecondary.set(widget); }

@@ -14,6 +14,10 @@ void focusWhenShown(Gtk::Window& window, Gtk::Widget& widget);
 // The window's focus is told to assistive technologies again, as if it had just come: for one whose first focus
 // went out before a screen reader could hear it.
 void tellFocusAgain(Gtk::Window& window);
+// GTK tells a window's focus as it moves, and not again as the window comes back to the front: a focus moved while
+// the window was behind another (given back as a command of the menu bar opened a window) was never heard, and a
+// screen reader said only the window's name when it came back. The window tells such a focus as it comes back.
+void tellsAFocusMovedWhileBehind(Gtk::Window& window);
 
 // A row's secondary action (inspecting the evidence, opening the destination) is no stop of its own for Tab:
 // the keyboard reaches it from the row's main control with the arrow keys or the row's menu.

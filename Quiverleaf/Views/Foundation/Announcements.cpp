@@ -154,6 +154,13 @@ void announce(Gtk::Widget& inWindow, const std::string& news) {
 void tellAsTheFocusComes(Gtk::Widget& control, const std::string& news) {
     auto* root = control.get_root();
     if (!root || news.empty()) return;
+    // A screen reader reads a text's focus without its description: told before, the news would never be heard.
+    // It is told as news once the focus has come and been read.
+    if (gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(control.gobj())) == GTK_ACCESSIBLE_ROLE_LABEL) {
+        sinceTheFocusCame(*root);  // watches the focus from now on, so the coming focus is waited for
+        Glib::signal_idle().connect_once(sigc::track_obj([&control, news] { announce(control, news); }, control));
+        return;
+    }
     tell(control, *root, news);
 }
 

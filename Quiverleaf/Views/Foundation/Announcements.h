@@ -13,7 +13,8 @@ namespace quiverleaf::Accessibility {
 // has read the control, and then goes to the control with the focus.
 void announce(Gtk::Widget& inWindow, const std::string& news);
 // The control the focus is about to come to says the news with it: told before the focus, a screen reader reads it
-// once, with the control, however late it comes to read the focus.
+// once, with the control, however late it comes to read the focus. A text, whose focus a screen reader reads
+// without its description, tells it as news once its focus has been read.
 void tellAsTheFocusComes(Gtk::Widget& control, const std::string& news);
 // The control stands for something else now, with the focus still in it (a list standing for another of its
 // rows): the news it told is over, and it says its own description again.

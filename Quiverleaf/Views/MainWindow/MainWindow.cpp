@@ -103,6 +103,7 @@ MainWindow::MainWindow(Shared shared, WindowServices desktop)
     statusLine_->update();
     addRegionKeys();
     menuBarFocus_ = std::make_unique<MenuBarFocus>(*this);
+    Accessibility::tellsAFocusMovedWhileBehind(*this);
     // A new window is for typing an address.
     Accessibility::focusWhenShown(*this, addressField());
 

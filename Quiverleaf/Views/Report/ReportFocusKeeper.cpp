@@ -79,6 +79,10 @@ void ReportFocusKeeper::findPendingFocus(const std::vector<std::string>& ids,
         pendingFocus_->row = became->second;
     } else if (const auto found = newRowOf.find(pendingFocus_->rowID); found != newRowOf.end()) {
         pendingFocus_->row = found->second;
+    } else if (const auto holder = list_.rows() ? list_.rows()->rowHolding(pendingFocus_->rowID) : std::nullopt) {
+        // The item lies inside another row now: that row takes the focus, on its first stop.
+        pendingFocus_->row = holder;
+        pendingFocus_->control.reset();
     } else if (oldRows && list_.rows()) {
         // A capture's rows may name the same content anew: the row standing in its place takes the focus, on a
         // control of its own rather than the bare list.

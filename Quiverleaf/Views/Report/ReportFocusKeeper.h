@@ -25,7 +25,7 @@ public:
     // focus back once the menu closes), or the row the place says had the focus.
     void keepAcrossNewRows(const ReportPlace* place, const std::optional<std::string>& menuRowID);
     // After: the row that row became, when its widget was kept (`becameRow`, by the old rows' ids); else where its
-    // id is among the new rows, or, when its id went, the row nearest its place. Forgotten when its kept item kept
+    // id is among the new rows, or the new row holding its item, or, when its id went, the row nearest its place. Forgotten when its kept item kept
     // the focus, or when no rows came.
     void findAfterNewRows(const std::vector<std::string>& ids,
                           const std::unordered_map<std::string, std::size_t>& becameRow, bool placeIsNews);

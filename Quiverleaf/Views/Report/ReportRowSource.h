@@ -51,6 +51,9 @@ public:
     virtual const ReaderNestedAnchors* nestedAnchors(Gtk::Widget& /*widget*/) const { return nullptr; }
     // The widget leaves the screen to wait for reuse: it lets go of its row, so nothing unseen follows the model.
     virtual void unbind(Gtk::Widget& /*widget*/) {}
+    // The row that holds the item of the id inside it, when no row of its own shows the item: a find shows an image
+    // inside a table as a row of its own, which lies inside the table's row again once the find ends.
+    virtual std::optional<std::size_t> rowHolding(const std::string& /*id*/) const { return std::nullopt; }
     // Whether the row opens a section of the report, where the keys between sections stop.
     virtual bool startsSection(std::size_t /*row*/) const { return false; }
     // Whether the keys stop at the row; a row with nothing of its own to read is passed over.

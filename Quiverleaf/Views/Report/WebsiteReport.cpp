@@ -1,6 +1,7 @@
 #include "Quiverleaf/Views/Report/WebsiteReport.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "Quiverleaf/Model/Reader/ReaderModelImageCards.h"
@@ -43,8 +44,10 @@ public:
     RowSource(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot,
               std::shared_ptr<const std::vector<quiverbed::ReviewIssue>> issues, ImageViewer& viewer,
               ImageCardReaderModel& imageCards, ReaderPreferences& preferences, ReportDisclosures& disclosures,
-              std::vector<LinkGroup> groups, std::vector<ReportRow> rows)
+              std::vector<LinkGroup> groups, std::vector<ReportRow> rows,
+              std::unordered_map<std::string, std::size_t> rowsByAnchor)
         : snapshot_(std::move(snapshot)), linkGroups_(std::move(groups)), rows_(std::move(rows)),
+          rowsByAnchor_(std::move(rowsByAnchor)),
           lastRowIDs_(ReportRows::lastRowIDs(rows_)),
           context_{model, snapshot_, lastRowIDs_, linkGroups_, viewer, imageCards, preferences, disclosures,
                    std::move(issues)} {}
@@ -76,6 +79,11 @@ public:
     }
     double estimatedHeight(std::size_t row) const override { return estimateOf(rows_[row]); }
     bool isStop(std::size_t row) const override { return isReadingStop(rows_[row]); }
+    std::optional<std::size_t> rowHolding(const std::string& id) const override {
+        const auto found = rowsByAnchor_.find(id);
+        if (found == rowsByAnchor_.end()) return std::nullopt;
+        return found->second;
+    }
     std::vector<ReportRowMenuEntry> menuEntries(std::size_t row) const override {
         std::vector<ReportRowMenuEntry> entries;
         for (auto& action : reportRowActions(rows_, row)) {
@@ -92,6 +100,7 @@ private:
     std::shared_ptr<const PageSnapshot> snapshot_;
     std::vector<LinkGroup> linkGroups_;
     std::vector<ReportRow> rows_;
+    std::unordered_map<std::string, std::size_t> rowsByAnchor_;
     std::unordered_set<std::string> lastRowIDs_;
     ReportRowContext context_;
 };
@@ -172,7 +181,7 @@ void WebsiteReport::evaluate() {
     anchors_ = cache ? ReaderReportAnchorIndex(rows, *cache->items(mainOnly, search, false))
                      : ReaderReportAnchorIndex(rows, {});
     rows_ = std::make_shared<RowSource>(*model_, snapshot, std::move(issues), imageViewer_, *imageCards_, preferences_,
-                                        disclosures_, std::move(groups), std::move(rows));
+                                        disclosures_, std::move(groups), std::move(rows), anchors_.rowsByAnchor);
     switch (placement.kind) {
     case ReportPlacement::Kind::keep:
         // Another report of the same page (a capture, a reload) moves no row by the reader's doing.

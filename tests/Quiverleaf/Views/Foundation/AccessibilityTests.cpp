@@ -179,6 +179,34 @@ TEST(AccessibilityTest, NewsToldWithTheComingFocusIsThereBeforeTheFocus) {
     window.close();
 }
 
+// A screen reader reads a text's focus without its description, so news told to a text the focus is coming to (the
+// counts of a section, renewed by a reload) is told as news once its focus has been read, never before the focus.
+TEST(AccessibilityTest, NewsForATextTheFocusIsComingToIsToldAfterTheFocus) {
+    Gtk::Window window;
+    Gtk::Box box(Gtk::Orientation::VERTICAL);
+    Gtk::Button left("Row one");
+    Gtk::Box returnedTo(Gtk::Orientation::HORIZONTAL);
+    Gtk::Label counts("66 internal links. 1 external link.");
+    returnedTo.append(counts);
+    Accessibility::makeReadingStop(returnedTo, counts.get_text());
+    box.append(left);
+    box.append(returnedTo);
+    window.set_child(box);
+    window.present();
+    ASSERT_TRUE(waitUntilDrawn(window));
+    window.set_focus(left);
+
+    Accessibility::tellAsTheFocusComes(returnedTo, "Report ready: Tomatoes");
+    EXPECT_EQ(Accessibility::descriptionOf(returnedTo), "") << "told before the focus, with a text never read";
+    window.set_focus(returnedTo);
+    ASSERT_EQ(window.get_focus(), &returnedTo);
+    EXPECT_EQ(Accessibility::descriptionOf(returnedTo), "") << "told as the focus came, read with it or not at all";
+    EXPECT_TRUE(runMainLoopUntil(
+        [&] { return Accessibility::descriptionOf(returnedTo) == "Report ready: Tomatoes"; }, 3s))
+        << Accessibility::descriptionOf(returnedTo);
+    window.close();
+}
+
 // A tooltip is read as the description after the name: not when it says the name again, kept when it says more.
 // The name is the one given to an icon button, or the text a selectable value label shows.
 TEST(AccessibilityTest, ATooltipThatRepeatsTheNameIsNotReadAgain) {

@@ -26,6 +26,7 @@
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetWaits.h"
+#include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Foundation/ChoiceGroup.h"
@@ -300,6 +301,52 @@ TEST(KeptStateHeard, ASingleWindowOpenedAgainTurnsActiveAgain) {
         window->close();
         ASSERT_TRUE(runMainLoopUntil([&] { return !window->get_visible(); }));
     }
+    main.close();
+}
+
+// The menu bar gives the focus back to the control it came from once a command opened a window: behind that
+// window. As the window closes, the control with the focus is heard again, not the main window's name alone.
+TEST(KeptStateHeard, AFocusMovedWhileItsWindowWasBehindIsHeardAsTheWindowComesBack) {
+    if (const auto why = whyEventsCannotBeHeard()) GTEST_SKIP() << *why;
+    ASSERT_TRUE(atspi_init() >= 0 && atspi_get_a11y_bus()) << "the accessibility bus cannot be reached";
+    AccessibleEventsHeard heard({"object:state-changed:focused", "object:state-changed:active"});
+    ASSERT_TRUE(makeKnownOnTheBus(heard));
+
+    Gtk::Window main;
+    main.set_title("Main");
+    Gtk::Box box(Gtk::Orientation::VERTICAL);
+    Gtk::Button left("Row one");
+    Gtk::Button returnedTo("Row two");
+    box.append(left);
+    box.append(returnedTo);
+    main.set_child(box);
+    Accessibility::tellsAFocusMovedWhileBehind(main);
+    main.present();
+    ASSERT_TRUE(waitUntilDrawn(main));
+    focusWindowSurface(main.gobj());
+    ASSERT_TRUE(runMainLoopUntil([&] { return main.is_active(); }));
+    main.set_focus(left);
+
+    Gtk::Window help;
+    help.set_title("Help");
+    help.set_child(*Gtk::make_managed<Gtk::Button>("Contents"));
+    help.present();
+    ASSERT_TRUE(waitUntilDrawn(help));
+    focusWindowSurface(help.gobj());
+    ASSERT_TRUE(runMainLoopUntil([&] { return help.is_active() && !main.is_active(); }));
+    main.set_focus(returnedTo);
+    runMainLoopUntil([] { return false; }, 500ms);
+
+    heard.clear();
+    help.close();
+    focusWindowSurface(main.gobj());
+    ASSERT_TRUE(runMainLoopUntil([&] { return main.is_active(); }));
+    EXPECT_TRUE(runMainLoopUntil(
+        [&] {
+            return std::ranges::any_of(heard.events(),
+                                       [](const HeardEvent& event) { return isFocus(event) && event.name == "Row two"; });
+        },
+        5s));
     main.close();
 }
 

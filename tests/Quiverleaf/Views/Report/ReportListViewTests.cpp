@@ -828,8 +828,15 @@ public:
         return true;
     }
     bool update(Gtk::Widget& widget, std::size_t row) override { return keepWidgets_ && rebind(widget, row); }
+    std::optional<std::size_t> rowHolding(const std::string& id) const override {
+        const auto found = held.find(id);
+        if (found == held.end()) return std::nullopt;
+        return found->second;
+    }
 
     std::vector<std::string> clicked;
+    // Ids of items that lie inside a row, and the row holding each.
+    std::map<std::string, std::size_t> held;
 
 private:
     std::size_t count_;
@@ -960,6 +967,7 @@ TEST_F(ReportListViewTest, AFocusedControlKeepsTheFocusWhenItsRowIsBuiltAnew) {
         std::string focusedAfter;
         std::size_t focusedRowAfter;
         std::size_t renamedFrom = std::numeric_limits<std::size_t>::max();
+        std::optional<std::size_t> heldIn;  // the new row holding the focused row's item inside it
     };
     const Case cases[] = {
         {"the row's widget is kept", 3, true, 40, "main row-3", 3},
@@ -971,6 +979,8 @@ TEST_F(ReportListViewTest, AFocusedControlKeepsTheFocusWhenItsRowIsBuiltAnew) {
         // Named anew with its neighbours below, the row standing in its place among those that stay.
         {"the row and those below are named anew", 7, true, 40, "main captured-row-7", 7, 5},
         {"every row is named anew", 7, false, 40, "main captured-row-7", 7, 0},
+        // A find showed an image of a table as a row of its own; once it ends, the image lies in the table's row.
+        {"the row's item lies inside another row now", 7, false, 40, "main captured-row-12", 12, 0, 12},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -983,7 +993,9 @@ TEST_F(ReportListViewTest, AFocusedControlKeepsTheFocusWhenItsRowIsBuiltAnew) {
             list->scrollToY(list->rectOfRow(200).y);
             settle();
         }
-        list->setRows(std::make_shared<ActionRows>(testCase.rowsAfter, testCase.keepWidgets, testCase.renamedFrom));
+        auto after = std::make_shared<ActionRows>(testCase.rowsAfter, testCase.keepWidgets, testCase.renamedFrom);
+        if (testCase.heldIn) after->held.emplace("row-" + std::to_string(testCase.focusedRow), *testCase.heldIn);
+        list->setRows(after);
         settle();
         EXPECT_EQ(focusedLabel(window), testCase.focusedAfter);
         EXPECT_EQ(list->focusedRow(), testCase.focusedRowAfter);
