@@ -1,4 +1,5 @@
 #include "Quiverleaf/Platform/GtkFileDialogs.h"
+#include "Quiverleaf/Platform/AccessibilityRegistration.h"
 #include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/MainLoopWait.h"
 #include "Quiverleaf/Support/WidgetWaits.h"
@@ -109,6 +110,32 @@ TEST_F(GtkFileDialogsTest, TheDialogBelongsToTheActiveWindowItWasAskedFrom) {
     chooser->response(Gtk::ResponseType::CANCEL);
     ASSERT_TRUE(testing::runMainLoopUntil([&] { return answer.has_value(); }));
     viewer.close();
+}
+
+// A screen reader meets the chooser as a dialog, so says its title as it opens, and hears its name field take the
+// focus once it shows, with the proposed name's stem still selected for typing over.
+TEST_F(GtkFileDialogsTest, TheSaveDialogIsADialogThatOpensOnItsNameStem) {
+    parent_.present();
+    ASSERT_TRUE(testing::waitUntilDrawn(parent_));
+    // Only a process known to a screen reader sends it what it builds; the chooser's role is settled then.
+    bool registered = false;
+    AccessibilityRegistration::Watch watch([&] { registered = true; }, std::chrono::seconds(10));
+    testing::runMainLoopUntil([&] { return registered; }, std::chrono::seconds(10));
+    if (!registered) GTEST_SKIP() << "no accessibility registry to join";
+    Answer answer;
+    dialogs_.chooseSaveLocation({"bed.png", {}, "Download Image", ""}, record(answer));
+    auto* chooser = waitForChooser();
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_TRUE(testing::waitUntilSettled(*chooser));
+    EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(chooser->gobj())), GTK_ACCESSIBLE_ROLE_DIALOG);
+    auto* focus = chooser->get_focus();
+    ASSERT_TRUE(focus && GTK_IS_EDITABLE(focus->gobj()));
+    int start = 0;
+    int end = 0;
+    gtk_editable_get_selection_bounds(GTK_EDITABLE(focus->gobj()), &start, &end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(0, 3)) << "not \"bed\" of bed.png";
+    chooser->response(Gtk::ResponseType::CANCEL);
+    ASSERT_TRUE(testing::runMainLoopUntil([&] { return answer.has_value(); }));
 }
 
 // The save dialog opens in its name field; Tab leaves it for the dialog's next control, as in any other field,
