@@ -84,6 +84,37 @@ Gtk::Window* toolkitChooser() {
     return nullptr;
 }
 
+// The toolkit's chooser, made with the native dialog but not yet shown, goes to a screen reader as a nameless kind
+// of widget ("filler") rather than a dialog, so its title is never said. Told it is a dialog while it can still
+// change: once shown, its role is fixed.
+void readAsADialog() {
+    for (auto* window : Gtk::Window::list_toplevels()) {
+        auto* chooser = dynamic_cast<Gtk::FileChooserDialog*>(window);
+        if (!chooser || chooser->get_visible() || gtk_widget_get_realized(GTK_WIDGET(chooser->gobj()))) continue;
+        g_object_set(chooser->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_DIALOG, nullptr);
+    }
+}
+
+// The chooser puts the focus in its name field before it shows, when a screen reader cannot hear it yet: the
+// dialog and its field would be heard only after the next key. Told again once it shows, the field keeping the
+// part of the name it selected (the name without its extension).
+void tellTheFocusOnceShown(Gtk::Window& chooser) {
+    // Held until then; a chooser answered and destroyed meanwhile has no focus left to tell.
+    auto* window = GTK_WINDOW(g_object_ref(chooser.gobj()));
+    Glib::signal_idle().connect_once([window] {
+        auto* focus = gtk_window_get_focus(window);
+        if (focus && gtk_widget_get_visible(GTK_WIDGET(window))) {
+            g_object_ref(focus);
+            gtk_window_set_focus(window, nullptr);
+            // A text would select its whole content as it takes the focus.
+            if (GTK_IS_TEXT(focus)) gtk_text_grab_focus_without_selecting(GTK_TEXT(focus));
+            else gtk_window_set_focus(window, focus);
+            g_object_unref(focus);
+        }
+        g_object_unref(window);
+    });
+}
+
 } // namespace
 
 GtkFileDialogs::GtkFileDialogs(Gtk::Window& parent) : parent_(&parent) {}
@@ -119,6 +150,7 @@ void GtkFileDialogs::show(Gtk::FileChooser::Action action, const std::string& ti
     if (action == Gtk::FileChooser::Action::SAVE && !proposedName.empty()) dialog_->set_current_name(proposedName);
     chosen_ = std::move(chosen);
     response_ = dialog_->signal_response().connect(sigc::mem_fun(*this, &GtkFileDialogs::answer));
+    readAsADialog();
     dialog_->show();
     // The chooser window may come on a later turn.
     const auto adopt = [this] {
@@ -127,6 +159,7 @@ void GtkFileDialogs::show(Gtk::FileChooser::Action action, const std::string& ti
         chooserWatch_.disconnect();
         letTabLeaveTheNameField(*chooser);
         nameThePlaces(*chooser);
+        tellTheFocusOnceShown(*chooser);
         return true;
     };
     if (!adopt()) {

@@ -102,9 +102,6 @@ LighthouseView::LighthouseView(Gtk::Window& parent, std::unique_ptr<LighthouseAu
     disclosure_.set_text(text(kDisclosure));
     styleWrapping(disclosure_, {ViewStyle::kSecondaryClass});
     content_.append(disclosure_);
-    Accessibility::setDescribedBy(*this, disclosure_);
-    // A screen reader reads no window's description: the control that sends the address away says where it goes.
-    Accessibility::setDescribedBy(run_, disclosure_);
 
     styleWrapping(keyStatus_, {"caption", ViewStyle::kSecondaryClass});
     content_.append(keyStatus_);
@@ -144,14 +141,12 @@ LighthouseView::LighthouseView(Gtk::Window& parent, std::unique_ptr<LighthouseAu
     // The first focusable widget would be the address, which GTK then shows selected; "Run Lighthouse" sends the
     // address away on a stray Enter or Space. The chosen device is safe and comes right after the notice.
     auto& chosen = desktop_->get_active() ? *desktop_ : *mobile_;
-    // Heard with the sheet's title, the notice says what the sheet is for before anything is run.
+    // The notice is heard once, with the sheet's title, before anything can be run. A screen reader reads no
+    // window's description, and every further control that said it would say it again: the first stop alone does.
     Accessibility::setDescribedBy(chosen, disclosure_);
-    // What the choice is (a radio button, selected) and what the controls that say the notice say, told before the
-    // focus comes to them: told after it, a screen reader says "selected", or the notice, once more.
-    signal_map().connect([this, &chosen] {
-        Accessibility::tellBeforeFocus(chosen);
-        Accessibility::tellBeforeFocus(run_);
-    });
+    // What the choice is (a radio button, selected) and its notice, told before the focus comes to it: told after
+    // it, a screen reader says "selected", or the notice, once more.
+    signal_map().connect([&chosen] { Accessibility::tellBeforeFocus(chosen); });
     Accessibility::focusWhenShown(*this, chosen);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gdkmm/display.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/image.h>
 #include <gtkmm/stylecontext.h>
 
@@ -164,6 +165,18 @@ SourceInspector::SourceInspector(std::shared_ptr<ReaderModel> model)
     ViewStyle::apply(footnote_, labelStyle(EvidenceTextStyle::note, false));
     pad(footnote_, 12, 12, 12, 12);
     append(footnote_);
+
+    // Escape from anywhere inside closes the panel as its close button does; the window hands the focus back to the
+    // row it was opened from. Bubbling, so a child that has a use for Escape keeps it.
+    auto keys = Gtk::EventControllerKey::create();
+    keys->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType) {
+            if (key != GDK_KEY_Escape || !model_->inspector()) return false;
+            model_->closeInspector();
+            return true;
+        },
+        false);
+    add_controller(keys);
 
     using Group = ReaderModel::Group;
     connections_.push_back(model_->signal(Group::report).connect([this] {

@@ -1,4 +1,6 @@
 #include "Quiverleaf/Platform/GtkFileDialogs.h"
+#include "Quiverleaf/App/AccessibleWindows.h"
+#include "Quiverleaf/Support/AccessibleEventsHeard.h"
 #include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/MainLoopWait.h"
 #include "Quiverleaf/Support/WidgetWaits.h"
@@ -8,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <gtkmm/filechooserdialog.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <string_view>
 
@@ -54,6 +58,19 @@ protected:
     }
     FileDialogs::Chosen record(Answer& answer) {
         return [&answer](std::optional<std::filesystem::path> path) { answer = std::move(path); };
+    }
+    // Shows the parent and waits until a screen reader could know this process: only then is what it builds sent
+    // to one, and a window's role settled as it shows. Why it cannot, if so.
+    std::optional<std::string> whyNotShownToAScreenReader() {
+        if (const auto why = testing::whyEventsCannotBeHeard()) return why;
+        parent_.present();
+        if (!testing::waitUntilDrawn(parent_)) return "the parent was never drawn";
+        // Once listed, the process stays so; asked again, the registry may first time out on windows now gone.
+        static bool listed = false;
+        listed = listed || testing::runMainLoopUntil([] { return testing::listedOnAccessibilityBus(getpid()); },
+                                                     std::chrono::seconds(10));
+        if (!listed) return "the registry never listed this process";
+        return std::nullopt;
     }
 
     Gtk::Window parent_;
@@ -109,6 +126,46 @@ TEST_F(GtkFileDialogsTest, TheDialogBelongsToTheActiveWindowItWasAskedFrom) {
     chooser->response(Gtk::ResponseType::CANCEL);
     ASSERT_TRUE(testing::runMainLoopUntil([&] { return answer.has_value(); }));
     viewer.close();
+}
+
+// A screen reader meets the chooser as a dialog, so says its title as it opens; the name field, its focus told
+// again, keeps the proposed name's stem selected for typing over.
+TEST_F(GtkFileDialogsTest, TheSaveDialogIsADialogThatOpensOnItsNameStem) {
+    if (const auto why = whyNotShownToAScreenReader()) GTEST_SKIP() << *why;
+    Answer answer;
+    dialogs_.chooseSaveLocation({"bed.png", {}, "Download Image", ""}, record(answer));
+    auto* chooser = waitForChooser();
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_TRUE(testing::waitUntilDrawn(*chooser));
+    EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(chooser->gobj())), GTK_ACCESSIBLE_ROLE_DIALOG);
+    auto* focus = chooser->get_focus();
+    ASSERT_TRUE(focus && GTK_IS_EDITABLE(focus->gobj()));
+    int start = 0;
+    int end = 0;
+    gtk_editable_get_selection_bounds(GTK_EDITABLE(focus->gobj()), &start, &end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(0, 3)) << "not \"bed\" of bed.png";
+    chooser->response(Gtk::ResponseType::CANCEL);
+    ASSERT_TRUE(testing::runMainLoopUntil([&] { return answer.has_value(); }));
+}
+
+// The chooser focuses its name field before it shows, unheard; the focus is heard once it shows.
+TEST_F(GtkFileDialogsTest, TheNameFieldIsHeardTakingTheFocusOnceTheDialogShows) {
+    if (const auto why = whyNotShownToAScreenReader()) GTEST_SKIP() << *why;
+    testing::AccessibleEventsHeard heard({"object:state-changed:focused"});
+    const auto nameFieldFocused = [&] {
+        const auto events = heard.events();
+        return std::ranges::any_of(events, [](const testing::HeardEvent& event) {
+            return event.detail == 1 && event.role == ATSPI_ROLE_TEXT;
+        });
+    };
+    Answer answer;
+    dialogs_.chooseSaveLocation({"bed.png", {}, "Download Image", ""}, record(answer));
+    auto* chooser = waitForChooser();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_TRUE(testing::runMainLoopUntil(nameFieldFocused, std::chrono::seconds(5)))
+        << ::testing::PrintToString(heard.events().size()) << " focus events, none of a text";
+    chooser->response(Gtk::ResponseType::CANCEL);
+    ASSERT_TRUE(testing::runMainLoopUntil([&] { return answer.has_value(); }));
 }
 
 // The save dialog opens in its name field; Tab leaves it for the dialog's next control, as in any other field,

@@ -29,8 +29,8 @@ struct NoClipboard final : Clipboard {
     void setText(const std::string&) override {}
 };
 
-// The sheet opens on the chosen device: it is heard as a checked radio button once, with the focus, and so is
-// "Run Lighthouse" with its notice. A check or a description told after the focus is said again ("selected radio
+// The sheet opens on the chosen device: it is heard as a checked radio button once, with the focus and the notice;
+// "Run Lighthouse" says no notice. A check or a description told after the focus is said again ("selected radio
 // button", then "selected"; the notice twice).
 TEST(LighthouseSheetHeard, TheChosenDeviceAndRunAreToldBeforeTheFocusComes) {
     if (const auto why = whyEventsCannotBeHeard()) GTEST_SKIP() << *why;
@@ -38,7 +38,7 @@ TEST(LighthouseSheetHeard, TheChosenDeviceAndRunAreToldBeforeTheFocusComes) {
     AccessibleEventsHeard heard({"object:state-changed:focused", "object:state-changed:checked",
                                  "object:property-change:accessible-description"});
     // In the order heard: "focused" or "checked" as they turn on, and "described". Of the sheet's controls only the
-    // chosen device turns checked, and it and "Run Lighthouse" alone say the notice. (The sheet's objects may no longer answer for their role by the time
+    // chosen device turns checked, and it alone says the notice. (The sheet's objects may no longer answer for their role by the time
     // they are heard here, so the events are told apart by their kind alone.)
     const auto deviceEvents = [&] {
         std::vector<std::string> said;

@@ -21,6 +21,7 @@
 #include "Quiverleaf/Support/TemporaryDirectory.h"
 #include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
 #include "Support/LocalHTTPServer.h"
 #include "Support/LocalTLSServer.h"
 #include "Support/ThrowawayCertificateAuthority.h"
@@ -188,23 +189,23 @@ TEST_F(LighthouseViewTest, TheDevicePickerReadsAsAChoiceInStepWithTheModel) {
     }
 }
 
-TEST_F(LighthouseViewTest, OpensDescribedByItsNoticeWithTheFocusOnTheChosenDevice) {
+TEST_F(LighthouseViewTest, OpensOnTheChosenDeviceWhichAloneSaysTheNotice) {
     const std::string notice =
         "Run a Chrome lab audit through Google PageSpeed. This sends the URL above to Google, including its path and "
         "query. Your Reader HTML, cookies and headers are not uploaded.";
-    // A screen reader reads a window's description nowhere: the button that sends the address says it too, and so
-    // does the device the sheet opens on, heard with the sheet's title.
-    for (Gtk::Widget* described : std::vector<Gtk::Widget*>{sheet.get(), visibleButton(*sheet, "Run Lighthouse"),
-                                                            testing::choiceLabelled(*sheet, "Desktop")}) {
-        ASSERT_NE(described, nullptr);
-        char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(described->gobj()),
-                                                            GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, notice.c_str());
-        EXPECT_EQ(mismatch, nullptr) << G_OBJECT_TYPE_NAME(described->gobj()) << ": " << mismatch;
-        g_free(mismatch);
-    }
+    // Heard with the sheet's title on its first stop; any other control or the sheet saying it too is heard again.
+    auto* desktop = testing::choiceLabelled(*sheet, "Desktop");
+    ASSERT_NE(desktop, nullptr);
+    forEachWidget(*sheet, [&](Gtk::Widget& widget) {
+        EXPECT_EQ(Accessibility::descriptionOf(widget) == notice, &widget == desktop)
+            << G_OBJECT_TYPE_NAME(widget.gobj()) << " " << widget.get_name();
+    });
+    char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(desktop->gobj()),
+                                                        GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, notice.c_str());
+    EXPECT_EQ(mismatch, nullptr) << mismatch;
+    g_free(mismatch);
     ASSERT_TRUE(testing::runMainLoopUntil([&] { return sheet->get_focus() != nullptr; }));
-    EXPECT_EQ(sheet->get_focus(), testing::choiceLabelled(*sheet, "Desktop"))
-        << "never on Run Lighthouse, which sends the address away";
+    EXPECT_EQ(sheet->get_focus(), desktop) << "never on Run Lighthouse, which sends the address away";
 }
 
 TEST_F(LighthouseViewTest, AFailedAuditShowsItsMessageWithTheSetupLinkAndTheNote) {

@@ -870,6 +870,44 @@ TEST_F(ReportKeysTest, TheSourceInspectorTakesTheFocusIsAStopOfF6AndHandsTheFocu
     EXPECT_EQ(list().rows()->id(*row), left);
 }
 
+// Escape closes the inspector from wherever in it the focus is, and the focus comes back to the row it left.
+TEST_F(ReportKeysTest, EscapeInsideTheSourceInspectorClosesItAndReturnsToTheRowItLeft) {
+    auto& inspector = window->sourceInspector();
+    const std::vector<std::pair<const char*, std::function<Gtk::Widget*()>>> places = {
+        {"the close button", [&]() -> Gtk::Widget* { return &inspector.closeButton(); }},
+        {"the mode choice", [&]() -> Gtk::Widget* {
+             return findFirst<Gtk::CheckButton>(inspector, [](Gtk::CheckButton& b) { return b.get_active(); });
+         }},
+        {"the whole source", [&]() -> Gtk::Widget* {
+             inspector.setFullSource(true);
+             return &inspector.sourceText().textView();
+         }},
+    };
+    ASSERT_TRUE(list().focusInView());
+    ASSERT_TRUE(list().focusedRow());
+    press({GDK_KEY_Down});
+    ASSERT_TRUE(list().focusedRow());
+    const auto left = list().rows()->id(*list().focusedRow());
+    for (const auto& [name, place] : places) {
+        SCOPED_TRACE(name);
+        window->model().toggleInspector();
+        ASSERT_TRUE(runMainLoopUntil([&] {
+            auto* focus = window->get_focus();
+            return focus && focus->is_ancestor(inspector);
+        }));
+        auto* widget = place();
+        ASSERT_TRUE(widget);
+        ASSERT_TRUE(runMainLoopUntil([&] { return widget->get_mapped(); }));
+        ASSERT_TRUE(widget->grab_focus());
+        press({GDK_KEY_Escape});
+        EXPECT_FALSE(window->model().inspector()) << "Escape left it open";
+        EXPECT_TRUE(runMainLoopUntil([&] { return window->get_focus() && window->get_focus()->is_ancestor(list()); }));
+        const auto row = list().focusedRow();
+        ASSERT_TRUE(row) << "the focus is not on a row";
+        EXPECT_EQ(list().rows()->id(*row), left);
+    }
+}
+
 TEST_F(ReportKeysTest, BackReturnsTheFocusToTheRowItLeft) {
     window->model().selectPane(ReaderPane::links);
     ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }));
