@@ -70,10 +70,9 @@ WebKitWebContext* hiddenPagesContext() {
 
 class WebKitPage final : public WebPage, public WebKitHostedPage {
 public:
-    // A page for the delegate, or, without one, a page prepared ahead: it loads the blank page, which has WebKit
-    // start its web and network processes. Nothing of the blank page reaches a delegate.
+    // A page for the delegate, or, without one, a page prepared ahead, which starts its processes when asked.
     WebKitPage(WebPageVisibility visibility, WebPageDelegate* delegate)
-        : hidden_(visibility == WebPageVisibility::hidden), delegate_(delegate), blankPending_(!delegate) {
+        : hidden_(visibility == WebPageVisibility::hidden), delegate_(delegate) {
         const auto processes = startsProcesses();
         session_ = webkit_network_session_new_ephemeral();
         WebKitSettings* settings = newSettings();
@@ -99,7 +98,15 @@ public:
             nameAfterTitle(view_);
             g_signal_connect(view_, "notify::title", G_CALLBACK(onTitleChanged), this);
         }
-        if (blankPending_) webkit_web_view_load_uri(view_, kBlankPage);
+    }
+
+    // A prepared page loads the blank page, which has WebKit start its web and network processes and wait for them.
+    // Nothing of the blank page reaches a delegate.
+    void startProcesses() {
+        if (delegate_ || blankPending_ || tornDown_) return;
+        blankPending_ = true;
+        const auto processes = startsProcesses();
+        webkit_web_view_load_uri(view_, kBlankPage);
     }
 
     // The settings of the load the page is for, set before its first load.
@@ -110,8 +117,8 @@ public:
         if (!defaultEncoding.empty()) webkit_settings_set_default_charset(settings, defaultEncoding.c_str());
     }
 
-    // A prepared page becomes the delegate's. Its first load waits for the blank page, which the processes' start
-    // holds up anyway, so that every event after that load is the load's own.
+    // A prepared page becomes the delegate's. Its first load waits for the blank page if that is on its way, which
+    // the processes' start holds up anyway, so that every event after that load is the load's own.
     void adopt(WebPageDelegate& delegate) { delegate_ = &delegate; }
 
     ~WebKitPage() override {
@@ -394,7 +401,7 @@ private:
 
     bool hidden_;  // a page nobody sees, kept off the accessibility bus
     WebPageDelegate* delegate_;
-    bool blankPending_;  // a prepared page's blank page is on its way
+    bool blankPending_ = false;  // a prepared page's blank page is on its way
     std::optional<quiverbed::AbsoluteURL> pendingLoad_;  // a load waiting for its step, or for the blank page
     guint loadStart_ = 0;  // the step that starts it
     bool tornDown_ = false;
@@ -410,60 +417,33 @@ private:
 
 } // namespace
 
-WebKitEngine::WebKitEngine(std::chrono::milliseconds preparedPageLifetime)
-    : preparedPageLifetime_(preparedPageLifetime) {}
+WebKitEngine::WebKitEngine(std::chrono::milliseconds preparedPageLifetime,
+                           std::chrono::milliseconds quietBeforePreparing)
+    : prepared_({[](WebPageVisibility visibility) { return std::make_shared<WebKitPage>(visibility, nullptr); },
+                 [](WebPage& page) { static_cast<WebKitPage&>(page).startProcesses(); }},
+                preparedPageLifetime, quietBeforePreparing) {}
 
-WebKitEngine::~WebKitEngine() { dropPreparedPage(); }
+WebKitEngine::~WebKitEngine() = default;
 
 std::shared_ptr<WebPage> WebKitEngine::createPage(bool javaScript, const std::string& defaultEncoding,
                                                   WebPageVisibility visibility, WebPageDelegate& delegate) {
-    std::shared_ptr<WebKitPage> page;
-    if (prepared_ && preparedVisibility_ == visibility) {
-        page = std::static_pointer_cast<WebKitPage>(std::exchange(prepared_, nullptr));
-        preparedExpiry_.disconnect();
+    auto page = std::static_pointer_cast<WebKitPage>(prepared_.take(visibility));
+    if (page) {
         page->adopt(delegate);
     } else {
-        // A preparation still waiting for its step would only make a second view.
-        if (preparing_ && preparedVisibility_ == visibility) dropPreparedPage();
         page = std::make_shared<WebKitPage>(visibility, &delegate);
     }
     page->configure(javaScript, defaultEncoding);
     return page;
 }
 
-void WebKitEngine::preparePage(WebPageVisibility visibility) {
-    if (hasPreparedPage() && preparedVisibility_ == visibility) return;
-    dropPreparedPage();
-    preparedVisibility_ = visibility;
-    // Making a view is a main-loop step's worth of work: not in the step that starts a load, which has the old
-    // report to take down, and after the frames waiting. Loads that follow each other before it ran ask once.
-    preparing_ = true;
-    preparation_ = Glib::signal_idle().connect(
-        [this] {
-            preparing_ = false;
-            makePreparedPage();
-            return false;
-        },
-        Glib::PRIORITY_DEFAULT_IDLE);
-}
+void WebKitEngine::preparePage(WebPageVisibility visibility) { prepared_.soon(visibility); }
 
-void WebKitEngine::makePreparedPage() {
-    prepared_ = std::make_shared<WebKitPage>(preparedVisibility_, nullptr);
-    preparedExpiry_ = Glib::signal_timeout().connect(
-        [this] {
-            dropPreparedPage();
-            return false;
-        },
-        static_cast<unsigned>(preparedPageLifetime_.count()));
-}
+void WebKitEngine::preparePageWhenQuiet(WebPageVisibility visibility) { prepared_.whenQuiet(visibility); }
 
-bool WebKitEngine::hasPreparedPage() const { return prepared_ != nullptr || preparing_; }
+bool WebKitEngine::hasPreparedPage() const { return prepared_.pending(); }
 
-void WebKitEngine::dropPreparedPage() {
-    if (std::exchange(preparing_, false)) preparation_.disconnect();
-    preparedExpiry_.disconnect();
-    if (auto page = std::exchange(prepared_, nullptr)) page->tearDown();
-}
+bool WebKitEngine::preparedPageWaitsToStart() const { return prepared_.waitingToStart(); }
 
 std::vector<std::function<void()>> WebKitEngine::warmUpSteps() {
     return {

@@ -8,11 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include <glibmm/main.h>
-
 #include <gtkmm/widget.h>
 
 #include "Quiverleaf/Model/Browser/WebEngine.h"
+#include "Quiverleaf/Platform/PagePreparation.h"
 
 namespace quiverleaf {
 
@@ -28,8 +27,11 @@ public:
     // Starting a page's processes takes WebKit from half a second to ten on a busy machine. A page prepared ahead
     // of its load holds them ready; one that no load takes within the lifetime goes, processes and all.
     static constexpr std::chrono::milliseconds kPreparedPageLifetime{30000};
+    // What a page prepared for a later load waits for: the report the load before it drew.
+    static constexpr std::chrono::milliseconds kQuietBeforePreparing{2000};
 
-    explicit WebKitEngine(std::chrono::milliseconds preparedPageLifetime = kPreparedPageLifetime);
+    explicit WebKitEngine(std::chrono::milliseconds preparedPageLifetime = kPreparedPageLifetime,
+                          std::chrono::milliseconds quietBeforePreparing = kQuietBeforePreparing);
     ~WebKitEngine() override;
     WebKitEngine(const WebKitEngine&) = delete;
     WebKitEngine& operator=(const WebKitEngine&) = delete;
@@ -39,8 +41,11 @@ public:
                                         WebPageVisibility visibility, WebPageDelegate& delegate) override;
     // The page is made in a main-loop step of its own, soon after.
     void preparePage(WebPageVisibility visibility) override;
-    // A page prepared, or to be made soon.
+    void preparePageWhenQuiet(WebPageVisibility visibility) override;
+    // A page prepared, or to be made.
     bool hasPreparedPage() const;
+    // A page prepared whose processes have not started yet.
+    bool preparedPageWaitsToStart() const;
 
     // The widget that shows the page, for the view that hosts it; null for a page no WebKit widget shows.
     static Gtk::Widget* widgetOf(const WebPage& page);
@@ -56,15 +61,7 @@ public:
     static void drawPagesOnProcessor(bool onProcessor);
 
 private:
-    void makePreparedPage();
-    void dropPreparedPage();
-
-    std::chrono::milliseconds preparedPageLifetime_;
-    std::shared_ptr<WebPage> prepared_;
-    WebPageVisibility preparedVisibility_ = WebPageVisibility::shown;
-    sigc::connection preparedExpiry_;
-    bool preparing_ = false;  // the page is still to be made
-    sigc::connection preparation_;
+    PagePreparation prepared_;
 };
 
 } // namespace quiverleaf

@@ -223,6 +223,15 @@ def run_pages(args):
     if later:
         print(f"first load's largest step {largest[0]:.0f} ms; the {len(later)} loads after it: median "
               f"{statistics.median(later):.0f} ms, p90 {percentile(later, 0.9):.0f}, max {max(later):.0f}")
+    # The user waits for the report in the first second after the Enter; later steps fall while the report is read.
+    waited = [max((s[1] for s in steps if s[0] - start < args.waited), default=0.0)
+              for start, steps in zip(starts, per_load)]
+    read = [max((s[1] for s in steps if s[0] - start >= args.waited), default=0.0)
+            for start, steps in zip(starts, per_load)]
+    for name, values in ((f"in the first {args.waited:g} s after the Enter", waited), ("after it", read)):
+        print(f"largest step per load {name}: median {statistics.median(values):.0f} ms, "
+              f"p90 {percentile(values, 0.9):.0f}, max {max(values):.0f}; over 50 ms: "
+              f"{sum(1 for v in values if v > 50)}, over 100 ms: {sum(1 for v in values if v > 100)}")
     # What held each long step: our work on the processor, a core the thread waited for, or the rest (a wait on
     # another process or thread).
     over = sorted((s for steps in per_load for s in steps if s[1] > 100), key=lambda s: -s[1])
@@ -309,6 +318,8 @@ def main():
     parser.add_argument("--count", type=int, default=130)
     parser.add_argument("--files", nargs="*")
     parser.add_argument("--per-page", type=float, default=4.0, help="seconds each page is given")
+    parser.add_argument("--waited", type=float, default=1.0,
+                        help="seconds after the Enter counted as the user waiting for the report (pages)")
     parser.add_argument("--settle", type=float, default=8.0, help="seconds after launch before the first load")
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--delay", type=int, default=12, help="milliseconds between typed keys")

@@ -176,6 +176,12 @@ void BrowserController::prepareLoad(bool transient) {
     engine_.preparePage(transient ? WebPageVisibility::hidden : WebPageVisibility::shown);
 }
 
+// The reader's next address most likely wants a page like the one that just served: it starts while the reader
+// reads, not after the Enter.
+void BrowserController::preparePageForNextLoad() {
+    engine_.preparePageWhenQuiet(transient_ ? WebPageVisibility::hidden : WebPageVisibility::shown);
+}
+
 void BrowserController::stop() {
     invalidate(true);
     navigation_.reset();
@@ -304,6 +310,7 @@ void BrowserController::didFinishNavigation(WebPage& page, WebNavigation navigat
     }
     if (deadline_) deadline_->cancel();
     isLoading_ = false;
+    preparePageForNextLoad();
     announce();
     callOnState();
 }
@@ -456,6 +463,7 @@ void BrowserController::analyseCapture(std::shared_ptr<AcceptedCapture> capture,
             auto& analysed = std::get<AnalysedCapture>(outcome);
             if (controller.deadline_) controller.deadline_->cancel();
             controller.isLoading_ = false;
+            controller.preparePageForNextLoad();
             controller.announce();
             if (controller.onCapture) controller.onCapture(std::move(analysed.snapshot), std::move(analysed.document));
             controller.callOnState();

@@ -94,6 +94,7 @@ private:
     void invalidate(bool includingLoad);
     void scheduleDeadline();
     void refreshState(WebPage& page);
+    void preparePageForNextLoad();
     void tearDownWebView();
     void fail(std::string message);
     void announce();

@@ -121,6 +121,11 @@ struct Capture {
 
 class WebKitBrowserTest : public ::testing::Test {
 protected:
+    // Pages prepared for a later load would start processes in the middle of the tests that count them: they wait
+    // longer than any test, unless a test is about them.
+    explicit WebKitBrowserTest(std::chrono::milliseconds quietBeforePreparing = 1h)
+        : engine(WebKitEngine::kPreparedPageLifetime, quietBeforePreparing) {}
+
     void makeController(Clock::Duration deadline = kPatientDeadline) {
         window.reset();
         hidden.reset();
@@ -519,6 +524,7 @@ TEST_F(WebKitBrowserTest, APreparedPageServesTheNextLoadWithItsProcess) {
 
     capture.reset();
     controller->load(server.url("/"), true, true);
+    EXPECT_FALSE(engine.hasPreparedPage()) << "the load took it";
     std::set<int> seen;
     EXPECT_TRUE(runMainLoopUntil(
         [&] {
@@ -531,7 +537,6 @@ TEST_F(WebKitBrowserTest, APreparedPageServesTheNextLoadWithItsProcess) {
     EXPECT_TRUE(hasElement(capture->document, "added"));
     // WebKit may still swap in a process of the page's site as it navigates; the prepared one served the load.
     EXPECT_TRUE(std::includes(seen.begin(), seen.end(), prepared.begin(), prepared.end()));
-    EXPECT_FALSE(engine.hasPreparedPage());
 
     // One that no load takes goes, with its process, after its lifetime.
     ASSERT_TRUE(runMainLoopUntil([] { return webProcesses().empty(); }, kLoadTimeout));
@@ -540,6 +545,41 @@ TEST_F(WebKitBrowserTest, APreparedPageServesTheNextLoadWithItsProcess) {
     EXPECT_TRUE(shortLived.hasPreparedPage());
     EXPECT_TRUE(runMainLoopUntil([] { return !webProcesses().empty(); }, kLoadTimeout));
     EXPECT_TRUE(runMainLoopUntil([&] { return !shortLived.hasPreparedPage() && webProcesses().empty(); }, kLoadTimeout));
+}
+
+class WebKitBrowserAheadTest : public WebKitBrowserTest {
+protected:
+    WebKitBrowserAheadTest() : WebKitBrowserTest(1s) {}
+};
+
+// While the reader reads a report, the page for the next address starts its processes: the next load finds it ready
+// instead of starting them after the Enter.
+TEST_F(WebKitBrowserAheadTest, TheNextLoadFindsAPagePreparedWhileTheReaderRead) {
+    server.route("/", html(kScriptedPage));
+    makeController();
+    hostHidden();
+    ASSERT_TRUE(captureOf(server.url("/")));
+    EXPECT_TRUE(engine.hasPreparedPage()) << "asked for as the capture was delivered";
+    // The capture's own process goes first; the prepared page's comes after the quiet time.
+    ASSERT_TRUE(runMainLoopUntil([] { return webProcesses().empty(); }, kLoadTimeout));
+    std::set<int> ahead;
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return !engine.preparedPageWaitsToStart() && !(ahead = webProcesses()).empty(); }, kLoadTimeout));
+
+    capture.reset();
+    controller->load(server.url("/"), true, true);
+    EXPECT_FALSE(engine.hasPreparedPage()) << "the load took it";
+    std::set<int> seen;
+    EXPECT_TRUE(runMainLoopUntil(
+        [&] {
+            const auto now = webProcesses();
+            seen.insert(now.begin(), now.end());
+            return !controller->isLoading();
+        },
+        kLoadTimeout));
+    ASSERT_TRUE(capture);
+    EXPECT_TRUE(hasElement(capture->document, "added"));
+    EXPECT_TRUE(std::includes(seen.begin(), seen.end(), ahead.begin(), ahead.end()));
 }
 
 // With pages on the processor the warm-up brings OpenGL's driver up on a thread of its own; WebKit's own set-up on

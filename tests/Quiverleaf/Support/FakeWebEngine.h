@@ -89,10 +89,12 @@ public:
         return pages.back();
     }
     void preparePage(WebPageVisibility) override { ++preparations; }
+    void preparePageWhenQuiet(WebPageVisibility visibility) override { laterPreparations.push_back(visibility); }
     FakeWebPage& last() { return *pages.back(); }
 
     std::vector<std::shared_ptr<FakeWebPage>> pages;
     int preparations = 0;
+    std::vector<WebPageVisibility> laterPreparations;
 };
 
 } // namespace quiverleaf::testing

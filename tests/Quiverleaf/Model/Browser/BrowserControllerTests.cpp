@@ -478,6 +478,32 @@ TEST_F(BrowserControllerTest, CaptureIsDeliveredWithTheProvenanceOfTheRenderedPa
     EXPECT_EQ(controller.error(), std::nullopt) << "the delivered capture cancelled its deadline";
 }
 
+// A load that served the reader has the engine prepare a page like its own for the next one, to start while the
+// reader reads; one that failed, or is still loading, asks for nothing.
+TEST_F(BrowserControllerTest, ALoadThatEndedWellAsksForTheNextPageWhenQuiet) {
+    using Visibility = WebPageVisibility;
+    showLive();
+    EXPECT_EQ(engine.laterPreparations, std::vector<Visibility>{Visibility::shown});
+
+    engine.laterPreparations.clear();
+    auto& page = captureUntilScript();
+    EXPECT_TRUE(engine.laterPreparations.empty()) << "the capture is still to come";
+    page.answerScript(captureValue("<html><body><p>captured</p></body></html>"));
+    EXPECT_TRUE(engine.laterPreparations.empty()) << "the analysis is still to come";
+    runJobs();
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(engine.laterPreparations, std::vector<Visibility>{Visibility::hidden});
+
+    for (bool transient : {false, true}) {
+        SCOPED_TRACE(transient ? "capture" : "live");
+        engine.laterPreparations.clear();
+        controller.load(kPage, true, transient);
+        engine.last().start(100);
+        engine.last().fail(100, "Could not connect: Connection refused");
+        EXPECT_TRUE(engine.laterPreparations.empty());
+    }
+}
+
 TEST_F(BrowserControllerTest, CaptureWithoutAgentSaysTheVersionIsUnavailable) {
     auto& page = captureUntilScript();
     auto value = captureValue("<p>x</p>");
