@@ -151,10 +151,13 @@ void announce(Gtk::Widget& inWindow, const std::string& news) {
     tell(*focus, *root, news);
 }
 
-void tellAsTheFocusComes(Gtk::Widget& control, const std::string& news) {
+bool tellAsTheFocusComes(Gtk::Widget& control, const std::string& news) {
     auto* root = control.get_root();
-    if (!root || news.empty()) return;
+    if (!root || news.empty()) return false;
+    // A screen reader reads a text the focus comes to by its name alone.
+    if (gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(control.gobj())) == GTK_ACCESSIBLE_ROLE_LABEL) return false;
     tell(control, *root, news);
+    return true;
 }
 
 }  // namespace quiverleaf::Accessibility

@@ -13,8 +13,9 @@ namespace quiverleaf::Accessibility {
 // has read the control, and then goes to the control with the focus.
 void announce(Gtk::Widget& inWindow, const std::string& news);
 // The control the focus is about to come to says the news with it: told before the focus, a screen reader reads it
-// once, with the control, however late it comes to read the focus.
-void tellAsTheFocusComes(Gtk::Widget& control, const std::string& news);
+// once, with the control, however late it comes to read the focus. A text's description is not read with its
+// focus: false, and the news is left to be told once the focus has come (announce).
+bool tellAsTheFocusComes(Gtk::Widget& control, const std::string& news);
 // The control stands for something else now, with the focus still in it (a list standing for another of its
 // rows): the news it told is over, and it says its own description again.
 void endNews(Gtk::Widget& control);

@@ -41,13 +41,14 @@ void ReportListFocus::restoreFocus(std::optional<std::size_t> kept, bool menuOpe
         auto* control = back->control && !controls.empty() ? controls[std::min(*back->control, controls.size() - 1)]
                                                            : nullptr;
         // Told before the focus comes, the news is read once, with the control, however late a screen reader reads
-        // the focus; told after, it was read with the control and again as news.
-        // The list standing for a row of text alone passes the focus on to a control as it is placed: that news waits.
+        // the focus; told after, it was read with the control and again as news. A text is read without it: its
+        // news waits, as does the news of the list standing for a row of text alone, which passes the focus on to a
+        // control as it is placed.
         auto* coming = control ? control : ReportRowStops::firstStop(item);
         auto* root = widget_.get_root();
         const auto* focus = root ? root->get_focus() : nullptr;
-        if (returningNews_ && coming && coming != focus) {
-            Accessibility::tellAsTheFocusComes(*coming, *returningNews_);
+        if (returningNews_ && coming && coming != focus &&
+            Accessibility::tellAsTheFocusComes(*coming, *returningNews_)) {
             returningNews_.reset();
         }
         if (control) {

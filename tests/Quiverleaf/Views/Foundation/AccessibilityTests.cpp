@@ -157,20 +157,25 @@ TEST(AccessibilityTest, NewsForAControlTheFocusHasJustComeToWaitsUntilItHasBeenR
 
 // News told to the control the focus is coming to (a row a step Back returns to) is its description before the focus
 // comes: a screen reader reads it once, with the control, however late it reads the focus. It ends as the focus
-// moves on.
+// moves on. A text is read by its name alone: its news is not told with its focus.
 TEST(AccessibilityTest, NewsToldWithTheComingFocusIsThereBeforeTheFocus) {
     Gtk::Window window;
     Gtk::Box box(Gtk::Orientation::VERTICAL);
     Gtk::Button left("Row one");
     Gtk::Button returnedTo("Row two");
+    Gtk::Label text("Row three");
+    text.set_focusable(true);
     box.append(left);
     box.append(returnedTo);
+    box.append(text);
     window.set_child(box);
     window.present();
     ASSERT_TRUE(waitUntilDrawn(window));
     window.set_focus(left);
 
-    Accessibility::tellAsTheFocusComes(returnedTo, "Report ready: Tomatoes");
+    EXPECT_FALSE(Accessibility::tellAsTheFocusComes(text, "Report ready: Tomatoes"));
+    EXPECT_EQ(Accessibility::descriptionOf(text), "");
+    EXPECT_TRUE(Accessibility::tellAsTheFocusComes(returnedTo, "Report ready: Tomatoes"));
     EXPECT_EQ(Accessibility::descriptionOf(returnedTo), "Report ready: Tomatoes");
     window.set_focus(returnedTo);
     EXPECT_EQ(Accessibility::descriptionOf(returnedTo), "Report ready: Tomatoes") << "the coming focus ended it";
