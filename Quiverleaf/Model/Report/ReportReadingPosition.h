@@ -3,13 +3,31 @@
 // capture or the original shown again in place of the same page, and a reload, keep where the reader is.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "QuiverbedCore/Model/PageSnapshot.h"
 #include "Quiverleaf/Model/Foundation/UUID.h"
 
 namespace quiverleaf {
+
+// A row by how far below the starts of the sections above it it stands, nearest first, and by its index: found
+// again among rows of the same page named anew (the page's rendered capture names its blocks otherwise than its HTML
+// does), where the sections keep their ids. None of those: the report's top.
+struct ReportRowInSection {
+    struct Below {
+        std::string sectionID;
+        std::size_t offset = 0;
+
+        bool operator==(const Below&) const = default;
+    };
+    std::vector<Below> sections;
+    std::size_t index = 0;
+
+    bool operator==(const ReportRowInSection&) const = default;
+};
 
 // Where the reader is in a report: the row at the top of the view and how far it is scrolled past that row's top.
 // Rows above it may be measured differently next time; the row and the offset into it stay what the reader saw.
@@ -18,6 +36,8 @@ struct ReportPlace {
     double offset = 0;
     // The row that held the keyboard focus, which takes it again on return.
     std::optional<std::string> focusedRowID = std::nullopt;
+    // Where that row stood in its section, to find it by when its id went.
+    std::optional<ReportRowInSection> focusedRowInSection = std::nullopt;
 
     bool operator==(const ReportPlace&) const = default;
 };

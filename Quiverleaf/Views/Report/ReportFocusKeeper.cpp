@@ -1,40 +1,22 @@
 #include "Quiverleaf/Views/Report/ReportFocusKeeper.h"
 
 #include <algorithm>
-#include <string_view>
 #include <unordered_map>
 #include <utility>
 
+#include "Quiverleaf/Model/Report/ReportKeyMoves.h"
 #include "Quiverleaf/Views/Report/ReportListItem.h"
+#include "Quiverleaf/Views/Report/ReportRowsInSection.h"
 
 namespace quiverleaf {
 
 namespace {
 
-// Where a row whose id went stands among the new rows: as far into its section as it was, when the section stays;
-// at its old place otherwise. Section rows keep their ids, while the ids of rows drawn from the page's nodes may
-// all shift, or pass to other content, when the page's document changes. None when it was not among the old rows.
-std::optional<std::size_t> rowInPlaceOf(const std::string& id, const ReportRowSource& oldRows,
-                                        const ReportRowSource& newRows,
-                                        const std::unordered_map<std::string_view, std::size_t>& newRowOf) {
-    std::optional<std::size_t> stood;
-    for (std::size_t row = 0; row < oldRows.count() && !stood; ++row) {
-        if (oldRows.id(row) == id) stood = row;
+std::optional<std::size_t> rowWithID(const ReportRowSource& rows, const std::string& id) {
+    for (std::size_t row = 0; row < rows.count(); ++row) {
+        if (rows.id(row) == id) return row;
     }
-    if (!stood || newRows.count() == 0) return std::nullopt;
-    std::size_t target = *stood;
-    std::size_t sectionEnd = newRows.count();
-    for (std::size_t row = *stood + 1; row-- > 0;) {
-        if (!oldRows.startsSection(row)) continue;
-        const auto found = newRowOf.find(oldRows.id(row));
-        if (found == newRowOf.end()) continue;
-        target = found->second + (*stood - row);
-        for (sectionEnd = found->second + 1; sectionEnd < newRows.count(); ++sectionEnd) {
-            if (newRows.startsSection(sectionEnd)) break;
-        }
-        break;
-    }
-    return std::min(target, sectionEnd - 1);
+    return std::nullopt;
 }
 
 } // namespace
@@ -51,12 +33,23 @@ void ReportFocusKeeper::keepAcrossNewRows(const ReportPlace* place, const std::o
         const auto controls = list_.realisedRows().at(*focused)->controls();
         const auto at = std::find(controls.begin(), controls.end(), focused_.focusWidget());
         pendingFocus_ = PendingFocus{list_.rows()->id(*focused), static_cast<std::size_t>(at - controls.begin()),
-                                     std::nullopt, list_.rows()};
+                                     std::nullopt, ReportRowsInSection::placeOf(*list_.rows(), *focused)};
     }
-    if (menuRowID && list_.rows()) pendingFocus_ = PendingFocus{*menuRowID, std::nullopt, std::nullopt, list_.rows()};
-    // Back where the reader left a row with the focus, that row takes it again while the focus is in the report.
+    if (menuRowID && list_.rows()) {
+        const auto row = rowWithID(*list_.rows(), *menuRowID);
+        pendingFocus_ = PendingFocus{*menuRowID, std::nullopt, std::nullopt,
+                                     row ? std::optional(ReportRowsInSection::placeOf(*list_.rows(), *row))
+                                         : std::nullopt};
+    }
+    // Back on another page with the focus in the report, the focus goes where the reader left that page: to the row
+    // that had the focus there, or else, from a row of the page left, to the first row whose top is in view; to the
+    // report's top when neither is found. The rows left are another page's, whose ids mean nothing among the new ones.
     if (place && place->focusedRowID && focused_.focusIsInside(list_.listWidget())) {
-        pendingFocus_ = PendingFocus{*place->focusedRowID, 0, std::nullopt, list_.rows()};
+        pendingFocus_ = PendingFocus{*place->focusedRowID, 0, std::nullopt,
+                                     place->focusedRowInSection.value_or(ReportRowInSection{})};
+    } else if (place && focused) {
+        pendingFocus_ = PendingFocus{place->topRowID, std::nullopt, std::nullopt, ReportRowInSection{},
+                                     place->offset > 0};
     }
 }
 
@@ -72,22 +65,29 @@ void ReportFocusKeeper::findAfterNewRows(const std::vector<std::string>& ids,
 void ReportFocusKeeper::findPendingFocus(const std::vector<std::string>& ids,
                                          const std::unordered_map<std::string, std::size_t>& becameRow) {
     if (!pendingFocus_) return;
-    const auto oldRows = std::move(pendingFocus_->oldRows);
-    std::unordered_map<std::string_view, std::size_t> newRowOf;
-    for (std::size_t row = 0; row < ids.size(); ++row) newRowOf.try_emplace(ids[row], row);
+    const auto inSection = std::exchange(pendingFocus_->inSection, std::nullopt);
+    const auto found = std::find(ids.begin(), ids.end(), pendingFocus_->rowID);
     if (const auto became = becameRow.find(pendingFocus_->rowID); became != becameRow.end()) {
         pendingFocus_->row = became->second;
-    } else if (const auto found = newRowOf.find(pendingFocus_->rowID); found != newRowOf.end()) {
-        pendingFocus_->row = found->second;
+    } else if (found != ids.end()) {
+        pendingFocus_->row = static_cast<std::size_t>(found - ids.begin());
     } else if (const auto holder = list_.rows() ? list_.rows()->rowHolding(pendingFocus_->rowID) : std::nullopt) {
         // The item lies inside another row now: that row takes the focus, on its first stop.
         pendingFocus_->row = holder;
         pendingFocus_->control.reset();
-    } else if (oldRows && list_.rows()) {
-        // A capture's rows may name the same content anew: the row standing in its place takes the focus, on a
-        // control of its own rather than the bare list.
-        pendingFocus_->row = rowInPlaceOf(pendingFocus_->rowID, *oldRows, *list_.rows(), newRowOf);
+    } else if (inSection && list_.rows()) {
+        // New rows may name the same content anew: the row standing in its place takes the focus, on a control of
+        // its own rather than the bare list.
+        pendingFocus_->row = ReportRowsInSection::rowAt(*list_.rows(), *inSection);
         pendingFocus_->control.reset();
+        pendingFocus_->belowIt = false;
+    }
+    // A row's first stop is the nearest row that is one, from it on: a row with nothing of its own to read is none.
+    if (pendingFocus_->row && !pendingFocus_->control && list_.rows()) {
+        const auto& rows = *list_.rows();
+        if (pendingFocus_->belowIt && *pendingFocus_->row + 1 < rows.count()) ++*pendingFocus_->row;
+        pendingFocus_->row = readingStopNear(*pendingFocus_->row, true, rows.count(),
+                                             [&rows](std::size_t row) { return rows.isStop(row); });
     }
     // A kept item kept its focus. Another kept item with the focus gives it up to the row the reader returns to.
     if (!pendingFocus_->row || focused_.focusedRow() == pendingFocus_->row) pendingFocus_.reset();
@@ -103,7 +103,7 @@ void ReportFocusKeeper::returnAfterMenu(const std::string& rowID, std::optional<
     if (!pendingFocus_) {
         for (const auto& [row, item] : list_.realisedRows()) {
             if (list_.rows()->id(row) != rowID) continue;
-            pendingFocus_ = PendingFocus{rowID, control, row, nullptr};
+            pendingFocus_ = PendingFocus{rowID, control, row, std::nullopt};
             break;
         }
     }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -22,7 +21,7 @@ public:
     ReportFocusKeeper(ReportListHost& list, ReportFocusedRow& focused);
 
     // Before new rows replace the old ones: the control with the focus, the row whose menu is open (it takes the
-    // focus back once the menu closes), or the row the place says had the focus.
+    // focus back once the menu closes), or, on a step to another page, where the place says the reader was.
     void keepAcrossNewRows(const ReportPlace* place, const std::optional<std::string>& menuRowID);
     // After: the row that row became, when its widget was kept (`becameRow`, by the old rows' ids); else where its
     // id is among the new rows, or the new row holding its item, or, when its id went, the row nearest its place. Forgotten when its kept item kept
@@ -63,9 +62,10 @@ private:
         // None for another row than the focused one: its first stop.
         std::optional<std::size_t> control = 0;
         std::optional<std::size_t> row;
-        // The rows it stood among, while the new ones come: its place in its section there places it when its id
-        // goes.
-        std::shared_ptr<ReportRowSource> oldRows;
+        // Where it stood in its section, while the new rows come: that place finds it when its id goes.
+        std::optional<ReportRowInSection> inSection;
+        // The row after it: its top is out of view.
+        bool belowIt = false;
     };
     std::optional<PendingFocus> pendingFocus_;
     std::optional<RowsReplaced> rowsReplaced_;

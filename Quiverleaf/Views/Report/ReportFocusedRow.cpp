@@ -71,6 +71,13 @@ void ReportFocusedRow::placeFocusedControl() {
 
 void ReportFocusedRow::placeKeptFocus(bool newPlaceIsNews) {
     auto* focus = focusWidget();
+    // A screen reader reads every change of the focused control's name and description, the place they say among
+    // them. Rows that came by themselves (a capture, a reload) leave the control as it was: it says its new place
+    // when the focus next comes to it.
+    if (!newPlaceIsNews && focus && focus != &widget_) {
+        if (const auto row = focusedRow()) lastRowID_ = list_.rows()->id(*row);
+        return;
+    }
     const bool text =
         focus && gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(focus->gobj())) == GTK_ACCESSIBLE_ROLE_LABEL;
     const auto before = text ? Accessibility::placeOf(*focus) : std::string();

@@ -37,8 +37,9 @@ public:
     void forgetStandIn() { listStandsFor_.reset(); }
     // The focused control says where its row stands; the list holding the focus reads as the row it stands for.
     void placeFocusedControl();
-    // After new rows, the focus kept says where its row stands among them. A text that keeps the focus tells a new
-    // place as news too, when it is news: a screen reader reads no change of a text's name.
+    // After new rows, the focus kept says where its row stands among them, when that is news: a control keeps what it
+    // said through rows that came by themselves. A text that keeps the focus tells a new place as news too: a screen
+    // reader reads no change of a text's name.
     void placeKeptFocus(bool newPlaceIsNews);
     // The list reads as the row's text; standing for none, it says no row's place.
     void nameListFor(std::optional<std::size_t> row);

@@ -16,6 +16,7 @@
 #include "Quiverleaf/Model/Report/ReportScrollDistance.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Report/ReportListKeyControllers.h"
+#include "Quiverleaf/Views/Report/ReportRowsInSection.h"
 
 namespace quiverleaf {
 
@@ -114,8 +115,9 @@ void ReportListView::setRows(std::shared_ptr<ReportRowSource> rows, const Report
 std::optional<ReportPlace> ReportListView::place() const {
     if (!rows_ || topRow_ >= rowCount()) return std::nullopt;
     const auto focused = focusedRow();
-    return ReportPlace{rows_->id(topRow_), topOffset_,
-                       focused ? std::optional<std::string>(rows_->id(*focused)) : std::nullopt};
+    if (!focused) return ReportPlace{rows_->id(topRow_), topOffset_};
+    return ReportPlace{rows_->id(topRow_), topOffset_, rows_->id(*focused),
+                       ReportRowsInSection::placeOf(*rows_, *focused)};
 }
 
 void ReportListView::replaceRows(std::shared_ptr<ReportRowSource> rows, Placement placement, const ReportPlace* place,

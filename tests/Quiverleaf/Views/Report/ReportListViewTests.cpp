@@ -22,6 +22,7 @@
 #include "Quiverleaf/Model/Foundation/SpokenText.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
+#include "Quiverleaf/Views/Foundation/AccessiblePlaces.h"
 #include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
@@ -1134,6 +1135,30 @@ TEST_F(ReportListViewTest, AFocusedTextSaysItsNewPlaceAfterNewRows) {
             EXPECT_NE(description.find(testCase.news), std::string::npos) << description;
         } else {
             EXPECT_EQ(description.find("Row 5"), std::string::npos) << description;
+        }
+    }
+}
+
+// A control that keeps the focus through new rows says its new place when the reader asked for them (a find). Rows
+// that came by themselves (the page's capture) leave it saying what it said: a screen reader reads every change of
+// the focused control's name, and heard the row again ("Show full text. Row 2 of 144").
+TEST_F(ReportListViewTest, AFocusedControlSaysItsNewPlaceOnlyAfterRowsTheReaderAskedFor) {
+    for (const bool asked : {true, false}) {
+        SCOPED_TRACE(asked ? "rows asked for" : "rows that came by themselves");
+        show(std::make_shared<ButtonRows>(16), 640, 300);
+        ASSERT_TRUE(list->focusRow(4));
+        auto* control = window.get_focus();
+        ASSERT_TRUE(control);
+        const auto before = Accessibility::placeOf(*control);
+        ASSERT_NE(before.find("5 of 16"), std::string::npos) << before;
+        list->setRows(std::make_shared<ButtonRows>(31), ReportListView::Placement::keep, asked);
+        settle();
+        ASSERT_EQ(window.get_focus(), control) << "the control keeps the focus";
+        const auto now = Accessibility::placeOf(*control);
+        if (asked) {
+            EXPECT_NE(now.find("5 of 31"), std::string::npos) << now;
+        } else {
+            EXPECT_EQ(now, before);
         }
     }
 }

@@ -15,6 +15,7 @@
 #include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetWaits.h"
+#include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Report/ReportInAWindow.h"
 #include "Quiverleaf/Views/Report/ReportRowView.h"
@@ -25,6 +26,7 @@ namespace ReportReplacedTests {
 using namespace std::chrono_literals;
 
 constexpr const char* kURL = "https://example.com/otters";
+constexpr const char* kOtherURL = "https://example.com/voles";
 
 std::string fetchedPage() {
     std::string html = "<title>Otters</title><main><h1>Otters</h1>";
@@ -81,6 +83,11 @@ std::string textOf(Gtk::Widget& row) {
     return text;
 }
 
+std::string firstTextOf(Gtk::Widget& row) {
+    const auto text = textOf(row);
+    return text.substr(0, text.find('\n'));
+}
+
 using HeldWidget = std::shared_ptr<GtkWidget>;
 HeldWidget hold(Gtk::Widget* widget) {
     return widget ? HeldWidget(GTK_WIDGET(g_object_ref(widget->gobj())), g_object_unref) : nullptr;
@@ -90,6 +97,8 @@ class ReportReplaced : public ReportInAWindow {
 protected:
     ReportReplaced() : ReportInAWindow(kURL, fetchedPage(), 1000, 700) {
         harness.robotsTexts[kURL] = "User-agent: GPTBot\nDisallow: /\n";
+        harness.pages[kOtherURL] = "<title>Voles</title><main><h1>Voles</h1><p>Voles dig.</p>"
+                                   "<a href=/burrows>Burrows</a></main>";
     }
 
     // Brings the stop's row in and gives it the focus; its index, or none when no row is that stop.
@@ -150,6 +159,72 @@ TEST_F(ReportReplaced, TheFocusedRowKeepsItsWidgetAndItsFocus) {
             }
         }
     }
+}
+
+// Back on a page the reader left on a row of its rendered capture: the page comes back from its HTML first, which
+// names its blocks otherwise, and the focus still returns to that row, found by its place in its section. A text
+// the focus returns to is read without its description: it tells the arrival once it has been read.
+TEST_F(ReportReplaced, BackReturnsTheFocusToTheRowLeftThoughTheCaptureNamedItOtherwise) {
+    ASSERT_TRUE(waitUntilDrawn(window));
+    const Stop returnedTo[] = {kStops[0], kStops[2], kStops[7]};
+    for (const auto& stop : returnedTo) {
+        SCOPED_TRACE(stop.name);
+        harness.visit(kURL);
+        ASSERT_TRUE(waitUntilSettled(window));
+        deliver(kCaptures[1]);
+        const auto row = focus(stop);
+        ASSERT_TRUE(row.has_value()) << "no row is " << stop.name;
+        // Its first text: a table's lines are built as they are reached.
+        const auto said = firstTextOf(*report->list().rowWidget(*row));
+        harness.visit(kOtherURL);
+        ASSERT_TRUE(waitUntilSettled(window));
+        ASSERT_TRUE(report->list().focusInView());
+
+        // What the control the focus comes to says as it comes.
+        std::string toldWithTheFocus;
+        bool textHadTheFocus = false;
+        auto watch = window.property_focus_widget().signal_changed().connect([&] {
+            auto* focus = window.get_focus();
+            if (!focus || !toldWithTheFocus.empty()) return;
+            toldWithTheFocus = Accessibility::descriptionOf(*focus) + " ";
+            textHadTheFocus = gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(focus->gobj())) ==
+                              GTK_ACCESSIBLE_ROLE_LABEL;
+        });
+        harness.model->navigateHistory(-1);
+        harness.settle();
+        ASSERT_TRUE(waitUntilSettled(window));
+        watch.disconnect();
+        const auto now = report->list().focusedRow();
+        ASSERT_TRUE(now.has_value()) << "the focus left the rows";
+        EXPECT_EQ(firstTextOf(*report->list().rowWidget(*now)), said);
+        if (textHadTheFocus) {
+            EXPECT_EQ(toldWithTheFocus.find("Report ready"), std::string::npos) << "told with the text's focus";
+        }
+        EXPECT_TRUE(runMainLoopUntil(
+            [&] { return Accessibility::descriptionOf(*window.get_focus()).starts_with("Report ready: Otters"); }, 5s))
+            << Accessibility::descriptionOf(*window.get_focus());
+    }
+}
+
+// Back on a page left from outside its report (the address field), the focus in the report goes to the top of the
+// page returned to, not to a row of the page left that happens to bear the same id there.
+TEST_F(ReportReplaced, BackToAPageLeftFromOutsideItsReportFocusesItsTop) {
+    ASSERT_TRUE(waitUntilDrawn(window));
+    harness.visit(kURL);
+    ASSERT_TRUE(waitUntilSettled(window));
+    window.unset_focus();
+    harness.visit(kOtherURL);
+    ASSERT_TRUE(waitUntilSettled(window));
+    ASSERT_TRUE(focus(kStops[3]).has_value()) << "the other page has no Links section";
+
+    harness.model->navigateHistory(-1);
+    harness.settle();
+    ASSERT_TRUE(waitUntilSettled(window));
+    const auto now = report->list().focusedRow();
+    ASSERT_TRUE(now.has_value()) << "the focus left the rows";
+    std::size_t top = 0;
+    while (top < report->list().rowCount() && !report->list().rows()->isStop(top)) ++top;
+    EXPECT_EQ(*now, top) << report->rowIDs()[*now];
 }
 
 // As a screen reader hears it: nothing of the row the reader is on, neither a new focus nor its name or place told
