@@ -1,8 +1,8 @@
 // Widgets let go of now and destroyed in idle main-loop steps of their own, one at a time. Destroying a row's
 // widgets costs about as much as building them: a new report would otherwise pay for the old one's rows in its
 // first frame. A widget taken leaves its parent at once, so neither the window nor assistive technologies meet it
-// again; only its destruction waits. At most kMostPending wait: beyond that the oldest go at once, so a storm of
-// loads never piles them up.
+// again; only its destruction waits. At most kMostPending wait, keeping alive what at most kMostKeptAlive owners
+// hold (a report's page, say): beyond that the oldest go at once, so a storm of loads never piles them up.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +18,7 @@ namespace quiverleaf {
 class LaterDisposal {
 public:
     static constexpr std::size_t kMostPending = 32;
+    static constexpr std::size_t kMostKeptAlive = 2;
 
     LaterDisposal() = default;
     // Destroys whatever still waits: the widgets may refer to what their owner holds.
@@ -33,6 +34,8 @@ public:
 
 private:
     void disposeOldest();
+    // How many different things the waiting widgets keep alive.
+    std::size_t ownersKeptAlive() const;
 
     struct Pending {
         GtkWidget* widget;  // a reference of ours

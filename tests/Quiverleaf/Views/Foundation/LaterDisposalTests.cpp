@@ -64,6 +64,22 @@ TEST(LaterDisposal, AStormOfWidgetsKeepsAtMostTheBoundWaitingOldestGoingFirst) {
     for (std::size_t i = 0; i < taken.size(); ++i) EXPECT_EQ(*taken[i].destroyed, i < 5) << i;
 }
 
+// A storm of loads lets go of a few rows of each report: the widgets of the oldest reports go at once, so no more
+// than a bound of reports stay alive for them.
+TEST(LaterDisposal, AStormOfReportsKeepsAtMostTheBoundOfThemAlive) {
+    Gtk::Box box;
+    LaterDisposal disposal;
+    std::vector<std::weak_ptr<int>> reports;
+    for (int report = 0; report < 6; ++report) {
+        auto kept = std::make_shared<int>(report);
+        reports.push_back(kept);
+        for (int row = 0; row < 3; ++row) disposal.take(*addLabel(box).label, kept);
+    }
+    for (std::size_t report = 0; report < reports.size(); ++report)
+        EXPECT_EQ(reports[report].expired(), report + LaterDisposal::kMostKeptAlive < reports.size()) << report;
+    EXPECT_EQ(disposal.pending(), 3 * LaterDisposal::kMostKeptAlive);
+}
+
 TEST(LaterDisposal, WhatWaitsIsDestroyedWithTheDisposal) {
     Gtk::Box box;
     Watched watched = addLabel(box);
