@@ -13,6 +13,7 @@
 namespace quiverleaf {
 
 class ImageViewer;
+class LaterDisposal;
 class ReaderModel;
 class ReaderPreferences;
 
@@ -29,6 +30,10 @@ struct ReportRowContext {
     ReportDisclosures& disclosures;
     // The review issues the finding rows point into, kept alive by whoever owns them.
     std::shared_ptr<const std::vector<quiverbed::ReviewIssue>> reviewIssues = nullptr;
+    // Where a row view's replaced content goes to be destroyed in a later step, and what keeps everything above
+    // alive until then; without a disposal the content is destroyed at once.
+    LaterDisposal* disposal = nullptr;
+    std::weak_ptr<const void> keeper;
 };
 
 } // namespace quiverleaf

@@ -21,6 +21,7 @@
 #include "Quiverleaf/Views/Report/ReportSectionViews.h"
 #include "Quiverleaf/Views/Report/Panes/DestinationGroupCard.h"
 #include "Quiverleaf/Views/Report/Panes/ReviewCard.h"
+#include "Quiverleaf/Views/Foundation/LaterDisposal.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/WidthClamp.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
@@ -239,7 +240,11 @@ Gtk::Widget* ReportRowView::makeContent(const ReportRow& row, const ReportRowCon
 }
 
 void ReportRowView::setContent(Gtk::Widget* content, int width) {
-    if (content_) content_->unparent();
+    if (content_ && disposal_) {
+        disposal_->take(*content_, keeper_.lock());
+    } else if (content_) {
+        content_->unparent();
+    }
     content_ = content;
     contentWidth_ = width;
     // After the band, when the row has one.
@@ -350,6 +355,9 @@ void ReportRowView::unbind() {
 }
 
 void ReportRowView::applyChrome(const ReportRow& row, const ReportRowContext& context) {
+    // Every binding ends here: the content now shows this evaluation.
+    disposal_ = context.disposal;
+    keeper_ = context.keeper;
     rowID_ = row.id();
     const auto before = chrome_;
     chrome_ = reportRowChrome(row.isSectionHeader(), row.pane(), context.lastRowIDs.contains(rowID_));

@@ -74,7 +74,8 @@ private:
     int bandHeight(int width) const;
     void makeBand();
     void release();
-    // The content stands at most `width` wide at the leading edge of the centred column.
+    // The content stands at most `width` wide at the leading edge of the centred column. The content it replaces
+    // leaves the row at once and is destroyed later, with what it showed kept alive until then.
     void setContent(Gtk::Widget* content, int width);
     Gtk::Widget* makeContent(const ReportRow& row, const ReportRowContext& context,
                              const std::optional<ShownPart>& shown);
@@ -93,6 +94,9 @@ private:
     ReportHeadingButton* headingButton_ = nullptr;
     ReportLinkGroupRow* linkGroup_ = nullptr;
     ReaderDocumentSection* documentSection_ = nullptr;  // content rows and the content section row
+    // The evaluation the content shows: where it goes when replaced, and what keeps it valid until destroyed.
+    LaterDisposal* disposal_ = nullptr;
+    std::weak_ptr<const void> keeper_;
 };
 
 Gtk::Widget* makeReportRowView(const ReportRow& row, const ReportRowContext& context, const ShownPart& shown);

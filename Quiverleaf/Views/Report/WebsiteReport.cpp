@@ -44,13 +44,16 @@ public:
     RowSource(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot,
               std::shared_ptr<const std::vector<quiverbed::ReviewIssue>> issues, ImageViewer& viewer,
               ImageCardReaderModel& imageCards, ReaderPreferences& preferences, ReportDisclosures& disclosures,
-              std::vector<LinkGroup> groups, std::vector<ReportRow> rows,
+              LaterDisposal& replacedContent, std::vector<LinkGroup> groups, std::vector<ReportRow> rows,
               std::unordered_map<std::string, std::size_t> rowsByAnchor)
         : snapshot_(std::move(snapshot)), linkGroups_(std::move(groups)), rows_(std::move(rows)),
           rowsByAnchor_(std::move(rowsByAnchor)),
           lastRowIDs_(ReportRows::lastRowIDs(rows_)),
-          context_{model, snapshot_, lastRowIDs_, linkGroups_, viewer, imageCards, preferences, disclosures,
-                   std::move(issues)} {}
+          context_{model,       snapshot_,         lastRowIDs_,      linkGroups_, viewer, imageCards, preferences,
+                   disclosures, std::move(issues), &replacedContent, {}} {}
+
+    // What a row view's content let go of keeps alive until it is destroyed: the source it was made from.
+    void setKeeper(const std::shared_ptr<const RowSource>& self) { context_.keeper = self; }
 
     std::size_t count() const override { return rows_.size(); }
     std::string id(std::size_t row) const override { return rows_[row].id(); }
@@ -181,7 +184,9 @@ void WebsiteReport::evaluate() {
     anchors_ = cache ? ReaderReportAnchorIndex(rows, *cache->items(mainOnly, search, false))
                      : ReaderReportAnchorIndex(rows, {});
     rows_ = std::make_shared<RowSource>(*model_, snapshot, std::move(issues), imageViewer_, *imageCards_, preferences_,
-                                        disclosures_, std::move(groups), std::move(rows), anchors_.rowsByAnchor);
+                                        disclosures_, replacedContent_, std::move(groups), std::move(rows),
+                                        anchors_.rowsByAnchor);
+    rows_->setKeeper(rows_);
     switch (placement.kind) {
     case ReportPlacement::Kind::keep:
         // Another report of the same page (a capture, a reload) moves no row by the reader's doing.

@@ -13,6 +13,7 @@
 #include "Quiverleaf/Model/Report/ReaderReportNavigator.h"
 #include "Quiverleaf/Model/Report/ReportDisclosures.h"
 #include "Quiverleaf/Model/Foundation/Scheduler.h"
+#include "Quiverleaf/Views/Foundation/LaterDisposal.h"
 #include "Quiverleaf/Views/Images/ImageViewer.h"
 #include "Quiverleaf/Views/Report/ReportListView.h"
 
@@ -65,6 +66,9 @@ private:
     std::optional<ReportArrival> shownArrival_;
     // The snapshot whose rows are shown: rows of the same one changed because the reader asked (a find).
     std::shared_ptr<const quiverbed::PageSnapshot> shownSnapshot_;
+    // The content the rows replace, destroyed in idle steps after the frame that shows the new; it refers to what
+    // is above, so it goes before that, and after the list.
+    LaterDisposal replacedContent_;
     ReportListView list_;
     std::shared_ptr<ReaderReportNavigator> navigator_;
     std::shared_ptr<RowSource> rows_;

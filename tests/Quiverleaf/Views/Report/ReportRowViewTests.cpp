@@ -6,6 +6,9 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
+#include <functional>
+#include <memory>
+
 #include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
@@ -14,6 +17,7 @@
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
+#include "Quiverleaf/Views/Foundation/LaterDisposal.h"
 #include "Quiverleaf/Views/Images/ImageViewer.h"
 #include "Quiverleaf/Views/Images/WebsiteImageCard.h"
 #include "Quiverleaf/Views/Previews/WebsitePreviews.h"
@@ -33,6 +37,7 @@ using testing::descendants;
 using testing::labelTexts;
 using testing::saveScreenshot;
 using testing::showsText;
+using testing::runMainLoopUntil;
 using testing::waitUntilDrawn;
 
 // A small page with a heading of each kind the outline shows, links of several kinds and two images.
@@ -102,7 +107,7 @@ protected:
 
     ReportRowContext context() {
         return ReportRowContext{*harness.model, snapshot, lastRowIDs, linkGroups, viewer, imageCards, preferences,
-                                disclosures, nullptr};
+                                disclosures, nullptr, nullptr, {}};
     }
 
     const ReportRow& row(const std::string& id) const {
@@ -368,6 +373,49 @@ TEST_F(ReportRowViewTest, RowsAreReboundOnlyToRowsOfTheirShape) {
         }
     }
     window.close();
+}
+
+// Content a row lets go of leaves it at once, so neither the window nor a screen reader meets it again, and is
+// destroyed in a later main-loop step, the evaluation it showed kept alive until then.
+TEST_F(ReportRowViewTest, ReplacedContentLeavesAtOnceAndIsDestroyedLater) {
+    struct Case {
+        const char* name;
+        std::function<void(ReportRowView&, const ReportRowContext&)> change;
+    };
+    const Case cases[] = {
+        {"rebound to a row of its shape", [&](auto& view, const auto& next) { EXPECT_TRUE(view.rebind(row("Links"), next)); }},
+        {"let go of", [](auto& view, const auto&) { view.unbind(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaterDisposal disposal;
+        auto shown = context();
+        shown.disposal = &disposal;
+        auto evaluation = std::make_shared<int>(1);
+        shown.keeper = evaluation;
+        const std::weak_ptr<int> shownEvaluation = evaluation;
+        auto* view = Gtk::make_managed<ReportRowView>(row("Outline"), shown);
+        Gtk::Window window;
+        window.set_child(*view);
+        window.present();
+        ASSERT_TRUE(waitUntilDrawn(window));
+        auto* old = &view->content();
+        auto destroyed = std::make_shared<bool>(false);
+        old->signal_destroy().connect([destroyed] { *destroyed = true; });
+
+        auto next = context();
+        next.disposal = &disposal;
+        auto nextEvaluation = std::make_shared<int>(2);
+        next.keeper = nextEvaluation;
+        c.change(*view, next);
+        evaluation.reset();
+        ASSERT_FALSE(*destroyed);
+        EXPECT_EQ(old->get_parent(), nullptr) << "the content let go of is still in the window";
+        EXPECT_FALSE(shownEvaluation.expired()) << "what the content showed went before it";
+        ASSERT_TRUE(runMainLoopUntil([&] { return *destroyed; }));
+        EXPECT_TRUE(shownEvaluation.expired());
+        window.close();
+    }
 }
 
 TEST_F(ReportRowViewTest, ItemRowsHoldTheirViews) {

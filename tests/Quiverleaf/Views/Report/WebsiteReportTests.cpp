@@ -397,10 +397,17 @@ TEST_F(WebsiteReportTest, ANewPageDrawsThePreviewsAnew) {
     auto* row = bringIn(kPreviewsRowID, ReaderPane::overview);
     ASSERT_TRUE(row);
     auto* previews = &row->content();
+    // The previews of the page that went are destroyed after the new ones stand in their place, in a step of
+    // their own rather than in the one that builds the new.
+    auto replacedFirst = std::make_shared<std::optional<bool>>();
+    previews->signal_destroy().connect(
+        [replacedFirst, row, previews] { *replacedFirst = row->isBound() && &row->content() != previews; });
     harness.visit("https://example.com/second");
     settle();
     ASSERT_EQ(shownRow(kPreviewsRowID), row) << "the row stays on screen with its widget";
     EXPECT_NE(&row->content(), previews);
+    ASSERT_TRUE(runMainLoopUntil([&] { return replacedFirst->has_value(); }));
+    EXPECT_TRUE(**replacedFirst);
 }
 
 // The rendered capture of a page mostly draws what its HTML did: those rows keep their widgets, drawn once, and
