@@ -31,7 +31,12 @@ constexpr int kDetailRowSpacing = 10;
 using ViewStyle::LabelStyle;
 using ViewStyle::TextRole;
 
-Gtk::Widget* detailRow(const DetailRow& row) {
+struct DetailRowWidgets {
+    Gtk::Widget* row;
+    Gtk::Label* value;
+};
+
+DetailRowWidgets detailRow(const DetailRow& row) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kDetailRowSpacing);
     box->set_valign(Gtk::Align::START);
     auto* label = ViewStyle::makeLabel(row.label, {.size = ViewStyle::pointSize(TextRole::caption), .secondary = true});
@@ -43,7 +48,7 @@ Gtk::Widget* detailRow(const DetailRow& row) {
     Accessibility::setDescribedBy(*value, *label);
     box->append(*label);
     box->append(*value);
-    return box;
+    return {box, value};
 }
 
 Glib::RefPtr<Gdk::Texture> textureOf(const Bitmap& bitmap) {
@@ -90,9 +95,16 @@ ImageViewerContent::ImageViewerContent(FileDialogs& dialogs, ImageServices& imag
 
     auto* details = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kDetailSpacing);
     details->set_margin(kDetailInset);
-    for (const auto& row : request_.detailRows()) details->append(*detailRow(row));
+    // The first stop is the first text that does not repeat the window's name, which a screen reader has just said.
+    const std::string windowTitle = request_.windowTitle();
+    for (const auto& row : request_.detailRows()) {
+        const auto widgets = detailRow(row);
+        details->append(*widgets.row);
+        if (!firstStop_ && row.value != windowTitle) firstStop_ = widgets.value;
+    }
     auto* source = ViewStyle::makeLabel(request_.sourceLine(), {.size = ViewStyle::pointSize(TextRole::caption),
                                                                 .secondary = true, .selectable = true, .lines = 2});
+    if (!firstStop_) firstStop_ = source;
     source->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
     details->append(*source);
 
@@ -209,6 +221,8 @@ UUID ImageViewer::open(ImageViewerRequest request, Gtk::Widget* opener) {
     auto* content = Gtk::make_managed<ImageViewerContent>(dialogs_, images_, std::move(request));
     content->set_size_request(kMinimumWidth, kMinimumHeight);
     window->set_child(*content);
+    // Chosen before the window shows, so the focus never moves once a screen reader has been told of it.
+    window->set_focus(*content->firstStop());
     window->signal_close_request().connect(
         [weak = std::weak_ptr<ImageViewer*>(self_), id, raw = window.get()] {
             // Removing the content cancels its load; the entry goes once the signal has returned.

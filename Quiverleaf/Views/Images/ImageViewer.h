@@ -35,6 +35,8 @@ public:
     const std::optional<std::string>& saveError() const { return saveError_; }
     bool downloadEnabled() const { return download_.get_sensitive(); }
     sigc::signal<void()>& signalStateChanged() { return stateChanged_; }
+    // Where the focus starts: the first text that does not repeat the window's title.
+    Gtk::Widget* firstStop() const { return firstStop_; }
 
     // Asks for a place and writes the bytes there; a cancelled dialog changes nothing.
     void downloadImage();
@@ -64,6 +66,7 @@ private:
     Gtk::Button download_;
     Gtk::Label saveErrorLabel_;
     sigc::signal<void()> stateChanged_;
+    Gtk::Widget* firstStop_ = nullptr;
 };
 
 class ImageViewer {

@@ -366,6 +366,38 @@ TEST_F(ImageViewsTest, ClosingAViewerWhileItDownloadsWritesNothingAfterwards) {
 
 // The viewer is a window of the application it was opened from: the application's shortcuts reach it as they reach
 // the main window, Ctrl+Q among them.
+// A screen reader says the window's title as it opens; its first stop must not say it again.
+TEST_F(ImageViewsTest, AViewerFirstFocusesATextThatDoesNotRepeatItsTitle) {
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg'/>";
+    struct Row {
+        const char* name;
+        std::optional<std::string> title;
+        std::string alt;
+        std::optional<std::string> description;
+        std::string focused;
+    };
+    const Row rows[] = {
+        {"TitleAndAlternativeText", "Hillside at dawn", "A cat on a hill", std::nullopt, "A cat on a hill"},
+        {"AlternativeTextRepeatsTheTitle", "A leaf", "A leaf", "Green, in autumn.", "Green, in autumn."},
+        {"NothingButTheTitle", "A leaf", "A leaf", std::nullopt, "Inline SVG"},
+        {"NoTitle", std::nullopt, "A leaf", std::nullopt, "A leaf"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ImageViewer viewer(dialogs, images);
+        const auto opened = viewer.open({std::nullopt, svg, row.alt, row.title, row.description, std::nullopt});
+        auto* window = viewer.window(opened);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(waitUntilDrawn(*window));
+        auto* focused = dynamic_cast<Gtk::Label*>(window->get_focus());
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->get_text().raw().substr(0, row.focused.size()), row.focused);
+        EXPECT_NE(focused->get_text().raw(), window->get_title().raw());
+        window->close();
+        EXPECT_TRUE(runMainLoopUntil([&] { return viewer.windowCount() == 0; }));
+    }
+}
+
 TEST_F(ImageViewsTest, AViewerTakesTheShortcutsOfTheApplicationItWasOpenedFrom) {
     std::string why;
     if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
