@@ -1,6 +1,8 @@
 // A caption drawn beside a control or a value, read with it.
 #pragma once
 
+#include <string>
+
 #include <gtkmm/label.h>
 #include <gtkmm/widget.h>
 
@@ -10,5 +12,9 @@ namespace quiverleaf::Accessibility {
 // by: GTK reads a label labelled by another as its own text followed by the caption's. GTK 4.8 does not read a
 // description from the relation, so the caption's text is the description as well.
 void setDescribedBy(Gtk::Widget& widget, Gtk::Label& caption);
+
+// A slider's value in the words of the caption beside it ("17 pt"), said once: as the slider's value when the focus
+// comes, and as news when it changes under the focus, which GTK 4.8 tells no one of.
+void tellValueText(Gtk::Widget& slider, const std::string& text);
 
 }  // namespace quiverleaf::Accessibility

@@ -263,8 +263,7 @@ void SettingsWindow::showPreferences() {
     const double size = preferences_.textSize();
     textSize_.set_value(textSizeSliderPosition(size));
     textSizeValue_.set_text(textSizeLabel(size));
-    // GTK 4.8 tells assistive technologies nothing of a slider's new value: the size it shows is told instead.
-    Accessibility::setDescribedBy(textSize_, textSizeValue_);
+    Accessibility::tellValueText(textSize_, textSizeLabel(size));
     markupLabels_.set_active(preferences_.showMarkupLabels());
 }
 

@@ -144,12 +144,17 @@ TEST_F(SettingsWindowTest, ReadingPreferencesAreWrittenAtOnceAndFollowOtherWrite
         EXPECT_EQ(memory.number("readerTextSize"), end);
         const auto shown = std::to_string(static_cast<int>(end)) + " pt";
         EXPECT_TRUE(showsText(*window, shown));
-        // A screen reader says the new size as the arrows move the slider.
+        // A screen reader reads the size with its unit as the slider's value, and not again as its description.
         char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(slider.gobj()),
-                                                            GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, shown.c_str());
+                                                            GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT, shown.c_str());
         EXPECT_EQ(mismatch, nullptr) << mismatch;
         g_free(mismatch);
+        EXPECT_EQ(Accessibility::descriptionOf(slider), "");
     }
+    // Moved by the arrows, the slider says its new size once.
+    ASSERT_TRUE(slider.grab_focus());
+    slider.set_value(16);
+    EXPECT_EQ(Accessibility::descriptionOf(slider), "16 pt");
     markup.set_active(false);
     EXPECT_EQ(memory.boolean("showMarkupLabels"), false);
 
