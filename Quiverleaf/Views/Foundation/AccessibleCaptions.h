@@ -13,8 +13,8 @@ namespace quiverleaf::Accessibility {
 // description from the relation, so the caption's text is the description as well.
 void setDescribedBy(Gtk::Widget& widget, Gtk::Label& caption);
 
-// A slider's value in the words of the caption beside it ("17 pt"), said once: as the slider's value when the focus
-// comes, and as news when it changes under the focus, which GTK 4.8 tells no one of.
+// A slider's value in the words of the caption beside it ("17 pt"): its value text, and news when it changes under
+// the focus, which GTK 4.8 tells no one of. Not its description, which would say the value a second time.
 void tellValueText(Gtk::Widget& slider, const std::string& text);
 
 }  // namespace quiverleaf::Accessibility

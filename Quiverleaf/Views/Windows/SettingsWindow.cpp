@@ -219,7 +219,8 @@ void SettingsWindow::translate() {
     nameLanguagePicker();
     languageNote_.set_text(settingsText(kLanguageNote));
     textSizeTitle_.set_text(settingsText("Reader text size"));
-    Accessibility::setName(textSize_, settingsText("Reader text size"));
+    // A screen reader says the slider's value as a bare number: the unit comes with its name.
+    Accessibility::setName(textSize_, settingsText("Reader text size in points"));
     markupLabels_.set_label(settingsText("Show markup labels"));
 
     pageSpeedGroupTitle_.set_text(settingsText("PageSpeed"));

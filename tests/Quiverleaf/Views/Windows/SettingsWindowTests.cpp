@@ -151,6 +151,8 @@ TEST_F(SettingsWindowTest, ReadingPreferencesAreWrittenAtOnceAndFollowOtherWrite
         g_free(mismatch);
         EXPECT_EQ(Accessibility::descriptionOf(slider), "");
     }
+    // Its value is read as a bare number: the unit is in its name.
+    EXPECT_EQ(Accessibility::nameOf(slider), "Reader text size in points");
     // Moved by the arrows, the slider says its new size once.
     ASSERT_TRUE(slider.grab_focus());
     slider.set_value(16);
