@@ -10,6 +10,7 @@
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/AccessibleCaptions.h"
 #include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
+#include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Windows/ClosingShortcuts.h"
 
@@ -221,8 +222,11 @@ UUID ImageViewer::open(ImageViewerRequest request, Gtk::Widget* opener) {
     auto* content = Gtk::make_managed<ImageViewerContent>(dialogs_, images_, std::move(request));
     content->set_size_request(kMinimumWidth, kMinimumHeight);
     window->set_child(*content);
-    // Chosen before the window shows, so the focus never moves once a screen reader has been told of it.
-    window->set_focus(*content->firstStop());
+    // Focused as the keyboard would, which selects a text whole instead of showing a caret in it; told again when
+    // the window comes to the front, as it maps before it is active.
+    window->signal_map().connect(sigc::track_obj(
+        [content] { content->firstStop()->child_focus(Gtk::DirectionType::TAB_FORWARD); }, *content));
+    Accessibility::tellsAFocusMovedWhileBehind(*window);
     window->signal_close_request().connect(
         [weak = std::weak_ptr<ImageViewer*>(self_), id, raw = window.get()] {
             // Removing the content cancels its load; the entry goes once the signal has returned.
