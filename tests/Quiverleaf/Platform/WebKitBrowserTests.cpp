@@ -167,6 +167,22 @@ protected:
         return capture;
     }
 
+    // A capture of the address taken with a page prepared ahead, and every web process seen while it loaded.
+    std::set<int> captureTakingThePreparedPage(const std::string& url) {
+        capture.reset();
+        controller->load(url, true, true);
+        EXPECT_FALSE(engine.hasPreparedPage()) << "the load took it";
+        std::set<int> seen;
+        EXPECT_TRUE(runMainLoopUntil(
+            [&] {
+                const auto now = webProcesses();
+                seen.insert(now.begin(), now.end());
+                return !controller->isLoading();
+            },
+            kLoadTimeout));
+        return seen;
+    }
+
     LocalHTTPServer server;
     std::shared_ptr<MainLoopScheduler> scheduler = std::make_shared<MainLoopScheduler>();
     WebKitEngine engine;
@@ -522,17 +538,7 @@ TEST_F(WebKitBrowserTest, APreparedPageServesTheNextLoadWithItsProcess) {
     runMainLoopUntil([] { return false; }, 300ms);
     EXPECT_EQ(webProcesses().size(), 1u);
 
-    capture.reset();
-    controller->load(server.url("/"), true, true);
-    EXPECT_FALSE(engine.hasPreparedPage()) << "the load took it";
-    std::set<int> seen;
-    EXPECT_TRUE(runMainLoopUntil(
-        [&] {
-            const auto now = webProcesses();
-            seen.insert(now.begin(), now.end());
-            return !controller->isLoading();
-        },
-        kLoadTimeout));
+    const auto seen = captureTakingThePreparedPage(server.url("/"));
     ASSERT_TRUE(capture);
     EXPECT_TRUE(hasElement(capture->document, "added"));
     // WebKit may still swap in a process of the page's site as it navigates; the prepared one served the load.
@@ -566,17 +572,7 @@ TEST_F(WebKitBrowserAheadTest, TheNextLoadFindsAPagePreparedWhileTheReaderRead) 
     ASSERT_TRUE(runMainLoopUntil(
         [&] { return !engine.preparedPageWaitsToStart() && !(ahead = webProcesses()).empty(); }, kLoadTimeout));
 
-    capture.reset();
-    controller->load(server.url("/"), true, true);
-    EXPECT_FALSE(engine.hasPreparedPage()) << "the load took it";
-    std::set<int> seen;
-    EXPECT_TRUE(runMainLoopUntil(
-        [&] {
-            const auto now = webProcesses();
-            seen.insert(now.begin(), now.end());
-            return !controller->isLoading();
-        },
-        kLoadTimeout));
+    const auto seen = captureTakingThePreparedPage(server.url("/"));
     ASSERT_TRUE(capture);
     EXPECT_TRUE(hasElement(capture->document, "added"));
     EXPECT_TRUE(std::includes(seen.begin(), seen.end(), ahead.begin(), ahead.end()));
