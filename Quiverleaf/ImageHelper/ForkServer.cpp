@@ -79,8 +79,7 @@ int processorFor(int current, const Children& children) {
 }
 
 // In the forked process: the channel on input and output, the hand-over socket, nothing else of the server's.
-[[noreturn]] void becomeImageProcess(const ImageProcess::ServerStart& start, const ImageProcess::Hooks& hooks,
-                                     int channel, int handOver) {
+[[noreturn]] void becomeImageProcess(const ImageProcess::ServerStart& start, int channel, int handOver) {
     // Ended with the server, which ends with the application.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != start.server) _exit(0);
@@ -108,12 +107,11 @@ int processorFor(int current, const Children& children) {
         CPU_SET(processor, &one);
         sched_setaffinity(0, sizeof one, &one);
     }
-    _exit(ImageProcess::drawOneImage(start, hooks));
+    _exit(ImageProcess::drawOneImage(start));
 }
 
 // Starts an image's process on the channel the application sent; its id, or -1 when it could not be started.
-pid_t startChild(const ImageProcess::ServerStart& start, const ImageProcess::Hooks& hooks, int channel,
-                 Children& children) {
+pid_t startChild(const ImageProcess::ServerStart& start, int channel, Children& children) {
     int handOver[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, handOver) != 0) return -1;
     // The server's end never waits for a process; the server's filter lets it send only as an image's process may.
@@ -122,7 +120,7 @@ pid_t startChild(const ImageProcess::ServerStart& start, const ImageProcess::Hoo
     // (their locks and once-flags reset in the child), which writes pages of the loader's and the C library's
     // that each image's process would copy.
     const pid_t pid = __libc_single_threaded ? _Fork() : fork();
-    if (pid == 0) becomeImageProcess(start, hooks, channel, handOver[1]);
+    if (pid == 0) becomeImageProcess(start, channel, handOver[1]);
     close(handOver[1]);
     if (pid < 0) {
         close(handOver[0]);
@@ -209,8 +207,7 @@ bool attendTo(Child& child, short events, const Children& children, Notification
 
 // The application's request for a process, answered with its id and descriptor. False once the application is
 // gone.
-bool answerStartRequest(const ImageProcess::ServerStart& start, const ImageProcess::Hooks& hooks,
-                        Children& children) {
+bool answerStartRequest(const ImageProcess::ServerStart& start, Children& children) {
     Protocol::StartRequest asked;
     std::size_t received = 0;
     const int channel = Protocol::receiveDescriptor(STDIN_FILENO, &asked, sizeof asked, received);
@@ -219,7 +216,7 @@ bool answerStartRequest(const ImageProcess::ServerStart& start, const ImageProce
     if (channel < 0) return received > 0;
     Protocol::Started started;
     if (asked.magic == Protocol::kStartMagic && children.size() < kRoom) {
-        started.pid = startChild(start, hooks, channel, children);
+        started.pid = startChild(start, channel, children);
     }
     close(channel);
     const int process = started.pid > 0 ? static_cast<int>(syscall(SYS_pidfd_open, started.pid, 0)) : -1;
@@ -231,7 +228,7 @@ bool answerStartRequest(const ImageProcess::ServerStart& start, const ImageProce
 
 }  // namespace
 
-void ForkServer::serve(const ImageProcess::ServerStart& start, const ImageProcess::Hooks& hooks) {
+void ForkServer::serve(const ImageProcess::ServerStart& start) {
     Children children;
     children.reserve(kRoom);
     ServerOnly<pollfd> watched;
@@ -269,7 +266,7 @@ void ForkServer::serve(const ImageProcess::ServerStart& start, const ImageProces
             if (children[index].descriptor >= 0) close(children[index].descriptor);
             children.erase(children.begin() + static_cast<std::ptrdiff_t>(index));
         }
-        if (watched[0].revents != 0 && !answerStartRequest(start, hooks, children)) return;
+        if (watched[0].revents != 0 && !answerStartRequest(start, children)) return;
     }
 }
 

@@ -9,6 +9,6 @@
 namespace quiverleaf::ForkServer {
 
 // Until the application closes the control socket.
-void serve(const ImageProcess::ServerStart& start, const ImageProcess::Hooks& hooks);
+void serve(const ImageProcess::ServerStart& start);
 
 }  // namespace quiverleaf::ForkServer

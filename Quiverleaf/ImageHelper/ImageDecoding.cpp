@@ -16,8 +16,8 @@ namespace quiverleaf {
 
 namespace {
 
-using ImageResourceDecoder::kLargestPixelBound;
-using ImageResourceDecoder::kSVGType;
+using ImageResourceBounds::kLargestPixelBound;
+using ImageResourceBounds::kSVGType;
 
 constexpr std::string_view kHEIFFormat = "heif/avif";  // one loader reads both
 constexpr std::array<std::string_view, 8> kAllowedRasterFormats = {"png", "jpeg", "gif", "webp", "bmp", "ico", "tiff",
@@ -238,7 +238,7 @@ std::int64_t ImageDecoding::preparationBytesInProcess(const Bytes& data, std::st
                                                              int maxPixelSize) {
     ImageResourcePolicy::validateSize(static_cast<std::int64_t>(data.size()));
     const std::int64_t bound = std::clamp(maxPixelSize, 1, kLargestPixelBound);
-    if (mimeType == kSVGType) return ImageResourceDecoder::svgPreparationBytes(static_cast<int>(bound));
+    if (mimeType == kSVGType) return ImageResourceBounds::svgPreparationBytes(static_cast<int>(bound));
     auto size = probedSize(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     if (!sourceSizeAllowed(size.width, size.height)) throw ImageResourceError::unsupportedImage();
     return RasterHeader::preparationBytes(size.format, size.width, size.height, static_cast<int>(bound));

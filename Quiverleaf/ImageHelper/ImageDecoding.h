@@ -9,7 +9,9 @@
 #include <utility>
 
 #include "Quiverleaf/Platform/Images/ImageHelperProtocol.h"
-#include "Quiverleaf/Platform/Images/ImageResourceDecoder.h"
+#include "Quiverleaf/Model/Images/ImageResourceBounds.h"
+#include "Quiverleaf/Model/Images/ImageResourcePolicy.h"
+#include "Quiverleaf/Platform/Images/Bitmap.h"
 
 namespace quiverleaf::ImageDecoding {
 

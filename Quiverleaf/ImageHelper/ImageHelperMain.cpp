@@ -1,4 +1,4 @@
-// The image helper program users run, in libexec/quiverleaf: the server with no test hooks. A server of raster
+// The image helper program users run, in libexec/quiverleaf: the server, with no stand-ins (NoStandIns.cpp). A server of raster
 // images becomes the raster server's program beside it, and a server of PNG files the PNG server's; both map
 // fewer libraries. Where that program is missing, this one serves those images itself.
 #include <limits.h>

@@ -124,7 +124,7 @@ int ImageHelperServer::run(const Options& options) {
     // shares the heap.
     malloc_trim(0);
     takeFreeChunks();
-    ForkServer::serve(start, options.hooks);
+    ForkServer::serve(start);
     return 0;
 }
 

@@ -16,7 +16,6 @@ struct Options {
     bool fileSystemHidden = true;
     // As on a kernel that cannot confine the processes.
     bool confinable = true;
-    ImageProcess::Hooks hooks;
 };
 
 // The whole life of the helper, its control socket on input and output; the program's exit status.

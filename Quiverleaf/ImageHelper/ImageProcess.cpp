@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "Quiverleaf/ImageHelper/ImageProcessStandIns.h"
 #include "Quiverleaf/ImageHelper/ProcessDecoding.h"
 #include "Quiverleaf/Platform/Images/ImageHelperTransfer.h"
 
@@ -119,7 +120,7 @@ bool ImageProcess::sendToApplication(const void* bytes, std::size_t length) {
     return ImageHelperTransfer::sendAll(STDOUT_FILENO, bytes, length, ImageHelperTransfer::neverReady);
 }
 
-int ImageProcess::drawOneImage(const ServerStart& start, const Hooks& hooks) {
+int ImageProcess::drawOneImage(const ServerStart& start) {
     Protocol::Request request;
     if (!receiveFromApplication(&request, sizeof request)) return 0;  // the application no longer needs it
     using Work = Protocol::Request::Work;
@@ -144,7 +145,7 @@ int ImageProcess::drawOneImage(const ServerStart& start, const Hooks& hooks) {
         return sendToApplication(&refused, sizeof refused) ? 0 : 3;
     }
     const std::int64_t ownBytes = start.baseline + request.dataBytes;
-    const bool answered = hooks.insteadOfRequest && hooks.insteadOfRequest(request, data, ownBytes);
+    const bool answered = ImageProcessStandIns::insteadOfRequest(request, data, ownBytes);
     if (!answered && !serve(request, type, data)) return 3;
     if (request.work != Work::measureToDraw) return 0;
     // Only the drawing of the image measured may follow, with no bytes of its own: no second image reaches a
@@ -157,7 +158,7 @@ int ImageProcess::drawOneImage(const ServerStart& start, const Hooks& hooks) {
     }
     drawing.maxPixelSize = request.maxPixelSize;
     servedID = drawing.id;
-    if (hooks.insteadOfDrawing && hooks.insteadOfDrawing(drawing, data, ownBytes)) return 0;
+    if (ImageProcessStandIns::insteadOfDrawing(drawing, data, ownBytes)) return 0;
     return serve(drawing, type, data) ? 0 : 3;
 }
 

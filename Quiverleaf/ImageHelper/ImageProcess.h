@@ -10,7 +10,8 @@
 
 #include "Quiverleaf/ImageHelper/SyscallFilters.h"
 #include "Quiverleaf/Platform/Images/ImageHelperProtocol.h"
-#include "Quiverleaf/Platform/Images/ImageResourceDecoder.h"
+#include "Quiverleaf/Model/Images/ImageResourceBounds.h"
+#include "Quiverleaf/Model/Images/ImageResourcePolicy.h"
 
 namespace quiverleaf::ImageProcess {
 
@@ -31,17 +32,8 @@ struct ServerStart {
     bool placesImages = true;
 };
 
-// What a build of the helper for tests does in an image's place, once the process confined itself; nothing in the
-// program users run. Each answers true when it answered the request itself.
-struct Hooks {
-    // The first request, with the image's bytes and what the process mapped before its limit.
-    bool (*insteadOfRequest)(const ImageHelperProtocol::Request&, const Bytes& data, std::int64_t ownBytes) = nullptr;
-    // The drawing of an image measured.
-    bool (*insteadOfDrawing)(const ImageHelperProtocol::Request&, const Bytes& data, std::int64_t ownBytes) = nullptr;
-};
-
 // In the forked process, its channel on input and output: the image served; the process's exit status.
-int drawOneImage(const ServerStart& start, const Hooks& hooks);
+int drawOneImage(const ServerStart& start);
 
 // Soft and hard alike, so that nothing in the process can raise it again.
 bool fixLimit(int resource, rlim_t value);

@@ -8,7 +8,8 @@
 
 #include "Quiverleaf/ImageHelper/DecodedPicture.h"
 #include "Quiverleaf/Platform/Images/ImageHelperProtocol.h"
-#include "Quiverleaf/Platform/Images/ImageResourceDecoder.h"
+#include "Quiverleaf/Model/Images/ImageResourceBounds.h"
+#include "Quiverleaf/Model/Images/ImageResourcePolicy.h"
 
 namespace quiverleaf::ProcessDecoding {
 

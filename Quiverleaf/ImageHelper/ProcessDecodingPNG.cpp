@@ -11,11 +11,11 @@ namespace {
 // The file's bytes and bound as the decoding checks them; only PNG files come to this program's processes.
 std::string_view checkedBytes(const Bytes& data, std::string_view mimeType) {
     ImageResourcePolicy::validateSize(static_cast<std::int64_t>(data.size()));
-    if (mimeType == ImageResourceDecoder::kSVGType) throw ImageResourceError::unsupportedImage();
+    if (mimeType == ImageResourceBounds::kSVGType) throw ImageResourceError::unsupportedImage();
     return {reinterpret_cast<const char*>(data.data()), data.size()};
 }
 
-int checkedBound(int maxPixelSize) { return std::clamp(maxPixelSize, 1, ImageResourceDecoder::kLargestPixelBound); }
+int checkedBound(int maxPixelSize) { return std::clamp(maxPixelSize, 1, ImageResourceBounds::kLargestPixelBound); }
 
 }  // namespace
 

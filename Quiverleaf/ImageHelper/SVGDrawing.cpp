@@ -107,7 +107,7 @@ Bitmap renderSVG(const Bytes& data, int bound) {
         throw ImageResourceError::unsupportedImage();
     }
     auto sideOK = [](double side) {
-        return std::isfinite(side) && side > 0 && side <= ImageResourceDecoder::kMaximumSourceSide;
+        return std::isfinite(side) && side > 0 && side <= ImageResourceBounds::kMaximumSourceSide;
     };
     if (!sideOK(width) || !sideOK(height)) throw ImageResourceError::unsupportedImage();
     // The validator sized the document to the bound already, so the scale is normally 1.

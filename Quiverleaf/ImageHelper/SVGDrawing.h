@@ -3,7 +3,9 @@
 // validator nor its XML, text and address libraries are mapped in every raster image's process.
 #pragma once
 
-#include "Quiverleaf/Platform/Images/ImageResourceDecoder.h"
+#include "Quiverleaf/Model/Images/ImageResourceBounds.h"
+#include "Quiverleaf/Model/Images/ImageResourcePolicy.h"
+#include "Quiverleaf/Platform/Images/Bitmap.h"
 
 namespace quiverleaf::SVGDrawing {
 

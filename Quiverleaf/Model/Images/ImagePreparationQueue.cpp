@@ -33,18 +33,18 @@ struct ImagePreparationQueue::Job {
         waitingForQuiet
     };
 
-    // Answers nothing when it failed: the error is then the answer. None when the bytes were known at the start.
-    std::function<std::optional<std::int64_t>(std::stop_token)> measure;
+    // Answers nothing when it failed: the error is then the answer. None when the claim was known at the start.
+    std::function<std::optional<Lease>(std::stop_token)> measure;
     std::function<void(std::stop_token)> work;
     // Whether the measurement or operation that just ended asks to be tried again; the next try drops its answer.
     std::function<bool()> retryWanted;
-    std::function<void(bool cancelled)> finish;
+    std::function<void(bool cancelled, std::exception_ptr instead)> finish;
     std::atomic<bool> cancelled = false;  // read by the worker
     std::stop_source stop;
     bool answered = false;
     Phase phase = Phase::waitingForSlot;
-    // What it holds: a measuring lane while it measures, a slot while it prepares; a costly one its lane and
-    // bytes too, from the moment they are granted.
+    // What it holds: a measuring lane while it measures; its memory and a slot while it prepares, a costly one
+    // its lane too; each from the moment it is granted.
     bool holdsMeasuringLane = false;
     bool holdsSlot = false;
     bool holdsLane = false;
@@ -54,7 +54,15 @@ struct ImagePreparationQueue::Job {
     std::optional<MemoryBudget::WaiterID> memoryWaiter;
     ScheduledTask quietCheck;
     std::chrono::seconds waitedForQuiet{0};
-    std::int64_t bytes = 0;
+    Lease lease;
+    // Its time ran out while it measured or prepared: what it holds goes to the next who waits for it.
+    ScheduledTask timeRunsOut;
+    bool overdue = false;
+    Clock::TimePoint startedAt;
+    // Stopped to free what it held: once its worker returns it waits again, or, once too often, is answered.
+    bool evicted = false;
+    bool givenUp = false;
+    int evictions = 0;
 };
 
 struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
@@ -70,6 +78,7 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
     MemoryBudget memory{kMemoryBudgetBytes};
     // Measuring or preparing on the executor.
     std::set<std::shared_ptr<Job>> running;
+    bool reclaiming = false;
 
     void stopRunning() {
         for (const auto& job : running) {
@@ -91,39 +100,110 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
             job->holdsMeasuringLane = true;
             if (auto self = weak.lock()) self->measure(job);
         });
-        if (waiter) job->waiter = waiter;
+        waits(job, waiter);
+    }
+
+    void waits(const std::shared_ptr<Job>& job, std::optional<ConcurrencySlots::WaiterID> waiter) {
+        if (!waiter) return;
+        job->waiter = waiter;
+        reclaim();
+    }
+
+    // The time its claim justifies, from the moment it holds what it needs, twice as long after each eviction.
+    void startClock(const std::shared_ptr<Job>& job, std::chrono::milliseconds allowance) {
+        job->overdue = false;
+        job->startedAt = scheduler.now();
+        job->timeRunsOut = scheduler.schedule(allowance * (1 << job->evictions), [weak = weak_from_this(), job] {
+            job->overdue = true;
+            if (auto self = weak.lock()) self->reclaim();
+        });
+    }
+
+    void stopClock(Job& job) {
+        job.timeRunsOut.cancel();
+        job.overdue = false;
+    }
+
+    bool anotherWaitsFor(const Job& job) const {
+        return (job.holdsMeasuringLane && measuringLanes.waiting() > 0) || (job.holdsSlot && slots.waiting() > 0) ||
+               (job.holdsLane && costlyLanes.waiting() > 0) || (job.holdsMemory && memory.waiting() > 0);
+    }
+
+    // Overdue ones, the longest running first, give up what another waits for. What they give up is handed on
+    // at once, which may queue other waiters: those are seen by the same loop.
+    void reclaim() {
+        if (reclaiming) return;
+        reclaiming = true;
+        while (true) {
+            std::shared_ptr<Job> longest;
+            for (const auto& job : running) {
+                if (!job->overdue || job->evicted || job->cancelled || !anotherWaitsFor(*job)) continue;
+                if (!longest || job->startedAt < longest->startedAt) longest = job;
+            }
+            if (!longest) break;
+            evict(*longest);
+        }
+        reclaiming = false;
+    }
+
+    // Stopped on this thread (its helper ends at once); it keeps its place among the running until its worker
+    // returns, but holds nothing from now on.
+    void evict(Job& job) {
+        job.evicted = true;
+        job.givenUp = job.evictions >= kEvictions;
+        ++job.evictions;
+        stopClock(job);
+        job.stop.request_stop();
+        releaseHeld(job);
     }
 
     void measure(const std::shared_ptr<Job>& job) {
         job->phase = Job::Phase::measuring;
+        startClock(job, kMeasuringAllowance);
         running.insert(job);
         Scheduler* home = &scheduler;
         executor([job, home, weak = weak_from_this()] {
             // Cancelled after its lane was handed over but before it ran: nothing is measured.
-            std::optional<std::int64_t> bytes;
-            if (!job->cancelled) bytes = job->measure(job->stop.get_token());
-            home->post([job, weak, bytes] {
-                if (auto self = weak.lock()) self->measured(job, bytes);
+            std::optional<Lease> lease;
+            if (!job->cancelled) lease = job->measure(job->stop.get_token());
+            home->post([job, weak, lease] {
+                if (auto self = weak.lock()) self->measured(job, lease);
             });
         });
     }
 
-    void measured(const std::shared_ptr<Job>& job, std::optional<std::int64_t> bytes) {
+    void measured(const std::shared_ptr<Job>& job, std::optional<Lease> lease) {
         running.erase(job);
+        stopClock(*job);
         releaseHeld(*job);
-        if (job->cancelled || !bytes) {
+        if (!job->cancelled && job->evicted) return waitAgain(job);
+        if (job->cancelled || !lease) {
             if (!job->cancelled && retryLater(job)) return;
             answer(*job, job->cancelled);
             return;
         }
-        job->bytes = *bytes;
+        job->lease = *lease;
         admit(job);
     }
 
-    // A cheap preparation waits for a slot; a costly one for its lane and memory first, without a slot, and then
-    // takes one ahead of those that arrived after it.
+    // Behind those that waited meanwhile, or answered tooCostly when it was evicted once too often.
+    void waitAgain(const std::shared_ptr<Job>& job) {
+        job->evicted = false;
+        job->stop = std::stop_source();
+        if (job->givenUp) {
+            job->givenUp = false;
+            job->evictions = 0;
+            if (waitForQuiet(job)) return;
+            return answer(*job, false, std::make_exception_ptr(ImageResourceError::tooCostly()));
+        }
+        if (job->phase == Job::Phase::measuring) return waitToMeasure(job);
+        admit(job);
+    }
+
+    // A cheap preparation waits for its memory, then a slot; a costly one for its lane and memory first, without
+    // a slot, and then takes one ahead of those that arrived after it.
     void admit(const std::shared_ptr<Job>& job) {
-        if (job->bytes <= kCheapBytes) return waitForSlot(job);
+        if (job->lease.bytes <= kCheapBytes) return waitForMemory(job);
         waitForLane(job);
     }
 
@@ -133,7 +213,7 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
             job->holdsSlot = true;
             if (auto self = weak.lock()) self->prepare(job);
         });
-        if (waiter) job->waiter = waiter;
+        waits(job, waiter);
     }
 
     void waitForLane(const std::shared_ptr<Job>& job) {
@@ -142,16 +222,24 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
             job->holdsLane = true;
             if (auto self = weak.lock()) self->waitForMemory(job);
         });
-        if (waiter) job->waiter = waiter;
+        waits(job, waiter);
     }
 
     void waitForMemory(const std::shared_ptr<Job>& job) {
         job->phase = Job::Phase::waitingForMemory;
-        auto waiter = memory.acquire(job->bytes, [weak = weak_from_this(), job] {
+        // A cheap one waits ahead of the costly ones: a costly one waiting for room holds up no thumbnail that fits.
+        auto granted = [weak = weak_from_this(), job] {
             job->holdsMemory = true;
-            if (auto self = weak.lock()) self->waitForSlotAhead(job);
-        });
-        if (waiter) job->memoryWaiter = waiter;
+            auto self = weak.lock();
+            if (!self) return;
+            if (job->holdsLane) return self->waitForSlotAhead(job);
+            self->waitForSlot(job);
+        };
+        auto waiter = job->holdsLane ? memory.acquire(job->lease.memory, std::move(granted))
+                                     : memory.acquireAhead(job->lease.memory, std::move(granted));
+        if (!waiter) return;
+        job->memoryWaiter = waiter;
+        reclaim();
     }
 
     void waitForSlotAhead(const std::shared_ptr<Job>& job) {
@@ -160,11 +248,12 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
             job->holdsSlot = true;
             if (auto self = weak.lock()) self->prepare(job);
         });
-        if (waiter) job->waiter = waiter;
+        waits(job, waiter);
     }
 
     void prepare(const std::shared_ptr<Job>& job) {
         job->phase = Job::Phase::preparing;
+        startClock(job, allowanceFor(job->lease.bytes));
         running.insert(job);
         Scheduler* home = &scheduler;
         executor([job, home, weak = weak_from_this()] {
@@ -183,7 +272,7 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
         }
         if (job.holdsMemory) {
             job.holdsMemory = false;
-            memory.release(job.bytes);
+            memory.release(job.lease.memory);
         }
         if (job.holdsLane) {
             job.holdsLane = false;
@@ -197,7 +286,9 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
 
     void ended(const std::shared_ptr<Job>& job) {
         running.erase(job);
+        stopClock(*job);
         releaseHeld(*job);
+        if (!job->cancelled && job->evicted) return waitAgain(job);
         if (!job->cancelled && retryLater(job)) return;
         answer(*job, job->cancelled);
     }
@@ -206,7 +297,12 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
     // starts over. On a quiet machine the load does not explain it: its error is the answer.
     bool retryLater(const std::shared_ptr<Job>& job) {
         // The load is asked last: reading it is a file's open, read and close, too dear for every image.
-        if (!job->retryWanted || job->retries >= kRetries || !job->retryWanted() || !quiet || quiet()) return false;
+        if (!job->retryWanted || !job->retryWanted()) return false;
+        return waitForQuiet(job);
+    }
+
+    bool waitForQuiet(const std::shared_ptr<Job>& job) {
+        if (job->retries >= kRetries || !quiet || quiet()) return false;
         ++job->retries;
         job->phase = Job::Phase::waitingForQuiet;
         job->waitedForQuiet = std::chrono::seconds(0);
@@ -254,14 +350,14 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
         answer(job, true);
     }
 
-    static void answer(Job& job, bool cancelled) {
+    static void answer(Job& job, bool cancelled, std::exception_ptr instead = nullptr) {
         if (job.answered) return;
         job.answered = true;
         auto finish = std::move(job.finish);
         job.measure = nullptr;
         job.work = nullptr;
         job.retryWanted = nullptr;
-        finish(cancelled);
+        finish(cancelled, std::move(instead));
     }
 };
 
@@ -281,6 +377,11 @@ ImagePreparationQueue::Executor ImagePreparationQueue::laneOf(WorkerPool& pool) 
     return [lane](std::function<void()> job) { lane->run(std::move(job)); };
 }
 
+std::chrono::milliseconds ImagePreparationQueue::allowanceFor(std::int64_t bytes) {
+    const auto extra = std::max<std::int64_t>(bytes, 0) * 1000 / kBytesPerAllowanceSecond;
+    return kBaseAllowance + std::chrono::milliseconds(extra);
+}
+
 bool ImagePreparationQueue::machineIsQuiet() {
     double load[1] = {};
     if (getloadavg(load, 1) != 1) return true;
@@ -288,11 +389,10 @@ bool ImagePreparationQueue::machineIsQuiet() {
 }
 
 ImagePreparationQueue::Ticket ImagePreparationQueue::start(
-    std::function<std::optional<std::int64_t>(std::stop_token)> measure, std::int64_t bytes,
-    std::function<void(std::stop_token)> work, std::function<bool()> retryWanted,
-    std::function<void(bool cancelled)> finish) {
+    std::function<std::optional<Lease>(std::stop_token)> measure, Lease lease, std::function<void(std::stop_token)> work,
+    std::function<bool()> retryWanted, std::function<void(bool cancelled, std::exception_ptr instead)> finish) {
     auto job = std::make_shared<Job>();
-    job->bytes = bytes;
+    job->lease = lease;
     job->measure = std::move(measure);
     job->work = std::move(work);
     job->retryWanted = std::move(retryWanted);

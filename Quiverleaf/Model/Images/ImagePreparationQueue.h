@@ -1,14 +1,19 @@
 // Where images are prepared off the scheduler's thread: at most four preparations at a time, the others
-// waiting in arrival order; each caller can cancel its own wait or preparation. A preparation says how much
-// memory it will allocate: known at its start, or measured first on the worker in one of four measuring lanes,
-// which are not the slots: a measurement that takes its time holds up only other measurements. A cheap one is
-// then prepared in a slot. A costly one is prepared in a slot too, but only while it holds one of two lanes and
-// its bytes fit in the costly ones' memory budget; it waits for those without a slot. So costly images, true or
-// false, hold at most two of the four slots, and the cheap ones beside them always have the other two. A
-// preparation that fails for want of time while the machine is busy is tried again once it is quiet.
+// waiting in arrival order; each caller can cancel its own wait or preparation. A preparation says what it
+// claims (the bytes its pixels take, and the memory granted to its process): known at its start, or measured
+// first on the worker in one of four measuring lanes, which are not the slots. Every preparation holds its
+// process's memory in one budget while it runs, so that what is granted at once stays within it. A costly one
+// also holds one of two lanes and takes a slot ahead of later arrivals once its memory is granted; the cheap ones
+// beside it have the other slots.
+// A slot, a lane and memory are lent, not owned: a measurement or preparation that outlasts the time its claim
+// justifies (from the bytes it declares, not from its own progress) gives them up as soon as another waits for
+// them; it is stopped and waits again behind the others, with twice the time, twice; outlasting it once more, it
+// is answered tooCostly, or tried again once a busy machine is quiet. A preparation that fails for want of time while the machine is busy is tried again
+// once it is quiet.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -64,6 +69,17 @@ public:
     // Whether the machine has processors to spare for a preparation tried again.
     using Quiet = std::function<bool()>;
 
+    // What a preparation claims.
+    struct Lease {
+        // What its pixels take, as its bytes declare: what it is judged by.
+        std::int64_t bytes = 0;
+        // What its process is granted: what the memory budget counts.
+        std::int64_t memory = 0;
+
+        static Lease of(std::int64_t bytes) { return {bytes, bytes}; }
+        bool operator==(const Lease&) const = default;
+    };
+
     // An error of a measurement or operation that ran out of time: when `quiet` says the machine is busy, which
     // explains it, the preparation is tried again, up to kRetries times, once `quiet` says so or half a minute has
     // passed; on a quiet machine, and after those tries, `error` is the answer.
@@ -80,15 +96,26 @@ public:
     // The load average of the last minute is below the number of processors.
     static bool machineIsQuiet();
 
-    // Preparations measured at most this are cheap.
+    // Preparations whose pixels take at most this are cheap.
     static constexpr std::int64_t kCheapBytes = std::int64_t{32} << 20;
-    // Costlier ones hold one of these lanes, at most this many at once, and together at most the budget; one that
-    // needs more runs alone among them. With the cheap ones in the other slots, at most 512 MiB are held.
+    // Costlier ones hold one of these lanes, at most this many at once.
     static constexpr int kCostlyLanes = 2;
-    static constexpr std::int64_t kMemoryBudgetBytes =
-        (std::int64_t{512} << 20) - (ImageResourcePolicy::kMaximumConcurrentRequests - 1) * kCheapBytes;
+    // The memory granted to the processes of the preparations running at once, cheap and costly alike; one that
+    // is granted more runs alone.
+    static constexpr std::int64_t kMemoryBudgetBytes = std::int64_t{512} << 20;
     static constexpr int kRetries = 2;
     static constexpr int kMeasuringLanes = 4;
+    // The time a preparation's pixels justify holding a slot: a start, and a second more for each share of
+    // bytes (a quiet machine decodes several times that much in a second; a busy one draws more slowly).
+    static constexpr std::chrono::milliseconds kBaseAllowance{300};
+    static constexpr std::int64_t kBytesPerAllowanceSecond = std::int64_t{32} << 20;
+    static std::chrono::milliseconds allowanceFor(std::int64_t bytes);
+    // Reading a header takes a moment: a measurement gets this much.
+    static constexpr std::chrono::milliseconds kMeasuringAllowance{300};
+    // Times a preparation or measurement gives up what it holds and waits again, each with twice the time;
+    // outlasting its time once more while others wait ends it, on a quiet machine; a busy one, which explains it,
+    // tries it again once it is quiet.
+    static constexpr int kEvictions = 2;
     // Jobs it hands its executor at once, which an executor must run side by side: one per slot and per measuring
     // lane, so that a measurement never waits for a preparation's thread, nor a preparation for a measurement's.
     static constexpr int kJobsAtOnce = ImageResourcePolicy::kMaximumConcurrentRequests + kMeasuringLanes;
@@ -105,8 +132,8 @@ public:
     // never runs.
     template <class T>
     Ticket run(std::function<std::int64_t()> measure, std::function<T()> operation, std::function<void(Outcome<T>)> done) {
-        std::function<std::int64_t(std::stop_token)> measuring;
-        if (measure) measuring = [measure = std::move(measure)](std::stop_token) { return measure(); };
+        std::function<Lease(std::stop_token)> measuring;
+        if (measure) measuring = [measure = std::move(measure)](std::stop_token) { return Lease::of(measure()); };
         return run<T>(std::move(measuring),
                       [operation = std::move(operation)](std::stop_token) { return operation(); }, std::move(done));
     }
@@ -114,20 +141,24 @@ public:
     // As above, with a measurement and an operation that may end early once cancelling the ticket, or the
     // queue's end, requests a stop.
     template <class T>
-    Ticket run(std::function<std::int64_t(std::stop_token)> measure, std::function<T(std::stop_token)> operation,
+    Ticket run(std::function<Lease(std::stop_token)> measure, std::function<T(std::stop_token)> operation,
                std::function<void(Outcome<T>)> done) {
-        return run<T>(std::move(measure), 0, std::move(operation), std::move(done));
+        return run<T>(std::move(measure), Lease{}, std::move(operation), std::move(done));
     }
 
-    // As above, of an operation whose bytes are known already: nothing is measured.
+    // As above, of an operation whose claim is known already: nothing is measured.
+    template <class T>
+    Ticket run(Lease lease, std::function<T(std::stop_token)> operation, std::function<void(Outcome<T>)> done) {
+        return run<T>(nullptr, lease, std::move(operation), std::move(done));
+    }
     template <class T>
     Ticket run(std::int64_t bytes, std::function<T(std::stop_token)> operation, std::function<void(Outcome<T>)> done) {
-        return run<T>(nullptr, bytes, std::move(operation), std::move(done));
+        return run<T>(Lease::of(bytes), std::move(operation), std::move(done));
     }
 
     int active() const;
     std::size_t waiting() const;
-    // Bytes the costly preparations granted their lane said they allocate.
+    // The memory granted to the processes of the preparations running.
     std::int64_t memoryHeld() const;
     // Costly preparations that hold a lane.
     int costlyActive() const;
@@ -136,8 +167,8 @@ public:
 
 private:
     template <class T>
-    Ticket run(std::function<std::int64_t(std::stop_token)> measure, std::int64_t bytes,
-               std::function<T(std::stop_token)> operation, std::function<void(Outcome<T>)> done) {
+    Ticket run(std::function<Lease(std::stop_token)> measure, Lease lease, std::function<T(std::stop_token)> operation,
+               std::function<void(Outcome<T>)> done) {
         auto outcome = std::make_shared<std::optional<Outcome<T>>>();
         // Written on the worker, read on the scheduler's thread after the worker's answer was posted. Each try
         // starts afresh, so that asking whether to try again drops nothing.
@@ -146,10 +177,10 @@ private:
             outcome->reset();
             *retry = false;
         };
-        std::function<std::optional<std::int64_t>(std::stop_token)> measuring;
+        std::function<std::optional<Lease>(std::stop_token)> measuring;
         if (measure) {
             measuring = [measure = std::move(measure), outcome, retry,
-                         startTry](std::stop_token stop) -> std::optional<std::int64_t> {
+                         startTry](std::stop_token stop) -> std::optional<Lease> {
                 startTry();
                 try {
                     return measure(std::move(stop));
@@ -163,7 +194,7 @@ private:
             };
         }
         return start(
-            std::move(measuring), bytes,
+            std::move(measuring), lease,
             [operation = std::move(operation), outcome, retry, startTry](std::stop_token stop) {
                 startTry();
                 try {
@@ -176,8 +207,10 @@ private:
                 }
             },
             [retry] { return *retry; },
-            [outcome, done = std::move(done)](bool cancelled) {
-                if (cancelled || !outcome->has_value()) {
+            [outcome, done = std::move(done)](bool cancelled, std::exception_ptr instead) {
+                if (instead) {
+                    done(std::move(instead));
+                } else if (cancelled || !outcome->has_value()) {
                     done(std::make_exception_ptr(quiverbed::CancellationError()));
                 } else {
                     done(std::move(**outcome));
@@ -185,9 +218,10 @@ private:
             });
     }
 
-    Ticket start(std::function<std::optional<std::int64_t>(std::stop_token)> measure, std::int64_t bytes,
+    // finish: the caller's answer; `instead`, when set, answers in place of the operation's outcome.
+    Ticket start(std::function<std::optional<Lease>(std::stop_token)> measure, Lease lease,
                  std::function<void(std::stop_token)> work, std::function<bool()> retryWanted,
-                 std::function<void(bool cancelled)> finish);
+                 std::function<void(bool cancelled, std::exception_ptr instead)> finish);
 
     std::shared_ptr<State> state_;
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "Quiverleaf/Model/Images/ImageResourceBounds.h"
 #include "Quiverleaf/Model/Images/ImageResourcePolicy.h"
 
 namespace quiverleaf {
@@ -27,9 +28,9 @@ public:
     static constexpr std::size_t kMaximumUses = 256;
     static constexpr std::size_t kMaximumReferenceChain = 64;
     static constexpr int kMaximumTreeDepth = 63;
-    static constexpr double kMaximumSide = 32'768;
-    static constexpr double kMaximumArea = 100'000'000;
-    static constexpr int kLargestPixelBound = 4096;
+    static constexpr double kMaximumSide = ImageResourceBounds::kMaximumSourceSide;
+    static constexpr double kMaximumArea = ImageResourceBounds::kMaximumSourceArea;
+    static constexpr int kLargestPixelBound = ImageResourceBounds::kLargestPixelBound;
 
     // Throws ImageResourceError unsafeSVG or unsupportedImage. maxPixelSize is clamped to 1...4096; the longer
     // side of the result is exactly that bound. Pure: no input, output or network.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Quiverleaf/Model/Images/ImageResourceBounds.h"
+
 namespace quiverleaf {
 
 // Named, not anonymous: a unity build puts the other files of the library beside it.
@@ -10,9 +12,9 @@ namespace raster_header {
 
 constexpr std::string_view kPNGSignature("\x89PNG\r\n\x1a\n", 8);
 constexpr std::int64_t kBytesPerPixel = 4;
-constexpr std::int64_t kMaximumSide = 32'768;
-constexpr std::int64_t kMaximumArea = 100'000'000;
-constexpr int kLargestBound = 4096;
+constexpr std::int64_t kMaximumSide = ImageResourceBounds::kMaximumSourceSide;
+constexpr std::int64_t kMaximumArea = ImageResourceBounds::kMaximumSourceArea;
+constexpr int kLargestBound = ImageResourceBounds::kLargestPixelBound;
 
 std::uint32_t littleEndian(std::string_view bytes, std::size_t at, int length) {
     std::uint32_t value = 0;

@@ -16,16 +16,14 @@
 
 #include <glib.h>
 
-#include "QuiverbedCore/System/AddressSanitizer.h"
 #include "QuiverbedCore/System/CancellationError.h"
 #include "QuiverbedCore/System/InstallationLayout.h"
-#include "Quiverleaf/Model/Images/ImagePreparationQueue.h"
+#include "Quiverleaf/Model/Images/ImageResourceBounds.h"
 #include "Quiverleaf/Model/Images/RasterHeader.h"
 #include "Quiverleaf/Platform/Images/ImageHelperConnection.h"
 #include "Quiverleaf/Platform/Images/ImageHelperDeadline.h"
 #include "Quiverleaf/Platform/Images/ImageHelperProtocol.h"
 #include "Quiverleaf/Platform/Images/ImageHelperTransfer.h"
-#include "Quiverleaf/Platform/Images/ImageResourceBounds.h"
 
 namespace quiverleaf {
 
@@ -34,29 +32,7 @@ namespace image_helper_process {
 
 namespace Protocol = ImageHelperProtocol;
 
-// What a helper maps beyond its start while it draws: the loader of the format, the codec libraries and their
-// threads, fonts. Its own start (110 to 140 MiB of libraries) is measured by the helper itself.
-constexpr std::int64_t kLoadedAddressSpace = std::int64_t{96} << 20;
-// Output-sized surfaces a drawing may hold at once: the target, the bitmap and the layers of opacity, masks
-// and filters stacked on each other.
-constexpr std::int64_t kSurfacesPerImage = 16;
-constexpr std::int64_t kBytesPerPixel = 4;
-// Beside the pixels the decoder says it allocates, its working buffers (colour planes, rows, reference
-// pictures) take as much again.
-constexpr std::int64_t kDecodingCopies = 2;
-// A header is read with no pixel decoded.
-constexpr std::int64_t kMeasuringAddressSpace = std::int64_t{64} << 20;
-constexpr int kBaseProcessorSeconds = 2;
-constexpr int kLargestExtraProcessorSeconds = 8;
-// A second more for each such share of pixels decoded (2 megapixels in 4 bytes each): a 12-megapixel photo takes
-// a second on a quiet machine, several on a busy one, whose processors do less for each second counted.
-constexpr std::int64_t kPreparationBytesPerProcessorSecond = std::int64_t{32} << 20;
-// The wall clock grants each processor second three, and the start of a helper, before it gives up.
-constexpr int kWallSecondsPerProcessorSecond = 3;
-constexpr std::chrono::milliseconds kStartDeadline{2000};
-constexpr int kLargestBound = ImageResourceDecoder::kLargestPixelBound;
-
-constexpr bool kSanitized = quiverbed::kBuiltWithAddressSanitizer;
+constexpr int kLargestBound = ImageResourceBounds::kLargestPixelBound;
 
 using Helper = ImageHelperConnection::Process;
 using Deadline = ImageHelperDeadline;
@@ -163,7 +139,7 @@ Exchange exchange(const Helper& helper, Protocol::Request::Work work, const Byte
     }
     if (work == Protocol::Request::Work::measure || work == Protocol::Request::Work::measureToDraw) {
         if (answer.status != Protocol::Answer::Status::measured || answer.bytes < 0 ||
-            answer.bytes > ImageResourceDecoder::kLargestPreparationBytes ||
+            answer.bytes > ImageResourceBounds::kLargestPreparationBytes ||
             (ends && !receiveEnd(helper.socket, deadline))) {
             return result;
         }
@@ -197,36 +173,8 @@ Exchange exchange(const Helper& helper, Protocol::Request::Work work, const Byte
 
 }  // namespace image_helper_process
 
-ImageHelperLimits ImageHelperLimits::forImage(int maxPixelSize, std::int64_t preparationBytes) {
-    using namespace image_helper_process;
-    const std::int64_t bound = std::clamp(maxPixelSize, 1, kLargestBound);
-    const std::int64_t pixels =
-        std::clamp<std::int64_t>(preparationBytes, 0, ImageResourceDecoder::kLargestPreparationBytes);
-    const double share = static_cast<double>(bound * bound) / (static_cast<double>(kLargestBound) * kLargestBound);
-    ImageHelperLimits limits;
-    const std::int64_t surfaces = kSurfacesPerImage * bound * bound * kBytesPerPixel;
-    limits.addressSpaceBytes = kSanitized ? 0 : kLoadedAddressSpace + surfaces + kDecodingCopies * pixels;
-    limits.processorSeconds = kBaseProcessorSeconds +
-                              static_cast<int>(std::lround(share * kLargestExtraProcessorSeconds)) +
-                              static_cast<int>(pixels / kPreparationBytesPerProcessorSecond);
-    limits.deadline = kStartDeadline + std::chrono::seconds(kWallSecondsPerProcessorSecond * limits.processorSeconds);
-    return limits;
-}
-
-ImageHelperLimits ImageHelperLimits::forMeasuring() {
-    using namespace image_helper_process;
-    ImageHelperLimits limits;
-    limits.addressSpaceBytes = kSanitized ? 0 : kLoadedAddressSpace + kMeasuringAddressSpace;
-    limits.processorSeconds = kBaseProcessorSeconds;
-    limits.deadline = kStartDeadline + std::chrono::seconds(kWallSecondsPerProcessorSecond * limits.processorSeconds);
-    limits.extendedWhileWorking = false;
-    return limits;
-}
-
 std::int64_t ImageHelperProcess::largestUncheckedMeasurement() {
-    using namespace image_helper_process;
-    constexpr std::int64_t kThumbnailSurfaces = kSurfacesPerImage * 512 * 512 * kBytesPerPixel;
-    return (ImagePreparationQueue::kMemoryBudgetBytes - kLoadedAddressSpace - kThumbnailSurfaces) / kDecodingCopies;
+    return ImageHelperLimits::largestUncheckedMeasurement();
 }
 
 // SVG images go to a server of their own, which loads the renderer that raster images need not copy; so do PNG
@@ -235,7 +183,7 @@ std::int64_t ImageHelperProcess::largestUncheckedMeasurement() {
 ImageHelperProtocol::ServerKind ImageHelperProcess::serverKindFor(const Bytes& data, std::string_view mimeType,
                                                                   int bound) {
     using ImageHelperProtocol::ServerKind;
-    if (mimeType == ImageResourceDecoder::kSVGType) return ServerKind::svg;
+    if (mimeType == ImageResourceBounds::kSVGType) return ServerKind::svg;
     const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
     const auto declared = RasterHeader::declaredSize(bytes);
     // An icon declares its PNG entry's size too; only the raster server reads icons.

@@ -15,33 +15,12 @@
 #include <string>
 #include <string_view>
 
+#include "Quiverleaf/Model/Images/ImageHelperLimits.h"
 #include "Quiverleaf/Model/Images/ImageResourcePolicy.h"
 #include "Quiverleaf/Platform/Images/Bitmap.h"
 #include "Quiverleaf/Platform/Images/ImageHelperProtocol.h"
 
 namespace quiverleaf {
-
-// What one request may cost its helper.
-struct ImageHelperLimits {
-    // Beyond what the helper maps once started and the request's bytes; 0: not limited (sanitizer builds,
-    // whose shadow memory needs terabytes).
-    std::int64_t addressSpaceBytes = 0;
-    int processorSeconds = 0;
-    // Wall clock: a loaded machine draws more slowly rather than refusing, a helper that sleeps still ends.
-    std::chrono::milliseconds deadline{0};
-    // Whether the deadline moves on while the helper keeps working; a measurement, which reads a header, has
-    // none of that time.
-    bool extendedWhileWorking = true;
-
-    bool operator==(const ImageHelperLimits&) const = default;
-
-    // A drawing whose longer side is at most the bound, of an image whose pixels take preparationBytes: a
-    // thumbnail of 512 pixels is cheap, the viewer's 4,096 pixels and large photos get more.
-    static ImageHelperLimits forImage(int maxPixelSize, std::int64_t preparationBytes);
-    static ImageHelperLimits forBound(int maxPixelSize) { return forImage(maxPixelSize, 0); }
-    // Reading a raster image's declared size, nothing decoded.
-    static ImageHelperLimits forMeasuring();
-};
 
 namespace ImageHelperProcess {
 

@@ -90,11 +90,11 @@ ImagePreparationQueue::Ticket ImageResourceDecoder::image(
     } catch (...) {
         refused = std::current_exception();
     }
-    if (known) return queue.run<Bitmap>(*known, std::move(prepare), std::move(done));
+    if (known) return queue.run<Bitmap>(ImageHelperLimits::leaseFor(bound, *known), std::move(prepare), std::move(done));
     // The others are measured by a helper in a measuring lane, which then waits to draw a cheap image; a costly
     // image waits in its lane, and its helper does not wait with it: a fresh one draws it.
     return queue.run<Bitmap>(
-        [data, mimeType, bound, measured, spent, refused](std::stop_token stop) -> std::int64_t {
+        [data, mimeType, bound, measured, spent, refused](std::stop_token stop) -> ImagePreparationQueue::Lease {
             if (refused) std::rethrow_exception(refused);
             try {
                 *measured = ImageHelperProcess::measureToDraw(*data, mimeType, bound, std::move(stop));
@@ -102,7 +102,7 @@ ImagePreparationQueue::Ticket ImageResourceDecoder::image(
                 spent->ranOutOfTime(error);
             }
             if (measured->preparationBytes > ImagePreparationQueue::kCheapBytes) measured->helper.reset();
-            return measured->preparationBytes;
+            return ImageHelperLimits::leaseFor(bound, measured->preparationBytes);
         },
         std::move(prepare), std::move(done));
 }

@@ -13,13 +13,15 @@
 #include <utility>
 
 #include "Quiverleaf/Model/Images/ImagePreparationQueue.h"
+#include "Quiverleaf/Model/Images/ImageResourceBounds.h"
 #include "Quiverleaf/Model/Images/ImageResourcePolicy.h"
 #include "Quiverleaf/Platform/Images/Bitmap.h"
-#include "Quiverleaf/Platform/Images/ImageResourceBounds.h"
 
 namespace quiverleaf {
 
 namespace ImageResourceDecoder {
+
+using namespace ImageResourceBounds;
 
 // On any thread. Only the exact type "image/svg+xml" takes the SVG path; any other type takes the raster
 // path, where the bytes decide. The longer side of the result is at most the bound (clamped to 1...4096);
@@ -37,7 +39,7 @@ std::int64_t preparationBytes(const Bytes& data, std::string_view mimeType, int 
                               std::stop_token stop = {});
 
 // On the queue's thread: preparationBytes() and then prepare() in the queue, the preparation admitted once
-// its bytes fit in the queue's memory budget. The size a header tells is read at once; a helper that measured an
+// the memory its process is granted fits in the queue's memory budget. The size a header tells is read at once; a helper that measured an
 // image waits meanwhile to draw what it measured.
 // Answered there with the bitmap or the error, or a quiverbed::CancellationError once the ticket is cancelled,
 // which also kills a running or waiting helper.

@@ -31,6 +31,7 @@
 #include <thread>
 
 #include "Quiverleaf/ImageHelper/ImageHelperServer.h"
+#include "Quiverleaf/ImageHelper/ImageProcessStandIns.h"
 
 namespace {
 
@@ -297,6 +298,13 @@ void tryDoors(std::string_view text) {
     }
 }
 
+// Touches all the memory it is granted, then holds it.
+[[noreturn]] void fillAndHold() {
+    constexpr std::size_t kChunk = 1 << 20;
+    while (auto* chunk = static_cast<char*>(std::malloc(kChunk))) std::memset(chunk, 1, kChunk);
+    sleepForever();
+}
+
 // Processor time in short bursts, 80 ms each second, its limit's warning ignored: busy enough to look like work
 // to a deadline that checks for any, never enough to reach its limit soon.
 [[noreturn]] void burn() {
@@ -341,11 +349,12 @@ bool answerFalsely(const Protocol::Request& request, std::string_view text) {
     const bool measuring = request.work != Work::draw;
     if (text.find("claim the largest size") != std::string_view::npos && measuring) {
         auto answer = answerTo(request, Protocol::Answer::Status::measured);
-        answer.bytes = ImageResourceDecoder::kLargestPreparationBytes;
+        answer.bytes = ImageResourceBounds::kLargestPreparationBytes;
         sendToApplication(&answer, sizeof answer);
         return true;
     }
-    // "measure as N": claims N bytes, and with " then sleep" or " then hog" does that once asked to draw.
+    // "measure as N": claims N bytes, and with " then sleep", " then hog", " then burn" or " then fill" does that once
+    // asked to draw.
     if (text.starts_with("measure as ") && measuring) {
         auto answer = answerTo(request, Protocol::Answer::Status::measured);
         std::from_chars(text.data() + 11, text.data() + text.size(), answer.bytes);
@@ -375,6 +384,8 @@ bool insteadOfRequest(const Protocol::Request& request, const Bytes& data, std::
     if (drawing && drawLimits(request, data, ownBytes)) return true;
     if (text.starts_with("measure as ") && text.ends_with(" then sleep") && drawing) sleepForever();
     if (text.starts_with("measure as ") && text.ends_with(" then hog") && drawing) hogMemory();
+    if (text.starts_with("measure as ") && text.ends_with(" then burn") && drawing) burn();
+    if (text.starts_with("measure as ") && text.ends_with(" then fill") && drawing) fillAndHold();
     if (text == "spin") spin();
     if (text == "sleep") sleepForever();
     if (text == "hog") hogMemory();
@@ -383,13 +394,25 @@ bool insteadOfRequest(const Protocol::Request& request, const Bytes& data, std::
 
 }  // namespace
 
+namespace quiverleaf {
+
+bool ImageProcessStandIns::insteadOfRequest(const ImageHelperProtocol::Request& request, const Bytes& data,
+                                            std::int64_t ownBytes) {
+    return ::insteadOfRequest(request, data, ownBytes);
+}
+
+bool ImageProcessStandIns::insteadOfDrawing(const ImageHelperProtocol::Request& request, const Bytes& data,
+                                            std::int64_t ownBytes) {
+    return ::drawLimits(request, data, ownBytes);
+}
+
+}  // namespace quiverleaf
+
 int main(int argc, char** argv) {
     const std::string_view name(argv[0]);
     ImageHelperServer::Options options;
     options.kind = ImageHelperProtocol::serverKindOf(argc, argv);
     options.fileSystemHidden = !name.ends_with("-without-namespaces");
     options.confinable = !name.ends_with("-unconfinable");
-    options.hooks.insteadOfRequest = insteadOfRequest;
-    options.hooks.insteadOfDrawing = drawLimits;
     return ImageHelperServer::run(options);
 }

@@ -471,10 +471,10 @@ TEST_F(ImagePreparationQueueTest, MeasurementsSeeTheStopOfTheirCallerAndTheQueue
     std::vector<ImagePreparationQueue::Ticket> tickets;
     std::function<void()> whileMeasuring;
     auto measuring = [&](int number) {
-        return [&, number](std::stop_token stop) -> std::int64_t {
+        return [&, number](std::stop_token stop) {
             whileMeasuring();
             stops[number] = stop.stop_requested();
-            return 1;
+            return ImagePreparationQueue::Lease::of(1);
         };
     };
     auto preparing = [&](int number) {

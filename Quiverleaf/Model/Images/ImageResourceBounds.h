@@ -1,11 +1,12 @@
-// The bounds an untrusted image is held to, alike in the application and in the image helper: the largest source
-// it may declare, the largest drawing asked of it, and the most its preparation may allocate.
+// The bounds an untrusted image is held to, alike in the application, its header reading, the SVG check and the
+// image helper: the largest source it may declare, the largest drawing asked of it, and the most its preparation
+// may allocate.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-namespace quiverleaf::ImageResourceDecoder {
+namespace quiverleaf::ImageResourceBounds {
 
 inline constexpr int kMaximumSourceSide = 32'768;
 inline constexpr std::int64_t kMaximumSourceArea = 100'000'000;
@@ -18,4 +19,4 @@ constexpr std::int64_t svgPreparationBytes(int bound) { return std::int64_t{3} *
 inline constexpr std::int64_t kLargestPreparationBytes =
     (2 * kMaximumSourceArea + std::int64_t{kLargestPixelBound} * kLargestPixelBound) * 4;
 
-}  // namespace quiverleaf::ImageResourceDecoder
+}  // namespace quiverleaf::ImageResourceBounds

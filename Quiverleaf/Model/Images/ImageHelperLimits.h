@@ -1,0 +1,45 @@
+// What one image's process may cost: hard limits on its address space and processor time that scale with what
+// the image needs, and a deadline; and what the preparation queue lends it while it runs (the memory granted to
+// its process, the time its pixels justify). Pure arithmetic, the same in the application and its tests.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "Quiverleaf/Model/Images/ImagePreparationQueue.h"
+
+namespace quiverleaf {
+
+struct ImageHelperLimits {
+    // Beyond what the helper maps once started and the request's bytes; 0: not limited (sanitizer builds,
+    // whose shadow memory needs terabytes).
+    std::int64_t addressSpaceBytes = 0;
+    // What the preparation queue's memory budget counts for the process: its address space, limited or not.
+    std::int64_t grantedBytes = 0;
+    int processorSeconds = 0;
+    // Wall clock: a loaded machine draws more slowly rather than refusing, a helper that sleeps still ends.
+    std::chrono::milliseconds deadline{0};
+    // Whether the deadline moves on while the helper keeps working; a measurement, which reads a header, has
+    // none of that time.
+    bool extendedWhileWorking = true;
+
+    bool operator==(const ImageHelperLimits&) const = default;
+
+    // A drawing whose longer side is at most the bound, of an image whose pixels take preparationBytes: a
+    // thumbnail of 512 pixels is cheap, the viewer's 4,096 pixels and large photos get more, and none more
+    // than the whole memory budget, whatever the image claims.
+    static ImageHelperLimits forImage(int maxPixelSize, std::int64_t preparationBytes);
+    static ImageHelperLimits forBound(int maxPixelSize) { return forImage(maxPixelSize, 0); }
+    // Reading a raster image's declared size, nothing decoded.
+    static ImageHelperLimits forMeasuring();
+
+    // What the queue lends the drawing of such an image.
+    static ImagePreparationQueue::Lease leaseFor(int maxPixelSize, std::int64_t preparationBytes);
+
+    // The most a measurement that the application cannot check against the image's bytes may say: such a claim,
+    // drawn as a thumbnail, leaves room in the budget for a cheap thumbnail beside it, and two such claims never
+    // draw at once.
+    static std::int64_t largestUncheckedMeasurement();
+};
+
+}  // namespace quiverleaf
