@@ -6,6 +6,8 @@
 #include <memory>
 #include <string_view>
 
+#include <sys/mman.h>
+
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
@@ -27,12 +29,10 @@ struct SVGLibrary {
     decltype(&rsvg_handle_get_intrinsic_size_in_pixels) intrinsicSize = nullptr;
     decltype(&rsvg_handle_render_document) renderDocument = nullptr;
     // The drawing library's, found through the renderer, which links it.
-    decltype(&cairo_image_surface_create) surfaceCreate = nullptr;
+    decltype(&cairo_image_surface_create_for_data) surfaceForData = nullptr;
     decltype(&cairo_surface_status) surfaceStatus = nullptr;
     decltype(&cairo_surface_destroy) surfaceDestroy = nullptr;
     decltype(&cairo_surface_flush) surfaceFlush = nullptr;
-    decltype(&cairo_image_surface_get_data) surfaceData = nullptr;
-    decltype(&cairo_image_surface_get_stride) surfaceStride = nullptr;
     decltype(&cairo_create) create = nullptr;
     decltype(&cairo_status) status = nullptr;
     decltype(&cairo_destroy) destroy = nullptr;
@@ -44,12 +44,10 @@ const SVGLibrary* svgLibrary() {
         bind(found.newFromData, "rsvg_handle_new_from_data");
         bind(found.intrinsicSize, "rsvg_handle_get_intrinsic_size_in_pixels");
         bind(found.renderDocument, "rsvg_handle_render_document");
-        bind(found.surfaceCreate, "cairo_image_surface_create");
+        bind(found.surfaceForData, "cairo_image_surface_create_for_data");
         bind(found.surfaceStatus, "cairo_surface_status");
         bind(found.surfaceDestroy, "cairo_surface_destroy");
         bind(found.surfaceFlush, "cairo_surface_flush");
-        bind(found.surfaceData, "cairo_image_surface_get_data");
-        bind(found.surfaceStride, "cairo_image_surface_get_stride");
         bind(found.create, "cairo_create");
         bind(found.status, "cairo_status");
         bind(found.destroy, "cairo_destroy");
@@ -64,33 +62,47 @@ namespace {
 using svg_drawing::SVGLibrary;
 using svg_drawing::svgLibrary;
 
-// Cairo's premultiplied native-endian ARGB to a non-premultiplied RGBA bitmap.
-Bitmap bitmapFromSurface(const SVGLibrary& svg, cairo_surface_t* surface, int width, int height) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
-    if (!pixbuf) throw ImageResourceError::tooCostly();
-    Bitmap bitmap = adopt(pixbuf);
-    svg.surfaceFlush(surface);
-    const unsigned char* source = svg.surfaceData(surface);
-    const int sourceStride = svg.surfaceStride(surface);
-    guchar* target = gdk_pixbuf_get_pixels(pixbuf);
-    const int targetStride = gdk_pixbuf_get_rowstride(pixbuf);
-    for (int y = 0; y < height; ++y) {
-        const auto* in = reinterpret_cast<const std::uint32_t*>(source + static_cast<std::ptrdiff_t>(y) * sourceStride);
-        guchar* out = target + static_cast<std::ptrdiff_t>(y) * targetStride;
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t pixel = in[x];
-            const unsigned alpha = pixel >> 24;
-            auto channel = [&](int shift) -> guchar {
-                const unsigned value = (pixel >> shift) & 0xFF;
-                return alpha == 0 ? 0 : static_cast<guchar>(std::min(255u, (value * 255 + alpha / 2) / alpha));
-            };
-            out[4 * x] = channel(16);
-            out[4 * x + 1] = channel(8);
-            out[4 * x + 2] = channel(0);
-            out[4 * x + 3] = static_cast<guchar>(alpha);
-        }
+// The pixels drawn into, mapped with all their pages at once: one call rather than a fault for each page of a fresh
+// process, which on a virtual machine costs more than the drawing of a small picture. Zero pages are transparent.
+struct Pixels {
+    guchar* data = nullptr;
+    std::size_t length = 0;
+};
+
+Pixels mapPixels(int width, int height) {
+    const std::size_t length = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    void* mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (mapped == MAP_FAILED) throw ImageResourceError::tooCostly();
+    return {static_cast<guchar*>(mapped), length};
+}
+
+// Cairo's premultiplied native-endian ARGB to non-premultiplied RGBA, in place, each pixel read before its bytes
+// are written; the bitmap then owns the pixels. Most pixels of an icon are clear or opaque, and need no division.
+Bitmap bitmapInPlace(Pixels pixels, int width, int height) {
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    auto* in = reinterpret_cast<std::uint32_t*>(pixels.data);
+    for (std::size_t at = 0; at < count; ++at) {
+        const std::uint32_t pixel = in[at];
+        const unsigned alpha = pixel >> 24;
+        guchar* out = pixels.data + at * 4;
+        auto channel = [&](int shift) -> guchar {
+            const unsigned value = (pixel >> shift) & 0xFF;
+            if (alpha == 0xFF) return static_cast<guchar>(value);
+            return alpha == 0 ? 0 : static_cast<guchar>(std::min(255u, (value * 255 + alpha / 2) / alpha));
+        };
+        out[0] = channel(16);
+        out[1] = channel(8);
+        out[2] = channel(0);
+        out[3] = static_cast<guchar>(alpha);
     }
-    return bitmap;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(
+        pixels.data, GDK_COLORSPACE_RGB, TRUE, 8, width, height, width * 4,
+        [](guchar* data, gpointer length) { munmap(data, GPOINTER_TO_SIZE(length)); }, GSIZE_TO_POINTER(pixels.length));
+    if (!pixbuf) {
+        munmap(pixels.data, pixels.length);
+        throw ImageResourceError::tooCostly();
+    }
+    return adopt(pixbuf);
 }
 
 Bitmap renderSVG(const Bytes& data, int bound) {
@@ -115,17 +127,29 @@ Bitmap renderSVG(const Bytes& data, int bound) {
     const int pixelWidth = std::max(1, static_cast<int>(std::ceil(width * scale)));
     const int pixelHeight = std::max(1, static_cast<int>(std::ceil(height * scale)));
 
-    std::unique_ptr<cairo_surface_t, decltype(svg->surfaceDestroy)> surface(
-        svg->surfaceCreate(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight), svg->surfaceDestroy);
-    if (svg->surfaceStatus(surface.get()) != CAIRO_STATUS_SUCCESS) throw ImageResourceError::tooCostly();
-    std::unique_ptr<cairo_t, decltype(svg->destroy)> context(svg->create(surface.get()), svg->destroy);
-    if (svg->status(context.get()) != CAIRO_STATUS_SUCCESS) throw ImageResourceError::unsupportedImage();
-    RsvgRectangle viewport{0, 0, static_cast<double>(pixelWidth), static_cast<double>(pixelHeight)};
-    if (!svg->renderDocument(handle.get(), context.get(), &viewport, nullptr)) {
-        throw ImageResourceError::unsupportedImage();
+    Pixels pixels = mapPixels(pixelWidth, pixelHeight);
+    struct Unmapped {
+        Pixels* pixels;
+        ~Unmapped() {
+            if (pixels) munmap(pixels->data, pixels->length);
+        }
+    } unmapped{&pixels};
+    {
+        std::unique_ptr<cairo_surface_t, decltype(svg->surfaceDestroy)> surface(
+            svg->surfaceForData(pixels.data, CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, pixelWidth * 4),
+            svg->surfaceDestroy);
+        if (svg->surfaceStatus(surface.get()) != CAIRO_STATUS_SUCCESS) throw ImageResourceError::tooCostly();
+        std::unique_ptr<cairo_t, decltype(svg->destroy)> context(svg->create(surface.get()), svg->destroy);
+        if (svg->status(context.get()) != CAIRO_STATUS_SUCCESS) throw ImageResourceError::unsupportedImage();
+        RsvgRectangle viewport{0, 0, static_cast<double>(pixelWidth), static_cast<double>(pixelHeight)};
+        if (!svg->renderDocument(handle.get(), context.get(), &viewport, nullptr)) {
+            throw ImageResourceError::unsupportedImage();
+        }
+        context.reset();
+        svg->surfaceFlush(surface.get());
     }
-    context.reset();
-    return bitmapFromSurface(*svg, surface.get(), pixelWidth, pixelHeight);
+    unmapped.pixels = nullptr;
+    return bitmapInPlace(pixels, pixelWidth, pixelHeight);
 }
 
 }  // namespace

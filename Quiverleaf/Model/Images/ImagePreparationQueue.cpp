@@ -113,9 +113,14 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
     void startClock(const std::shared_ptr<Job>& job, std::chrono::milliseconds allowance) {
         job->overdue = false;
         job->startedAt = scheduler.now();
-        job->timeRunsOut = scheduler.schedule(allowance * (1 << job->evictions), [weak = weak_from_this(), job] {
+        // Weak: a job answered, or a queue ended, is not kept alive (nor its helper) until the clock would run out.
+        std::weak_ptr<Job> timed = job;
+        job->timeRunsOut = scheduler.schedule(allowance * (1 << job->evictions), [weak = weak_from_this(), timed] {
+            auto job = timed.lock();
+            auto self = weak.lock();
+            if (!job || !self) return;
             job->overdue = true;
-            if (auto self = weak.lock()) self->reclaim();
+            self->reclaim();
         });
     }
 

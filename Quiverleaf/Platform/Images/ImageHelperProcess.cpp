@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -77,6 +78,23 @@ ImageResourceError answeredError(std::int32_t errorCase) {
 
 Bitmap adopt(GdkPixbuf* pixbuf) { return Bitmap(pixbuf, [](GdkPixbuf* owned) { g_object_unref(owned); }); }
 
+// A large picture's rows, packed, are mapped with all their pages at once: one call rather than a fault for each
+// page as the answer arrives.
+constexpr std::size_t kMappedPixelBytes = std::size_t{256} << 10;
+
+GdkPixbuf* newPixbuf(int width, int height, int channels) {
+    const std::size_t row = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+    const std::size_t length = row * static_cast<std::size_t>(height);
+    if (length < kMappedPixelBytes) return gdk_pixbuf_new(GDK_COLORSPACE_RGB, channels == 4, 8, width, height);
+    void* mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(
+        static_cast<guchar*>(mapped), GDK_COLORSPACE_RGB, channels == 4, 8, width, height, static_cast<int>(row),
+        [](guchar* pixels, gpointer bytes) { munmap(pixels, GPOINTER_TO_SIZE(bytes)); }, GSIZE_TO_POINTER(length));
+    if (!pixbuf) munmap(mapped, length);
+    return pixbuf;
+}
+
 struct Exchange {
     enum class Ending { answered, failed };
     Ending ending = Ending::failed;
@@ -151,7 +169,7 @@ Exchange exchange(const Helper& helper, Protocol::Request::Work work, const Byte
         std::max(answer.width, answer.height) > bound || (answer.channels != 3 && answer.channels != 4)) {
         return result;
     }
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, answer.channels == 4, 8, answer.width, answer.height);
+    GdkPixbuf* pixbuf = newPixbuf(answer.width, answer.height, answer.channels);
     if (!pixbuf) return result;
     Bitmap bitmap = adopt(pixbuf);
     const std::size_t row = static_cast<std::size_t>(answer.width) * static_cast<std::size_t>(answer.channels);

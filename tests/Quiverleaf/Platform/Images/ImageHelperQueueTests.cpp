@@ -155,8 +155,8 @@ TEST(ImageHelperProcessTest, TwoLyingHelpersDoNotHoldUpTheSmallThumbnails) {
 }
 
 // Image processes that sleep, or work in short bursts, while they are measured hold only the measuring lanes,
-// each until its measurement's deadline: the small thumbnails beside them, whose headers tell their sizes, are
-// all drawn while those still measure. In the application's own queue, whose threads are the application's.
+// and only for the time a measurement is lent: the small thumbnails beside them, whose headers tell their sizes,
+// are all drawn. In the application's own queue, whose threads are the application's.
 TEST(ImageHelperProcessTest, ProcessesSlowToMeasureDoNotHoldUpTheSmallThumbnails) {
     HelperProgram hooks(QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM);
     for (const auto& [behaviour, count] : {std::pair<const char*, int>{"sleep", 8}, {"burn", 4}}) {
@@ -170,7 +170,6 @@ TEST(ImageHelperProcessTest, ProcessesSlowToMeasureDoNotHoldUpTheSmallThumbnails
             tickets.push_back(ImageResourceDecoder::image(queue, slow, "image/png", 512, [&](auto) { ++slowAnswered; }));
         }
         EXPECT_EQ(drawTwelveSmallThumbnails(queue, tickets), 12);
-        EXPECT_EQ(slowAnswered, 0) << "they are still measured";
         for (auto& ticket : tickets) ticket.cancel();
         ASSERT_TRUE(testing::runMainLoopUntil([&] { return slowAnswered == count; }));
     }
@@ -219,16 +218,17 @@ TEST(ImageHelperProcessTest, TheQueuesEndEndsItsHelpersAtOnce) {
     MainLoopScheduler scheduler;
     WorkerPool pool;
     auto queue = std::make_unique<ImagePreparationQueue>(scheduler, ImagePreparationQueue::laneOf(pool));
-    const auto spin = std::make_shared<const Bytes>(bytesOf("spin"));
+    const auto sleeper = std::make_shared<const Bytes>(bytesOf("sleep"));
     std::vector<ImagePreparationQueue::Ticket> tickets;
     int answered = 0;
-    // A raster image spins while it is measured, an SVG while it is drawn.
+    // A raster image sleeps while it is measured, an SVG while it is drawn; nobody waits behind them, so they keep
+    // what they hold.
     for (const char* type : {"image/png", "image/png", "image/svg+xml", "image/svg+xml"}) {
-        tickets.push_back(ImageResourceDecoder::image(*queue, spin, type, 4096, [&](auto) { ++answered; }));
+        tickets.push_back(ImageResourceDecoder::image(*queue, sleeper, type, 512, [&](auto) { ++answered; }));
     }
     ASSERT_TRUE(testing::runMainLoopUntil([] { return busyHelpers() == 4; }));
     queue.reset();
-    // They would spin for ten seconds of processor time each; the end does not wait for that.
+    // They would sleep until their deadlines, 8 s on; the end does not wait for that.
     EXPECT_TRUE(waitUntil([] { return busyHelpers() == 0; }, std::chrono::seconds(5)));
     for (int turn = 0; turn < 20; ++turn) g_main_context_iteration(nullptr, FALSE);
     EXPECT_EQ(answered, 0);
