@@ -1,7 +1,8 @@
 // What the image helper costs and how fairly its queue treats cheap images:
-// - real small PNGs (icons of the system, 2-40 KB, at most 256 pixels) to thumbnails through the preparation queue,
-//   in this process and through the helper: the processor time of this process and of the helper's server and
-//   its images' processes together, and per image;
+// - small images to thumbnails through the preparation queue, in this process and through the helper: real PNGs
+//   (icons of the system, 2-40 KB, at most 256 pixels), small JPEG photos and small SVG icons; the processor time
+//   of this process and of the helper's server and its images' processes together, per image, and its ratio to
+//   one fork and exit of an empty child;
 // - twelve small thumbnails alone, and beside two taken-over helpers that claim the largest size and sleep;
 // - the camera photos of the tests drawn as thumbnails, alone and beside a busy loop on each processor;
 // - what the start and end of an empty program cost here, the least any process per image pays.
@@ -73,6 +74,53 @@ std::vector<Bytes> systemIcons() {
 }
 
 Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+enum class SmallFormat { png, jpeg, svg };
+
+const char* nameOf(SmallFormat format) {
+    switch (format) {
+        case SmallFormat::png: return "PNGs";
+        case SmallFormat::jpeg: return "JPEGs";
+        case SmallFormat::svg: return "SVGs";
+    }
+    return "";
+}
+
+const char* typeOf(SmallFormat format) {
+    switch (format) {
+        case SmallFormat::png: return "image/png";
+        case SmallFormat::jpeg: return "image/jpeg";
+        case SmallFormat::svg: return "image/svg+xml";
+    }
+    return "";
+}
+
+// Icons of a page's kind: a few shapes, a gradient and a path, 24 pixels drawn at their own size.
+std::vector<Bytes> smallSVGIcons() {
+    std::vector<Bytes> icons;
+    for (int index = 0; index < 100; ++index) {
+        char colour[8];
+        std::snprintf(colour, sizeof colour, "#%02x%02x%02x", index * 37 % 256, 128, 255 - index * 11 % 256);
+        const std::string hue = colour;
+        icons.push_back(bytesOf(
+            R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">)"
+            R"(<defs><linearGradient id="g"><stop offset="0" stop-color=")" + hue +
+            R"("/><stop offset="1" stop-color="#fff"/></linearGradient></defs>)"
+            R"svg(<rect x="2" y="2" width="20" height="20" rx="4" fill="url(#g)"/>)svg"
+            R"(<path d="M6 12l4 4 8-8" fill="none" stroke="#222" stroke-width="2"/>)"
+            R"(<circle cx=")" + std::to_string(6 + index % 12) + R"(" cy="6" r="2" fill="#c33"/></svg>)"));
+    }
+    return icons;
+}
+
+// Small photos of 120 to 220 pixels, as a page's thumbnails are.
+std::vector<Bytes> smallJPEGs() {
+    std::vector<Bytes> photos;
+    for (int index = 0; index < 20; ++index) {
+        photos.push_back(bytesOf(testing::samplePicture("jpeg", 120 + index * 5, 90, index / 20.0)));
+    }
+    return photos;
+}
 
 double seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; }
 
@@ -196,21 +244,27 @@ struct RoundCosts {
 // that both are measured under the same load.
 constexpr const char* kComparedHelperVariable = "QUIVERLEAF_BENCH_COMPARED_IMAGE_HELPER";
 
-void printCosts(const char* label, int images, bool throughHelper, const RoundCosts& costs, double floor) {
+void printCosts(const char* kind, const char* label, int images, bool throughHelper, const RoundCosts& costs,
+                double floor) {
     const double perRound = costs.processor / costs.rounds;
     const double perImage = 1.0 / costs.rounds / images;
-    std::printf("%d small PNGs %s%s: %.0f ms of processor time, %.2f ms per image (this process %.2f, the helper's "
+    std::printf("%d small %s %s%s: %.0f ms of processor time, %.2f ms per image (this process %.2f, the helper's "
                 "server %.2f, the images' processes %.2f), %.0f page faults of the helpers per image; %.1f times the "
                 "fork floor\n",
-                images, throughHelper ? "through the helper" : "in this process", label, perRound, perRound / images,
+                images, kind, throughHelper ? "through the helper" : "in this process", label, perRound, perRound / images,
                 costs.own * perImage, costs.helpers.serverMs * perImage, costs.helpers.imagesMs * perImage,
                 costs.helpers.pageFaults * perImage, perRound / images / std::max(0.001, floor));
 }
 
-// Arguments: the number of images, and 0 to decode in this process (as before the helper) or 1 through it.
-void BM_HelperCostOfSmallRealPNGs(benchmark::State& state) {
-    const auto icons = systemIcons();
+// Arguments: the number of images, 0 to decode in this process (as before the helper) or 1 through it, and the
+// format (0 PNG, 1 JPEG, 2 SVG).
+void BM_HelperCostOfSmallImages(benchmark::State& state) {
+    const auto format = static_cast<SmallFormat>(state.range(2));
+    const auto icons = format == SmallFormat::png    ? systemIcons()
+                       : format == SmallFormat::jpeg ? smallJPEGs()
+                                                     : smallSVGIcons();
     if (icons.empty()) return state.SkipWithError("no small PNG icons on this system");
+    const char* type = typeOf(format);
     const int images = static_cast<int>(state.range(0));
     const bool throughHelper = state.range(1) == 1;
     std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
@@ -225,7 +279,7 @@ void BM_HelperCostOfSmallRealPNGs(benchmark::State& state) {
     // Each server starts with the first image, once per application: not counted.
     for (const auto& program : programs) {
         setenv("QUIVERLEAF_IMAGE_HELPER", program.c_str(), 1);
-        if (throughHelper) ImageResourceDecoder::prepare(icons.front(), "image/png", 512);
+        if (throughHelper) ImageResourceDecoder::prepare(icons.front(), type, 512);
     }
     std::vector<RoundCosts> costs(programs.size());
     // Measured after each round, side by side with it: the machine's load moves from one round to the next.
@@ -243,11 +297,11 @@ void BM_HelperCostOfSmallRealPNGs(benchmark::State& state) {
                 if (outcome.index() != 0) ++failures;
             };
             if (throughHelper) {
-                tickets.push_back(ImageResourceDecoder::image(queue, data, "image/png", 512, done));
+                tickets.push_back(ImageResourceDecoder::image(queue, data, type, 512, done));
             } else {
                 tickets.push_back(queue.run<Bitmap>(
-                    [data] { return ImageDecoding::preparationBytesInProcess(*data, "image/png", 512); },
-                    [data] { return ImageDecoding::prepareInProcess(*data, "image/png", 512); }, done));
+                    [data, type] { return ImageDecoding::preparationBytesInProcess(*data, type, 512); },
+                    [data, type] { return ImageDecoding::prepareInProcess(*data, type, 512); }, done));
             }
         }
         pumpUntil([&] { return answered == images; });
@@ -278,18 +332,22 @@ void BM_HelperCostOfSmallRealPNGs(benchmark::State& state) {
     state.counters["helperPageFaultsPerImage"] = costs[0].helpers.pageFaults / costs[0].rounds / images;
     state.counters["forkFloorMs"] = floor;
     state.counters["timesForkFloor"] = perRound / images / std::max(0.001, floor);
-    printCosts("", images, throughHelper, costs[0], floor);
-    if (costs.size() > 1) printCosts(", the compared helper", images, throughHelper, costs[1], floor);
+    printCosts(nameOf(format), "", images, throughHelper, costs[0], floor);
+    if (costs.size() > 1) printCosts(nameOf(format), ", the compared helper", images, throughHelper, costs[1], floor);
     std::printf("  beside it, one fork and exit of an empty child: %.2f ms from a small shell, %.2f ms from this "
                 "process\n",
                 floor, forkFromThisProcess(images));
 }
-BENCHMARK(BM_HelperCostOfSmallRealPNGs)
-    ->ArgNames({"images", "helper"})
-    ->Args({100, 0})
-    ->Args({100, 1})
-    ->Args({500, 0})
-    ->Args({500, 1})
+BENCHMARK(BM_HelperCostOfSmallImages)
+    ->ArgNames({"images", "helper", "format"})
+    ->Args({100, 0, 0})
+    ->Args({100, 1, 0})
+    ->Args({500, 0, 0})
+    ->Args({500, 1, 0})
+    ->Args({100, 0, 1})
+    ->Args({100, 1, 1})
+    ->Args({100, 0, 2})
+    ->Args({100, 1, 2})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
@@ -389,15 +447,16 @@ double imagesResidentMiB() {
     return kib / 1024;
 }
 
-// A taken-over helper claims the largest size an image may have and then touches all the memory it is granted,
-// beside three cheap thumbnails and a real 6000 x 4000 PNG: the most the images' processes held at once, and when
-// the PNG was drawn.
+// Taken-over helpers claim the largest size an image may have and then touch all the memory they are granted and
+// hold it, beside three cheap thumbnails and a real 6000 x 4000 PNG: the most the images' processes held at once,
+// and when the PNG was drawn. Argument: the liars.
 void BM_HelperMemoryBesideALiar(benchmark::State& state) {
     setenv("QUIVERLEAF_IMAGE_HELPER", QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM, 1);
     ImageServices services{std::make_shared<WorkerPool>()};
     auto& queue = services.preparation();
     const auto liar = std::make_shared<const Bytes>(
-        bytesOf("measure as " + std::to_string(ImageResourceDecoder::kLargestPreparationBytes) + " then hog"));
+        bytesOf("measure as " + std::to_string(ImageResourceDecoder::kLargestPreparationBytes) + " then fill"));
+    const int liars = static_cast<int>(state.range(0));
     const auto photo = std::make_shared<const Bytes>(bytesOf(testing::samplePicture("png", 6000, 4000)));
     std::vector<std::shared_ptr<const Bytes>> thumbnails;
     for (int index = 0; index < 3; ++index) {
@@ -412,7 +471,9 @@ void BM_HelperMemoryBesideALiar(benchmark::State& state) {
         int answered = 0;
         const auto start = Clock::now();
         std::optional<Clock::time_point> photoDone;
-        tickets.push_back(ImageResourceDecoder::image(queue, liar, "image/png", 512, [&](auto) { ++answered; }));
+        for (int index = 0; index < liars; ++index) {
+            tickets.push_back(ImageResourceDecoder::image(queue, liar, "image/tiff", 512, [&](auto) { ++answered; }));
+        }
         for (const auto& thumbnail : thumbnails) {
             tickets.push_back(ImageResourceDecoder::image(queue, thumbnail, "image/png", 512, [&](auto) { ++answered; }));
         }
@@ -422,43 +483,77 @@ void BM_HelperMemoryBesideALiar(benchmark::State& state) {
             photoDrawn = photoDrawn && outcome.index() == 0;
         }));
         const auto giveUp = Clock::now() + std::chrono::seconds(120);
-        while (answered < 5 && Clock::now() < giveUp) {
+        // The liars are watched for a while after the PNG, as they fill what they were granted.
+        while ((!photoDone || Clock::now() - start < std::chrono::seconds(15)) && Clock::now() < giveUp) {
             g_main_context_iteration(nullptr, FALSE);
             peak = std::max(peak, imagesResidentMiB());
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         if (photoDone) photoMs += std::chrono::duration<double, std::milli>(*photoDone - start).count();
+        for (auto& ticket : tickets) ticket.cancel();
+        pumpUntil([&] { return queue.active() == 0 && queue.costlyActive() == 0; });
     }
     setenv("QUIVERLEAF_IMAGE_HELPER", QUIVERLEAF_IMAGE_HELPER_PROGRAM, 1);
     state.counters["peakResidentMiB"] = peak;
     state.counters["photoMs"] = photoMs / static_cast<double>(state.iterations());
-    std::printf("beside a liar that claims the largest size and touches what it gets: the images' processes held "
-                "at most %.0f MiB; the 6000 x 4000 PNG %s after %.0f ms\n",
-                peak, photoDrawn ? "drawn" : "refused", photoMs / static_cast<double>(state.iterations()));
+    std::printf("beside %d liars that claim the largest size and touch what they get: the images' processes held "
+                "at most %.0f MiB (budget %lld MiB); the 6000 x 4000 PNG %s after %.0f ms\n",
+                liars, peak, static_cast<long long>(ImagePreparationQueue::kMemoryBudgetBytes >> 20), photoDrawn ? "drawn" : "refused", photoMs / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_HelperMemoryBesideALiar)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HelperMemoryBesideALiar)->ArgName("liars")->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Twelve small thumbnails beside image processes that sleep, or burn 80 ms of processor a second, while they are
-// measured: when the last small one was drawn. Arguments: the slow processes, and 1 when they burn.
-void BM_HelperSmallThumbnailsBesideSlowMeasurements(benchmark::State& state) {
+// Twelve small thumbnails beside image processes that hold their slots or lanes, each acting inside the image's own
+// process (the tests' build of the helper): when the last small one was drawn. Argument: the row of kHostileRows.
+struct HostileRow {
+    const char* name;
+    int count;
+    const char* type;
+    std::string bytes;
+    const char* thumbnails;  // their format
+};
+
+std::vector<HostileRow> hostileRows() {
+    // A PNG file's signature and header, drawn at its own size: the PNG server's processes get it.
+    const std::string pngHeader = testing::samplePicture("png", 16, 16).substr(0, 8 + 25);
+    return {
+        {"alone", 0, "", "", "png"},
+        {"4 SVGs that burn 80 ms a second while drawn", 4, "image/svg+xml", "burn", "png"},
+        {"8 SVGs that sleep while drawn", 8, "image/svg+xml", "sleep", "png"},
+        {"8 PNGs that sleep while drawn (PNG server)", 8, "image/png", pngHeader + "sleep", "png"},
+        {"alone, TIFF thumbnails", 0, "", "", "tiff"},
+        {"8 TIFFs that sleep while measured, TIFF thumbnails", 8, "image/tiff", "sleep", "tiff"},
+        {"4 TIFFs that burn while measured, TIFF thumbnails", 4, "image/tiff", "burn", "tiff"},
+    };
+}
+
+void BM_HelperSmallThumbnailsBesideHostileImages(benchmark::State& state) {
     setenv("QUIVERLEAF_IMAGE_HELPER", QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM, 1);
-    const int slowOnes = static_cast<int>(state.range(0));
-    const char* behaviour = state.range(1) == 1 ? "burn" : "sleep";
+    const auto row = hostileRows().at(static_cast<std::size_t>(state.range(0)));
     ImageServices services{std::make_shared<WorkerPool>()};
     auto& queue = services.preparation();
-    const auto slow = std::make_shared<const Bytes>(bytesOf(behaviour));
-    const auto pictures = twelveSmallPictures();
-    ImageResourceDecoder::prepare(*pictures.front(), "image/png", 512);  // the server's start
+    const auto hostile = std::make_shared<const Bytes>(bytesOf(row.bytes));
+    std::vector<std::shared_ptr<const Bytes>> pictures;
+    for (int index = 0; index < 12; ++index) {
+        pictures.push_back(std::make_shared<const Bytes>(
+            bytesOf(testing::samplePicture(row.thumbnails, 120 + index, 80, index / 12.0))));
+    }
+    // The servers' start.
+    ImageResourceDecoder::prepare(*pictures.front(), "image/png", 512);
+    ImageResourceDecoder::prepare(bytesOf(testing::kSampleSVG), "image/svg+xml", 512);
     double milliseconds = 0;
+    int failures = 0;
     for (auto _ : state) {
         std::vector<ImagePreparationQueue::Ticket> tickets;
-        for (int index = 0; index < slowOnes; ++index) {
-            tickets.push_back(ImageResourceDecoder::image(queue, slow, "image/png", 512, [](auto) {}));
+        for (int index = 0; index < row.count; ++index) {
+            tickets.push_back(ImageResourceDecoder::image(queue, hostile, row.type, 512, [](auto) {}));
         }
         int answered = 0;
         const auto start = Clock::now();
         for (const auto& picture : pictures) {
-            tickets.push_back(ImageResourceDecoder::image(queue, picture, "image/png", 512, [&](auto) { ++answered; }));
+            tickets.push_back(ImageResourceDecoder::image(queue, picture, "image/png", 512, [&](auto outcome) {
+                ++answered;
+                if (outcome.index() != 0) ++failures;
+            }));
         }
         pumpUntil([&] { return answered == 12; });
         milliseconds += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -466,17 +561,53 @@ void BM_HelperSmallThumbnailsBesideSlowMeasurements(benchmark::State& state) {
         pumpUntil([&] { return queue.active() == 0 && queue.measuring() == 0; });
     }
     setenv("QUIVERLEAF_IMAGE_HELPER", QUIVERLEAF_IMAGE_HELPER_PROGRAM, 1);
+    if (failures > 0) state.SkipWithError("a small thumbnail was not drawn");
     state.counters["twelveDrawnMs"] = milliseconds / static_cast<double>(state.iterations());
-    std::printf("12 small thumbnails beside %d processes that %s while measured: all drawn after %.0f ms\n", slowOnes,
-                behaviour, milliseconds / static_cast<double>(state.iterations()));
+    std::printf("12 small thumbnails beside %s: all drawn after %.0f ms\n", row.name,
+                milliseconds / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_HelperSmallThumbnailsBesideSlowMeasurements)
-    ->ArgNames({"slow", "burn"})
-    ->Args({0, 0})
-    ->Args({8, 0})
-    ->Args({4, 1})
+BENCHMARK(BM_HelperSmallThumbnailsBesideHostileImages)
+    ->ArgName("row")
+    ->DenseRange(0, 6)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// Two images claim the largest size and burn 80 ms of processor a second while drawn, holding both costly lanes; a
+// real 24-megapixel PNG handed 3 s later: how long after it was handed it was drawn.
+void BM_HelperPhotoAfterTwoLaneHolders(benchmark::State& state) {
+    setenv("QUIVERLEAF_IMAGE_HELPER", QUIVERLEAF_IMAGE_HELPER_TEST_HOOKS_PROGRAM, 1);
+    ImageServices services{std::make_shared<WorkerPool>()};
+    auto& queue = services.preparation();
+    const auto holder = std::make_shared<const Bytes>(
+        bytesOf("measure as " + std::to_string(ImageResourceDecoder::kLargestPreparationBytes) + " then burn"));
+    const auto photo = std::make_shared<const Bytes>(bytesOf(testing::samplePicture("png", 6000, 4000)));
+    ImageResourceDecoder::prepare(bytesOf(testing::samplePicture("png", 30, 20)), "image/png", 512);
+    double milliseconds = 0;
+    bool drawn = true;
+    for (auto _ : state) {
+        std::vector<ImagePreparationQueue::Ticket> tickets;
+        for (int index = 0; index < 2; ++index) {
+            tickets.push_back(ImageResourceDecoder::image(queue, holder, "image/tiff", 512, [](auto) {}));
+        }
+        const auto handAt = Clock::now() + std::chrono::seconds(3);
+        pumpUntil([&] { return Clock::now() >= handAt; });
+        std::optional<Clock::time_point> done;
+        const auto handed = Clock::now();
+        tickets.push_back(ImageResourceDecoder::image(queue, photo, "image/png", 512, [&](auto outcome) {
+            done = Clock::now();
+            drawn = drawn && outcome.index() == 0;
+        }));
+        pumpUntil([&] { return done.has_value(); });
+        if (done) milliseconds += std::chrono::duration<double, std::milli>(*done - handed).count();
+        for (auto& ticket : tickets) ticket.cancel();
+        pumpUntil([&] { return queue.active() == 0 && queue.costlyActive() == 0; });
+    }
+    setenv("QUIVERLEAF_IMAGE_HELPER", QUIVERLEAF_IMAGE_HELPER_PROGRAM, 1);
+    state.counters["photoMs"] = milliseconds / static_cast<double>(state.iterations());
+    std::printf("a 24-megapixel PNG handed 3 s after two lane holders: %s %.0f ms after it was handed\n",
+                drawn ? "drawn" : "refused", milliseconds / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_HelperPhotoAfterTwoLaneHolders)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Argument: 1 with a busy loop on each processor beside the drawings.
 void BM_HelperCameraPhotosToThumbnails(benchmark::State& state) {
