@@ -406,7 +406,7 @@ TEST_F(BrowserControllerTest, CaptureReadsTheDocumentOneSecondAfterTheLastFinish
     scheduler.advance(999ms);
     EXPECT_TRUE(page.scripts.empty());
     scheduler.advance(1ms);
-    ASSERT_EQ(page.scripts, std::vector<std::string>{BrowserController::kCaptureScript});
+    ASSERT_EQ(page.scripts, std::vector<std::string>{BrowserController::captureScript(true)});
     EXPECT_TRUE(controller.isLoading());
 }
 
