@@ -102,8 +102,8 @@ struct BrowserController::AcceptedCapture {
 
 // The markup comes over in parts: the main loop turns each part's text into bytes, which for a page of 8 MiB in
 // one piece held it for a second. The rest waits in the capture's own script world, which the page cannot reach.
-constexpr const char* kCaptureScript =
-    "const bytes = new TextEncoder().encode(quiverleafCapturedRoot().outerHTML);\n"
+const char* const BrowserController::kCaptureScript =
+    "const bytes = new TextEncoder().encode(document.documentElement.outerHTML);\n"
     "if (bytes.length > 8388608) throw new Error('DOM exceeds the 8 MiB capture limit');\n"
     "const parts = [];\n"
     "for (let at = 0; at < bytes.length; at += 32768) "
@@ -112,30 +112,6 @@ constexpr const char* kCaptureScript =
     "if (markup.length > 262144) globalThis.quiverleafMarkup = markup;\n"
     "return {markupBytes:markup.slice(0, 262144), markupLength:markup.length, url:location.href, width:innerWidth, "
     "height:innerHeight, agent:navigator.userAgent, time:Date.now()};";
-
-// With scripting on, a noscript's content is one text to the page's DOM, which serialises it escaped
-// ("&lt;img src=…&gt;"), and our parser, scripting off as the inspection's, would read it as page text. The capture
-// reads it as markup, as the inspection does: in a copy of the page in a document of its own, where nothing loads
-// or runs. A page without noscript elements is serialised as it stands.
-constexpr const char* kNoscriptAsMarkupScript =
-    "function quiverleafCapturedRoot() {\n"
-    "  if (!document.querySelector('noscript')) return document.documentElement;\n"
-    "  const inert = document.implementation.createHTMLDocument('');\n"
-    "  const root = inert.importNode(document.documentElement, true);\n"
-    "  for (const noscript of root.querySelectorAll('noscript')) {\n"
-    "    const markup = inert.createElement('template');\n"
-    "    markup.innerHTML = noscript.textContent;\n"
-    "    noscript.replaceChildren(markup.content);\n"
-    "  }\n"
-    "  return root;\n"
-    "}\n";
-
-constexpr const char* kAsItStandsScript =
-    "function quiverleafCapturedRoot() { return document.documentElement; }\n";
-
-std::string BrowserController::captureScript(bool javaScript) {
-    return std::string(javaScript ? kNoscriptAsMarkupScript : kAsItStandsScript) + kCaptureScript;
-}
 
 std::string BrowserController::capturePartScript(std::size_t from) {
     const auto start = std::to_string(from);
@@ -363,7 +339,7 @@ void BrowserController::settleAndCapture() {
 void BrowserController::captureDOM(const std::weak_ptr<WebPage>& page, UUID generation) {
     auto view = page.lock();
     if (!view) return;
-    view->runAsyncScript(captureScript(javaScript_), [weak = std::weak_ptr(self_), page, generation](WebScriptResult result) {
+    view->runAsyncScript(kCaptureScript, [weak = std::weak_ptr(self_), page, generation](WebScriptResult result) {
         if (auto self = weak.lock()) (*self)->finishCapture(std::move(result), page, generation);
     });
 }

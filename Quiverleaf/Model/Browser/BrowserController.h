@@ -40,8 +40,7 @@ public:
     static constexpr std::size_t kMaximumCaptureBytes = 8 * 1024 * 1024;
     // The markup comes over in parts of at most this many bytes, each a step of the main loop.
     static constexpr std::size_t kCapturePartBytes = 256 * 1024;
-    // The script that reads the page; with JavaScript, a noscript's content is read back as markup.
-    static std::string captureScript(bool javaScript);
+    static const char* const kCaptureScript;
     // What fetches the part from `from` on.
     static std::string capturePartScript(std::size_t from);
 

@@ -271,8 +271,9 @@ TEST_F(WebKitBrowserTest, CaptureHoldsWhatThePageScriptsWroteOnlyWithJavaScript)
     }
 }
 
-// With scripting on a noscript's content is text to the page, which serialises it escaped; the capture must read it
-// as the inspection reads the same markup, as elements flagged noscript, never as page text like "<img src=…>".
+// With scripting on, a noscript's content is one text to the page's DOM; WebKit serialises it as it came, so the
+// capture, read without scripting, holds the elements the inspection reads, flagged noscript, never page text like
+// "<img src=…>"; and reading it loads nothing the page did not.
 TEST_F(WebKitBrowserTest, CaptureReadsANoscriptsContentAsTheInspectionDoes) {
     const std::string page =
         "<!DOCTYPE html><html><head><title>Noscript</title></head><body><p>Before</p>"

@@ -406,7 +406,7 @@ TEST_F(BrowserControllerTest, CaptureReadsTheDocumentOneSecondAfterTheLastFinish
     scheduler.advance(999ms);
     EXPECT_TRUE(page.scripts.empty());
     scheduler.advance(1ms);
-    ASSERT_EQ(page.scripts, std::vector<std::string>{BrowserController::captureScript(true)});
+    ASSERT_EQ(page.scripts, std::vector<std::string>{BrowserController::kCaptureScript});
     EXPECT_TRUE(controller.isLoading());
 }
 
