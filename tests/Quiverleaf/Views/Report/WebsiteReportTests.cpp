@@ -17,6 +17,8 @@
 #include <string_view>
 #include <optional>
 #include <set>
+#include <string>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
