@@ -157,7 +157,10 @@ void ReportListView::replaceRows(std::shared_ptr<ReportRowSource> rows, Placemen
     rowHeights_.setItems(std::move(newIDs), [this](std::size_t row) { return rows_->estimatedHeight(row); });
     const auto& ids = rowHeights_.keys();
     std::optional<std::size_t> sameTop;
-    if (place && place->topRowInSection) sameTop = ReportRowsInSection::alikeRow(*rows_, ids, topID, *place->topRowInSection);
+    // A place's top row is the row saying what it said, where other rows may bear its id.
+    if (place && place->topRowInSection) {
+        sameTop = ReportRowsInSection::alikeRow(*rows_, ids, topID, *place->topRowInSection);
+    }
     for (std::size_t row = 0; row < count && !sameTop && !topID.empty(); ++row) {
         if (ids[row] == topID) sameTop = row;
     }
