@@ -1,6 +1,7 @@
 #include "Quiverleaf/Model/Reader/ReaderHistory.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quiverleaf {
 
@@ -34,6 +35,27 @@ void ReaderHistory::push(Snapshot snapshot, RenderCache cache) {
     searches_.emplace_back();
     if (entries_.size() > kMaximumEntries) dropOldest(static_cast<int>(entries_.size() - kMaximumEntries));
     moveTo(static_cast<int>(entries_.size()) - 1, std::move(cache));
+}
+
+void ReaderHistory::replaceCurrent(Snapshot snapshot, RenderCache cache) {
+    if (index_ < 0) {
+        push(std::move(snapshot), std::move(cache));
+        return;
+    }
+    const auto position = static_cast<std::size_t>(index_);
+    release_(std::exchange(entries_[position], std::move(snapshot)));
+    places_[position].reset();
+    searches_[position].clear();
+    if (auto kept = caches_.find(index_); kept != caches_.end()) release_(std::move(kept->second));
+    moveTo(index_, std::move(cache));
+}
+
+void ReaderHistory::record(HistoryStep step, Snapshot snapshot, RenderCache cache) {
+    if (step == HistoryStep::replaceCurrent) {
+        replaceCurrent(std::move(snapshot), std::move(cache));
+    } else {
+        push(std::move(snapshot), std::move(cache));
+    }
 }
 
 void ReaderHistory::dropOldest(int count) {

@@ -16,6 +16,10 @@
 
 namespace quiverleaf {
 
+// What an inspection's result does to the history: a new page comes after the current one, the current page read
+// again takes its entry's place.
+enum class HistoryStep { append, replaceCurrent };
+
 class ReaderHistory {
 public:
     using Snapshot = std::shared_ptr<const quiverbed::PageSnapshot>;
@@ -49,6 +53,10 @@ public:
     // A new page after the current one: the forward entries go, and the oldest beyond the maximum; the new page
     // becomes current with its render kept.
     void push(Snapshot snapshot, RenderCache cache);
+    // The current page read again: it takes the current entry's place, render and all, and the forward entries stay,
+    // as a browser's reload leaves its history. Not left yet, so no place or find text is kept for it.
+    void replaceCurrent(Snapshot snapshot, RenderCache cache);
+    void record(HistoryStep step, Snapshot snapshot, RenderCache cache);
     // Makes a position current, its render kept as the most recently used.
     void moveTo(int position, RenderCache cache);
     void setPending(int position) { pendingIndex_ = position; }

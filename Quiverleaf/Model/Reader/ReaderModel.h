@@ -191,13 +191,16 @@ public:
 
     // --- Loading ---------------------------------------------------------------------------------------------
     // With a URL inspects it (validated, not normalised); without, the normalised address. Nothing when the
-    // address was refused.
-    std::optional<Task> load(std::optional<quiverbed::AbsoluteURL> url = std::nullopt);
+    // address was refused. Its result comes after the current history entry, or takes its place when the step says so.
+    std::optional<Task> load(std::optional<quiverbed::AbsoluteURL> url = std::nullopt,
+                             HistoryStep step = HistoryStep::append);
     void stopLoading();
+    // Reading the page the current history entry shows again replaces that entry rather than adding a step, so Back
+    // still leads to the page before.
     void reload();
 
     // --- History ---------------------------------------------------------------------------------------------
-    void applyInspection(Snapshot snapshot, RenderCache cache);
+    void applyInspection(Snapshot snapshot, RenderCache cache, HistoryStep step = HistoryStep::append);
     // Back (-1) or Forward (+1); in live mode the browser steps. Returns the re-parse it started, if any.
     std::optional<Task> navigateHistory(int step);
 
@@ -284,7 +287,8 @@ private:
     void clearReportNavigation();
     // The end of a fetch or a local file import: a page for the history, or a failure for the banner.
     void finishInspection(const LatestTask::Ticket& ticket, Snapshot snapshot, RenderCache cache,
-                          std::exception_ptr failure, std::string_view errorPrefix = {});
+                          std::exception_ptr failure, std::string_view errorPrefix = {},
+                          HistoryStep step = HistoryStep::append);
     void finishHistoryStep(const LatestTask::Ticket& ticket, int target, Snapshot snapshot, RenderCache cache);
     // What the shown report is exported from; none in live mode or without a page.
     std::optional<ReportExportInput> exportInput(bool markdown) const;

@@ -5,9 +5,9 @@
 
 namespace quiverleaf {
 
-void ReaderModel::applyInspection(Snapshot snapshot, RenderCache cache) {
+void ReaderModel::applyInspection(Snapshot snapshot, RenderCache cache, HistoryStep step) {
     leaveHistoryEntry();
-    history_.push(snapshot, cache);
+    history_.record(step, snapshot, cache);
     emit(Group::history);
     presentInspection(std::move(snapshot), std::move(cache));
     publish(loading_, false, Group::loading);

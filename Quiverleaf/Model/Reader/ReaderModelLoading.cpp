@@ -9,7 +9,7 @@ namespace quiverleaf {
 using quiverbed::AbsoluteURL;
 using quiverbed::PageSnapshot;
 
-std::optional<ReaderModel::Task> ReaderModel::load(std::optional<AbsoluteURL> url) {
+std::optional<ReaderModel::Task> ReaderModel::load(std::optional<AbsoluteURL> url, HistoryStep step) {
     // The address as entered, before stopping: in live mode the stop puts the live page's address in the field.
     const auto candidate = url ? url : normalizedURL(addressField_.text());
     // Even a refused address ends the current load and tears the browser down.
@@ -29,7 +29,7 @@ std::optional<ReaderModel::Task> ReaderModel::load(std::optional<AbsoluteURL> ur
 
     // The fetch may wait many seconds on a silent server; the parse and render cache follow on the same thread,
     // which holds nothing else.
-    runInspection([inspect = inspect_, url = *candidate, ticket]() -> std::function<void(ReaderModel&)> {
+    runInspection([inspect = inspect_, url = *candidate, ticket, step]() -> std::function<void(ReaderModel&)> {
         const auto& stop = ticket.stop;
         if (stop.stop_requested()) return {};  // a cancelled load reports nothing
         Snapshot snapshot;
@@ -51,15 +51,15 @@ std::optional<ReaderModel::Task> ReaderModel::load(std::optional<AbsoluteURL> ur
         // A superseded load lets go of what it built here, on its own thread, and sends nothing back to wait in
         // the main loop's line.
         if (stop.stop_requested()) return {};
-        return [ticket, snapshot, cache, failure](ReaderModel& model) mutable {
-            model.finishInspection(ticket, std::move(snapshot), std::move(cache), failure);
+        return [ticket, snapshot, cache, failure, step](ReaderModel& model) mutable {
+            model.finishInspection(ticket, std::move(snapshot), std::move(cache), failure, {}, step);
         };
     });
     return task;
 }
 
 void ReaderModel::finishInspection(const LatestTask::Ticket& ticket, Snapshot snapshot, RenderCache cache,
-                                   std::exception_ptr failure, std::string_view errorPrefix) {
+                                   std::exception_ptr failure, std::string_view errorPrefix, HistoryStep step) {
     if (!loadTask_.isCurrent(ticket)) {
         letGo(std::move(snapshot));
         letGo(std::move(cache));
@@ -72,7 +72,7 @@ void ReaderModel::finishInspection(const LatestTask::Ticket& ticket, Snapshot sn
         loadTask_.finish();
         return;
     }
-    applyInspection(std::move(snapshot), std::move(cache));
+    applyInspection(std::move(snapshot), std::move(cache), step);
 }
 
 void ReaderModel::clearReportNavigation() {
@@ -100,7 +100,11 @@ void ReaderModel::reload() {
     } else if (originalSnapshot_) {
         url = originalSnapshot_->provenance.finalURL;
     }
-    load(url);
+    // A page browsed on to in the live view is not in the history yet: its reading is a new step.
+    const auto& entries = history_.entries();
+    const bool samePage = history_.index() >= 0 && url &&
+                          entries[static_cast<std::size_t>(history_.index())]->provenance.finalURL == *url;
+    load(url, samePage ? HistoryStep::replaceCurrent : HistoryStep::append);
 }
 
 } // namespace quiverleaf

@@ -13,9 +13,10 @@
 
 namespace quiverleaf {
 
-// A row by how far below the starts of the sections above it it stands, nearest first, and by its index: found
-// again among rows of the same page named anew (the page's rendered capture names its blocks otherwise than its HTML
-// does), where the sections keep their ids. None of those: the report's top.
+// A row by how far below the starts of the sections above it it stands, nearest first, by its index, and by what it
+// shows: found again among rows of the same page named anew (the page's rendered capture names its blocks otherwise
+// than its HTML does), where the sections keep their ids and a block may stand a few rows off. None of those: the
+// report's top.
 struct ReportRowInSection {
     struct Below {
         std::string sectionID;
@@ -25,6 +26,8 @@ struct ReportRowInSection {
     };
     std::vector<Below> sections;
     std::size_t index = 0;
+    // The row's likeness; empty when not known.
+    std::string likeness = {};
 
     bool operator==(const ReportRowInSection&) const = default;
 };
@@ -36,8 +39,10 @@ struct ReportPlace {
     double offset = 0;
     // The row that held the keyboard focus, which takes it again on return.
     std::optional<std::string> focusedRowID = std::nullopt;
-    // Where that row stood in its section, to find it by when its id went.
+    // Where that row stood in its section, to find it by when its id went or names another row.
     std::optional<ReportRowInSection> focusedRowInSection = std::nullopt;
+    // Where the top row stood, likewise.
+    std::optional<ReportRowInSection> topRowInSection = std::nullopt;
 
     bool operator==(const ReportPlace&) const = default;
 };

@@ -23,7 +23,9 @@ void LoadingBar::classInit(void* gClass, void*) {
 LoadingBar::LoadingBar()
     : Glib::ObjectBase("QuiverleafLoadingBar"), Glib::ExtraClassInit(&LoadingBar::classInit) {
     set_hexpand(true);
-    set_visible(false);
+    // Idle, the bar keeps its height, so that what lies below does not move as each load starts and ends; it
+    // draws nothing then, and a screen reader does not meet it.
+    gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
     Accessibility::setName(*this, L10n::string(kName));
 }
 
@@ -31,10 +33,11 @@ LoadingBar::~LoadingBar() { timer_.disconnect(); }
 
 void LoadingBar::setRunning(bool running) {
     if (running == this->running()) return;
-    set_visible(running);
-    gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_BUSY, running ? TRUE : FALSE, -1);
+    gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, running ? FALSE : TRUE,
+                                GTK_ACCESSIBLE_STATE_BUSY, running ? TRUE : FALSE, -1);
     if (!running) {
         timer_.disconnect();
+        queue_draw();
         return;
     }
     position_ = 0;
@@ -65,6 +68,7 @@ void LoadingBar::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, 
 }
 
 void LoadingBar::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    if (!running()) return;
     const auto width = static_cast<float>(get_width());
     const auto height = static_cast<float>(get_height());
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS

@@ -25,7 +25,7 @@ public:
     LoadingBar();
     ~LoadingBar() override;
 
-    // Shown and moving while running; hidden otherwise.
+    // Drawn and moving while running; an empty strip of its height otherwise.
     void setRunning(bool running);
     bool running() const { return timer_.connected(); }
     // Where the block starts, as a fraction of the trough's width.

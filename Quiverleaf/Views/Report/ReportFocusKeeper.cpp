@@ -48,8 +48,8 @@ void ReportFocusKeeper::keepAcrossNewRows(const ReportPlace* place, const std::o
         pendingFocus_ = PendingFocus{*place->focusedRowID, 0, std::nullopt,
                                      place->focusedRowInSection.value_or(ReportRowInSection{})};
     } else if (place && focused) {
-        pendingFocus_ = PendingFocus{place->topRowID, std::nullopt, std::nullopt, ReportRowInSection{},
-                                     place->offset > 0};
+        pendingFocus_ = PendingFocus{place->topRowID, std::nullopt, std::nullopt,
+                                     place->topRowInSection.value_or(ReportRowInSection{}), place->offset > 0};
     }
 }
 
@@ -67,8 +67,14 @@ void ReportFocusKeeper::findPendingFocus(const std::vector<std::string>& ids,
     if (!pendingFocus_) return;
     const auto inSection = std::exchange(pendingFocus_->inSection, std::nullopt);
     const auto found = std::find(ids.begin(), ids.end(), pendingFocus_->rowID);
+    const auto alike = inSection && list_.rows()
+                           ? ReportRowsInSection::alikeRow(*list_.rows(), ids, pendingFocus_->rowID, *inSection)
+                           : std::nullopt;
     if (const auto became = becameRow.find(pendingFocus_->rowID); became != becameRow.end()) {
         pendingFocus_->row = became->second;
+    } else if (alike) {
+        // The same content, though the new rows may give its id to a neighbour.
+        pendingFocus_->row = alike;
     } else if (found != ids.end()) {
         pendingFocus_->row = static_cast<std::size_t>(found - ids.begin());
     } else if (const auto holder = list_.rows() ? list_.rows()->rowHolding(pendingFocus_->rowID) : std::nullopt) {

@@ -115,9 +115,10 @@ void ReportListView::setRows(std::shared_ptr<ReportRowSource> rows, const Report
 std::optional<ReportPlace> ReportListView::place() const {
     if (!rows_ || topRow_ >= rowCount()) return std::nullopt;
     const auto focused = focusedRow();
-    if (!focused) return ReportPlace{rows_->id(topRow_), topOffset_};
+    auto top = ReportRowsInSection::placeOf(*rows_, topRow_);
+    if (!focused) return ReportPlace{rows_->id(topRow_), topOffset_, std::nullopt, std::nullopt, std::move(top)};
     return ReportPlace{rows_->id(topRow_), topOffset_, rows_->id(*focused),
-                       ReportRowsInSection::placeOf(*rows_, *focused)};
+                       ReportRowsInSection::placeOf(*rows_, *focused), std::move(top)};
 }
 
 void ReportListView::replaceRows(std::shared_ptr<ReportRowSource> rows, Placement placement, const ReportPlace* place,
@@ -128,14 +129,23 @@ void ReportListView::replaceRows(std::shared_ptr<ReportRowSource> rows, Placemen
     // The row to stand at again: the place's, or the one at the top now when the list keeps its place.
     std::string topID = place ? place->topRowID : std::string();
     focusKeeper_.keepAcrossNewRows(place, rowMenu_.openRowID());
+    const bool keepsTop = !place && placement == Placement::keep && rows_ && rowCount() > 0;
+    std::optional<ReportRowInSection> topInSection;
     if (rows_ && rowCount() > 0) {
         const auto& ids = rowHeights_.keys();
-        if (!place && placement == Placement::keep) topID = ids[topRow_];
+        if (keepsTop) {
+            topID = ids[topRow_];
+            topInSection = ReportRowsInSection::placeOf(*rows_, topRow_);
+        }
         for (auto& [row, item] : realised_) {
             shown.push_back({row, ids[row], rows_->likeness(row)});
             shownItems.push_back(item);
         }
     }
+    const auto topShown = std::ranges::find(shown, topRow_, &ReportRowMatching::ShownRow::row);
+    const std::optional<std::size_t> topIndex =
+        keepsTop && topShown != shown.end() ? std::optional(static_cast<std::size_t>(topShown - shown.begin()))
+                                            : std::nullopt;
     realised_.clear();
     const double previousY = rowCount() == 0 ? 0 : scrollY();
 
@@ -147,6 +157,10 @@ void ReportListView::replaceRows(std::shared_ptr<ReportRowSource> rows, Placemen
     rowHeights_.setItems(std::move(newIDs), [this](std::size_t row) { return rows_->estimatedHeight(row); });
     const auto& ids = rowHeights_.keys();
     std::optional<std::size_t> sameTop;
+    // A place's top row is the row saying what it said, where other rows may bear its id.
+    if (place && place->topRowInSection) {
+        sameTop = ReportRowsInSection::alikeRow(*rows_, ids, topID, *place->topRowInSection);
+    }
     for (std::size_t row = 0; row < count && !sameTop && !topID.empty(); ++row) {
         if (ids[row] == topID) sameTop = row;
     }
@@ -165,12 +179,18 @@ void ReportListView::replaceRows(std::shared_ptr<ReportRowSource> rows, Placemen
         }
     }
     focusKeeper_.findAfterNewRows(ids, newRowOfShown, newPlaceIsNews);
+    // Kept in place, the row at the top stays the row it became, at the same offset: a capture renames rows and its
+    // rows above may be measured otherwise, so neither the old id nor the old pixel height names it.
+    std::optional<std::size_t> keptTop = topIndex ? became[*topIndex] : std::nullopt;
+    if (keepsTop && !keptTop && count > 0) keptTop = ReportRowsInSection::rowAt(*rows_, *topInSection);
     if (place && sameTop) {
         topRow_ = *sameTop;
         topOffset_ = std::max(0.0, place->offset);
     } else if (placement == Placement::top) {
         topRow_ = 0;
         topOffset_ = 0;
+    } else if (keptTop) {
+        topRow_ = *keptTop;
     } else if (sameTop) {
         topRow_ = *sameTop;
     } else {

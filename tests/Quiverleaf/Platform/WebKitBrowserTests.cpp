@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "QuiverbedCore/Extract/SnapshotAnalyzer.h"
 #include "Quiverleaf/Model/Browser/BrowserController.h"
 #include "Quiverleaf/Platform/GraphicsLibraries.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
@@ -267,6 +268,59 @@ TEST_F(WebKitBrowserTest, CaptureHoldsWhatThePageScriptsWroteOnlyWithJavaScript)
         EXPECT_EQ(rendering->javaScriptEnabled, javaScript);
         EXPECT_TRUE(rendering->engine.starts_with("WebKit \u00B7 Mozilla/")) << rendering->engine;
         EXPECT_EQ(controller->webView(), nullptr);
+    }
+}
+
+// With scripting on, a noscript's content is one text to the page's DOM; WebKit serialises it as it came, so the
+// capture, read without scripting, holds the elements the inspection reads, flagged noscript, never page text like
+// "<img src=…>"; and reading it loads nothing the page did not.
+TEST_F(WebKitBrowserTest, CaptureReadsANoscriptsContentAsTheInspectionDoes) {
+    const std::string page =
+        "<!DOCTYPE html><html><head><title>Noscript</title></head><body><p>Before</p>"
+        "<noscript><img src=\"/pixel.png\" alt=\"Pixel\"></noscript>"
+        "<noscript><div style=\"position:absolute;\"><img src=\"/tracker.gif\" alt=\"\"></div></noscript>"
+        "<noscript><script src=\"/nojs.js\"></script><p>Turn scripts on &amp; reload</p></noscript>"
+        "<p>After</p></body></html>";
+    server.route("/", html(page));
+    makeController();
+    hostHidden();
+    const auto texts = [](const quiverbed::PageSnapshot& snapshot) {
+        std::vector<std::pair<std::string, bool>> found;  // each block's text, and whether it is flagged noscript
+        for (const auto& block : snapshot.blocks) {
+            std::string text;
+            for (const auto& run : block.runs) text += run.text;
+            if (text.empty()) continue;
+            found.emplace_back(text, std::ranges::find(block.visibilityHints,
+                                                       quiverbed::ContentBlock::VisibilityHint::noscript) !=
+                                         block.visibilityHints.end());
+        }
+        return found;
+    };
+    const auto imageSources = [](const quiverbed::PageSnapshot& snapshot) {
+        std::vector<std::string> found;
+        for (const auto& image : snapshot.images) found.push_back(image.source ? image.source->original : "");
+        return found;
+    };
+    quiverbed::ResponseProvenance provenance(quiverbed::ResponseProvenance::Origin::http, server.url("/"),
+                                             server.url("/"), quiverbed::Timestamp{},
+                                             quiverbed::RequestProfile{"Test", "", {}}, 200, {}, {}, std::nullopt);
+    const auto inspected = quiverbed::SnapshotAnalyzer().analyze(quiverbed::SourceCapture::fromHTML(page), provenance);
+    ASSERT_EQ(imageSources(inspected), (std::vector<std::string>{"/pixel.png", "/tracker.gif"}));
+
+    for (bool javaScript : {true, false}) {
+        SCOPED_TRACE(javaScript ? "JavaScript on" : "JavaScript off");
+        capture.reset();
+        controller->load(server.url("/"), javaScript, true);
+        ASSERT_TRUE(waitUntilLoaded());
+        ASSERT_TRUE(capture) << controller->error().value_or("no error");
+        EXPECT_EQ(texts(capture->snapshot), texts(inspected));
+        EXPECT_EQ(imageSources(capture->snapshot), imageSources(inspected));
+        // Without scripts the page itself shows the noscript's images; with them, only the reading could load one.
+        for (const auto& request : server.requests()) {
+            if (!javaScript) break;
+            EXPECT_TRUE(request.target == "/" || request.target == "/favicon.ico")
+                << "the capture's reading loads nothing the page did not: " << request.target;
+        }
     }
 }
 

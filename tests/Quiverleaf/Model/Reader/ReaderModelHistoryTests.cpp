@@ -356,5 +356,68 @@ TEST(ReaderModelHistory, StepsBetweenLocalAndHTTPEntriesKeepJavaScriptOffAndCapt
     EXPECT_EQ(harness.browser->loads.back(), (testing::FakeReaderBrowser::Load{pageURL(0), true, true, "utf-8"}));
 }
 
+// A reload reads the page the current entry shows again: its result takes that entry's place, render and all, so
+// Back still leads to the page before; only a page browsed on to in the live view is a new step.
+TEST(ReaderModelHistory, AReloadReplacesTheCurrentEntryInsteadOfAddingOne) {
+    struct Case {
+        const char* name;
+        std::function<void(ReaderModelHarness&)> before;  // after pages 0, 1 and 2 were visited
+        int reloads;
+        std::vector<std::string> expectedTitles;  // the history's entries after the reloads, by their pages' titles
+        int expectedIndex;
+    };
+    const std::vector<Case> cases{
+        {"once", {}, 1, {pageURL(0), pageURL(1), "2 read again"}, 2},
+        {"twice", {}, 2, {pageURL(0), pageURL(1), "2 read again"}, 2},
+        {"after Back, the forward entry kept", [](auto& harness) { harness.model->navigateHistory(-1); }, 1,
+         {pageURL(0), "1 read again", pageURL(2)}, 1},
+        {"in live mode, on the entry's page",
+         [](auto& harness) {
+             harness.model->setBrowserMode(BrowserMode::live);
+             harness.settle();
+         },
+         1, {pageURL(0), pageURL(1), "2 read again"}, 2},
+        {"in live mode, browsed on to another page",
+         [](auto& harness) {
+             harness.model->setBrowserMode(BrowserMode::live);
+             harness.browser->navigateTo(pageURL(9));
+         },
+         1, {pageURL(0), pageURL(1), pageURL(2), "9 read again"}, 3},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ReaderModelHarness harness(JavaScript::off);
+        auto& model = *harness.model;
+        for (int n = 0; n < 3; ++n) harness.visit(pageURL(n));
+        if (testCase.before) testCase.before(harness);
+        harness.settle();
+        const int reloaded = model.history().index();
+        std::weak_ptr<ReaderRenderCache> replacedRender = model.history().cache(reloaded);
+        for (const int n : {1, 2, 9}) harness.pages[pageURL(n)] = testing::simplePage(std::to_string(n) + " read again");
+        for (int reload = 0; reload < testCase.reloads; ++reload) {
+            model.reload();
+            harness.settle();
+        }
+
+        std::vector<std::string> titles;
+        for (const auto& entry : model.history().entries()) {
+            for (const auto& metadata : entry->metadata) {
+                if (metadata.kind == MetadataOccurrence::Kind::title) titles.push_back(metadata.value);
+            }
+        }
+        EXPECT_EQ(titles, testCase.expectedTitles);
+        EXPECT_EQ(model.history().index(), testCase.expectedIndex);
+        EXPECT_EQ(model.renderCache(), model.history().cache(testCase.expectedIndex));
+        EXPECT_TRUE(replacedRender.expired() || testCase.expectedTitles.size() == 4u)
+            << "the render of the page read again goes with the entry it showed";
+        EXPECT_LE(model.history().cacheOrder().size(), ReaderHistory::kMaximumCaches);
+
+        // Back leads to the entry before the one reloaded.
+        model.navigateHistory(-1);
+        harness.settle();
+        EXPECT_EQ(model.history().index(), testCase.expectedIndex - 1);
+    }
+}
+
 }  // namespace ReaderModelHistoryTests
 } // namespace quiverleaf

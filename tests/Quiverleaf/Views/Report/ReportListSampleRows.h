@@ -5,6 +5,7 @@
 #include <gtkmm/label.h>
 
 #include <string>
+#include <utility>
 #include <unordered_map>
 
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
@@ -31,14 +32,17 @@ inline Gtk::Label* makeWrappedLabel(const std::string& text) {
 }
 
 // Rows of wrapped labels; with nested set, each row is a box of three labels whose last one carries the nested
-// anchor "item-<row>".
+// anchor "item-<row>". Rows are alike by their text; another rendering of the same page may name them otherwise,
+// with another prefix or numbers shifted.
 class LabelRows final : public ReportRowSource {
 public:
-    explicit LabelRows(std::size_t count, double estimate = 40, bool nested = false)
-        : count_(count), estimate_(estimate), nested_(nested) {}
+    explicit LabelRows(std::size_t count, double estimate = 40, bool nested = false, std::string idPrefix = "row-",
+                       std::size_t idShift = 0)
+        : count_(count), estimate_(estimate), nested_(nested), idPrefix_(std::move(idPrefix)), idShift_(idShift) {}
 
     std::size_t count() const override { return count_; }
-    std::string id(std::size_t row) const override { return "row-" + std::to_string(row); }
+    std::string id(std::size_t row) const override { return idPrefix_ + std::to_string(row + idShift_); }
+    std::string likeness(std::size_t row) const override { return rowText(row); }
     std::string kind(std::size_t) const override { return nested_ ? "nested" : "text"; }
     Gtk::Widget* create(std::size_t row, const ShownPart&) override {
         ++created;
@@ -74,6 +78,8 @@ private:
     std::size_t count_;
     double estimate_;
     bool nested_;
+    std::string idPrefix_;
+    std::size_t idShift_;
     std::unordered_map<const Gtk::Widget*, ReaderNestedAnchors> anchors_;
 };
 

@@ -604,12 +604,73 @@ TEST_F(ReportListViewTest, ANewPageOpensAtTheTopAndTheSamePageStaysWhereItWas) {
     EXPECT_NE(list->rowWidget(0), nullptr);
 }
 
+// A page's rendered capture brings rows like those shown but named otherwise (every block's number shifted, or other
+// names altogether), and rows above the view measured anew: the reader keeps seeing the same rows at the same place.
+TEST_F(ReportListViewTest, AnotherRenderingOfThePageKeepsTheSameRowsAtTheSamePlace) {
+    struct Case {
+        const char* name;
+        std::string idPrefix;
+        std::size_t idShift;
+    };
+    const Case cases[] = {
+        {"numbers shifted by one", "row-", 1},
+        {"named otherwise", "captured-", 0},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        show(std::make_shared<LabelRows>(500, 30));
+        navigateTo([&] { return list->rectOfRow(300); });
+        list->scrollToY(list->visibleRect().y + 7);
+        settle();
+        std::map<std::size_t, double> before;  // where each row in view is drawn, by its text's number
+        const auto [first, end] = list->rowsInRect(list->visibleRect());
+        for (std::size_t row = first; row < end; ++row) before[row] = drawnTop(row);
+        ASSERT_GT(before.size(), 3u);
+
+        list->setRows(std::make_shared<LabelRows>(500, 30, false, testCase.idPrefix, testCase.idShift),
+                      ReportListView::Placement::keep);
+        settle();
+        for (const auto& [row, top] : before) {
+            ASSERT_NE(list->rowWidget(row), nullptr) << row;
+            EXPECT_EQ(rowText(row), static_cast<Gtk::Label*>(list->rowWidget(row))->get_text().raw()) << row;
+            EXPECT_EQ(drawnTop(row), top) << row;
+        }
+        window.unset_child();
+    }
+}
+
+// Back on a page left on its rendered capture's rows: its HTML's rows come first, and give the ids the reader left to
+// neighbours (a node more before the blocks shifts every number). The focus and the top return to the rows that say
+// what the reader left, not to the neighbours bearing their ids.
+TEST_F(ReportListViewTest, APlaceLeftOnRowsNamedOtherwiseReturnsToTheSameRowsNotToTheirIDs) {
+    show(std::make_shared<LabelRows>(500, 30, false, "row-", 1));
+    navigateTo([&] { return list->rectOfRow(290); });
+    list->scrollToY(list->visibleRect().y + 4);
+    settle();
+    ASSERT_TRUE(list->focusRow(293));
+    settle();
+    ASSERT_EQ(list->focusedRow(), 293u);
+    const auto place = list->place();
+    ASSERT_TRUE(place);
+    const double focusedTop = drawnTop(293);
+
+    list->setRows(std::make_shared<LabelRows>(20), ReportListView::Placement::top);
+    settle();
+    list->setRows(std::make_shared<LabelRows>(500, 30), *place);
+    settle();
+    EXPECT_EQ(list->focusedRow(), 293u) << "the focus went to a neighbour";
+    ASSERT_NE(list->rowWidget(290), nullptr);
+    EXPECT_EQ(list->rowsInRect(list->visibleRect()).first, 290u) << "another row is at the top";
+    EXPECT_EQ(drawnTop(293), focusedTop);
+}
+
 TEST_F(ReportListViewTest, NewRowsReturnToAPlaceByItsRowAndTheOffsetIntoIt) {
     show(std::make_shared<ButtonRows>(500));
     list->scrollToY(list->rectOfRow(300).y + 5);
     settle();
     const auto place = list->place();
-    EXPECT_EQ(place, (ReportPlace{"row-300", 5}));
+    ASSERT_TRUE(place);
+    EXPECT_EQ(std::pair(place->topRowID, place->offset), std::pair(std::string("row-300"), 5.0));
 
     // Another page, then the first again with a hundred rows fewer above the place.
     list->setRows(std::make_shared<ButtonRows>(20), ReportListView::Placement::top);
@@ -618,7 +679,8 @@ TEST_F(ReportListViewTest, NewRowsReturnToAPlaceByItsRowAndTheOffsetIntoIt) {
     for (std::size_t row = 100; row < 500; ++row) ids.push_back("row-" + std::to_string(row));
     list->setRows(std::make_shared<ButtonRows>(ids), *place);
     settle();
-    EXPECT_EQ(list->place(), place);
+    EXPECT_EQ(list->place()->topRowID, place->topRowID);
+    EXPECT_EQ(list->place()->offset, place->offset);
     EXPECT_NEAR(list->visibleRect().y, list->rectOfRow(200).y + 5, 1.0);
 
     list->setRows(std::make_shared<ButtonRows>(50), ReportPlace{"row-300", 5});

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <optional>
 #include <set>
+#include <string>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -557,6 +559,13 @@ TEST_F(WebsiteReportTest, ANewPageOpensAtTheTopAndACaptureOfTheSamePageKeepsTheP
     EXPECT_EQ(harness.model->viewportSelection().pane(), ReaderPane::content);
 }
 
+// Where the reader stands: the top row, the offset into it and the focused row.
+std::optional<std::tuple<std::string, double, std::optional<std::string>>> standing(
+    const std::optional<ReportPlace>& place) {
+    if (!place) return std::nullopt;
+    return std::tuple(place->topRowID, place->offset, place->focusedRowID);
+}
+
 // Find text typed on the page being left is cleared with the step, so it never filters the page returned to.
 TEST_F(WebsiteReportTest, BackAndForwardReturnToWhereTheReaderLeftEachPage) {
     ASSERT_TRUE(waitUntilDrawn(window));
@@ -581,7 +590,8 @@ TEST_F(WebsiteReportTest, BackAndForwardReturnToWhereTheReaderLeftEachPage) {
         // The scroll spy follows on the main loop, which a busy machine may take a while to turn.
         ASSERT_TRUE(runMainLoopUntil([&] { return viewport.pane() == ReaderPane::content; }));
         const auto placeOnLong = list.place();
-        ASSERT_EQ(placeOnLong, (ReportPlace{longIDs[far], 7}));
+        ASSERT_TRUE(placeOnLong);
+        ASSERT_EQ(std::pair(placeOnLong->topRowID, placeOnLong->offset), std::pair(longIDs[far], 7.0));
 
         // Another page opens at the top; the reader goes on to its links.
         harness.pages["https://example.com/second"] = pageOf(3000, "Second page");
@@ -601,7 +611,7 @@ TEST_F(WebsiteReportTest, BackAndForwardReturnToWhereTheReaderLeftEachPage) {
         settle();
         ASSERT_EQ(harness.shownTitle(), "Long report");
         EXPECT_EQ(harness.model->search(), "");
-        EXPECT_EQ(list.place(), placeOnLong);
+        EXPECT_EQ(standing(list.place()), standing(placeOnLong));
         EXPECT_NEAR(list.visibleRect().y, list.rectOfRow(far).y + 7, 1.0);
         EXPECT_TRUE(runMainLoopUntil([&] { return viewport.pane() == ReaderPane::content; }));
         saveScreenshot(window, "website-report-after-back");
@@ -612,7 +622,7 @@ TEST_F(WebsiteReportTest, BackAndForwardReturnToWhereTheReaderLeftEachPage) {
         harness.settle();
         settle();
         ASSERT_EQ(harness.shownTitle(), "Second page");
-        EXPECT_EQ(list.place(), placeOnSecond);
+        EXPECT_EQ(standing(list.place()), standing(placeOnSecond));
         EXPECT_EQ(viewport.pane(), ReaderPane::links);
     }
 }
