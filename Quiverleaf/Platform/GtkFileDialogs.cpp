@@ -32,6 +32,7 @@ constexpr const char* kFileSystemLabel = "File System";
 constexpr const char* kHomeLabel = "Home";
 constexpr const char* kEarlierFoldersLabel = "Earlier folders";
 constexpr const char* kLaterFoldersLabel = "Later folders";
+constexpr const char* kChooserPartNamed = "quiverleaf-chooser-part-named";
 
 Glib::RefPtr<Gtk::FileFilter> makeFilter(const FileTypeFilter& type) {
     auto filter = Gtk::FileFilter::create();
@@ -150,6 +151,9 @@ void nameAs(GtkWidget* widget, const std::string& name) {
 // The chooser's own parts that GTK would read by their type's name ("GtkToggleButton", "GtkStackPage"): named by
 // the text they show, else their tooltip, else what their icon stands for, else the tooltip of what holds them.
 void nameChooserPart(GtkWidget* widget) {
+    // Once: the same name given again would be told again.
+    if (g_object_get_data(G_OBJECT(widget), kChooserPartNamed)) return;
+    g_object_set_data(G_OBJECT(widget), kChooserPartNamed, GINT_TO_POINTER(1));
     if (auto* parent = gtk_widget_get_parent(widget); parent && GTK_IS_STACK(parent)) {
         if (auto* page = gtk_stack_get_page(GTK_STACK(parent), widget))
             gtk_accessible_update_property(GTK_ACCESSIBLE(page), GTK_ACCESSIBLE_PROPERTY_LABEL,
@@ -165,7 +169,8 @@ void nameChooserPart(GtkWidget* widget) {
         return;
     }
     // A part that only holds others (the panes, the path bar, a row's frame) reads as a plain container, as such
-    // parts of our own windows do; not yet met by a screen reader, as it is only now realised.
+    // parts of our own windows do; named before the chooser shows, or as a part built later is realised, before a
+    // screen reader meets it.
     if (gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(widget)) == GTK_ACCESSIBLE_ROLE_WIDGET) {
         g_object_set(widget, "accessible-role", GTK_ACCESSIBLE_ROLE_GENERIC, nullptr);
         return;
@@ -179,6 +184,9 @@ void nameChooserPart(GtkWidget* widget) {
     for (auto* holder = gtk_widget_get_parent(widget); name.empty() && holder; holder = gtk_widget_get_parent(holder))
         name = tooltipOf(holder);
     nameAs(widget, name);
+    // A tooltip that is the name now would be said twice, as the description too.
+    if (!name.empty() && name == tooltipOf(widget))
+        gtk_accessible_reset_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION);
 }
 
 bool isInChooser(GtkWidget* widget) {
@@ -229,6 +237,7 @@ void readAsADialog() {
         auto* chooser = dynamic_cast<Gtk::FileChooserDialog*>(window);
         if (!chooser || chooser->get_visible() || gtk_widget_get_realized(GTK_WIDGET(chooser->gobj()))) continue;
         g_object_set(chooser->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_DIALOG, nullptr);
+        nameChooserPartsFromNowOn(*chooser);
     }
 }
 
@@ -296,7 +305,6 @@ void GtkFileDialogs::show(Gtk::FileChooser::Action action, const std::string& ti
         chooserWatch_.disconnect();
         letTabLeaveTheNameField(*chooser);
         nameThePlaces(*chooser);
-        nameChooserPartsFromNowOn(*chooser);
         tellTheFocusOnceShown(*chooser);
         return true;
     };
