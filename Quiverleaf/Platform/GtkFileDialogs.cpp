@@ -1,5 +1,7 @@
 #include "Quiverleaf/Platform/GtkFileDialogs.h"
 
+#include <algorithm>
+
 #include <giomm/file.h>
 #include <glibmm/main.h>
 #include <string_view>
@@ -10,6 +12,8 @@
 #include <gtkmm/filechooserdialog.h>
 #include <gtkmm/filefilter.h>
 
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
+
 namespace quiverleaf {
 
 namespace {
@@ -18,6 +22,17 @@ constexpr const char* kSaveLabel = "_Save";
 constexpr const char* kOpenLabel = "_Open";
 constexpr const char* kCancelLabel = "_Cancel";
 constexpr const char* kPlacesLabel = "Places";
+// Names for the chooser's parts that show no text of their own.
+constexpr const char* kFilesLabel = "Files";
+constexpr const char* kFolderContentsLabel = "Folder contents";
+constexpr const char* kFolderPathLabel = "Folder path";
+constexpr const char* kLocationLabel = "Location";
+constexpr const char* kSearchLabel = "Search";
+constexpr const char* kFileSystemLabel = "File System";
+constexpr const char* kHomeLabel = "Home";
+constexpr const char* kEarlierFoldersLabel = "Earlier folders";
+constexpr const char* kLaterFoldersLabel = "Later folders";
+constexpr const char* kChooserPartNamed = "quiverleaf-chooser-part-named";
 
 Glib::RefPtr<Gtk::FileFilter> makeFilter(const FileTypeFilter& type) {
     auto filter = Gtk::FileFilter::create();
@@ -75,6 +90,136 @@ void nameThePlaces(Gtk::Window& chooser) {
     gtk_accessible_update_property(GTK_ACCESSIBLE(places), GTK_ACCESSIBLE_PROPERTY_LABEL, kPlacesLabel, -1);
 }
 
+// The first text the widget shows; of a stack, only its page in view.
+std::string firstText(GtkWidget* root) {
+    if (GTK_IS_LABEL(root)) return gtk_label_get_text(GTK_LABEL(root));
+    auto* shownPage = GTK_IS_STACK(root) ? gtk_stack_get_visible_child(GTK_STACK(root)) : nullptr;
+    for (auto* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child)) {
+        if (!gtk_widget_get_visible(child) || (shownPage && child != shownPage)) continue;
+        if (auto text = firstText(child); !text.empty()) return text;
+    }
+    return {};
+}
+
+std::string tooltipOf(GtkWidget* widget) {
+    const char* tip = gtk_widget_get_tooltip_text(widget);
+    return tip ? tip : "";
+}
+
+// The icon a button shows alone, by what it stands for: the path bar's first folder and its scroll arrows.
+std::string nameOfIcon(GtkWidget* button) {
+    std::string icon;
+    for (auto* part = button; part; part = gtk_widget_get_first_child(part)) {
+        if (!GTK_IS_IMAGE(part)) continue;
+        if (const char* name = gtk_image_get_icon_name(GTK_IMAGE(part))) icon = name;
+        else if (auto* gicon = gtk_image_get_gicon(GTK_IMAGE(part))) {
+            gchar* text = g_icon_to_string(gicon);
+            icon = text ? text : "";
+            g_free(text);
+        }
+        break;
+    }
+    if (icon.empty()) return {};
+    if (icon.find("pan-start") != std::string::npos) return L10n::string(kEarlierFoldersLabel);
+    if (icon.find("pan-end") != std::string::npos) return L10n::string(kLaterFoldersLabel);
+    if (icon.find("home") != std::string::npos) return L10n::string(kHomeLabel);
+    if (icon.find("drive-harddisk") != std::string::npos || icon.find("computer") != std::string::npos)
+        return L10n::string(kFileSystemLabel);
+    return {};
+}
+
+// A page of one of the chooser's stacks, which no one titles, by what it holds.
+std::string nameOfPage(GtkStackPage* page, GtkWidget* child) {
+    if (const char* title = gtk_stack_page_get_title(page); title && *title) return title;
+    const std::string_view name = gtk_stack_page_get_name(page) ? gtk_stack_page_get_name(page) : "";
+    if (name == "pathbar") return L10n::string(kFolderPathLabel);
+    if (name == "location") return L10n::string(kLocationLabel);
+    if (name == "search") return L10n::string(kSearchLabel);
+    if (name == "list") return L10n::string(kFolderContentsLabel);
+    if (auto text = firstText(child); !text.empty()) return text;
+    // A page that shows nothing (no error to tell): its name, as words.
+    std::string words(name);
+    std::replace(words.begin(), words.end(), '-', ' ');
+    return words;
+}
+
+void nameAs(GtkWidget* widget, const std::string& name) {
+    if (!name.empty())
+        gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, name.c_str(), -1);
+}
+
+// The chooser's own parts that GTK would read by their type's name ("GtkToggleButton", "GtkStackPage"): named by
+// the text they show, else their tooltip, else what their icon stands for, else the tooltip of what holds them.
+void nameChooserPart(GtkWidget* widget) {
+    // Once: the same name given again would be told again.
+    if (g_object_get_data(G_OBJECT(widget), kChooserPartNamed)) return;
+    g_object_set_data(G_OBJECT(widget), kChooserPartNamed, GINT_TO_POINTER(1));
+    if (auto* parent = gtk_widget_get_parent(widget); parent && GTK_IS_STACK(parent)) {
+        if (auto* page = gtk_stack_get_page(GTK_STACK(parent), widget))
+            gtk_accessible_update_property(GTK_ACCESSIBLE(page), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                           nameOfPage(page, widget).c_str(), -1);
+    }
+    if (GTK_IS_TREE_VIEW(widget)) {
+        nameAs(widget, L10n::string(kFilesLabel));
+        return;
+    }
+    // An icon says nothing the row or button holding it does not say already.
+    if (GTK_IS_IMAGE(widget)) {
+        gtk_accessible_update_state(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+        return;
+    }
+    // A part that only holds others (the panes, the path bar, a row's frame) reads as a plain container, as such
+    // parts of our own windows do; named before the chooser shows, or as a part built later is realised, before a
+    // screen reader meets it.
+    if (gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(widget)) == GTK_ACCESSIBLE_ROLE_WIDGET) {
+        g_object_set(widget, "accessible-role", GTK_ACCESSIBLE_ROLE_GENERIC, nullptr);
+        return;
+    }
+    const bool labelled = GTK_IS_BUTTON(widget) && gtk_button_get_label(GTK_BUTTON(widget));
+    if (labelled || !(GTK_IS_BUTTON(widget) || GTK_IS_MENU_BUTTON(widget) || GTK_IS_DROP_DOWN(widget))) return;
+    // A choice is known by its purpose, which its tooltip says; its button by the choice it shows.
+    auto name = GTK_IS_DROP_DOWN(widget) ? tooltipOf(widget) : firstText(widget);
+    if (name.empty()) name = tooltipOf(widget);
+    if (name.empty()) name = nameOfIcon(widget);
+    for (auto* holder = gtk_widget_get_parent(widget); name.empty() && holder; holder = gtk_widget_get_parent(holder))
+        name = tooltipOf(holder);
+    nameAs(widget, name);
+    // A tooltip that is the name now would be said twice, as the description too.
+    if (!name.empty() && name == tooltipOf(widget))
+        gtk_accessible_reset_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION);
+}
+
+bool isInChooser(GtkWidget* widget) {
+    auto* root = gtk_widget_get_root(widget);
+    return root && GTK_IS_FILE_CHOOSER_DIALOG(root);
+}
+
+void nameChooserParts(GtkWidget* root) {
+    nameChooserPart(root);
+    for (auto* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child))
+        nameChooserParts(child);
+}
+
+gboolean nameRealisedChooserPart(GSignalInvocationHint*, guint, const GValue* parameters, gpointer) {
+    auto* object = g_value_get_object(&parameters[0]);
+    if (GTK_IS_WIDGET(object) && isInChooser(GTK_WIDGET(object))) nameChooserPart(GTK_WIDGET(object));
+    return TRUE;
+}
+
+// The chooser builds some parts anew as the reader moves (the path bar's folders): each is named as it is realised,
+// before it shows and so before a screen reader meets it.
+void nameChooserPartsFromNowOn(Gtk::Window& chooser) {
+    static const bool watching = [] {
+        auto* widgetClass = g_type_class_ref(GTK_TYPE_WIDGET);
+        g_signal_add_emission_hook(g_signal_lookup("realize", GTK_TYPE_WIDGET), 0, nameRealisedChooserPart, nullptr,
+                                   nullptr);
+        g_type_class_unref(widgetClass);
+        return true;
+    }();
+    (void)watching;
+    nameChooserParts(GTK_WIDGET(chooser.gobj()));
+}
+
 // Without a desktop portal the native dialog is a chooser window of the toolkit's own, in this process.
 Gtk::Window* toolkitChooser() {
     for (auto* window : Gtk::Window::list_toplevels()) {
@@ -92,6 +237,7 @@ void readAsADialog() {
         auto* chooser = dynamic_cast<Gtk::FileChooserDialog*>(window);
         if (!chooser || chooser->get_visible() || gtk_widget_get_realized(GTK_WIDGET(chooser->gobj()))) continue;
         g_object_set(chooser->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_DIALOG, nullptr);
+        nameChooserPartsFromNowOn(*chooser);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "Quiverleaf/Model/Foundation/SpokenText.h"
 #include "Quiverleaf/Model/Localization/InterfaceFormat.h"
 #include "Quiverleaf/Views/Foundation/AccessibleWidgetData.h"
+#include "Quiverleaf/Views/Foundation/Announcements.h"
 
 namespace quiverleaf::Accessibility {
 
@@ -75,6 +76,15 @@ bool moveAmongEntries(Gtk::PopoverMenu& menu, bool forward) {
     }
     const auto count = entries.size();
     const auto next = at == count ? (forward ? 0 : count - 1) : (forward ? (at + 1) % count : (at + count - 1) % count);
+    if (next == at) {
+        // The only entry: the focus stays, and a screen reader would say nothing. The entry is said again, as a
+        // move round a longer menu says where it lands.
+        gchar* text = nullptr;
+        g_object_get(entries[at], "text", &text, nullptr);
+        announce(menu, text ? text : "");
+        g_free(text);
+        return true;
+    }
     gtk_widget_grab_focus(entries[next]);
     return true;
 }

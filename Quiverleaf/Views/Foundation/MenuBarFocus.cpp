@@ -23,6 +23,15 @@ bool showsAPopover(GtkWidget* root) {
     return false;
 }
 
+// A dialog a command opened over the window, such as a file chooser, which has the reader's attention now.
+bool showsADialogOver(Gtk::Window& window) {
+    for (auto* other : Gtk::Window::list_toplevels()) {
+        if (other != &window && other->get_visible() && other->get_modal() && other->get_transient_for() == &window)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 MenuBarFocus::MenuBarFocus(Gtk::Window& window) : window_(window) {
@@ -35,6 +44,7 @@ MenuBarFocus::~MenuBarFocus() {
     focusChanges_.disconnect();
     named_.disconnect();
     check_.disconnect();
+    activeAgain_.disconnect();
     remember(nullptr);
 }
 
@@ -65,6 +75,17 @@ void MenuBarFocus::returnIfMenusClosed() {
     auto* focus = window_.get_focus();
     auto* bar = menuBarOf(window_);
     if (!focus || !bar || !gtk_widget_is_ancestor(focus->gobj(), bar) || showsAPopover(bar)) return;
+    // Given back under a dialog the command opened, the focus would be heard moving in the window behind, after
+    // the dialog's own: it goes back once the window is in front again.
+    if (showsADialogOver(window_)) {
+        activeAgain_.disconnect();
+        activeAgain_ = window_.property_is_active().signal_changed().connect([this] {
+            if (!window_.is_active() || showsADialogOver(window_)) return;
+            activeAgain_.disconnect();
+            returnIfMenusClosed();
+        });
+        return;
+    }
     if (before_ && gtk_widget_get_mapped(before_) && gtk_widget_get_root(before_) == GTK_ROOT(window_.gobj())) {
         gtk_widget_grab_focus(before_);
     } else {

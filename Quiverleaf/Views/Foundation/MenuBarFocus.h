@@ -28,6 +28,8 @@ private:
     sigc::connection focusChanges_;
     sigc::connection named_;
     sigc::connection check_;
+    // Until the window is in front again, past a dialog opened from its menus.
+    sigc::connection activeAgain_;
 };
 
 } // namespace quiverleaf

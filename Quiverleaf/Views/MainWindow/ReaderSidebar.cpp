@@ -7,15 +7,18 @@
 #include <gtkmm/icontheme.h>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Model/Localization/InterfaceFormat.h"
 #include "Quiverleaf/Model/Reader/ReaderSidebarContent.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
+#include "Quiverleaf/Views/Foundation/Announcements.h"
 
 namespace quiverleaf {
 namespace {
 
 constexpr const char* kApplicationIcon = "org.quiverleaf.Quiverleaf";
+constexpr const char* kShowingPaneFormat = "Showing %@";
 
 // The desktop theme's nearest icon for each pane's symbol.
 const char* paneIcon(ReaderPane pane) {
@@ -72,7 +75,10 @@ ReaderSidebar::ReaderSidebar(ReaderModel& model, BookmarkStore& bookmarks, Reade
         panes_.appendPane(*labelRow(paneIcon(row.pane), row.title), row.title);
     // Also when the row is already the highlighted one.
     panes_.signal_row_activated().connect([this](Gtk::ListBoxRow* row) {
-        model_.selectPane(kAllReaderPanes.at(static_cast<std::size_t>(row->get_index())));
+        const auto pane = kAllReaderPanes.at(static_cast<std::size_t>(row->get_index()));
+        model_.selectPane(pane);
+        // The report moves while the focus stays here: what it shows now is said where the reader is.
+        Accessibility::announce(*row, localizedFormat(kShowingPaneFormat, {localizedTitle(pane)}));
     });
 
     bookmarkRows_.set_selection_mode(Gtk::SelectionMode::NONE);

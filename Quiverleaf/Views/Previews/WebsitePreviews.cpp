@@ -306,8 +306,10 @@ Gtk::Widget* WebsitePreviews::messagePreview(const MessagePreviewContent& previe
     siteLine->append(*host);
     texts->append(*siteLine);
     card->append(*texts);
+    // The whole card is the stop, read before the image button inside it: the preview's heading comes first, as
+    // it stands above the image.
     Accessibility::makeReadingStop(
-        *texts, spokenMessagePreview(L10n::string(kMessageHeading), preview,
+        *card, spokenMessagePreview(L10n::string(kMessageHeading), preview,
                                      preview.imageURL ? std::string() : L10n::string(kNoSharingImage)));
     column->append(*card);
 

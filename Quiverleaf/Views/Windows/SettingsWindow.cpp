@@ -233,6 +233,10 @@ void SettingsWindow::translate() {
     privacyGroupTitle_.set_text(settingsText("Privacy"));
     privacyCredits_.set_label(settingsText("Privacy & Credits…"));
     privacyNote_.set_text(settingsText(kPrivacyNote));
+    // A group is known by its title, which a screen reader says as the focus enters it.
+    for (auto* title : {&languageGroupTitle_, &pageSpeedGroupTitle_, &privacyGroupTitle_}) {
+        if (auto* group = title->get_parent()) Accessibility::setName(*group, title->get_text());
+    }
     // Each note is read with the control it explains.
     Accessibility::setDescribedBy(keyEntry_, keyNote_);
     Accessibility::setDescribedBy(privacyCredits_, privacyNote_);

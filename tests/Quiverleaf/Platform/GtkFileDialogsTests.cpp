@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <string_view>
 
 #include <gdk/gdkkeysyms.h>
@@ -144,6 +145,29 @@ TEST_F(GtkFileDialogsTest, TheSaveDialogIsADialogThatOpensOnItsNameStem) {
     int end = 0;
     gtk_editable_get_selection_bounds(GTK_EDITABLE(focus->gobj()), &start, &end);
     EXPECT_EQ(std::make_pair(start, end), std::make_pair(0, 3)) << "not \"bed\" of bed.png";
+    chooser->response(Gtk::ResponseType::CANCEL);
+    ASSERT_TRUE(testing::runMainLoopUntil([&] { return answer.has_value(); }));
+}
+
+// Nothing of the chooser reads by a type name ("GtkStackPage panel", "GtkToggleButton push button"): its path bar's
+// folders, the pages that hold its parts, its list of files and its choice of file type are named by what they
+// show. Read over the bus from another thread, as a screen reader reads them, while this one answers.
+TEST_F(GtkFileDialogsTest, NothingOfTheChooserReadsByATypeName) {
+    parent_.set_title("Quiverleaf");
+    if (const auto why = whyNotShownToAScreenReader()) GTEST_SKIP() << *why;
+    Answer answer;
+    dialogs_.chooseSaveLocation({"Quiverleaf.md", {{"Markdown", {"text/markdown"}, {"*.md"}}}, "Export Markdown", ""},
+                                record(answer));
+    auto* chooser = waitForChooser();
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_TRUE(testing::waitUntilDrawn(*chooser));
+    auto reading = std::async(std::launch::async, [] { return testing::typeNamedObjects(getpid()); });
+    ASSERT_TRUE(testing::runMainLoopUntil(
+        [&] { return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        std::chrono::seconds(60)));
+    const auto named = reading.get();
+    ASSERT_TRUE(named) << "the process is not on the accessibility bus";
+    EXPECT_EQ(*named, std::vector<std::string>{});
     chooser->response(Gtk::ResponseType::CANCEL);
     ASSERT_TRUE(testing::runMainLoopUntil([&] { return answer.has_value(); }));
 }

@@ -323,5 +323,42 @@ TEST(AccessibilityTest, ArrowKeysStayAmongAMenusEntries) {
     }
 }
 
+// Down in a menu of one entry leaves the focus where it is, which a screen reader would not tell at all: the entry
+// says itself again, as a move to another entry would.
+TEST(AccessibilityTest, DownInAMenuOfOneEntrySaysTheEntryAgain) {
+    std::string why;
+    if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+    Gtk::Window window;
+    Gtk::Button opener("Row");
+    window.set_child(opener);
+    auto actions = Gio::SimpleActionGroup::create();
+    actions->add_action("inspect");
+    window.insert_action_group("row", actions);
+    auto model = Gio::Menu::create();
+    model->append("Inspect markup", "row.inspect");
+    Gtk::PopoverMenu menu(model);
+    menu.set_parent(opener);
+    Accessibility::nameMenu(menu, "Row actions: Row");
+    window.present();
+    ASSERT_TRUE(waitUntilDrawn(window));
+    focusWindowSurface(window.gobj());
+    ASSERT_TRUE(runMainLoopUntil([&] { return window.is_active(); }));
+    menu.popup();
+    ASSERT_TRUE(runMainLoopUntil([&] { return menu.get_mapped() && window.get_focus(); }));
+    auto* entry = window.get_focus();
+    ASSERT_TRUE(entry->is_ancestor(menu));
+    EXPECT_EQ(Accessibility::descriptionOf(*entry), "");
+    for (const auto key : {GDK_KEY_Down, GDK_KEY_Up}) {
+        ASSERT_TRUE(pressKeysAndWait({static_cast<unsigned>(key)}));
+        EXPECT_EQ(window.get_focus(), entry);
+        // Told as news once a screen reader has read the entry it came to.
+        EXPECT_TRUE(runMainLoopUntil([&] { return Accessibility::descriptionOf(*entry).starts_with("Inspect markup"); }))
+            << "after key " << key << ": '" << Accessibility::descriptionOf(*entry) << "'";
+    }
+    menu.popdown();
+    menu.unparent();
+    window.close();
+}
+
 }  // namespace AccessibilityTests
 }  // namespace quiverleaf::testing

@@ -8,6 +8,7 @@
 #include <stop_token>
 
 #include <gtest/gtest.h>
+#include <gtkmm/filechooserdialog.h>
 #include <gtkmm/switch.h>
 #include <gtkmm/text.h>
 #include <gtkmm/togglebutton.h>
@@ -497,6 +498,36 @@ TEST_F(ReaderMenuBarTest, LeavingTheMenuBarReturnsTheFocusToWhereItWas) {
         EXPECT_TRUE(runMainLoopUntil([&] { return hasFocusIn(window, window.addressField()); }))
             << "the focus is on " << (window.get_focus() ? G_OBJECT_TYPE_NAME(window.get_focus()->gobj()) : "nothing");
     }
+}
+
+// A dialog opened from a menu (a file chooser) has the reader's attention: the focus goes back where it was once the
+// dialog has closed, not under it, where a screen reader would hear it move in the window behind after the dialog.
+TEST_F(ReaderMenuBarTest, TheFocusLeftForAMenusDialogReturnsOnceTheDialogCloses) {
+    auto& window = openMainWindow();
+    bringToFront(window);
+    window.addressField().grab_focus();
+    press({GDK_KEY_F10});
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        auto* bar = findByTypeName(window, "GtkPopoverMenuBar");
+        return bar && hasFocusIn(window, *bar);
+    })) << "F10 left the focus outside the menu bar";
+    // File, then Open HTML File…
+    press({GDK_KEY_Down});
+    press({GDK_KEY_Return});
+    Gtk::FileChooserDialog* chooser = nullptr;
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        for (auto* shown : Gtk::Window::list_toplevels()) {
+            if (auto* found = dynamic_cast<Gtk::FileChooserDialog*>(shown); found && found->get_visible()) chooser = found;
+        }
+        return chooser != nullptr;
+    })) << "no file chooser opened";
+    ASSERT_TRUE(waitUntilSettled(*chooser));
+    EXPECT_FALSE(hasFocusIn(window, window.addressField())) << "the focus went back under the dialog";
+
+    chooser->response(Gtk::ResponseType::CANCEL);
+    if (!runMainLoopUntil([&] { return window.is_active(); }, 2s)) focusWindowSurface(window.gobj());
+    EXPECT_TRUE(runMainLoopUntil([&] { return hasFocusIn(window, window.addressField()); }))
+        << "the focus is on " << (window.get_focus() ? G_OBJECT_TYPE_NAME(window.get_focus()->gobj()) : "nothing");
 }
 
 TEST_F(ReaderMenuBarTest, CtrlQQuitsWhileSettingsIsInFront) {

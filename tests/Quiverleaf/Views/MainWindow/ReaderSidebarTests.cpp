@@ -1,5 +1,6 @@
 #include "Quiverleaf/Views/MainWindow/ReaderSidebar.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
 #include <gtkmm/window.h>
@@ -7,7 +8,9 @@
 #include "Quiverleaf/Model/Reader/ReaderSidebarContent.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
+#include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
 
 namespace quiverleaf::testing {
 namespace ReaderSidebarTests {
@@ -122,6 +125,22 @@ TEST_F(ReaderSidebarTest, ThePaneListIsOneTabStopOnThePaneInView) {
     EXPECT_EQ(window.get_focus(), &bookmarkRow(0));
     ASSERT_TRUE(window.child_focus(Gtk::DirectionType::TAB_BACKWARD));
     EXPECT_EQ(focusedPane(), 3);
+}
+
+// Enter on a pane moves the report while the focus stays in the list: what the report shows now is said there.
+TEST_F(ReaderSidebarTest, EnterOnAPaneSaysThePaneTheReportNowShows) {
+    std::string why;
+    if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+    ASSERT_TRUE(waitUntilDrawn(window));
+    focusWindowSurface(window.gobj());
+    ASSERT_TRUE(runMainLoopUntil([&] { return window.is_active(); }));
+    auto* row = sidebar->paneList().get_row_at_index(2);
+    ASSERT_TRUE(row->grab_focus());
+    ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Return}));
+    EXPECT_EQ(harness.model->pane(), ReaderPane::outline);
+    EXPECT_EQ(window.get_focus(), row);
+    EXPECT_TRUE(runMainLoopUntil([&] { return Accessibility::descriptionOf(*row) == "Showing Outline"; }))
+        << "'" << Accessibility::descriptionOf(*row) << "'";
 }
 
 TEST_F(ReaderSidebarTest, BookmarksSectionComesAndGoesWithTheSavedPages) {

@@ -173,5 +173,37 @@ TEST_F(ReportReadingStopsTest, TabStopsOnATableOnceAtItsSize) {
     EXPECT_EQ(textOfFocus(), "After one.");
 }
 
+// A page that declares a sharing image: nothing listens where it lies, so it is never drawn.
+class PreviewsReadingStopsTest : public testing::ReportInAWindow {
+protected:
+    PreviewsReadingStopsTest()
+        : ReportInAWindow("https://example.com/shared",
+                          "<title>Shared page</title><meta property=\"og:image\" content=\"http://127.0.0.1:9/share.png\">"
+                          "<meta property=\"og:title\" content=\"Shared title\"><p>Text.</p>",
+                          1000, 700) {}
+    std::string focusName() {
+        auto* focus = window.get_focus();
+        return focus ? Accessibility::nameOf(*focus) : std::string();
+    }
+};
+
+// Down reads the message preview's heading and texts before the sharing image that lies inside the preview's card,
+// as they stand: the heading above the image.
+TEST_F(PreviewsReadingStopsTest, DownReadsTheMessagePreviewBeforeItsImage) {
+    std::string why;
+    if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+    ASSERT_TRUE(waitUntilDrawn(window));
+    focusWindowSurface(window.gobj());
+    ASSERT_TRUE(runMainLoopUntil([&] { return window.is_active(); }));
+    ASSERT_TRUE(report->list().focusRow(0));
+    for (int move = 0; move < 12 && !focusName().starts_with("Google-style search result"); ++move)
+        ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Down}));
+    ASSERT_TRUE(focusName().starts_with("Google-style search result")) << focusName();
+    ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Down}));
+    EXPECT_TRUE(focusName().starts_with("Message link preview. Shared title")) << focusName();
+    ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Down}));
+    EXPECT_EQ(focusName(), "Open sharing image");
+}
+
 }  // namespace ReportReadingStopsTests
 }  // namespace quiverleaf

@@ -255,6 +255,24 @@ TEST_F(SettingsWindowTest, NotesAreReadWithTheirControlsAndTheSavesOutcomeIsSaid
         << Accessibility::descriptionOf(*focus);
 }
 
+// A screen reader says a group's title as the focus enters the group: each control lies in a group named so.
+TEST_F(SettingsWindowTest, EachControlLiesInAGroupNamedByItsTitle) {
+    open(memory);
+    const auto groupOf = [](Gtk::Widget& control) {
+        for (auto* at = control.get_parent(); at; at = at->get_parent()) {
+            const bool group =
+                gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(at->gobj())) == GTK_ACCESSIBLE_ROLE_GROUP;
+            if (group && !Accessibility::nameOf(*at).empty()) return Accessibility::nameOf(*at);
+        }
+        return std::string();
+    };
+    EXPECT_EQ(groupOf(only<Gtk::DropDown>(*window)), "Language & Reading");
+    EXPECT_EQ(groupOf(only<Gtk::Scale>(*window)), "Language & Reading");
+    EXPECT_EQ(groupOf(keyEntry()), "PageSpeed");
+    EXPECT_EQ(groupOf(saveButton()), "PageSpeed");
+    EXPECT_EQ(groupOf(button(*window, "Privacy & Credits…")), "Privacy");
+}
+
 TEST_F(SettingsWindowTest, ThePrivacyButtonOpensPrivacyAndCredits) {
     open(memory);
     g_signal_emit_by_name(button(*window, "Privacy & Credits…").gobj(), "clicked");
