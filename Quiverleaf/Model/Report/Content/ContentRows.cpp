@@ -5,7 +5,7 @@
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Localization/InterfaceFormat.h"
-#include "Quiverleaf/Model/Report/Content/TableRowsShown.h"
+#include "Quiverleaf/Model/Report/Content/PageHiddenElements.h"
 
 namespace quiverleaf {
 
@@ -316,7 +316,7 @@ ContentTable table(const ContentBlock& tableBlock, const ContentRowContext& cont
     }
     for (auto& row : context.children(tableBlock.id)) {
         if (!is<Kind::TableRow>(row.kind)) continue;
-        ContentTableRow gridRow{row.id, {}, TableRowsShown::hiddenByThePage(row)};
+        ContentTableRow gridRow{row.id, {}, PageHiddenElements::hiddenByThePage(row)};
         for (const auto& cell : context.children(row.id)) {
             ContentTableCell gridCell{cell.id, {}};
             const auto* kind = std::get_if<Kind::TableCell>(&cell.kind.value);
@@ -328,8 +328,7 @@ ContentTable table(const ContentBlock& tableBlock, const ContentRowContext& cont
         }
         view.rows.push_back(std::move(gridRow));
     }
-    // The lines a reader sees: those the page hides, or empty, are not drawn.
-    view.badge = localizedCount(kTableBadge, static_cast<std::int64_t>(TableRowsShown::shown(view).size()));
+    view.badge = localizedCount(kTableBadge, static_cast<std::int64_t>(view.rows.size()));
     if (tableUsesSpans(tableBlock, context.snapshot())) view.spansNote = L10n::string(kSpansNote);
     return view;
 }

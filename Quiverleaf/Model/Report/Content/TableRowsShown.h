@@ -1,6 +1,5 @@
-// The lines of a table a sighted reader sees: not those the page hides (its `hidden` attribute, `aria-hidden`, or an
-// inline style of `display: none` or `visibility: hidden`, which is how a page script hides a line), nor those with
-// nothing in them. The others are no stops for a screen reader: it would say "Empty row" where the eye sees nothing.
+// The lines of a table a sighted reader sees: not those the page hides, nor those with nothing in them. The others
+// are no stops for a screen reader: it would say "Empty row" where the eye sees nothing.
 #pragma once
 
 #include <cstddef>
@@ -10,8 +9,6 @@
 
 namespace quiverleaf::TableRowsShown {
 
-// Whether the page hides the row's element, by its own attributes or those of an element around it.
-bool hiddenByThePage(const ContentBlock& row);
 // Whether anything of the line shows: a text that is not blank, an image, a table.
 bool hasContent(const ContentTableRow& row);
 // The indices of the table's lines a reader sees, in order.
