@@ -57,6 +57,8 @@ private:
     // The row's last line takes the focus, as Up comes to it from below; false for a row without lines.
     bool focusLastLine(std::size_t row);
     bool focusLine(ReportListItem& item, std::size_t line);
+    // The line's last stop inside it, else the line: where Up from below comes to.
+    bool focusLineEnd(ReportListItem& item, std::size_t line);
     // The stop says its place and is told to assistive technologies before it takes the focus.
     void focusStop(ReportListItem& item, Gtk::Widget& stop);
     // Up and Down read a row that holds reading stops stop by stop, its main controls among them, before they leave

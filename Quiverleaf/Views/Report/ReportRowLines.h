@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtkmm/widget.h>
 
@@ -17,6 +18,8 @@ public:
     virtual std::size_t lineCount() const = 0;
     // The line's widget, built now if it was not; none past the last line.
     virtual Gtk::Widget* line(std::size_t index) = 0;
+    // The stops inside the line, in reading order, built now: Down comes to them after the line and before the next.
+    virtual std::vector<Gtk::Widget*> stopsIn(std::size_t) { return {}; }
     // The line the widget is or lies in; none for any other widget.
     virtual std::optional<std::size_t> lineOf(const Gtk::Widget& widget) const = 0;
     // Where the line stands, said by the line in place of its row's place.

@@ -5,6 +5,7 @@
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Localization/InterfaceFormat.h"
+#include "Quiverleaf/Model/Report/Content/PageHiddenElements.h"
 
 namespace quiverleaf {
 
@@ -315,7 +316,7 @@ ContentTable table(const ContentBlock& tableBlock, const ContentRowContext& cont
     }
     for (auto& row : context.children(tableBlock.id)) {
         if (!is<Kind::TableRow>(row.kind)) continue;
-        ContentTableRow gridRow{row.id, {}};
+        ContentTableRow gridRow{row.id, {}, PageHiddenElements::hiddenByThePage(row)};
         for (const auto& cell : context.children(row.id)) {
             ContentTableCell gridCell{cell.id, {}};
             const auto* kind = std::get_if<Kind::TableCell>(&cell.kind.value);

@@ -138,6 +138,7 @@ struct ContentTableCell {
 struct ContentTableRow {
     std::string id;
     std::vector<ContentTableCell> cells;
+    bool hiddenByThePage = false;  // hidden from sight and from a screen reader on the page itself
 
     bool operator==(const ContentTableRow&) const = default;
 };

@@ -9,6 +9,7 @@
 #include "Quiverleaf/Model/Localization/InterfaceFormat.h"
 #include "Quiverleaf/Model/Presentation/AlternativeTextDescription.h"
 #include "Quiverleaf/Model/Presentation/SpokenStyledText.h"
+#include "Quiverleaf/Model/Report/Content/TableRowsShown.h"
 
 namespace quiverleaf::SpokenContent {
 
@@ -81,7 +82,7 @@ std::size_t columnCount(const ContentTable& table) {
 
 std::string tableSummary(const ContentTable& table) {
     const auto size = L10n::string(kTable) + ", " +
-                      localizedCount(kRows, static_cast<std::int64_t>(table.rows.size())) + ", " +
+                      localizedCount(kRows, static_cast<std::int64_t>(TableRowsShown::shown(table).size())) + ", " +
                       localizedCount(kColumns, static_cast<std::int64_t>(columnCount(table)));
     // The table's own words outside its lines, its caption, are shown under its badge and are no stop of their own.
     std::string own;

@@ -24,6 +24,8 @@ struct ContentRowEnvironment {
     std::optional<ShownPart> shown = std::nullopt;
     // Where the items built note the nested anchors they carry.
     ReaderNestedAnchors* anchors = nullptr;
+    // Whether the items stand in a table's cell, where a table wraps its text in the cell's width rather than scroll.
+    bool inTableCell = false;
 };
 
 // Builds the managed widget of one item; a table builds the items in its cells with it.

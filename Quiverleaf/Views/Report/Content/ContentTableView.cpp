@@ -1,5 +1,6 @@
 #include "Quiverleaf/Views/Report/Content/ContentTableView.h"
 
+#include <algorithm>
 #include <functional>
 #include <numeric>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "Quiverleaf/Model/Report/Content/ContentRowRenaming.h"
 #include "Quiverleaf/Model/Report/Content/SpokenContent.h"
+#include "Quiverleaf/Model/Report/Content/TableRowsShown.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/AccessiblePlaces.h"
 #include "Quiverleaf/Views/Foundation/DirectedLabel.h"
@@ -19,6 +21,8 @@
 #include "Quiverleaf/Views/Report/Content/ContentAnchorIDs.h"
 #include "Quiverleaf/Views/Report/Content/ContentHeightEstimates.h"
 #include "Quiverleaf/Views/Report/Content/ContentRowMetrics.h"
+#include "Quiverleaf/Views/Report/Content/ContentTableWidths.h"
+#include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
 #include "Quiverleaf/Views/Report/Panes/MarkupBadge.h"
 #include "Quiverleaf/Views/Report/Panes/LazyCardColumn.h"
 #include "Quiverleaf/Views/Report/Panes/LazyCellRow.h"
@@ -35,6 +39,7 @@ constexpr const char* kLineStyleClass = "quiverleaf-content-line";
 // of a long cell at once held the window for as long as that text takes to shape.
 constexpr std::size_t kCellItemsBuiltAtOnce = 6;
 constexpr double kCellHeightBuiltAtOnce = 600;
+constexpr int kCellUnclamped = 1 << 20;
 
 // What a card or cell built later builds with: the part of it shown, and its own anchors.
 ContentRowEnvironment within(const ContentRowEnvironment& outer, const LazyItemBuild& build) {
@@ -48,7 +53,8 @@ ContentRowEnvironment within(const ContentRowEnvironment& outer, const LazyItemB
 template <typename Item>
 LazyCardColumn* lazyColumn(int spacing, std::shared_ptr<const std::vector<Item>> items,
                            std::function<Gtk::Widget*(const Item&, const ContentRowEnvironment&)> create,
-                           double (*estimate)(const Item&), const ContentRowEnvironment& environment) {
+                           double (*estimate)(const Item&), const ContentRowEnvironment& environment,
+                           std::optional<std::vector<std::size_t>> shown = std::nullopt) {
     auto* column = Gtk::make_managed<LazyCardColumn>(
         spacing,
         [items, create, environment](std::size_t index, const LazyItemBuild& build) {
@@ -61,20 +67,53 @@ LazyCardColumn* lazyColumn(int spacing, std::shared_ptr<const std::vector<Item>>
     }
     std::vector<std::size_t> keys(items->size());
     std::iota(keys.begin(), keys.end(), std::size_t{0});
-    column->setItems(std::move(keys));
+    column->setItems(shown ? std::move(*shown) : std::move(keys));
     return column;
 }
 
 double estimatedNestedHeight(const ContentItemView& view) { return ContentHeightEstimates::item(view, kCellWidth); }
 
+bool holdsLinks(const StyledTextLabel& label) {
+    const auto& spans = label.styledText().spans;
+    return std::any_of(spans.begin(), spans.end(), [](const StyledSpan& span) { return span.style.linkURL.has_value(); });
+}
+
 // The parts built later read the table the view holds, which takes the ids another capture of the page gives.
 using SharedTable = std::shared_ptr<const ContentTable>;
 
-// A table cell: its items stacked at the cell's width. The clamp draws the cell's frame itself and the stack keeps
+// The table's columns: what each needs, read once from the table's text, and their widths at the width the lines
+// were last given, the same for all of them.
+class TableColumns {
+public:
+    TableColumns(const ContentTable& table, bool inTableCell)
+        : needs_(ContentTableWidths::columns(table)),
+          scrollWidth_(inTableCell ? TableColumnWidths::leastWidth(needs_)
+                                   : ContentTableWidths::scrollWidth(table, needs_)) {}
+
+    // Narrower than this, the table scrolls sideways.
+    int scrollWidth() const { return scrollWidth_; }
+    const std::vector<int>& at(int width) {
+        if (width != width_) {
+            widths_ = TableColumnWidths::allocate(needs_, width);
+            width_ = width;
+        }
+        return widths_;
+    }
+
+private:
+    std::vector<ColumnNeed> needs_;
+    int scrollWidth_;
+    int width_ = -1;
+    std::vector<int> widths_;
+};
+
+// A table cell: its items stacked at its column's width. The clamp draws the cell's frame itself and the stack keeps
 // its margin inside it: a table has hundreds of cells, and each widget less is time saved when it comes into view.
 // A cell of many items or of long text builds them as they come into view: one cell may hold a whole story.
 Gtk::Widget* tableCell(const SharedTable& table, const ContentTableCell& cell, TextDirection direction,
-                       const ContentRowEnvironment& environment, const ContentItemBuilder& item) {
+                       const ContentRowEnvironment& outer, const ContentItemBuilder& item) {
+    auto environment = outer;
+    environment.inTableCell = true;
     Gtk::Widget* stack = nullptr;
     if (cell.items.size() <= kCellItemsBuiltAtOnce && ContentHeightEstimates::cell(cell) <= kCellHeightBuiltAtOnce) {
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kCellSpacing);
@@ -86,25 +125,26 @@ Gtk::Widget* tableCell(const SharedTable& table, const ContentTableCell& cell, T
                                             item, estimatedNestedHeight, environment);
     }
     directed(stack, direction);
-    stack->set_size_request(kCellWidth, -1);
     stack->set_hexpand(false);
     stack->set_valign(Gtk::Align::START);
     stack->set_margin(kCellMargin);
-    auto* clamp = directed(Gtk::make_managed<WidthClamp>(*stack, kCellWidth + 2 * kCellMargin, Gtk::Align::START),
-                           direction);
+    // As wide as the line gives it: its column's width.
+    auto* clamp = directed(Gtk::make_managed<WidthClamp>(*stack, kCellUnclamped, Gtk::Align::START), direction);
     clamp->add_css_class("quiverleaf-content-cell");
     return clamp;
 }
 
 // One line of the grid: its cells side by side from the table's leading side, each as tall as the tallest, those
 // hidden to the side built after.
-Gtk::Widget* tableRow(const SharedTable& table, std::size_t row, TextDirection direction,
-                      const ContentRowEnvironment& environment, const ContentItemBuilder& item) {
+Gtk::Widget* tableRow(const SharedTable& table, const std::shared_ptr<TableColumns>& columns, std::size_t row,
+                      TextDirection direction, const ContentRowEnvironment& environment,
+                      const ContentItemBuilder& item) {
     const auto cells = [table, row](std::size_t index) -> const ContentTableCell& {
         return table->rows[row].cells[index];
     };
     auto* line = directed(Gtk::make_managed<LazyCellRow>(
-                              table->rows[row].cells.size(), kCellWidth + 2 * kCellMargin,
+                              table->rows[row].cells.size(), columns->scrollWidth(),
+                              [columns](int width) { return columns->at(width); },
                               [table, cells, direction, environment, item](std::size_t index,
                                                                            const LazyItemBuild& build) {
                                   return tableCell(table, cells(index), direction, within(environment, build), item);
@@ -116,7 +156,6 @@ Gtk::Widget* tableRow(const SharedTable& table, std::size_t row, TextDirection d
                               environment.shown),
                           direction);
     if (environment.anchors) environment.anchors->addHolder(*line, *line);
-    line->set_halign(Gtk::Align::START);
     return line;
 }
 
@@ -147,21 +186,28 @@ ContentTableView* ContentTableView::build(const ContentTable& value, TextDirecti
 
     // The grid's lines come as they come into view, like the cells' items: a long table, or a short one with long
     // cells, would hold the window for as long as its text takes to lay out. No spans: cells line up in columns.
-    const auto columns = SpokenContent::columnCount(table);
+    // The columns share the width the table is given by what their content needs: a layout table's text wraps in the
+    // width of the report, a table whose columns need more scrolls sideways.
+    const auto columns = std::make_shared<TableColumns>(table, environment.inTableCell);
+    box->shown_ = TableRowsShown::shown(table);
+    const auto shown = std::make_shared<const std::vector<std::size_t>>(box->shown_);
     auto* grid = directed(lazyColumn<ContentTableRow>(
                               0, std::shared_ptr<const std::vector<ContentTableRow>>(shared, &shared->rows),
-                              [direction, shared, item](const ContentTableRow& row, const ContentRowEnvironment& inner) {
+                              [direction, shared, columns, shown, item](const ContentTableRow& row,
+                                                                        const ContentRowEnvironment& inner) {
                                   const auto index = static_cast<std::size_t>(&row - shared->rows.data());
-                                  auto* line = tableRow(shared, index, direction, inner, item);
-                                  ContentTableView::makeLine(*line, *shared, index);
+                                  auto* line = tableRow(shared, columns, index, direction, inner, item);
+                                  const auto at = std::lower_bound(shown->begin(), shown->end(), index);
+                                  ContentTableView::makeLine(*line, *shared, index,
+                                                             static_cast<std::size_t>(at - shown->begin()),
+                                                             shown->size());
                                   return line;
                               },
-                              ContentHeightEstimates::tableRow, environment),
+                              ContentHeightEstimates::tableRow, environment, box->shown_),
                           direction);
     box->setGrid(*grid);
     grid->set_hexpand(false);
-    grid->set_size_request(static_cast<int>(columns) * (kCellWidth + 2 * kCellMargin), -1);
-    grid->set_halign(Gtk::Align::START);
+    grid->set_size_request(columns->scrollWidth(), -1);
     grid->set_valign(Gtk::Align::START);
     // The grid scrolls sideways inside its row; the report keeps its width, and its wheel.
     auto* scroller = directed(Gtk::make_managed<SidewaysScroller>(*grid), direction);
@@ -182,23 +228,49 @@ void ContentTableView::takeNewIDs(const IDRenaming& renaming) { ContentRows::ren
 
 void ContentTableView::setGrid(LazyCardColumn& grid) { grid_ = &grid; }
 
-void ContentTableView::makeLine(Gtk::Widget& line, const ContentTable& table, std::size_t index) {
+void ContentTableView::makeLine(Gtk::Widget& line, const ContentTable& table, std::size_t row, std::size_t index,
+                                std::size_t count) {
     g_object_set(line.gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_ROW, nullptr);
     line.add_css_class(kLineStyleClass);
     line.set_focusable(true);
-    Accessibility::setName(line, SpokenContent::tableLineName(table, index));
-    Accessibility::setPlace(line, SpokenContent::tableLinePlace(index, table.rows.size()));
+    Accessibility::setName(line, SpokenContent::tableLineName(table, row));
+    Accessibility::setPlace(line, SpokenContent::tableLinePlace(index, count));
 }
 
 Gtk::Widget* ContentTableView::line(std::size_t index) {
     if (!grid_ || index >= lineCount()) return nullptr;
-    return grid_->buildNow(index);
+    return grid_->buildNow(shown_[index]);
+}
+
+std::vector<Gtk::Widget*> ContentTableView::stopsIn(std::size_t index) {
+    auto* widget = line(index);
+    auto* cells = dynamic_cast<LazyCellRow*>(widget);
+    if (!cells) return {};
+    cells->buildAll();
+    // The texts holding links, in the order of the line: what a mouse reaches there the keyboard does.
+    std::vector<Gtk::Widget*> stops;
+    std::function<void(Gtk::Widget&)> collect = [&](Gtk::Widget& parent) {
+        for (auto* child = parent.get_first_child(); child; child = child->get_next_sibling()) {
+            if (!child->get_visible() || !child->get_child_visible()) continue;
+            if (auto* label = dynamic_cast<StyledTextLabel*>(child); label && holdsLinks(*label)) {
+                stops.push_back(label);
+                continue;
+            }
+            collect(*child);
+        }
+    };
+    collect(*cells);
+    return stops;
 }
 
 std::optional<std::size_t> ContentTableView::lineOf(const Gtk::Widget& widget) const {
     if (!grid_) return std::nullopt;
     for (const auto& [item, card] : grid_->builtCards()) {
-        if (card == &widget || widget.is_ancestor(*card)) return item;
+        if (card == &widget || widget.is_ancestor(*card)) {
+            const auto at = std::lower_bound(shown_.begin(), shown_.end(), item);
+            if (at == shown_.end() || *at != item) return std::nullopt;
+            return static_cast<std::size_t>(at - shown_.begin());
+        }
     }
     return std::nullopt;
 }

@@ -1,12 +1,14 @@
 // A content table as the report shows it: its badge, the items outside its rows and its grid of lines, read line
 // by line. Each line of the grid is a stop that says its cells after their column's headers and its place in the
-// table; the badge says the table's size as the reader comes to it.
+// table, then its links are; the badge says the table's size as the reader comes to it. Lines a reader of the page
+// does not see (hidden by it, or empty) are neither drawn nor stops.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtkmm/box.h>
 
@@ -31,11 +33,13 @@ public:
     // The grid, whose items are the table's lines by index; set once, after the badge and items.
     void setGrid(LazyCardColumn& grid);
     // Makes a line's widget, as the grid builds it, the stop that says the line.
-    static void makeLine(Gtk::Widget& line, const ContentTable& table, std::size_t index);
+    static void makeLine(Gtk::Widget& line, const ContentTable& table, std::size_t row, std::size_t index,
+                         std::size_t count);
 
-    // ReportRowLines
-    std::size_t lineCount() const override { return table_->rows.size(); }
+    // ReportRowLines, counting the lines shown
+    std::size_t lineCount() const override { return shown_.size(); }
     Gtk::Widget* line(std::size_t index) override;
+    std::vector<Gtk::Widget*> stopsIn(std::size_t index) override;
     std::optional<std::size_t> lineOf(const Gtk::Widget& widget) const override;
     std::string placeOf(std::size_t index) const override;
     bool isReadThroughLines(const Gtk::Widget& widget) const override;
@@ -45,6 +49,7 @@ public:
 
 private:
     std::shared_ptr<ContentTable> table_;
+    std::vector<std::size_t> shown_;  // the rows shown, by line
     Gtk::Widget* badge_ = nullptr;
     LazyCardColumn* grid_ = nullptr;
 };

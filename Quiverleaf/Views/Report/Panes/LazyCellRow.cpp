@@ -21,11 +21,11 @@ SidewaysScroller* nearestSidewaysScroller(Gtk::Widget& widget) {
 
 }  // namespace
 
-LazyCellRow::LazyCellRow(std::size_t cells, int cellWidth, Create create, AnchorIDs anchorIDs,
-                         std::optional<ShownPart> shown)
-    : cellWidth_(cellWidth), create_(std::move(create)), anchorIDs_(std::move(anchorIDs)), cells_(cells, nullptr),
-      cellAnchors_(cells), givenPart_(shown) {
-    extents_.assign(std::vector<double>(cells, static_cast<double>(cellWidth)));
+LazyCellRow::LazyCellRow(std::size_t cells, int neededWidth, ColumnWidths columnWidths, Create create,
+                         AnchorIDs anchorIDs, std::optional<ShownPart> shown)
+    : neededWidth_(neededWidth), columnWidths_(std::move(columnWidths)), create_(std::move(create)),
+      anchorIDs_(std::move(anchorIDs)), cells_(cells, nullptr), cellAnchors_(cells), givenPart_(shown) {
+    placeCells(neededWidth_);
     signal_destroy().connect([this] { destroyAll(); });
 }
 
@@ -45,18 +45,33 @@ void LazyCellRow::destroyAll() {
 
 Gtk::SizeRequestMode LazyCellRow::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
 
-void LazyCellRow::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
+std::vector<int> LazyCellRow::widthsAt(int lineWidth) const {
+    auto widths = columnWidths_(std::max(lineWidth, neededWidth_));
+    widths.resize(cells_.size(), 0);
+    return widths;
+}
+
+void LazyCellRow::placeCells(int lineWidth) {
+    auto widths = widthsAt(lineWidth);
+    if (widths == widths_) return;
+    widths_ = std::move(widths);
+    extents_.assign(std::vector<double>(widths_.begin(), widths_.end()));
+}
+
+void LazyCellRow::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
                                 int& naturalBaseline) const {
     minimumBaseline = naturalBaseline = -1;
     minimum = natural = 0;
     if (orientation == Gtk::Orientation::HORIZONTAL) {
-        minimum = natural = static_cast<int>(extents_.total());
+        minimum = natural = neededWidth_;
         return;
     }
-    for (const auto* cell : cells_) {
+    const auto widths = forSize < 0 ? widths_ : widthsAt(forSize);
+    for (std::size_t index = 0; index < cells_.size(); ++index) {
+        const auto* cell = cells_[index];
         if (!cell) continue;
         int cellMinimum = 0, cellNatural = 0, unusedMinimum = -1, unusedNatural = -1;
-        cell->measure(orientation, cellWidth_, cellMinimum, cellNatural, unusedMinimum, unusedNatural);
+        cell->measure(orientation, widths[index], cellMinimum, cellNatural, unusedMinimum, unusedNatural);
         minimum = std::max(minimum, cellMinimum);
         natural = std::max(natural, cellNatural);
     }
@@ -67,7 +82,7 @@ std::pair<double, double> LazyCellRow::shownRange() const {
     auto* scroller = nearestSidewaysScroller(*self);
     if (!scroller) return {0, static_cast<double>(get_width())};
     // A scroller not laid out yet shows its start, about a cell wide: the right end of a right-to-left line.
-    const double page = scroller->get_width() > 0 ? scroller->get_width() : cellWidth_;
+    const double page = scroller->get_width() > 0 ? scroller->get_width() : widths_.empty() ? 0 : widths_.front();
     const std::pair<double, double> start =
         fromTheRight() ? std::pair{lineWidth() - page, lineWidth()} : std::pair{0.0, page};
     graphene_point_t origin{0, 0};
@@ -89,11 +104,12 @@ std::pair<double, double> LazyCellRow::shownRange() const {
 
 bool LazyCellRow::fromTheRight() const { return get_direction() == Gtk::TextDirection::RTL; }
 
-double LazyCellRow::lineWidth() const { return extents_.total(); }
+// A line wider than its cells, in a table that does not fill its row, has them from its leading edge.
+double LazyCellRow::lineWidth() const { return std::max(extents_.total(), static_cast<double>(get_width())); }
 
 int LazyCellRow::cellX(std::size_t cell) const {
     const auto start = extents_.start(cell);
-    return static_cast<int>(fromTheRight() ? lineWidth() - start - cellWidth_ : start);
+    return static_cast<int>(fromTheRight() ? lineWidth() - start - cellWidth(cell) : start);
 }
 
 ItemsAroundView LazyCellRow::cellsAround(std::pair<double, double> shown) const {
@@ -106,10 +122,11 @@ std::optional<std::size_t> LazyCellRow::nextToBuild() const {
     return extents_.nextToBuild(around_, [this](std::size_t cell) { return isBuilt(cell); });
 }
 
-void LazyCellRow::size_allocate_vfunc(int, int height, int) {
+void LazyCellRow::size_allocate_vfunc(int width, int height, int) {
+    placeCells(width);
     for (std::size_t index = 0; index < cells_.size(); ++index) {
         if (cells_[index])
-            cells_[index]->size_allocate(Gtk::Allocation(cellX(index), 0, cellWidth_, height), -1);
+            cells_[index]->size_allocate(Gtk::Allocation(cellX(index), 0, cellWidth(index), height), -1);
     }
     around_ = cellsAround(shownRange());
     for (std::size_t index = around_.shown.first; index < around_.shown.end; ++index) {
@@ -154,6 +171,19 @@ void LazyCellRow::buildPending() {
     if (built) queue_resize();
 }
 
+void LazyCellRow::buildAll() {
+    if (destroyed_) return;
+    const auto [top, bottom] = LazyCardColumn::shownPartOf(*this, get_height());
+    const ShownPart shown{top, bottom, static_cast<double>(get_height())};
+    bool built = false;
+    for (std::size_t index = 0; index < cells_.size(); ++index) {
+        if (cells_[index]) continue;
+        build(index, shown);
+        built = true;
+    }
+    if (built) queue_resize();
+}
+
 void LazyCellRow::on_map() {
     Gtk::Widget::on_map();
     // Mapped, the cells shown are built at once, so that the columns inside build what they show of them now.
@@ -193,7 +223,7 @@ std::optional<LazyCellRow::Held> LazyCellRow::heldAnchor(const std::string& id) 
     const auto cell = found->second;
     if (cells_[cell]) return Held{cellAnchors_[cell].get(), {}};
     return Held{nullptr, graphene_rect_t{{static_cast<float>(cellX(cell)), 0},
-                                         {static_cast<float>(cellWidth_), static_cast<float>(std::max(get_height(), 1))}}};
+                                         {static_cast<float>(cellWidth(cell)), static_cast<float>(std::max(get_height(), 1))}}};
 }
 
 }  // namespace quiverleaf

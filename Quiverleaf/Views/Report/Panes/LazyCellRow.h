@@ -1,7 +1,7 @@
-// A line of cells of one width side by side from its leading edge, that builds at once only the cells the sideways
-// scroller around it shows, and the others one a frame after. Tables in tables hide cells to the side at every level,
-// and building them all as a row came into view held the window for the time their text takes to lay out.
-// The line is as tall as its tallest built cell.
+// A line of cells side by side from its leading edge, each as wide as its column at the line's width, that builds at
+// once only the cells the sideways scroller around it shows, and the others one a frame after. Tables in tables hide
+// cells to the side at every level, and building them all as a row came into view held the window for the time their
+// text takes to lay out. The line is as tall as its tallest built cell.
 #pragma once
 
 #include <cstddef>
@@ -30,13 +30,16 @@ public:
     static constexpr double kWholeLine = std::numeric_limits<double>::infinity();
 
     using Create = std::function<Gtk::Widget*(std::size_t cell, const LazyItemBuild& build)>;
+    // The width of each column at a width of the line, the same for every line of a table, so that its cells line
+    // up; at least `neededWidth` wide in all.
+    using ColumnWidths = std::function<std::vector<int>(int lineWidth)>;
     // The ids of the nested anchors the cell carries once built.
     using AnchorIDs = std::function<std::vector<std::string>(std::size_t cell)>;
 
     // With anchor ids, each cell notes the anchors it carries as it is built, and whoever builds the line notes it
     // as the holder of those anchors. `shown` is the part of the line the view shows, as whoever builds the line was
     // told: the cells built as the line is mapped show that part.
-    LazyCellRow(std::size_t cells, int cellWidth, Create create, AnchorIDs anchorIDs,
+    LazyCellRow(std::size_t cells, int neededWidth, ColumnWidths columnWidths, Create create, AnchorIDs anchorIDs,
                 std::optional<ShownPart> shown = std::nullopt);
     ~LazyCellRow() override;
     LazyCellRow(const LazyCellRow&) = delete;
@@ -47,6 +50,8 @@ public:
     void renameAnchors(const IDRenaming& renaming) override;
 
     bool isBuilt(std::size_t cell) const { return cells_[cell] != nullptr; }
+    // Builds every cell not built yet: the keyboard goes into the line.
+    void buildAll();
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -67,14 +72,20 @@ private:
     bool fromTheRight() const;
     double lineWidth() const;
     int cellX(std::size_t cell) const;
+    int cellWidth(std::size_t cell) const { return widths_[cell]; }
+    // The cells' widths at the line's width, and where each then lies along the line.
+    std::vector<int> widthsAt(int lineWidth) const;
+    void placeCells(int lineWidth);
     // Builds the cell, showing the part of the line given.
     void build(std::size_t cell, const std::optional<ShownPart>& shown);
     // Builds the cells wanted now, or else the first one not built; the rest come in later frames.
     void buildPending();
     void destroyAll();
 
-    int cellWidth_;
-    // Where each cell lies along the line: all of one width.
+    int neededWidth_;
+    ColumnWidths columnWidths_;
+    std::vector<int> widths_;
+    // Where each cell lies along the line.
     ListExtents extents_;
     Create create_;
     AnchorIDs anchorIDs_;

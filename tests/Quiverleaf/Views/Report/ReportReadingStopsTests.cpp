@@ -41,7 +41,8 @@ std::string filmsPage() {
 
 class ReportReadingStopsTest : public testing::ReportInAWindow {
 protected:
-    ReportReadingStopsTest() : ReportInAWindow("https://example.com/films", filmsPage(), 1000, 700) {}
+    ReportReadingStopsTest() : ReportReadingStopsTest("https://example.com/films", filmsPage()) {}
+    ReportReadingStopsTest(const std::string& url, const std::string& page) : ReportInAWindow(url, page, 1000, 700) {}
 
     // The first row whose text holds the words, brought into view.
     std::optional<std::size_t> rowWithText(const std::string& words) {
@@ -101,6 +102,14 @@ TEST_F(ReportReadingStopsTest, DownAndUpReadATableLineByLineAndPassRowsWithoutTe
         EXPECT_EQ(focusName(), "Year: " + year + ". Title: Film of " + year + ". Director: Someone") << line;
         EXPECT_EQ(focusPlace(), "Table row " + std::to_string(line + 1) + " of 40");
         EXPECT_EQ(list.focusedRow(), tableRow) << "the lines are the table's row's own";
+        if (line == 2) {
+            // A line's link comes after the line, before the next line: what a mouse reaches, the keyboard does.
+            press(GDK_KEY_Down);
+            auto* link = dynamic_cast<StyledTextLabel*>(window.get_focus());
+            ASSERT_NE(link, nullptr);
+            EXPECT_NE(std::string(link->get_text()).find("Someone"), std::string::npos);
+            EXPECT_EQ(list.focusedRow(), tableRow);
+        }
     }
 
     // Past the last line, over the list and its item, which have no words of their own, to the item's words.
@@ -127,7 +136,16 @@ TEST_F(ReportReadingStopsTest, DownAndUpReadATableLineByLineAndPassRowsWithoutTe
     press(GDK_KEY_Up);
     EXPECT_EQ(focusPlace(), "Table row 40 of 40");
     EXPECT_EQ(focusName(), "Year: 1939. Title: Film of 1939. Director: Someone");
-    for (int line = kLines - 1; line > 0 && !HasFatalFailure(); --line) press(GDK_KEY_Up);
+    for (int line = kLines - 1; line > 3 && !HasFatalFailure(); --line) press(GDK_KEY_Up);
+    EXPECT_EQ(focusPlace(), "Table row 4 of 40");
+    press(GDK_KEY_Up);
+    auto* link = dynamic_cast<StyledTextLabel*>(window.get_focus());
+    ASSERT_NE(link, nullptr);
+    EXPECT_NE(std::string(link->get_text()).find("Someone"), std::string::npos);
+    press(GDK_KEY_Up);
+    EXPECT_EQ(focusPlace(), "Table row 3 of 40");
+    press(GDK_KEY_Up);
+    press(GDK_KEY_Up);
     EXPECT_EQ(focusPlace(), "Table row 1 of 40");
     press(GDK_KEY_Up);
     EXPECT_EQ(focusName(), kTableStop);
@@ -203,6 +221,65 @@ TEST_F(PreviewsReadingStopsTest, DownReadsTheMessagePreviewBeforeItsImage) {
     EXPECT_TRUE(focusName().starts_with("Message link preview. Shared title")) << focusName();
     ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Down}));
     EXPECT_EQ(focusName(), "Open sharing image");
+}
+
+// A scores table as pages write it: a spacer line, a line a script folded away, one hidden by its attribute, and a
+// line whose cell holds links.
+std::string scoresPage() {
+    return "<title>Scores</title><main><h1>Scores</h1><p>Before the table.</p><table>"
+           "<tr><th>Name</th><th>Score</th></tr>"
+           "<tr><td>Ada</td><td>12</td></tr>"
+           "<tr><td>&nbsp;</td><td></td></tr>"
+           "<tr style=\"display: none\"><td>Folded</td><td>1</td></tr>"
+           "<tr><td>Bob (<a href=\"/bob\">profile</a>, <a href=\"/bob/games\">games</a>)</td><td>9</td></tr>"
+           "<tr hidden><td>Hidden</td><td>4</td></tr>"
+           "<tr><td>Cy</td><td>7</td></tr>"
+           "</table><p>After the table.</p></main>";
+}
+
+class ReportHiddenLinesTest : public ReportReadingStopsTest {
+protected:
+    ReportHiddenLinesTest() : ReportReadingStopsTest("https://example.com/scores", scoresPage()) {}
+};
+
+// Down says the lines a sighted reader sees, each counted among them, and a line's links after it; the lines the
+// page hides or leaves empty are no stops.
+TEST_F(ReportHiddenLinesTest, DownPassesLinesNobodySeesAndComesToTheLinksInALine) {
+    std::string why;
+    if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+    ASSERT_NO_FATAL_FAILURE(focusTheParagraphBeforeTheTable());
+    const auto focusText = [&] {
+        auto* text = dynamic_cast<StyledTextLabel*>(window.get_focus());
+        return text ? std::string(text->get_text()) : std::string();
+    };
+    struct Stop {
+        unsigned key;
+        std::string name;  // the line's, else the link's text
+        std::string place;
+    };
+    const Stop stops[] = {
+        {GDK_KEY_Down, "Table, 4 rows, 2 columns", ""},
+        {GDK_KEY_Down, "Name. Score", "Table row 1 of 4"},
+        {GDK_KEY_Down, "Name: Ada. Score: 12", "Table row 2 of 4"},
+        {GDK_KEY_Down, "Name: Bob (profile, games). Score: 9", "Table row 3 of 4"},
+        {GDK_KEY_Down, "Bob ([profile]", ""},
+        {GDK_KEY_Down, "Name: Cy. Score: 7", "Table row 4 of 4"},
+        {GDK_KEY_Up, "Bob ([profile]", ""},
+        {GDK_KEY_Up, "Name: Bob (profile, games). Score: 9", "Table row 3 of 4"},
+        {GDK_KEY_Up, "Name: Ada. Score: 12", "Table row 2 of 4"},
+    };
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(stop.name);
+        press(stop.key);
+        if (stop.place.empty() && stop.key == GDK_KEY_Down && stop.name.starts_with("Table")) {
+            EXPECT_EQ(focusName(), stop.name);
+        } else if (stop.place.empty()) {
+            EXPECT_TRUE(focusText().starts_with(stop.name)) << focusText();
+        } else {
+            EXPECT_EQ(focusName(), stop.name);
+            EXPECT_EQ(focusPlace(), stop.place);
+        }
+    }
 }
 
 }  // namespace ReportReadingStopsTests

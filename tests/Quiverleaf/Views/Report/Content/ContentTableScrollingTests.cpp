@@ -25,7 +25,8 @@ namespace ContentTableScrollingTests {
 using namespace std::chrono_literals;
 constexpr const char* kPage = "https://example.com/story";
 
-// A short introduction, then a table four cells wide whose first cell holds sixty paragraphs with links.
+// A short introduction, then a table twelve cells wide, wider than the report, whose first cell holds sixty paragraphs
+// with links.
 std::string storyInATable() {
     std::string html = "<!doctype html><title>Story</title><main><h1>Story</h1>";
     for (int paragraph = 0; paragraph < 4; ++paragraph)
@@ -36,7 +37,9 @@ std::string storyInATable() {
                 std::to_string(paragraph) + "\">the river</a> turned north one winter and never came back, and "
                 "everyone listening between the silver harbour letters had been waiting for years.</p>";
     }
-    html += "</td><td>Side note</td><td>Another note</td><td><a href=\"/notes\">Last note</a></td></tr></table>";
+    html += "</td>";
+    for (int note = 0; note < 10; ++note) html += "<td>Side note " + std::to_string(note) + "</td>";
+    html += "<td><a href=\"/notes\">Last note</a></td></tr></table>";
     for (int paragraph = 0; paragraph < 4; ++paragraph)
         html += "<p>Afterword " + std::to_string(paragraph) + ": what became of the village.</p>";
     return html + "</main>";

@@ -275,8 +275,11 @@ TEST_F(ReaderDocumentSectionTest, MarkupLabelButtonsInspectAndGoWhenTurnedOff) {
 
 TEST_F(ReaderDocumentSectionTest, TablesScrollSidewaysAndMarkEveryNestedItem) {
     const std::string url = "https://example.com/wide";
-    harness.pages[url] = "<main><table id=wide><caption>Wide</caption><tr><td>One</td><td>Two</td><td>Three</td>"
-                         "<td>Four <table id=inner><tr><td>Inner</td></tr></table></td></tr></table></main>";
+    std::string cells;
+    for (const auto* word : {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight", "Nine"})
+        cells += std::string("<td>") + word + "</td>";
+    harness.pages[url] = "<main><table id=wide><caption>Wide</caption><tr>" + cells +
+                         "<td>Ten <table id=inner><tr><td>Inner</td></tr></table></td></tr></table></main>";
     show(url);
     const auto items = section()->items();
     ASSERT_TRUE(!items.empty() && items.back().id() == blockID("wide"));
@@ -284,16 +287,16 @@ TEST_F(ReaderDocumentSectionTest, TablesScrollSidewaysAndMarkEveryNestedItem) {
     present(*content, 700);
     saveScreenshot(window, "content-section-wide-table");
 
-    // The report keeps its width; the grid of four 324-point columns scrolls inside it.
+    // The report keeps its width; the grid of ten columns, each at least as wide as its frame and labels, scrolls
+    // inside it.
     EXPECT_LE(window.get_width(), 700);
-    // The fourth cell, hidden to the right, comes in a frame after the first: the inner table in it is not there
-    // yet, and is soon.
+    // The last cell, hidden to the right, comes in a frame after the first: the inner table in it is not there yet,
+    // and is soon.
     EXPECT_EQ(descendants<SidewaysScroller>(*content).size(), 1u);
     ASSERT_TRUE(testing::runMainLoopUntil([&] { return descendants<SidewaysScroller>(*content).size() == 2; }));
     auto scrollers = descendants<SidewaysScroller>(*content);
     ASSERT_EQ(scrollers.size(), 2u);
     auto outer = scrollers.front()->adjustment();
-    EXPECT_GE(outer->get_upper(), 4 * 324);
     EXPECT_LT(outer->get_page_size(), outer->get_upper());
 
     // Every item inside the table carries its id: the caption (under the table's own id), each cell, the inner
@@ -368,7 +371,14 @@ TEST_F(ReaderDocumentSectionTest, ALongTableBuildsItsRowsAsTheyComeIntoViewEachC
     EXPECT_GT(lastBounds.origin.y, beforeBounds.origin.y + beforeBounds.size.height);
     EXPECT_DOUBLE_EQ(lastBounds.origin.x, beforeBounds.origin.x);
     EXPECT_DOUBLE_EQ(teamBounds.origin.y, lastBounds.origin.y);
-    EXPECT_NEAR(teamBounds.origin.x - lastBounds.origin.x, 324, 4);
+    // The team's column beside the date's, at the same place in every line.
+    auto* teamBefore = labelContaining(*content, "number " + std::to_string(kRows - 2));
+    ASSERT_TRUE(teamBefore);
+    graphene_rect_t teamBeforeBounds;
+    ASSERT_TRUE(
+        gtk_widget_compute_bounds(GTK_WIDGET(teamBefore->gobj()), GTK_WIDGET(content->gobj()), &teamBeforeBounds));
+    EXPECT_GT(teamBounds.origin.x, lastBounds.origin.x + lastBounds.size.width);
+    EXPECT_DOUBLE_EQ(teamBounds.origin.x, teamBeforeBounds.origin.x);
 }
 
 TEST_F(ReaderDocumentSectionTest, ACellOfAFewLongParagraphsBuildsThemAsTheyComeIntoView) {

@@ -38,8 +38,9 @@ constexpr const char* kArabicPage = R"HTML(<!doctype html><html lang=ar dir=rtl>
 <blockquote><p>«ننتظر هذا منذ عقدين»، قالت مريم.</p></blockquote>
 <figure><img src="http://127.0.0.1:1/photo.png" alt="أعضاء المجلس يصوتون">
 <figcaption>خلال التصويت</figcaption></figure>
-<table><tr><th>الخط</th><th>2024</th><th>2025</th><th>ملاحظات</th></tr>
-<tr><td>الخط 1</td><td>12000</td><td>13100</td><td>زيادة طفيفة</td></tr></table>
+<table><tr><th>الخط</th><th>2024</th><th>2025</th><th>2026</th><th>2027</th><th>2028</th><th>ملاحظات</th></tr>
+<tr><td>الخط 1</td><td>12000</td><td>13100</td><td>13900</td><td>14200</td><td>15000</td><td>زيادة طفيفة</td></tr>
+</table>
 </main></html>)HTML";
 
 constexpr const char* kEnglishURL = "https://example.com/phrases";
@@ -155,7 +156,7 @@ TEST_F(RightToLeftContentTest, AnArabicPageReadsFromTheRightInEveryRowKind) {
     auto* firstColumn = labelWith<StyledTextLabel>(section, "الخط");
     auto* secondColumn = labelWith<StyledTextLabel>(section, "2024");
     ASSERT_TRUE(firstColumn && secondColumn);
-    EXPECT_GT(bounds(*firstColumn, window).origin.x, bounds(*secondColumn, window).origin.x + 200);
+    EXPECT_GT(bounds(*firstColumn, window).origin.x, bounds(*secondColumn, window).origin.x + 100);
 }
 
 // A table wider than the report shows its first columns, at its right end, and scrolls from there.

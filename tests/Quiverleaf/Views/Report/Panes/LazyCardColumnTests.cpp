@@ -200,7 +200,7 @@ TEST(LazyCardColumnMeasureTest, CardsAreMeasuredOnlyAtTheColumnsWidth) {
 struct RecordingLine {
     explicit RecordingLine(std::optional<ShownPart> part = std::nullopt) {
         line = Gtk::make_managed<LazyCellRow>(
-            3, 100,
+            3, 300, [](int) { return std::vector<int>(3, 100); },
             [this](std::size_t, const LazyItemBuild& build) -> Gtk::Widget* {
                 shown.push_back(build.shown);
                 auto* cell = Gtk::make_managed<Gtk::Box>();

@@ -1,0 +1,137 @@
+#include "Quiverleaf/Views/Report/Content/ContentTableWidths.h"
+
+#include <algorithm>
+#include <string>
+#include <type_traits>
+
+#include "Quiverleaf/Views/Report/Content/ContentRowMetrics.h"
+
+namespace quiverleaf::ContentTableWidths {
+
+namespace {
+
+using namespace ContentRowMetrics;
+
+// A character's width at a font size, generous so that a short text said to fit is never wrapped: a wrapped word
+// looks broken, a wide column only roomy.
+constexpr double kCharacterWidthPerPoint = 0.62;
+constexpr double kSemiboldWidening = 1.08;
+constexpr double kNoteFontSize = 11;
+// The fewest characters a line of a squeezed column holds.
+constexpr double kLeastCharacters = 3;
+// A word longer than this (an address, a run of digits) breaks rather than widening its column further.
+constexpr double kLongestWordWidth = 140;
+// The cell's frame, on either side.
+constexpr double kCellBorder = 1;
+// An image card: its thumbnail, beside a few words, beside its full description.
+constexpr ColumnNeed kImageCard{120, 180, 360};
+// The badge above a table inside a cell.
+constexpr double kBadgeWidth = 120;
+
+ColumnNeed text(const std::string& value, double characterWidth) {
+    ColumnNeed need;
+    std::size_t word = 0, line = 0;
+    const auto endWord = [&] {
+        need.word = std::max(need.word, std::min(kLongestWordWidth, static_cast<double>(word) * characterWidth));
+        word = 0;
+    };
+    for (const char byte : value) {
+        if ((static_cast<unsigned char>(byte) & 0xC0) == 0x80) continue;  // inside a character
+        if (byte == '\n') {
+            endWord();
+            need.natural = std::max(need.natural, static_cast<double>(line) * characterWidth);
+            line = 0;
+            continue;
+        }
+        ++line;
+        if (byte == ' ' || byte == '\t') endWord();
+        else ++word;
+    }
+    endWord();
+    need.natural = std::max({need.natural, static_cast<double>(line) * characterWidth, need.word});
+    need.least = std::min(need.natural, kLeastCharacters * characterWidth);
+    return need;
+}
+
+ColumnNeed widest(const ColumnNeed& a, const ColumnNeed& b) {
+    return {std::max(a.least, b.least), std::max(a.word, b.word), std::max(a.natural, b.natural)};
+}
+
+ColumnNeed plus(const ColumnNeed& need, double width) {
+    return {need.least + width, need.word + width, need.natural + width};
+}
+
+ColumnNeed blockRow(const ContentBlockRow& row) {
+    const double characterWidth =
+        row.font.size * kCharacterWidthPerPoint * (row.font.semibold ? kSemiboldWidening : 1);
+    ColumnNeed need = row.text ? text(row.text->text, characterWidth) : ColumnNeed{};
+    for (const auto& note : row.visibilityNotes)
+        need = widest(need, text(note, kNoteFontSize * kCharacterWidthPerPoint));
+    double beside = 2.0 * row.padding + row.indentation;
+    if (row.markupLabel) beside += kLabelColumnWidth + kRowSpacing;
+    if (row.listMarker) beside += kMarkerColumnWidth + kRowSpacing;
+    return plus(need, beside);
+}
+
+ColumnNeed cell(const ContentTableCell& cell) {
+    ColumnNeed need;
+    for (const auto& nested : cell.items) need = widest(need, item(nested));
+    return plus(need, 2.0 * (kCellMargin + kCellBorder));
+}
+
+// A table inside a cell squeezes with its cell, as the cells of a page laid out in tables in tables do.
+ColumnNeed table(const ContentTable& value) {
+    ColumnNeed need;
+    for (const auto& column : columns(value)) {
+        need.least += column.least;
+        need.word += column.word;
+        need.natural += column.natural;
+    }
+    need = widest(need, {kBadgeWidth, kBadgeWidth, kBadgeWidth});
+    for (const auto& nested : value.items) need = widest(need, item(nested));
+    return need;
+}
+
+bool holdsMoreThanItsText(const ContentTableCell& cell) {
+    return std::any_of(cell.items.begin(), cell.items.end(), [&cell](const ContentItemView& nested) {
+        const auto* row = std::get_if<ContentBlockRow>(&nested.body);
+        return std::holds_alternative<ContentTable>(nested.body) || (row && row->blockID != cell.id);
+    });
+}
+
+}  // namespace
+
+ColumnNeed item(const ContentItemView& view) {
+    return std::visit(
+        [](const auto& value) -> ColumnNeed {
+            using Case = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Case, ContentBlockRow>) return blockRow(value);
+            if constexpr (std::is_same_v<Case, ContentImageRow>) {
+                return plus(kImageCard, value.markupLabel ? kLabelColumnWidth + kRowSpacing : 0);
+            }
+            if constexpr (std::is_same_v<Case, ContentTable>) return table(value);
+        },
+        view.body);
+}
+
+std::vector<ColumnNeed> columns(const ContentTable& table) {
+    std::vector<ColumnNeed> needs;
+    for (const auto& row : table.rows) {
+        if (needs.size() < row.cells.size()) needs.resize(row.cells.size());
+        for (std::size_t column = 0; column < row.cells.size(); ++column)
+            needs[column] = widest(needs[column], cell(row.cells[column]));
+    }
+    return needs;
+}
+
+bool laysOutPage(const ContentTable& table) {
+    return std::any_of(table.rows.begin(), table.rows.end(), [](const ContentTableRow& row) {
+        return std::any_of(row.cells.begin(), row.cells.end(), holdsMoreThanItsText);
+    });
+}
+
+int scrollWidth(const ContentTable& table, const std::vector<ColumnNeed>& columns) {
+    return laysOutPage(table) ? TableColumnWidths::leastWidth(columns) : TableColumnWidths::neededWidth(columns);
+}
+
+}  // namespace quiverleaf::ContentTableWidths

@@ -1,0 +1,23 @@
+// What a table's columns ask for before any of its cells is built, read from their text: a long table's cells are
+// built as they come into view, and its columns must not change width as they do.
+#pragma once
+
+#include <vector>
+
+#include "Quiverleaf/Model/Report/Content/ContentRows.h"
+#include "Quiverleaf/Model/Report/Content/TableColumnWidths.h"
+
+namespace quiverleaf::ContentTableWidths {
+
+// An item's needs at the font sizes it is drawn with.
+ColumnNeed item(const ContentItemView& view);
+// Each column's needs, the cell's margins and frame included: the most any of its cells needs.
+std::vector<ColumnNeed> columns(const ContentTable& table);
+// Whether the table lays a page out, its cells holding paragraphs, headings or tables rather than their own text
+// alone: such a table wraps its text in whatever width it gets rather than scroll.
+bool laysOutPage(const ContentTable& table);
+// The width below which the table scrolls sideways, standing in the report itself: a table in a cell squeezes to
+// its columns' least.
+int scrollWidth(const ContentTable& table, const std::vector<ColumnNeed>& columns);
+
+}  // namespace quiverleaf::ContentTableWidths
