@@ -5,6 +5,7 @@
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Localization/InterfaceFormat.h"
+#include "Quiverleaf/Model/Presentation/ListItemLines.h"
 
 namespace quiverleaf {
 
@@ -288,6 +289,9 @@ ContentBlockRow blockRow(const ContentBlock& block, std::int64_t segment, const 
     row.visibilityNotes = visibilityNotes(block);
     row.padding = is<Kind::Preformatted>(block.kind) ? kPreformattedPadding : 0;
     row.indentation = indentation(block, context);
+    row.inListItem = ReaderPresentation::standsInListItem(
+        block, [&context](const std::string& id) { return context.block(id); }, context.index().textBlockListItems,
+        context.snapshot().blocks.size());
     row.inspectTitle = L10n::string(kInspectMarkup);
     row.inspectSelection = ReaderSelection{ReaderSelection::Block{block.id}};
     return row;
