@@ -102,7 +102,9 @@ ContentItemView itemView(const ReaderContentItem& item, const ContentRowContext&
     }
     view.body = ContentRows::blockRow(block, part.segment, context);
     view.spacingAbove = ContentRows::spacingAbove(block, context.markup());
-    view.spacingBelow = trimsTrailingSpacing ? 0 : ContentRows::spacingBelow(block, context.markup());
+    // A text cut for being long reads on into its next row.
+    view.spacingBelow =
+        trimsTrailingSpacing || part.continues ? 0 : ContentRows::spacingBelow(block, context.markup());
     return view;
 }
 

@@ -419,7 +419,7 @@ TEST_F(ReaderDocumentSectionTest, ACellOfAFewLongParagraphsBuildsThemAsTheyComeI
     std::string filler;
     while (filler.size() < 3000) filler += "the river turned north one winter and never came back ";
     harness.pages[url] = "<main><table id=cell><tr><td><p>First " + filler + "</p><p>Second " + filler +
-                         "</p><p>Third " + filler + "</p></td></tr></table></main>";
+                         "</p><p>Third " + filler + "to the sea at last</p></td></tr></table></main>";
     show(url);
     const auto items = section()->items();
     ASSERT_TRUE(!items.empty() && items.back().id() == blockID("cell"));
@@ -433,7 +433,7 @@ TEST_F(ReaderDocumentSectionTest, ACellOfAFewLongParagraphsBuildsThemAsTheyComeI
     ASSERT_TRUE(testing::runMainLoopUntil([&] {
         const auto adjustment = scroller->get_vadjustment();
         adjustment->set_value(adjustment->get_upper());
-        return labelContaining(*content, "Third") != nullptr;
+        return labelContaining(*content, "to the sea at last") != nullptr;
     }));
 }
 
