@@ -36,7 +36,30 @@ bool frames(const ContentBlock& block) {
            std::holds_alternative<Kind::TableCell>(block.kind.value);
 }
 
+bool listOrTable(const ContentBlock& block) {
+    return std::holds_alternative<Kind::List>(block.kind.value) ||
+           std::holds_alternative<Kind::ListItem>(block.kind.value) ||
+           std::holds_alternative<Kind::Table>(block.kind.value) ||
+           std::holds_alternative<Kind::TableRow>(block.kind.value) ||
+           std::holds_alternative<Kind::TableCell>(block.kind.value);
+}
+
 }  // namespace
+
+bool ReaderPresentation::standsInListItem(const ContentBlock& block, const BlockWithID& blockWithID,
+                                          const std::unordered_map<std::string, std::string>& lineOpeners,
+                                          std::size_t maximumSteps) {
+    // The block that opens the item's line stands beside the marker already.
+    if (listOrTable(block) || lineOpeners.contains(block.id)) return false;
+    const ContentBlock* current = &block;
+    for (std::size_t steps = 0; current->parentID && steps < maximumSteps; ++steps) {
+        current = blockWithID(*current->parentID);
+        if (!current) return false;
+        if (ListNumbering::isListItem(*current)) return true;
+        if (listOrTable(*current)) return false;
+    }
+    return false;
+}
 
 ListItemLines ReaderPresentation::listItemLines(const std::vector<ContentBlock>& blocks,
                                                 const BlocksByID& blocksByID) {

@@ -20,9 +20,13 @@ struct ReaderContentItem {
         // the item share it.
         std::shared_ptr<const ContentBlock> shared;
         std::int64_t segment = 0;
+        // The next item holds the rest of this piece's text, cut where it grew too long for one row.
+        bool continues = false;
 
         const ContentBlock& block() const { return *shared; }
-        bool operator==(const Block& other) const { return segment == other.segment && *shared == *other.shared; }
+        bool operator==(const Block& other) const {
+            return segment == other.segment && continues == other.continues && *shared == *other.shared;
+        }
     };
     struct Image {
         std::shared_ptr<const ImageOccurrence> shared;

@@ -13,6 +13,7 @@
 #include "Quiverleaf/Model/Presentation/InlineRunLink.h"
 #include "Quiverleaf/Model/Presentation/PlacedContentItems.h"
 #include "Quiverleaf/Model/Presentation/ReaderLinkPresentation.h"
+#include "Quiverleaf/Model/Presentation/TextPieces.h"
 
 namespace quiverleaf {
 
@@ -184,16 +185,15 @@ ReaderRenderCache::Items ReaderRenderCache::items(bool mainOnly, const std::stri
         std::vector<ReaderContentItem> topLevelItems;
         if (document_) {
             // The places of the items' elements tell what lies in a table without reading the items' blocks.
-            auto placed = splitSiblingAnchors(
-                ReaderPresentation::placedItems(contentOrder_, mainOnly, query),
-                siblingAnchorBlockIDs_);
+            auto placed = TextPieces::split(splitSiblingAnchors(
+                ReaderPresentation::placedItems(contentOrder_, mainOnly, query), siblingAnchorBlockIDs_));
             topLevelItems = ReaderPresentation::topLevelItems(placed);
             all.reserve(placed.size());
             for (auto& entry : placed) all.push_back(std::move(entry.item));
         } else {
             // Without a document nothing has a place and no block is a row of sibling links: child paths tell
             // what lies in a table.
-            all = ReaderPresentation::items(contentOrder_, mainOnly, query);
+            all = TextPieces::split(ReaderPresentation::items(contentOrder_, mainOnly, query));
             topLevelItems = ReaderPresentation::topLevelItems(all, std::nullopt);
         }
         selectedTopLevelItems_ = std::make_shared<const std::vector<ReaderContentItem>>(std::move(topLevelItems));

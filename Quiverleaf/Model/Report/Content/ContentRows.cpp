@@ -5,6 +5,7 @@
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Localization/InterfaceFormat.h"
+#include "Quiverleaf/Model/Presentation/ListItemLines.h"
 #include "Quiverleaf/Model/Report/Content/PageHiddenElements.h"
 
 namespace quiverleaf {
@@ -102,7 +103,9 @@ ContentItemView itemView(const ReaderContentItem& item, const ContentRowContext&
     }
     view.body = ContentRows::blockRow(block, part.segment, context);
     view.spacingAbove = ContentRows::spacingAbove(block, context.markup());
-    view.spacingBelow = trimsTrailingSpacing ? 0 : ContentRows::spacingBelow(block, context.markup());
+    // A text cut for being long reads on into its next row.
+    view.spacingBelow =
+        trimsTrailingSpacing || part.continues ? 0 : ContentRows::spacingBelow(block, context.markup());
     return view;
 }
 
@@ -289,6 +292,9 @@ ContentBlockRow blockRow(const ContentBlock& block, std::int64_t segment, const 
     row.visibilityNotes = visibilityNotes(block);
     row.padding = is<Kind::Preformatted>(block.kind) ? kPreformattedPadding : 0;
     row.indentation = indentation(block, context);
+    row.inListItem = ReaderPresentation::standsInListItem(
+        block, [&context](const std::string& id) { return context.block(id); }, context.index().textBlockListItems,
+        context.snapshot().blocks.size());
     row.inspectTitle = L10n::string(kInspectMarkup);
     row.inspectSelection = ReaderSelection{ReaderSelection::Block{block.id}};
     return row;

@@ -102,6 +102,8 @@ struct ContentBlockRow {
     std::vector<std::string> visibilityNotes;
     int padding = 0;  // on every side
     int indentation = 0;
+    // Stands in a list item below the line its marker opens: its text lines up with that line's, past the marker.
+    bool inListItem = false;
     // The one entry of the row's context menu.
     std::string inspectTitle;
     ReaderSelection inspectSelection;
@@ -111,7 +113,7 @@ struct ContentBlockRow {
                listMarker == other.listMarker && sameValue(text, other.text) && font == other.font &&
                headingLevel == other.headingLevel &&
                visibilityNotes == other.visibilityNotes && padding == other.padding &&
-               indentation == other.indentation && inspectTitle == other.inspectTitle &&
+               indentation == other.indentation && inListItem == other.inListItem && inspectTitle == other.inspectTitle &&
                inspectSelection == other.inspectSelection;
     }
 };

@@ -11,7 +11,9 @@ using ContentRowMetrics::kRowSpacing;
 using ContentRowMetrics::kTextColumnSpacing;
 
 BlockRowLayout::BlockRowLayout(BlockRowParts parts) : parts_(std::move(parts)) {
-    for (const auto& part : parts_.leading) part.widget->set_parent(*this);
+    for (const auto& part : parts_.leading) {
+        if (part.widget) part.widget->set_parent(*this);
+    }
     for (auto* part : parts_.column) part->set_parent(*this);
     // A managed widget is finalised by GTK before its C++ destructor runs, so the parts go at dispose time.
     signal_destroy().connect([this] { release(); });
@@ -40,6 +42,7 @@ void BlockRowLayout::measure_vfunc(Gtk::Orientation orientation, int forSize, in
     const auto partWidths = allocationWidths(inner);
     minimum = natural = columnHeight(partWidths.back());
     for (std::size_t index = 0; index < parts_.leading.size(); ++index) {
+        if (!parts_.leading[index].widget) continue;
         int partMinimum = 0, partNatural = 0, ignored = -1;
         parts_.leading[index].widget->measure(orientation, partWidths[index], partMinimum, partNatural, ignored,
                                               ignored);
@@ -63,6 +66,10 @@ void BlockRowLayout::size_allocate_vfunc(int width, int height, int) {
     int leading = 0;
     for (std::size_t index = 0; index < parts_.leading.size(); ++index) {
         auto* part = parts_.leading[index].widget;
+        if (!part) {
+            leading += partWidths[index] + kRowSpacing;
+            continue;
+        }
         int top = 0;
         if (part == parts_.marker) top = markerTop(partWidths[index], partWidths.back(), innerHeight);
         // The part's own alignment places it inside its slot.
@@ -90,7 +97,7 @@ BlockRowLayout::Widths BlockRowLayout::widths(const Gtk::Widget& part) {
 }
 
 BlockRowLayout::Widths BlockRowLayout::widths(const BlockRowLeadingPart& part) {
-    const auto size = widths(*part.widget);
+    const auto size = part.widget ? widths(*part.widget) : Widths{};
     return {std::max(size.minimum, part.slotWidth), std::max(size.natural, part.slotWidth)};
 }
 
@@ -158,7 +165,9 @@ int BlockRowLayout::markerTop(int markerWidth, int columnWidth, int height) cons
 }
 
 void BlockRowLayout::release() {
-    for (const auto& part : parts_.leading) part.widget->unparent();
+    for (const auto& part : parts_.leading) {
+        if (part.widget) part.widget->unparent();
+    }
     for (auto* part : parts_.column) part->unparent();
     parts_.leading.clear();
     parts_.column.clear();

@@ -20,7 +20,8 @@ struct BlockRowInsets {
     int end = 0;
 };
 
-// A part beside the text, in a slot at least `slotWidth` wide; its own alignment places it in the slot.
+// A part beside the text, in a slot at least `slotWidth` wide; its own alignment places it in the slot. Without a
+// widget the slot stays empty, keeping the text in line with the rows that fill it.
 struct BlockRowLeadingPart {
     Gtk::Widget* widget = nullptr;
     int slotWidth = 0;

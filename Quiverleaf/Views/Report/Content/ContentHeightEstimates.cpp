@@ -53,7 +53,7 @@ double item(const ContentItemView& view, double width) {
             if constexpr (std::is_same_v<Case, ContentBlockRow>) {
                 double textWidth = width - 2 * value.padding - value.indentation;
                 if (value.markupLabel) textWidth -= kLabelColumnWidth + kRowSpacing;
-                if (value.listMarker) textWidth -= kMarkerColumnWidth + kRowSpacing;
+                if (value.listMarker || value.inListItem) textWidth -= kMarkerColumnWidth + kRowSpacing;
                 double height = value.text ? textHeight(value.text->text, value.font, textWidth) : 0;
                 height += static_cast<double>(value.visibilityNotes.size()) * (kEstimatedNoteHeight + kTextColumnSpacing);
                 return height + 2 * value.padding;

@@ -93,6 +93,8 @@ Gtk::Widget* blockRow(const ContentBlockRow& row, TextDirection direction, const
         markerLabel->set_valign(Gtk::Align::START);
         parts.leading.push_back({markerLabel});
         parts.marker = markerLabel;
+    } else if (row.inListItem) {
+        parts.leading.push_back({nullptr, kMarkerColumnWidth});
     }
     if (row.text) {
         auto& model = environment.model;

@@ -227,6 +227,49 @@ TEST_F(ReaderDocumentSectionTest, BlockTextTakesTheWidthBesideItsLabelAndMarkerA
     }
 }
 
+// A list item's text stands in its column whatever blocks hold it: the blocks after the one beside the marker line up
+// with that one, as a browser draws them; a nested list's items stand further in.
+TEST_F(ReaderDocumentSectionTest, ListItemTextAfterItsFirstBlockStaysInTheItemsColumn) {
+    const std::string url = "https://example.com/list-blocks";
+    harness.pages[url] = R"(<main><ul>
+<li><h3>Headed title</h3>Text after the heading</li>
+<li><p>First paragraph</p><p>Second paragraph</p></li>
+<li><div><p>Wrapped first</p></div><p>Wrapped second</p></li>
+<li><p>Outer first</p><ul><li>Inner item</li></ul><p>Outer after the list</p></li>
+<li><p>Before a quotation</p><blockquote>Quoted in the item</blockquote></li>
+</ul></main>)";
+    struct Case {
+        std::string first;  // the text beside the item's marker
+        std::string later;
+        double further;     // how much further in the later text stands
+    };
+    constexpr double kIndentStep = 16;
+    const std::vector<Case> cases = {
+        {"Headed title", "Text after the heading", 0},
+        {"First paragraph", "Second paragraph", 0},
+        {"Wrapped first", "Wrapped second", 0},
+        {"Outer first", "Outer after the list", 0},
+        {"Outer first", "Inner item", kIndentStep},
+        {"Before a quotation", "Quoted in the item", 0},
+    };
+    for (bool markupLabels : {true, false}) {
+        preferences.setShowMarkupLabels(markupLabels);
+        visit(url);
+        harness.model->setMainOnly(false);
+        auto* content = section();
+        present(*content, 700);
+        if (markupLabels) saveScreenshot(window, "list-item-blocks");
+        for (const auto& test : cases) {
+            SCOPED_TRACE(test.later + (markupLabels ? " with labels" : " without labels"));
+            auto* first = labelContaining(*content, test.first);
+            auto* later = labelContaining(*content, test.later);
+            ASSERT_TRUE(first && later);
+            EXPECT_DOUBLE_EQ(boundsIn(*later, *content).origin.x,
+                             boundsIn(*first, *content).origin.x + test.further);
+        }
+    }
+}
+
 TEST_F(ReaderDocumentSectionTest, MarkupLabelButtonsInspectAndGoWhenTurnedOff) {
     show();
     std::optional<ReaderContentItem> heading;
@@ -386,7 +429,7 @@ TEST_F(ReaderDocumentSectionTest, ACellOfAFewLongParagraphsBuildsThemAsTheyComeI
     std::string filler;
     while (filler.size() < 3000) filler += "the river turned north one winter and never came back ";
     harness.pages[url] = "<main><table id=cell><tr><td><p>First " + filler + "</p><p>Second " + filler +
-                         "</p><p>Third " + filler + "</p></td></tr></table></main>";
+                         "</p><p>Third " + filler + "to the sea at last</p></td></tr></table></main>";
     show(url);
     const auto items = section()->items();
     ASSERT_TRUE(!items.empty() && items.back().id() == blockID("cell"));
@@ -400,7 +443,7 @@ TEST_F(ReaderDocumentSectionTest, ACellOfAFewLongParagraphsBuildsThemAsTheyComeI
     ASSERT_TRUE(testing::runMainLoopUntil([&] {
         const auto adjustment = scroller->get_vadjustment();
         adjustment->set_value(adjustment->get_upper());
-        return labelContaining(*content, "Third") != nullptr;
+        return labelContaining(*content, "to the sea at last") != nullptr;
     }));
 }
 
