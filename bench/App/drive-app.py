@@ -466,7 +466,7 @@ def measure_page(args, url):
 def run_families(args):
     import math
     wanted = set(args.families.split(",")) if args.families else None
-    sizes = [NODE_LIMIT * 0.9 / 4 ** k for k in range(3, -1, -1)][:args.sizes]
+    sizes = [NODE_LIMIT * 0.9 / 4 ** k for k in range(3, -1, -1)][args.skip:args.skip + args.sizes]
     folder = tempfile.mkdtemp(prefix="quiverleaf-families-")
     with open(os.path.join(folder, "warm-up.html"), "w") as out:
         out.write(page("Warm-up", "<p>A small page first.</p>"))
@@ -530,6 +530,8 @@ def main():
     parser.add_argument("--families", help="families to run, by name, comma-separated (families; default all)")
     parser.add_argument("--sizes", type=int, default=4, choices=[1, 2, 3, 4],
                         help="how many of the sizes to run, smallest first (families)")
+    parser.add_argument("--skip", type=int, default=0, choices=[0, 1, 2, 3],
+                        help="how many of the smallest sizes to leave out (families)")
     parser.add_argument("--quiet", type=float, default=1.5,
                         help="seconds without a long step that end an action (families)")
     parser.add_argument("--longest", type=float, default=60.0, help="seconds an action is given at most (families)")
