@@ -9,6 +9,12 @@ pages  loads saved HTML pages (default: the first 130 under /usr/share/doc) one 
 storm  types forty addresses of a large page into the address field as fast as a user can, each load cancelling
        the one before, while asking the application over the session bus every 0.2 s; prints the slowest answer.
 deep   loads the deep page and prints the longest main-loop step while it loads.
+families
+       makes page families (one big table, many small tables, ...) at four sizes growing 4x up to the core's node
+       limit, and for each page, in a fresh window with JavaScript on, prints the longest main-loop step of the load
+       (both reports), of Website Content brought into view, End, Outline, Find typed and closed and Copy Markdown,
+       the peak memory, and the growth exponent between sizes (log cost ratio / log size ratio). --families and
+       --sizes pick fewer.
 
 Pages are served from 127.0.0.1 by a server this script starts. Each run uses a fresh home.
 """
@@ -74,9 +80,10 @@ def javascript_on():
         sys.exit(f"JavaScript not switched on: {state.stderr} {switched.stderr}")
 
 
-def window_action(name):
+def window_action(name, timeout=10):
     return subprocess.run(["gdbus", "call", "--session", "--dest", APP_ID, "--object-path", f"{APP_PATH}/window/1",
-                    "--method", "org.gtk.Actions.Activate", name, "[]", "{}"], capture_output=True, text=True, timeout=10)
+                           "--method", "org.gtk.Actions.Activate", name, "[]", "{}", "--timeout", str(int(timeout))],
+                          capture_output=True, text=True, timeout=timeout + 5)
 
 
 class App:
@@ -309,9 +316,198 @@ def run_deep(args):
     shutil.rmtree(folder, ignore_errors=True)
 
 
+# --- Page families -----------------------------------------------------------------------------------------------
+
+NODE_LIMIT = 100_000  # the core's parser keeps no more nodes than this
+
+
+def page(title, body):
+    return f"<!doctype html><html><head><title>{title}</title></head><body><main>{body}</main></body></html>"
+
+
+def big_table(n):
+    rows = "".join(f"<tr><td><a href=/r{i}>Row {i}</a></td><td>Text {i}</td><td>{i * 7}</td></tr>" for i in range(n))
+    return page("Table", f"<table>{rows}</table>")
+
+
+def small_tables(n):
+    return page("Tables", "".join(f"<table><tr><th>K{i}</th><td>V{i}</td></tr><tr><td>a</td><td>b</td></tr></table>"
+                                  for i in range(n)))
+
+
+def link_paragraph(n):
+    return page("Links", "<p>" + " ".join(f"<a href=/l{i}>link {i}</a>" for i in range(n)) + "</p>")
+
+
+def long_list(n):
+    return page("List", "<ul>" + "".join(f"<li>Item {i}</li>" for i in range(n)) + "</ul>")
+
+
+def nested_list(n):
+    """Items four to a list, each but the last level holding a list of its own, as a site map nests."""
+    made = [0]
+
+    def items(depth):
+        parts = []
+        for _ in range(4):
+            if made[0] >= n:
+                break
+            made[0] += 1
+            inner = items(depth + 1) if depth < 8 and made[0] < n else ""
+            parts.append(f"<li><a href=/n{made[0]}>Entry {made[0]}</a>{inner}</li>")
+        return "<ul>" + "".join(parts) + "</ul>" if parts else ""
+
+    lists = []
+    while made[0] < n:
+        lists.append(items(0))
+    return page("Nested", "".join(lists))
+
+
+def headings(n):
+    return page("Headings", "".join(f"<h2>Heading {i}</h2><p>Text {i}</p>" for i in range(n)))
+
+
+def images(n):
+    return page("Images", "".join(f"<img src=/i{i % 50}.png alt='Image {i}'>" for i in range(n)))
+
+
+def definitions(n):
+    return page("Definitions", "<dl>" + "".join(f"<dt>Term {i}</dt><dd>Meaning {i}</dd>" for i in range(n)) + "</dl>")
+
+
+def forms(n):
+    return page("Forms", "".join(f"<form action=/f{i}><label>Name {i} <input name=n{i}></label>"
+                                 f"<button>Send</button></form>" for i in range(n)))
+
+
+def link_paragraphs(n):
+    return page("Paragraphs", "".join("<p>" + " ".join(f"<a href=/p{i}-{j}>link {j}</a>" for j in range(5)) +
+                                      f" in paragraph {i}.</p>" for i in range(n)))
+
+
+# Name, page maker and the parsed nodes each unit makes (elements, texts and the white space between them).
+FAMILIES = [
+    ("big-table", big_table, 9),
+    ("small-tables", small_tables, 15),
+    ("link-paragraph", link_paragraph, 3),
+    ("long-list", long_list, 2),
+    ("nested-list", nested_list, 4),
+    ("headings", headings, 4),
+    ("images", images, 1),
+    ("definitions", definitions, 4),
+    ("forms", forms, 7),
+    ("link-paragraphs", link_paragraphs, 17),
+]
+
+
+def peak_memory_mib(pid):
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) / 1024
+    except OSError:
+        pass
+    return 0.0
+
+
+def wait_quiet(app, since, quiet=1.5, longest=60.0):
+    """Waits until the application answers over the bus at once and has ended no long step for `quiet` seconds: a
+    step still running shows in no report, but it keeps the bus from being answered."""
+    deadline = since + longest
+    while time.monotonic() < deadline:
+        time.sleep(0.3)
+        if ask(timeout=max(1.0, deadline - time.monotonic())) > 1.0:
+            continue
+        # On a loaded machine steps of a few tens of milliseconds come and go all the time.
+        last = max((s[0] for s in app.steps() if s[0] >= since and s[1] >= 50), default=since)
+        if time.monotonic() - last >= quiet:
+            return True
+    print(f"    (still busy after {longest:.0f} s)", flush=True)
+    return False
+
+
+def measure_page(args, url):
+    """{action: longest step in ms} and the peak memory of one fresh window over one page."""
+    app = App(args.program)
+    found = {}
+    try:
+        time.sleep(args.settle)
+        javascript_on()
+        # The first load of a process sets its web engine up: a small page takes that, so the figures are the page's.
+        app.open_address(url.rsplit("/", 1)[0] + "/warm-up.html")
+        wait_quiet(app, time.monotonic(), quiet=1.0, longest=30)
+        idle = peak_memory_mib(app.process.pid)
+        actions = [
+            ("load", lambda: app.open_address(url)),
+            ("content", lambda: window_action("pane-content", args.longest)),
+            ("end", lambda: app.key("End")),
+            ("outline", lambda: window_action("pane-outline", args.longest)),
+            ("find", lambda: (app.key("ctrl+f"), app.type("zq", 60), time.sleep(1.0), app.key("Escape"))),
+            ("markdown", lambda: window_action("copy-markdown", args.longest)),
+        ]
+        for name, act in actions:
+            began = time.monotonic()
+            act()
+            settled = wait_quiet(app, began, quiet=args.quiet, longest=args.longest)
+            found[name] = max((s[1] for s in app.steps() if s[0] >= began), default=0.0)
+            if not settled:
+                # A step still running shows in no report: it has taken at least this long.
+                found[name] = max(found[name], 1000 * (time.monotonic() - began))
+        found["peak"] = peak_memory_mib(app.process.pid)
+        found["idle"] = idle
+        if app.process.poll() is not None:
+            print("    (the application ended)", flush=True)
+    finally:
+        app.close()
+    return found
+
+
+def run_families(args):
+    import math
+    wanted = set(args.families.split(",")) if args.families else None
+    sizes = [NODE_LIMIT * 0.9 / 4 ** k for k in range(3, -1, -1)][args.skip:args.skip + args.sizes]
+    folder = tempfile.mkdtemp(prefix="quiverleaf-families-")
+    with open(os.path.join(folder, "warm-up.html"), "w") as out:
+        out.write(page("Warm-up", "<p>A small page first.</p>"))
+    server, base = serve(folder)
+    columns = ["load", "content", "end", "outline", "find", "markdown", "peak"]
+    print(f"load average at start: {os.getloadavg()[0]:.1f}", flush=True)
+    print("family            nodes   KB  " + " ".join(f"{c:>8}" for c in columns) + "   (ms; peak MiB above idle)")
+    try:
+        for name, make, per_unit in FAMILIES:
+            if wanted and name not in wanted:
+                continue
+            results = []
+            for nodes in sizes:
+                units = max(1, int(nodes / per_unit))
+                html = make(units)
+                path = os.path.join(folder, f"{name}-{units}.html")
+                with open(path, "w") as out:
+                    out.write(html)
+                measured = measure_page(args, f"{base}/{name}-{units}.html")
+                measured["peak"] = max(0.0, measured["peak"] - measured["idle"])
+                results.append((units, measured))
+                print(f"{name:<16} {int(nodes):>7} {len(html) // 1024:>4}  " +
+                      " ".join(f"{measured[c]:>8.0f}" for c in columns) +
+                      f"   load avg {os.getloadavg()[0]:.1f}", flush=True)
+            # The exponent between neighbouring sizes, of costs large enough to tell from the noise.
+            for (small_units, small), (large_units, large) in zip(results, results[1:]):
+                ratio = math.log(large_units / small_units)
+                exponents = []
+                for c in columns:
+                    floor = 5.0 if c == "peak" else 20.0
+                    exponents.append(f"{math.log(large[c] / small[c]) / ratio:>8.2f}"
+                                     if small[c] >= floor and large[c] >= floor else f"{'-':>8}")
+                print(f"{'  exponent':<16} {small_units:>7}->{large_units:<6} " + " ".join(exponents), flush=True)
+    finally:
+        server.shutdown()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("mode", choices=["pages", "storm", "deep"])
+    parser.add_argument("mode", choices=["pages", "storm", "deep", "families"])
     parser.add_argument("program")
     parser.add_argument("--bench-page", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                                             "build", "bench", "quiverleaf-bench-page"))
@@ -331,8 +527,16 @@ def main():
                         "left the processor in each long step")
     parser.add_argument("--waits", help="trace the application's polls into this file and print the main thread's "
                         "waits inside our own calls (pages; the tracing slows every step, so its figures mean nothing)")
+    parser.add_argument("--families", help="families to run, by name, comma-separated (families; default all)")
+    parser.add_argument("--sizes", type=int, default=4, choices=[1, 2, 3, 4],
+                        help="how many of the sizes to run, smallest first (families)")
+    parser.add_argument("--skip", type=int, default=0, choices=[0, 1, 2, 3],
+                        help="how many of the smallest sizes to leave out (families)")
+    parser.add_argument("--quiet", type=float, default=1.5,
+                        help="seconds without a long step that end an action (families)")
+    parser.add_argument("--longest", type=float, default=60.0, help="seconds an action is given at most (families)")
     args = parser.parse_args()
-    {"pages": run_pages, "storm": run_storm, "deep": run_deep}[args.mode](args)
+    {"pages": run_pages, "storm": run_storm, "deep": run_deep, "families": run_families}[args.mode](args)
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <mutex>
 
@@ -59,30 +60,32 @@ std::optional<std::size_t> preferredLocalization(const std::string& candidate,
     return static_cast<std::size_t>(result.getSupportedIndex());
 }
 
-// The catalog's translation of key for one localization; nothing when the folder or its catalog is missing.
-std::optional<std::string> translationIn(const LocalizationBundle& bundle, std::string_view localization,
-                                         const std::string& key, std::optional<std::uint64_t> count) {
-    auto text = MessageCatalog::translationFromFile(bundle.catalogFile(localization), key, count);
-    if (text && *text != key) return text;
-    return std::nullopt;
-}
+// The installed environment with its bundle's tables.
+struct InstalledEnvironment {
+    explicit InstalledEnvironment(L10n::Environment installed)
+        : environment(std::move(installed)), tables(environment.bundle) {}
+
+    L10n::Environment environment;
+    LocalizationTables tables;
+};
 
 std::mutex environmentMutex;
-std::shared_ptr<const L10n::Environment> installedEnvironment;
+std::shared_ptr<const InstalledEnvironment> installedEnvironment;
 
-std::shared_ptr<const L10n::Environment> currentEnvironment() {
+std::shared_ptr<const InstalledEnvironment> currentEnvironment() {
     std::lock_guard lock(environmentMutex);
     return installedEnvironment;
+}
+
+std::vector<std::string> withoutBase(std::vector<std::string> localizations) {
+    std::erase_if(localizations, [](const std::string& name) { return equalsASCIICaseInsensitive(name, kBaseLocalization); });
+    return localizations;
 }
 
 } // namespace
 
 std::vector<std::string> LocalizationBundle::localizations() const {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(localeFolder, error)) {
-        if (entry.is_directory(error)) names.push_back(entry.path().filename().string());
-    }
+    auto names = LocalizationTables::fileSystemReader().folderNames(localeFolder);
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -128,16 +131,82 @@ std::vector<AppLanguageOption> AppLanguageSettings::options() const {
 }
 
 std::vector<std::string> AppLanguageSettings::availableLocalizations(const LocalizationBundle& bundle) {
-    auto localizations = bundle.localizations();
-    std::erase_if(localizations, [](const std::string& name) { return equalsASCIICaseInsensitive(name, kBaseLocalization); });
-    return localizations;
+    return withoutBase(bundle.localizations());
+}
+
+LocalizationTables::Reader LocalizationTables::fileSystemReader() {
+    return {[](const std::filesystem::path& folder) {
+                std::vector<std::string> names;
+                std::error_code error;
+                for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+                    if (entry.is_directory(error)) names.push_back(entry.path().filename().string());
+                }
+                return names;
+            },
+            [](const std::filesystem::path& file) -> std::optional<std::string> {
+                std::error_code error;
+                const auto size = std::filesystem::file_size(file, error);
+                if (error || size > MessageCatalog::kMaximumBytes) return std::nullopt;
+                std::ifstream stream(file, std::ios::binary);
+                if (!stream) return std::nullopt;
+                std::string bytes(static_cast<std::size_t>(size), '\0');
+                stream.read(bytes.data(), static_cast<std::streamsize>(size));
+                // A file that shrank while being read is taken as it was read.
+                bytes.resize(static_cast<std::size_t>(stream.gcount()));
+                return bytes;
+            }};
+}
+
+LocalizationTables::LocalizationTables(const LocalizationBundle& bundle, const Reader& reader) {
+    available_ = withoutBase(reader.folderNames(bundle.localeFolder));
+    std::sort(available_.begin(), available_.end());
+    for (const auto& localization : available_) {
+        if (auto bytes = reader.fileBytes(bundle.catalogFile(localization))) catalogs_.emplace(localization, std::move(*bytes));
+    }
+}
+
+std::vector<std::string> LocalizationTables::matched(const std::vector<std::string>& candidates) const {
+    std::lock_guard lock(matchedMutex_);
+    auto found = matched_.find(candidates);
+    if (found == matched_.end()) {
+        found = matched_.emplace(candidates, L10n::matchingLocalizations(candidates, available_)).first;
+    }
+    return found->second;
+}
+
+std::optional<std::string> LocalizationTables::translation(const std::string& key, std::string_view selection,
+                                                           const std::vector<std::string>& preferredLanguages,
+                                                           std::optional<std::uint64_t> count) const {
+    // The catalog's translation of key for one localization; nothing when the localization has no catalog.
+    const auto translationIn = [&](std::string_view localization) -> std::optional<std::string> {
+        const auto catalog = catalogs_.find(localization);
+        if (catalog == catalogs_.end()) return std::nullopt;
+        auto text = MessageCatalog::translation(catalog->second, key, count);
+        if (text && *text != key) return text;
+        return std::nullopt;
+    };
+    const auto candidates = selection == kAutomaticLanguage ? preferredLanguages : std::vector{std::string(selection)};
+    const auto matchedLocalizations = matched(candidates);
+    for (const auto& localization : matchedLocalizations) {
+        if (auto text = translationIn(localization)) return text;
+    }
+    // English was tried already when it matched.
+    if (std::find(matchedLocalizations.begin(), matchedLocalizations.end(), kEnglish) != matchedLocalizations.end()) {
+        return std::nullopt;
+    }
+    return translationIn(kEnglish);
 }
 
 namespace L10n {
 
 void setEnvironment(std::optional<Environment> environment) {
+    // Read before the lock: a lookup meanwhile goes on with the environment before.
+    std::shared_ptr<const InstalledEnvironment> installed;
+    if (environment) {
+        installed = std::make_shared<const InstalledEnvironment>(std::move(*environment));
+    }
     std::lock_guard lock(environmentMutex);
-    installedEnvironment = environment ? std::make_shared<const Environment>(std::move(*environment)) : nullptr;
+    installedEnvironment = std::move(installed);
 }
 
 std::string string(const std::string& key) { return translation(key).value_or(key); }
@@ -148,28 +217,21 @@ std::string string(const std::string& key, std::string_view selection, const Loc
 }
 
 std::optional<std::string> translation(const std::string& key, std::optional<std::uint64_t> count) {
-    const auto environment = currentEnvironment();
-    if (!environment) return std::nullopt;
-    const std::string selection = environment->defaults
-                                      ? environment->defaults->string(kInterfaceLanguageKey).value_or(std::string(kAutomaticLanguage))
+    const auto installed = currentEnvironment();
+    if (!installed) return std::nullopt;
+    const auto& environment = installed->environment;
+    const std::string selection = environment.defaults
+                                      ? environment.defaults->string(kInterfaceLanguageKey).value_or(std::string(kAutomaticLanguage))
                                       : std::string(kAutomaticLanguage);
-    const auto preferred = environment->preferredLanguages ? environment->preferredLanguages() : std::vector<std::string>{};
-    return translation(key, selection, environment->bundle, preferred, count);
+    const auto preferred = environment.preferredLanguages ? environment.preferredLanguages() : std::vector<std::string>{};
+    return installed->tables.translation(key, selection, preferred, count);
 }
 
 std::optional<std::string> translation(const std::string& key, std::string_view selection,
                                        const LocalizationBundle& bundle,
                                        const std::vector<std::string>& preferredLanguages,
                                        std::optional<std::uint64_t> count) {
-    const auto available = AppLanguageSettings::availableLocalizations(bundle);
-    const auto candidates = selection == kAutomaticLanguage ? preferredLanguages : std::vector{std::string(selection)};
-    const auto matched = matchingLocalizations(candidates, available);
-    for (const auto& localization : matched) {
-        if (auto text = translationIn(bundle, localization, key, count)) return text;
-    }
-    // English was tried already when it matched.
-    if (std::find(matched.begin(), matched.end(), kEnglish) != matched.end()) return std::nullopt;
-    return translationIn(bundle, kEnglish, key, count);
+    return LocalizationTables(bundle).translation(key, selection, preferredLanguages, count);
 }
 
 std::vector<std::string> matchingLocalizations(const std::vector<std::string>& candidates,

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +26,39 @@ struct LocalizationBundle {
     std::filesystem::path catalogFile(std::string_view localization) const;
 
     bool operator==(const LocalizationBundle&) const = default;
+};
+
+// What a bundle's lookups read, read once: its localizations and each one's catalog. Looking texts up in it
+// touches no file, so a lookup made while a report is built never waits on the disk. Any thread.
+class LocalizationTables {
+public:
+    // How the tables read a bundle: the names of the folders in a folder (none for a missing one), and a file's
+    // bytes (nothing for a missing, unreadable or oversized one).
+    struct Reader {
+        std::function<std::vector<std::string>(const std::filesystem::path&)> folderNames;
+        std::function<std::optional<std::string>(const std::filesystem::path&)> fileBytes;
+    };
+    static Reader fileSystemReader();
+
+    explicit LocalizationTables(const LocalizationBundle& bundle, const Reader& reader = fileSystemReader());
+    LocalizationTables(const LocalizationTables&) = delete;
+    LocalizationTables& operator=(const LocalizationTables&) = delete;
+
+    // The bundle's localizations without "Base" (in any case), sorted.
+    const std::vector<std::string>& available() const { return available_; }
+    // What L10n::translation gives for these inputs.
+    std::optional<std::string> translation(const std::string& key, std::string_view selection,
+                                           const std::vector<std::string>& preferredLanguages,
+                                           std::optional<std::uint64_t> count = std::nullopt) const;
+
+private:
+    // The localizations serving the candidates, remembered: matching them asks the locale data each time.
+    std::vector<std::string> matched(const std::vector<std::string>& candidates) const;
+
+    std::vector<std::string> available_;
+    std::map<std::string, std::string, std::less<>> catalogs_;  // a localization's catalog bytes, when it has any
+    mutable std::mutex matchedMutex_;
+    mutable std::map<std::vector<std::string>, std::vector<std::string>> matched_;
 };
 
 inline constexpr std::string_view kInterfaceLanguageKey = "Quiverleaf.interfaceLanguage";
@@ -68,7 +103,8 @@ private:
 // Lookup of interface texts built in code; English texts are their own keys. Any thread.
 namespace L10n {
 
-// What the lookup without arguments reads. The application installs it once at start-up, before any lookup.
+// What the lookup without arguments reads. The application installs it once at start-up, before any lookup; the
+// bundle's tables are read as it is installed, and never again.
 struct Environment {
     const SettingsStore* defaults = nullptr;
     LocalizationBundle bundle;
@@ -80,7 +116,7 @@ void setEnvironment(std::optional<Environment> environment);
 // environment the key comes back as it is. Texts that count something go through localizedCount.
 std::string string(const std::string& key);
 
-// The same lookup with every input given.
+// The same lookup with every input given; reads the bundle on each call.
 std::string string(const std::string& key, std::string_view selection, const LocalizationBundle& bundle,
                    const std::vector<std::string>& preferredLanguages);
 

@@ -133,6 +133,30 @@ ReaderPresentationIndex::ReaderPresentationIndex(const PageSnapshot& snapshot, c
     }
     quiverbed::throwIfStopRequested(stop);
     pairListItemsWithTheirText(snapshot);
+    findTablesWithSpans(snapshot);
+}
+
+void ReaderPresentationIndex::findTablesWithSpans(const PageSnapshot& snapshot) {
+    auto declaresSpan = [](const ContentBlock& block) {
+        return std::any_of(block.attributes.begin(), block.attributes.end(), [](const auto& attribute) {
+            return attribute.name == "colspan" || attribute.name == "rowspan";
+        });
+    };
+    for (const auto& block : snapshot.blocks) {
+        if (!declaresSpan(block)) continue;
+        // Up the block's ancestors to every table around it. A table found marked had its own ancestors marked
+        // with it; a damaged page's parent ids must not keep the walk going for ever.
+        const ContentBlock* current = &block;
+        for (std::size_t steps = 0; current && steps <= snapshot.blocks.size(); ++steps) {
+            if (std::holds_alternative<ContentBlock::Kind::Table>(current->kind.value) &&
+                !tablesWithSpans.insert(current->id).second) {
+                break;
+            }
+            if (!current->parentID) break;
+            auto parent = blocksByID.find(*current->parentID);
+            current = parent == blocksByID.end() ? nullptr : parent->second;
+        }
+    }
 }
 
 void ReaderPresentationIndex::pairListItemsWithTheirText(const PageSnapshot& snapshot) {

@@ -42,6 +42,8 @@ struct ReaderPresentationIndex {
     // "<li><a>Menu</a><ul>…</ul></li>": list-item id to the block holding that text, and back.
     IDMap listItemTextBlocks;
     IDMap textBlockListItems;
+    // Tables with a block that declares a row or column span, among their own blocks or themselves.
+    IDSet tablesWithSpans;
 
     ReaderPresentationIndex() = default;
     // Without a document the document-derived sets and maps stay empty. Once the stop is requested it ends with
@@ -51,6 +53,7 @@ struct ReaderPresentationIndex {
 
 private:
     void pairListItemsWithTheirText(const PageSnapshot& snapshot);
+    void findTablesWithSpans(const PageSnapshot& snapshot);
 };
 
 }  // namespace quiverleaf

@@ -182,6 +182,7 @@ ReaderRenderCache::Items ReaderRenderCache::items(bool mainOnly, const std::stri
     Selection wanted{mainOnly, query};
     if (selection_ != wanted) {
         std::vector<ReaderContentItem> all;
+        std::vector<ReaderItemPlace> places;
         std::vector<ReaderContentItem> topLevelItems;
         if (document_) {
             // The places of the items' elements tell what lies in a table without reading the items' blocks.
@@ -189,7 +190,11 @@ ReaderRenderCache::Items ReaderRenderCache::items(bool mainOnly, const std::stri
                 ReaderPresentation::placedItems(contentOrder_, mainOnly, query), siblingAnchorBlockIDs_));
             topLevelItems = ReaderPresentation::topLevelItems(placed);
             all.reserve(placed.size());
-            for (auto& entry : placed) all.push_back(std::move(entry.item));
+            places.reserve(placed.size());
+            for (auto& entry : placed) {
+                all.push_back(std::move(entry.item));
+                places.push_back(entry.place);
+            }
         } else {
             // Without a document nothing has a place and no block is a row of sibling links: child paths tell
             // what lies in a table.
@@ -198,11 +203,19 @@ ReaderRenderCache::Items ReaderRenderCache::items(bool mainOnly, const std::stri
         }
         selectedTopLevelItems_ = std::make_shared<const std::vector<ReaderContentItem>>(std::move(topLevelItems));
         selectedItems_ = std::make_shared<const std::vector<ReaderContentItem>>(std::move(all));
+        selectedIndex_ = document_ ? std::make_shared<const ReaderItemIndex>(selectedItems_, std::move(places),
+                                                                              document_->positions)
+                                   : std::make_shared<const ReaderItemIndex>(selectedItems_);
         selection_ = std::move(wanted);
         rendered_.clear();
         ++itemBuildCount_;
     }
     return topLevel ? selectedTopLevelItems_ : selectedItems_;
+}
+
+std::shared_ptr<const ReaderItemIndex> ReaderRenderCache::itemIndex(bool mainOnly, const std::string& query) {
+    items(mainOnly, query, false);
+    return selectedIndex_;
 }
 
 std::shared_ptr<const StyledText> ReaderRenderCache::renderedText(const ContentBlock& block, std::int64_t segment,

@@ -21,6 +21,7 @@
 #include "QuiverbedCore/Review/PagePresentationMetadata.h"
 #include "QuiverbedCore/Review/ReviewIssue.h"
 #include "QuiverbedCore/Schema/SchemaPresentation.h"
+#include "Quiverleaf/Model/Presentation/ReaderItemIndex.h"
 #include "Quiverleaf/Model/Presentation/ReaderPresentation.h"
 #include "Quiverleaf/Model/Presentation/StyledText.h"
 #include "Quiverleaf/Model/Presentation/TextDirection.h"
@@ -79,6 +80,8 @@ public:
     // The content items of the report for the filter, in report order; with topLevel only the top-level ones.
     // Rebuilt only when the filter changes, which also empties the styled-text memo. Main loop only.
     Items items(bool mainOnly, const std::string& query, bool topLevel);
+    // The same filter's items indexed by place, made with them: what a table or a cell holds. Main loop only.
+    std::shared_ptr<const ReaderItemIndex> itemIndex(bool mainOnly, const std::string& query);
 
     // The styled text of one displayed block part: the block of a block item, its segment, and the reader text
     // size in points. Built once per part, filter and size. Main loop only.
@@ -117,6 +120,7 @@ private:
     std::optional<Selection> selection_;
     Items selectedItems_;
     Items selectedTopLevelItems_;
+    std::shared_ptr<const ReaderItemIndex> selectedIndex_;
     std::unordered_map<std::string, std::shared_ptr<const StyledText>> rendered_;
     std::optional<double> textSize_;
     std::size_t itemBuildCount_ = 0;

@@ -1,5 +1,8 @@
 #include "Quiverleaf/Model/Report/ReaderReportAnchorIndex.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace quiverleaf {
 
 namespace {
@@ -25,6 +28,60 @@ std::optional<TableRow> tableRow(const ReportRow& row, std::size_t index) {
     return TableRow{index, path};
 }
 
+using Path = std::vector<std::int64_t>;
+
+bool startsWith(const Path& path, const Path& prefix) {
+    return prefix.size() <= path.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
+}
+
+// The table rows by their tables' child paths, sorted, so that the rows around an item are found by a binary search
+// rather than by trying every table for every item.
+class TablesByPath {
+public:
+    explicit TablesByPath(const std::vector<TableRow>& rows) {
+        for (const auto& row : rows) tables_.push_back({row.path->indexes(), row.row, row.row, kNone});
+        std::sort(tables_.begin(), tables_.end(), [](const Table& a, const Table& b) {
+            return a.path < b.path || (a.path == b.path && a.row < b.row);
+        });
+        // Tables of the same path are one: the first row stands for it.
+        tables_.erase(std::unique(tables_.begin(), tables_.end(),
+                                  [](const Table& a, const Table& b) { return a.path == b.path; }),
+                      tables_.end());
+        // Each table's nearest enclosing table, and the first row among it and the tables around it.
+        std::vector<std::size_t> open;
+        for (std::size_t i = 0; i < tables_.size(); ++i) {
+            while (!open.empty() && !startsWith(tables_[i].path, tables_[open.back()].path)) open.pop_back();
+            if (!open.empty()) {
+                tables_[i].enclosing = open.back();
+                tables_[i].firstRow = std::min(tables_[i].row, tables_[open.back()].firstRow);
+            }
+            open.push_back(i);
+        }
+    }
+
+    // The first row whose table's path is a prefix of the path: the tables around the path are the last table not
+    // after it, or the nearest table around that one which is a prefix, and every table around that.
+    std::optional<std::size_t> firstRowAround(const Path& path) const {
+        auto after = std::upper_bound(tables_.begin(), tables_.end(), path,
+                                      [](const Path& value, const Table& table) { return value < table.path; });
+        if (after == tables_.begin()) return std::nullopt;
+        std::size_t at = static_cast<std::size_t>(after - tables_.begin()) - 1;
+        while (at != kNone && !startsWith(path, tables_[at].path)) at = tables_[at].enclosing;
+        if (at == kNone) return std::nullopt;
+        return tables_[at].firstRow;
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    struct Table {
+        Path path;
+        std::size_t row;
+        std::size_t firstRow;
+        std::size_t enclosing;
+    };
+    std::vector<Table> tables_;
+};
+
 } // namespace
 
 ReaderReportAnchorIndex::ReaderReportAnchorIndex(const std::vector<ReportRow>& rows,
@@ -42,17 +99,13 @@ ReaderReportAnchorIndex::ReaderReportAnchorIndex(const std::vector<ReportRow>& r
     }
     if (tables.empty()) return;
 
+    const TablesByPath byPath(tables);
     for (const auto& item : items) {
         auto id = item.id();
         if (rowsByAnchor.contains(id)) continue;
         const auto* path = domPath(item.evidence());
         if (!path) continue;
-        for (const auto& table : tables) {
-            if (path->startsWith(*table.path)) {
-                rowsByAnchor.emplace(std::move(id), table.row);
-                break;
-            }
-        }
+        if (auto row = byPath.firstRowAround(path->indexes())) rowsByAnchor.emplace(std::move(id), *row);
     }
 }
 

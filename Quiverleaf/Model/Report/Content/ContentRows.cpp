@@ -55,20 +55,6 @@ const EvidenceReference::DOM* domEvidence(const ContentBlock& block) {
     return std::get_if<EvidenceReference::DOM>(&block.evidence.value);
 }
 
-// Whether any block inside the table's markup, the table included, declares a span.
-bool tableUsesSpans(const ContentBlock& table, const PageSnapshot& snapshot) {
-    const auto* root = domEvidence(table);
-    if (!root) return false;
-    for (const auto& block : snapshot.blocks) {
-        const auto* dom = domEvidence(block);
-        if (!dom || !dom->childPath.startsWith(root->childPath)) continue;
-        for (const auto& attribute : block.attributes) {
-            if (attribute.name == "colspan" || attribute.name == "rowspan") return true;
-        }
-    }
-    return false;
-}
-
 // The list item whose line the block opens in the item's stead, if it opens one.
 const ContentBlock* openedListItem(const ContentBlock& block, const ContentRowContext& context) {
     const auto& items = context.index().textBlockListItems;
@@ -147,27 +133,19 @@ std::optional<std::string> ContentRowContext::lineMarker(const ContentBlock& blo
 }
 
 std::string ContentRowContext::listMarker(const ContentBlock& item) const {
-    if (renderCache_) {
-        const auto& markers = renderCache_->index().listMarkers;
-        if (auto found = markers.find(item.id); found != markers.end()) return found->second;
-    }
-    return ReaderPresentation::listMarker(item, snapshot_);
+    // The index holds every list item's marker; any other block has the bullet.
+    const auto& markers = index().listMarkers;
+    if (auto found = markers.find(item.id); found != markers.end()) return found->second;
+    return std::string(ListNumbering::kBullet);
 }
 
 std::vector<ContentBlock> ContentRowContext::children(const std::string& blockID) const {
-    if (renderCache_) {
-        const auto& children = renderCache_->index().childrenByParent;
-        if (auto found = children.find(blockID); found != children.end()) {
-            std::vector<ContentBlock> result;
-            result.reserve(found->second.size());
-            for (const ContentBlock* child : found->second) result.push_back(*child);
-            return result;
-        }
-    }
+    const auto& children = index().childrenByParent;
+    auto found = children.find(blockID);
+    if (found == children.end()) return {};
     std::vector<ContentBlock> result;
-    for (const auto& block : snapshot_.blocks) {
-        if (block.parentID == blockID) result.push_back(block);
-    }
+    result.reserve(found->second.size());
+    for (const ContentBlock* child : found->second) result.push_back(*child);
     return result;
 }
 
@@ -178,6 +156,15 @@ const std::vector<ReaderContentItem>& ContentRowContext::allItems() const {
                                        ReaderPresentation::items(snapshot_, document_, mainOnly_, query_));
     }
     return *allItems_;
+}
+
+const ReaderItemIndex& ContentRowContext::itemIndex() const {
+    if (!itemIndex_) {
+        itemIndex_ = renderCache_ ? renderCache_->itemIndex(mainOnly_, query_)
+                                  : std::make_shared<const ReaderItemIndex>(
+                                        std::make_shared<const std::vector<ReaderContentItem>>(allItems()));
+    }
+    return *itemIndex_;
 }
 
 const ContentBlock* ContentRowContext::block(const std::string& id) const {
@@ -316,8 +303,8 @@ ContentTable table(const ContentBlock& tableBlock, const ContentRowContext& cont
     view.badgeHelp = L10n::string(kInspectTableHelp);
     view.inspectSelection = ReaderSelection{ReaderSelection::Block{tableBlock.id}};
 
-    const auto& all = context.allItems();
-    for (const auto& item : ReaderPresentation::tableItems(tableBlock, all, context.snapshot())) {
+    const auto& items = context.itemIndex();
+    for (const auto& item : items.tableItems(tableBlock, context.index())) {
         view.items.push_back(nestedItem(item, context));
     }
     for (auto& row : context.children(tableBlock.id)) {
@@ -327,7 +314,7 @@ ContentTable table(const ContentBlock& tableBlock, const ContentRowContext& cont
             ContentTableCell gridCell{cell.id, {}};
             const auto* kind = std::get_if<Kind::TableCell>(&cell.kind.value);
             gridCell.header = kind && kind->header;
-            for (const auto& item : ReaderPresentation::topLevelItems(all, cell.evidence)) {
+            for (const auto& item : items.topLevelItems(cell.evidence)) {
                 gridCell.items.push_back(nestedItem(item, context));
             }
             gridRow.cells.push_back(std::move(gridCell));
@@ -335,7 +322,7 @@ ContentTable table(const ContentBlock& tableBlock, const ContentRowContext& cont
         view.rows.push_back(std::move(gridRow));
     }
     view.badge = localizedCount(kTableBadge, static_cast<std::int64_t>(view.rows.size()));
-    if (tableUsesSpans(tableBlock, context.snapshot())) view.spansNote = L10n::string(kSpansNote);
+    if (context.index().tablesWithSpans.contains(tableBlock.id)) view.spansNote = L10n::string(kSpansNote);
     return view;
 }
 

@@ -49,6 +49,8 @@ public:
     std::vector<ContentBlock> children(const std::string& blockID) const;
     // Every item of the filter, nested ones included, in presentation order.
     const std::vector<ReaderContentItem>& allItems() const;
+    // The same items indexed by where they stand: the render cache's, else one made on first use.
+    const ReaderItemIndex& itemIndex() const;
     // The first block of the page with the id, if any.
     const ContentBlock* block(const std::string& id) const;
 
@@ -63,6 +65,7 @@ private:
     // Filled on first use.
     mutable std::shared_ptr<const ReaderPresentationIndex> index_;
     mutable std::shared_ptr<const std::vector<ReaderContentItem>> allItems_;
+    mutable std::shared_ptr<const ReaderItemIndex> itemIndex_;
 };
 
 // Shared values are equal when they are the same one or hold equal values.

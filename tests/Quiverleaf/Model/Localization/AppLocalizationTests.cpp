@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
+#include <map>
+#include <memory>
 #include <thread>
 
 namespace quiverleaf::testing {
@@ -120,6 +122,53 @@ TEST_F(L10nLookup, LookupWithoutArgumentsReadsTheStoreOnEveryCall) {
     EXPECT_EQ(fromAnotherThread, "Verweise");
     L10n::setEnvironment(std::nullopt);
     EXPECT_EQ(L10n::string("Links"), "Links") << "without an environment the key comes back";
+}
+
+// Every read the tables make goes through the reader; after loading, no lookup reads anything, however many
+// languages and keys it asks for.
+TEST(LocalizationTables, LookupsAfterLoadingReadNothing) {
+    const LocalizationBundle bundle{"/locale"};
+    const std::map<std::filesystem::path, std::string> files = {
+        {bundle.catalogFile("de"), compiledCatalog({{"Links", "Verweise"}})},
+        {bundle.catalogFile("en"), compiledCatalog({{"Only in English", "English text"}})},
+        {bundle.catalogFile("fr"), compiledCatalog({{"Links", "Liens"}})},
+    };
+    int reads = 0;
+    const LocalizationTables::Reader reader{
+        [&](const std::filesystem::path& folder) {
+            ++reads;
+            return folder == bundle.localeFolder ? Strings{"fr", "Base", "de", "it", "en"} : Strings{};
+        },
+        [&](const std::filesystem::path& file) -> std::optional<std::string> {
+            ++reads;
+            auto found = files.find(file);
+            return found == files.end() ? std::nullopt : std::optional(found->second);
+        }};
+    const LocalizationTables tables(bundle, reader);
+    EXPECT_EQ(tables.available(), (Strings{"de", "en", "fr", "it"}));
+    const int readsWhileLoading = reads;
+    EXPECT_EQ(readsWhileLoading, 5) << "the folder, then each localization's catalog once";
+
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(tables.translation("Links", "de", {}), "Verweise");
+        EXPECT_EQ(tables.translation("Links", "automatic", {"fr-CA"}), "Liens");
+        EXPECT_EQ(tables.translation("Only in English", "it", {}), "English text");
+        EXPECT_EQ(tables.translation("Nowhere", "automatic", {"ja", "de-AT"}), std::nullopt);
+    }
+    EXPECT_EQ(reads, readsWhileLoading);
+}
+
+// The installed environment reads its bundle as it is installed: a lookup afterwards finds its texts even when the
+// files have gone.
+TEST_F(L10nLookup, InstalledLookupReadsTheBundleOnce) {
+    MemorySettingsStore defaults;
+    defaults.setString(kInterfaceLanguageKey, "de");
+    auto removable = std::make_unique<TemporaryLocaleFolder>();
+    removable->addLocalization("de", {{"Links", "Verweise"}});
+    L10n::setEnvironment(L10n::Environment{&defaults, removable->bundle(), [] { return Strings{}; }});
+    removable.reset();
+    EXPECT_EQ(L10n::string("Links"), "Verweise");
+    L10n::setEnvironment(std::nullopt);
 }
 
 class LanguageSettings : public ::testing::Test {
