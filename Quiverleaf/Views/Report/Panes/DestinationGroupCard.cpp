@@ -2,6 +2,7 @@
 
 #include <gtkmm/label.h>
 
+#include "Quiverleaf/Model/Foundation/SpokenText.h"
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Localization/InterfaceFormat.h"
 #include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
@@ -54,8 +55,12 @@ DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
                                              .direction = content_.direction});
     label->set_hexpand(true);
     label->set_valign(Gtk::Align::START);
-    Accessibility::setName(*label, content_.spokenLabel);
-    Accessibility::setDescription(*label, content_.spokenDestination);
+    // The link says what its card shows beside it: where it goes, its badges, and how often it occurs.
+    std::string described = content_.spokenDestination;
+    for (const auto& badge : content_.badges) described = spokenSentences(described, badge);
+    // A stop the arrows read the card by, on to its occurrences' disclosure, which Tab alone would reach.
+    Accessibility::makeReadingStop(*label, content_.spokenLabel);
+    Accessibility::setDescription(*label, described);
     // Followed, the link opens its destination where "Inspect destination" would; one that opens nowhere here
     // shows its markup instead.
     Accessibility::makeLink(*label, [this, &model] {
