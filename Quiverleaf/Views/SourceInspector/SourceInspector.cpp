@@ -15,6 +15,7 @@
 #include "Quiverleaf/Views/Foundation/AccessibleMenus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
+#include "Quiverleaf/Views/Foundation/PendingAccessibleState.h"
 
 namespace quiverleaf {
 
@@ -138,6 +139,8 @@ SourceInspector::SourceInspector(std::shared_ptr<ReaderModel> model)
     // The panel's first stop, where the focus comes as it opens: what it is, before its close button.
     Accessibility::makeHeading(title_, kInspectorTitleLevel);
     textStop(title_, inspectorText(kInspectorTitle));
+    // Its level told as the panel shows, before the focus comes: told after, it is heard twice ("Level 2. | Level 2").
+    signal_map().connect([this] { Accessibility::tellBeforeFocus(title_); });
     close_.set_icon_name("window-close-symbolic");
     close_.set_has_frame(false);
     close_.set_tooltip_text(inspectorText(kClose));

@@ -116,6 +116,9 @@ DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
             texts->append(*label);
             texts->append(*ViewStyle::makeLabel(line.annotation, {.size = ViewStyle::pointSize(TextRole::caption2),
                                                                   .secondary = true}));
+            // Open, each occurrence is a stop Down comes to: its words, where it goes and where it stands.
+            Accessibility::makeReadingStop(
+                *texts, spokenSentences(spokenSentences(line.spokenLabel, line.spokenDestination), line.annotation));
             row->append(*texts);
             const auto selection = [this, index] {
                 return ReaderSelection{ReaderSelection::Link{content_.occurrences[index].linkID}};

@@ -936,8 +936,9 @@ TEST_F(WebsiteReportTest, AContentRowTakesTheFocusOnItsTextAndKeepsItsMarkupWith
 }
 
 // A finding is read from its title, with its priority and what was observed, where the keys land in it; its
-// evidence is a step aside, in the row's menu, told apart from the other findings' by the finding.
-TEST_F(WebsiteReportTest, AFindingIsReadFromItsTitleAndKeepsItsEvidenceInTheRowsMenu) {
+// evidence is a control of its own, as the button a sighted reader sees beside it, told apart from the other
+// findings' by the finding.
+TEST_F(WebsiteReportTest, AFindingIsReadFromItsTitleAndItsEvidenceIsAControlOfItsOwn) {
     // Neither a title nor a description, and an image without alternative text.
     harness.pages["https://example.com/faults"] = "<main><h1>Faults</h1><p>Words.</p><img src=\"a.png\"></main>";
     harness.visit("https://example.com/faults");
@@ -958,20 +959,12 @@ TEST_F(WebsiteReportTest, AFindingIsReadFromItsTitleAndKeepsItsEvidenceInTheRows
     EXPECT_NE(description.find(content.priority.badge), std::string::npos) << description;
     EXPECT_NE(description.find(content.observation), std::string::npos) << description;
 
-    ASSERT_TRUE(list.showRowActions()) << "the row's menu opens, not the text's own";
-    auto* menu = list.rowActionsMenu();
-    ASSERT_NE(menu, nullptr);
-    std::set<std::string> entries;
-    const auto model = menu->get_menu_model();
-    for (int item = 0; item < model->get_n_items(); ++item) {
-        const auto label = model->get_item_attribute(item, Gio::MenuModel::Attribute::LABEL, Glib::VariantType("s"));
-        entries.insert(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(label).get());
-    }
-    EXPECT_EQ(entries.size(), static_cast<std::size_t>(model->get_n_items())) << "no two entries alike";
-    EXPECT_TRUE(entries.contains("Show evidence: " + content.title));
-    menu->popdown();
-    runMainLoopUntil([&] { return window.get_focus() == title; }, 10s);
-    EXPECT_EQ(window.get_focus(), title) << "closing the menu gives the focus back to the title";
+    const auto controls = list.realisedRows().at(*list.focusedRow())->controls();
+    const auto evidence = std::find_if(controls.begin(), controls.end(), [&](Gtk::Widget* control) {
+        return Accessibility::nameOf(*control) == "Show evidence: " + content.title;
+    });
+    ASSERT_NE(evidence, controls.end());
+    EXPECT_FALSE(Accessibility::isSecondary(**evidence)) << "a stop of Tab's and the arrows'";
 }
 
 TEST_F(WebsiteReportTest, AnArticleOfLinksTakesOneTabStopPerLinkOrControl) {

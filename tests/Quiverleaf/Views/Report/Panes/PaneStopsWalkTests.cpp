@@ -169,10 +169,12 @@ TEST_F(PaneStopsWalkTest, ALinkSaysItsBadgesAndDownComesToItsOccurrences) {
         std::string label;
         std::vector<std::string> said;  // in its description, in order
         std::string next;              // the stop after it, in its card; empty for the next row's
+        std::vector<std::string> occurrences;  // the words each occurrence starts with, open, after the next stop
     };
     const Case cases[] = {
-        {"Tickets", {"Internal link"}, "3 occurrences · view labels and markup"},
-        {"Elsewhere", {"External link", "nofollow"}, ""},
+        {"Tickets", {"Internal link"}, "3 occurrences · view labels and markup",
+         {"Tickets. ", "more tickets. ", "all tickets. "}},
+        {"Elsewhere", {"External link", "nofollow"}, "", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -198,6 +200,14 @@ TEST_F(PaneStopsWalkTest, ALinkSaysItsBadgesAndDownComesToItsOccurrences) {
         press(GDK_KEY_Down);
         if (c.next.empty()) EXPECT_NE(list.focusedRow(), row);
         else EXPECT_EQ(focusName(), c.next);
+        if (c.occurrences.empty()) continue;
+        // Opened, its occurrences are read one by one, each with where it goes.
+        press(GDK_KEY_space);
+        for (const auto& words : c.occurrences) {
+            press(GDK_KEY_Down);
+            EXPECT_TRUE(focusName().starts_with(words)) << focusName();
+            EXPECT_NE(focusName().find("example.com/tickets"), std::string::npos) << focusName();
+        }
     }
 }
 
