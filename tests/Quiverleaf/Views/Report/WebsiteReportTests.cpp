@@ -844,7 +844,8 @@ TEST_F(WebsiteReportTest, DownReadsEveryPaneFactByFactAndEachFindingIsARow) {
     for (std::size_t fact = 0; fact < facts.size(); ++fact)
         EXPECT_EQ(*(can + 1 + static_cast<std::ptrdiff_t>(fact)), facts[fact]) << joined(images);
 
-    // The pane's top and its counts, then its findings, each a row; its prompt button and note after them.
+    // The pane's top and its counts, then its findings, each a row read stop by stop, its title first and then
+    // each action its card shows; its prompt button and note after them.
     const auto improvements = readDown(ReaderPane::improvements, 40);
     const auto findingAt = [&](const quiverbed::ReviewIssue& issue) {
         return std::find_if(improvements.begin(), improvements.end(), [&](const std::string& line) {
@@ -853,9 +854,17 @@ TEST_F(WebsiteReportTest, DownReadsEveryPaneFactByFactAndEachFindingIsARow) {
     };
     std::set<std::string> findingsSaid;
     for (const auto& issue : harness.model->reviewIssues()) {
-        if (findingAt(issue) - improvements.begin() < 5) findingsSaid.insert(issue.id);
+        const auto at = findingAt(issue);
+        if (at - improvements.begin() >= 14) continue;
+        findingsSaid.insert(issue.id);
+        const std::vector<std::string> actions = {"What to change & how to verify | ",
+                                                  "Show evidence: " + issue.title + " | ",
+                                                  "Copy fix prompt for this issue | "};
+        ASSERT_GE(improvements.end() - at, 4) << joined(improvements);
+        for (std::size_t action = 0; action < actions.size(); ++action)
+            EXPECT_EQ(*(at + 1 + static_cast<std::ptrdiff_t>(action)), actions[action]) << joined(improvements);
     }
-    EXPECT_GE(findingsSaid.size(), 3u) << "three findings in the first four moves\n" << joined(improvements);
+    EXPECT_GE(findingsSaid.size(), 3u) << "three findings in the first thirteen moves\n" << joined(improvements);
     const auto prompt = std::find_if(improvements.begin(), improvements.end(), [](const std::string& line) {
         return line.starts_with("Copy fix prompt | ");
     });
