@@ -7,11 +7,12 @@
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Foundation/AtomicFileWriter.h"
+#include "Quiverleaf/Model/Localization/InterfaceFormat.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
-#include "Quiverleaf/Views/Foundation/AccessibleCaptions.h"
 #include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
 #include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Windows/ClosingShortcuts.h"
 
 namespace quiverleaf {
@@ -22,6 +23,7 @@ namespace {
 constexpr const char* kLoadingImage = "Loading image…";
 constexpr const char* kPreviewNote = "Native preview · up to 4,096 pixels · first frame";
 constexpr const char* kDownloadImage = "Download Image…";
+constexpr const char* kLabelledValue = "%@: %@";
 
 constexpr int kImageInset = 16;
 constexpr int kDetailSpacing = 7;
@@ -46,7 +48,9 @@ DetailRowWidgets detailRow(const DetailRow& row) {
     label->set_valign(Gtk::Align::START);
     auto* value = ViewStyle::makeLabel(row.value, {.size = ViewStyle::pointSize(TextRole::body), .selectable = true});
     value->set_hexpand(true);
-    Accessibility::setDescribedBy(*value, *label);
+    // The value is the stop, said after its label as a sighted reader pairs them: a selectable text's focus is read
+    // by its name, never by a description.
+    Accessibility::makeReadingStop(*value, localizedFormat(kLabelledValue, {row.label, row.value}));
     box->append(*label);
     box->append(*value);
     return {box, value};
@@ -115,6 +119,10 @@ ImageViewerContent::ImageViewerContent(FileDialogs& dialogs, ImageServices& imag
                                        .singleLine = true});
     note->set_hexpand(true);
     note->set_valign(Gtk::Align::CENTER);
+    // Read in its turn, after the source, as the arrows and Tab come to it: GTK's keys give a label the focus only
+    // while its text can be selected.
+    note->set_selectable(true);
+    Accessibility::makeReadingStop(*note, L10n::string(kPreviewNote));
     footer->append(*note);
     auto* buttonContent = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     buttonContent->append(*ViewStyle::makeIcon(Symbol::download, 16));

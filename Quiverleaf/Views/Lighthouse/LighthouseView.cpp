@@ -1,5 +1,6 @@
 #include "Quiverleaf/Views/Lighthouse/LighthouseView.h"
 
+#include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/headerbar.h>
 #include <gtkmm/separator.h>
@@ -10,11 +11,13 @@
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Foundation/AtomicFileWriter.h"
 #include "Quiverleaf/Model/Lighthouse/LighthouseSheetPresentation.h"
+#include "Quiverleaf/Model/Localization/InterfaceFormat.h"
 #include "Quiverleaf/Views/Foundation/AccessibleCaptions.h"
 #include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
 #include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/PendingAccessibleState.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 
 namespace quiverleaf {
@@ -35,6 +38,9 @@ constexpr const char* kNote =
     "An optional PageSpeed API key can be saved in Settings if Google’s shared quota is unavailable. Lab results can "
     "vary between runs and do not measure actual visitors.";
 constexpr const char* kWhatToInvestigate = "What to investigate";
+// Below the sheet's own title.
+constexpr int kResultsHeadingLevel = 2;
+constexpr const char* kLabelledValue = "%@: %@";
 constexpr const char* kNoAudits =
     "No scored audit below 100 was returned. Manual and unscored checks still need review.";
 constexpr const char* kCopyFixPrompt = "Copy Fix Prompt";
@@ -66,6 +72,14 @@ Gtk::Label* wrappingLabel(const std::string& value, std::initializer_list<const 
     styleWrapping(*label, classes);
     ViewStyle::setText(*label, value);
     return label;
+}
+
+// A text read as a stop of its own, by Tab and the arrows: GTK's keys give a label the focus only while its text can
+// be selected.
+Gtk::Label* textStop(Gtk::Label& label, const std::string& spoken) {
+    label.set_selectable(true);
+    Accessibility::makeReadingStop(label, spoken);
+    return &label;
 }
 
 }  // namespace
@@ -132,6 +146,8 @@ LighthouseView::LighthouseView(Gtk::Window& parent, std::unique_ptr<LighthouseAu
 
     note_.set_text(text(kNote));
     styleWrapping(note_, {"caption", ViewStyle::kSecondaryClass});
+    // A stop of its own, the sheet's last, that Tab and the arrows come to after its controls.
+    textStop(note_, text(kNote));
     content_.append(note_);
 
     model_->signalChanged().connect(sigc::mem_fun(*this, &LighthouseView::update));
@@ -148,6 +164,14 @@ LighthouseView::LighthouseView(Gtk::Window& parent, std::unique_ptr<LighthouseAu
     // it, a screen reader says "selected", or the notice, once more.
     signal_map().connect([&chosen] { Accessibility::tellBeforeFocus(chosen); });
     Accessibility::focusWhenShown(*this, chosen);
+    // Heard, the notice is done with: the choice coming back into focus says only what it is.
+    auto heard = Gtk::EventControllerFocus::create();
+    heard->signal_leave().connect([&chosen] {
+        if (Accessibility::descriptionOf(chosen).empty()) return;
+        gtk_accessible_reset_relation(GTK_ACCESSIBLE(chosen.gobj()), GTK_ACCESSIBLE_RELATION_DESCRIBED_BY);
+        Accessibility::setDescription(chosen, "");
+    });
+    chosen.add_controller(heard);
 }
 
 // The window hides only after the members are gone, so the model must not hear of it.
@@ -307,12 +331,13 @@ void LighthouseView::showReport(const LighthouseReport& report) {
         auto* name = wrappingLabel(category.name, {"caption"});
         name->set_width_chars(8);
         tile->append(*name);
+        textStop(*score, localizedFormat(kLabelledValue, {category.name, categoryScoreText(category)}));
         tiles->append(*tile);
     }
     rows->append(*tiles);
 
-    rows->append(*wrappingLabel(lighthouseEngineLine(report, formattedFetchedAt(report.fetchedAt, "")),
-                                {"caption", ViewStyle::kSecondaryClass}));
+    const auto engine = lighthouseEngineLine(report, formattedFetchedAt(report.fetchedAt, ""));
+    rows->append(*textStop(*wrappingLabel(engine, {"caption", ViewStyle::kSecondaryClass}), engine));
 
     for (const auto& metric : report.metrics) {
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
@@ -324,6 +349,7 @@ void LighthouseView::showReport(const LighthouseReport& report) {
         ViewStyle::setText(*value, metric.value);
         value->add_css_class("numeric");
         row->append(*value);
+        textStop(*value, localizedFormat(kLabelledValue, {metric.name, metric.value}));
         rows->append(*row);
     }
 
@@ -331,9 +357,12 @@ void LighthouseView::showReport(const LighthouseReport& report) {
     auto* heading = Gtk::make_managed<Gtk::Label>(text(kWhatToInvestigate));
     heading->add_css_class("heading");
     heading->set_xalign(0);
-    rows->append(*heading);
+    Accessibility::makeHeading(*heading, kResultsHeadingLevel);
+    rows->append(*textStop(*heading, text(kWhatToInvestigate)));
 
-    if (report.audits.empty()) rows->append(*wrappingLabel(text(kNoAudits), {}));
+    if (report.audits.empty()) {
+        rows->append(*textStop(*wrappingLabel(text(kNoAudits), {}), text(kNoAudits)));
+    }
     for (const auto& audit : report.audits) {
         auto* block = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 5);
         auto* title = wrappingLabel(audit.title, {"heading"});

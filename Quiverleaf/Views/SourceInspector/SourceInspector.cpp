@@ -5,6 +5,7 @@
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/image.h>
 #include <gtkmm/stylecontext.h>
+#include <gtkmm/window.h>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/SourceInspector/EvidenceDescriptions.h"
@@ -13,12 +14,16 @@
 #include "Quiverleaf/Model/Localization/InterfaceFormat.h"
 #include "Quiverleaf/Views/Foundation/AccessibleMenus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
+#include "Quiverleaf/Views/Foundation/PendingAccessibleState.h"
 
 namespace quiverleaf {
 
 namespace {
 
 constexpr const char* kInspectorTitle = "Source inspector";
+// A side panel of the window, below the window's own title.
+constexpr int kInspectorTitleLevel = 2;
 constexpr const char* kClose = "Close inspector";
 constexpr const char* kPickerTitle = "Source view";
 constexpr const char* kSelectionMode = "Selection";
@@ -79,20 +84,36 @@ LabelStyle labelStyle(EvidenceTextStyle style, bool selectable) {
     return shown;
 }
 
+// A text that is a stop Tab and the arrows read in turn, said whole and once. GTK's keys give a label the focus only
+// while its text can be selected.
+Gtk::Label* textStop(Gtk::Label& label, const std::string& spoken) {
+    label.set_selectable(true);
+    Accessibility::makeReadingStop(label, spoken);
+    return &label;
+}
+
+// Every text the panel shows is a stop of its own.
 Gtk::Widget* makeRow(const EvidenceRow& row) {
     if (const auto* text = std::get_if<EvidenceRow::Text>(&row.value)) {
-        return ViewStyle::makeLabel(text->text, labelStyle(text->style, text->selectable));
+        return textStop(*ViewStyle::makeLabel(text->text, labelStyle(text->style, text->selectable)), text->text);
     }
     if (const auto* attribute = std::get_if<EvidenceRow::Attribute>(&row.value)) {
         auto* group = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 3);
         group->append(*ViewStyle::makeLabel(attribute->name, labelStyle(EvidenceTextStyle::locator, false)));
         auto* value = ViewStyle::makeLabel(attribute->value, labelStyle(EvidenceTextStyle::caption, true));
         // The value is the stop; read alone it would not say what it is the value of.
-        Accessibility::setName(*value, localizedFormat(kAttributeFormat, {attribute->name, attribute->value}));
+        Accessibility::makeReadingStop(*value, localizedFormat(kAttributeFormat, {attribute->name, attribute->value}));
         group->append(*value);
         return group;
     }
-    return Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL);
+    auto* divider = Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL);
+    Accessibility::makeDecorative(*divider);
+    return divider;
+}
+
+// Fields and the source keep their arrows; everywhere else in the panel they go from stop to stop.
+bool takesArrowKeys(Gtk::Widget* widget) {
+    return widget && (GTK_IS_EDITABLE(widget->gobj()) || GTK_IS_TEXT_VIEW(widget->gobj()));
 }
 
 void pad(Gtk::Widget& widget, int leading, int top, int trailing, int bottom) {
@@ -115,6 +136,11 @@ SourceInspector::SourceInspector(std::shared_ptr<ReaderModel> model)
     title_.set_text(inspectorText(kInspectorTitle));
     ViewStyle::apply(title_, LabelStyle{.size = kHeadline, .weight = 600, .singleLine = true});
     title_.set_hexpand(true);
+    // The panel's first stop, where the focus comes as it opens: what it is, before its close button.
+    Accessibility::makeHeading(title_, kInspectorTitleLevel);
+    textStop(title_, inspectorText(kInspectorTitle));
+    // Its level told as the panel shows, before the focus comes: told after, it is heard twice ("Level 2. | Level 2").
+    signal_map().connect([this] { Accessibility::tellBeforeFocus(title_); });
     close_.set_icon_name("window-close-symbolic");
     close_.set_has_frame(false);
     close_.set_tooltip_text(inspectorText(kClose));
@@ -152,7 +178,8 @@ SourceInspector::SourceInspector(std::shared_ptr<ReaderModel> model)
     // Full HTML mode: the caption over the whole source.
     ViewStyle::apply(caption_, labelStyle(EvidenceTextStyle::secondaryCaption, false));
     pad(caption_, 16, 0, 16, 8);
-    fullBox_.append(caption_);
+    captionStop_ = textStop(caption_, "");
+    fullBox_.append(*captionStop_);
     fullBox_.append(source_);
     content_.add(fullBox_, "full", inspectorText(kFullSourceMode));
     Accessibility::nameStackPages(content_);
@@ -160,23 +187,51 @@ SourceInspector::SourceInspector(std::shared_ptr<ReaderModel> model)
     content_.set_hhomogeneous(false);
     append(content_);
 
+    Accessibility::makeDecorative(divider_);
     append(divider_);
     footnote_.set_text(inspectorText(kFootnote));
     ViewStyle::apply(footnote_, labelStyle(EvidenceTextStyle::note, false));
     pad(footnote_, 12, 12, 12, 12);
-    append(footnote_);
+    append(*textStop(footnote_, inspectorText(kFootnote)));
 
-    // Escape from anywhere inside closes the panel as its close button does; the window hands the focus back to the
-    // row it was opened from. Bubbling, so a child that has a use for Escape keeps it.
-    auto keys = Gtk::EventControllerKey::create();
-    keys->signal_key_pressed().connect(
+    // Down and Up read the panel stop by stop, its title, choices, evidence and note, and stay inside it at either
+    // end. Before the stops themselves: a selectable text would move its caret instead.
+    auto arrows = Gtk::EventControllerKey::create();
+    arrows->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    arrows->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType state) {
+            if (key != GDK_KEY_Down && key != GDK_KEY_Up && key != GDK_KEY_KP_Down && key != GDK_KEY_KP_Up)
+                return false;
+            if ((state & (Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::CONTROL_MASK |
+                          Gdk::ModifierType::ALT_MASK)) != Gdk::ModifierType{})
+                return false;
+            auto* root = get_root();
+            if (!root || takesArrowKeys(root->get_focus())) return false;
+            const bool down = key == GDK_KEY_Down || key == GDK_KEY_KP_Down;
+            child_focus(down ? Gtk::DirectionType::TAB_FORWARD : Gtk::DirectionType::TAB_BACKWARD);
+            return true;
+        },
+        false);
+    add_controller(arrows);
+
+    // Escape closes the panel as its close button does, from inside it or from anywhere else in its window once
+    // Tab has left it; the window hands the focus back to the row it was opened from. Bubbling, so a control that
+    // has a use for Escape (the find field, an edited address) keeps it.
+    escape_ = Gtk::EventControllerKey::create();
+    escape_->signal_key_pressed().connect(
         [this](guint key, guint, Gdk::ModifierType) {
-            if (key != GDK_KEY_Escape || !model_->inspector()) return false;
+            if (key != GDK_KEY_Escape || !model_->inspector() || !get_visible()) return false;
             model_->closeInspector();
             return true;
         },
         false);
-    add_controller(keys);
+    signal_realize().connect([this] {
+        if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) {
+            window->add_controller(escape_);
+            escapeWindow_ = window;
+        }
+    });
+    signal_unrealize().connect([this] { removeEscape(); });
 
     using Group = ReaderModel::Group;
     connections_.push_back(model_->signal(Group::report).connect([this] {
@@ -195,6 +250,12 @@ SourceInspector::SourceInspector(std::shared_ptr<ReaderModel> model)
 
 SourceInspector::~SourceInspector() {
     for (auto& connection : connections_) connection.disconnect();
+    removeEscape();
+}
+
+void SourceInspector::removeEscape() {
+    if (escapeWindow_) escapeWindow_->remove_controller(escape_);
+    escapeWindow_ = nullptr;
 }
 
 void SourceInspector::setFullSource(bool fullSource) {
@@ -209,6 +270,7 @@ void SourceInspector::followSnapshot() {
     if (model_->snapshot()) snapshot_ = model_->snapshot();
     if (!snapshot_) return;
     caption_.set_text(fullSourceCaption(*snapshot_));
+    Accessibility::setName(*captionStop_, caption_.get_text());
     // The source is laid out only once the reader asks for it: a page of megabytes costs nothing until then.
     if (fullSource_) source_.setText(snapshot_->source.pointer());
 }
@@ -224,8 +286,9 @@ void SourceInspector::rebuildRows() {
                                                        model_->originalResponse())
                                     : std::vector<quiverbed::EvidenceReference>{};
     if (evidence.empty()) {
-        rows_.append(*ViewStyle::makeLabel(inspectorText(kNothingSelected),
-                                           labelStyle(EvidenceTextStyle::secondaryBody, false)));
+        auto* nothing = ViewStyle::makeLabel(inspectorText(kNothingSelected),
+                                             labelStyle(EvidenceTextStyle::secondaryBody, false));
+        rows_.append(*textStop(*nothing, inspectorText(kNothingSelected)));
         return;
     }
     for (const auto& reference : evidence) {

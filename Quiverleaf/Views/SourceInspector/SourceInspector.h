@@ -7,6 +7,8 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/window.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
@@ -41,6 +43,7 @@ private:
     void followSnapshot();
     void rebuildRows();
     void showMode();
+    void removeEscape();
 
     std::shared_ptr<ReaderModel> model_;
     ReaderModel::Snapshot snapshot_;
@@ -58,9 +61,13 @@ private:
     Gtk::Box rows_{Gtk::Orientation::VERTICAL, 14};
     Gtk::Box fullBox_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Label caption_;
+    Gtk::Label* captionStop_ = nullptr;  // what reads the caption
     SourceTextView source_;
     Gtk::Separator divider_;
     Gtk::Label footnote_;
+    // Escape on the window around the panel, while the panel is realised in it.
+    Glib::RefPtr<Gtk::EventControllerKey> escape_;
+    Gtk::Window* escapeWindow_ = nullptr;
 };
 
 }  // namespace quiverleaf

@@ -1,5 +1,7 @@
 #include "Quiverleaf/Model/Report/Panes/SchemaPaneContent.h"
 
+#include <algorithm>
+
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -33,6 +35,10 @@ constexpr const char* kInvalidSyntax = "Invalid JSON syntax";
 constexpr const char* kSyntaxNotChecked = "JSON syntax not checked";
 constexpr const char* kRawSource = "Developer source · raw JSON-LD";
 constexpr const char* kInspectScript = "Inspect script markup";
+constexpr const char* kSourceOfEntity = "Developer source of %@, %@";
+constexpr const char* kSourceOfBlock = "Developer source of JSON-LD block %lld";
+constexpr const char* kInspectOfEntity = "Inspect script markup of %@, %@";
+constexpr const char* kInspectOfBlock = "Inspect script markup of JSON-LD block %lld";
 constexpr const char* kOtherMarkup = "Other structured markup";
 constexpr const char* kOtherMarkupNote =
     "Microdata and RDFa attributes are detected. Their full meaning and vocabulary validity are not checked.";
@@ -120,7 +126,8 @@ SchemaEntityCard entityCard(const SchemaEntityPresentation& entity) {
     return card;
 }
 
-JSONLDBlockView blockView(const StructuredDataBlock& block) {
+JSONLDBlockView blockView(const StructuredDataBlock& block, const quiverbed::SchemaEntityPresentation* first,
+                          std::size_t number) {
     using Syntax = StructuredDataBlock::Syntax;
     JSONLDBlockView view;
     view.id = block.id;
@@ -133,6 +140,14 @@ JSONLDBlockView blockView(const StructuredDataBlock& block) {
     view.disclosureTitle = L10n::string(kRawSource);
     view.rawJSON = block.rawJSON;
     view.inspectTitle = L10n::string(kInspectScript);
+    if (first) {
+        const auto types = first->types.empty() ? L10n::string(kTypeNotDeclared) : joined(first->types, ", ");
+        view.spokenDisclosureTitle = localizedFormat(kSourceOfEntity, {first->title, types});
+        view.spokenInspectTitle = localizedFormat(kInspectOfEntity, {first->title, types});
+    } else {
+        view.spokenDisclosureTitle = localizedFormat(kSourceOfBlock, {number});
+        view.spokenInspectTitle = localizedFormat(kInspectOfBlock, {number});
+    }
     view.inspectAction = {ReaderSelection::Schema{block.id}};
     return view;
 }
@@ -159,7 +174,15 @@ SchemaPaneContent SchemaPaneContent::make(const PageSnapshot& snapshot, const Sc
     content.tools = {ExternalInspectionTool::richResults, ExternalInspectionTool::schemaValidator};
     if (snapshot.schemaValidation) content.summary = vocabularySummary(*snapshot.schemaValidation);
     if (presentation) content.limitations = presentation->limitations;
-    for (const auto& block : snapshot.structuredData) content.blocks.push_back(blockView(block));
+    for (const auto& block : snapshot.structuredData) {
+        const quiverbed::SchemaEntityPresentation* first = nullptr;
+        if (presentation) {
+            const auto found = std::find_if(presentation->entities.begin(), presentation->entities.end(),
+                                            [&block](const auto& entity) { return entity.blockID == block.id; });
+            if (found != presentation->entities.end()) first = &*found;
+        }
+        content.blocks.push_back(blockView(block, first, content.blocks.size() + 1));
+    }
     if (!snapshot.schemaFormats.empty()) content.otherMarkup = structuredMarkupSection(snapshot.schemaFormats);
     if (snapshot.structuredData.empty() && snapshot.schemaFormats.empty()) content.emptyState = L10n::string(kEmptyState);
     return content;

@@ -78,8 +78,12 @@ struct JSONLDBlockView {
     std::optional<Status> status;         // none for valid JSON
     std::optional<std::string> noteLine;  // "JSON syntax not checked"
     std::string disclosureTitle;
+    // What the disclosure and its button say: every block's title is the same, and a list of them is told apart by
+    // the entity each holds first ("Developer source of Concert, MusicEvent"), or by its place.
+    std::string spokenDisclosureTitle;
     std::string rawJSON;
     std::string inspectTitle;
+    std::string spokenInspectTitle;
     ReaderSelection inspectAction;
 
     bool operator==(const JSONLDBlockView&) const = default;
@@ -124,7 +128,10 @@ std::string propertyLabel(const std::string& label);
 
 SchemaVocabularySummary vocabularySummary(const quiverbed::SchemaValidationReport& report);
 SchemaEntityCard entityCard(const SchemaEntityPresentation& entity);
-JSONLDBlockView blockView(const quiverbed::StructuredDataBlock& block);
+// The block's view; `first` is the first entity the block holds, if any, and `number` its place among the blocks,
+// from 1, which tell the block apart when spoken.
+JSONLDBlockView blockView(const quiverbed::StructuredDataBlock& block,
+                          const quiverbed::SchemaEntityPresentation* first = nullptr, std::size_t number = 1);
 StructuredMarkupSection structuredMarkupSection(const std::vector<quiverbed::SchemaFormatOccurrence>& occurrences);
 
 }  // namespace quiverleaf

@@ -2,6 +2,7 @@
 
 #include <gtkmm/label.h>
 
+#include "Quiverleaf/Model/Foundation/SpokenText.h"
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Localization/InterfaceFormat.h"
 #include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
@@ -54,8 +55,12 @@ DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
                                              .direction = content_.direction});
     label->set_hexpand(true);
     label->set_valign(Gtk::Align::START);
-    Accessibility::setName(*label, content_.spokenLabel);
-    Accessibility::setDescription(*label, content_.spokenDestination);
+    // The link says what its card shows beside it: where it goes, its badges, and how often it occurs.
+    std::string described = content_.spokenDestination;
+    for (const auto& badge : content_.badges) described = spokenSentences(described, badge);
+    // A stop the arrows read the card by, on to its occurrences' disclosure, which Tab alone would reach.
+    Accessibility::makeReadingStop(*label, content_.spokenLabel);
+    Accessibility::setDescription(*label, described);
     // Followed, the link opens its destination where "Inspect destination" would; one that opens nowhere here
     // shows its markup instead.
     Accessibility::makeLink(*label, [this, &model] {
@@ -111,6 +116,9 @@ DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
             texts->append(*label);
             texts->append(*ViewStyle::makeLabel(line.annotation, {.size = ViewStyle::pointSize(TextRole::caption2),
                                                                   .secondary = true}));
+            // Open, each occurrence is a stop Down comes to: its words, where it goes and where it stands.
+            Accessibility::makeReadingStop(
+                *texts, spokenSentences(spokenSentences(line.spokenLabel, line.spokenDestination), line.annotation));
             row->append(*texts);
             const auto selection = [this, index] {
                 return ReaderSelection{ReaderSelection::Link{content_.occurrences[index].linkID}};

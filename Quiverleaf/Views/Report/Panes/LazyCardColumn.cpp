@@ -9,6 +9,7 @@
 #include <gdkmm/frameclock.h>
 #include <gtk/gtk.h>
 #include <gtkmm/adjustment.h>
+#include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/root.h>
 
 #include "Quiverleaf/Views/Foundation/VerticalScroller.h"
@@ -34,11 +35,23 @@ void LazyCardColumn::destroyAll() {
     for (auto& [item, card] : built_) card->unparent();
     built_.clear();
     builtAnchors_.clear();
+    focusedItem_.reset();
 }
 
 void LazyCardColumn::setAnchorLookup(AnchorIDs anchorIDs) {
     anchorIDs_ = std::move(anchorIDs);
     anchorIndex_.reset();
+}
+
+void LazyCardColumn::keepEndsBuilt() {
+    keepsEnds_ = true;
+    queue_allocate();
+}
+
+bool LazyCardColumn::isKeptEnd(std::size_t item) const {
+    if (!keepsEnds_ || items().empty() || !isShown(item)) return false;
+    const auto position = positionOf(item);
+    return position == 0 || position + 1 == items().size();
 }
 
 void LazyCardColumn::setItems(std::vector<std::size_t> keys) {
@@ -65,6 +78,7 @@ void LazyCardColumn::reset() {
     extents_.setItems({}, nullptr);
     shift_ = 0;
     anchor_.reset();
+    focusedItem_.reset();
     queue_resize();
 }
 
@@ -190,10 +204,9 @@ void LazyCardColumn::size_allocate_vfunc(int width, int height, int baseline) {
     const auto anchorPosition = anchor_ ? positionOf(anchor_->item) : kNotShown;
     shift_ = anchorPosition != kNotShown ? book().start(anchorPosition) - anchor_->top : 0;
 
-    // The focus stays where the reader put it, even when that card scrolls away.
+    // The focus stays where the reader put it, even when that card scrolls away, and so do the cards beside it.
     Gtk::Widget* focus = nullptr;
     if (auto* root = get_root()) focus = root->get_focus();
-    const auto holdsFocus = [focus](Gtk::Widget& card) { return focus && (focus == &card || focus->is_ancestor(card)); };
 
     toBuild_.clear();
     toLetGo_.clear();
@@ -212,7 +225,16 @@ void LazyCardColumn::size_allocate_vfunc(int width, int height, int baseline) {
         card->size_allocate(Gtk::Allocation(0, static_cast<int>(std::lround(topAt(position))), width,
                                             static_cast<int>(book().extent(position))),
                             baseline);
-        if (!around_.withMargin.contains(position) && !holdsFocus(*card)) toLetGo_.push_back(item);
+        if (!around_.withMargin.contains(position) && !keptForFocus(item, focus) && !isKeptEnd(item))
+            toLetGo_.push_back(item);
+    }
+    if (keepsEnds_ && !items().empty()) {
+        for (const auto position : {std::size_t{0}, items().size() - 1}) {
+            const auto item = items()[position];
+            const bool queued = std::any_of(toBuild_.begin(), toBuild_.end(),
+                                            [item](const auto& build) { return build.first == item; });
+            if (!built_.contains(item) && !queued) toBuild_.emplace_back(item, topAt(position));
+        }
     }
     // Cards in view now; those in the margin one a frame after, the frame drawn first.
     for (std::size_t position = around_.shown.first; position < around_.shown.end; ++position) {
@@ -281,9 +303,43 @@ void LazyCardColumn::build(std::size_t item, double top, double shownTop, double
     auto anchors = anchorIDs_ ? std::make_unique<ReaderNestedAnchors>() : nullptr;
     // Mapped here, so the columns inside it build what is shown of them now.
     auto* card = create_(item, LazyItemBuild{ShownPart{shownTop - top, shownBottom - top, height}, anchors.get()});
+    // After the card of the nearest item before it: the tree is the order the keys and a screen reader read in.
+    const auto position = positionOf(item);
+    Gtk::Widget* before = nullptr;
+    std::size_t beforePosition = 0;
+    for (const auto& [builtItem, builtCard] : built_) {
+        const auto builtPosition = positionOf(builtItem);
+        if (builtPosition < position && (!before || builtPosition > beforePosition)) {
+            before = builtCard;
+            beforePosition = builtPosition;
+        }
+    }
     built_.emplace(item, card);
     if (anchors) builtAnchors_.emplace(item, std::move(anchors));
-    card->set_parent(*this);
+    if (before) card->insert_after(*this, *before);
+    else card->insert_at_start(*this);
+    auto focus = Gtk::EventControllerFocus::create();
+    focus->signal_enter().connect([this, item] { focusCameTo(item); });
+    card->add_controller(focus);
+}
+
+void LazyCardColumn::focusCameTo(std::size_t item) {
+    if (destroyed_ || !isShown(item)) return;
+    focusedItem_ = item;
+    const auto position = positionOf(item);
+    if (position > 0) buildNow(items()[position - 1]);
+    if (position + 1 < items().size()) buildNow(items()[position + 1]);
+}
+
+bool LazyCardColumn::keptForFocus(std::size_t item, Gtk::Widget* focus) const {
+    const auto holds = [focus](Gtk::Widget& card) { return focus && (focus == &card || focus->is_ancestor(card)); };
+    if (const auto own = built_.find(item); own != built_.end() && holds(*own->second)) return true;
+    if (!focusedItem_ || !isShown(*focusedItem_)) return false;
+    const auto card = built_.find(*focusedItem_);
+    if (card == built_.end() || !holds(*card->second)) return false;
+    const auto focused = positionOf(*focusedItem_);
+    const auto position = positionOf(item);
+    return position + 1 >= focused && position <= focused + 1;
 }
 
 Gtk::Widget* LazyCardColumn::buildNow(std::size_t item) {

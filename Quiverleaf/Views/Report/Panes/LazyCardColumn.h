@@ -6,6 +6,9 @@
 // its place on screen all the same: the column draws its cards shifted by the difference, then takes its new
 // height and moves the scroll of its nearest scrolling ancestor by as much. Cards are made and let go between
 // the layout passes of a frame, never within one, so every frame is drawn with every widget allocated.
+// The keys read the cards in order wherever the view is: the cards beside the one holding the focus are built as the
+// focus comes to it and kept while it stays, so Down and Up find the next card in the tree, and the cards lie in the
+// tree in the order they are shown, whichever was built first.
 #pragma once
 
 #include <cstddef>
@@ -60,6 +63,9 @@ public:
     void setItems(std::vector<std::size_t> keys);
     // Lets every card and measured height go: the same keys stand for other things now.
     void reset();
+    // Keeps the first and the last card built wherever the view is, so that the keys, which read the cards in the
+    // tree, come into the column from the stop before it or after it; the cards beside the focus follow it.
+    void keepEndsBuilt();
     // Lets report navigation find the item holding an anchor, its card built or not: each card then notes the
     // anchors it carries as it is built. Before any card is; whoever builds the column notes it as the holder of
     // those anchors.
@@ -122,6 +128,10 @@ private:
     std::optional<std::pair<double, double>> partShownAtMap() const;
     // Builds the item's card, with the part of it in view between the two heights of the column.
     void build(std::size_t item, double top, double shownTop, double shownBottom);
+    // The focus came into the item's card: the cards before and after it are built now.
+    void focusCameTo(std::size_t item);
+    // Whether the card is kept for the focus: it holds it, or lies beside the card that does.
+    bool keptForFocus(std::size_t item, Gtk::Widget* focus) const;
 
     int spacing_;
     Create create_;
@@ -156,6 +166,11 @@ private:
     // The item holding each anchor id, gathered at the first search after the items were set.
     mutable std::optional<std::unordered_map<std::string, std::size_t>> anchorIndex_;
     std::vector<std::size_t> toLetGo_;
+    // The item whose card the focus last came into.
+    std::optional<std::size_t> focusedItem_;
+    bool keepsEnds_ = false;
+    // Whether the item's card is the first or the last, kept built for the keys.
+    bool isKeptEnd(std::size_t item) const;
     bool settleHeight_ = false;
     std::vector<sigc::connection> scrolled_;
     FrameLayoutWork layoutWork_{[this] { afterLayout(); }};

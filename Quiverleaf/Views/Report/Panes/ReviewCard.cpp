@@ -6,7 +6,6 @@
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Report/Panes/PaneSpokenText.h"
 #include "Quiverleaf/Model/Report/Panes/ReviewCardContent.h"
-#include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Report/Panes/MarkupBadge.h"
@@ -51,6 +50,8 @@ ReviewCard::ReviewCard(quiverbed::ReviewIssue issue, ReaderModel& model)
     auto* title = ViewStyle::makeLabel(content.title, {.size = ViewStyle::pointSize(TextRole::body),
                                                        .weight = kSemibold, .selectable = true});
     Accessibility::makeHeading(*title, Accessibility::kReportFindingLevel, PaneSpokenText::findingDetail(content));
+    // The arrows read the card stop by stop from here: its disclosure and both its actions, as Tab does.
+    Accessibility::makeReadingStop(*title, content.title);
     titles->append(*title);
     titles->append(*ViewStyle::makeLabel(content.observation, {.size = subheadline, .selectable = true}));
     header->append(*titles);
@@ -82,10 +83,8 @@ ReviewCard::ReviewCard(quiverbed::ReviewIssue issue, ReaderModel& model)
 
     auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     showEvidence_.set_label(L10n::string(kShowEvidence));
-    // Inspecting the evidence is a step aside from the finding, with the arrows or the row's menu, where the
-    // findings' evidence is told apart by the finding.
+    // A stop of Tab's and the arrows' as the button beside it, told apart from the other findings' by the finding.
     Accessibility::setName(showEvidence_, L10n::string(kShowEvidence) + ": " + content.title);
-    Accessibility::markSecondary(showEvidence_);
     copyPrompt_.set_label(L10n::string(kCopyPrompt));
     for (auto* button : {&showEvidence_, &copyPrompt_}) {
         button->add_css_class("quiverleaf-small");

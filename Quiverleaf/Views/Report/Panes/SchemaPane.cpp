@@ -76,6 +76,7 @@ void appendRows(Gtk::Box& box, std::size_t count, int spacing, LazyCardColumn::E
         return;
     }
     auto* rows = Gtk::make_managed<LazyCardColumn>(spacing, std::move(create), std::move(estimate), shown);
+    rows->keepEndsBuilt();
     std::vector<std::size_t> items(count);
     std::iota(items.begin(), items.end(), std::size_t{0});
     rows->setItems(std::move(items));
@@ -121,6 +122,8 @@ SchemaPane::SchemaPane(ReaderModel& model, std::shared_ptr<const PageSnapshot> s
               return entity < estimatedHeights_.size() ? estimatedHeights_[entity] : 0.0;
           },
           shown) {
+    // Down and Up read every card in turn, wherever the view is.
+    entityCards_.keepEndsBuilt();
     if (disclosures) rememberedExpanders_.rememberIn(*disclosures, "schema");
     reportChanged_ = model_.signal(ReaderModel::Group::report).connect([this] { rebuild(); });
     searchChanged_ = model_.signal(ReaderModel::Group::search).connect([this] { filterEntities(); });
@@ -274,10 +277,14 @@ Gtk::Widget* SchemaPane::blockView(const JSONLDBlockView& block) {
                                          .selectable = true}, copyText);
     raw->set_margin_top(kRawTextMargin);
     source->append(*raw);
-    source->append(*textButton(block.inspectTitle, [this, selection = block.inspectAction] {
+    auto* inspect = textButton(block.inspectTitle, [this, selection = block.inspectAction] {
         model_.inspectMarkup(selection);
-    }));
+    });
+    Accessibility::setName(*inspect, block.spokenInspectTitle);
+    source->append(*inspect);
     auto* expander = rememberedExpanders_.expander("block:" + block.id, block.disclosureTitle, *source);
+    // Every block's title is the same: its name says which it is.
+    Accessibility::setName(*expander, block.spokenDisclosureTitle);
     expanders_.push_back(expander);
     view->append(*expander);
     return view;

@@ -7,6 +7,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -20,6 +21,7 @@
 #include "Quiverleaf/Views/Images/ImageViewer.h"
 #include "Quiverleaf/Views/Images/ResourceThumbnail.h"
 #include "Quiverleaf/Views/Images/WebsiteImageCard.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 
 namespace quiverleaf::testing {
 namespace ImageViewsTests {
@@ -396,6 +398,35 @@ TEST_F(ImageViewsTest, AViewerFirstFocusesATextThatDoesNotRepeatItsTitle) {
         window->close();
         EXPECT_TRUE(runMainLoopUntil([&] { return viewer.windowCount() == 0; }));
     }
+}
+
+// Each of the viewer's facts is a stop that says its label with its value, and its note is a stop of its own: a
+// screen reader reads a selectable text's focus by its name alone, never by the caption described beside it.
+TEST_F(ImageViewsTest, AViewersFactsSayTheirLabelsAndItsNoteIsAStop) {
+    ImageViewer viewer(dialogs, images);
+    UUID id;
+    auto* content = openAndSettle(viewer, {url("/cat.png"), std::nullopt, "", "Hillside at dawn", "Seen at dawn.",
+                                           std::nullopt},
+                                  &id);
+    ASSERT_TRUE(content);
+    auto* window = viewer.window(id);
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->get_focus() != nullptr; }));
+    auto* first = window->get_focus();
+    std::vector<std::string> heard{Accessibility::nameOf(*first)};
+    for (int step = 0; step < 12; ++step) {
+        if (!gtk_widget_child_focus(GTK_WIDGET(window->gobj()), GTK_DIR_TAB_FORWARD))
+            gtk_widget_child_focus(GTK_WIDGET(window->gobj()), GTK_DIR_TAB_FORWARD);
+        if (window->get_focus() == first) break;
+        heard.push_back(window->get_focus() ? Accessibility::nameOf(*window->get_focus()) : "");
+    }
+    for (const std::string said : {"Title: Hillside at dawn", "Alternative text: Empty alt text",
+                                   "Description: Seen at dawn.",
+                                   "Native preview · up to 4,096 pixels · first frame"}) {
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), said), 1) << said << " in " << ::testing::PrintToString(heard);
+    }
+    window->close();
+    runMainLoopUntil([&] { return viewer.windowCount() == 0; });
 }
 
 TEST_F(ImageViewsTest, AViewerTakesTheShortcutsOfTheApplicationItWasOpenedFrom) {

@@ -4,6 +4,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Support/LocalHTTPServer.h"
 #include "Support/LocalTLSServer.h"
 #include "Support/ThrowawayCertificateAuthority.h"
@@ -206,6 +208,30 @@ TEST_F(LighthouseViewTest, OpensOnTheChosenDeviceWhichAloneSaysTheNotice) {
     g_free(mismatch);
     ASSERT_TRUE(testing::runMainLoopUntil([&] { return sheet->get_focus() != nullptr; }));
     EXPECT_EQ(sheet->get_focus(), desktop) << "never on Run Lighthouse, which sends the address away";
+}
+
+// The notice is heard once, as the sheet opens: the device choice the focus comes back to says only what it is. The
+// note below the controls is a stop Tab comes to after them, said whole.
+TEST_F(LighthouseViewTest, TheNoticeIsSaidOnceAndTheNoteIsAStopAfterTheControls) {
+    auto* desktop = testing::choiceLabelled(*sheet, "Desktop");
+    ASSERT_NE(desktop, nullptr);
+    ASSERT_TRUE(testing::runMainLoopUntil([&] { return sheet->get_focus() == desktop; }));
+    EXPECT_TRUE(Accessibility::descriptionOf(*desktop).starts_with("Run a Chrome lab audit"));
+    std::vector<std::string> heard;
+    for (int step = 0; step < 12; ++step) {
+        ASSERT_TRUE(gtk_widget_child_focus(GTK_WIDGET(sheet->gobj()), GTK_DIR_TAB_FORWARD) ||
+                    gtk_widget_child_focus(GTK_WIDGET(sheet->gobj()), GTK_DIR_TAB_FORWARD));
+        auto* focus = sheet->get_focus();
+        ASSERT_NE(focus, nullptr);
+        if (focus == desktop) break;
+        heard.push_back(Accessibility::nameOf(*focus));
+    }
+    const auto run = std::find(heard.begin(), heard.end(), "Run Lighthouse");
+    ASSERT_NE(run, heard.end()) << ::testing::PrintToString(heard);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), kNote), 1) << ::testing::PrintToString(heard);
+    EXPECT_LT(run - heard.begin(), std::find(heard.begin(), heard.end(), kNote) - heard.begin());
+    desktop->grab_focus();
+    EXPECT_EQ(Accessibility::descriptionOf(*desktop), "") << "the notice a second time";
 }
 
 TEST_F(LighthouseViewTest, AFailedAuditShowsItsMessageWithTheSetupLinkAndTheNote) {

@@ -471,10 +471,11 @@ TEST_F(AccessibleNamesTest, TheSingleWindowsAndTheImageViewerNameEveryStop) {
     EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [](const AccessibleNode& node) {
         return node.atspiRole == ATSPI_ROLE_HEADING && node.name == "What we look for, and why";
     })) << "Help's titles are headings";
-    // Each of the viewer's details is read with the caption drawn beside it (an inline SVG's is "Accessible label").
+    // Each of the viewer's details says the caption drawn beside it in its name (an inline SVG's is "Accessible
+    // label"): a screen reader reads a selectable text's focus by its name alone.
     EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [](const AccessibleNode& node) {
-        return node.atspiRole == ATSPI_ROLE_LABEL && node.name == "A leaf" && node.description == "Accessible label";
-    })) << "the image's label is not tied to its caption";
+        return node.atspiRole == ATSPI_ROLE_LABEL && node.name == "Accessible label: A leaf";
+    })) << "the image's label does not say its caption";
     if (auto* shown = viewer.window(opened)) shown->close();
     settingsWindow.close();
     help->close();

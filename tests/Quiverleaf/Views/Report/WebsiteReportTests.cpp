@@ -854,7 +854,8 @@ TEST_F(WebsiteReportTest, DownReadsEveryPaneFactByFactAndEachFindingIsARow) {
     for (std::size_t fact = 0; fact < facts.size(); ++fact)
         EXPECT_EQ(*(can + 1 + static_cast<std::ptrdiff_t>(fact)), facts[fact]) << joined(images);
 
-    // The pane's top and its counts, then its findings, each a row; its prompt button and note after them.
+    // The pane's top and its counts, then its findings, each a row read stop by stop, its title first and then
+    // each action its card shows; its prompt button and note after them.
     const auto improvements = readDown(ReaderPane::improvements, 40);
     const auto findingAt = [&](const quiverbed::ReviewIssue& issue) {
         return std::find_if(improvements.begin(), improvements.end(), [&](const std::string& line) {
@@ -863,9 +864,17 @@ TEST_F(WebsiteReportTest, DownReadsEveryPaneFactByFactAndEachFindingIsARow) {
     };
     std::set<std::string> findingsSaid;
     for (const auto& issue : harness.model->reviewIssues()) {
-        if (findingAt(issue) - improvements.begin() < 5) findingsSaid.insert(issue.id);
+        const auto at = findingAt(issue);
+        if (at - improvements.begin() >= 14) continue;
+        findingsSaid.insert(issue.id);
+        const std::vector<std::string> actions = {"What to change & how to verify | ",
+                                                  "Show evidence: " + issue.title + " | ",
+                                                  "Copy fix prompt for this issue | "};
+        ASSERT_GE(improvements.end() - at, 4) << joined(improvements);
+        for (std::size_t action = 0; action < actions.size(); ++action)
+            EXPECT_EQ(*(at + 1 + static_cast<std::ptrdiff_t>(action)), actions[action]) << joined(improvements);
     }
-    EXPECT_GE(findingsSaid.size(), 3u) << "three findings in the first four moves\n" << joined(improvements);
+    EXPECT_GE(findingsSaid.size(), 3u) << "three findings in the first thirteen moves\n" << joined(improvements);
     const auto prompt = std::find_if(improvements.begin(), improvements.end(), [](const std::string& line) {
         return line.starts_with("Copy fix prompt | ");
     });
@@ -946,8 +955,9 @@ TEST_F(WebsiteReportTest, AContentRowTakesTheFocusOnItsTextAndKeepsItsMarkupWith
 }
 
 // A finding is read from its title, with its priority and what was observed, where the keys land in it; its
-// evidence is a step aside, in the row's menu, told apart from the other findings' by the finding.
-TEST_F(WebsiteReportTest, AFindingIsReadFromItsTitleAndKeepsItsEvidenceInTheRowsMenu) {
+// evidence is a control of its own, as the button a sighted reader sees beside it, told apart from the other
+// findings' by the finding.
+TEST_F(WebsiteReportTest, AFindingIsReadFromItsTitleAndItsEvidenceIsAControlOfItsOwn) {
     // Neither a title nor a description, and an image without alternative text.
     harness.pages["https://example.com/faults"] = "<main><h1>Faults</h1><p>Words.</p><img src=\"a.png\"></main>";
     harness.visit("https://example.com/faults");
@@ -968,20 +978,12 @@ TEST_F(WebsiteReportTest, AFindingIsReadFromItsTitleAndKeepsItsEvidenceInTheRows
     EXPECT_NE(description.find(content.priority.badge), std::string::npos) << description;
     EXPECT_NE(description.find(content.observation), std::string::npos) << description;
 
-    ASSERT_TRUE(list.showRowActions()) << "the row's menu opens, not the text's own";
-    auto* menu = list.rowActionsMenu();
-    ASSERT_NE(menu, nullptr);
-    std::set<std::string> entries;
-    const auto model = menu->get_menu_model();
-    for (int item = 0; item < model->get_n_items(); ++item) {
-        const auto label = model->get_item_attribute(item, Gio::MenuModel::Attribute::LABEL, Glib::VariantType("s"));
-        entries.insert(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(label).get());
-    }
-    EXPECT_EQ(entries.size(), static_cast<std::size_t>(model->get_n_items())) << "no two entries alike";
-    EXPECT_TRUE(entries.contains("Show evidence: " + content.title));
-    menu->popdown();
-    runMainLoopUntil([&] { return window.get_focus() == title; }, 10s);
-    EXPECT_EQ(window.get_focus(), title) << "closing the menu gives the focus back to the title";
+    const auto controls = list.realisedRows().at(*list.focusedRow())->controls();
+    const auto evidence = std::find_if(controls.begin(), controls.end(), [&](Gtk::Widget* control) {
+        return Accessibility::nameOf(*control) == "Show evidence: " + content.title;
+    });
+    ASSERT_NE(evidence, controls.end());
+    EXPECT_FALSE(Accessibility::isSecondary(**evidence)) << "a stop of Tab's and the arrows'";
 }
 
 TEST_F(WebsiteReportTest, AnArticleOfLinksTakesOneTabStopPerLinkOrControl) {

@@ -4,10 +4,12 @@
 #include <functional>
 
 #include <giomm/memoryoutputstream.h>
+#include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
 #include "Quiverleaf/Support/AccessibleChoice.h"
+#include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
@@ -244,6 +246,65 @@ TEST_F(SourceInspectorTest, CloseButtonClosesTheInspectorThroughTheModel) {
     ASSERT_TRUE(harness.model->inspector());
     click(panel->closeButton());
     EXPECT_FALSE(harness.model->inspector());
+}
+
+// The panel opens on its title, as the window gives it the focus, and Down reads it to its end, stop by stop: the
+// mode, each fact of the evidence with its label, the snippet, its note and the panel's own note, each once; past the
+// last one the focus stays. Up reads back to the title.
+TEST_F(SourceInspectorTest, OpensOnItsTitleAndDownReadsEveryTextOnceWithItsLabel) {
+    std::string why;
+    if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+    harness.model->inspectMarkup(ReaderSelection{ReaderSelection::Link{link().id}});
+    focusWindowSurface(window.gobj());
+    ASSERT_TRUE(runMainLoopUntil([&] { return window.is_active(); }));
+    // As the window gives it the focus when it opens, from outside it.
+    window.unset_focus();
+    panel->child_focus(Gtk::DirectionType::TAB_FORWARD);
+    const auto focusName = [&] { return window.get_focus() ? Accessibility::nameOf(*window.get_focus()) : ""; };
+    std::vector<std::string> heard{focusName()};
+    for (int step = 0; step < 40; ++step) {
+        ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Down}));
+        if (focusName() == heard.back()) break;
+        heard.push_back(focusName());
+    }
+    const auto& dom = std::get<EvidenceReference::DOM>(link().evidence.value);
+    EXPECT_EQ(heard, (std::vector<std::string>{
+                         "Source inspector", "Close inspector", "Selection",
+                         "DOM node " + dom.nodeID,
+                         "Child path: 0.1.0.1.1",
+                         "Recovered <a> element",
+                         "id: go", "href: /next", "rel: nofollow", "title: Next & last",
+                         "Recovered markup",
+                         "<a id=\"go\" href=\"/next\" rel=\"nofollow\" title=\"Next &amp; last\">next page</a>",
+                         "This snippet is reconstructed from parsed nodes, not an exact source substring.",
+                         "DOM locators describe the recovered tree. Exact source line and byte ranges are unavailable.",
+                     }));
+    for (int step = 0; step < 40 && focusName() != "Source inspector"; ++step)
+        ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Up}));
+    EXPECT_EQ(focusName(), "Source inspector");
+}
+
+// Escape closes the panel from anywhere in its window, also once Tab has taken the focus out of it.
+TEST_F(SourceInspectorTest, EscapeClosesItFromAnywhereInItsWindow) {
+    std::string why;
+    if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+    Gtk::Window beside;
+    Gtk::Box box(Gtk::Orientation::HORIZONTAL);
+    Gtk::Button back("Back");
+    box.append(back);
+    box.append(*Gtk::make_managed<SourceInspector>(harness.model));
+    beside.set_child(box);
+    beside.set_default_size(SourceInspector::kWidth + 100, 600);
+    beside.present();
+    ASSERT_TRUE(waitUntilDrawn(beside));
+    focusWindowSurface(beside.gobj());
+    ASSERT_TRUE(runMainLoopUntil([&] { return beside.is_active(); }));
+    harness.model->inspectMarkup(ReaderSelection{ReaderSelection::Link{link().id}});
+    ASSERT_TRUE(harness.model->inspector());
+    back.grab_focus();
+    ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Escape}));
+    EXPECT_FALSE(harness.model->inspector());
+    beside.close();
 }
 
 }  // namespace SourceInspectorTests

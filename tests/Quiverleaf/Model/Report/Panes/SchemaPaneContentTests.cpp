@@ -9,6 +9,7 @@ namespace quiverleaf {
 namespace SchemaPaneContentTests {
 
 using quiverbed::EvidenceReference;
+using quiverbed::SchemaEntityPresentation;
 using quiverbed::SchemaFormatOccurrence;
 using quiverbed::SchemaValidationIssue;
 using quiverbed::SchemaValidationReport;
@@ -219,6 +220,39 @@ TEST(SchemaPaneContentTest, ABlockIsShownAsCapturedWithItsSyntaxOutcome) {
         EXPECT_EQ(view.disclosureTitle, "Developer source · raw JSON-LD");
         EXPECT_EQ(view.inspectTitle, "Inspect script markup");
         EXPECT_EQ(view.inspectAction, ReaderSelection{ReaderSelection::Schema{"jsonld-7"}});
+    }
+}
+
+// Every block's disclosure shows the same title: spoken, each is told apart by the first entity it holds, or by its
+// place when it holds none.
+TEST(SchemaPaneContentTest, ABlocksSourceIsSpokenAfterItsFirstEntityOrItsPlace) {
+    using Syntax = StructuredDataBlock::Syntax;
+    SchemaEntityPresentation concert;
+    concert.blockID = "jsonld-2";
+    concert.title = "Night of Strings";
+    concert.types = {"MusicEvent", "Event"};
+    SchemaEntityPresentation untyped;
+    untyped.title = "Somewhere";
+    const struct {
+        const char* name;
+        const SchemaEntityPresentation* first;
+        std::size_t number;
+        std::string disclosure;
+        std::string inspect;
+    } cases[] = {
+        {"an entity", &concert, 2, "Developer source of Night of Strings, MusicEvent, Event",
+         "Inspect script markup of Night of Strings, MusicEvent, Event"},
+        {"an entity without a type", &untyped, 1, "Developer source of Somewhere, Entity type not declared",
+         "Inspect script markup of Somewhere, Entity type not declared"},
+        {"no entity", nullptr, 3, "Developer source of JSON-LD block 3", "Inspect script markup of JSON-LD block 3"},
+    };
+    for (const auto& c : cases) {
+        const auto view = blockView(StructuredDataBlock{"jsonld-2", "{}", Syntax{Syntax::Valid{}},
+                                                        EvidenceReference::document()},
+                                    c.first, c.number);
+        EXPECT_EQ(view.spokenDisclosureTitle, c.disclosure) << c.name;
+        EXPECT_EQ(view.spokenInspectTitle, c.inspect) << c.name;
+        EXPECT_EQ(view.disclosureTitle, "Developer source · raw JSON-LD") << "shown as before";
     }
 }
 

@@ -180,14 +180,18 @@ TEST(SchemaPaneTest, BuildsTheEntityCardsInViewAndKeepsThoseTheFindTextKeeps) {
     EXPECT_LT(built.size(), kFewCards);
     EXPECT_EQ(built.begin()->first, 0u);
 
-    // To the end: the last cards are built, the first ones gone.
+    // To the end: the last cards are built, the first ones gone. The cards beside a focus would stay, for the keys.
+    shown.window.unset_focus();
     auto scroll = shown.scroller.get_vadjustment();
     ASSERT_TRUE(runMainLoopUntil([&] {
         scroll->set_value(scroll->get_upper() - scroll->get_page_size());
-        return built.contains(kEntities - 1);
+        // The last card is always built, for the keys: the one before it is built by the scroll.
+        return built.contains(kEntities - 2);
     }));
     EXPECT_LT(built.size(), kFewCards);
-    EXPECT_FALSE(built.contains(0));
+    // The first card stays, for the keys to come into the column by; the others at the top are gone.
+    EXPECT_TRUE(built.contains(0));
+    EXPECT_FALSE(built.contains(1));
 
     // Back to the top, then a find text that keeps every seventh entity: the first card stays the same widget.
     ASSERT_TRUE(runMainLoopUntil([&] {
@@ -235,16 +239,21 @@ TEST(SchemaPaneTest, ALongListInOneCardBuildsItsValuesAsTheyComeIntoView) {
     EXPECT_LT(values()->builtCards().size(), 100u);
     EXPECT_LT(descendants<Gtk::Label>(*shown.pane).size(), 300u);
 
-    // To the end of the list: its last values are built, its first ones gone.
+    // To the end of the list: its last values are built, its first ones gone. The values beside a focus would
+    // stay, for the keys.
+    shown.window.unset_focus();
     auto scroll = shown.scroller.get_vadjustment();
     ASSERT_TRUE(runMainLoopUntil([&] {
         auto* column = values();
         graphene_rect_t bounds;
         if (!column || !gtk_widget_compute_bounds(column->gobj(), GTK_WIDGET(shown.pane->gobj()), &bounds)) return false;
         scroll->set_value(bounds.origin.y + bounds.size.height - scroll->get_page_size());
-        return column->builtCards().contains(kItems - 1);
+        // The last value is always built, for the keys: the one before it is built by the scroll.
+        return column->builtCards().contains(kItems - 2);
     }));
-    EXPECT_FALSE(values()->builtCards().contains(0));
+    // The first value stays, for the keys to come into the list by; the others at its top are gone.
+    EXPECT_TRUE(values()->builtCards().contains(0));
+    EXPECT_FALSE(values()->builtCards().contains(1));
     EXPECT_LT(values()->builtCards().size(), 100u);
 }
 
