@@ -23,7 +23,7 @@ namespace {
 constexpr const char* kLoadingImage = "Loading image…";
 constexpr const char* kPreviewNote = "Native preview · up to 4,096 pixels · first frame";
 constexpr const char* kDownloadImage = "Download Image…";
-constexpr const char* kLabelledValue = "%@: %@";
+constexpr const char* kLabelledFact = "%@: %@";
 
 constexpr int kImageInset = 16;
 constexpr int kDetailSpacing = 7;
@@ -50,7 +50,7 @@ DetailRowWidgets detailRow(const DetailRow& row) {
     value->set_hexpand(true);
     // The value is the stop, said after its label as a sighted reader pairs them: a selectable text's focus is read
     // by its name, never by a description.
-    Accessibility::makeReadingStop(*value, localizedFormat(kLabelledValue, {row.label, row.value}));
+    Accessibility::makeReadingStop(*value, localizedFormat(kLabelledFact, {row.label, row.value}));
     box->append(*label);
     box->append(*value);
     return {box, value};

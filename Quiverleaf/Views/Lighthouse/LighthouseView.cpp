@@ -40,7 +40,7 @@ constexpr const char* kNote =
 constexpr const char* kWhatToInvestigate = "What to investigate";
 // Below the sheet's own title.
 constexpr int kResultsHeadingLevel = 2;
-constexpr const char* kLabelledValue = "%@: %@";
+constexpr const char* kLabelledResult = "%@: %@";
 constexpr const char* kNoAudits =
     "No scored audit below 100 was returned. Manual and unscored checks still need review.";
 constexpr const char* kCopyFixPrompt = "Copy Fix Prompt";
@@ -331,7 +331,7 @@ void LighthouseView::showReport(const LighthouseReport& report) {
         auto* name = wrappingLabel(category.name, {"caption"});
         name->set_width_chars(8);
         tile->append(*name);
-        textStop(*score, localizedFormat(kLabelledValue, {category.name, categoryScoreText(category)}));
+        textStop(*score, localizedFormat(kLabelledResult, {category.name, categoryScoreText(category)}));
         tiles->append(*tile);
     }
     rows->append(*tiles);
@@ -349,7 +349,7 @@ void LighthouseView::showReport(const LighthouseReport& report) {
         ViewStyle::setText(*value, metric.value);
         value->add_css_class("numeric");
         row->append(*value);
-        textStop(*value, localizedFormat(kLabelledValue, {metric.name, metric.value}));
+        textStop(*value, localizedFormat(kLabelledResult, {metric.name, metric.value}));
         rows->append(*row);
     }
 
