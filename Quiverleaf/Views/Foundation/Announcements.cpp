@@ -13,7 +13,7 @@ void endNews(Gtk::Widget& control) {
 }
 
 void announce(Gtk::Widget& inWindow, const std::string& news) {
-    if (auto* root = inWindow.get_root()) Announcer::of(*root).announce(news);
+    if (auto* root = inWindow.get_root()) Announcer::of(*root).announce(news, &inWindow);
 }
 
 void tellAsTheFocusComes(Gtk::Widget& control, const std::string& news) {

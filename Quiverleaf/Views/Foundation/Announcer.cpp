@@ -94,13 +94,17 @@ Clock::Duration Announcer::sinceTheFocusCame() const {
     return since;
 }
 
-void Announcer::announce(const std::string& news) {
+void Announcer::announce(const std::string& news, Gtk::Widget* from) {
+    // A widget taken out of the window meanwhile (a report left) told news that is stale by now.
+    if (from && (!from->get_root() || GTK_WIDGET(from->get_root()->gobj()) != root_)) return;
     auto* focus = gtk_root_get_focus(GTK_ROOT(root_));
     if (!focus || news.empty()) return;
     if (const auto since = sinceTheFocusCame(); since < kReadingTheFocus) {
-        scheduler_.schedule(kReadingTheFocus - since, [self = std::weak_ptr<Announcer*>(self_), news] {
-            if (const auto announcer = self.lock()) (*announcer)->announce(news);
-        });
+        sigc::slot<void()> retry = [self = std::weak_ptr<Announcer*>(self_), news, from] {
+            if (const auto announcer = self.lock()) (*announcer)->announce(news, from);
+        };
+        if (from) retry = sigc::track_obj(retry, *from);
+        scheduler_.schedule(kReadingTheFocus - since, [retry] { retry(); });
         return;
     }
     tell(readControl(*Glib::wrap(focus)), news);

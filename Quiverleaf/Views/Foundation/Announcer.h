@@ -35,7 +35,8 @@ public:
     Announcer& operator=(const Announcer&) = delete;
 
     // The control with the focus says the news, once a screen reader has read that control. Nothing without a focus.
-    void announce(const std::string& news);
+    // News still waiting goes with `from`, the widget that told it (a row replaced meanwhile): it is stale by then.
+    void announce(const std::string& news, Gtk::Widget* from = nullptr);
     // The control the focus is about to come to says the news with it; a text tells it after its focus.
     void tellAsTheFocusComes(Gtk::Widget& control, const std::string& news);
 
