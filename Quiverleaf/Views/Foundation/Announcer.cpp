@@ -116,8 +116,8 @@ void Announcer::tellAsTheFocusComes(Gtk::Widget& control, const std::string& new
     // It is told as news once the focus has come and been read.
     if (gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(control.gobj())) == GTK_ACCESSIBLE_ROLE_LABEL) {
         Glib::signal_idle().connect_once(sigc::track_obj(
-            [self = std::weak_ptr<Announcer*>(self_), news] {
-                if (const auto announcer = self.lock()) (*announcer)->announce(news);
+            [self = std::weak_ptr<Announcer*>(self_), news, &control] {
+                if (const auto announcer = self.lock()) (*announcer)->announce(news, &control);
             },
             control));
         return;

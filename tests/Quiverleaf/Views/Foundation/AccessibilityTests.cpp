@@ -246,6 +246,48 @@ TEST(AccessibilityTest, NewsForATextTheFocusIsComingToIsToldAfterTheFocus) {
     window.close();
 }
 
+// News a text told as the focus came waits for the focus to be read; if the text leaves the window meanwhile (a page
+// left at once), its news is stale: the focus it left for keeps its own news.
+TEST(AccessibilityTest, NewsOfATextThatLeftTheWindowIsNotToldToTheFocusAfterIt) {
+    ManualScheduler clock;
+    ViewSchedulerInUse inUse(clock);
+    using Accessibility::Announcer;
+    Gtk::Window window;
+    Gtk::Box box(Gtk::Orientation::VERTICAL);
+    Gtk::Button elsewhere("Address");
+    Gtk::Box left(Gtk::Orientation::HORIZONTAL);
+    Gtk::Box returnedTo(Gtk::Orientation::HORIZONTAL);
+    Gtk::Label voles("A paragraph about voles.");
+    Gtk::Label otters("A paragraph about otters.");
+    left.append(voles);
+    returnedTo.append(otters);
+    Accessibility::makeReadingStop(left, voles.get_text());
+    Accessibility::makeReadingStop(returnedTo, otters.get_text());
+    box.append(elsewhere);
+    box.append(left);
+    box.append(returnedTo);
+    window.set_child(box);
+    window.present();
+    ASSERT_TRUE(waitUntilDrawn(window));
+    window.set_focus(elsewhere);
+    clock.advance(Announcer::kLongestFrame);
+
+    Accessibility::tellAsTheFocusComes(left, "Report ready: Voles");
+    window.set_focus(left);
+    ASSERT_TRUE(waitUntilIdle());
+    clock.advance(Announcer::kReadingTheFocus / 5);
+    box.remove(left);
+    Accessibility::tellAsTheFocusComes(returnedTo, "Report ready: Otters");
+    window.set_focus(returnedTo);
+    ASSERT_EQ(window.get_focus(), &returnedTo);
+    ASSERT_TRUE(waitUntilIdle());
+    // Long enough for every news waiting to have been told.
+    clock.advance(2 * Announcer::kLongestFrame);
+    EXPECT_TRUE(Accessibility::descriptionOf(returnedTo).starts_with("Report ready: Otters"))
+        << Accessibility::descriptionOf(returnedTo);
+    window.close();
+}
+
 // A tooltip is read as the description after the name: not when it says the name again, kept when it says more.
 // The name is the one given to an icon button, or the text a selectable value label shows.
 TEST(AccessibilityTest, ATooltipThatRepeatsTheNameIsNotReadAgain) {
