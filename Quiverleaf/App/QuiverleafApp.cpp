@@ -84,7 +84,7 @@ void QuiverleafApp::on_startup() {
 
     scheduler_ = std::make_shared<MainLoopScheduler>();
     // The allocator would keep most of what a window held for reuse that may never come.
-    mainWindows_ = std::make_unique<MainWindows>(*this, returnFreedMemory);
+    mainWindows_ = std::make_unique<MainWindows>(*this, *scheduler_, returnFreedMemory);
     openingSteps_ = std::make_unique<LaterSteps>();
     // The windows' first widget would wait for the accessibility bus to start; it starts meanwhile, and the
     // windows open once it has.

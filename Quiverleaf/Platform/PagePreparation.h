@@ -8,9 +8,8 @@
 #include <functional>
 #include <memory>
 
-#include <sigc++/connection.h>
-
 #include "Quiverleaf/Model/Browser/WebEngine.h"
+#include "Quiverleaf/Model/Foundation/Scheduler.h"
 
 namespace quiverleaf {
 
@@ -23,17 +22,18 @@ public:
         std::function<void(WebPage&)> start;
     };
 
-    // `quiet`: how long after asking `whenQuiet` the page is made, so that it follows what the window draws.
-    PagePreparation(Steps steps, std::chrono::milliseconds lifetime, std::chrono::milliseconds quiet);
+    // `steps` run on the scheduler, each in a task of its own (in the application, after the frames waiting).
+    // `delayForLater`: how long after asking `later` the page is made, so that it follows what the window draws.
+    PagePreparation(Steps steps, Scheduler& scheduler, std::chrono::milliseconds lifetime,
+                    std::chrono::milliseconds delayForLater);
     ~PagePreparation();
     PagePreparation(const PagePreparation&) = delete;
     PagePreparation& operator=(const PagePreparation&) = delete;
 
     // A load is coming: a page of that visibility is made in the next free step, unless one is ready or on its way.
     void soon(WebPageVisibility visibility);
-    // A load may come later: a page is made once the window has been quiet for a while, unless any is ready or on
-    // its way.
-    void whenQuiet(WebPageVisibility visibility);
+    // A load may come later: a page is made after the fixed delay, unless any is ready or on its way.
+    void later(WebPageVisibility visibility);
     // The page prepared for that visibility, with whatever of it has started; null when none is made, and then a
     // preparation still waiting for that visibility is dropped, as the load makes its own page.
     std::shared_ptr<WebPage> take(WebPageVisibility visibility);
@@ -44,19 +44,20 @@ public:
     void drop();
 
 private:
-    enum class Stage { none, waitingForQuiet, toMake, toStart, ready };
+    enum class Stage { none, delayed, toMake, toStart, ready };
 
     void schedule(Stage stage, std::chrono::milliseconds delay);
     void advance();
 
     Steps steps_;
+    Scheduler& scheduler_;
     std::chrono::milliseconds lifetime_;
-    std::chrono::milliseconds quiet_;
+    std::chrono::milliseconds delayForLater_;
     Stage stage_ = Stage::none;
     WebPageVisibility visibility_ = WebPageVisibility::shown;
     std::shared_ptr<WebPage> page_;
-    sigc::connection step_;    // the next step: the quiet wait, the making, the start
-    sigc::connection expiry_;  // the end of a made page's lifetime
+    ScheduledTask step_;    // the next step: the delay, the making, the start
+    ScheduledTask expiry_;  // the end of a made page's lifetime
 };
 
 } // namespace quiverleaf

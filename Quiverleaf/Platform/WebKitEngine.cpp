@@ -418,10 +418,10 @@ private:
 } // namespace
 
 WebKitEngine::WebKitEngine(std::chrono::milliseconds preparedPageLifetime,
-                           std::chrono::milliseconds quietBeforePreparing)
+                           std::chrono::milliseconds delayBeforePreparingLater)
     : prepared_({[](WebPageVisibility visibility) { return std::make_shared<WebKitPage>(visibility, nullptr); },
                  [](WebPage& page) { static_cast<WebKitPage&>(page).startProcesses(); }},
-                preparedPageLifetime, quietBeforePreparing) {}
+                afterFrames_, preparedPageLifetime, delayBeforePreparingLater) {}
 
 WebKitEngine::~WebKitEngine() = default;
 
@@ -439,7 +439,7 @@ std::shared_ptr<WebPage> WebKitEngine::createPage(bool javaScript, const std::st
 
 void WebKitEngine::preparePage(WebPageVisibility visibility) { prepared_.soon(visibility); }
 
-void WebKitEngine::preparePageWhenQuiet(WebPageVisibility visibility) { prepared_.whenQuiet(visibility); }
+void WebKitEngine::preparePageLater(WebPageVisibility visibility) { prepared_.later(visibility); }
 
 bool WebKitEngine::hasPreparedPage() const { return prepared_.pending(); }
 

@@ -11,6 +11,7 @@
 #include <gtkmm/widget.h>
 
 #include "Quiverleaf/Model/Browser/WebEngine.h"
+#include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Platform/PagePreparation.h"
 
 namespace quiverleaf {
@@ -27,11 +28,11 @@ public:
     // Starting a page's processes takes WebKit from half a second to ten on a busy machine. A page prepared ahead
     // of its load holds them ready; one that no load takes within the lifetime goes, processes and all.
     static constexpr std::chrono::milliseconds kPreparedPageLifetime{30000};
-    // What a page prepared for a later load waits for: the report the load before it drew.
-    static constexpr std::chrono::milliseconds kQuietBeforePreparing{2000};
+    // How long a page prepared for a later load waits: the report the load before it is drawn by then.
+    static constexpr std::chrono::milliseconds kDelayBeforePreparingLater{2000};
 
     explicit WebKitEngine(std::chrono::milliseconds preparedPageLifetime = kPreparedPageLifetime,
-                          std::chrono::milliseconds quietBeforePreparing = kQuietBeforePreparing);
+                          std::chrono::milliseconds delayBeforePreparingLater = kDelayBeforePreparingLater);
     ~WebKitEngine() override;
     WebKitEngine(const WebKitEngine&) = delete;
     WebKitEngine& operator=(const WebKitEngine&) = delete;
@@ -41,7 +42,7 @@ public:
                                         WebPageVisibility visibility, WebPageDelegate& delegate) override;
     // The page is made in a main-loop step of its own, soon after.
     void preparePage(WebPageVisibility visibility) override;
-    void preparePageWhenQuiet(WebPageVisibility visibility) override;
+    void preparePageLater(WebPageVisibility visibility) override;
     // A page prepared, or to be made.
     bool hasPreparedPage() const;
     // A page prepared whose processes have not started yet.
@@ -61,6 +62,8 @@ public:
     static void drawPagesOnProcessor(bool onProcessor);
 
 private:
+    // The preparation's steps wait for the frames, as a page's processes hold the main thread while they start.
+    MainLoopScheduler afterFrames_{MainLoopScheduler::Turn::afterFrames};
     PagePreparation prepared_;
 };
 

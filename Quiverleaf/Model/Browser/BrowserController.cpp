@@ -179,7 +179,7 @@ void BrowserController::prepareLoad(bool transient) {
 // The reader's next address most likely wants a page like the one that just served: it starts while the reader
 // reads, not after the Enter.
 void BrowserController::preparePageForNextLoad() {
-    engine_.preparePageWhenQuiet(transient_ ? WebPageVisibility::hidden : WebPageVisibility::shown);
+    engine_.preparePageLater(transient_ ? WebPageVisibility::hidden : WebPageVisibility::shown);
 }
 
 void BrowserController::stop() {

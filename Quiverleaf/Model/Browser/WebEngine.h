@@ -111,9 +111,9 @@ public:
     // that the load need not wait for them; nothing of any page is loaded. Nothing for an engine that has nothing to
     // start.
     virtual void preparePage(WebPageVisibility) {}
-    // The same for a load that may come later (the user reads what the last one brought): started once the window
-    // has been quiet for a while, so that it holds nobody up.
-    virtual void preparePageWhenQuiet(WebPageVisibility) {}
+    // The same for a load that may come later (the user reads what the last one brought): started after a fixed
+    // delay, once the window has drawn what the last load brought, so that it holds nobody up.
+    virtual void preparePageLater(WebPageVisibility) {}
 };
 
 } // namespace quiverleaf

@@ -57,6 +57,15 @@ std::pair<std::size_t, std::size_t> ListExtents::itemsIn(double minimum, double 
     return {first, last};
 }
 
+AxisSpan shownPartThrough(double extent, const std::vector<AxisSpan>& boxes) {
+    AxisSpan shown{0, extent};
+    for (const auto& box : boxes) {
+        shown.top = std::max(shown.top, box.top);
+        shown.bottom = std::min(shown.bottom, box.bottom);
+    }
+    return shown;
+}
+
 ItemsAroundView ListExtents::itemsAroundView(double top, double bottom, ViewMargin margin) const {
     ItemsAroundView around{{}, {}, top, bottom};
     const auto [first, end] = itemsIn(top, bottom);

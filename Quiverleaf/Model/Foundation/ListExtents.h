@@ -42,6 +42,19 @@ struct ItemsAroundView {
     bool operator==(const ItemsAroundView&) const = default;
 };
 
+// A part along the axis, [top, bottom); empty when its bottom is not below its top.
+struct AxisSpan {
+    double top = 0;
+    double bottom = 0;
+
+    bool empty() const { return bottom <= top; }
+    bool operator==(const AxisSpan&) const = default;
+};
+
+// What of an item `extent` long shows through the boxes that hold it (each ancestor's own box, or the part an
+// ancestor knows it shows), all in the item's coordinates: the part inside every one, empty when one misses it.
+AxisSpan shownPartThrough(double extent, const std::vector<AxisSpan>& boxes);
+
 class ListExtents {
 public:
     explicit ListExtents(double spacing = 0) : spacing_(spacing) {}

@@ -19,11 +19,15 @@ void setDescription(Gtk::Widget& widget, const std::string& description) {
     tellDescription(widget);
 }
 
+std::string composedDescription(const DescriptionParts& parts) {
+    return parts.news ? *parts.news : spokenSentences(parts.own, parts.place);
+}
+
 std::string descriptionOf(const Gtk::Widget& widget) {
-    if (const auto* news = kNews.find(widget)) return *news;
-    const auto own = kOwnDescription.valueOrEmpty(widget);
-    const auto place = saysPlaceInName(widget) ? std::string() : kPlace.valueOrEmpty(widget);
-    return spokenSentences(own, place);
+    const auto* news = kNews.find(widget);
+    return composedDescription({kOwnDescription.valueOrEmpty(widget),
+                                saysPlaceInName(widget) ? std::string() : kPlace.valueOrEmpty(widget),
+                                news ? std::optional(*news) : std::nullopt});
 }
 
 void tellDescription(Gtk::Widget& widget) {

@@ -2,11 +2,23 @@
 // where its name cannot carry it, or news the widget tells for now.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <gtkmm/widget.h>
 
 namespace quiverleaf::Accessibility {
+
+// The parts one widget's description is made of. GTK 4.8 gives a widget a single description after its name, and no
+// way to announce: the hint, the place its name cannot carry and the news it tells share that one property.
+struct DescriptionParts {
+    std::string own;                  // the hint, or the caption drawn beside a value
+    std::string place;                // "Row 3 of 850", empty where the name says it
+    std::optional<std::string> news;  // told for now, in place of the rest, so that the reader hears it alone
+    bool operator==(const DescriptionParts&) const = default;
+};
+
+std::string composedDescription(const DescriptionParts& parts);
 
 // Read after the name, as a hint.
 void setDescription(Gtk::Widget& widget, const std::string& description);

@@ -1,20 +1,17 @@
 #include "Quiverleaf/Views/Foundation/AccessibleWidgetData.h"
 
+#include "Quiverleaf/Views/Foundation/KeptOnObject.h"
+
 namespace quiverleaf::Accessibility {
 
-namespace {
-GObject* objectOf(const Gtk::Widget& widget) { return G_OBJECT(const_cast<GtkWidget*>(widget.gobj())); }
-}  // namespace
-
 void WidgetText::set(Gtk::Widget& widget, const std::string& text) const {
-    g_object_set_data_full(objectOf(widget), key_, new std::string(text),
-                           [](gpointer kept) { delete static_cast<std::string*>(kept); });
+    KeptOnObject<std::string>(key_).set(widget, text);
 }
 
-void WidgetText::clear(Gtk::Widget& widget) const { g_object_set_data(objectOf(widget), key_, nullptr); }
+void WidgetText::clear(Gtk::Widget& widget) const { KeptOnObject<std::string>(key_).clear(widget); }
 
 const std::string* WidgetText::find(const Gtk::Widget& widget) const {
-    return static_cast<const std::string*>(g_object_get_data(objectOf(widget), key_));
+    return KeptOnObject<std::string>(key_).find(widget);
 }
 
 std::string WidgetText::valueOrEmpty(const Gtk::Widget& widget) const {
@@ -22,8 +19,8 @@ std::string WidgetText::valueOrEmpty(const Gtk::Widget& widget) const {
     return kept ? *kept : std::string();
 }
 
-void WidgetMark::set(Gtk::Widget& widget) const { g_object_set_data(objectOf(widget), key_, GINT_TO_POINTER(1)); }
+void WidgetMark::set(Gtk::Widget& widget) const { KeptOnObject<bool>(key_).set(widget, true); }
 
-bool WidgetMark::isOn(const Gtk::Widget& widget) const { return g_object_get_data(objectOf(widget), key_) != nullptr; }
+bool WidgetMark::isOn(const Gtk::Widget& widget) const { return KeptOnObject<bool>(key_).find(widget) != nullptr; }
 
 }  // namespace quiverleaf::Accessibility

@@ -1,5 +1,5 @@
 // What this program keeps on a widget for assistive technologies: texts its name and description are made of, and
-// marks. Kept on the widget itself, so they live and go with it.
+// marks. Kept on the widget itself (KeptOnObject), so they live and go with it.
 #pragma once
 
 #include <string>

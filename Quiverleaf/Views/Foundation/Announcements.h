@@ -7,10 +7,10 @@
 
 namespace quiverleaf::Accessibility {
 
-// The control with the focus in the widget's window says the news as its description, which a screen reader reads
-// out when it changes (GTK 4.8 has no way to announce). Once the focus moves on, that control says what it said
-// before. Nothing without a focus. News for a control the focus has only just come to waits until a screen reader
-// has read the control, and then goes to the control with the focus.
+// Through the window's Announcer: the control with the focus in the widget's window says the news as its
+// description, which a screen reader reads out when it changes (GTK 4.8 has no way to announce). Once the focus
+// moves on, that control says what it said before. Nothing without a focus. News for a control the focus has only
+// just come to waits until a screen reader has read the control, and then goes to the control with the focus.
 void announce(Gtk::Widget& inWindow, const std::string& news);
 // The control the focus is about to come to says the news with it: told before the focus, a screen reader reads it
 // once, with the control, however late it comes to read the focus. A text, whose focus a screen reader reads

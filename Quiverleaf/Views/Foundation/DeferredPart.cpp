@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "Quiverleaf/Views/Foundation/AncestorBoxes.h"
 #include "Quiverleaf/Views/Foundation/VerticalScroller.h"
 
 namespace quiverleaf {
@@ -56,17 +57,9 @@ bool DeferredPart::reachedByTheView() const {
     auto* self = const_cast<DeferredPart*>(this);
     auto* scroller = nearestVerticalScroller(*self);
     if (!scroller || scroller->get_height() <= 0) return true;
-    graphene_point_t origin{0, 0};
-    Gtk::Widget* widget = self;
-    // One parent at a time: GTK places a widget in its parent at once, in any other widget only by walking to the
-    // root.
-    for (auto* ancestor = self->get_parent(); widget != scroller && ancestor;
-         widget = ancestor, ancestor = ancestor->get_parent()) {
-        graphene_point_t moved;
-        if (!gtk_widget_compute_point(widget->gobj(), ancestor->gobj(), &origin, &moved)) return true;
-        origin = moved;
-    }
-    return origin.y < static_cast<float>(scroller->get_height());
+    // The view has come down to its top, or past it.
+    const auto boxes = ancestorBoxes(*self, scroller);
+    return !boxes || boxes->empty() || boxes->back().bottom > 0;
 }
 
 void DeferredPart::build() {

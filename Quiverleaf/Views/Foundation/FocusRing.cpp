@@ -2,11 +2,11 @@
 
 #include <gtk/gtk.h>
 
+#include "Quiverleaf/Views/Foundation/KeptOnObject.h"
+
 namespace quiverleaf::FocusRing {
 
 namespace {
-
-constexpr const char* kInputKey = "quiverleaf-last-input";
 
 // GTK hides the ring itself while it handles some keys; a ring hidden outside any key's handling was hidden by
 // its timer.
@@ -19,6 +19,9 @@ struct LastInput {
         if (handled) g_source_remove(handled);
     }
 };
+
+// Kept on each window the ring follows.
+constexpr KeptOnObject<LastInput> kLastInput{"quiverleaf-last-input"};
 
 gboolean noteInput(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
     auto* last = static_cast<LastInput*>(data);
@@ -55,9 +58,8 @@ void keepShown(GtkWindow* window, GParamSpec*, gpointer data) {
 
 gboolean follow(GSignalInvocationHint*, guint, const GValue* parameters, gpointer) {
     auto* object = g_value_get_object(&parameters[0]);
-    if (!GTK_IS_WINDOW(object) || g_object_get_data(G_OBJECT(object), kInputKey)) return TRUE;
-    auto* last = new LastInput;
-    g_object_set_data_full(G_OBJECT(object), kInputKey, last, [](gpointer kept) { delete static_cast<LastInput*>(kept); });
+    if (!GTK_IS_WINDOW(object) || kLastInput.find(G_OBJECT(object))) return TRUE;
+    auto* last = &kLastInput.ensure(G_OBJECT(object));
     // Seen before any widget of the window handles it, and handed on.
     auto* input = gtk_event_controller_legacy_new();
     gtk_event_controller_set_propagation_phase(input, GTK_PHASE_CAPTURE);

@@ -1,5 +1,7 @@
 #include "Quiverleaf/Views/Foundation/FrameLayoutWork.h"
 
+#include "Quiverleaf/Views/Foundation/ViewScheduler.h"
+
 #include <gtk/gtk.h>
 #include <glibmm/main.h>
 
@@ -27,10 +29,21 @@ bool takeLaterPiece(GdkFrameClock* clock) {
     return true;
 }
 
-// Until when later-frame work waits, in the main loop's monotonic microseconds.
-gint64& heldUntil() {
-    static gint64 until = 0;
-    return until;
+// Until when later-frame work waits, on the views' clock; a hold on a clock no longer in use is over.
+struct Hold {
+    const Scheduler* clock = nullptr;
+    Clock::TimePoint until;
+};
+
+Hold& laterWorkHold() {
+    static Hold held;
+    return held;
+}
+
+Clock::Duration heldFor() {
+    const auto& held = laterWorkHold();
+    if (held.clock != &viewScheduler()) return Clock::Duration::zero();
+    return held.until - viewScheduler().now();
 }
 
 std::unordered_set<const FrameLayoutWork*>& everyWork() {
@@ -67,6 +80,8 @@ void FrameLayoutWork::attach(Gtk::Widget& widget) {
 
 void FrameLayoutWork::detach() {
     idle_.disconnect();
+    afterHold_.cancel();
+    waitingForHold_ = false;
     requested_ = false;
     later_ = false;
     laterWidget_ = nullptr;
@@ -85,19 +100,20 @@ void FrameLayoutWork::requestInThisFrame() {
 }
 
 void FrameLayoutWork::holdLaterWork(std::chrono::milliseconds hold) {
-    heldUntil() = std::max(heldUntil(), g_get_monotonic_time() + std::chrono::microseconds(hold).count());
+    const auto until = viewScheduler().now() + hold;
+    // A shorter hold does not cut a longer one short.
+    if (heldFor() <= Clock::Duration::zero() || until > laterWorkHold().until)
+        laterWorkHold() = {&viewScheduler(), until};
 }
 
 void FrameLayoutWork::requestInALaterFrame(Gtk::Widget& widget) {
     if (isRequested()) return;
-    if (const auto wait = heldUntil() - g_get_monotonic_time(); wait > 0) {
-        idle_ = Glib::signal_timeout().connect(
-            [this, &widget] {
-                idle_ = sigc::connection();
-                requestInALaterFrame(widget);
-                return false;
-            },
-            static_cast<unsigned>(wait / 1000 + 1));
+    if (const auto wait = heldFor(); wait > Clock::Duration::zero()) {
+        waitingForHold_ = true;
+        afterHold_ = viewScheduler().schedule(wait, [this, &widget] {
+            waitingForHold_ = false;
+            requestInALaterFrame(widget);
+        });
         return;
     }
     idle_ = Glib::signal_idle().connect(

@@ -12,6 +12,8 @@
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
+#include "Quiverleaf/Model/Foundation/Scheduler.h"
+
 namespace quiverleaf {
 
 class FrameLayoutWork {
@@ -35,9 +37,9 @@ public:
     // whose layout runs it, or a frame after when that one has run its share of such pieces. Nothing happens before
     // that frame, so one step of the main loop builds a few pieces.
     void requestInALaterFrame(Gtk::Widget& widget);
-    bool isRequested() const { return requested_ || idle_.connected(); }
-    // Work for later frames waits this long from now: a screen reader asks the application about a new focus one
-    // question at a time, and each question waited for a frame of such work while any was left.
+    bool isRequested() const { return requested_ || idle_.connected() || waitingForHold_; }
+    // Work for later frames waits this long from now, on the views' scheduler: a screen reader asks the application
+    // about a new focus one question at a time, and each question waited for a frame of such work while any was left.
     static void holdLaterWork(std::chrono::milliseconds hold);
     // Whether any widget still has work waiting for a frame: until there is none, what the views show is not
     // all built. Main thread only, as the widgets are.
@@ -50,6 +52,8 @@ private:
     Glib::RefPtr<Gdk::FrameClock> clock_;
     unsigned long handler_ = 0;
     sigc::connection idle_;
+    ScheduledTask afterHold_;
+    bool waitingForHold_ = false;
     bool requested_ = false;
     // Whether the request is for a later frame, and the widget whose frames run it.
     bool later_ = false;

@@ -1,6 +1,7 @@
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Foundation/DirectedLabel.h"
+#include "Quiverleaf/Views/Foundation/KeptOnObject.h"
 #include "Quiverleaf/Views/Foundation/TextLabel.h"
 
 #include "Quiverleaf/Model/Foundation/OneLineValue.h"
@@ -66,12 +67,8 @@ std::vector<Glib::RefPtr<Gtk::IconPaintable>> loadSymbolIcons(Gtk::Widget& widge
     const int scale = widget.get_scale_factor();
     // Held by the theme: an icon it no longer holds is looked up again from its file.
     using Held = std::vector<Glib::RefPtr<Gtk::IconPaintable>>;
-    static const char* const kKey = "quiverleaf-symbols-loaded-ahead";
-    auto* held = static_cast<std::map<int, Held>*>(theme->get_data(kKey));
-    if (!held) {
-        held = new std::map<int, Held>;
-        theme->set_data(kKey, held, [](void* data) { delete static_cast<std::map<int, Held>*>(data); });
-    }
+    static constexpr KeptOnObject<std::map<int, Held>> kLoadedAhead{"quiverleaf-symbols-loaded-ahead"};
+    auto* held = &kLoadedAhead.ensure(*theme);
     Held icons;
     // The theme finds an icon again only when asked the same way. An image asks by a themed icon in its direction:
     // to load it in the background as it is styled, and again without when its style changes before it is drawn.
@@ -171,13 +168,13 @@ Gtk::Label* makeLabel(const std::string& text, const LabelStyle& style) {
 namespace {
 // The whole text of a label that shows only part of it, kept on the label itself so that a later setText replaces
 // it and the label's end frees it.
-constexpr const char* kWholeTextKey = "quiverleaf-whole-text";
-constexpr const char* kCopiesWholeTextKey = "quiverleaf-copies-whole-text";
+constexpr KeptOnObject<std::string> kWholeText{"quiverleaf-whole-text"};
+constexpr KeptOnObject<bool> kCopiesWholeText{"quiverleaf-copies-whole-text"};
 
 // A copy of the whole label is a copy of the whole value, though the label holds only part of it. GTK keeps the
 // selection of a label ellipsized at its end within what it shows, so there a selection from the start counts.
 void copyWholeText(GtkLabel* label, gpointer) {
-    const auto* whole = static_cast<const std::string*>(g_object_get_data(G_OBJECT(label), kWholeTextKey));
+    const auto* whole = kWholeText.find(G_OBJECT(label));
     int start = 0, end = 0;
     if (!whole || !gtk_label_get_selection_bounds(label, &start, &end) || start != 0) return;
     const bool cutAtTheEnd = gtk_label_get_ellipsize(label) == PANGO_ELLIPSIZE_END;
@@ -185,8 +182,6 @@ void copyWholeText(GtkLabel* label, gpointer) {
     gdk_clipboard_set_text(gtk_widget_get_clipboard(GTK_WIDGET(label)), whole->c_str());
     g_signal_stop_emission_by_name(label, "copy-clipboard");
 }
-
-void forgetWholeText(gpointer text) { delete static_cast<std::string*>(text); }
 
 std::string boundedText(const Gtk::Label& label, const std::string& text) {
     if (label.get_wrap()) return shortenedForWrapping(text);
@@ -197,14 +192,13 @@ std::string boundedText(const Gtk::Label& label, const std::string& text) {
 
 void setText(Gtk::Label& label, const std::string& text) {
     auto shown = boundedText(label, text);
-    auto* object = G_OBJECT(label.gobj());
     if (shown.size() == text.size()) {
-        g_object_set_data(object, kWholeTextKey, nullptr);
+        kWholeText.clear(label);
     } else {
-        g_object_set_data_full(object, kWholeTextKey, new std::string(text), forgetWholeText);
-        if (!g_object_get_data(object, kCopiesWholeTextKey)) {
-            g_signal_connect(object, "copy-clipboard", G_CALLBACK(copyWholeText), nullptr);
-            g_object_set_data(object, kCopiesWholeTextKey, GINT_TO_POINTER(1));
+        kWholeText.set(label, text);
+        if (!kCopiesWholeText.find(label)) {
+            g_signal_connect(label.gobj(), "copy-clipboard", G_CALLBACK(copyWholeText), nullptr);
+            kCopiesWholeText.set(label, true);
         }
     }
     if (label.get_text().raw() != shown) label.set_text(shown);

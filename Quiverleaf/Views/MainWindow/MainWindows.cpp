@@ -6,14 +6,9 @@
 #include <gtkmm/windowgroup.h>
 
 namespace quiverleaf {
-namespace {
 
-constexpr unsigned kLateReleaseMilliseconds = 1000;
-
-}  // namespace
-
-MainWindows::MainWindows(Gtk::Application& application, Release release)
-    : application_(application), release_(std::move(release)) {
+MainWindows::MainWindows(Gtk::Application& application, Scheduler& scheduler, Release release)
+    : application_(application), scheduler_(scheduler), release_(std::move(release)) {
     // A closed window is destroyed by the toolkit, which takes it out of the application without hiding it first;
     // its removal is the one event every way of closing shares. Not released inside it: the window is mid-close.
     removed_ = application_.signal_window_removed().connect([this](Gtk::Window* window) {
@@ -53,7 +48,7 @@ void MainWindows::release(Gtk::Window* window) {
         return;
     }
     release_([&] { windows_.erase(held); });
-    Glib::signal_timeout().connect_once([release = release_] { release([] {}); }, kLateReleaseMilliseconds);
+    scheduler_.schedule(ClosedWindowRelease::kLateRelease, [release = release_] { release([] {}); });
 }
 
 } // namespace quiverleaf

@@ -9,6 +9,8 @@
 
 #include <gtkmm/application.h>
 
+#include "Quiverleaf/Model/Foundation/Scheduler.h"
+#include "Quiverleaf/Views/MainWindow/ClosedWindowRelease.h"
 #include "Quiverleaf/Views/MainWindow/MainWindow.h"
 
 namespace quiverleaf {
@@ -19,8 +21,9 @@ public:
     // How a closed window's memory goes back to the system: `release` is given the step that frees the window,
     // and runs again a moment later with nothing to free, when the workers and web views let go of what it held
     // too. Without one, a window is simply freed.
-    using Release = std::function<void(const std::function<void()>& freeing)>;
-    explicit MainWindows(Gtk::Application& application, Release release = nullptr);
+    using Release = ClosedWindowRelease::Release;
+    // The late release is timed on the scheduler.
+    MainWindows(Gtk::Application& application, Scheduler& scheduler, Release release = nullptr);
     ~MainWindows();
     MainWindows(const MainWindows&) = delete;
     MainWindows& operator=(const MainWindows&) = delete;
@@ -36,6 +39,7 @@ private:
     void release(Gtk::Window* window);
 
     Gtk::Application& application_;
+    Scheduler& scheduler_;
     Release release_;
     std::vector<std::unique_ptr<MainWindow>> windows_;
     sigc::connection removed_;

@@ -1,20 +1,11 @@
 #include "Quiverleaf/Views/Report/ReportListKeyControllers.h"
 
-#include <chrono>
-
 #include <gtkmm/eventcontrollerkey.h>
 
 #include "Quiverleaf/Views/Foundation/FrameLayoutWork.h"
 #include "Quiverleaf/Views/Report/ReportKeys.h"
 
 namespace quiverleaf {
-
-namespace {
-
-// About as long as a screen reader takes to ask what the focus came to and say it.
-constexpr std::chrono::milliseconds kHeardAfterAKey{800};
-
-} // namespace
 
 void addReportListKeyControllers(Gtk::Widget& list, ReportFocusedRow& focused, ReportListFocus& focus,
                                  ReportRowMenu& menu, sigc::signal<void(ReportNavigationKey)>& pressed) {
@@ -26,7 +17,7 @@ void addReportListKeyControllers(Gtk::Widget& list, ReportFocusedRow& focused, R
             if (focused.focusIsInMenu()) return false;
             pressed.emit(reportNavigationKey(keyval));
             // What the key did is read first; the rows and cards around it are built once the reader has heard it.
-            FrameLayoutWork::holdLaterWork(kHeardAfterAKey);
+            FrameLayoutWork::holdLaterWork(kWorkForLaterFramesHeldAfterAKey);
             // Keys a row's own widgets would otherwise take: its menu, the way between sections and between its
             // controls. The menu is always the row's, never a text's own.
             if (opensRowMenu(keyval, state)) {

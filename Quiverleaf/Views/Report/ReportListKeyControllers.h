@@ -4,6 +4,8 @@
 // field, a nested list) keep their keys.
 #pragma once
 
+#include <chrono>
+
 #include <gtkmm/widget.h>
 #include <sigc++/signal.h>
 
@@ -13,6 +15,10 @@
 #include "Quiverleaf/Views/Report/ReportRowMenu.h"
 
 namespace quiverleaf {
+
+// How long a key in the list holds back the work for later frames (rows and cards built around it): about as long
+// as a screen reader takes to ask what the focus came to and say it.
+inline constexpr std::chrono::milliseconds kWorkForLaterFramesHeldAfterAKey{800};
 
 // Adds the key controllers to the list; every key press with the focus inside it, outside a menu, is told to
 // `pressed` first. The parts given live as long as the list.

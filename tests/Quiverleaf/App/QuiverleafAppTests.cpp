@@ -18,6 +18,7 @@
 #include "Quiverleaf/App/AccessibleWindows.h"
 #include "Quiverleaf/App/RunningApplication.h"
 #include "Quiverleaf/Support/TemporaryDirectory.h"
+#include "Quiverleaf/Views/MainWindow/ClosedWindowRelease.h"
 #include "Support/LocalHTTPServer.h"
 #include "Support/WaitUntil.h"
 
@@ -65,8 +66,7 @@ constexpr RunningApplication::Seconds kCaptureTeardownsDue{30};
 // A load and its capture take seconds, minutes on a machine loaded far beyond its processors; one that has not ended
 // in this long is stuck. Only a fault uses it up: the wait ends with the load.
 constexpr RunningApplication::Seconds kLoadEnds{600};
-// The application lets go of a closed main window once more this long after it goes, on its own timer.
-constexpr auto kLateRelease = 1s;
+using ClosedWindowRelease::kLateRelease;
 
 // Whether the condition comes to hold within the patience. Each look asks the program something over the bus or X,
 // or copies its report, which costs it work: a look every `interval`.

@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -54,6 +55,23 @@ TEST_F(MainLoopSchedulerTest, PostedTasksRunInPostingOrder) {
     scheduler.post([&] { quit(); });
     ASSERT_TRUE(run());
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+// Work that would hold a frame back waits for the toolkit's own work at the same time, which a frame's layout is.
+TEST_F(MainLoopSchedulerTest, TasksAfterFramesRunAfterTheLoopsOwnWorkDueWithThem) {
+    MainLoopScheduler afterFrames(MainLoopScheduler::Turn::afterFrames);
+    std::vector<std::string> order;
+    afterFrames.post([&] { order.push_back("after frames"); });
+    afterFrames.schedule(0ms, [&] { order.push_back("after frames, scheduled"); });
+    scheduler.post([&] { order.push_back("as soon as due"); });
+    // The priority GDK lays frames out and draws them at.
+    g_idle_add_full(G_PRIORITY_HIGH_IDLE + 20, [](gpointer into) {
+        static_cast<std::vector<std::string>*>(into)->push_back("a frame");
+        return G_SOURCE_REMOVE;
+    }, &order, nullptr);
+    afterFrames.post([&] { quit(); });
+    ASSERT_TRUE(run());
+    EXPECT_EQ(order, (std::vector<std::string>{"as soon as due", "a frame", "after frames", "after frames, scheduled"}));
 }
 
 TEST_F(MainLoopSchedulerTest, ScheduledTaskWaitsForItsDelay) {

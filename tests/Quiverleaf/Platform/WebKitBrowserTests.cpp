@@ -124,8 +124,8 @@ class WebKitBrowserTest : public ::testing::Test {
 protected:
     // Pages prepared for a later load would start processes in the middle of the tests that count them: they wait
     // longer than any test, unless a test is about them.
-    explicit WebKitBrowserTest(std::chrono::milliseconds quietBeforePreparing = 1h)
-        : engine(WebKitEngine::kPreparedPageLifetime, quietBeforePreparing) {}
+    explicit WebKitBrowserTest(std::chrono::milliseconds delayBeforePreparingLater = 1h)
+        : engine(WebKitEngine::kPreparedPageLifetime, delayBeforePreparingLater) {}
 
     void makeController(Clock::Duration deadline = kPatientDeadline) {
         window.reset();
@@ -620,7 +620,7 @@ TEST_F(WebKitBrowserAheadTest, TheNextLoadFindsAPagePreparedWhileTheReaderRead) 
     hostHidden();
     ASSERT_TRUE(captureOf(server.url("/")));
     EXPECT_TRUE(engine.hasPreparedPage()) << "asked for as the capture was delivered";
-    // The capture's own process goes first; the prepared page's comes after the quiet time.
+    // The capture's own process goes first; the prepared page's comes after the delay.
     ASSERT_TRUE(runMainLoopUntil([] { return webProcesses().empty(); }, kLoadTimeout));
     std::set<int> ahead;
     ASSERT_TRUE(runMainLoopUntil(

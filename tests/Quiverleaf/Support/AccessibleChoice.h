@@ -6,15 +6,12 @@
 
 #include <string>
 
+#include "Quiverleaf/Support/WidgetQueries.h"
+
 namespace quiverleaf::testing {
 
 inline Gtk::CheckButton* choiceLabelled(Gtk::Widget& root, const std::string& label) {
-    auto* choice = dynamic_cast<Gtk::CheckButton*>(&root);
-    if (choice && choice->get_label().raw() == label) return choice;
-    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
-        if (auto* found = choiceLabelled(*child, label)) return found;
-    }
-    return nullptr;
+    return findFirst<Gtk::CheckButton>(root, [&](Gtk::CheckButton& choice) { return choice.get_label().raw() == label; });
 }
 
 // Empty when the choice labelled `label` under `root` reads as a radio button, checked as `checked`; else what a

@@ -89,7 +89,7 @@ public:
         return pages.back();
     }
     void preparePage(WebPageVisibility) override { ++preparations; }
-    void preparePageWhenQuiet(WebPageVisibility visibility) override { laterPreparations.push_back(visibility); }
+    void preparePageLater(WebPageVisibility visibility) override { laterPreparations.push_back(visibility); }
     FakeWebPage& last() { return *pages.back(); }
 
     std::vector<std::shared_ptr<FakeWebPage>> pages;

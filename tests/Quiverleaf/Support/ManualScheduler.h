@@ -34,6 +34,17 @@ public:
     // Runs what is due now, including what those tasks post.
     void runPending() { advance(Duration::zero()); }
 
+    // Runs the first task due by now, alone: a step of the main loop. False when none is due.
+    bool runNextDue() {
+        while (!queue_.empty() && queue_.begin()->first.first <= now_) {
+            auto node = queue_.extract(queue_.begin());
+            if (*node.mapped().cancelled) continue;
+            node.mapped().task();
+            return true;
+        }
+        return false;
+    }
+
     std::size_t pendingCount() const { return queue_.size(); }
 
 private:

@@ -39,6 +39,11 @@ View* findFirst(Gtk::Widget& root, const std::function<bool(View&)>& accept = []
     return nullptr;
 }
 
+// The first widget under root, root included, whose GType is named so (a part GTK builds inside its own widgets).
+inline Gtk::Widget* findByTypeName(Gtk::Widget& root, const std::string& typeName) {
+    return findFirst<Gtk::Widget>(root, [&](Gtk::Widget& widget) { return G_OBJECT_TYPE_NAME(widget.gobj()) == typeName; });
+}
+
 // The texts of every label under root, hidden ones too, in tree order.
 inline std::vector<std::string> labelTexts(Gtk::Widget& root) {
     std::vector<std::string> texts;
@@ -51,6 +56,14 @@ inline bool showsText(Gtk::Widget& root, const std::string& text) {
     const auto labels = descendants<Gtk::Label>(root);
     return std::any_of(labels.begin(), labels.end(),
                        [&](Gtk::Label* label) { return label->get_text().raw() == text && label->is_drawable(); });
+}
+
+// The first button under root whose label, or a label inside it, reads the text; null when none.
+inline Gtk::Button* findButton(Gtk::Widget& root, const std::string& text) {
+    return findFirst<Gtk::Button>(root, [&](Gtk::Button& button) {
+        const auto texts = labelTexts(button);
+        return button.get_label().raw() == text || std::find(texts.begin(), texts.end(), text) != texts.end();
+    });
 }
 
 // As a click of the user's, without the press animation that keyboard activation waits for.

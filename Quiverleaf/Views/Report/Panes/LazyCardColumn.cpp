@@ -12,6 +12,7 @@
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/root.h>
 
+#include "Quiverleaf/Views/Foundation/AncestorBoxes.h"
 #include "Quiverleaf/Views/Foundation/VerticalScroller.h"
 
 namespace quiverleaf {
@@ -143,50 +144,18 @@ void LazyCardColumn::measure_vfunc(Gtk::Orientation orientation, int forSize, in
     if (forSize < 0 || forSize == measuredWidth_) reportedHeight_ = natural;
 }
 
-namespace {
-
-// The widget's own box in its own coordinates. GTK places a widget in its parent at once but in any other widget,
-// itself included, only after walking both up to the root; a column deep in nested tables has a thousand ancestors.
-std::optional<graphene_rect_t> ownBox(Gtk::Widget& widget) {
-    graphene_rect_t box;
-    auto* parent = widget.get_parent();
-    if (!parent) return gtk_widget_compute_bounds(widget.gobj(), widget.gobj(), &box) ? std::optional{box} : std::nullopt;
-    graphene_point_t origin;
-    const graphene_point_t zero{0, 0};
-    if (!gtk_widget_compute_bounds(widget.gobj(), parent->gobj(), &box) ||
-        !gtk_widget_compute_point(widget.gobj(), parent->gobj(), &zero, &origin))
-        return std::nullopt;
-    box.origin.x -= origin.x;
-    box.origin.y -= origin.y;
-    return box;
-}
-
-}  // namespace
-
 std::pair<double, double> LazyCardColumn::shownPartOf(const Gtk::Widget& widget, double height) {
-    double top = 0, bottom = height;
     auto* self = const_cast<Gtk::Widget*>(&widget);
     if (!self->get_root()) return {0, 0};
-    // One step up at a time, with the column's origin carried along; the widgets of a report only move, never
-    // turn or scale.
-    graphene_point_t origin{0, 0};
-    Gtk::Widget* child = self;
-    for (auto* ancestor = self->get_parent(); ancestor; child = ancestor, ancestor = ancestor->get_parent()) {
-        graphene_point_t moved;
-        if (!gtk_widget_compute_point(child->gobj(), ancestor->gobj(), &origin, &moved)) return {0, 0};
-        origin = moved;
-        // A column around this one found what its own ancestors show as it was laid out, before this one.
-        if (const auto* column = dynamic_cast<const LazyCardColumn*>(ancestor); column && column->shownKnown_) {
-            top = std::max(top, column->shownTop_ - static_cast<double>(origin.y));
-            bottom = std::min(bottom, column->shownBottom_ - static_cast<double>(origin.y));
-            break;
-        }
-        const auto box = ownBox(*ancestor);
-        if (!box) return {0, 0};
-        top = std::max(top, static_cast<double>(box->origin.y - origin.y));
-        bottom = std::min(bottom, static_cast<double>(box->origin.y + box->size.height - origin.y));
-    }
-    return {top, bottom};
+    // A column around this one found what its own ancestors show as it was laid out, before this one.
+    const auto boxes = ancestorBoxes(*self, nullptr, [](const Gtk::Widget& ancestor) -> std::optional<AxisSpan> {
+        const auto* column = dynamic_cast<const LazyCardColumn*>(&ancestor);
+        if (!column || !column->shownKnown_) return std::nullopt;
+        return AxisSpan{column->shownTop_, column->shownBottom_};
+    });
+    if (!boxes) return {0, 0};
+    const auto shown = shownPartThrough(height, *boxes);
+    return {shown.top, shown.bottom};
 }
 
 void LazyCardColumn::size_allocate_vfunc(int width, int height, int baseline) {

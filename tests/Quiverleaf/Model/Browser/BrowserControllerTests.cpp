@@ -480,7 +480,7 @@ TEST_F(BrowserControllerTest, CaptureIsDeliveredWithTheProvenanceOfTheRenderedPa
 
 // A load that served the reader has the engine prepare a page like its own for the next one, to start while the
 // reader reads; one that failed, or is still loading, asks for nothing.
-TEST_F(BrowserControllerTest, ALoadThatEndedWellAsksForTheNextPageWhenQuiet) {
+TEST_F(BrowserControllerTest, ALoadThatEndedWellAsksForTheNextPageLater) {
     using Visibility = WebPageVisibility;
     showLive();
     EXPECT_EQ(engine.laterPreparations, std::vector<Visibility>{Visibility::shown});

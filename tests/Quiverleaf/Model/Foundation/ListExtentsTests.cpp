@@ -173,5 +173,26 @@ TEST(KeyedListExtents, MeasurementsStayWithTheirKeysWhileTheWidthHolds) {
     EXPECT_EQ(extents.extents().extent(1), 401);
 }
 
+// What of an item 100 high the boxes around it let show, each in the item's coordinates, nearest first.
+TEST(ShownPartThrough, TheItemShowsInsideEveryBoxThatHoldsIt) {
+    const struct {
+        const char* name;
+        std::vector<AxisSpan> boxes;
+        AxisSpan shown;
+    } cases[] = {
+        {"no box: all of it", {}, {0, 100}},
+        {"a box holding it whole", {{-50, 500}}, {0, 100}},
+        {"a view scrolled into it", {{-50, 500}, {30, 300}}, {30, 100}},
+        {"a view ending inside it", {{-20, 60}}, {0, 60}},
+        {"a clip nearer than the view", {{10, 90}, {-100, 400}}, {10, 90}},
+        {"a view below it", {{150, 400}}, {150, 100}},
+    };
+    for (const auto& testCase : cases) {
+        const auto shown = shownPartThrough(100, testCase.boxes);
+        EXPECT_EQ(shown, testCase.shown) << testCase.name;
+        EXPECT_EQ(shown.empty(), testCase.shown.bottom <= testCase.shown.top) << testCase.name;
+    }
+}
+
 }  // namespace
 }  // namespace quiverleaf

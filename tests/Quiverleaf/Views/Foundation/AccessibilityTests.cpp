@@ -17,6 +17,7 @@
 #include <gtkmm/window.h>
 
 #include "Quiverleaf/Support/KeyPresses.h"
+#include "Quiverleaf/Support/ManualScheduler.h"
 #include "Quiverleaf/Support/MainLoopWait.h"
 #include "Quiverleaf/Support/WidgetWaits.h"
 #include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
@@ -24,6 +25,8 @@
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Foundation/Announcements.h"
+#include "Quiverleaf/Views/Foundation/Announcer.h"
+#include "Quiverleaf/Views/Foundation/ViewScheduler.h"
 
 namespace quiverleaf::testing {
 
@@ -81,6 +84,24 @@ TEST(AccessibilityTest, TheToolkitsOwnTextMenuReadsTheNameOfItsText) {
 
 // A screen reader says news only as a change of the focused control's description: the same news told again to a
 // control (a second reload) must still change it, whatever news other windows told in between.
+// The one description a widget has carries its hint and place, or, while it tells news, the news alone.
+TEST(AccessibilityTest, TheDescriptionIsTheHintAndPlaceOrTheNewsAlone) {
+    const struct {
+        const char* name;
+        Accessibility::DescriptionParts parts;
+        const char* description;
+    } cases[] = {
+        {"nothing", {}, ""},
+        {"a hint", {"Opens in the browser", "", std::nullopt}, "Opens in the browser"},
+        {"a place", {"", "Row 3 of 850", std::nullopt}, "Row 3 of 850"},
+        {"both", {"Heading level 2", "Row 3 of 850", std::nullopt}, "Heading level 2. Row 3 of 850"},
+        {"news", {"Heading level 2", "Row 3 of 850", "Report ready: Tomatoes"}, "Report ready: Tomatoes"},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(Accessibility::composedDescription(testCase.parts), testCase.description) << testCase.name;
+    }
+}
+
 TEST(AccessibilityTest, NewsToldAgainChangesWhatTheControlSays) {
     Gtk::Window first;
     Gtk::Window second;
@@ -124,6 +145,9 @@ TEST(AccessibilityTest, NewsToldAgainChangesWhatTheControlSays) {
 // A screen reader reads a control the focus has just come to with its description as it is a moment later: news
 // told to it at once was heard with the control and again as news. It is told once the control has been read.
 TEST(AccessibilityTest, NewsForAControlTheFocusHasJustComeToWaitsUntilItHasBeenRead) {
+    ManualScheduler clock;
+    ViewSchedulerInUse inUse(clock);
+    using Accessibility::Announcer;
     Gtk::Window window;
     Gtk::Box box(Gtk::Orientation::VERTICAL);
     Gtk::Button left("Row one");
@@ -135,23 +159,38 @@ TEST(AccessibilityTest, NewsForAControlTheFocusHasJustComeToWaitsUntilItHasBeenR
     ASSERT_TRUE(waitUntilDrawn(window));
     window.set_focus(left);
     Accessibility::announce(window, "Earlier news");
-    runMainLoopUntil([] { return false; }, 600ms);
+    EXPECT_EQ(Accessibility::descriptionOf(left), "Earlier news") << "the focus came before anyone listened";
+    clock.advance(Announcer::kReadingTheFocus);
 
     // The focus is told with the next frame, however long it takes to build (a page's report arriving): the reader
-    // hears it only then.
+    // hears it only then, and reads it for a moment.
     for (const auto frameBuiltFor : {0ms, 700ms}) {
         SCOPED_TRACE(::testing::PrintToString(frameBuiltFor.count()) + " ms building the frame");
         auto& from = window.get_focus() == &arrived ? arrived : left;
         auto& to = &from == &arrived ? left : arrived;
         window.set_focus(to);
-        g_usleep(static_cast<gulong>(std::chrono::microseconds(frameBuiltFor).count()));
+        clock.advance(frameBuiltFor);
         Accessibility::announce(window, "Report ready: Tomatoes");
         EXPECT_EQ(Accessibility::descriptionOf(to).find("Report ready"), std::string::npos)
             << "told as the focus came";
-        EXPECT_TRUE(runMainLoopUntil(
-            [&] { return Accessibility::descriptionOf(to).starts_with("Report ready: Tomatoes"); }, 3s))
+        ASSERT_TRUE(waitUntilDrawn(window));
+        clock.advance(Announcer::kReadingTheFocus - 1ms);
+        EXPECT_EQ(Accessibility::descriptionOf(to).find("Report ready"), std::string::npos)
+            << "told before the reader read the focus";
+        clock.advance(1ms);
+        EXPECT_TRUE(Accessibility::descriptionOf(to).starts_with("Report ready: Tomatoes"))
             << Accessibility::descriptionOf(to);
     }
+
+    // A window that draws no frame tells its focus by the longest frame's time.
+    window.set_focus(window.get_focus() == &arrived ? left : arrived);
+    auto& undrawn = *window.get_focus();
+    Accessibility::announce(window, "Report ready: Otters");
+    clock.advance(Announcer::kLongestFrame - 1ms);
+    EXPECT_EQ(Accessibility::descriptionOf(undrawn).find("Report ready: Otters"), std::string::npos);
+    clock.advance(1ms);
+    EXPECT_TRUE(Accessibility::descriptionOf(undrawn).starts_with("Report ready: Otters"))
+        << Accessibility::descriptionOf(undrawn);
     window.close();
 }
 
@@ -203,6 +242,48 @@ TEST(AccessibilityTest, NewsForATextTheFocusIsComingToIsToldAfterTheFocus) {
     EXPECT_EQ(Accessibility::descriptionOf(returnedTo), "") << "told as the focus came, read with it or not at all";
     EXPECT_TRUE(runMainLoopUntil(
         [&] { return Accessibility::descriptionOf(returnedTo) == "Report ready: Tomatoes"; }, 3s))
+        << Accessibility::descriptionOf(returnedTo);
+    window.close();
+}
+
+// News a text told as the focus came waits for the focus to be read; if the text leaves the window meanwhile (a page
+// left at once), its news is stale: the focus it left for keeps its own news.
+TEST(AccessibilityTest, NewsOfATextThatLeftTheWindowIsNotToldToTheFocusAfterIt) {
+    ManualScheduler clock;
+    ViewSchedulerInUse inUse(clock);
+    using Accessibility::Announcer;
+    Gtk::Window window;
+    Gtk::Box box(Gtk::Orientation::VERTICAL);
+    Gtk::Button elsewhere("Address");
+    Gtk::Box left(Gtk::Orientation::HORIZONTAL);
+    Gtk::Box returnedTo(Gtk::Orientation::HORIZONTAL);
+    Gtk::Label voles("A paragraph about voles.");
+    Gtk::Label otters("A paragraph about otters.");
+    left.append(voles);
+    returnedTo.append(otters);
+    Accessibility::makeReadingStop(left, voles.get_text());
+    Accessibility::makeReadingStop(returnedTo, otters.get_text());
+    box.append(elsewhere);
+    box.append(left);
+    box.append(returnedTo);
+    window.set_child(box);
+    window.present();
+    ASSERT_TRUE(waitUntilDrawn(window));
+    window.set_focus(elsewhere);
+    clock.advance(Announcer::kLongestFrame);
+
+    Accessibility::tellAsTheFocusComes(left, "Report ready: Voles");
+    window.set_focus(left);
+    ASSERT_TRUE(waitUntilIdle());
+    clock.advance(Announcer::kReadingTheFocus / 5);
+    box.remove(left);
+    Accessibility::tellAsTheFocusComes(returnedTo, "Report ready: Otters");
+    window.set_focus(returnedTo);
+    ASSERT_EQ(window.get_focus(), &returnedTo);
+    ASSERT_TRUE(waitUntilIdle());
+    // Long enough for every news waiting to have been told.
+    clock.advance(2 * Announcer::kLongestFrame);
+    EXPECT_TRUE(Accessibility::descriptionOf(returnedTo).starts_with("Report ready: Otters"))
         << Accessibility::descriptionOf(returnedTo);
     window.close();
 }

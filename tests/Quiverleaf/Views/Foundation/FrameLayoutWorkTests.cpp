@@ -12,7 +12,9 @@
 
 #include "Quiverleaf/Support/MainLoopWait.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Support/ManualScheduler.h"
 #include "Quiverleaf/Views/Foundation/FrameLayoutWork.h"
+#include "Quiverleaf/Views/Foundation/ViewScheduler.h"
 
 namespace quiverleaf::testing {
 namespace FrameLayoutWorkTests {
@@ -57,19 +59,23 @@ TEST(FrameLayoutWorkTest, PiecesForLaterFramesWaitWhileHeld) {
     window.present();
     ASSERT_TRUE(waitUntilDrawn(window));
 
+    ManualScheduler clock;
+    ViewSchedulerInUse inUse(clock);
     constexpr auto kHold = std::chrono::milliseconds(400);
     int ran = 0;
     FrameLayoutWork work([&ran] { ++ran; });
-    const auto start = g_get_monotonic_time();
     FrameLayoutWork::holdLaterWork(kHold);
+    FrameLayoutWork::holdLaterWork(kHold / 2);
     work.requestInALaterFrame(*label);
     EXPECT_TRUE(FrameLayoutWork::anyRequested()) << "held work is still asked for";
-    gint64 ranAt = 0;
-    ASSERT_TRUE(runMainLoopUntil([&] {
-        if (ran > 0 && ranAt == 0) ranAt = g_get_monotonic_time();
-        return ran > 0;
-    }));
-    EXPECT_GE(ranAt - start, std::chrono::microseconds(kHold).count()) << "the piece ran while held";
+    clock.advance(kHold - std::chrono::milliseconds(1));
+    // Nothing of it waits on the main loop while held: the frames drawn meanwhile run nothing.
+    window.queue_draw();
+    ASSERT_TRUE(waitUntilDrawn(window));
+    EXPECT_EQ(ran, 0) << "the piece ran while held (a shorter hold does not cut a longer one)";
+    EXPECT_TRUE(FrameLayoutWork::anyRequested());
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(runMainLoopUntil([&] { return ran > 0; })) << "the piece never ran after the hold";
     window.close();
 }
 

@@ -633,12 +633,7 @@ TEST(MainWindowKeyboardTest, ANewWindowStartsInTheAddressFieldAndF6GoesRoundItsR
 
 // The first focusable text of the report's rows on screen: a paragraph with a link.
 Gtk::Label* focusableTextIn(Gtk::Widget& root) {
-    if (auto* label = dynamic_cast<Gtk::Label*>(&root); label && label->get_focusable() && label->get_mapped())
-        return label;
-    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
-        if (auto* found = focusableTextIn(*child)) return found;
-    }
-    return nullptr;
+    return findFirst<Gtk::Label>(root, [](Gtk::Label& label) { return label.get_focusable() && label.get_mapped(); });
 }
 
 class ReportKeysTest : public ::testing::Test {
@@ -932,8 +927,8 @@ TEST_F(ReportKeysTest, BackReturnsTheFocusToTheRowItLeft) {
 
 // The destination groups' cards of the rows on screen.
 void collectCards(Gtk::Widget& root, std::vector<DestinationGroupCard*>& cards) {
-    if (auto* card = dynamic_cast<DestinationGroupCard*>(&root)) cards.push_back(card);
-    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) collectCards(*child, cards);
+    const auto found = descendants<DestinationGroupCard>(root);
+    cards.insert(cards.end(), found.begin(), found.end());
 }
 
 TEST_F(ReportKeysTest, EnterOnALinkRowFollowsTheLink) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "Quiverleaf/Model/Foundation/WorkerPool.h"
+#include "Quiverleaf/Support/ManualScheduler.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
@@ -25,7 +29,10 @@ protected:
             return created;
         }();
         application = shared;
-        windows = std::make_unique<MainWindows>(*application);
+        windows = std::make_unique<MainWindows>(*application, clock, [this](const std::function<void()>& freeing) {
+            releases.push_back(static_cast<bool>(freeing));
+            freeing();
+        });
     }
 
     // A window showing a page, with its history and render caches filled.
@@ -47,6 +54,9 @@ protected:
     ImageServices images{pool};
     std::shared_ptr<BackgroundWorker> worker = pool->lane({.running = 2});
     Glib::RefPtr<Gtk::Application> application;
+    ManualScheduler clock;
+    // Each release, and whether it was given a window to free (the late release frees nothing more).
+    std::vector<bool> releases;
     std::unique_ptr<MainWindows> windows;
 };
 
@@ -61,6 +71,12 @@ TEST_F(MainWindowsTest, AClosedWindowGoesWithItsModelAndTheOthersStay) {
     EXPECT_TRUE(runMainLoopUntil([&] { return closed.expired(); })) << "the closed window's model is still alive";
     EXPECT_FALSE(open.expired());
     EXPECT_EQ(windows->size(), 1u);
+    EXPECT_EQ(releases.size(), 1u);
+    // Once more when the window's workers and web views have let go of what it held too.
+    clock.advance(ClosedWindowRelease::kLateRelease - 1ms);
+    EXPECT_EQ(releases.size(), 1u);
+    clock.advance(1ms);
+    EXPECT_EQ(releases.size(), 2u);
 
     // As the application quits.
     windows->closeAll();

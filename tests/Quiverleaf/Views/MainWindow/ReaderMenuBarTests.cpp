@@ -64,13 +64,6 @@ bool hasFocusIn(Gtk::Window& window, Gtk::Widget& widget) {
     return focus && (focus == &widget || focus->is_ancestor(widget));
 }
 
-Gtk::Widget* findByTypeName(Gtk::Widget& root, const std::string& typeName) {
-    if (G_OBJECT_TYPE_NAME(root.gobj()) == typeName) return &root;
-    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
-        if (auto* found = findByTypeName(*child, typeName)) return found;
-    }
-    return nullptr;
-}
 
 std::string stringAttribute(const Glib::RefPtr<Gio::MenuModel>& menu, int item, Gio::MenuModel::Attribute attribute) {
     const auto value = menu->get_item_attribute(item, attribute, Glib::VARIANT_TYPE_STRING);

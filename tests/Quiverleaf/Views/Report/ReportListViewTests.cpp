@@ -20,12 +20,15 @@
 #include <vector>
 
 #include "Quiverleaf/Model/Foundation/SpokenText.h"
+#include "Quiverleaf/Support/ManualScheduler.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
 #include "Quiverleaf/Views/Foundation/AccessiblePlaces.h"
 #include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
+#include "Quiverleaf/Views/Foundation/Announcer.h"
+#include "Quiverleaf/Views/Foundation/ViewScheduler.h"
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
 #include "Quiverleaf/Views/Report/ReportListSampleRows.h"
 #include "Quiverleaf/Views/Report/ReportListItem.h"
@@ -1180,14 +1183,17 @@ TEST_F(ReportListViewTest, AFocusedTextSaysItsNewPlaceAfterNewRows) {
     } cases[] = {{"more rows", 31, true, "Row 5 of 31"},
                  {"as many rows", 16, true, nullptr},
                  {"more rows of another report of the page", 31, false, nullptr}};
+    testing::ManualScheduler clock;
+    ViewSchedulerInUse inUse(clock);
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         show(std::make_shared<ReadTextRows>(16), 640, 300);
         ASSERT_TRUE(list->focusRow(4));
         auto* text = window.get_focus();
         ASSERT_TRUE(text && Accessibility::isReadingStop(*text));
-        // The focus has been read.
-        runMainLoopUntil([] { return false; }, 600ms);
+        // The focus has been told with a frame, and read.
+        ASSERT_TRUE(waitUntilDrawn(window));
+        clock.advance(Accessibility::Announcer::kReadingTheFocus);
         list->setRows(std::make_shared<ReadTextRows>(testCase.rowsAfter), ReportListView::Placement::keep,
                       testCase.asked);
         settle();

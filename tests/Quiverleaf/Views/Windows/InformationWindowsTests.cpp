@@ -2,6 +2,7 @@
 #include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Views/Images/ImageViewer.h"
 #include "Quiverleaf/Views/Windows/InformationWindows.h"
 #include "Quiverleaf/Views/Windows/PrivacyAndCreditsView.h"
@@ -33,10 +34,7 @@ using ::testing::Not;
 
 template <typename WidgetType, typename Visit>
 void forEachDescendant(Gtk::Widget& root, Visit visit) {
-    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
-        if (auto* typed = dynamic_cast<WidgetType*>(child)) visit(*typed);
-        forEachDescendant<WidgetType>(*child, visit);
-    }
+    for (auto* typed : descendants<WidgetType>(root)) visit(*typed);
 }
 
 // The texts of every label, skipping those that are a link's own caption.

@@ -24,15 +24,7 @@ namespace InspectionPanesTests {
 constexpr const char* kPage = "https://example.com/page";
 constexpr int kWidth = 760;
 
-std::vector<Gtk::Expander*> findExpanders(Gtk::Widget& root) {
-    std::vector<Gtk::Expander*> found;
-    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
-        if (auto* expander = dynamic_cast<Gtk::Expander*>(child)) found.push_back(expander);
-        const auto nested = findExpanders(*child);
-        found.insert(found.end(), nested.begin(), nested.end());
-    }
-    return found;
-}
+std::vector<Gtk::Expander*> findExpanders(Gtk::Widget& root) { return descendants<Gtk::Expander>(root); }
 
 void show(Gtk::Window& window, Gtk::Widget& pane) {
     window.set_default_size(kWidth, -1);
@@ -103,14 +95,6 @@ std::vector<std::string> shownTexts(Gtk::Widget& root) {
 
 bool contains(const std::vector<std::string>& texts, const std::string& text) {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
-
-Gtk::Button* findButton(Gtk::Widget& root, const std::string& label) {
-    if (auto* button = dynamic_cast<Gtk::Button*>(&root); button && button->get_label().raw() == label) return button;
-    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
-        if (auto* found = findButton(*child, label)) return found;
-    }
-    return nullptr;
 }
 
 // JSON-LD describing `count` products, one graph; the last product carries the extra value as its image.

@@ -39,17 +39,6 @@ protected:
     OpenExternally recordOpen = [this](Gtk::Widget&, const std::string& url) { opened.push_back(url); };
 };
 
-// The button whose label, or a label inside it, reads the text.
-Gtk::Button* findButton(Gtk::Widget& root, const std::string& text) {
-    if (auto* button = dynamic_cast<Gtk::Button*>(&root)) {
-        if (button->get_label().raw() == text || containsText(labelTexts(*button), text)) return button;
-    }
-    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
-        if (auto* found = findButton(*child, text)) return found;
-    }
-    return nullptr;
-}
-
 // An address of 10,000 characters: one line, shortened in the middle, the whole in its tooltip and its copy.
 TEST_F(ReportPanes, ALongAddressIsOneLineAndKeepsTheWholeValueForACopy) {
     const std::string address = "https://example.com/search?q=" + std::string(10000, 'a') + "&page=2";
