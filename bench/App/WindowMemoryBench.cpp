@@ -20,6 +20,7 @@
 #include "Quiverleaf/Model/Foundation/ApplicationWorkers.h"
 #include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Model/Reader/Bookmarks.h"
+#include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Support/AllocatorHeaps.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Views/MainWindow/MainWindows.h"
@@ -109,9 +110,10 @@ void BM_WindowRounds(benchmark::State& state) {
     std::shared_ptr<WorkerPool> pool = std::make_shared<WorkerPool>();
     ImageServices images{pool};
     const auto workers = ApplicationWorkers::make();
+    MainLoopScheduler scheduler;
 
     for (auto _ : state) {
-        auto windows = std::make_unique<MainWindows>(*application, returnFreedMemory);
+        auto windows = std::make_unique<MainWindows>(*application, scheduler, returnFreedMemory);
         std::printf("before      heap %7.1f MiB  held %7.1f MiB  resident %7.1f MiB  threads %3ld  heaps %2d\n",
                     heapInUseMiB(), heapHeldMiB(), residentMiB(), threadCount(), heapCount());
         double firstResident = 0;
