@@ -16,9 +16,9 @@ import tempfile
 import time
 
 here = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("drive_app", os.path.join(here, "drive-app.py"))
-drive = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(drive)
+module_found = importlib.util.spec_from_file_location("drive_app", os.path.join(here, "drive-app.py"))
+drive = importlib.util.module_from_spec(module_found)
+module_found.loader.exec_module(drive)
 
 
 def paragraph_page(links):
