@@ -35,10 +35,10 @@ TEST(ReportRowsInSection, ARowsPlaceNamesEverySectionAboveIt) {
         std::size_t row;
         ReportRowInSection place;
     } cases[] = {
-        {0, {{}, 0}},
-        {1, {{{"links", 0}}, 1}},
-        {3, {{{"links", 2}}, 3}},
-        {5, {{{"images", 1}, {"links", 4}}, 5}},
+        {0, {{}, 0, "top"}},
+        {1, {{{"links", 0}}, 1, "links"}},
+        {3, {{{"links", 2}}, 3, "b"}},
+        {5, {{{"images", 1}, {"links", 4}}, 5, "c"}},
     };
     for (const auto& testCase : cases) {
         EXPECT_EQ(ReportRowsInSection::placeOf(rows, testCase.row), testCase.place) << "row " << testCase.row;
