@@ -363,6 +363,38 @@ TEST(AccessibilityTest, AMenuSaysItsNameOnce) {
     }
 }
 
+// A row's menu of the given entries, opened from a button in a window of its own.
+struct RowMenuInAWindow {
+    Gtk::Window window;
+    Gtk::Button opener{"Row"};
+    Glib::RefPtr<Gio::Menu> model = Gio::Menu::create();
+    Gtk::PopoverMenu menu;
+
+    explicit RowMenuInAWindow(const std::vector<std::string>& titles) {
+        window.set_child(opener);
+        auto actions = Gio::SimpleActionGroup::create();
+        for (std::size_t index = 0; index < titles.size(); ++index) {
+            actions->add_action("entry" + std::to_string(index));
+            model->append(titles[index], "row.entry" + std::to_string(index));
+        }
+        window.insert_action_group("row", actions);
+        menu.set_menu_model(model);
+        menu.set_parent(opener);
+        Accessibility::nameMenu(menu, "Row actions: Row");
+    }
+    ~RowMenuInAWindow() { menu.unparent(); }
+
+    // Shows the window in front and opens the menu.
+    bool open() {
+        window.present();
+        if (!waitUntilDrawn(window)) return false;
+        focusWindowSurface(window.gobj());
+        if (!runMainLoopUntil([&] { return window.is_active(); })) return false;
+        menu.popup();
+        return true;
+    }
+};
+
 // Up and Down go round a menu's entries, however few: past the last, GTK would take the focus out of every entry
 // while the menu stays open, and the keys after it would reach the window behind.
 TEST(AccessibilityTest, ArrowKeysStayAmongAMenusEntries) {
@@ -371,24 +403,10 @@ TEST(AccessibilityTest, ArrowKeysStayAmongAMenusEntries) {
     for (const auto& titles : {std::vector<std::string>{"Inspect markup"},
                                                   std::vector<std::string>{"Inspect destination", "Inspect source"}}) {
         SCOPED_TRACE(titles.size());
-        Gtk::Window window;
-        Gtk::Button opener("Row");
-        window.set_child(opener);
-        auto actions = Gio::SimpleActionGroup::create();
-        auto model = Gio::Menu::create();
-        for (std::size_t index = 0; index < titles.size(); ++index) {
-            actions->add_action("entry" + std::to_string(index));
-            model->append(titles[index], "row.entry" + std::to_string(index));
-        }
-        window.insert_action_group("row", actions);
-        Gtk::PopoverMenu menu(model);
-        menu.set_parent(opener);
-        Accessibility::nameMenu(menu, "Row actions: Row");
-        window.present();
-        ASSERT_TRUE(waitUntilDrawn(window));
-        focusWindowSurface(window.gobj());
-        ASSERT_TRUE(runMainLoopUntil([&] { return window.is_active(); }));
-        menu.popup();
+        RowMenuInAWindow shown(titles);
+        auto& window = shown.window;
+        auto& menu = shown.menu;
+        ASSERT_TRUE(shown.open());
         ASSERT_TRUE(runMainLoopUntil([&] { return menu.get_mapped(); }));
         for (const auto key : {GDK_KEY_Down, GDK_KEY_Down, GDK_KEY_Down, GDK_KEY_Up, GDK_KEY_Up}) {
             ASSERT_TRUE(pressKeysAndWait({static_cast<unsigned>(key)}));
@@ -399,7 +417,6 @@ TEST(AccessibilityTest, ArrowKeysStayAmongAMenusEntries) {
         }
         EXPECT_TRUE(menu.get_visible());
         menu.popdown();
-        menu.unparent();
         window.close();
     }
 }
@@ -409,22 +426,10 @@ TEST(AccessibilityTest, ArrowKeysStayAmongAMenusEntries) {
 TEST(AccessibilityTest, DownInAMenuOfOneEntrySaysTheEntryAgain) {
     std::string why;
     if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
-    Gtk::Window window;
-    Gtk::Button opener("Row");
-    window.set_child(opener);
-    auto actions = Gio::SimpleActionGroup::create();
-    actions->add_action("inspect");
-    window.insert_action_group("row", actions);
-    auto model = Gio::Menu::create();
-    model->append("Inspect markup", "row.inspect");
-    Gtk::PopoverMenu menu(model);
-    menu.set_parent(opener);
-    Accessibility::nameMenu(menu, "Row actions: Row");
-    window.present();
-    ASSERT_TRUE(waitUntilDrawn(window));
-    focusWindowSurface(window.gobj());
-    ASSERT_TRUE(runMainLoopUntil([&] { return window.is_active(); }));
-    menu.popup();
+    RowMenuInAWindow shown({"Inspect markup"});
+    auto& window = shown.window;
+    auto& menu = shown.menu;
+    ASSERT_TRUE(shown.open());
     ASSERT_TRUE(runMainLoopUntil([&] { return menu.get_mapped() && window.get_focus(); }));
     auto* entry = window.get_focus();
     ASSERT_TRUE(entry->is_ancestor(menu));
@@ -437,7 +442,6 @@ TEST(AccessibilityTest, DownInAMenuOfOneEntrySaysTheEntryAgain) {
             << "after key " << key << ": '" << Accessibility::descriptionOf(*entry) << "'";
     }
     menu.popdown();
-    menu.unparent();
     window.close();
 }
 
