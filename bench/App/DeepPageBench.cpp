@@ -80,20 +80,20 @@ void BM_DeepPageInTheWindow(benchmark::State& state) {
     // The report's warm-up, and the web engine's set-up that follows it at idle, as before a reader types.
     slowestStepUntil(
         [&] {
-            began = began || window->warmingUp();
-            return began && !window->warmingUp();
+            began = began || window->mainArea().warmingUp();
+            return began && !window->mainArea().warmingUp();
         },
         std::chrono::seconds(2));
     const double residentBefore = statusMiB("VmRSS:");
 
     for (auto _ : state) {
-        window->addressField().set_text(server.url("/deep"));
-        g_signal_emit_by_name(window->addressField().gobj(), "activate");
+        window->toolbar().addressBar().field().set_text(server.url("/deep"));
+        g_signal_emit_by_name(window->toolbar().addressBar().field().gobj(), "activate");
         const auto load = slowestStepUntil(
-            [&] { return window->shownContent() == "report" && !window->model().isBusy(); },
+            [&] { return window->mainArea().shownContent() == "report" && !window->model().isBusy(); },
             std::chrono::seconds(1));
-        if (window->shownContent() != "report") {
-            state.SkipWithError(("no report: " + window->errorText().get_text()).c_str());
+        if (window->mainArea().shownContent() != "report") {
+            state.SkipWithError(("no report: " + window->errorBanner().text().get_text()).c_str());
             break;
         }
         report(state, "load", load);

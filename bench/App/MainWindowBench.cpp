@@ -58,8 +58,8 @@ void warmUp(MainWindow& view) {
     view.warmUpReport();
     bool began = false;
     paintedAfter(view, [&] {
-        began = began || view.warmingUp();
-        return began && !view.warmingUp();
+        began = began || view.mainArea().warmingUp();
+        return began && !view.mainArea().warmingUp();
     });
 }
 
@@ -105,17 +105,17 @@ void BM_AddressToReportFrame(benchmark::State& state) {
         window.view->present();
         paintedAfter(*window.view, [] { return true; });
         const auto start = Clock::now();
-        window.view->addressField().set_text(server.url("/"));
-        g_signal_emit_by_name(window.view->addressField().gobj(), "activate");  // Enter in the field
+        window.view->toolbar().addressBar().field().set_text(server.url("/"));
+        g_signal_emit_by_name(window.view->toolbar().addressBar().field().gobj(), "activate");  // Enter in the field
         Clock::time_point analysed;
         const auto painted = paintedAfter(*window.view, [&] {
-            const bool shown = window.view->shownContent() == "report" && !window.view->model().isBusy();
+            const bool shown = window.view->mainArea().shownContent() == "report" && !window.view->model().isBusy();
             if (shown && analysed == Clock::time_point{}) analysed = Clock::now();
             return shown;
         });
         if (analysed == Clock::time_point{}) {
-            state.SkipWithError(("no report: " + window.view->errorText().get_text() + " / shown " +
-                                 window.view->shownContent())
+            state.SkipWithError(("no report: " + window.view->errorBanner().text().get_text() + " / shown " +
+                                 window.view->mainArea().shownContent())
                                     .c_str());
             break;
         }
@@ -148,11 +148,11 @@ void BM_FirstReport(benchmark::State& state, bool warm) {
             g_usleep(1000);
         }
         const auto start = Clock::now();
-        window.view->addressField().set_text(server.url("/"));
-        g_signal_emit_by_name(window.view->addressField().gobj(), "activate");
+        window.view->toolbar().addressBar().field().set_text(server.url("/"));
+        g_signal_emit_by_name(window.view->toolbar().addressBar().field().gobj(), "activate");
         Clock::time_point analysed;
         const auto painted = paintedAfter(*window.view, [&] {
-            const bool shown = window.view->shownContent() == "report" && !window.view->model().isBusy();
+            const bool shown = window.view->mainArea().shownContent() == "report" && !window.view->model().isBusy();
             if (shown && analysed == Clock::time_point{}) analysed = Clock::now();
             return shown;
         });
@@ -184,11 +184,12 @@ void BM_TypicalPageInTheWindow(benchmark::State& state, std::string (*html)()) {
         // Each load a new address, so that the report is a new page's.
         const std::string target = "/story-" + std::to_string(++load);
         server.route(target, page);
-        window.view->addressField().set_text(server.url(target));
-        g_signal_emit_by_name(window.view->addressField().gobj(), "activate");
+        window.view->toolbar().addressBar().field().set_text(server.url(target));
+        g_signal_emit_by_name(window.view->toolbar().addressBar().field().gobj(), "activate");
         bench::Step loadApply, loadFirst, loadAfter;
         const auto deadline = Clock::now() + kPatience;
-        while (!(window.view->shownContent() == "report" && !window.view->model().isBusy()) && Clock::now() < deadline) {
+        while (!(window.view->mainArea().shownContent() == "report" && !window.view->model().isBusy()) &&
+                Clock::now() < deadline) {
             const auto stepStart = Clock::now();
             const double stepProcessor = bench::threadMilliseconds();
             if (g_main_context_iteration(nullptr, FALSE)) {
@@ -197,8 +198,8 @@ void BM_TypicalPageInTheWindow(benchmark::State& state, std::string (*html)()) {
                 g_usleep(200);
             }
         }
-        if (window.view->shownContent() != "report") {
-            state.SkipWithError(("no report: " + window.view->errorText().get_text()).c_str());
+        if (window.view->mainArea().shownContent() != "report") {
+            state.SkipWithError(("no report: " + window.view->errorBanner().text().get_text()).c_str());
             break;
         }
         loadFirst = bench::untilNextFrame(*window.view);
@@ -250,10 +251,11 @@ void BM_LoadStart(benchmark::State& state) {
     paintedAfter(*window.view, [] { return true; });
     warmUp(*window.view);
     const auto loaded = [&](const std::string& target) {
-        window.view->addressField().set_text(server.url(target));
-        g_signal_emit_by_name(window.view->addressField().gobj(), "activate");
+        window.view->toolbar().addressBar().field().set_text(server.url(target));
+        g_signal_emit_by_name(window.view->toolbar().addressBar().field().gobj(), "activate");
     };
-    const auto shown = [&] { return window.view->shownContent() == "report" && !window.view->model().isBusy(); };
+    const auto shown = [&] { return window.view->mainArea().shownContent() == "report" &&
+            !window.view->model().isBusy(); };
     server.route("/first", answer);
     loaded("/first");
     paintedAfter(*window.view, shown);
@@ -281,7 +283,7 @@ void BM_LoadStart(benchmark::State& state) {
         }
         paintedAfter(*window.view, shown);
         if (!shown()) {
-            state.SkipWithError(("no report: " + window.view->errorText().get_text()).c_str());
+            state.SkipWithError(("no report: " + window.view->errorBanner().text().get_text()).c_str());
             break;
         }
     }

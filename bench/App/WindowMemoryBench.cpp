@@ -126,8 +126,9 @@ void BM_WindowRounds(benchmark::State& state) {
             for (int n = 0; n < kPagesPerRound; ++n) {
                 window.model().load("http://127.0.0.1:" + std::to_string(server.port()) + "/page/" +
                                     std::to_string(round) + "/" + std::to_string(n));
-                if (!turnUntil([&] { return window.shownContent() == "report" && !window.model().isBusy(); })) {
-                    state.SkipWithError(("no report: " + window.errorText().get_text()).c_str());
+                if (!turnUntil([&] { return window.mainArea().shownContent() == "report" &&
+                        !window.model().isBusy(); })) {
+                    state.SkipWithError(("no report: " + window.errorBanner().text().get_text()).c_str());
                     return;
                 }
             }

@@ -7,11 +7,10 @@
 
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
-#include "Quiverleaf/Views/MainWindow/MainWindowSupport.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
 
 namespace quiverleaf {
 
-using MainWindowSupport::tr;
 
 AddressBar::AddressBar(ReaderModel& model) : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8), model_(model) {
     auto* globe = Gtk::make_managed<Gtk::Image>();
@@ -19,8 +18,8 @@ AddressBar::AddressBar(ReaderModel& model) : Gtk::Box(Gtk::Orientation::HORIZONT
     globe->add_css_class("dim-label");
     Accessibility::makeDecorative(*globe);
     field_.set_hexpand(true);
-    field_.set_placeholder_text(tr("Enter a website URL"));
-    Accessibility::setName(field_, tr("Website URL"));
+    field_.set_placeholder_text(L10n::string("Enter a website URL"));
+    Accessibility::setName(field_, L10n::string("Website URL"));
     field_.set_input_purpose(Gtk::InputPurpose::URL);
     // Ctrl+. is Stop: with nothing to stop it would open the emoji chooser, which keeps every key until Escape.
     field_.set_input_hints(Gtk::InputHints::NO_EMOJI);
@@ -74,8 +73,8 @@ void AddressBar::updateBusy() {
     shownBusy_ = busy;
     inspect_.set_icon_name(busy ? "process-stop-symbolic" : "go-next-symbolic");
     // Named before its tooltip changes, so the tooltip is seen to repeat the name and is not read again.
-    Accessibility::setName(inspect_, tr(busy ? "Stop loading" : "Inspect URL"));
-    inspect_.set_tooltip_text(tr(busy ? "Stop loading" : "Inspect URL"));
+    Accessibility::setName(inspect_, L10n::string(busy ? "Stop loading" : "Inspect URL"));
+    inspect_.set_tooltip_text(L10n::string(busy ? "Stop loading" : "Inspect URL"));
 }
 
 void AddressBar::selectForTyping() {

@@ -5,12 +5,12 @@
 
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Views/MainWindow/MainWindowSupport.h"
 
 namespace quiverleaf {
 
 using MainWindowSupport::setVisibleIfChanged;
-using MainWindowSupport::tr;
 
 ErrorBanner::ErrorBanner(ReaderModel& model) : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8), model_(model) {
     auto* warning = Gtk::make_managed<Gtk::Image>();
@@ -24,8 +24,8 @@ ErrorBanner::ErrorBanner(ReaderModel& model) : Gtk::Box(Gtk::Orientation::HORIZO
     auto* dismiss = Gtk::make_managed<Gtk::Button>();
     dismiss->set_icon_name("window-close-symbolic");
     dismiss->set_has_frame(false);
-    dismiss->set_tooltip_text(tr("Dismiss error"));
-    Accessibility::setName(*dismiss, tr("Dismiss error"));
+    dismiss->set_tooltip_text(L10n::string("Dismiss error"));
+    Accessibility::setName(*dismiss, L10n::string("Dismiss error"));
     dismiss->set_valign(Gtk::Align::START);
     dismiss->signal_clicked().connect([this] {
         model_.setError(std::nullopt);

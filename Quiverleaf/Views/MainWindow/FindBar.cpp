@@ -9,12 +9,12 @@
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Foundation/Announcements.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Views/MainWindow/MainWindowSupport.h"
 
 namespace quiverleaf {
 
 using MainWindowSupport::setVisibleIfChanged;
-using MainWindowSupport::tr;
 
 FindBar::FindBar(ReaderModel& model, DeferredFocus& focus, Report report)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 10), model_(model), focus_(focus), report_(std::move(report)) {
@@ -22,8 +22,8 @@ FindBar::FindBar(ReaderModel& model, DeferredFocus& focus, Report report)
     glass->set_from_icon_name("system-search-symbolic");
     glass->add_css_class("dim-label");
     Accessibility::makeDecorative(*glass);
-    field_.set_placeholder_text(tr("Filter report items"));
-    Accessibility::setName(field_, tr("Filter report items"));
+    field_.set_placeholder_text(L10n::string("Filter report items"));
+    Accessibility::setName(field_, L10n::string("Filter report items"));
     field_.set_hexpand(true);
     field_.set_input_hints(Gtk::InputHints::NO_EMOJI);
     field_.signal_changed().connect([this] {
@@ -49,7 +49,7 @@ FindBar::FindBar(ReaderModel& model, DeferredFocus& focus, Report report)
         },
         false);
     field_.add_controller(keys);
-    auto* done = Gtk::make_managed<Gtk::Button>(tr("Done"));
+    auto* done = Gtk::make_managed<Gtk::Button>(L10n::string("Done"));
     done->signal_clicked().connect([this] { close(); });
     append(*glass);
     append(field_);

@@ -9,6 +9,7 @@
 #include "Quiverleaf/Views/Foundation/AccessibleMenus.h"
 #include "Quiverleaf/Views/MainWindow/DeferredFocus.h"
 #include "Quiverleaf/Views/MainWindow/LiveBrowserView.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Views/MainWindow/MainWindowSupport.h"
 #include "Quiverleaf/Views/MainWindow/ReportWarmUp.h"
 #include "Quiverleaf/Views/MainWindow/StartScreen.h"
@@ -18,11 +19,10 @@
 namespace quiverleaf {
 
 using MainWindowSupport::setVisibleIfChanged;
-using MainWindowSupport::tr;
 
 MainArea::MainArea(Services services, Hooks hooks) : services_(std::move(services)), hooks_(std::move(hooks)) {
     // The titles name the pages to assistive technologies.
-    pages_.add(*Gtk::make_managed<StartScreen>(), "start", tr("Start"));
+    pages_.add(*Gtk::make_managed<StartScreen>(), "start", L10n::string("Start"));
     Accessibility::nameStackPages(pages_);
     pages_.set_hexpand(true);
     pages_.set_vexpand(true);
@@ -88,14 +88,14 @@ void MainArea::buildReport() {
     reportArea_.append(inspectorDivider_);
     reportArea_.append(*sourceInspector_);
     updateSourceInspector();
-    pages_.add(reportArea_, "report", tr("Website report"));
+    pages_.add(reportArea_, "report", L10n::string("Website report"));
     Accessibility::nameStackPages(pages_);
 }
 
 void MainArea::buildLivePage() {
     liveSlot_.set_hexpand(true);
     liveSlot_.set_vexpand(true);
-    pages_.add(liveSlot_, "live", tr("Website"));
+    pages_.add(liveSlot_, "live", L10n::string("Website"));
     Accessibility::nameStackPages(pages_);
     set_child(captureHost_);
     liveView_ = std::make_unique<LiveBrowserView>(services_.browser);

@@ -11,12 +11,11 @@
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/WidthClamp.h"
-#include "Quiverleaf/Views/MainWindow/MainWindowSupport.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
 
 namespace quiverleaf {
 namespace {
 
-using MainWindowSupport::tr;
 
 // The address bar takes the width the toolbar leaves it, between these.
 constexpr int kAddressBarMinimumWidth = 240;
@@ -35,10 +34,10 @@ void setIcon(Gtk::Button& button, const char* icon, const std::string& tooltip) 
 
 MainToolbar::MainToolbar(ReaderModel& model, const BookmarkStore& bookmarks)
     : model_(model), bookmarks_(bookmarks), addressBar_(Gtk::make_managed<AddressBar>(model)) {
-    setIcon(back_, "go-previous-symbolic", tr("Back (Ctrl+[)"));
-    setIcon(forward_, "go-next-symbolic", tr("Forward (Ctrl+])"));
-    Accessibility::setName(back_, tr("Back"));
-    Accessibility::setName(forward_, tr("Forward"));
+    setIcon(back_, "go-previous-symbolic", L10n::string("Back (Ctrl+[)"));
+    setIcon(forward_, "go-next-symbolic", L10n::string("Forward (Ctrl+])"));
+    Accessibility::setName(back_, L10n::string("Back"));
+    Accessibility::setName(forward_, L10n::string("Forward"));
     back_.set_action_name("win.back");
     forward_.set_action_name("win.forward");
     auto* history = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
@@ -53,15 +52,15 @@ MainToolbar::MainToolbar(ReaderModel& model, const BookmarkStore& bookmarks)
     clamp->set_hexpand(true);
     set_title_widget(*clamp);
 
-    setIcon(bookmark_, "non-starred-symbolic", tr("Toggle bookmark (Ctrl+D)"));
-    Accessibility::setName(bookmark_, tr("Toggle bookmark"));
+    setIcon(bookmark_, "non-starred-symbolic", L10n::string("Toggle bookmark (Ctrl+D)"));
+    Accessibility::setName(bookmark_, L10n::string("Toggle bookmark"));
     bookmark_.set_action_name("win.toggle-bookmark");
     exportMenu_.set_icon_name("document-send-symbolic");
-    exportMenu_.set_tooltip_text(tr("Copy or export report"));
-    Accessibility::setName(exportMenu_, tr("Export"));
+    exportMenu_.set_tooltip_text(L10n::string("Copy or export report"));
+    Accessibility::setName(exportMenu_, L10n::string("Export"));
     inspector_.set_icon_name("view-dual-symbolic");
-    inspector_.set_tooltip_text(tr("Source inspector (Ctrl+Alt+I)"));
-    Accessibility::setName(inspector_, tr("Source inspector"));
+    inspector_.set_tooltip_text(L10n::string("Source inspector (Ctrl+Alt+I)"));
+    Accessibility::setName(inspector_, L10n::string("Source inspector"));
     inspector_.set_action_name("win.toggle-source-inspector");
     pack_end(inspector_);
     pack_end(exportMenu_);
@@ -76,7 +75,7 @@ void MainToolbar::update() {
     const bool marked = shown && bookmarks_.contains(shown->provenance.finalURL);
     bookmark_.set_icon_name(marked ? "starred-symbolic" : "non-starred-symbolic");
     // A new symbol labels the button again.
-    Accessibility::setName(bookmark_, tr("Toggle bookmark"));
+    Accessibility::setName(bookmark_, L10n::string("Toggle bookmark"));
     exportMenu_.set_sensitive(model_.hasReaderSnapshot());
 }
 
@@ -96,8 +95,8 @@ void MainToolbar::rebuildExportMenu() {
     menu->append_section(note);
     exportMenu_.set_menu_model(menu);
     if (auto* popover = dynamic_cast<Gtk::PopoverMenu*>(exportMenu_.get_popover())) {
-        Accessibility::nameMenu(*popover, tr("Copy and export"));
-        auto* text = Gtk::make_managed<Gtk::Label>(tr(std::string(kExportMessage)));
+        Accessibility::nameMenu(*popover, L10n::string("Copy and export"));
+        auto* text = Gtk::make_managed<Gtk::Label>(L10n::string(std::string(kExportMessage)));
         text->set_wrap(true);
         text->set_max_width_chars(kExportNoteWidth);
         text->set_width_chars(kExportNoteWidth);

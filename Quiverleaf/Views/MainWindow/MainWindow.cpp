@@ -2,7 +2,7 @@
 #include "Quiverleaf/Views/MainWindow/MainWindow.h"
 #include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
-#include "Quiverleaf/Views/MainWindow/MainWindowSupport.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
 
 #include <variant>
 
@@ -18,7 +18,6 @@
 
 namespace quiverleaf {
 
-using MainWindowSupport::tr;
 
 MainWindow::MainWindow(Shared shared) : MainWindow(shared, WindowServices::forNewWindow(shared.worker)) {}
 
@@ -43,7 +42,7 @@ MainWindow::MainWindow(Shared shared, WindowServices desktop)
     addressFocus_ = model_->addressFocusToken();
     findFocus_ = model_->findFocusToken();
 
-    set_title(tr("Quiverleaf"));
+    set_title(L10n::string("Quiverleaf"));
     set_default_size(1180, 780);
     set_size_request(820, 530);
     // The application's menu bar, where the application has one.
@@ -86,7 +85,7 @@ MainWindow::MainWindow(Shared shared, WindowServices desktop)
     split_.set_shrink_end_child(false);
     split_.set_position(185);
     // The divider takes the focus with F8 and moves with the arrow keys.
-    Accessibility::setName(split_, tr("Sidebar divider"));
+    Accessibility::setName(split_, L10n::string("Sidebar divider"));
     split_.property_position().signal_changed().connect([this] {
         if (split_.get_position() > 250) split_.set_position(250);
     });
@@ -105,7 +104,7 @@ MainWindow::MainWindow(Shared shared, WindowServices desktop)
     menuBarFocus_ = std::make_unique<MenuBarFocus>(*this);
     Accessibility::tellsAFocusMovedWhileBehind(*this);
     // A new window is for typing an address.
-    Accessibility::focusWhenShown(*this, addressField());
+    Accessibility::focusWhenShown(*this, toolbar_->addressBar().field());
 
     // What the first frame does not show comes behind it.
     mainArea_->buildLater(laterSteps_);

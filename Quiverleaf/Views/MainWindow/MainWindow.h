@@ -73,31 +73,15 @@ public:
     // Once the window's later parts are built and the start screen still waits, warms up behind it (see
     // MainArea::warmUp), so that the first page of the process does not pay the one-time costs.
     void warmUpReport();
-    bool warmingUp() const { return mainArea_->warmingUp(); }
+
+    // The window's regions, which tests drive and look at through their own parts.
+    MainToolbar& toolbar() { return *toolbar_; }
+    ModeBar& modeBar() { return *modeBar_; }
+    ErrorBanner& errorBanner() { return *errorBanner_; }
+    FindBar& findBar() { return *findBar_; }
     MainArea& mainArea() { return *mainArea_; }
-
-    // The parts tests drive and look at.
-    Gtk::Entry& addressField() { return toolbar_->addressBar().field(); }
-    Gtk::Entry& findField() { return findBar_->field(); }
-    Gtk::Widget& errorBanner() { return *errorBanner_; }
-    Gtk::Label& errorText() { return errorBanner_->text(); }
-    Gtk::Widget& findBar() { return *findBar_; }
-    Gtk::Widget& statusLine() { return *statusLine_; }
-    Gtk::Label& statusProvenance() { return statusLine_->provenance(); }
-    WebsiteReport& report() { return mainArea_->report(); }
-    SourceInspector& sourceInspector() { return mainArea_->sourceInspector(); }
-    // "start", "report" or "live".
-    std::string shownContent() const { return mainArea_->shownContent(); }
-    Gtk::Button& backButton() { return toolbar_->backButton(); }
-    Gtk::Button& forwardButton() { return toolbar_->forwardButton(); }
-    Gtk::Button& bookmarkButton() { return toolbar_->bookmarkButton(); }
-    Gtk::MenuButton& exportMenu() { return toolbar_->exportMenu(); }
-    Gtk::ToggleButton& inspectorButton() { return toolbar_->inspectorButton(); }
-    Gtk::Button& inspectButton() { return toolbar_->addressBar().inspectButton(); }
-    Gtk::Widget& captureHost() { return mainArea_->captureHost(); }
-
+    StatusLine& statusLine() { return *statusLine_; }
     ReaderSidebar& sidebar() { return *sidebar_; }
-    Gtk::Widget& modeBar() { return *modeBar_; }
 
 private:
     void addActions();

@@ -1,7 +1,6 @@
 // How the window follows its reader model: each region redrawn when the groups of the model it shows change, and
 // the focus moved where a shortcut asks.
 #include "Quiverleaf/Views/MainWindow/MainWindow.h"
-#include "Quiverleaf/Views/MainWindow/MainWindowSupport.h"
 
 
 #include "Quiverleaf/Model/Browser/BrowserController.h"

@@ -35,7 +35,7 @@ void MainWindow::focusRegion(bool forward) {
     if (next == 3) {
         mainArea_->focusSourceInspector();
     } else if (next == 0) {
-        addressField().grab_focus();
+        toolbar_->addressBar().field().grab_focus();
     } else if (next == 1) {
         // The pane in view, as the sidebar highlights it: the list itself selects none.
         const auto highlighted = sidebar_->highlightedPaneRows();
@@ -48,7 +48,7 @@ void MainWindow::focusRegion(bool forward) {
 }
 
 void MainWindow::focusReport() {
-    if (!mainArea_->focusPage()) addressField().grab_focus();
+    if (!mainArea_->focusPage()) toolbar_->addressBar().field().grab_focus();
 }
 
 } // namespace quiverleaf

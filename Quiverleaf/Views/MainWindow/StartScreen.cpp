@@ -6,12 +6,11 @@
 #include <gtkmm/label.h>
 
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
-#include "Quiverleaf/Views/MainWindow/MainWindowSupport.h"
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Views/MainWindow/ReaderSidebar.h"
 
 namespace quiverleaf {
 
-using MainWindowSupport::tr;
 
 StartScreen::StartScreen() {
     auto* start = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 18);
@@ -19,10 +18,11 @@ StartScreen::StartScreen() {
     start->set_valign(Gtk::Align::CENTER);
     start->set_margin(32);
     auto* mark = makeApplicationMark(55);
-    auto* title = ViewStyle::makeLabel(tr("See beneath your website."), {.size = 29, .weight = 600});
+    auto* title = ViewStyle::makeLabel(L10n::string("See beneath your website."), {.size = 29, .weight = 600});
     title->set_halign(Gtk::Align::CENTER);
     auto* subtitle = ViewStyle::makeLabel(
-        tr("See the headings, text, links, images and data that search engines, web crawlers and AI bots can read."),
+        L10n::string(
+            "See the headings, text, links, images and data that search engines, web crawlers and AI bots can read."),
         {.size = 16, .secondary = true});
     subtitle->set_justify(Gtk::Justification::CENTER);
     subtitle->set_halign(Gtk::Align::CENTER);
@@ -31,10 +31,10 @@ StartScreen::StartScreen() {
     auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
     buttons->set_halign(Gtk::Align::CENTER);
     buttons->set_margin_top(8);
-    auto* enter = Gtk::make_managed<Gtk::Button>(tr("Enter a URL"));
+    auto* enter = Gtk::make_managed<Gtk::Button>(L10n::string("Enter a URL"));
     enter->add_css_class("suggested-action");
     enter->set_action_name("win.open-location");
-    auto* open = Gtk::make_managed<Gtk::Button>(tr("Open HTML File…"));
+    auto* open = Gtk::make_managed<Gtk::Button>(L10n::string("Open HTML File…"));
     open->set_action_name("win.open-file");
     buttons->append(*enter);
     buttons->append(*open);

@@ -80,25 +80,12 @@ public:
 
     // Whether margin rows are still to be built in coming frames.
     bool buildsMarginRows() const { return marginRowsWanted_; }
-    // The realised row holding the focus, if any.
-    std::optional<std::size_t> focusedRow() const { return focused_.focusedRow(); }
-    // Brings the row into view and puts the focus on its first control, or on the list when it has none; false
-    // when the row does not exist.
-    bool focusRow(std::size_t row) { return focus_.focusRow(row); }
-    // News told with the focus the next rows bring back to a row; what no focus took, to be told otherwise.
-    void tellWithTheReturningFocus(std::string news) { focus_.tellWithTheReturningFocus(std::move(news)); }
-    std::optional<std::string> takeUntoldNews() { return focus_.takeUntoldNews(); }
-    // The row the focus was last in, by its id, though the focus has left the list since.
-    const std::optional<std::string>& lastFocusedRowID() const { return focused_.lastRowID(); }
-    // The first stop in view takes the focus, a row's first control or the list standing for a row of text alone;
-    // from the row `from` on when it is in view.
-    bool focusInView(std::optional<std::size_t> from = std::nullopt) { return focus_.focusInView(from); }
-    // Moves the focus to the next or previous section's first control, the section at the top.
-    bool focusSection(bool forward) { return focus_.focusSection(forward); }
-    // The focused row's secondary actions as a menu, as the context-menu key opens it; false when it has none.
-    bool showRowActions() { return rowMenu_.showRowActions(focusedRow()); }
-    Gtk::PopoverMenu* rowActionsMenu() const { return rowMenu_.rowActionsMenu(); }
-    std::optional<std::string> rowActionsRowID() const { return rowMenu_.openRowID(); }
+    // The parts that act on the list, which callers ask directly: where the focus is, how it moves, the row menu.
+    ReportFocusedRow& focused() { return focused_; }
+    const ReportFocusedRow& focused() const { return focused_; }
+    ReportListFocus& focus() { return focus_; }
+    ReportRowMenu& rowMenu() { return rowMenu_; }
+    const ReportRowMenu& rowMenu() const { return rowMenu_; }
     // The widget the row source made for a realised row; none when the row is not realised.
     Gtk::Widget* rowWidget(std::size_t row) const;
     // Row widgets alive, realised or kept for reuse.

@@ -121,7 +121,7 @@ WebsiteReport::WebsiteReport(std::shared_ptr<ReaderModel> model, Scheduler& sche
     navigator_->attach(list_);
     connections_.push_back(list_.signalGeometryChanged().connect([this] {
         navigator_->scheduleAttempt();
-        if (const auto news = list_.takeUntoldNews()) Accessibility::announce(list_, *news);
+        if (const auto news = list_.focus().takeUntoldNews()) Accessibility::announce(list_, *news);
     }));
     connections_.push_back(list_.signalUserPointerOrScroll().connect([this] { navigator_->userPointerOrScroll(); }));
     connections_.push_back(list_.signalUserKey().connect([this](ReportNavigationKey key) { navigator_->userKey(key); }));
@@ -157,7 +157,7 @@ void WebsiteReport::evaluate() {
         anchors_ = {};
         shownArrival_.reset();
         shownSnapshot_.reset();
-        list_.takeUntoldNews();
+        list_.focus().takeUntoldNews();
         disclosures_.clear();
         list_.setRows(nullptr, ReportListView::Placement::top);
         findResultCount_ = 0;
@@ -168,7 +168,7 @@ void WebsiteReport::evaluate() {
     if (placement.kind != ReportPlacement::Kind::keep) disclosures_.clear();
     // Told with the focus the new rows bring back, or else to the focus where it is once they are laid out.
     if (ReportAnnouncement::announces(shownArrival_, model_->reportArrival()))
-        list_.tellWithTheReturningFocus(ReportAnnouncement::text(*snapshot));
+        list_.focus().tellWithTheReturningFocus(ReportAnnouncement::text(*snapshot));
     shownArrival_ = model_->reportArrival();
     const auto& cache = model_->renderCache();
     const auto& search = model_->search();
@@ -203,14 +203,14 @@ void WebsiteReport::evaluate() {
 
 bool WebsiteReport::focusFirstFindResult() {
     const auto first = rows_ ? FindResults::first(rows_->rows()) : std::nullopt;
-    return first && list_.focusRow(*first);
+    return first && list_.focus().focusRow(*first);
 }
 
 void WebsiteReport::focusLastRow() {
-    if (const auto& last = list_.lastFocusedRowID()) {
+    if (const auto& last = list_.focused().lastRowID()) {
         const auto ids = rowIDs();
         if (const auto found = std::find(ids.begin(), ids.end(), *last); found != ids.end()) {
-            if (list_.focusRow(static_cast<std::size_t>(found - ids.begin()))) return;
+            if (list_.focus().focusRow(static_cast<std::size_t>(found - ids.begin()))) return;
         }
     }
     focusInView();
@@ -218,7 +218,7 @@ void WebsiteReport::focusLastRow() {
 
 bool WebsiteReport::focusInView() {
     const auto pane = model_->viewportSelection().pane();
-    return list_.focusInView(rows_ && pane ? ReportRows::firstRowOf(rows_->rows(), *pane) : std::nullopt);
+    return list_.focus().focusInView(rows_ && pane ? ReportRows::firstRowOf(rows_->rows(), *pane) : std::nullopt);
 }
 
 void WebsiteReport::updateNavigator() {

@@ -224,7 +224,8 @@ protected:
         ASSERT_TRUE(waitUntilDrawn(*window));
         window->model().setJavaScriptEnabled(false);  // no capture: this is about the window's own controls
         window->model().load(std::string(kPageURL));
-        ASSERT_TRUE(runMainLoopUntil([&] { return window->shownContent() == "report" && !window->model().isBusy(); }));
+        ASSERT_TRUE(runMainLoopUntil([&] { return window->mainArea().shownContent() == "report" &&
+                !window->model().isBusy(); }));
         window->model().showFind();
         window->model().inspectMarkup(ReaderSelection{ReaderSelection::Block{window->model().snapshot()->blocks[0].id}});
         ASSERT_TRUE(waitUntilSettled(*window));
@@ -329,12 +330,12 @@ TEST_F(AccessibleNamesTest, EveryControlOfAWindowWithAReportHasAName) {
 // A menu reads the name of what opened it, and nothing in it reads by a type name.
 TEST_F(AccessibleNamesTest, TheExportMenuReadsAsCopyAndExport) {
     typeNamed.clear();
-    window->exportMenu().popup();
-    ASSERT_TRUE(waitUntilDrawn(*window->exportMenu().get_popover()));
+    window->toolbar().exportMenu().popup();
+    ASSERT_TRUE(waitUntilDrawn(*window->toolbar().exportMenu().get_popover()));
     std::string problem;
     const auto nodes = interactiveNodes(&problem);
     EXPECT_EQ(problem, "");
-    window->exportMenu().popdown();
+    window->toolbar().exportMenu().popdown();
     for (const auto& named : typeNamed) ADD_FAILURE() << "named by its type: \"" << named.name << "\" at " << named.path;
     EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [](const AccessibleNode& node) {
         return node.atspiRole == ATSPI_ROLE_MENU && node.name == "Copy and export";
@@ -353,11 +354,11 @@ TEST_F(AccessibleNamesTest, TheFindFieldDescribesHowManyResultsItKeeps) {
     // "sun" is in the paragraph's content row and in the destination group of /sun.
     for (const auto& c : {Case{"sun", "2 results"}, Case{"Watering", "2 results"}, Case{"zzz-nowhere", "No results"},
                           Case{"", ""}}) {
-        window->findField().set_text(c.text);
+        window->findBar().field().set_text(c.text);
         // The rows the text keeps are counted once the report has applied it.
         std::string mismatch;
         runMainLoopUntil([&] {
-            char* found = gtk_test_accessible_check_property(GTK_ACCESSIBLE(window->findField().gobj()),
+            char* found = gtk_test_accessible_check_property(GTK_ACCESSIBLE(window->findBar().field().gobj()),
                                                              GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, c.description);
             mismatch = found ? found : "";
             g_free(found);
@@ -388,7 +389,7 @@ TEST_F(AccessibleNamesTest, ReportHeadingsCarryTheirLevels) {
     std::vector<std::pair<std::string, int>> headings;
     for (ReaderPane pane : kAllReaderPanes) {
         showPane(pane);
-        collectHeadings(window->report(), headings);
+        collectHeadings(window->mainArea().report(), headings);
     }
     for (const auto& [text, level] : headings) EXPECT_NE(level, 0) << "\"" << text << "\" has no level";
     // The page's title above the report's sections, and the page's own headings at the page's levels.
@@ -410,7 +411,7 @@ TEST_F(AccessibleNamesTest, AMoveInsideOpenDeveloperDetailsTellsOfTheStopItComes
     focusWindowSurface(window->gobj());
     ASSERT_TRUE(runMainLoopUntil([&] { return window->is_active(); }));
     showPane(ReaderPane::access);
-    auto* details = findFirst<Gtk::Expander>(window->report(), [](Gtk::Expander& expander) {
+    auto* details = findFirst<Gtk::Expander>(window->mainArea().report(), [](Gtk::Expander& expander) {
         return Accessibility::nameOf(expander).starts_with("Developer details");
     });
     ASSERT_NE(details, nullptr);

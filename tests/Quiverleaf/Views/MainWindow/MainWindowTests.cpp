@@ -64,7 +64,7 @@ std::string revealedText(MainWindow& window, const std::string& text) {
     }
     EXPECT_TRUE(runMainLoopUntil([&] { return !window.model().reportNavigation().has_value(); }));
     EXPECT_TRUE(waitUntilSettled(window));
-    return labelLines(window.report());
+    return labelLines(window.mainArea().report());
 }
 
 class MainWindowTest : public ::testing::Test {
@@ -80,8 +80,8 @@ protected:
     }
 
     void submit(const std::string& address) {
-        window->addressField().set_text(address);
-        g_signal_emit_by_name(window->addressField().gobj(), "activate");  // Enter in the field
+        window->toolbar().addressBar().field().set_text(address);
+        g_signal_emit_by_name(window->toolbar().addressBar().field().gobj(), "activate");  // Enter in the field
     }
 
     // The rendered capture has replaced the original on display and nothing is loading.
@@ -104,20 +104,20 @@ protected:
 
 TEST_F(MainWindowTest, ANewWindowShowsTheStartScreenWithEverythingPageBoundDisabled) {
     ASSERT_TRUE(waitUntilDrawn(*window));
-    EXPECT_EQ(window->shownContent(), "start");
+    EXPECT_EQ(window->mainArea().shownContent(), "start");
     EXPECT_FALSE(window->errorBanner().get_visible());
     EXPECT_FALSE(window->findBar().get_visible());
     EXPECT_FALSE(window->statusLine().get_visible());
-    const std::vector<Gtk::Widget*> pageBound = {&window->backButton(), &window->forwardButton(),
-                                                 &window->bookmarkButton(), &window->exportMenu(),
-                                                 &window->inspectorButton()};
+    const std::vector<Gtk::Widget*> pageBound = {&window->toolbar().backButton(), &window->toolbar().forwardButton(),
+                                                 &window->toolbar().bookmarkButton(), &window->toolbar().exportMenu(),
+                                                 &window->toolbar().inspectorButton()};
     for (Gtk::Widget* control : pageBound) {
         EXPECT_FALSE(control->get_sensitive()) << control->get_tooltip_text();
     }
-    EXPECT_EQ(window->inspectButton().get_tooltip_text(), "Inspect URL");
+    EXPECT_EQ(window->toolbar().addressBar().inspectButton().get_tooltip_text(), "Inspect URL");
     // The capture view's host is mapped with the window but covers no more than a pixel.
-    EXPECT_TRUE(window->captureHost().get_mapped());
-    EXPECT_LE(window->captureHost().get_width(), 1);
+    EXPECT_TRUE(window->mainArea().captureHost().get_mapped());
+    EXPECT_LE(window->mainArea().captureHost().get_width(), 1);
     ASSERT_TRUE(waitUntilSettled(*window));
     EXPECT_GT(distinctColourCount(saveScreenshot(*window, "main-window-start")), 2u);
 }
@@ -136,7 +136,7 @@ TEST_F(MainWindowTest, TheFirstFrameComesBeforeThePartsItDoesNotShow) {
     ASSERT_TRUE(reportBuiltAtFirstFrame.has_value());
     EXPECT_FALSE(*reportBuiltAtFirstFrame);
     EXPECT_TRUE(runMainLoopUntil(reportBuilt));
-    EXPECT_EQ(window->shownContent(), "start");
+    EXPECT_EQ(window->mainArea().shownContent(), "start");
 }
 
 // A page asked for before the later parts are built is shown in full: its report, built as it arrives, and the
@@ -147,10 +147,10 @@ TEST_F(MainWindowTest, APageAskedForBeforeTheLaterPartsAreBuiltIsShownAndCapture
     server.route("/", Script::response(200, {"Content-Type: text/html; charset=utf-8"}, kPage));
     MainWindow unshown(MainWindow::Shared{bookmarks, settings, images, pool->lane({.running = 2}), {}, {}});
     ASSERT_EQ(findFirst<WebsiteReport>(unshown), nullptr);
-    unshown.addressField().set_text(server.url("/"));
-    g_signal_emit_by_name(unshown.addressField().gobj(), "activate");
-    ASSERT_TRUE(runMainLoopUntil([&] { return unshown.shownContent() == "report"; }, kLoadTimeout))
-        << unshown.errorText().get_text();
+    unshown.toolbar().addressBar().field().set_text(server.url("/"));
+    g_signal_emit_by_name(unshown.toolbar().addressBar().field().gobj(), "activate");
+    ASSERT_TRUE(runMainLoopUntil([&] { return unshown.mainArea().shownContent() == "report"; }, kLoadTimeout))
+        << unshown.errorBanner().text().get_text();
     unshown.present();
     EXPECT_NE(revealedText(unshown, "Tomatoes grow best in full sun.").find("Tomatoes"), std::string::npos);
     EXPECT_TRUE(runMainLoopUntil(
@@ -159,7 +159,7 @@ TEST_F(MainWindowTest, APageAskedForBeforeTheLaterPartsAreBuiltIsShownAndCapture
             return shown && shown->provenance.origin == quiverbed::ResponseProvenance::Origin::webKitDOM;
         },
         kLoadTimeout))
-        << unshown.errorText().get_text();
+        << unshown.errorBanner().text().get_text();
     unshown.close();
 }
 
@@ -175,8 +175,8 @@ TEST_F(MainWindowTest, TypedLoopbackAddressIsInspectedAndItsReportAndCaptureShow
     ASSERT_TRUE(waitUntilDrawn(*window));
     submit(server.url("/"));
 
-    ASSERT_TRUE(runMainLoopUntil([&] { return window->shownContent() == "report"; }, kLoadTimeout))
-        << window->errorText().get_text();
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->mainArea().shownContent() == "report"; }, kLoadTimeout))
+        << window->errorBanner().text().get_text();
     const auto report = [&] { return revealedText(*window, "Tomatoes grow best in full sun."); };
     EXPECT_NE(report().find("Tomatoes grow best in full sun."), std::string::npos) << report();
     ASSERT_TRUE(waitUntilDrawn(*window));
@@ -184,18 +184,18 @@ TEST_F(MainWindowTest, TypedLoopbackAddressIsInspectedAndItsReportAndCaptureShow
     // Inspecting the revealed block opens the source inspector beside the report.
     ASSERT_TRUE(window->model().selection().has_value());
     window->model().inspectMarkup(*window->model().selection());
-    EXPECT_TRUE(window->sourceInspector().get_visible());
+    EXPECT_TRUE(window->mainArea().sourceInspector().get_visible());
     ASSERT_TRUE(waitUntilDrawn(*window));
     saveScreenshot(*window, "main-window-report-inspector");
     window->model().closeInspector();
-    EXPECT_FALSE(window->sourceInspector().get_visible());
+    EXPECT_FALSE(window->mainArea().sourceInspector().get_visible());
     EXPECT_TRUE(window->statusLine().get_visible());
-    EXPECT_TRUE(window->exportMenu().get_sensitive());
-    EXPECT_TRUE(window->bookmarkButton().get_sensitive());
+    EXPECT_TRUE(window->toolbar().exportMenu().get_sensitive());
+    EXPECT_TRUE(window->toolbar().bookmarkButton().get_sensitive());
     // The export menu is built as it opens, naming the prompt the shown report calls for.
-    EXPECT_FALSE(window->exportMenu().get_menu_model());
-    window->exportMenu().popup();
-    const auto menu = window->exportMenu().get_menu_model();
+    EXPECT_FALSE(window->toolbar().exportMenu().get_menu_model());
+    window->toolbar().exportMenu().popup();
+    const auto menu = window->toolbar().exportMenu().get_menu_model();
     ASSERT_TRUE(menu);
     ASSERT_GT(menu->get_n_items(), 0);
     const auto prompt = menu->get_item_link(0, Gio::MenuModel::Link::SECTION);
@@ -203,20 +203,20 @@ TEST_F(MainWindowTest, TypedLoopbackAddressIsInspectedAndItsReportAndCaptureShow
     const auto promptTitle = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(
         prompt->get_item_attribute(0, Gio::MenuModel::Attribute::LABEL, Glib::VARIANT_TYPE_STRING)).get();
     EXPECT_EQ(promptTitle, window->model().reviewIssues().empty() ? "Copy Review Prompt" : "Copy Fix Prompt");
-    window->exportMenu().popdown();
+    window->toolbar().exportMenu().popdown();
 
     // With JavaScript on, the rendered capture follows and takes the original's place on display.
-    ASSERT_TRUE(waitForTheCapture()) << window->errorText().get_text();
-    EXPECT_EQ(window->statusProvenance().get_text(), "WebKit DOM · original HTTP capture retained");
+    ASSERT_TRUE(waitForTheCapture()) << window->errorBanner().text().get_text();
+    EXPECT_EQ(window->statusLine().provenance().get_text(), "WebKit DOM · original HTTP capture retained");
     EXPECT_NE(revealedText(*window, "Watering").find("Watering"), std::string::npos);
-    EXPECT_FALSE(window->errorBanner().get_visible()) << window->errorText().get_text();
+    EXPECT_FALSE(window->errorBanner().get_visible()) << window->errorBanner().text().get_text();
 
     // The toggle acts on the original, its state follows the shown capture under the same address.
-    g_signal_emit_by_name(window->bookmarkButton().gobj(), "clicked");
+    g_signal_emit_by_name(window->toolbar().bookmarkButton().gobj(), "clicked");
     ASSERT_EQ(bookmarks.bookmarks().size(), 1u);
     EXPECT_EQ(bookmarks.bookmarks()[0].url, window->model().originalSnapshot()->provenance.finalURL);
-    EXPECT_EQ(window->bookmarkButton().get_icon_name(), "starred-symbolic");
-    g_signal_emit_by_name(window->bookmarkButton().gobj(), "clicked");
+    EXPECT_EQ(window->toolbar().bookmarkButton().get_icon_name(), "starred-symbolic");
+    g_signal_emit_by_name(window->toolbar().bookmarkButton().gobj(), "clicked");
     EXPECT_TRUE(bookmarks.bookmarks().empty());
 
     ASSERT_TRUE(waitUntilSettled(*window));
@@ -236,10 +236,10 @@ TEST_F(MainWindowTest, WhatIsTypedInTheAddressFieldOutlastsTheCaptureUntilEscape
     focusWindowSurface(window->gobj());
     ASSERT_TRUE(runMainLoopUntil([&] { return window->is_active(); }));
     submit(server.url("/"));
-    ASSERT_TRUE(runMainLoopUntil([&] { return window->shownContent() == "report"; }, kLoadTimeout))
-        << window->errorText().get_text();
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->mainArea().shownContent() == "report"; }, kLoadTimeout))
+        << window->errorBanner().text().get_text();
 
-    auto& field = window->addressField();
+    auto& field = window->toolbar().addressBar().field();
     field.grab_focus();
     field.select_region(0, -1);
     ASSERT_TRUE(pressKeysAndWait({GDK_KEY_n}));
@@ -248,7 +248,7 @@ TEST_F(MainWindowTest, WhatIsTypedInTheAddressFieldOutlastsTheCaptureUntilEscape
     ASSERT_EQ(field.get_text().raw(), "nex");
     ASSERT_NE(window->model().snapshot()->provenance.origin, quiverbed::ResponseProvenance::Origin::webKitDOM)
         << "the capture came before the typing";
-    ASSERT_TRUE(waitForTheCapture()) << window->errorText().get_text();
+    ASSERT_TRUE(waitForTheCapture()) << window->errorBanner().text().get_text();
     EXPECT_EQ(field.get_text().raw(), "nex");
 
     ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Escape}));
@@ -261,26 +261,26 @@ TEST_F(MainWindowTest, AFocusedRowKeepsTheFocusWhenTheCaptureReplacesTheReport) 
     server.route("/", Script::response(200, {"Content-Type: text/html; charset=utf-8"}, kPage));
     ASSERT_TRUE(waitUntilDrawn(*window));
     submit(server.url("/"));
-    ASSERT_TRUE(runMainLoopUntil([&] { return window->shownContent() == "report"; }, kLoadTimeout))
-        << window->errorText().get_text();
-    auto& list = window->report().list();
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->mainArea().shownContent() == "report"; }, kLoadTimeout))
+        << window->errorBanner().text().get_text();
+    auto& list = window->mainArea().report().list();
     // The report's first rows, which the capture draws anew: the first control in view, then Down.
     ASSERT_TRUE(waitUntilDrawn(*window));
     std::string why;
     if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
     focusWindowSurface(window->gobj());
     ASSERT_TRUE(runMainLoopUntil([&] { return window->is_active(); }));
-    ASSERT_TRUE(list.focusInView());
+    ASSERT_TRUE(list.focus().focusInView());
     ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Down}));
-    ASSERT_TRUE(runMainLoopUntil([&] { return list.focusedRow().has_value(); }))
+    ASSERT_TRUE(runMainLoopUntil([&] { return list.focused().focusedRow().has_value(); }))
         << "the focus is on the list, not on a row";
-    const auto rowID = list.rows()->id(*list.focusedRow());
+    const auto rowID = list.rows()->id(*list.focused().focusedRow());
     ASSERT_FALSE(window->model().snapshot()->provenance.origin == quiverbed::ResponseProvenance::Origin::webKitDOM)
         << "the capture came before the focus";
 
-    ASSERT_TRUE(waitForTheCapture()) << window->errorText().get_text();
+    ASSERT_TRUE(waitForTheCapture()) << window->errorBanner().text().get_text();
     ASSERT_TRUE(waitUntilSettled(*window));
-    const auto row = list.focusedRow();
+    const auto row = list.focused().focusedRow();
     ASSERT_TRUE(row) << "the focus fell to " << (window->get_focus() ? G_OBJECT_TYPE_NAME(window->get_focus()->gobj())
                                                                      : "nothing");
     EXPECT_EQ(list.rows()->id(*row), rowID);
@@ -291,12 +291,12 @@ TEST_F(MainWindowTest, ACaptureOfAPageThatAnsweredWithAFailureKeepsTheFailureInV
     server.route("/", Script::response(404, {"Content-Type: text/html; charset=utf-8"}, kPage));
     ASSERT_TRUE(waitUntilDrawn(*window));
     submit(server.url("/"));
-    ASSERT_TRUE(waitForTheCapture()) << window->errorText().get_text();
-    EXPECT_EQ(window->statusProvenance().get_text(), "WebKit DOM · original HTTP capture retained · HTTP 404");
+    ASSERT_TRUE(waitForTheCapture()) << window->errorBanner().text().get_text();
+    EXPECT_EQ(window->statusLine().provenance().get_text(), "WebKit DOM · original HTTP capture retained · HTTP 404");
     window->model().selectPane(ReaderPane::improvements);
     ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }));
     ASSERT_TRUE(waitUntilSettled(*window));
-    const std::string report = labelLines(window->report());
+    const std::string report = labelLines(window->mainArea().report());
     EXPECT_NE(report.find("Review the observed HTTP response"), std::string::npos) << report;
     EXPECT_NE(report.find("This machine received HTTP 404 for the requested page."), std::string::npos) << report;
     ASSERT_TRUE(waitUntilDrawn(*window));
@@ -310,19 +310,19 @@ TEST_F(MainWindowTest, ACaptureKeepsWhatTheServerAnsweredAboutIndexingAndCrawlin
     server.route("/robots.txt", Script::response(200, {"Content-Type: text/plain"}, "User-agent: *\nDisallow: /\n"));
     ASSERT_TRUE(waitUntilDrawn(*window));
     submit(server.url("/"));
-    ASSERT_TRUE(waitForTheCapture()) << window->errorText().get_text();
+    ASSERT_TRUE(waitForTheCapture()) << window->errorBanner().text().get_text();
     const std::string expected =
         "WebKit DOM · original HTTP capture retained · Googlebot crawling is disallowed · Confirm indexing intent · "
         "OAI-SearchBot crawling is disallowed";
-    EXPECT_EQ(window->statusProvenance().get_text().raw(), expected);
-    EXPECT_EQ(window->statusProvenance().get_tooltip_text().raw(), expected);
+    EXPECT_EQ(window->statusLine().provenance().get_text().raw(), expected);
+    EXPECT_EQ(window->statusLine().provenance().get_tooltip_text().raw(), expected);
     ASSERT_TRUE(waitUntilDrawn(*window));
-    EXPECT_FALSE(pango_layout_is_ellipsized(gtk_label_get_layout(window->statusProvenance().gobj())))
+    EXPECT_FALSE(pango_layout_is_ellipsized(gtk_label_get_layout(window->statusLine().provenance().gobj())))
         << "the line shows whole at the window's default width";
     window->model().selectPane(ReaderPane::improvements);
     ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }));
     ASSERT_TRUE(waitUntilSettled(*window));
-    const std::string report = labelLines(window->report());
+    const std::string report = labelLines(window->mainArea().report());
     for (const char* title :
          {"Googlebot crawling is disallowed", "Confirm indexing intent", "OAI-SearchBot crawling is disallowed"}) {
         EXPECT_NE(report.find(title), std::string::npos) << title;
@@ -346,8 +346,8 @@ TEST_F(MainWindowTest, ACaptureKeepsWhatTheServerAnsweredAboutIndexingAndCrawlin
             findDetails(*child);
         }
     };
-    findDetails(window->report());
-    ASSERT_NE(details, nullptr) << labelLines(window->report());
+    findDetails(window->mainArea().report());
+    ASSERT_NE(details, nullptr) << labelLines(window->mainArea().report());
     details->set_expanded(true);
     ASSERT_TRUE(waitUntilSettled(*window));
     const std::string access = labelLines(*details->get_parent());
@@ -369,9 +369,9 @@ TEST_F(MainWindowTest, TheAddressBarInvitesAWebsiteURLAndStaysAtMost640Wide) {
     ASSERT_TRUE(waitUntilDrawn(*window));
     runMainLoopUntil([&] { return window->get_width() > 1500; });
     ASSERT_GT(window->get_width(), 1500);
-    EXPECT_EQ(window->addressField().get_placeholder_text(), "Enter a website URL");
+    EXPECT_EQ(window->toolbar().addressBar().field().get_placeholder_text(), "Enter a website URL");
     // The bar: the globe, the field and the inspect button.
-    auto* bar = window->addressField().get_parent();
+    auto* bar = window->toolbar().addressBar().field().get_parent();
     ASSERT_NE(bar, nullptr);
     EXPECT_LE(bar->get_width(), 640);
     EXPECT_GE(bar->get_width(), 240);
@@ -383,8 +383,10 @@ TEST_F(MainWindowTest, TheToolbarSetsATooltipOnlyWhenItChanges) {
     LocalHTTPServer server;
     server.route("/", Script::response(200, {"Content-Type: text/html; charset=utf-8"}, kPage));
     ASSERT_TRUE(waitUntilDrawn(*window));
-    std::vector<Gtk::Widget*> buttons = {&window->inspectButton(), &window->bookmarkButton(),
-                                         &window->inspectorButton(), &window->backButton(), &window->forwardButton()};
+    std::vector<Gtk::Widget*> buttons = {&window->toolbar().addressBar().inspectButton(),
+            &window->toolbar().bookmarkButton(),
+                                         &window->toolbar().inspectorButton(), &window->toolbar().backButton(),
+                                                 &window->toolbar().forwardButton()};
     std::map<Gtk::Widget*, std::vector<std::string>> set;
     std::vector<sigc::connection> watches;
     for (auto* button : buttons) {
@@ -392,7 +394,7 @@ TEST_F(MainWindowTest, TheToolbarSetsATooltipOnlyWhenItChanges) {
             [&set, button] { set[button].push_back(button->get_tooltip_text()); }));
     }
     submit(server.url("/"));
-    ASSERT_TRUE(waitForTheCapture()) << window->errorText().get_text();
+    ASSERT_TRUE(waitForTheCapture()) << window->errorBanner().text().get_text();
     for (auto& watch : watches) watch.disconnect();
     for (auto* button : buttons) {
         const auto& texts = set[button];
@@ -401,8 +403,8 @@ TEST_F(MainWindowTest, TheToolbarSetsATooltipOnlyWhenItChanges) {
         EXPECT_EQ(again, texts.end()) << ::testing::PrintToString(texts);
     }
     // Stop while loading, Inspect once done.
-    EXPECT_FALSE(set[&window->inspectButton()].empty());
-    EXPECT_EQ(window->inspectButton().get_tooltip_text(), "Inspect URL");
+    EXPECT_FALSE(set[&window->toolbar().addressBar().inspectButton()].empty());
+    EXPECT_EQ(window->toolbar().addressBar().inspectButton().get_tooltip_text(), "Inspect URL");
 }
 
 TEST_F(MainWindowTest, AtTheSmallestSizeTheStatusLineShowsWhole) {
@@ -412,9 +414,10 @@ TEST_F(MainWindowTest, AtTheSmallestSizeTheStatusLineShowsWhole) {
     window->set_default_size(820, 530);
     ASSERT_TRUE(waitUntilDrawn(*window));
     submit(server.url("/"));
-    ASSERT_TRUE(runMainLoopUntil([&] { return window->shownContent() == "report" && !window->model().isBusy(); },
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->mainArea().shownContent() == "report" &&
+            !window->model().isBusy(); },
                                  kLoadTimeout))
-        << window->errorText().get_text();
+        << window->errorBanner().text().get_text();
     window->model().showFind();  // the tallest set of bars
     ASSERT_TRUE(waitUntilSettled(*window));
     saveScreenshot(*window, "main-window-smallest");
@@ -427,7 +430,7 @@ TEST_F(MainWindowTest, AtTheSmallestSizeTheStatusLineShowsWhole) {
     status.measure(Gtk::Orientation::VERTICAL, status.get_width(), minimum, natural, minimumBaseline, naturalBaseline);
     // The bounds hold the line's padding, as its measured height does.
     graphene_rect_t bounds;
-    ASSERT_TRUE(gtk_widget_compute_bounds(status.gobj(), GTK_WIDGET(window->gobj()), &bounds));
+    ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(status.gobj()), GTK_WIDGET(window->gobj()), &bounds));
     EXPECT_GE(bounds.size.height, minimum);
     EXPECT_LE(bounds.origin.y + bounds.size.height, window->get_height());
     EXPECT_LE(bounds.origin.x + bounds.size.width, window->get_width());
@@ -437,8 +440,8 @@ TEST_F(MainWindowTest, BadAddressShowsTheBannerUntilDismissed) {
     ASSERT_TRUE(waitUntilDrawn(*window));
     submit("https://user:secret@example.com/");
     ASSERT_TRUE(runMainLoopUntil([&] { return window->errorBanner().get_visible(); }));
-    EXPECT_EQ(window->errorText().get_text().raw(), window->model().error().value_or("(none)"));
-    EXPECT_EQ(window->shownContent(), "start");
+    EXPECT_EQ(window->errorBanner().text().get_text().raw(), window->model().error().value_or("(none)"));
+    EXPECT_EQ(window->mainArea().shownContent(), "start");
     ASSERT_TRUE(waitUntilSettled(*window));
     saveScreenshot(*window, "main-window-error-banner");
 
@@ -452,10 +455,10 @@ TEST_F(MainWindowTest, FindBarTakesTheFocusAndKeepsItWhenAskedAgain) {
     ASSERT_TRUE(window->findBar().get_visible());
     const auto findFocused = [&] {
         auto* focus = window->get_focus();
-        return focus && (focus == &window->findField() || focus->is_ancestor(window->findField()));
+        return focus && (focus == &window->findBar().field() || focus->is_ancestor(window->findBar().field()));
     };
     ASSERT_TRUE(runMainLoopUntil(findFocused));
-    window->findField().set_text("garden");
+    window->findBar().field().set_text("garden");
     EXPECT_EQ(window->model().search(), "garden");
     ASSERT_TRUE(waitUntilSettled(*window));
     saveScreenshot(*window, "main-window-find-bar");
@@ -492,29 +495,29 @@ TEST_F(MainWindowTest, TheWarmUpIsNeverSeenAndLeavesTheWindowAsItWas) {
         settings->property_gtk_enable_animations() = true;
     });
     ASSERT_TRUE(waitUntilDrawn(*window));
-    window->addressField().grab_focus();
+    window->toolbar().addressBar().field().grab_focus();
     ASSERT_TRUE(waitUntilDrawn(*window));
     const auto before = drawnPixels(*window, "start-screen-before-warm-up");
     ASSERT_FALSE(before.empty());
     window->warmUpReport();
-    ASSERT_TRUE(runMainLoopUntil([&] { return window->warmingUp(); }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->mainArea().warmingUp(); }));
     int looks = 0;
-    while (window->warmingUp() && looks < 50) {
+    while (window->mainArea().warmingUp() && looks < 50) {
         ASSERT_TRUE(waitUntilDrawn(*window));
         EXPECT_EQ(drawnPixels(*window, "start-screen-during-warm-up"), before) << "look " << looks;
         ++looks;
     }
-    ASSERT_TRUE(runMainLoopUntil([&] { return !window->warmingUp(); }, kLoadTimeout));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !window->mainArea().warmingUp(); }, kLoadTimeout));
     ASSERT_TRUE(waitUntilDrawn(*window));
     EXPECT_EQ(drawnPixels(*window, "start-screen-after-warm-up"), before);
-    EXPECT_EQ(window->shownContent(), "start");
+    EXPECT_EQ(window->mainArea().shownContent(), "start");
     EXPECT_FALSE(window->model().snapshot());
     EXPECT_TRUE(window->model().history().entries().empty());
     EXPECT_EQ(window->model().address(), "");
-    EXPECT_EQ(window->addressField().get_text(), "");
+    EXPECT_EQ(window->toolbar().addressBar().field().get_text(), "");
     Gtk::Widget* focus = window->get_focus();
     ASSERT_NE(focus, nullptr);
-    EXPECT_TRUE(focus == &window->addressField() || focus->is_ancestor(window->addressField()));
+    EXPECT_TRUE(focus == &window->toolbar().addressBar().field() || focus->is_ancestor(window->toolbar().addressBar().field()));
     Gtk::Settings::get_default()->property_gtk_cursor_blink() = true;
 }
 
@@ -523,11 +526,11 @@ TEST_F(MainWindowTest, APageAskedForDuringTheWarmUpEndsItAndIsShown) {
     server.route("/", Script::response(200, {"Content-Type: text/html; charset=utf-8"}, kPage));
     ASSERT_TRUE(waitUntilDrawn(*window));
     window->warmUpReport();
-    ASSERT_TRUE(runMainLoopUntil([&] { return window->warmingUp(); }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->mainArea().warmingUp(); }));
     submit(server.url("/"));
-    ASSERT_TRUE(runMainLoopUntil([&] { return window->shownContent() == "report"; }, kLoadTimeout))
-        << window->errorText().get_text();
-    EXPECT_FALSE(window->warmingUp());
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->mainArea().shownContent() == "report"; }, kLoadTimeout))
+        << window->errorBanner().text().get_text();
+    EXPECT_FALSE(window->mainArea().warmingUp());
     EXPECT_EQ(window->model().snapshot()->provenance.finalURL, server.url("/"));
     EXPECT_EQ(window->model().history().entries().size(), 1u);
 }
@@ -586,15 +589,16 @@ TEST(MainWindowKeyboardTest, ANewWindowStartsInTheAddressFieldAndF6GoesRoundItsR
         auto* focus = window->get_focus();
         return focus && (focus == &region || focus->is_ancestor(region));
     };
-    EXPECT_TRUE(focusIn(window->addressField())) << "a new window is for typing an address";
+    EXPECT_TRUE(focusIn(window->toolbar().addressBar().field())) << "a new window is for typing an address";
 
     window->model().setJavaScriptEnabled(false);
     window->model().load(std::string("https://example.com/garden"));
-    ASSERT_TRUE(runMainLoopUntil([&] { return window->shownContent() == "report" && !window->model().isBusy(); }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->mainArea().shownContent() == "report" &&
+            !window->model().isBusy(); }));
     focusWindowSurface(window->gobj());
     ASSERT_TRUE(runMainLoopUntil([&] { return window->is_active(); }));
     ASSERT_TRUE(waitUntilSettled(*window));
-    window->addressField().grab_focus();
+    window->toolbar().addressBar().field().grab_focus();
 
     struct Step {
         std::vector<unsigned> keys;
@@ -603,9 +607,9 @@ TEST(MainWindowKeyboardTest, ANewWindowStartsInTheAddressFieldAndF6GoesRoundItsR
     };
     const Step steps[] = {
         {{GDK_KEY_F6}, &window->sidebar(), "F6 to the sidebar"},
-        {{GDK_KEY_F6}, &window->report().list(), "F6 to the report"},
-        {{GDK_KEY_F6}, &window->addressField(), "F6 round to the address field"},
-        {{GDK_KEY_Shift_L, GDK_KEY_F6}, &window->report().list(), "Shift+F6 back to the report"},
+        {{GDK_KEY_F6}, &window->mainArea().report().list(), "F6 to the report"},
+        {{GDK_KEY_F6}, &window->toolbar().addressBar().field(), "F6 round to the address field"},
+        {{GDK_KEY_Shift_L, GDK_KEY_F6}, &window->mainArea().report().list(), "Shift+F6 back to the report"},
     };
     for (const auto& step : steps) {
         pressKeys(step.keys);
@@ -616,17 +620,18 @@ TEST(MainWindowKeyboardTest, ANewWindowStartsInTheAddressFieldAndF6GoesRoundItsR
     ASSERT_TRUE(waitUntilSettled(*window));
     saveScreenshot(*window, "main-window-report-keyboard-focus");
     // The export menu says what an export holds.
-    window->exportMenu().popup();
-    ASSERT_TRUE(waitUntilDrawn(*window->exportMenu().get_popover()));
+    window->toolbar().exportMenu().popup();
+    ASSERT_TRUE(waitUntilDrawn(*window->toolbar().exportMenu().get_popover()));
     ASSERT_TRUE(waitUntilSettled(*window));
     saveScreenshot(*window, "main-window-export-menu");
-    window->exportMenu().popdown();
+    window->toolbar().exportMenu().popdown();
 
     // Escape in the find bar closes it and returns to what it filtered.
     window->model().showFind();
-    ASSERT_TRUE(runMainLoopUntil([&] { return focusIn(window->findField()); }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return focusIn(window->findBar().field()); }));
     pressKeys({GDK_KEY_Escape});
-    EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(window->report().list()) && !window->findBar().get_visible(); }))
+    EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(window->mainArea().report().list()) &&
+            !window->findBar().get_visible(); }))
         << "the focus goes back to the report";
     window->close();
 }
@@ -651,7 +656,8 @@ protected:
         ASSERT_TRUE(waitUntilDrawn(*window));
         window->model().setJavaScriptEnabled(false);
         window->model().load(std::string("https://example.com/garden"));
-        ASSERT_TRUE(runMainLoopUntil([&] { return window->shownContent() == "report" && !window->model().isBusy(); }));
+        ASSERT_TRUE(runMainLoopUntil([&] { return window->mainArea().shownContent() == "report" &&
+                !window->model().isBusy(); }));
         focusWindowSurface(window->gobj());
         ASSERT_TRUE(runMainLoopUntil([&] { return window->is_active(); }));
         ASSERT_TRUE(waitUntilSettled(*window));
@@ -665,7 +671,7 @@ protected:
         EXPECT_TRUE(pressKeysAndWait(keys)) << "the keys reached no window";
         EXPECT_TRUE(waitUntilSettled(*window));
     }
-    ReportListView& list() { return window->report().list(); }
+    ReportListView& list() { return window->mainArea().report().list(); }
     // The start of the section that holds the row.
     std::size_t sectionOf(std::size_t row) {
         while (row > 0 && !list().rows()->startsSection(row)) --row;
@@ -690,10 +696,10 @@ protected:
 // GTK 4.8 cannot announce: the control with the focus says a report's arrival, with the page's title, as its
 // description, which a screen reader reads when it changes; once the focus has moved on it says nothing of it.
 TEST_F(ReportKeysTest, TheArrivalOfAReportIsSaidWithThePagesTitleByTheControlWithTheFocus) {
-    auto& address = window->addressField();
+    auto& address = window->toolbar().addressBar().field();
     EXPECT_TRUE(Accessibility::descriptionOf(address).starts_with("Report ready: Garden"))
         << Accessibility::descriptionOf(address);
-    ASSERT_TRUE(list().focusInView());
+    ASSERT_TRUE(list().focus().focusInView());
     EXPECT_EQ(Accessibility::descriptionOf(address), "");
     window->model().load(std::string("https://example.com/other"));
     ASSERT_TRUE(runMainLoopUntil([&] {
@@ -717,29 +723,29 @@ TEST_F(ReportKeysTest, TheArrivalOfAReportIsSaidWithThePagesTitleByTheControlWit
 TEST_F(ReportKeysTest, TheFindFieldLeadsToTheFirstResultAndEscapeLeavesTheReaderOnTheirRow) {
     const auto findFocused = [&] {
         auto* focus = window->get_focus();
-        return focus && (focus == &window->findField() || focus->is_ancestor(window->findField()));
+        return focus && (focus == &window->findBar().field() || focus->is_ancestor(window->findBar().field()));
     };
     const auto focusedID = [&]() -> std::string {
-        const auto row = list().focusedRow();
+        const auto row = list().focused().focusedRow();
         return row ? list().rows()->id(*row) : std::string();
     };
     bool clearedInFocus = false;
-    window->findField().signal_changed().connect([&] {
-        if (window->findField().get_text().empty() && findFocused()) clearedInFocus = true;
+    window->findBar().field().signal_changed().connect([&] {
+        if (window->findBar().field().get_text().empty() && findFocused()) clearedInFocus = true;
     });
     const auto find = [&](const char* text) {
         window->model().showFind();
         ASSERT_TRUE(runMainLoopUntil(findFocused));
-        window->findField().set_text(text);
+        window->findBar().field().set_text(text);
         ASSERT_TRUE(waitUntilSettled(*window));
     };
 
     // The reader starts in the report; the find text keeps rows of every pane.
-    ASSERT_TRUE(list().focusInView());
+    ASSERT_TRUE(list().focus().focusInView());
     ASSERT_NO_FATAL_FAILURE(find("o"));
     press({GDK_KEY_Return});
     ASSERT_FALSE(focusedID().empty()) << "Enter goes into the report";
-    const auto first = *list().focusedRow();
+    const auto first = *list().focused().focusedRow();
     EXPECT_FALSE(list().rows()->startsSection(first)) << focusedID();
     EXPECT_NE(focusedID(), "sharing-previews");
     for (std::size_t row = 0; row < first; ++row) {
@@ -770,20 +776,20 @@ TEST_F(ReportKeysTest, TheFindFieldLeadsToTheFirstResultAndEscapeLeavesTheReader
 }
 
 TEST_F(ReportKeysTest, CtrlUpFromWhereCtrlDownLandsGoesToTheSectionBefore) {
-    ASSERT_TRUE(list().focusInView());
+    ASSERT_TRUE(list().focus().focusInView());
     // Down by sections into one past the Website Content section. Each section opens on a heading that is a stop, so
     // Ctrl+Down lands on the section's own row.
     std::optional<std::size_t> landed;
     for (int step = 0; step < 10 && !landed; ++step) {
         press({GDK_KEY_Control_L, GDK_KEY_Down});
-        const auto row = list().focusedRow();
+        const auto row = list().focused().focusedRow();
         if (row && list().rows()->id(sectionOf(*row)) == rawValue(ReaderPane::outline)) landed = row;
     }
     ASSERT_TRUE(landed) << "Ctrl+Down never came to the Outline";
     EXPECT_EQ(*landed, sectionOf(*landed)) << "the section's heading is its first stop";
     const auto section = sectionOf(*landed);
     press({GDK_KEY_Control_L, GDK_KEY_Up});
-    const auto after = list().focusedRow();
+    const auto after = list().focused().focusedRow();
     EXPECT_TRUE(after ? *after < section : list().has_focus()) << "Ctrl+Up stayed in the section at row " << section;
     EXPECT_LT(list().rowsInRect(list().visibleRect()).first, section);
 }
@@ -807,7 +813,7 @@ TEST_F(ReportKeysTest, F6IntoTheSidebarLandsOnThePaneInView) {
     ASSERT_TRUE(waitUntilSettled(*window));
     const auto highlighted = window->sidebar().highlightedPaneRows();
     ASSERT_EQ(highlighted.size(), 1u);
-    window->addressField().grab_focus();
+    window->toolbar().addressBar().field().grab_focus();
     press({GDK_KEY_F6});
     auto* row = window->sidebar().paneList().get_row_at_index(highlighted.front());
     EXPECT_TRUE(runMainLoopUntil([&] { return window->get_focus() == row; })) << "F6 left the pane in view";
@@ -822,13 +828,13 @@ TEST_F(ReportKeysTest, F6FromTheSidebarComesToTheTopOfThePaneChosenThere) {
         window->model().selectPane(pane);
         ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); })) << id;
         ASSERT_TRUE(waitUntilSettled(*window));
-        window->addressField().grab_focus();
+        window->toolbar().addressBar().field().grab_focus();
         press({GDK_KEY_F6});
         ASSERT_TRUE(runMainLoopUntil([&] {
             return window->get_focus() && window->get_focus()->is_ancestor(window->sidebar());
         })) << id;
         press({GDK_KEY_F6});
-        const auto focused = list().focusedRow();
+        const auto focused = list().focused().focusedRow();
         ASSERT_TRUE(focused) << "F6 did not come to a row of " << id;
         EXPECT_EQ(list().rows()->id(*focused), id);
         if (pane == ReaderPane::improvements) {
@@ -842,32 +848,32 @@ TEST_F(ReportKeysTest, TheSourceInspectorTakesTheFocusIsAStopOfF6AndHandsTheFocu
         auto* focus = window->get_focus();
         return focus && (focus == &region || focus->is_ancestor(region));
     };
-    ASSERT_TRUE(list().focusInView());
+    ASSERT_TRUE(list().focus().focusInView());
     // A row two below the first in view, which the focus comes back to.
-    ASSERT_TRUE(list().focusedRow());
-    const auto first = *list().focusedRow();
-    for (int move = 0; move < 20 && list().focusedRow() && *list().focusedRow() < first + 2; ++move)
+    ASSERT_TRUE(list().focused().focusedRow());
+    const auto first = *list().focused().focusedRow();
+    for (int move = 0; move < 20 && list().focused().focusedRow() && *list().focused().focusedRow() < first + 2; ++move)
         press({GDK_KEY_Down});
-    ASSERT_TRUE(list().focusedRow());
-    ASSERT_GE(*list().focusedRow(), first + 2);
-    const auto left = list().rows()->id(*list().focusedRow());
+    ASSERT_TRUE(list().focused().focusedRow());
+    ASSERT_GE(*list().focused().focusedRow(), first + 2);
+    const auto left = list().rows()->id(*list().focused().focusedRow());
     window->model().toggleInspector();
-    EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(window->sourceInspector()); })) << "it opened unfocused";
+    EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(window->mainArea().sourceInspector()); })) << "it opened unfocused";
     press({GDK_KEY_F6});
-    EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(window->addressField()); }));
+    EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(window->toolbar().addressBar().field()); }));
     press({GDK_KEY_Shift_L, GDK_KEY_F6});
-    EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(window->sourceInspector()); })) << "Shift+F6 skipped it";
+    EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(window->mainArea().sourceInspector()); })) << "Shift+F6 skipped it";
     window->model().closeInspector();
     EXPECT_TRUE(runMainLoopUntil([&] { return focusIn(list()); }))
         << "the focus went to " << (window->get_focus() ? window->get_focus()->get_name() : "nothing");
-    const auto row = list().focusedRow();
+    const auto row = list().focused().focusedRow();
     ASSERT_TRUE(row) << "the focus is on the list, not on a row";
     EXPECT_EQ(list().rows()->id(*row), left);
 }
 
 // Escape closes the inspector from wherever in it the focus is, and the focus comes back to the row it left.
 TEST_F(ReportKeysTest, EscapeInsideTheSourceInspectorClosesItAndReturnsToTheRowItLeft) {
-    auto& inspector = window->sourceInspector();
+    auto& inspector = window->mainArea().sourceInspector();
     const std::vector<std::pair<const char*, std::function<Gtk::Widget*()>>> places = {
         {"the close button", [&]() -> Gtk::Widget* { return &inspector.closeButton(); }},
         {"the mode choice", [&]() -> Gtk::Widget* {
@@ -878,11 +884,11 @@ TEST_F(ReportKeysTest, EscapeInsideTheSourceInspectorClosesItAndReturnsToTheRowI
              return &inspector.sourceText().textView();
          }},
     };
-    ASSERT_TRUE(list().focusInView());
-    ASSERT_TRUE(list().focusedRow());
+    ASSERT_TRUE(list().focus().focusInView());
+    ASSERT_TRUE(list().focused().focusedRow());
     press({GDK_KEY_Down});
-    ASSERT_TRUE(list().focusedRow());
-    const auto left = list().rows()->id(*list().focusedRow());
+    ASSERT_TRUE(list().focused().focusedRow());
+    const auto left = list().rows()->id(*list().focused().focusedRow());
     for (const auto& [name, place] : places) {
         SCOPED_TRACE(name);
         window->model().toggleInspector();
@@ -897,7 +903,7 @@ TEST_F(ReportKeysTest, EscapeInsideTheSourceInspectorClosesItAndReturnsToTheRowI
         press({GDK_KEY_Escape});
         EXPECT_FALSE(window->model().inspector()) << "Escape left it open";
         EXPECT_TRUE(runMainLoopUntil([&] { return window->get_focus() && window->get_focus()->is_ancestor(list()); }));
-        const auto row = list().focusedRow();
+        const auto row = list().focused().focusedRow();
         ASSERT_TRUE(row) << "the focus is not on a row";
         EXPECT_EQ(list().rows()->id(*row), left);
     }
@@ -906,21 +912,21 @@ TEST_F(ReportKeysTest, EscapeInsideTheSourceInspectorClosesItAndReturnsToTheRowI
 TEST_F(ReportKeysTest, BackReturnsTheFocusToTheRowItLeft) {
     window->model().selectPane(ReaderPane::links);
     ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }));
-    ASSERT_TRUE(list().focusInView());
+    ASSERT_TRUE(list().focus().focusInView());
     press({GDK_KEY_Down});
-    ASSERT_TRUE(list().focusedRow());
-    const auto left = list().rows()->id(*list().focusedRow());
+    ASSERT_TRUE(list().focused().focusedRow());
+    const auto left = list().rows()->id(*list().focused().focusedRow());
 
     window->model().load(std::string("https://example.com/other"));
     ASSERT_TRUE(runMainLoopUntil([&] {
         return !window->model().isBusy() && window->model().address() == "https://example.com/other";
     }));
     ASSERT_TRUE(waitUntilSettled(*window));
-    list().focusInView();
+    list().focus().focusInView();
     window->model().navigateHistory(-1);
     ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().isBusy() && window->model().history().index() == 0; }));
     ASSERT_TRUE(waitUntilSettled(*window));
-    const auto row = list().focusedRow();
+    const auto row = list().focused().focusedRow();
     ASSERT_TRUE(row) << "the focus is on the list, not on a row";
     EXPECT_EQ(list().rows()->id(*row), left);
 }
@@ -954,7 +960,7 @@ TEST_F(ReportKeysTest, EnterOnALinkRowFollowsTheLink) {
 // that keeps every key (Ctrl+L, Alt+Left) until Escape. A letter typed after it lands in the field.
 TEST_F(ReportKeysTest, ControlPeriodWithNothingToStopLeavesTheKeysWithTheField) {
     window->model().showFind();
-    for (Gtk::Entry* field : {&window->addressField(), &window->findField()}) {
+    for (Gtk::Entry* field : {&window->toolbar().addressBar().field(), &window->findBar().field()}) {
         SCOPED_TRACE(Accessibility::nameOf(*field));
         field->grab_focus();
         field->set_text("");

@@ -214,13 +214,14 @@ const std::vector<Shortcut>& shortcuts() {
         {"Ctrl+F shows the find bar", {GDK_KEY_Control_L, GDK_KEY_f},
          [](MainWindow& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
              return [&w, before = w.model().findFocusToken()] {
-                 return w.model().finding() && w.model().findFocusToken() != before && hasFocusIn(w, w.findField());
+                 return w.model().finding() && w.model().findFocusToken() != before && hasFocusIn(w,
+                         w.findBar().field());
              };
          }},
         {"Ctrl+L moves the focus to the address", {GDK_KEY_Control_L, GDK_KEY_l},
          [](MainWindow& w, BookmarkStore&, std::atomic<int>&) -> std::function<bool()> {
              return [&w, before = w.model().addressFocusToken()] {
-                 return w.model().addressFocusToken() != before && hasFocusIn(w, w.addressField());
+                 return w.model().addressFocusToken() != before && hasFocusIn(w, w.toolbar().addressBar().field());
              };
          }},
     };
@@ -245,7 +246,7 @@ TEST_P(ReaderMenuBarShortcutTest, ShortcutsReachTheFocusedWindowsCommandsFromThe
         // What the last shortcut put off to a later turn (the source inspector takes the focus as it opens) is
         // done before the focus is placed.
         ASSERT_TRUE(waitUntilSettled(window));
-        Gtk::Entry& target = field == "address" ? window.addressField() : window.findField();
+        Gtk::Entry& target = field == "address" ? window.toolbar().addressBar().field() : window.findBar().field();
         if (field == "find") window.model().showFind();
         else target.grab_focus();
         // The find field takes the focus on a later turn.
@@ -276,7 +277,7 @@ TEST_F(ReaderMenuBarTest, CommandsFollowTheWindowInFront) {
     bringToFront(second);
     ASSERT_TRUE(runMainLoopUntil([&] { return menuBar->focusedWindow() == &second; }));
     EXPECT_FALSE(enabled("copy-markdown"));
-    second.addressField().grab_focus();
+    second.toolbar().addressBar().field().grab_focus();
     press({GDK_KEY_Control_L, GDK_KEY_f});
     EXPECT_TRUE(runMainLoopUntil([&] { return second.model().finding(); }));
     EXPECT_FALSE(first.model().finding());
@@ -339,10 +340,10 @@ TEST_F(ReaderMenuBarTest, EachWindowCommandIsOneActionBehindItsControlsAndItsMen
         Gtk::Widget* control;
     };
     const Command commands[] = {
-        {"Back", "back", &window.backButton()},
-        {"Forward", "forward", &window.forwardButton()},
-        {"Toggle Bookmark", "toggle-bookmark", &window.bookmarkButton()},
-        {"Toggle Source Inspector", "toggle-source-inspector", &window.inspectorButton()},
+        {"Back", "back", &window.toolbar().backButton()},
+        {"Forward", "forward", &window.toolbar().forwardButton()},
+        {"Toggle Bookmark", "toggle-bookmark", &window.toolbar().bookmarkButton()},
+        {"Toggle Source Inspector", "toggle-source-inspector", &window.toolbar().inspectorButton()},
         {"Copy Markdown", "copy-markdown", nullptr},
         {nullptr, "javascript", &javaScript},
         {nullptr, "view-mode", &reading},
@@ -373,10 +374,10 @@ TEST_F(ReaderMenuBarTest, EachWindowCommandIsOneActionBehindItsControlsAndItsMen
     // The state chosen from the menu bar moves the toolbar's toggle, and the toggle's moves the state.
     window.Gtk::Widget::activate_action("win.toggle-source-inspector");
     EXPECT_TRUE(window.model().inspector());
-    EXPECT_TRUE(window.inspectorButton().get_active());
-    g_signal_emit_by_name(window.inspectorButton().gobj(), "clicked");
+    EXPECT_TRUE(window.toolbar().inspectorButton().get_active());
+    g_signal_emit_by_name(window.toolbar().inspectorButton().gobj(), "clicked");
     EXPECT_FALSE(window.model().inspector());
-    EXPECT_FALSE(window.inspectorButton().get_active());
+    EXPECT_FALSE(window.toolbar().inspectorButton().get_active());
 
     // The application's command, as automation runs it, moves the switch; the switch turned moves the model.
     application->activate_action("javascript");
@@ -424,12 +425,12 @@ TEST_F(ReaderMenuBarTest, CtrlLThenTypingReplacesTheAddressWhileAReportIsApplied
     ASSERT_TRUE(window.model().isBusy());
 
     pressKeys({GDK_KEY_Control_L, GDK_KEY_l});
-    ASSERT_TRUE(runMainLoopUntil([&] { return hasFocusIn(window, window.addressField()); }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return hasFocusIn(window, window.toolbar().addressBar().field()); }));
     redirected->open();
     ASSERT_TRUE(runMainLoopUntil([&] { return window.model().address() == kSecond && !window.model().isBusy(); }));
     ASSERT_TRUE(waitUntilSettled(window)) << "the report was not drawn";
     ASSERT_TRUE(pressKeysAndWait({GDK_KEY_q}));
-    EXPECT_EQ(window.addressField().get_text(), "q");
+    EXPECT_EQ(window.toolbar().addressBar().field().get_text(), "q");
 }
 
 TEST_F(ReaderMenuBarTest, CtrlFDuringALoadTakesTheNextKeyToTheFindField) {
@@ -438,14 +439,14 @@ TEST_F(ReaderMenuBarTest, CtrlFDuringALoadTakesTheNextKeyToTheFindField) {
     bringToFront(window);
     visit(window, kFirst);
     window.model().load(kSlow);
-    window.addressField().grab_focus();
-    const auto address = window.addressField().get_text();
+    window.toolbar().addressBar().field().grab_focus();
+    const auto address = window.toolbar().addressBar().field().get_text();
     // Both presses reach the window before it turns its main loop once more.
     pressKeys({GDK_KEY_Control_L, GDK_KEY_f});
     ASSERT_TRUE(pressKeysAndWait({GDK_KEY_z})) << "the keys reached no window";
-    EXPECT_TRUE(hasFocusIn(window, window.findField()));
-    EXPECT_EQ(window.findField().get_text(), "z");
-    EXPECT_EQ(window.addressField().get_text(), address);
+    EXPECT_TRUE(hasFocusIn(window, window.findBar().field()));
+    EXPECT_EQ(window.findBar().field().get_text(), "z");
+    EXPECT_EQ(window.toolbar().addressBar().field().get_text(), address);
     window.model().stopLoading();
 }
 
@@ -477,7 +478,7 @@ TEST_F(ReaderMenuBarTest, LeavingTheMenuBarReturnsTheFocusToWhereItWas) {
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         opened.clear();
-        window.addressField().grab_focus();
+        window.toolbar().addressBar().field().grab_focus();
         press({GDK_KEY_F10});
         ASSERT_TRUE(runMainLoopUntil([&] {
             auto* bar = findByTypeName(window, "GtkPopoverMenuBar");
@@ -488,7 +489,7 @@ TEST_F(ReaderMenuBarTest, LeavingTheMenuBarReturnsTheFocusToWhereItWas) {
             EXPECT_TRUE(runMainLoopUntil([&] { return !opened.empty(); })) << "nothing opened";
             EXPECT_EQ(opened, std::vector<std::string>{testCase.opens});
         }
-        EXPECT_TRUE(runMainLoopUntil([&] { return hasFocusIn(window, window.addressField()); }))
+        EXPECT_TRUE(runMainLoopUntil([&] { return hasFocusIn(window, window.toolbar().addressBar().field()); }))
             << "the focus is on " << (window.get_focus() ? G_OBJECT_TYPE_NAME(window.get_focus()->gobj()) : "nothing");
     }
 }
@@ -498,7 +499,7 @@ TEST_F(ReaderMenuBarTest, LeavingTheMenuBarReturnsTheFocusToWhereItWas) {
 TEST_F(ReaderMenuBarTest, TheFocusLeftForAMenusDialogReturnsOnceTheDialogCloses) {
     auto& window = openMainWindow();
     bringToFront(window);
-    window.addressField().grab_focus();
+    window.toolbar().addressBar().field().grab_focus();
     press({GDK_KEY_F10});
     ASSERT_TRUE(runMainLoopUntil([&] {
         auto* bar = findByTypeName(window, "GtkPopoverMenuBar");
@@ -515,11 +516,11 @@ TEST_F(ReaderMenuBarTest, TheFocusLeftForAMenusDialogReturnsOnceTheDialogCloses)
         return chooser != nullptr;
     })) << "no file chooser opened";
     ASSERT_TRUE(waitUntilSettled(*chooser));
-    EXPECT_FALSE(hasFocusIn(window, window.addressField())) << "the focus went back under the dialog";
+    EXPECT_FALSE(hasFocusIn(window, window.toolbar().addressBar().field())) << "the focus went back under the dialog";
 
     chooser->response(Gtk::ResponseType::CANCEL);
     if (!runMainLoopUntil([&] { return window.is_active(); }, 2s)) focusWindowSurface(window.gobj());
-    EXPECT_TRUE(runMainLoopUntil([&] { return hasFocusIn(window, window.addressField()); }))
+    EXPECT_TRUE(runMainLoopUntil([&] { return hasFocusIn(window, window.toolbar().addressBar().field()); }))
         << "the focus is on " << (window.get_focus() ? G_OBJECT_TYPE_NAME(window.get_focus()->gobj()) : "nothing");
 }
 
@@ -550,15 +551,16 @@ TEST_F(ReaderMenuBarTest, ShortcutReachesTheCommandsFromTheLiveWebView) {
     bringToFront(window);
     visit(window, server.url("/"));
     window.model().setBrowserMode(BrowserMode::live);
-    ASSERT_TRUE(runMainLoopUntil([&] { return window.shownContent() == "live" && !window.model().isBusy(); }, 60s))
-        << window.errorText().get_text();
+    ASSERT_TRUE(runMainLoopUntil([&] { return window.mainArea().shownContent() == "live" &&
+            !window.model().isBusy(); }, 60s))
+        << window.errorBanner().text().get_text();
     auto* webView = findByTypeName(window, "WebKitWebView");
     ASSERT_NE(webView, nullptr);
     webView->grab_focus();
     ASSERT_TRUE(runMainLoopUntil([&] { return hasFocusIn(window, *webView); }));
 
     press({GDK_KEY_Control_L, GDK_KEY_l});
-    EXPECT_TRUE(runMainLoopUntil([&] { return hasFocusIn(window, window.addressField()); }));
+    EXPECT_TRUE(runMainLoopUntil([&] { return hasFocusIn(window, window.toolbar().addressBar().field()); }));
 }
 
 }  // namespace ReaderMenuBarTests

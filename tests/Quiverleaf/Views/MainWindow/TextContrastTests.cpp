@@ -132,7 +132,8 @@ TEST(TextContrastTest, TheStartScreenAndTheReportsTextsAreReadable) {
 
     window->model().setJavaScriptEnabled(false);
     window->model().load(std::string("https://example.com/garden"));
-    ASSERT_TRUE(runMainLoopUntil([&] { return window->shownContent() == "report" && !window->model().isBusy(); }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->mainArea().shownContent() == "report" &&
+            !window->model().isBusy(); }));
     for (ReaderPane pane : kAllReaderPanes) {
         window->model().selectPane(pane);
         ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }));

@@ -62,7 +62,7 @@ TEST_F(LongTextHeard, DownReadsEveryWordOfALongParagraphOnceAndWhole) {
             heading = row;
     }
     ASSERT_TRUE(heading);
-    ASSERT_TRUE(list.focusRow(*heading));
+    ASSERT_TRUE(list.focus().focusRow(*heading));
 
     // What each Down gives a screen reader to say, without the place it says last.
     const std::regex place(R"( ?Row \d+ of \d+\.?$)");

@@ -263,7 +263,7 @@ TEST_F(ReportListViewTest, AListThatWasNeverGivenRowsIsEmpty) {
     EXPECT_EQ(list->contentHeight(), 0);
     EXPECT_EQ(list->visibleRect().y, 0);
     EXPECT_EQ(list->rowsInRect(list->visibleRect()), (std::pair<std::size_t, std::size_t>{0, 0}));
-    EXPECT_FALSE(list->focusRow(0));
+    EXPECT_FALSE(list->focus().focusRow(0));
 }
 
 TEST_F(ReportListViewTest, RowsInRect) {
@@ -405,11 +405,11 @@ TEST_F(ReportListViewTest, NavigationKeysMoveTheFocusBetweenRowsAndAreReported) 
         list->scrollToY(0);
         settle();
         if (testCase.focusedBefore) {
-            ASSERT_TRUE(list->focusRow(*testCase.focusedBefore));
+            ASSERT_TRUE(list->focus().focusRow(*testCase.focusedBefore));
         } else {
             ASSERT_TRUE(list->grab_focus());
         }
-        ASSERT_EQ(list->focusedRow(), testCase.focusedBefore);
+        ASSERT_EQ(list->focused().focusedRow(), testCase.focusedBefore);
         std::vector<ReportNavigationKey> reported;
         auto connection = list->signalUserKey().connect([&](ReportNavigationKey key) { reported.push_back(key); });
         pressKey(*list, testCase.keyval);
@@ -420,7 +420,7 @@ TEST_F(ReportListViewTest, NavigationKeysMoveTheFocusBetweenRowsAndAreReported) 
             expected = rowAtPageBelow(*testCase.focusedBefore);
         if (testCase.keyval == GDK_KEY_Page_Up || testCase.keyval == GDK_KEY_KP_Page_Up)
             expected = list->rowsInRect({0, list->rectOfRow(*testCase.focusedBefore).y - page, 1, 1}).first;
-        EXPECT_EQ(list->focusedRow(), expected);
+        EXPECT_EQ(list->focused().focusedRow(), expected);
         if (expected) {
             const auto row = list->rectOfRow(*expected);
             const auto visible = list->visibleRect();
@@ -432,14 +432,14 @@ TEST_F(ReportListViewTest, NavigationKeysMoveTheFocusBetweenRowsAndAreReported) 
 
 TEST_F(ReportListViewTest, TheFocusedRowStaysBuiltWhileItIsScrolledAway) {
     show(std::make_shared<ButtonRows>(1'000));
-    ASSERT_TRUE(list->focusRow(2));
+    ASSERT_TRUE(list->focus().focusRow(2));
     auto* focused = window.get_focus();
     ASSERT_EQ(focused, &ButtonRows::button(*list->rowWidget(2)));
     for (std::size_t row : {600, 999, 300}) {
         SCOPED_TRACE(row);
         list->scrollToY(list->rectOfRow(row).y);
         settle();
-        EXPECT_EQ(list->focusedRow(), 2u);
+        EXPECT_EQ(list->focused().focusedRow(), 2u);
         EXPECT_EQ(window.get_focus(), focused) << "the focused control is neither recycled nor let go";
         EXPECT_FALSE(list->rowsInRect(list->visibleRect()).first <= 2) << "the row is off screen";
     }
@@ -450,7 +450,7 @@ TEST_F(ReportListViewTest, TheFocusedRowStaysBuiltWhileItIsScrolledAway) {
 
     // A row of text alone takes no focus: the list keeps it, with the row in view.
     show(std::make_shared<LabelRows>(1'000));
-    ASSERT_TRUE(list->focusRow(500));
+    ASSERT_TRUE(list->focus().focusRow(500));
     EXPECT_EQ(window.get_focus(), list);
     EXPECT_EQ(list->rowsInRect(list->visibleRect()).first <= 500 && list->rowsInRect(list->visibleRect()).second > 500, true);
 }
@@ -650,9 +650,9 @@ TEST_F(ReportListViewTest, APlaceLeftOnRowsNamedOtherwiseReturnsToTheSameRowsNot
     navigateTo([&] { return list->rectOfRow(290); });
     list->scrollToY(list->visibleRect().y + 4);
     settle();
-    ASSERT_TRUE(list->focusRow(293));
+    ASSERT_TRUE(list->focus().focusRow(293));
     settle();
-    ASSERT_EQ(list->focusedRow(), 293u);
+    ASSERT_EQ(list->focused().focusedRow(), 293u);
     const auto place = list->place();
     ASSERT_TRUE(place);
     const double focusedTop = drawnTop(293);
@@ -661,7 +661,7 @@ TEST_F(ReportListViewTest, APlaceLeftOnRowsNamedOtherwiseReturnsToTheSameRowsNot
     settle();
     list->setRows(std::make_shared<LabelRows>(500, 30), *place);
     settle();
-    EXPECT_EQ(list->focusedRow(), 293u) << "the focus went to a neighbour";
+    EXPECT_EQ(list->focused().focusedRow(), 293u) << "the focus went to a neighbour";
     ASSERT_NE(list->rowWidget(290), nullptr);
     EXPECT_EQ(list->rowsInRect(list->visibleRect()).first, 290u) << "another row is at the top";
     EXPECT_EQ(drawnTop(293), focusedTop);
@@ -825,7 +825,7 @@ TEST_F(ReportListViewTest, TabReachesEveryControlOfEveryRowAndKeepsItInView) {
         return gtk_widget_child_focus(GTK_WIDGET(window.gobj()), direction);
     };
     const auto focusedButtonRow = [&]() -> std::optional<std::size_t> {
-        const auto row = list->focusedRow();
+        const auto row = list->focused().focusedRow();
         if (!row || window.get_focus() != &ButtonRows::button(*list->rowWidget(*row))) return std::nullopt;
         return row;
     };
@@ -921,7 +921,7 @@ TEST_F(ReportListViewTest, TabPassesOverSecondaryActionsWhichArrowsAndTheRowMenu
     show(std::make_shared<ActionRows>(40), 640, 300);
     const auto tab = [&] { return gtk_widget_child_focus(GTK_WIDGET(window.gobj()), GTK_DIR_TAB_FORWARD); };
     std::vector<std::string> stops;
-    ASSERT_TRUE(list->focusRow(0));
+    ASSERT_TRUE(list->focus().focusRow(0));
     stops.push_back(focusedLabel(window));
     for (int step = 0; step < 6; ++step) {
         ASSERT_TRUE(tab());
@@ -932,7 +932,7 @@ TEST_F(ReportListViewTest, TabPassesOverSecondaryActionsWhichArrowsAndTheRowMenu
                                                "secondary 0 of row-4", "main row-5", "main row-6"}));
     // One Tab, one move of the focus: the secondary actions passed over are never focused on the way, where a
     // screen reader would announce each.
-    ASSERT_TRUE(list->focusRow(2));
+    ASSERT_TRUE(list->focus().focusRow(2));
     int moves = 0;
     const auto counting = g_signal_connect(window.gobj(), "notify::focus-widget",
                                            G_CALLBACK(+[](GObject*, GParamSpec*, gpointer count) {
@@ -950,7 +950,7 @@ TEST_F(ReportListViewTest, TabPassesOverSecondaryActionsWhichArrowsAndTheRowMenu
     EXPECT_EQ(mismatch, nullptr) << mismatch;
     g_free(mismatch);
 
-    ASSERT_TRUE(list->focusRow(2));
+    ASSERT_TRUE(list->focus().focusRow(2));
     ASSERT_EQ(focusedLabel(window), "main row-2");
     struct Step {
         guint key;
@@ -966,7 +966,7 @@ TEST_F(ReportListViewTest, TabPassesOverSecondaryActionsWhichArrowsAndTheRowMenu
     // Shift+F10 and the menu key offer the row's secondary actions, named as their buttons are.
     for (const auto& [key, state] : {std::pair{GDK_KEY_F10, GDK_SHIFT_MASK}, std::pair{GDK_KEY_Menu, GdkModifierType(0)}}) {
         ASSERT_TRUE(pressKey(*list, key, state));
-        auto* menu = list->rowActionsMenu();
+        auto* menu = list->rowMenu().rowActionsMenu();
         ASSERT_NE(menu, nullptr);
         EXPECT_TRUE(menu->get_visible());
         auto model = menu->get_menu_model();
@@ -979,22 +979,22 @@ TEST_F(ReportListViewTest, TabPassesOverSecondaryActionsWhichArrowsAndTheRowMenu
         EXPECT_EQ(mismatch, nullptr) << mismatch;
         g_free(mismatch);
         menu->popdown();
-        ASSERT_TRUE(list->focusRow(2));
+        ASSERT_TRUE(list->focus().focusRow(2));
     }
     // Chosen, the entry does what its button does.
     auto rows = std::dynamic_pointer_cast<ActionRows>(list->rows());
-    ASSERT_TRUE(list->showRowActions());
+    ASSERT_TRUE(list->rowMenu().showRowActions(list->focused().focusedRow()));
     ASSERT_TRUE(list->activate_action("report-row.secondary", Glib::Variant<int>::create(1)));
     // A button acts once its press is drawn.
     runMainLoopUntil([&] { return !rows->clicked.empty(); });
     EXPECT_EQ(rows->clicked, std::vector<std::string>{"secondary 2 of row-2"});
-    list->rowActionsMenu()->popdown();
+    list->rowMenu().rowActionsMenu()->popdown();
 
     // A row of text alone has no menu to offer: the key says so, and opens no text's own menu either.
     show(std::make_shared<LabelRows>(10));
     ASSERT_TRUE(list->grab_focus());
     EXPECT_TRUE(pressKey(*list, GDK_KEY_Menu));
-    EXPECT_FALSE(list->rowActionsMenu() && list->rowActionsMenu()->get_visible());
+    EXPECT_FALSE(list->rowMenu().rowActionsMenu() && list->rowMenu().rowActionsMenu()->get_visible());
     EXPECT_TRUE(Accessibility::descriptionOf(*list).starts_with("No actions for this row"))
         << Accessibility::descriptionOf(*list);
     // On the next row, which the list stands for too, the news of the last one is over.
@@ -1005,7 +1005,7 @@ TEST_F(ReportListViewTest, TabPassesOverSecondaryActionsWhichArrowsAndTheRowMenu
 
 TEST_F(ReportListViewTest, ControlKeysWithUpAndDownMoveBetweenSections) {
     show(std::make_shared<ActionRows>(60), 640, 300);
-    ASSERT_TRUE(list->focusRow(3));
+    ASSERT_TRUE(list->focus().focusRow(3));
     struct Step {
         guint key;
         std::size_t sectionRow;
@@ -1014,14 +1014,14 @@ TEST_F(ReportListViewTest, ControlKeysWithUpAndDownMoveBetweenSections) {
                              Step{GDK_KEY_Up, 0}}) {
         EXPECT_TRUE(pressKey(*list, step.key, GDK_CONTROL_MASK));
         settle();
-        EXPECT_EQ(list->focusedRow(), step.sectionRow);
+        EXPECT_EQ(list->focused().focusedRow(), step.sectionRow);
         EXPECT_EQ(focusedLabel(window), "main row-" + std::to_string(step.sectionRow));
         EXPECT_NEAR(list->visibleRect().y, list->rectOfRow(step.sectionRow).y, 1.0) << "the section at the top";
     }
     // From inside a section, up goes to its own start.
-    ASSERT_TRUE(list->focusRow(25));
+    ASSERT_TRUE(list->focus().focusRow(25));
     EXPECT_TRUE(pressKey(*list, GDK_KEY_Up, GDK_CONTROL_MASK));
-    EXPECT_EQ(list->focusedRow(), 20u);
+    EXPECT_EQ(list->focused().focusedRow(), 20u);
 }
 
 TEST_F(ReportListViewTest, AFocusedControlKeepsTheFocusWhenItsRowIsBuiltAnew) {
@@ -1051,7 +1051,7 @@ TEST_F(ReportListViewTest, AFocusedControlKeepsTheFocusWhenItsRowIsBuiltAnew) {
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         show(std::make_shared<ActionRows>(400), 640, 300);
-        ASSERT_TRUE(list->focusRow(testCase.focusedRow));
+        ASSERT_TRUE(list->focus().focusRow(testCase.focusedRow));
         if (testCase.focusedAfter.starts_with("secondary")) {
             ASSERT_TRUE(pressKey(*list, GDK_KEY_Right));
         }
@@ -1064,7 +1064,7 @@ TEST_F(ReportListViewTest, AFocusedControlKeepsTheFocusWhenItsRowIsBuiltAnew) {
         list->setRows(after);
         settle();
         EXPECT_EQ(focusedLabel(window), testCase.focusedAfter);
-        EXPECT_EQ(list->focusedRow(), testCase.focusedRowAfter);
+        EXPECT_EQ(list->focused().focusedRow(), testCase.focusedRowAfter);
     }
 }
 
@@ -1107,7 +1107,7 @@ private:
 
 TEST_F(ReportListViewTest, TheListHoldsTheFocusForARowOfTextAloneAndKeysMoveOnFromIt) {
     show(std::make_shared<TextAndButtonRows>(60), 640, 300);
-    ASSERT_TRUE(list->focusRow(0));
+    ASSERT_TRUE(list->focus().focusRow(0));
     struct Step {
         guint keyval;
         std::size_t focusedAfter;
@@ -1117,7 +1117,7 @@ TEST_F(ReportListViewTest, TheListHoldsTheFocusForARowOfTextAloneAndKeysMoveOnFr
                              Step{GDK_KEY_Down, 4}, Step{GDK_KEY_Down, 5}}) {
         SCOPED_TRACE(step.focusedAfter);
         pressKey(*list, step.keyval);
-        EXPECT_EQ(list->focusedRow(), step.focusedAfter);
+        EXPECT_EQ(list->focused().focusedRow(), step.focusedAfter);
         if (TextAndButtonRows::isText(step.focusedAfter)) {
             EXPECT_EQ(window.get_focus(), list);
         } else {
@@ -1141,14 +1141,14 @@ TEST_F(ReportListViewTest, ARowOfTextAloneKeepsTheFocusWhenTheRowsAreReplaced) {
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         show(std::make_shared<TextAndButtonRows>(60), 640, 300);
-        ASSERT_TRUE(list->focusRow(testCase.focusedRow));
-        ASSERT_EQ(list->focusedRow(), testCase.focusedRow);
+        ASSERT_TRUE(list->focus().focusRow(testCase.focusedRow));
+        ASSERT_EQ(list->focused().focusedRow(), testCase.focusedRow);
         list->setRows(std::make_shared<TextAndButtonRows>(60, testCase.keepWidgets, testCase.renamedFrom));
         settle();
-        EXPECT_EQ(list->focusedRow(), testCase.focusedRow);
+        EXPECT_EQ(list->focused().focusedRow(), testCase.focusedRow);
         EXPECT_EQ(window.get_focus(), list);
         pressKey(*list, GDK_KEY_Down);
-        EXPECT_EQ(list->focusedRow(), testCase.focusedRow + 1) << "the keys move on from the row";
+        EXPECT_EQ(list->focused().focusedRow(), testCase.focusedRow + 1) << "the keys move on from the row";
     }
 }
 
@@ -1188,7 +1188,7 @@ TEST_F(ReportListViewTest, AFocusedTextSaysItsNewPlaceAfterNewRows) {
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         show(std::make_shared<ReadTextRows>(16), 640, 300);
-        ASSERT_TRUE(list->focusRow(4));
+        ASSERT_TRUE(list->focus().focusRow(4));
         auto* text = window.get_focus();
         ASSERT_TRUE(text && Accessibility::isReadingStop(*text));
         // The focus has been told with a frame, and read.
@@ -1214,7 +1214,7 @@ TEST_F(ReportListViewTest, AFocusedControlSaysItsNewPlaceOnlyAfterRowsTheReaderA
     for (const bool asked : {true, false}) {
         SCOPED_TRACE(asked ? "rows asked for" : "rows that came by themselves");
         show(std::make_shared<ButtonRows>(16), 640, 300);
-        ASSERT_TRUE(list->focusRow(4));
+        ASSERT_TRUE(list->focus().focusRow(4));
         auto* control = window.get_focus();
         ASSERT_TRUE(control);
         const auto before = Accessibility::placeOf(*control);
@@ -1235,14 +1235,14 @@ TEST_F(ReportListViewTest, TheRowWhoseMenuIsOpenTakesTheFocusBackWhenTheMenuClos
     for (const bool keepWidgets : {true, false}) {
         SCOPED_TRACE(keepWidgets ? "the row's widget is kept" : "the row is built anew");
         show(std::make_shared<ActionRows>(40), 640, 300);
-        ASSERT_TRUE(list->focusRow(3));
+        ASSERT_TRUE(list->focus().focusRow(3));
         ASSERT_TRUE(pressKey(*list, GDK_KEY_F10, GDK_SHIFT_MASK));
         settle();
-        ASSERT_TRUE(list->rowActionsMenu() && list->rowActionsMenu()->get_visible());
+        ASSERT_TRUE(list->rowMenu().rowActionsMenu() && list->rowMenu().rowActionsMenu()->get_visible());
         list->setRows(std::make_shared<ActionRows>(40, keepWidgets));
         settle();
-        EXPECT_TRUE(list->rowActionsMenu()->get_visible()) << "the new rows leave the menu open";
-        list->rowActionsMenu()->popdown();
+        EXPECT_TRUE(list->rowMenu().rowActionsMenu()->get_visible()) << "the new rows leave the menu open";
+        list->rowMenu().rowActionsMenu()->popdown();
         settle();
         settle();
         EXPECT_EQ(focusedLabel(window), "main row-3");
@@ -1262,15 +1262,15 @@ TEST_F(ReportListViewTest, TheRowsMenuGivesTheFocusBackToTheControlItWasOpenedOn
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         show(std::make_shared<ActionRows>(40), 640, 300);
-        ASSERT_TRUE(list->focusRow(3));
+        ASSERT_TRUE(list->focus().focusRow(3));
         if (testCase.onSecondary) {
             ASSERT_TRUE(pressKey(*list, GDK_KEY_Right));
         }
         ASSERT_EQ(focusedLabel(window), testCase.focused);
         ASSERT_TRUE(pressKey(*list, GDK_KEY_F10, GDK_SHIFT_MASK));
         settle();
-        ASSERT_TRUE(list->rowActionsMenu() && list->rowActionsMenu()->get_visible());
-        list->rowActionsMenu()->popdown();
+        ASSERT_TRUE(list->rowMenu().rowActionsMenu() && list->rowMenu().rowActionsMenu()->get_visible());
+        list->rowMenu().rowActionsMenu()->popdown();
         runMainLoopUntil([&] { return window.get_focus() != list && focusedLabel(window) == testCase.focused; },
                          std::chrono::seconds(10));
         EXPECT_EQ(focusedLabel(window), testCase.focused);
@@ -1348,7 +1348,7 @@ private:
 // once per move and before the focus comes, never another row's text or a place among rows that went.
 TEST_F(ReportListViewTest, TheListStandingForARowReadsAsItOnceAndNeverAsAnother) {
     show(std::make_shared<MostlyTextRows>(40), 640, 300);
-    ASSERT_TRUE(list->focusRow(1));
+    ASSERT_TRUE(list->focus().focusRow(1));
     settle();
     // What the list says standing for the row: its text, shortened in the middle, and its place after it.
     const auto saysRow = [](const std::string& name, std::size_t row) {
@@ -1386,7 +1386,7 @@ TEST_F(ReportListViewTest, TheListStandingForARowReadsAsItOnceAndNeverAsAnother)
     }
 
     // New rows without the row the list stood for: it reads as the report again, without a place among the old.
-    ASSERT_TRUE(list->focusRow(7));
+    ASSERT_TRUE(list->focus().focusRow(7));
     ASSERT_EQ(window.get_focus(), list);
     ListNames names(*list);
     list->setRows(std::make_shared<MostlyTextRows>(12, "other-"));

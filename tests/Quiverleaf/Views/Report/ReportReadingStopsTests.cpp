@@ -60,7 +60,7 @@ protected:
     }
     std::string focusPlace() {
         auto* focus = window.get_focus();
-        const auto row = report->list().focusedRow();
+        const auto row = report->list().focused().focusedRow();
         if (!focus || !row) return {};
         return report->list().realisedRows().at(*row)->placeOf(*focus);
     }
@@ -71,7 +71,7 @@ protected:
         ASSERT_TRUE(runMainLoopUntil([&] { return window.is_active(); }));
         const auto before = rowWithText("Before the table");
         ASSERT_TRUE(before);
-        ASSERT_TRUE(report->list().focusRow(*before));
+        ASSERT_TRUE(report->list().focus().focusRow(*before));
     }
     // The rows and cards around the focus come later, once a screen reader has had its answer: the keys do not
     // wait for them.
@@ -87,7 +87,7 @@ TEST_F(ReportReadingStopsTest, DownAndUpReadATableLineByLineAndPassRowsWithoutTe
     // The table says its size as the reader comes to it, then each line with its column's headers and its place.
     press(GDK_KEY_Down);
     EXPECT_EQ(focusName(), kTableStop);
-    const auto tableRow = list.focusedRow();
+    const auto tableRow = list.focused().focusedRow();
     ASSERT_TRUE(tableRow);
     // The row is named by its place: unnamed, a screen reader reads it out of every text it holds, asking each of the
     // table's cells where it lies, at every move inside it.
@@ -101,14 +101,14 @@ TEST_F(ReportReadingStopsTest, DownAndUpReadATableLineByLineAndPassRowsWithoutTe
         const auto year = std::to_string(1900 + line);
         EXPECT_EQ(focusName(), "Year: " + year + ". Title: Film of " + year + ". Director: Someone") << line;
         EXPECT_EQ(focusPlace(), "Table row " + std::to_string(line + 1) + " of 40");
-        EXPECT_EQ(list.focusedRow(), tableRow) << "the lines are the table's row's own";
+        EXPECT_EQ(list.focused().focusedRow(), tableRow) << "the lines are the table's row's own";
         if (line == 2) {
             // A line's link comes after the line, before the next line: what a mouse reaches, the keyboard does.
             press(GDK_KEY_Down);
             auto* link = dynamic_cast<StyledTextLabel*>(window.get_focus());
             ASSERT_NE(link, nullptr);
             EXPECT_NE(std::string(link->get_text()).find("Someone"), std::string::npos);
-            EXPECT_EQ(list.focusedRow(), tableRow);
+            EXPECT_EQ(list.focused().focusedRow(), tableRow);
         }
     }
 
@@ -119,8 +119,8 @@ TEST_F(ReportReadingStopsTest, DownAndUpReadATableLineByLineAndPassRowsWithoutTe
     EXPECT_EQ(std::string(text->get_text()), "After one.");
     // Their markup is in the menu of the row they hold; the item's own is the row's "LI" label, as the item's words
     // stand on its line.
-    ASSERT_TRUE(list.showRowActions());
-    auto* menu = list.rowActionsMenu();
+    ASSERT_TRUE(list.rowMenu().showRowActions(list.focused().focusedRow()));
+    auto* menu = list.rowMenu().rowActionsMenu();
     ASSERT_NE(menu, nullptr);
     const auto model = menu->get_menu_model();
     std::vector<std::string> titles;
@@ -150,7 +150,7 @@ TEST_F(ReportReadingStopsTest, DownAndUpReadATableLineByLineAndPassRowsWithoutTe
     press(GDK_KEY_Up);
     EXPECT_EQ(focusName(), kTableStop);
     press(GDK_KEY_Up);
-    EXPECT_TRUE(list.focusedRow() < tableRow);
+    EXPECT_TRUE(list.focused().focusedRow() < tableRow);
 }
 
 // Tab meets a table as one stop, as Down does first: the stop that says its size and caption. Its caption and its
@@ -213,7 +213,7 @@ TEST_F(PreviewsReadingStopsTest, DownReadsTheMessagePreviewBeforeItsImage) {
     ASSERT_TRUE(waitUntilDrawn(window));
     focusWindowSurface(window.gobj());
     ASSERT_TRUE(runMainLoopUntil([&] { return window.is_active(); }));
-    ASSERT_TRUE(report->list().focusRow(0));
+    ASSERT_TRUE(report->list().focus().focusRow(0));
     for (int move = 0; move < 12 && !focusName().starts_with("Google-style search result"); ++move)
         ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Down}));
     ASSERT_TRUE(focusName().starts_with("Google-style search result")) << focusName();

@@ -111,7 +111,7 @@ protected:
             if (!widget || list.rows()->kind(row) != stop.kind) continue;
             const bool found = stop.id ? ids[row] == stop.id : textOf(*widget).find(stop.says) != std::string::npos;
             if (!found) continue;
-            if (!list.focusRow(row) || list.focusedRow() != row) return std::nullopt;
+            if (!list.focus().focusRow(row) || list.focused().focusedRow() != row) return std::nullopt;
             if (stop.on && !focusControl(*widget, stop.on)) return std::nullopt;
             return row;
         }
@@ -150,7 +150,7 @@ TEST_F(ReportReplaced, TheFocusedRowKeepsItsWidgetAndItsFocus) {
             const auto said = textOf(*report->list().rowWidget(*row));
 
             deliver(capture);
-            const auto now = report->list().focusedRow();
+            const auto now = report->list().focused().focusedRow();
             ASSERT_TRUE(now.has_value()) << "the focus left the rows";
             EXPECT_EQ(hold(report->list().rowWidget(*now)), rowWidget) << "the row was built anew";
             EXPECT_EQ(hold(window.get_focus()), focused) << "another control took the focus";
@@ -178,7 +178,7 @@ TEST_F(ReportReplaced, BackReturnsTheFocusToTheRowLeftThoughTheCaptureNamedItOth
         const auto said = firstTextOf(*report->list().rowWidget(*row));
         harness.visit(kOtherURL);
         ASSERT_TRUE(waitUntilSettled(window));
-        ASSERT_TRUE(report->list().focusInView());
+        ASSERT_TRUE(report->list().focus().focusInView());
 
         // What the control the focus comes to says as it comes.
         std::string toldWithTheFocus;
@@ -194,7 +194,7 @@ TEST_F(ReportReplaced, BackReturnsTheFocusToTheRowLeftThoughTheCaptureNamedItOth
         harness.settle();
         ASSERT_TRUE(waitUntilSettled(window));
         watch.disconnect();
-        const auto now = report->list().focusedRow();
+        const auto now = report->list().focused().focusedRow();
         ASSERT_TRUE(now.has_value()) << "the focus left the rows";
         EXPECT_EQ(firstTextOf(*report->list().rowWidget(*now)), said);
         if (textHadTheFocus) {
@@ -220,7 +220,7 @@ TEST_F(ReportReplaced, BackToAPageLeftFromOutsideItsReportFocusesItsTop) {
     harness.model->navigateHistory(-1);
     harness.settle();
     ASSERT_TRUE(waitUntilSettled(window));
-    const auto now = report->list().focusedRow();
+    const auto now = report->list().focused().focusedRow();
     ASSERT_TRUE(now.has_value()) << "the focus left the rows";
     std::size_t top = 0;
     while (top < report->list().rowCount() && !report->list().rows()->isStop(top)) ++top;

@@ -706,7 +706,7 @@ TEST_F(WebsiteReportTest, TabReachesTheLastControlOfALongReport) {
     harness.visit("https://example.com/paragraphs");
     ASSERT_TRUE(waitUntilDrawn(window));
     auto& list = report->list();
-    ASSERT_TRUE(list.focusRow(0));
+    ASSERT_TRUE(list.focus().focusRow(0));
     const auto last = list.rowCount() - 1;
     // The window holds only the report, so past its last control the focus wraps round into the rows on screen.
     std::size_t row = 0;
@@ -715,7 +715,7 @@ TEST_F(WebsiteReportTest, TabReachesTheLastControlOfALongReport) {
         ASSERT_TRUE(gtk_widget_child_focus(GTK_WIDGET(window.gobj()), GTK_DIR_TAB_FORWARD));
         auto* focus = window.get_focus();
         ASSERT_TRUE(focus && focus->is_ancestor(list)) << "step " << step;
-        const auto now = list.focusedRow();
+        const auto now = list.focused().focusedRow();
         ASSERT_TRUE(now.has_value()) << "step " << step;
         if (*now < row) {
             rowBeforeWrap = row;
@@ -778,11 +778,11 @@ TEST_F(WebsiteReportTest, DownReadsEveryPaneFactByFactAndEachFindingIsARow) {
         const auto first = indexOf(ids, paneID(pane));
         const auto next = std::find(kAllReaderPanes.begin(), kAllReaderPanes.end(), pane) + 1;
         const auto end = next == kAllReaderPanes.end() ? ids.size() : indexOf(ids, paneID(*next));
-        EXPECT_TRUE(list.focusRow(first));
+        EXPECT_TRUE(list.focus().focusRow(first));
         settle();
         for (std::size_t move = 0; move < moves; ++move) {
             auto* focus = window.get_focus();
-            const auto row = list.focusedRow();
+            const auto row = list.focused().focusedRow();
             if (!focus || !row || *row < first || *row >= end) break;
             said.push_back(Accessibility::nameOf(*focus) + " | " + Accessibility::descriptionOf(*focus));
             if (!pressKeysAndWait({GDK_KEY_Down})) break;
@@ -890,17 +890,17 @@ TEST_F(WebsiteReportTest, DownReadsEveryPaneFactByFactAndEachFindingIsARow) {
     ASSERT_TRUE(pressKeysAndWait({GDK_KEY_End}));
     settle();
     const auto endRow = report->rowIDs().size() - 1;
-    EXPECT_EQ(list.focusedRow(), endRow);
-    for (int move = 0; move < 3 && list.focusedRow() == endRow; ++move) {
+    EXPECT_EQ(list.focused().focusedRow(), endRow);
+    for (int move = 0; move < 3 && list.focused().focusedRow() == endRow; ++move) {
         ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Up}));
         settle();
     }
-    ASSERT_TRUE(list.focusedRow());
-    EXPECT_EQ(report->rowIDs()[*list.focusedRow()], "finding-" + last.id);
+    ASSERT_TRUE(list.focused().focusedRow());
+    EXPECT_EQ(report->rowIDs()[*list.focused().focusedRow()], "finding-" + last.id);
 
     // An open finding reads what to change and how to verify it where Down goes next, and Down goes on from there.
     const auto row = indexOf(report->rowIDs(), "finding-" + harness.model->reviewIssues().front().id);
-    ASSERT_TRUE(list.focusRow(row));
+    ASSERT_TRUE(list.focus().focusRow(row));
     const auto cards = descendants<ReviewCard>(*list.rowWidget(row));
     ASSERT_EQ(cards.size(), 1u);
     cards.front()->disclosure().set_expanded(true);
@@ -914,7 +914,7 @@ TEST_F(WebsiteReportTest, DownReadsEveryPaneFactByFactAndEachFindingIsARow) {
     EXPECT_EQ(opened[0], "What to change & how to verify");
     EXPECT_NE(opened[1].find("Verify: "), std::string::npos) << opened[1];
     EXPECT_NE(opened[2], opened[1]) << "Down goes on past what the finding shows open";
-    EXPECT_EQ(list.focusedRow(), row);
+    EXPECT_EQ(list.focused().focusedRow(), row);
 }
 
 // With markup labels shown, as by default, a content row takes the focus on its own text, which a screen reader
@@ -934,7 +934,7 @@ TEST_F(WebsiteReportTest, AContentRowTakesTheFocusOnItsTextAndKeepsItsMarkupWith
         }
     }
     ASSERT_TRUE(paragraph.has_value());
-    ASSERT_TRUE(list.focusRow(*paragraph));
+    ASSERT_TRUE(list.focus().focusRow(*paragraph));
     auto* text = dynamic_cast<StyledTextLabel*>(window.get_focus());
     ASSERT_NE(text, nullptr) << "the focus is on the row's text";
     EXPECT_TRUE(std::string(text->get_text()).starts_with("Paragraph number 3 "));
@@ -945,8 +945,8 @@ TEST_F(WebsiteReportTest, AContentRowTakesTheFocusOnItsTextAndKeepsItsMarkupWith
     ASSERT_NE(markup, controls.end()) << "the markup label is among the row's controls";
     EXPECT_TRUE(Accessibility::nameOf(**markup).starts_with("Inspect"));
 
-    ASSERT_TRUE(list.showRowActions());
-    auto* menu = list.rowActionsMenu();
+    ASSERT_TRUE(list.rowMenu().showRowActions(list.focused().focusedRow()));
+    auto* menu = list.rowMenu().rowActionsMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->get_menu_model()->get_n_items(), 1) << "one way to the markup, not two";
     menu->popdown();
@@ -966,7 +966,7 @@ TEST_F(WebsiteReportTest, AFindingIsReadFromItsTitleAndItsEvidenceIsAControlOfIt
     const auto id = "finding-" + harness.model->reviewIssues().front().id;
     ASSERT_NE(bringIn(id, ReaderPane::improvements), nullptr);
     auto& list = report->list();
-    ASSERT_TRUE(list.focusRow(indexOf(report->rowIDs(), id)));
+    ASSERT_TRUE(list.focus().focusRow(indexOf(report->rowIDs(), id)));
     auto* focus = window.get_focus();
     ASSERT_NE(focus, nullptr);
     auto* title = dynamic_cast<Gtk::Label*>(focus);
@@ -978,7 +978,7 @@ TEST_F(WebsiteReportTest, AFindingIsReadFromItsTitleAndItsEvidenceIsAControlOfIt
     EXPECT_NE(description.find(content.priority.badge), std::string::npos) << description;
     EXPECT_NE(description.find(content.observation), std::string::npos) << description;
 
-    const auto controls = list.realisedRows().at(*list.focusedRow())->controls();
+    const auto controls = list.realisedRows().at(*list.focused().focusedRow())->controls();
     const auto evidence = std::find_if(controls.begin(), controls.end(), [&](Gtk::Widget* control) {
         return Accessibility::nameOf(*control) == "Show evidence: " + content.title;
     });
@@ -992,12 +992,12 @@ TEST_F(WebsiteReportTest, AnArticleOfLinksTakesOneTabStopPerLinkOrControl) {
     harness.visit("https://example.com/article");
     ASSERT_TRUE(waitUntilDrawn(window));
     auto& list = report->list();
-    ASSERT_TRUE(list.focusRow(0));
-    std::size_t stops = 1, row = list.focusedRow().value_or(0);
+    ASSERT_TRUE(list.focus().focusRow(0));
+    std::size_t stops = 1, row = list.focused().focusedRow().value_or(0);
     std::set<std::size_t> rowsStoppedIn{row};
     for (std::size_t step = 0; step < 20'000; ++step) {
         ASSERT_TRUE(gtk_widget_child_focus(GTK_WIDGET(window.gobj()), GTK_DIR_TAB_FORWARD));
-        const auto now = list.focusedRow();
+        const auto now = list.focused().focusedRow();
         ASSERT_TRUE(now.has_value()) << "every stop is a control inside a row, step " << step;
         if (*now < row) break;  // round again at the top
         auto* focus = window.get_focus();
@@ -1027,7 +1027,7 @@ TEST_F(WebsiteReportTest, AFocusedControlKeepsTheFocusWhenTheCaptureReplacesTheR
     std::optional<std::string> focusedID;
     for (std::size_t row = first; row < end && !focusedID; ++row) {
         if (report->rowIDs()[row].find("destination") == std::string::npos) continue;
-        if (list.focusRow(row)) focusedID = report->rowIDs()[row];
+        if (list.focus().focusRow(row)) focusedID = report->rowIDs()[row];
     }
     ASSERT_TRUE(focusedID.has_value());
     auto* before = window.get_focus();
@@ -1040,7 +1040,7 @@ TEST_F(WebsiteReportTest, AFocusedControlKeepsTheFocusWhenTheCaptureReplacesTheR
     settle();
     auto* after = window.get_focus();
     ASSERT_NE(after, nullptr);
-    const auto row = list.focusedRow();
+    const auto row = list.focused().focusedRow();
     ASSERT_TRUE(row.has_value()) << "the focus stays in a row, not on the list or nowhere";
     EXPECT_EQ(report->rowIDs()[*row], *focusedID);
     EXPECT_EQ(G_OBJECT_TYPE_NAME(after->gobj()), type) << "the same control of the row";
@@ -1070,15 +1070,15 @@ TEST_F(WebsiteReportTest, AFocusedRowThatTheCaptureNamesAnewKeepsTheFocusInItsPl
         if (widget && textOf(*widget).find("Paragraph number 3 ") != std::string::npos) focused = row;
     }
     ASSERT_TRUE(focused.has_value());
-    ASSERT_TRUE(list.focusRow(*focused));
-    ASSERT_EQ(list.focusedRow(), focused) << "the paragraph's row has a control";
+    ASSERT_TRUE(list.focus().focusRow(*focused));
+    ASSERT_EQ(list.focused().focusedRow(), focused) << "the paragraph's row has a control";
     const auto focusedID = ids[*focused];
 
     harness.deliverCapture("https://example.com/second", captured);
     harness.settle();
     settle();
     ASSERT_EQ(indexOf(report->rowIDs(), focusedID), report->rowIDs().size()) << "the capture kept the row's id";
-    const auto row = list.focusedRow();
+    const auto row = list.focused().focusedRow();
     ASSERT_TRUE(row.has_value()) << "the focus stays in a row, not on the list or nowhere";
     EXPECT_NE(textOf(*list.rowWidget(*row)).find("Paragraph number 3 "), std::string::npos) << textOf(*list.rowWidget(*row));
 }
@@ -1132,7 +1132,7 @@ TEST_F(WebsiteReportTest, EveryMoveToARowTellsItsControlBeforeTheFocusComes) {
     focusWindowSurface(window.gobj());
     ASSERT_TRUE(runMainLoopUntil([&] { return window.is_active(); }));
     auto& list = report->list();
-    ASSERT_TRUE(list.focusRow(0));
+    ASSERT_TRUE(list.focus().focusRow(0));
     settle();
 
     std::set<GtkAccessibleRole> rolesMet;
@@ -1145,7 +1145,7 @@ TEST_F(WebsiteReportTest, EveryMoveToARowTellsItsControlBeforeTheFocusComes) {
         if (!Accessibility::descriptionOf(*focus).empty())
             rolesMet.insert(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(focus->gobj())));
         EXPECT_EQ(told.describedTwice, std::vector<std::string>{})
-            << name << " to row " << list.focusedRow().value_or(0) << ": its description was told again";
+            << name << " to row " << list.focused().focusedRow().value_or(0) << ": its description was told again";
     };
     move("end, to a row not built", {GDK_KEY_End});
     move("home, to a row not built", {GDK_KEY_Home});
@@ -1202,7 +1202,7 @@ TEST_F(WebsiteReportTest, TheRowMenuKeyOpensTheRowsMenuOrSaysItHasNone) {
     };
 
     // The page's title, a selectable text of the Overview's first row.
-    ASSERT_TRUE(list.focusRow(0));
+    ASSERT_TRUE(list.focus().focusRow(0));
     settle();
     auto* title = window.get_focus();
     ASSERT_NE(title, nullptr);
@@ -1222,19 +1222,19 @@ TEST_F(WebsiteReportTest, TheRowMenuKeyOpensTheRowsMenuOrSaysItHasNone) {
         if (!report->list().rows()->startsSection(row) && ids[row] != kPreviewsRowID) paragraph = row;
     }
     ASSERT_TRUE(paragraph);
-    ASSERT_TRUE(list.focusRow(*paragraph));
+    ASSERT_TRUE(list.focus().focusRow(*paragraph));
     settle();
     ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Shift_L, GDK_KEY_F10}));
     settle();
-    ASSERT_TRUE(list.rowActionsMenu() && list.rowActionsMenu()->get_visible());
+    ASSERT_TRUE(list.rowMenu().rowActionsMenu() && list.rowMenu().rowActionsMenu()->get_visible());
     for (const unsigned key : {GDK_KEY_End, GDK_KEY_Home, GDK_KEY_Down}) {
         ASSERT_TRUE(pressKeysAndWait({key}));
         settle();
-        EXPECT_TRUE(list.rowActionsMenu()->get_visible()) << key;
+        EXPECT_TRUE(list.rowMenu().rowActionsMenu()->get_visible()) << key;
         auto* focus = window.get_focus();
-        EXPECT_TRUE(focus && focus->is_ancestor(*list.rowActionsMenu())) << key << ": the focus left the menu";
+        EXPECT_TRUE(focus && focus->is_ancestor(*list.rowMenu().rowActionsMenu())) << key << ": the focus left the menu";
     }
-    list.rowActionsMenu()->popdown();
+    list.rowMenu().rowActionsMenu()->popdown();
 }
 
 }  // namespace WebsiteReportTests

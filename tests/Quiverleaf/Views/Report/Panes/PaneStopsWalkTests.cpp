@@ -90,18 +90,18 @@ TEST_F(PaneStopsWalkTest, DownReadsEveryCardOfTheSchemaPaneAndTellsItsBlocksApar
     auto& list = report->list();
     const auto schemaRow = rowWithText("Structured data, explained");
     ASSERT_TRUE(schemaRow);
-    ASSERT_TRUE(list.focusRow(*schemaRow));
+    ASSERT_TRUE(list.focus().focusRow(*schemaRow));
     const auto panes = descendants<SchemaPane>(list);
     ASSERT_EQ(panes.size(), 1u);
     ASSERT_LT(panes.front()->entityCards().builtCards().size(), static_cast<std::size_t>(kEntities))
         << "the walk starts with only some cards built";
 
     std::vector<std::string> heard{focusName()};
-    for (int step = 0; step < 1000 && list.focusedRow() == schemaRow && !HasFatalFailure(); ++step) {
+    for (int step = 0; step < 1000 && list.focused().focusedRow() == schemaRow && !HasFatalFailure(); ++step) {
         press(GDK_KEY_Down);
-        if (list.focusedRow() == schemaRow) heard.push_back(focusName());
+        if (list.focused().focusedRow() == schemaRow) heard.push_back(focusName());
     }
-    ASSERT_NE(list.focusedRow(), schemaRow) << "Down left the pane";
+    ASSERT_NE(list.focused().focusedRow(), schemaRow) << "Down left the pane";
 
     std::vector<std::string> entities, markups, sources;
     for (const auto& name : heard) {
@@ -128,7 +128,7 @@ TEST_F(PaneStopsWalkTest, DownReadsEveryCardOfTheSchemaPaneAndTellsItsBlocksApar
     for (std::size_t at = 1; at < heard.size(); ++at) EXPECT_NE(heard[at], heard[at - 1]) << "a stop said twice";
 
     // Up from the first block's source comes back through the cards, the last first.
-    ASSERT_TRUE(list.focusRow(*schemaRow));
+    ASSERT_TRUE(list.focus().focusRow(*schemaRow));
     while (focusName() != sources.front() && !HasFatalFailure()) press(GDK_KEY_Down);
     std::vector<std::string> back;
     for (int step = 0; step < 1000 && focusName() != heard.front() && !HasFatalFailure(); ++step) {
@@ -148,7 +148,7 @@ TEST_F(PaneStopsWalkTest, DownAndTabReachEveryActionOfAFinding) {
     ASSERT_TRUE(row);
     for (const auto key : {GDK_KEY_Down, GDK_KEY_Tab}) {
         SCOPED_TRACE(key == GDK_KEY_Down ? "Down" : "Tab");
-        ASSERT_TRUE(list.focusRow(*row));
+        ASSERT_TRUE(list.focus().focusRow(*row));
         // Back to the title from where the walk before ended.
         for (int step = 0; step < 3 && focusName() != content.title; ++step) press(GDK_KEY_Up);
         std::vector<std::string> heard{focusName()};
@@ -188,7 +188,7 @@ TEST_F(PaneStopsWalkTest, ALinkSaysItsBadgesAndDownComesToItsOccurrences) {
             if (first && Accessibility::nameOf(*first) == c.label) row = at;
         }
         ASSERT_TRUE(row);
-        ASSERT_TRUE(list.focusRow(*row));
+        ASSERT_TRUE(list.focus().focusRow(*row));
         ASSERT_EQ(focusName(), c.label);
         const auto description = Accessibility::descriptionOf(*focus());
         std::size_t from = 0;
@@ -198,7 +198,7 @@ TEST_F(PaneStopsWalkTest, ALinkSaysItsBadgesAndDownComesToItsOccurrences) {
             from = at == std::string::npos ? from : at + part.size();
         }
         press(GDK_KEY_Down);
-        if (c.next.empty()) EXPECT_NE(list.focusedRow(), row);
+        if (c.next.empty()) EXPECT_NE(list.focused().focusedRow(), row);
         else EXPECT_EQ(focusName(), c.next);
         if (c.occurrences.empty()) continue;
         // Opened, its occurrences are read one by one, each with where it goes.
