@@ -3,6 +3,7 @@
 #include "Quiverleaf/Support/AccessibleEventsHeard.h"
 #include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/MainLoopWait.h"
+#include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetWaits.h"
 #include "Quiverleaf/Support/TemporaryDirectory.h"
 
@@ -43,12 +44,9 @@ std::vector<std::string> filterNames(Gtk::FileChooser& chooser) {
     return names;
 }
 
-GtkWidget* findOfType(GtkWidget* root, std::string_view typeName) {
-    if (std::string_view(G_OBJECT_TYPE_NAME(root)) == typeName) return root;
-    for (auto* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child)) {
-        if (auto* found = findOfType(child, typeName)) return found;
-    }
-    return nullptr;
+GtkWidget* findOfType(GtkWidget* root, const std::string& typeName) {
+    auto* found = quiverleaf::testing::findByTypeName(*Glib::wrap(root), typeName);
+    return found ? found->gobj() : nullptr;
 }
 
 class GtkFileDialogsTest : public ::testing::Test {

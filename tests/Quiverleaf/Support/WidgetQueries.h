@@ -1,5 +1,5 @@
-// What a test asks of a widget tree: the widgets of a type under a root, the texts its labels hold, whether one is
-// shown, and a click on a button.
+// What a test asks of a widget tree: the widgets of a type under a root (all of them, or only those shown), the texts
+// its labels hold, whether one is shown, and a click on a button.
 #pragma once
 
 #include <gtkmm/button.h>
@@ -13,19 +13,34 @@
 
 namespace quiverleaf::testing {
 
-// Every widget under root, root included, in tree order.
-inline void forEachWidget(Gtk::Widget& root, const std::function<void(Gtk::Widget&)>& visit) {
+// Which widgets a walk enters, each with all it holds: a widget it does not enter is passed over whole.
+using WidgetsEntered = std::function<bool(Gtk::Widget&)>;
+
+inline bool everyWidget(Gtk::Widget&) { return true; }
+
+// Shown as far as the widget tree says: neither hidden nor in a part its parent hides (a collapsed disclosure's
+// child, a stack's other pages), though perhaps out of sight.
+inline bool isShown(Gtk::Widget& widget) { return widget.get_visible() && widget.get_child_visible(); }
+
+// Every widget under root that the walk enters, root included, in tree order.
+inline void forEachWidget(Gtk::Widget& root, const std::function<void(Gtk::Widget&)>& visit,
+                          const WidgetsEntered& entered = everyWidget) {
+    if (!entered(root)) return;
     visit(root);
-    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) forEachWidget(*child, visit);
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
+        forEachWidget(*child, visit, entered);
 }
 
-// Every widget of type View in the tree under root, root included, in tree order.
+// Every widget of type View in the tree under root that the walk enters, root included, in tree order.
 template <typename View>
-std::vector<View*> descendants(Gtk::Widget& root) {
+std::vector<View*> descendants(Gtk::Widget& root, const WidgetsEntered& entered = everyWidget) {
     std::vector<View*> found;
-    forEachWidget(root, [&](Gtk::Widget& widget) {
-        if (auto* view = dynamic_cast<View*>(&widget)) found.push_back(view);
-    });
+    forEachWidget(
+        root,
+        [&](Gtk::Widget& widget) {
+            if (auto* view = dynamic_cast<View*>(&widget)) found.push_back(view);
+        },
+        entered);
     return found;
 }
 

@@ -13,12 +13,14 @@
 #include <giomm/menu.h>
 #include <gtkmm/label.h>
 #include <gtkmm/popovermenu.h>
+#include <gtkmm/stack.h>
 #include <gtkmm/togglebutton.h>
 #include <gtkmm/window.h>
 
 #include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/ManualScheduler.h"
 #include "Quiverleaf/Support/MainLoopWait.h"
+#include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetWaits.h"
 #include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
 #include "Quiverleaf/Views/Foundation/AccessibleMenus.h"
@@ -34,11 +36,8 @@ using namespace std::chrono_literals;
 namespace AccessibilityTests {
 
 GtkWidget* popoverMenuWithin(GtkWidget* widget) {
-    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
-        if (GTK_IS_POPOVER_MENU(child)) return child;
-        if (auto* found = popoverMenuWithin(child)) return found;
-    }
-    return nullptr;
+    auto* menu = findFirst<Gtk::PopoverMenu>(*Glib::wrap(widget));
+    return menu ? GTK_WIDGET(menu->gobj()) : nullptr;
 }
 
 // The menu of Copy and Select All that a text field or a selectable text opens by itself (Shift+F10, the menu key)
@@ -326,12 +325,9 @@ TEST(AccessibilityTest, ATooltipThatRepeatsTheNameIsNotReadAgain) {
 // The pages GTK keeps inside the widget, at any depth.
 std::vector<GtkStackPage*> stackPagesWithin(GtkWidget* widget) {
     std::vector<GtkStackPage*> pages;
-    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
-        if (GTK_IS_STACK(child)) {
-            for (auto* page = gtk_widget_get_first_child(child); page; page = gtk_widget_get_next_sibling(page))
-                pages.push_back(gtk_stack_get_page(GTK_STACK(child), page));
-        }
-        for (auto* page : stackPagesWithin(child)) pages.push_back(page);
+    for (auto* stack : descendants<Gtk::Stack>(*Glib::wrap(widget))) {
+        for (auto* page = stack->get_first_child(); page; page = page->get_next_sibling())
+            pages.push_back(gtk_stack_get_page(stack->gobj(), page->gobj()));
     }
     return pages;
 }

@@ -370,8 +370,9 @@ TEST_F(AccessibleNamesTest, TheFindFieldDescribesHowManyResultsItKeeps) {
 
 // The headings among the widget and its descendants, by their text, with the level each carries.
 void collectHeadings(Gtk::Widget& root, std::vector<std::pair<std::string, int>>& found) {
-    auto* accessible = GTK_ACCESSIBLE(root.gobj());
-    if (gtk_accessible_get_accessible_role(accessible) == GTK_ACCESSIBLE_ROLE_HEADING) {
+    forEachWidget(root, [&](Gtk::Widget& widget) {
+        auto* accessible = GTK_ACCESSIBLE(widget.gobj());
+        if (gtk_accessible_get_accessible_role(accessible) != GTK_ACCESSIBLE_ROLE_HEADING) return;
         int level = 0;
         for (int candidate = 1; candidate <= 6 && level == 0; ++candidate) {
             char* mismatch = gtk_test_accessible_check_property(accessible, GTK_ACCESSIBLE_PROPERTY_LEVEL, candidate);
@@ -379,10 +380,9 @@ void collectHeadings(Gtk::Widget& root, std::vector<std::pair<std::string, int>>
             g_free(mismatch);
         }
         // A heading read as a stop of its own is a box, drawn by the label it holds first.
-        auto* label = findFirst<Gtk::Label>(root);
+        auto* label = findFirst<Gtk::Label>(widget);
         found.emplace_back(label ? label->get_text().raw() : std::string(), level);
-    }
-    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) collectHeadings(*child, found);
+    });
 }
 
 TEST_F(AccessibleNamesTest, ReportHeadingsCarryTheirLevels) {

@@ -335,18 +335,10 @@ TEST_F(MainWindowTest, ACaptureKeepsWhatTheServerAnsweredAboutIndexingAndCrawlin
     window->model().selectPane(ReaderPane::access);
     ASSERT_TRUE(runMainLoopUntil([&] { return !window->model().reportNavigation().has_value(); }));
     ASSERT_TRUE(waitUntilSettled(*window));
-    Gtk::Expander* details = nullptr;
-    const std::function<void(Gtk::Widget&)> findDetails = [&](Gtk::Widget& widget) {
-        auto* expander = dynamic_cast<Gtk::Expander*>(&widget);
-        if (expander && expander->get_label_widget() &&
-            labelLines(*expander->get_label_widget()).starts_with("Developer details")) {
-            details = expander;
-        }
-        for (auto* child = widget.get_first_child(); child && !details; child = child->get_next_sibling()) {
-            findDetails(*child);
-        }
-    };
-    findDetails(window->mainArea().report());
+    auto* details = findFirst<Gtk::Expander>(window->mainArea().report(), [](Gtk::Expander& expander) {
+        return expander.get_label_widget() &&
+               labelLines(*expander.get_label_widget()).starts_with("Developer details");
+    });
     ASSERT_NE(details, nullptr) << labelLines(window->mainArea().report());
     details->set_expanded(true);
     ASSERT_TRUE(waitUntilSettled(*window));

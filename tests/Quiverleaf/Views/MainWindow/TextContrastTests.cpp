@@ -15,6 +15,7 @@
 #include "Quiverleaf/Model/Report/ReaderPane.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
+#include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/MainWindow/MainWindow.h"
 
@@ -95,13 +96,16 @@ bool wholeInSight(Gtk::Widget& widget) {
 // Every label shown whole and in use inside the root. The theme's accent, success and warning colours are the
 // theme's own, and stay.
 void collectLabels(Gtk::Widget& root, std::vector<Gtk::Label*>& labels) {
-    if (!root.get_mapped() || !root.is_sensitive()) return;
-    for (const char* themed : {"suggested-action", "quiverleaf-tint-green", "quiverleaf-tint-orange"}) {
-        if (root.has_css_class(themed)) return;
+    const auto inUseInOurColours = [](Gtk::Widget& widget) {
+        if (!widget.get_mapped() || !widget.is_sensitive()) return false;
+        for (const char* themed : {"suggested-action", "quiverleaf-tint-green", "quiverleaf-tint-orange"}) {
+            if (widget.has_css_class(themed)) return false;
+        }
+        return true;
+    };
+    for (auto* label : descendants<Gtk::Label>(root, inUseInOurColours)) {
+        if (!label->get_text().empty() && wholeInSight(*label)) labels.push_back(label);
     }
-    if (auto* label = dynamic_cast<Gtk::Label*>(&root); label && !label->get_text().empty() && wholeInSight(*label))
-        labels.push_back(label);
-    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) collectLabels(*child, labels);
 }
 
 void expectReadableTexts(MainWindow& window, const std::string& where) {

@@ -81,15 +81,15 @@ TEST(SchemaPaneTest, ShowsEveryKindOfStructuredDataAndInspectsTheEntitysBlock) {
 // The texts of the labels under a widget that are drawn, depth first.
 std::vector<std::string> shownTexts(Gtk::Widget& root) {
     std::vector<std::string> texts;
-    const auto walk = [&](auto&& self, Gtk::Widget& node) -> void {
-        if (!node.get_visible() || !node.get_child_visible()) return;
-        if (auto* label = dynamic_cast<Gtk::Label*>(&node)) texts.push_back(label->get_text());
-        if (auto* button = dynamic_cast<Gtk::Button*>(&node); button && !button->get_label().empty()) {
-            texts.push_back(button->get_label());
-        }
-        for (auto* child = node.get_first_child(); child; child = child->get_next_sibling()) self(self, *child);
-    };
-    walk(walk, root);
+    forEachWidget(
+        root,
+        [&](Gtk::Widget& node) {
+            if (auto* label = dynamic_cast<Gtk::Label*>(&node)) texts.push_back(label->get_text());
+            if (auto* button = dynamic_cast<Gtk::Button*>(&node); button && !button->get_label().empty()) {
+                texts.push_back(button->get_label());
+            }
+        },
+        isShown);
     return texts;
 }
 

@@ -36,12 +36,7 @@ inline const std::string kRichPage = R"HTML(<!doctype html>
 inline std::vector<std::string> visibleTexts(Gtk::Widget& widget) {
     std::vector<std::string> texts;
     // Only what is drawn: hidden widgets and collapsed disclosures' children are skipped.
-    const auto walk = [&](auto&& self, Gtk::Widget& node) -> void {
-        if (!node.get_visible() || !node.get_child_visible()) return;
-        if (auto* label = dynamic_cast<Gtk::Label*>(&node)) texts.push_back(label->get_text());
-        for (auto* child = node.get_first_child(); child; child = child->get_next_sibling()) self(self, *child);
-    };
-    walk(walk, widget);
+    for (auto* label : descendants<Gtk::Label>(widget, isShown)) texts.push_back(label->get_text());
     return texts;
 }
 
