@@ -24,6 +24,7 @@
 #include "Quiverleaf/Views/Windows/InformationWindows.h"
 #include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoleDefaults.h"
+#include "Quiverleaf/Views/Foundation/ToolkitBuiltParts.h"
 #include "Quiverleaf/Views/Foundation/FocusRing.h"
 #include "Quiverleaf/Views/Foundation/StyleSheet.h"
 #include "Quiverleaf/Views/MainWindow/LaterSteps.h"
@@ -74,9 +75,10 @@ AppLanguageSettings& QuiverleafApp::language() {
 
 void QuiverleafApp::on_startup() {
     Gtk::Application::on_startup();
+    Accessibility::installRoleDefaults();
+    Accessibility::watchToolkitBuiltParts();
     installTextLookup(*settings_, applicationBundle());
     installStyleSheet();
-    Accessibility::installRoleDefaults();
     FocusRing::keepWhileTyping();
     workers_ = ApplicationWorkers::make();
     pageSpeedKeys_ = std::make_shared<SecretServicePageSpeedKeyStore>();

@@ -13,6 +13,7 @@
 #include <gtkmm/filefilter.h>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
+#include "Quiverleaf/Platform/KeptOnObject.h"
 
 namespace quiverleaf {
 
@@ -32,7 +33,9 @@ constexpr const char* kFileSystemLabel = "File System";
 constexpr const char* kHomeLabel = "Home";
 constexpr const char* kEarlierFoldersLabel = "Earlier folders";
 constexpr const char* kLaterFoldersLabel = "Later folders";
-constexpr const char* kChooserPartNamed = "quiverleaf-chooser-part-named";
+// That a part of the chooser was named: the same name given again would be told again.
+struct ChooserPartNamed {};
+constexpr KeptOnObject<ChooserPartNamed> kChooserPartNamed{"quiverleaf-chooser-part-named"};
 
 Glib::RefPtr<Gtk::FileFilter> makeFilter(const FileTypeFilter& type) {
     auto filter = Gtk::FileFilter::create();
@@ -151,9 +154,8 @@ void nameAs(GtkWidget* widget, const std::string& name) {
 // The chooser's own parts that GTK would read by their type's name ("GtkToggleButton", "GtkStackPage"): named by
 // the text they show, else their tooltip, else what their icon stands for, else the tooltip of what holds them.
 void nameChooserPart(GtkWidget* widget) {
-    // Once: the same name given again would be told again.
-    if (g_object_get_data(G_OBJECT(widget), kChooserPartNamed)) return;
-    g_object_set_data(G_OBJECT(widget), kChooserPartNamed, GINT_TO_POINTER(1));
+    if (kChooserPartNamed.find(G_OBJECT(widget))) return;
+    kChooserPartNamed.ensure(G_OBJECT(widget));
     if (auto* parent = gtk_widget_get_parent(widget); parent && GTK_IS_STACK(parent)) {
         if (auto* page = gtk_stack_get_page(GTK_STACK(parent), widget))
             gtk_accessible_update_property(GTK_ACCESSIBLE(page), GTK_ACCESSIBLE_PROPERTY_LABEL,

@@ -7,6 +7,7 @@
 
 #include "Quiverleaf/Model/Foundation/OneLineValue.h"
 #include "Quiverleaf/Model/Foundation/SpokenText.h"
+#include "Quiverleaf/Views/Foundation/AccessibleGroups.h"
 #include "Quiverleaf/Views/Foundation/AccessibleWidgetData.h"
 
 namespace quiverleaf::Accessibility {
@@ -23,6 +24,7 @@ bool isHeading(const Gtk::Widget& widget) {
 // A name may quote a page's heading or link text of any length; a screen reader reads it in one breath.
 // A button labels itself by its child, and an icon's child is named by its type: the name given here goes first.
 void setName(Gtk::Widget& widget, const std::string& name) {
+    makeNamedBoxAGroup(widget);
     kGivenName.set(widget, name);
     gtk_accessible_reset_relation(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
     tellName(widget);

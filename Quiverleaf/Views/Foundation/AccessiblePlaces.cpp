@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
+#include "Quiverleaf/Views/Foundation/AccessibleGroups.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/AccessibleWidgetData.h"
 
@@ -18,6 +19,7 @@ void setPlace(Gtk::Widget& widget, const std::string& place) {
 std::string placeOf(const Gtk::Widget& widget) { return kPlace.valueOrEmpty(widget); }
 
 void setNameAndPlace(Gtk::Widget& widget, const std::string& name, const std::string& place) {
+    makeNamedBoxAGroup(widget);
     kGivenName.set(widget, name);
     kPlace.set(widget, place);
     gtk_accessible_reset_relation(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_RELATION_LABELLED_BY);

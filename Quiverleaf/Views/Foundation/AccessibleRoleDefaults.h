@@ -1,14 +1,25 @@
-// How the toolkit's own widgets read when no call of ours names them.
+// The roles the toolkit's classes read as when no call of ours gives a widget one, set once for each class.
 #pragma once
+
+#include <span>
+
+#include <gtk/gtk.h>
 
 namespace quiverleaf::Accessibility {
 
-// GTK reads a widget that has neither a role nor a name of its own by its type's name ("gtkmm__GtkWidget",
-// "GtkRange"): our containers that only lay their children out, and the parts GTK builds inside its own widgets
-// (a scroll bar's trough, a check box's indicator, a divider's handle), where no call of ours reaches before GTK
-// settles how they read. From here on every such widget of the toolkit reads as a plain group as it is realised,
-// keeping any name it has, and so does a box no one named (GTK 4.8 makes every box a group); a scroll bar that no one named reads its direction; and a menu the toolkit opens by
-// itself (a text field's) reads the name of what opened it. Once, before the first window.
+// A class whose widgets read as another role than GTK 4.8 gives them, and why.
+struct ClassRole {
+    GType (*type)();
+    GtkAccessibleRole role;
+    const char* reason;
+};
+
+// The classes set, each with the classes derived from it afterwards that set no role of their own.
+std::span<const ClassRole> classRoles();
+
+// Sets the roles of the classes above. Once, before the first widget is made: a class derived earlier (gtkmm
+// derives each class of the toolkit as its first widget is made) keeps the role it copied then. A box that must
+// still read as a group is made one where it is built (setName, makeGroup).
 void installRoleDefaults();
 
 }  // namespace quiverleaf::Accessibility

@@ -1,6 +1,6 @@
 #include "Quiverleaf/Views/Foundation/AccessibleWidgetData.h"
 
-#include "Quiverleaf/Views/Foundation/KeptOnObject.h"
+#include "Quiverleaf/Platform/KeptOnObject.h"
 
 namespace quiverleaf::Accessibility {
 

@@ -7,7 +7,7 @@
 
 #include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
 #include "Quiverleaf/Views/Foundation/AccessibleWidgetData.h"
-#include "Quiverleaf/Views/Foundation/KeptOnObject.h"
+#include "Quiverleaf/Platform/KeptOnObject.h"
 #include "Quiverleaf/Views/Foundation/ViewScheduler.h"
 
 namespace quiverleaf::Accessibility {

@@ -2,7 +2,7 @@
 
 #include <gtk/gtk.h>
 
-#include "Quiverleaf/Views/Foundation/KeptOnObject.h"
+#include "Quiverleaf/Platform/KeptOnObject.h"
 
 namespace quiverleaf::FocusRing {
 

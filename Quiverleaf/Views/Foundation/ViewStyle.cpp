@@ -1,7 +1,7 @@
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Foundation/DirectedLabel.h"
-#include "Quiverleaf/Views/Foundation/KeptOnObject.h"
+#include "Quiverleaf/Platform/KeptOnObject.h"
 #include "Quiverleaf/Views/Foundation/TextLabel.h"
 
 #include "Quiverleaf/Model/Foundation/OneLineValue.h"

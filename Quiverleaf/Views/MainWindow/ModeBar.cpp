@@ -2,6 +2,7 @@
 
 #include <gtkmm/label.h>
 
+#include "Quiverleaf/Views/Foundation/AccessibleGroups.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Views/MainWindow/MainWindowSupport.h"
@@ -29,6 +30,8 @@ ModeBar::ModeBar(const ReaderModel& model) : Gtk::Box(Gtk::Orientation::HORIZONT
         L10n::string("Barepage captures a separate rendered document. Stylesheet on displays the website "
                      "with its styling. JavaScript allows website scripts in either view. Turning this "
                      "off reloads in a new temporary session."));
+    // The switch and its words read as one part under the tooltip.
+    Accessibility::makeGroup(*scripts);
     javaScript_.set_valign(Gtk::Align::CENTER);
     Accessibility::setName(javaScript_, L10n::string("JavaScript"));
     javaScript_.set_action_name("win.javascript");

@@ -5,6 +5,7 @@
 #include <gtkmm/init.h>
 
 #include "Quiverleaf/Views/Foundation/AccessibleRoleDefaults.h"
+#include "Quiverleaf/Views/Foundation/ToolkitBuiltParts.h"
 #include "Quiverleaf/Views/Foundation/FocusRing.h"
 #include "Quiverleaf/Views/Foundation/StyleSheet.h"
 
@@ -78,8 +79,9 @@ int main(int argc, char** argv) {
     }
     Gtk::init_gtkmm_internals();
     // As the application does at start-up.
-    quiverleaf::installStyleSheet();
     quiverleaf::Accessibility::installRoleDefaults();
+    quiverleaf::Accessibility::watchToolkitBuiltParts();
+    quiverleaf::installStyleSheet();
     quiverleaf::FocusRing::keepWhileTyping();
     return RUN_ALL_TESTS();
 }

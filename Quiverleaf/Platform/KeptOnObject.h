@@ -1,5 +1,6 @@
 // State this program keeps on a toolkit object it does not own (a widget, a window, an icon theme): typed, under one
-// key, made on first use and freed with the object. The one way the views attach state to such objects.
+// key, made on first use and freed with the object. The one way the platform and the views attach state to such
+// objects.
 #pragma once
 
 #include <memory>
