@@ -3,21 +3,26 @@
 // Only under an accessibility bus of the test's own (see QUIVERLEAF_ACCESSIBILITY_TREE_TESTS).
 #pragma once
 
+#include <algorithm>
 #include <initializer_list>
 #include <latch>
 #include <mutex>
 #include <optional>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <stop_token>
 #include <thread>
 #include <vector>
 
 #include <atspi/atspi.h>
 #include <glib.h>
+#include <gtk/gtk.h>
+#include <gtkmm/window.h>
 #include <unistd.h>
 
 #include "Quiverleaf/Support/KeyPresses.h"
+#include "Quiverleaf/Support/MainLoopWait.h"
 
 namespace quiverleaf::testing {
 
@@ -50,11 +55,13 @@ public:
             atspi_set_main_context(context);
             auto* listener = atspi_event_listener_new(&AccessibleEventsHeard::heard, this, nullptr);
             for (const auto& kind : kinds_) atspi_event_listener_register(listener, kind.c_str(), nullptr);
+            if (!isAsked(kMarkKind)) atspi_event_listener_register(listener, kMarkKind, nullptr);
             ready_.count_down();
             // Blocks in the client's loop until something comes, or the stop wakes it.
             std::stop_callback wake(stop, [context] { g_main_context_wakeup(context); });
             while (!stop.stop_requested()) g_main_context_iteration(context, TRUE);
             for (const auto& kind : kinds_) atspi_event_listener_deregister(listener, kind.c_str(), nullptr);
+            if (!isAsked(kMarkKind)) atspi_event_listener_deregister(listener, kMarkKind, nullptr);
             g_object_unref(listener);
             g_main_context_pop_thread_default(context);
             g_main_context_unref(context);
@@ -71,7 +78,33 @@ public:
         events_.clear();
     }
 
+    // Waits until all that this process sent before now has been heard. The bus keeps one sender's events in the
+    // order they were sent, so once a mark sent now is heard, everything sent before it has been. The mark is a
+    // description the window takes on, never among the events heard.
+    bool hearAllSentSoFar(Gtk::Window& window) {
+        const std::string mark = std::string(kMarkPrefix) + std::to_string(++marksSent_);
+        gtk_accessible_update_property(GTK_ACCESSIBLE(window.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                       mark.c_str(), -1);
+        return runMainLoopUntil([&] {
+            std::lock_guard lock(mutex_);
+            return std::ranges::find(marksHeard_, mark) != marksHeard_.end();
+        });
+    }
+    // Then forgets them.
+    bool hearAllSentSoFarAndClear(Gtk::Window& window) {
+        const bool heard = hearAllSentSoFar(window);
+        clear();
+        return heard;
+    }
+
 private:
+    static constexpr const char* kMarkKind = "object:property-change:accessible-description";
+    static constexpr const char* kMarkPrefix = "quiverleaf-test-mark ";
+
+    bool isAsked(std::string_view type) const {
+        return std::ranges::any_of(kinds_, [&](const std::string& kind) { return type.starts_with(kind); });
+    }
+
     static void heard(AtspiEvent* event, void* data) {
         auto* self = static_cast<AccessibleEventsHeard*>(data);
         if (!event->source) return;
@@ -81,6 +114,12 @@ private:
         HeardEvent heard{event->type, atspi_accessible_get_role(event->source, nullptr), {}, event->detail1, {}};
         if (G_VALUE_HOLDS_STRING(&event->any_data) && g_value_get_string(&event->any_data))
             heard.text = g_value_get_string(&event->any_data);
+        if (heard.text.starts_with(kMarkPrefix)) {
+            std::lock_guard lock(self->mutex_);
+            self->marksHeard_.push_back(heard.text);
+            return;
+        }
+        if (!self->isAsked(heard.type)) return;
         if (char* name = atspi_accessible_get_name(event->source, nullptr)) {
             heard.name = name;
             g_free(name);
@@ -92,6 +131,8 @@ private:
     std::vector<std::string> kinds_;
     std::mutex mutex_;
     std::vector<HeardEvent> events_;
+    std::vector<std::string> marksHeard_;
+    int marksSent_ = 0;
     std::latch ready_{1};
     std::jthread listening_;
 };

@@ -40,6 +40,10 @@ using namespace std::chrono_literals;
 
 bool isFocus(const HeardEvent& event) { return event.type.ends_with("focused") && event.detail != 0; }
 
+// What a focus or a key tells comes in the turns after it: what GTK held back, and the news our own timers tell
+// once the focus has been read (Announcer). Nothing says when the last of it has come, so the test listens this long.
+constexpr auto kWhatComesAfterAFocus = 1500ms;
+
 // What the control last focused told after its focus, as "kind text": a screen reader says what the control it
 // is on tells.
 std::vector<std::string> heardAfterTheFocus(AccessibleEventsHeard& heard) {
@@ -69,7 +73,7 @@ std::vector<std::string> toldOnFocusing(AccessibleEventsHeard& heard, Gtk::Widge
         ADD_FAILURE() << "no focus was heard";
         return {};
     }
-    runMainLoopUntil([] { return false; }, 1500ms);
+    runMainLoopUntil([] { return false; }, kWhatComesAfterAFocus);
     return heardAfterTheFocus(heard);
 }
 
@@ -135,7 +139,9 @@ TEST(KeptStateHeard, AHeadingChoiceOrDescribedButtonSaysItsLevelStateOrTooltipOn
         start.grab_focus();
         return runMainLoopUntil([&] { return focused() > 0; }, 200ms);
     }, 20s));
-    runMainLoopUntil([] { return false; }, 500ms);
+    // The focus going back and forth is heard before the cases begin.
+    ASSERT_TRUE(waitUntilSettled(window));
+    ASSERT_TRUE(heard.hearAllSentSoFar(window));
 
     const struct {
         const char* name;
@@ -171,7 +177,7 @@ TEST(KeptStateHeard, ASettingsControlSaysItsNoteOnceAsTheWindowOpensAndOnItsFirs
     window.present();
     focusWindowSurface(window.gobj());
     ASSERT_TRUE(runMainLoopUntil([&] { return focused() > 0; }, 20s)) << "the window focused nothing as it opened";
-    runMainLoopUntil([] { return false; }, 1500ms);
+    runMainLoopUntil([] { return false; }, kWhatComesAfterAFocus);
     auto afterTheFocus = heardAfterTheFocus(heard);
     EXPECT_EQ(countOf(afterTheFocus, "accessible-description"), 0)
         << "as the window opened: " << ::testing::PrintToString(afterTheFocus);
@@ -218,7 +224,7 @@ TEST(KeptStateHeard, AFileChoosersPlaceSaysItsTooltipOnceOnItsFirstFocus) {
         if (!place && row->get_has_tooltip() && row->get_mapped()) place = row;
     }
     ASSERT_NE(place, nullptr) << "the chooser shows no place with a tooltip";
-    runMainLoopUntil([] { return false; }, 500ms);
+    ASSERT_TRUE(heard.hearAllSentSoFar(*chooser));
     const auto afterTheFocus = toldOnFocusing(heard, *place);
     EXPECT_EQ(countOf(afterTheFocus, "accessible-description"), 0) << ::testing::PrintToString(afterTheFocus);
     chooser->response(Gtk::ResponseType::CANCEL);
@@ -248,7 +254,7 @@ TEST(KeptStateHeard, SpaceOnAChoiceTellsItsStateOnce) {
 
     heard.clear();
     ASSERT_TRUE(pressKeysAndWait({GDK_KEY_space}));
-    runMainLoopUntil([] { return false; }, 1500ms);
+    runMainLoopUntil([] { return false; }, kWhatComesAfterAFocus);
     std::vector<std::string> told;
     for (const auto& event : heard.events()) {
         if (event.name == "Mobile") told.push_back(event.type + " " + std::to_string(event.detail));
@@ -335,9 +341,9 @@ TEST(KeptStateHeard, AFocusMovedWhileItsWindowWasBehindIsHeardAsTheWindowComesBa
     focusWindowSurface(help.gobj());
     ASSERT_TRUE(runMainLoopUntil([&] { return help.is_active() && !main.is_active(); }));
     main.set_focus(returnedTo);
-    runMainLoopUntil([] { return false; }, 500ms);
+    ASSERT_TRUE(waitUntilSettled(help));
+    ASSERT_TRUE(heard.hearAllSentSoFarAndClear(help));
 
-    heard.clear();
     help.close();
     focusWindowSurface(main.gobj());
     ASSERT_TRUE(runMainLoopUntil([&] { return main.is_active(); }));

@@ -21,6 +21,10 @@ namespace LighthouseSheetHeardTests {
 
 using namespace std::chrono_literals;
 
+// What GTK held back until a control's first focus comes in the turns after the focus, with the news our own timers
+// tell once it has been read (Announcer); nothing says when the last of it has come, so the test listens this long.
+constexpr auto kWhatComesAfterAFocus = 1500ms;
+
 struct NoDialogs final : FileDialogs {
     void chooseSaveLocation(SaveDialogRequest, Chosen chosen) override { chosen(std::nullopt); }
     void chooseFileToOpen(OpenDialogRequest, Chosen chosen) override { chosen(std::nullopt); }
@@ -66,8 +70,7 @@ TEST(LighthouseSheetHeard, TheChosenDeviceAndRunAreToldBeforeTheFocusComes) {
     // The focus is told of the window in front only, as a window manager puts it there.
     focusWindowSurface(sheet.gobj());
     ASSERT_TRUE(runMainLoopUntil([&] { return std::ranges::count(deviceEvents(), "focused") > 0; }, 20s));
-    // Whatever GTK still held back comes in the turns after the focus.
-    runMainLoopUntil([] { return false; }, 1500ms);
+    runMainLoopUntil([] { return false; }, kWhatComesAfterAFocus);
 
     const auto afterTheFocus = [&](const char* kind) {
         const auto events = deviceEvents();
@@ -81,7 +84,7 @@ TEST(LighthouseSheetHeard, TheChosenDeviceAndRunAreToldBeforeTheFocusComes) {
     heard.clear();
     run->grab_focus();
     ASSERT_TRUE(runMainLoopUntil([&] { return std::ranges::count(deviceEvents(), "focused") > 0; }, 20s));
-    runMainLoopUntil([] { return false; }, 1500ms);
+    runMainLoopUntil([] { return false; }, kWhatComesAfterAFocus);
     EXPECT_EQ(afterTheFocus("described"), 0) << ::testing::PrintToString(deviceEvents());
     sheet.hide();
     parent.close();

@@ -423,10 +423,11 @@ TEST_F(AccessibleNamesTest, AMoveInsideOpenDeveloperDetailsTellsOfTheStopItComes
 
     AccessibleEventsHeard heard({"object:property-change:accessible-name",
                                  "object:property-change:accessible-description", "object:state-changed"});
-    runMainLoopUntil([] { return false; }, 1500ms);
-    heard.clear();
+    ASSERT_TRUE(heard.hearAllSentSoFarAndClear(*window));
     ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Down}));
     ASSERT_NE(window->get_focus(), before) << "Down moved nowhere";
+    // What the move tells comes in the turns after it, the news our own timers tell included (Announcer); nothing
+    // says when the last of it has come.
     runMainLoopUntil([] { return false; }, 1500ms);
     // The changes of the row's stops, each named with the row's place; the focus itself aside. Other windows of the
     // test run may come and go to the front meanwhile.

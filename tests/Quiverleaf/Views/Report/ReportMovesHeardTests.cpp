@@ -74,8 +74,9 @@ TEST_F(ReportMovesHeard, ADownTellsTheNewFocusBeforeTheRowsThatScrolledAway) {
         ASSERT_TRUE(waitUntilSettled(window));
         heard.clear();
         ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Down}));
-        // The rows that left are taken down in the steps after the key.
-        runMainLoopUntil([] { return false; }, 300ms);
+        // The rows that left are taken down in the steps after the key, all before the list is settled.
+        ASSERT_TRUE(waitUntilSettled(window));
+        ASSERT_TRUE(heard.hearAllSentSoFar(window));
         const auto events = heard.events();
         const auto focus = std::ranges::find_if(events, isFocus);
         ASSERT_NE(focus, events.end()) << "the move told no new focus";

@@ -243,11 +243,13 @@ TEST_F(ReportReplaced, NothingOfTheFocusedRowIsHeardAgain) {
             ASSERT_TRUE(waitUntilSettled(window));
             ASSERT_TRUE(focus(stop).has_value()) << "no row is " << stop.name;
             const std::string focusedName = Accessibility::nameOf(*window.get_focus());
-            // What the focus told comes in the turns after it.
-            runMainLoopUntil([] { return false; }, 700ms);
-            heard.clear();
+            // What the focus told is heard before the capture comes.
+            ASSERT_TRUE(waitUntilSettled(window));
+            ASSERT_TRUE(heard.hearAllSentSoFarAndClear(window));
 
             deliver(capture);
+            // What the new rows tell comes in the turns after them, the news our own timers tell included
+            // (Announcer); nothing says when the last of it has come.
             runMainLoopUntil([] { return false; }, 700ms);
             std::vector<std::string> told;
             for (const auto& event : heard.events()) {
