@@ -21,6 +21,8 @@ std::string WidgetText::valueOrEmpty(const Gtk::Widget& widget) const {
 
 void WidgetMark::set(Gtk::Widget& widget) const { KeptOnObject<bool>(key_).set(widget, true); }
 
+void WidgetMark::clear(Gtk::Widget& widget) const { KeptOnObject<bool>(key_).clear(widget); }
+
 bool WidgetMark::isOn(const Gtk::Widget& widget) const { return KeptOnObject<bool>(key_).find(widget) != nullptr; }
 
 }  // namespace quiverleaf::Accessibility

@@ -29,6 +29,7 @@ public:
     explicit constexpr WidgetMark(const char* key) : key_(key) {}
 
     void set(Gtk::Widget& widget) const;
+    void clear(Gtk::Widget& widget) const;
     bool isOn(const Gtk::Widget& widget) const;
 
 private:

@@ -11,6 +11,20 @@ namespace quiverleaf::Accessibility {
 
 namespace {
 constexpr WidgetMark kTellsBeforeFocus{"quiverleaf-tells-before-focus"};
+// Shown to assistive technologies: GTK tells each change of the control as it happens, until the control leaves its
+// window (and is unrealised on the way).
+constexpr WidgetMark kShown{"quiverleaf-shown-to-readers"};
+
+void markShown(Gtk::Widget& widget) {
+    // An unrealised control would leave its window unmarked.
+    if (kShown.isOn(widget) || !widget.get_realized()) return;
+    kShown.set(widget);
+    auto once = std::make_shared<sigc::connection>();
+    *once = widget.signal_unrealize().connect([&widget, once] {
+        once->disconnect();
+        kShown.clear(widget);
+    });
+}
 
 bool isInsideContainerThatTellsBeforeFocus(Gtk::Widget& widget) {
     for (auto* at = widget.get_parent(); at; at = at->get_parent()) {
@@ -29,6 +43,7 @@ void flushPendingAccessibleState(Gtk::Widget& widget) {
     const bool focusable = widget.get_focusable();
     widget.set_focusable(!focusable);
     widget.set_focusable(focusable);
+    markShown(widget);
 }
 
 void flushPendingAccessibleStateOnceDrawn(Gtk::Widget& widget) {
@@ -52,6 +67,8 @@ void flushPendingAccessibleStateOnceDrawn(Gtk::Widget& widget) {
 }
 
 void tellBeforeFocus(Gtk::Widget& widget) {
+    // Shown once, a control keeps nothing back: flushed again, it would only send its focusable state twice more.
+    if (kShown.isOn(widget)) return;
     if (descriptionOf(widget).empty() && widget.get_tooltip_text().empty()) return;
     flushPendingAccessibleState(widget);
 }

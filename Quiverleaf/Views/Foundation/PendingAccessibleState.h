@@ -19,7 +19,7 @@ void flushPendingAccessibleStateOnceDrawn(Gtk::Widget& widget);
 // flushed as they are drawn would send assistive technologies their states on every scroll.
 void tellsItsControlsBeforeTheirFocus(Gtk::Widget& container);
 // Just before the focus comes to the control, while a screen reader still reads another one: flushed when it keeps
-// a description, which would be read a second time. Kept states alone are left: flushed in the same turn as the
+// a description, which would be read a second time; nothing once the control was flushed, which then keeps nothing. Kept states alone are left: flushed in the same turn as the
 // focus, a state would be read as a change of the control the reader finds focused ("collapsed").
 void tellBeforeFocus(Gtk::Widget& widget);
 

@@ -1,5 +1,7 @@
 #include "Quiverleaf/Views/Report/ReportFocusedRow.h"
 
+#include <utility>
+
 #include <gtkmm/root.h>
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
@@ -38,11 +40,14 @@ std::optional<std::size_t> ReportFocusedRow::focusedRow() const {
     return std::nullopt;
 }
 
-void ReportFocusedRow::watchFocusedControl() {
+void ReportFocusedRow::watchFocusedControl(std::function<void()> placed) {
+    placed_ = std::move(placed);
     watchedRoot_ = GTK_WIDGET(widget_.get_root()->gobj());
     focusWatch_ = g_signal_connect(watchedRoot_, "notify::focus-widget",
                                    G_CALLBACK(+[](GObject*, GParamSpec*, gpointer focused) {
-                                       static_cast<ReportFocusedRow*>(focused)->placeFocusedControl();
+                                       auto& self = *static_cast<ReportFocusedRow*>(focused);
+                                       self.placeFocusedControl();
+                                       if (self.placed_) self.placed_();
                                    }),
                                    this);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -44,8 +45,8 @@ public:
     // The list reads as the row's text; standing for none, it says no row's place.
     void nameListFor(std::optional<std::size_t> row);
 
-    // Each move of the focus in the list's window is placed, while the list is mapped.
-    void watchFocusedControl();
+    // Each move of the focus in the list's window is placed, while the list is mapped, and then handed to `placed`.
+    void watchFocusedControl(std::function<void()> placed = nullptr);
     void stopWatchingFocus();
 
 private:
@@ -56,6 +57,7 @@ private:
     std::optional<std::string> lastRowID_;
     GtkWidget* watchedRoot_ = nullptr;
     unsigned long focusWatch_ = 0;
+    std::function<void()> placed_;
 };
 
 } // namespace quiverleaf

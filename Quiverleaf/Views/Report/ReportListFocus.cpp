@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <iterator>
 
-#include "Quiverleaf/Model/Report/ReportKeyMoves.h"
+#include <glibmm/main.h>
 #include <gtkmm/root.h>
 
+#include "Quiverleaf/Model/Report/ReportKeyMoves.h"
 #include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
 #include "Quiverleaf/Views/Foundation/AccessiblePlaces.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
@@ -25,6 +26,8 @@ using ReportRowStops::takesArrowKeys;
 
 ReportListFocus::ReportListFocus(ReportListHost& list, ReportFocusedRow& focused, ReportFocusKeeper& keeper)
     : list_(list), widget_(list.listWidget()), focused_(focused), keeper_(keeper) {}
+
+ReportListFocus::~ReportListFocus() { stopsAhead_.disconnect(); }
 
 double ReportListFocus::scrollY() const { return list_.visibleRect().minY(); }
 
@@ -238,6 +241,51 @@ bool ReportListFocus::moveFocusOn(GtkDirectionType direction) {
             }
         }
         if (forward ? row + 1 >= count : row == 0) return false;
+    }
+}
+
+void ReportListFocus::tellStopsAheadWhenIdle() {
+    if (stopsAhead_.connected()) return;
+    stopsAhead_ = Glib::signal_idle().connect([this] {
+        tellStopsAhead();
+        return false;
+    });
+}
+
+void ReportListFocus::tellStopsAhead() {
+    const auto row = focused_.focusedRow();
+    auto* item = itemOf(row);
+    auto* focus = focused_.focusWidget();
+    if (!item || !focus || focus == &widget_) return;
+    // As focusStop() tells a stop, whether or not the row counts it among its controls (a heading read in place).
+    const auto tell = [](ReportListItem* holder, Gtk::Widget* stop) {
+        if (!holder || !stop) return;
+        Accessibility::setPlace(*stop, holder->placeOf(*stop));
+        Accessibility::tellBeforeFocus(*stop);
+    };
+    // Beside the focus in its row: its reading stops, else its controls.
+    auto stops = readingOrder(*item);
+    if (stops.empty()) stops = item->controls();
+    if (const auto at = std::find(stops.begin(), stops.end(), focus); at != stops.end()) {
+        if (at != stops.begin()) tell(item, *(at - 1));
+        if (at + 1 != stops.end()) tell(item, *(at + 1));
+    }
+    // The rows beside it, as far as they are built: the next one's first stop, the one before's last.
+    const auto& rows = *list_.rows();
+    for (auto next = *row + 1; next < rows.count(); ++next) {
+        auto* nextItem = itemOf(next);
+        if (!nextItem) break;
+        if (!rows.isStop(next)) continue;
+        tell(nextItem, ReportRowStops::firstStop(*nextItem));
+        break;
+    }
+    for (auto before = *row; before > 0; --before) {
+        auto* beforeItem = itemOf(before - 1);
+        if (!beforeItem) break;
+        if (!rows.isStop(before - 1)) continue;
+        const auto last = readingOrder(*beforeItem);
+        tell(beforeItem, last.empty() ? ReportRowStops::firstStop(*beforeItem) : last.back());
+        break;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <gdkmm/enums.h>
 #include <gtk/gtk.h>
 #include <gtkmm/widget.h>
+#include <sigc++/connection.h>
 
 #include "Quiverleaf/Model/Report/ReportListGeometry.h"
 #include "Quiverleaf/Views/Report/ReportFocusKeeper.h"
@@ -25,6 +26,7 @@ class ReportListItem;
 class ReportListFocus {
 public:
     ReportListFocus(ReportListHost& list, ReportFocusedRow& focused, ReportFocusKeeper& keeper);
+    ~ReportListFocus();
     ReportListFocus(const ReportListFocus&) = delete;
     ReportListFocus& operator=(const ReportListFocus&) = delete;
 
@@ -49,6 +51,10 @@ public:
     // no focus took, to be told as news about the focus where it is.
     void tellWithTheReturningFocus(std::string news) { returningNews_ = std::move(news); }
     std::optional<std::string> takeUntoldNews() { return std::exchange(returningNews_, std::nullopt); }
+    // Once the main loop is idle, the stops Up and Down would come to next from the focus are placed and told to
+    // assistive technologies, while a screen reader waits for no key: a move then sends the new focus alone, where
+    // what the stop kept came first and the reader worked through it before reading the row.
+    void tellStopsAheadWhenIdle();
 
 private:
     bool moveWithinRow(std::size_t row, bool forward);
@@ -77,12 +83,14 @@ private:
     // The realised row's item; none when the row is not realised.
     ReportListItem* itemOf(std::optional<std::size_t> row) const;
     double scrollY() const;
+    void tellStopsAhead();
 
     ReportListHost& list_;
     Gtk::Widget& widget_;
     ReportFocusedRow& focused_;
     ReportFocusKeeper& keeper_;
     std::optional<std::string> returningNews_;
+    sigc::connection stopsAhead_;
 };
 
 } // namespace quiverleaf

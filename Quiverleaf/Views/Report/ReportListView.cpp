@@ -83,7 +83,7 @@ ReportListView::ReportListView()
     add_controller(wheel);
 
     // The focused control says where its row stands, where a screen reader reads it.
-    signal_map().connect([this] { focused_.watchFocusedControl(); });
+    signal_map().connect([this] { focused_.watchFocusedControl([this] { focus_.tellStopsAheadWhenIdle(); }); });
     signal_unmap().connect([this] { focused_.stopWatchingFocus(); });
     signal_destroy().connect([this] { destroyAll(); });
 }
@@ -497,6 +497,8 @@ void ReportListView::performLayout() {
     }
     rowMenu_.present();
     focus_.restoreFocus(kept, rowMenu_.openRowID().has_value());
+    // Rows built since the focus came, the margin's one a frame, hold stops a key may come to next.
+    if (focused_.focusedRow()) focus_.tellStopsAheadWhenIdle();
     newMarginRows_ = 0;
     // After the frame is drawn, a frame whose layout builds one margin row. The list asks for its layout from
     // within that frame's, never between frames: a widget waiting for its allocation draws nothing.

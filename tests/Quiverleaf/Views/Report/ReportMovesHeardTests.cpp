@@ -2,6 +2,7 @@
 // own accessibility bus. A screen reader works through events in the order they come and reads the new focus only
 // when it reaches it: every event sent before the focus holds the reading back.
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,19 @@ std::string longPage() {
         html += "<p>Lake " + std::to_string(i) + " lies in a glacial basin.";
         for (int words = 0; words < 12; ++words) html += " Its shores hold reeds, stones and alder trees.";
         html += "</p>";
+    }
+    return html + "</main>";
+}
+
+// Headings and paragraphs that hold links: stops that keep a level, or a description (a link's address).
+std::string linkedPage() {
+    std::string html = "<title>Harbours</title><main><h1>Harbours</h1>";
+    for (int i = 0; i < 12; ++i) {
+        html += "<h2>Harbour " + std::to_string(i) + "</h2>";
+        for (int paragraph = 0; paragraph < 3; ++paragraph) {
+            html += "<p>Boats of harbour " + std::to_string(i) + " sail at dawn. See <a href=\"/harbour/" +
+                    std::to_string(i) + "/" + std::to_string(paragraph) + "\">its record</a> for the tides.</p>";
+        }
     }
     return html + "</main>";
 }
@@ -86,6 +100,50 @@ TEST_F(ReportMovesHeard, ADownTellsTheNewFocusBeforeTheRowsThatScrolledAway) {
     }
     // The moves scrolled the list, or the order was never put to the test.
     EXPECT_GT(movesWithRowsLeaving, 0);
+}
+
+// The stops a Down comes to are told to assistive technologies while the reader waits for no key, not in the turn
+// of the move: a screen reader works through each event sent before the focus, and reads the row later by as much.
+class ReportMovesHeardThroughLinks : public ReportInAWindow {
+protected:
+    ReportMovesHeardThroughLinks() : ReportInAWindow(kURL, linkedPage(), 900, 360) {}
+};
+
+TEST_F(ReportMovesHeardThroughLinks, ADownSendsTheNewFocusWithNothingOfItBefore) {
+    if (const auto why = whyEventsCannotBeHeard()) GTEST_SKIP() << *why;
+    ASSERT_TRUE(atspi_init() >= 0 && atspi_get_a11y_bus()) << "the accessibility bus cannot be reached";
+    AccessibleEventsHeard heard({"object:state-changed", "object:property-change"});
+    ASSERT_TRUE(waitUntilSettled(window));
+    focusWindowSurface(window.gobj());
+    auto& list = report->list();
+    const auto ids = report->rowIDs();
+    std::size_t start = 0;
+    for (; start < ids.size(); ++start) {
+        list.bringRowIntoView(start);
+        if (list.rows()->kind(start) == "content" && list.focusRow(start) && list.focusedRow() == start &&
+            window.get_focus() != &list)
+            break;
+    }
+    ASSERT_LT(start, ids.size()) << "no row of the page takes the focus";
+
+    for (int move = 0; move < 12; ++move) {
+        SCOPED_TRACE("move " + std::to_string(move + 1));
+        ASSERT_TRUE(runMainLoopUntil([&] { return !list.buildsMarginRows(); }));
+        ASSERT_TRUE(waitUntilSettled(window));
+        heard.clear();
+        ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Down}));
+        ASSERT_TRUE(runMainLoopUntil([&] { return std::ranges::any_of(heard.events(), isFocus); }));
+        const auto events = heard.events();
+        const auto focus = std::ranges::find_if(events, isFocus);
+        // Of the stop the focus comes to, only that it takes the focus may come first: not its name, description or
+        // the states it kept.
+        std::vector<HeardEvent> before;
+        std::copy_if(events.begin(), focus, std::back_inserter(before), [&](const HeardEvent& event) {
+            return event.name == focus->name && event.type != "object:state-changed:focused" &&
+                   event.type != "object:state-changed:focusable";
+        });
+        EXPECT_TRUE(before.empty()) << "told before the focus came to " << focus->name << ":\n" << said(before);
+    }
 }
 
 }  // namespace ReportMovesHeardTests
