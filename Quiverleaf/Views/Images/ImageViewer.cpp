@@ -13,6 +13,7 @@
 #include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
+#include "Quiverleaf/Views/Foundation/ArrowsReadOn.h"
 #include "Quiverleaf/Views/Windows/ClosingShortcuts.h"
 
 namespace quiverleaf {
@@ -139,6 +140,8 @@ ImageViewerContent::ImageViewerContent(FileDialogs& dialogs, ImageServices& imag
     saveErrorLabel_.add_css_class("quiverleaf-save-error");
     details->append(saveErrorLabel_);
     append(*details);
+    // The note and the button beside it lie on one line: GTK's Down would pass the button by.
+    Accessibility::readsOnWithArrows(*this);
     update();
 }
 

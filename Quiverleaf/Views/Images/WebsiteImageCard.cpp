@@ -143,12 +143,14 @@ void WebsiteImageCard::rebuild() {
     header->append(markupButton_);
     details_.append(*header);
 
-    // The image pane reads each fact beside the image where the keys stop on it; the alternative text is said by
-    // the image's button before them. In the page's content the card is read through its image alone.
+    // The image pane reads each fact beside the image where the keys stop on it, the alternative text first with
+    // its label, as shown: the button only names what it opens. In the page's content the card is read through its
+    // image alone.
     const auto fact = [this](Gtk::Widget& shown, const std::string& spoken) -> Gtk::Widget& {
         return inDocument_ ? shown : *spokenFact(shown, spoken);
     };
-    details_.append(*labelledValue(content_.altLabel, content_.descriptionText, content_.direction, 2));
+    details_.append(fact(*labelledValue(content_.altLabel, content_.descriptionText, content_.direction, 2),
+                         PaneSpokenText::labelled(content_.altLabel, content_.descriptionText)));
     for (const auto& row : content_.rows) {
         details_.append(fact(*labelledValue(row.label, row.value, content_.direction, 1, true),
                              PaneSpokenText::labelled(row.label, row.value)));

@@ -41,6 +41,7 @@ constexpr const char* kWhatToInvestigate = "What to investigate";
 // Below the sheet's own title.
 constexpr int kResultsHeadingLevel = 2;
 constexpr const char* kLabelledResult = "%@: %@";
+constexpr const char* kAddressThenNotice = "%@. %@";
 constexpr const char* kNoAudits =
     "No scored audit below 100 was returned. Manual and unscored checks still need review.";
 constexpr const char* kCopyFixPrompt = "Copy Fix Prompt";
@@ -160,6 +161,8 @@ LighthouseView::LighthouseView(Gtk::Window& parent, std::unique_ptr<LighthouseAu
     // The notice is heard once, with the sheet's title, before anything can be run. A screen reader reads no
     // window's description, and every further control that said it would say it again: the first stop alone does.
     Accessibility::setDescribedBy(chosen, disclosure_);
+    // The focus starts below the address the notice speaks of ("the URL above"): it is heard first.
+    Accessibility::setDescription(chosen, localizedFormat(kAddressThenNotice, {model_->url(), text(kDisclosure)}));
     // What the choice is (a radio button, selected) and its notice, told before the focus comes to it: told after
     // it, a screen reader says "selected", or the notice, once more.
     signal_map().connect([&chosen] { Accessibility::tellBeforeFocus(chosen); });

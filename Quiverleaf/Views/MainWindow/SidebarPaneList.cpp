@@ -20,14 +20,18 @@ SidebarPaneList::SidebarPaneList()
     : Glib::ObjectBase("QuiverleafSidebarPaneList"), Glib::ExtraClassInit(&SidebarPaneList::classInit) {
     set_selection_mode(Gtk::SelectionMode::NONE);
     add_css_class("navigation-sidebar");
+    // The panes are tabs of one area, one of them shown: as a list's items, a screen reader would call each "not
+    // selected", whatever its state, since GTK offers any list's selection and this list makes none.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_TAB_LIST, nullptr);
 }
 
 Gtk::ListBoxRow& SidebarPaneList::appendPane(Gtk::Widget& child, const std::string& title) {
     auto* row = Gtk::make_managed<Gtk::ListBoxRow>();
+    g_object_set(row->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_TAB, nullptr);
     row->set_child(child);
     Accessibility::setName(*row, title);
-    // GTK tells a selectable row's state itself, from a selection this list never makes: every row would read as
-    // not selected, the pane in view too. The rows' state is the pane in view's, told here.
+    // GTK tells a selectable row's state itself, from a selection this list never makes. The rows' state is the
+    // pane in view's, told here.
     row->set_selectable(false);
     append(*row);
     rows_.push_back(row);

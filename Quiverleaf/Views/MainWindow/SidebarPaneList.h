@@ -1,6 +1,6 @@
-// The sidebar's list of the report's panes, read and walked as one list: Tab comes to it once, on the pane in view,
-// and leaves it from any row; the arrow keys, Home and End move within it. The pane in view reads as selected and
-// every other as not.
+// The sidebar's list of the report's panes, read and walked as one list of tabs: Tab comes to it once, on the pane
+// in view, and leaves it from any row; the arrow keys, Home and End move within it. The pane in view is the selected
+// tab; the others are said by their names alone.
 #pragma once
 
 #include <optional>

@@ -15,6 +15,7 @@
 #include "Quiverleaf/Views/Foundation/AccessibleMenus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
+#include "Quiverleaf/Views/Foundation/ArrowsReadOn.h"
 #include "Quiverleaf/Views/Foundation/PendingAccessibleState.h"
 
 namespace quiverleaf {
@@ -111,11 +112,6 @@ Gtk::Widget* makeRow(const EvidenceRow& row) {
     return divider;
 }
 
-// Fields and the source keep their arrows; everywhere else in the panel they go from stop to stop.
-bool takesArrowKeys(Gtk::Widget* widget) {
-    return widget && (GTK_IS_EDITABLE(widget->gobj()) || GTK_IS_TEXT_VIEW(widget->gobj()));
-}
-
 void pad(Gtk::Widget& widget, int leading, int top, int trailing, int bottom) {
     widget.set_margin_start(leading);
     widget.set_margin_top(top);
@@ -195,24 +191,8 @@ SourceInspector::SourceInspector(std::shared_ptr<ReaderModel> model)
     append(*textStop(footnote_, inspectorText(kFootnote)));
 
     // Down and Up read the panel stop by stop, its title, choices, evidence and note, and stay inside it at either
-    // end. Before the stops themselves: a selectable text would move its caret instead.
-    auto arrows = Gtk::EventControllerKey::create();
-    arrows->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    arrows->signal_key_pressed().connect(
-        [this](guint key, guint, Gdk::ModifierType state) {
-            if (key != GDK_KEY_Down && key != GDK_KEY_Up && key != GDK_KEY_KP_Down && key != GDK_KEY_KP_Up)
-                return false;
-            if ((state & (Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::CONTROL_MASK |
-                          Gdk::ModifierType::ALT_MASK)) != Gdk::ModifierType{})
-                return false;
-            auto* root = get_root();
-            if (!root || takesArrowKeys(root->get_focus())) return false;
-            const bool down = key == GDK_KEY_Down || key == GDK_KEY_KP_Down;
-            child_focus(down ? Gtk::DirectionType::TAB_FORWARD : Gtk::DirectionType::TAB_BACKWARD);
-            return true;
-        },
-        false);
-    add_controller(arrows);
+    // end; fields and the source keep their arrows.
+    Accessibility::readsOnWithArrows(*this);
 
     // Escape closes the panel as its close button does, from inside it or from anywhere else in its window once
     // Tab has left it; the window hands the focus back to the row it was opened from. Bubbling, so a control that

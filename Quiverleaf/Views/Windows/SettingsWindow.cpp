@@ -245,13 +245,14 @@ void SettingsWindow::translate() {
 }
 
 // The focus lands on the drop-down's own button, which a screen reader would otherwise call by its type: it is
-// named by its purpose and the language chosen, as the button shows it.
+// named by the language chosen, as the button shows it. The drop-down around it, said as the focus comes in, names
+// the purpose: said in the button's name too, it was heard twice ("Interface language combo box. Interface
+// language: English").
 void SettingsWindow::nameLanguagePicker() {
     const auto purpose = settingsText("Interface language");
     const auto selected = languagePicker_.get_selected();
-    const auto name = selected < languageTitles_->get_n_items()
-                          ? purpose + ": " + languageTitles_->get_string(selected).raw()
-                          : purpose;
+    const auto name =
+        selected < languageTitles_->get_n_items() ? languageTitles_->get_string(selected).raw() : purpose;
     Accessibility::setName(languagePicker_, purpose);
     for (auto* part = languagePicker_.get_first_child(); part; part = part->get_next_sibling()) {
         if (part->get_focusable()) {

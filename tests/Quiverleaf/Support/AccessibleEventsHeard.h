@@ -43,7 +43,24 @@ struct HeardEvent {
     std::string name;
     int detail = 0;
     std::string text;  // a changed name's or description's new text
+    // A focused list item that is not selected in a list offering a selection: a screen reader adds "not selected".
+    bool saidNotSelected = false;
 };
+
+// Whether a screen reader calls the item "not selected" as it comes to it.
+inline bool saysNotSelected(AtspiAccessible* item) {
+    if (atspi_accessible_get_role(item, nullptr) != ATSPI_ROLE_LIST_ITEM) return false;
+    AtspiAccessible* list = atspi_accessible_get_parent(item, nullptr);
+    if (!list) return false;
+    AtspiSelection* selection = atspi_accessible_get_selection_iface(list);
+    g_object_unref(list);
+    if (!selection) return false;
+    g_object_unref(selection);
+    AtspiStateSet* states = atspi_accessible_get_state_set(item);
+    const bool selected = states && atspi_state_set_contains(states, ATSPI_STATE_SELECTED);
+    if (states) g_object_unref(states);
+    return !selected;
+}
 
 class AccessibleEventsHeard {
 public:
@@ -112,6 +129,8 @@ private:
         // Role and name as the object answers them when heard; a window the toolkit has not yet published may answer
         // neither.
         HeardEvent heard{event->type, atspi_accessible_get_role(event->source, nullptr), {}, event->detail1, {}};
+        if (std::string_view(event->type).ends_with("focused") && event->detail1)
+            heard.saidNotSelected = saysNotSelected(event->source);
         if (G_VALUE_HOLDS_STRING(&event->any_data) && g_value_get_string(&event->any_data))
             heard.text = g_value_get_string(&event->any_data);
         if (heard.text.starts_with(kMarkPrefix)) {

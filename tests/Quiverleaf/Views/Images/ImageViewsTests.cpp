@@ -429,6 +429,44 @@ TEST_F(ImageViewsTest, AViewersFactsSayTheirLabelsAndItsNoteIsAStop) {
     runMainLoopUntil([&] { return viewer.windowCount() == 0; });
 }
 
+// Down reads the viewer from its first stop to its last, the button beside the note too, and Up reads it back:
+// GTK's own Down went by where things lie and never reached "Download Image…", beside the note rather than below it.
+TEST_F(ImageViewsTest, DownReadsTheViewerToItsDownloadButtonAndUpReadsItBack) {
+    std::string why;
+    if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+    ImageViewer viewer(dialogs, images);
+    UUID id;
+    auto* content = openAndSettle(viewer, {url("/cat.png"), std::nullopt, "", "Hillside at dawn", "Seen at dawn.",
+                                           std::nullopt},
+                                  &id);
+    ASSERT_TRUE(content);
+    ASSERT_TRUE(content->downloadEnabled());
+    auto* window = viewer.window(id);
+    ASSERT_TRUE(waitUntilDrawn(*window));
+    focusWindowSurface(window->gobj());
+    ASSERT_TRUE(runMainLoopUntil([&] { return window->is_active() && window->get_focus() != nullptr; }));
+    const auto said = [&] { return window->get_focus() ? Accessibility::nameOf(*window->get_focus()) : ""; };
+    const auto walk = [&](unsigned key, const std::string& until) {
+        std::vector<std::string> heard{said()};
+        for (int step = 0; step < 12 && heard.back() != until; ++step) {
+            if (!pressKeysAndWait({key})) break;
+            if (said() == heard.back()) break;
+            heard.push_back(said());
+        }
+        return heard;
+    };
+    const std::string first = said();
+    const auto down = walk(GDK_KEY_Down, "Download Image…");
+    ASSERT_EQ(down.back(), "Download Image…") << ::testing::PrintToString(down);
+    ASSERT_GE(down.size(), 2u);
+    EXPECT_EQ(down[down.size() - 2], "Native preview · up to 4,096 pixels · first frame")
+        << ::testing::PrintToString(down);
+    const auto up = walk(GDK_KEY_Up, first);
+    EXPECT_EQ(std::vector<std::string>(up.rbegin(), up.rend()), down) << ::testing::PrintToString(up);
+    window->close();
+    runMainLoopUntil([&] { return viewer.windowCount() == 0; });
+}
+
 TEST_F(ImageViewsTest, AViewerTakesTheShortcutsOfTheApplicationItWasOpenedFrom) {
     std::string why;
     if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;

@@ -48,7 +48,7 @@ TEST(LighthouseSheetHeard, TheChosenDeviceAndRunAreToldBeforeTheFocusComes) {
         std::vector<std::string> said;
         for (const auto& event : heard.events()) {
             if (event.type.ends_with("description")) {
-                if (event.text.starts_with("Run a Chrome lab audit")) said.push_back("described");
+                if (event.text.find("Run a Chrome lab audit") != std::string::npos) said.push_back("described");
             }
             else if (event.detail != 0) said.push_back(event.type.ends_with("focused") ? "focused" : "checked");
         }

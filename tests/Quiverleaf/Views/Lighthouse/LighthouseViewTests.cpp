@@ -191,10 +191,11 @@ TEST_F(LighthouseViewTest, TheDevicePickerReadsAsAChoiceInStepWithTheModel) {
     }
 }
 
-TEST_F(LighthouseViewTest, OpensOnTheChosenDeviceWhichAloneSaysTheNotice) {
+TEST_F(LighthouseViewTest, OpensOnTheChosenDeviceWhichAloneSaysTheAddressAndTheNotice) {
+    // The address first, which the notice calls "the URL above" and the focus starts below.
     const std::string notice =
-        "Run a Chrome lab audit through Google PageSpeed. This sends the URL above to Google, including its path and "
-        "query. Your Reader HTML, cookies and headers are not uploaded.";
+        kPage + ". Run a Chrome lab audit through Google PageSpeed. This sends the URL above to Google, including its "
+                "path and query. Your Reader HTML, cookies and headers are not uploaded.";
     // Heard with the sheet's title on its first stop; any other control or the sheet saying it too is heard again.
     auto* desktop = testing::choiceLabelled(*sheet, "Desktop");
     ASSERT_NE(desktop, nullptr);
@@ -216,7 +217,7 @@ TEST_F(LighthouseViewTest, TheNoticeIsSaidOnceAndTheNoteIsAStopAfterTheControls)
     auto* desktop = testing::choiceLabelled(*sheet, "Desktop");
     ASSERT_NE(desktop, nullptr);
     ASSERT_TRUE(testing::runMainLoopUntil([&] { return sheet->get_focus() == desktop; }));
-    EXPECT_TRUE(Accessibility::descriptionOf(*desktop).starts_with("Run a Chrome lab audit"));
+    EXPECT_TRUE(Accessibility::descriptionOf(*desktop).starts_with(kPage + ". Run a Chrome lab audit"));
     std::vector<std::string> heard;
     for (int step = 0; step < 12; ++step) {
         ASSERT_TRUE(gtk_widget_child_focus(GTK_WIDGET(sheet->gobj()), GTK_DIR_TAB_FORWARD) ||

@@ -848,11 +848,19 @@ TEST_F(WebsiteReportTest, DownReadsEveryPaneFactByFactAndEachFindingIsARow) {
         return line.starts_with("Open image: A watering can | ");
     });
     ASSERT_NE(can, images.end()) << joined(images);
-    const std::vector<std::string> facts = {"Title: The green can | ", "Caption: Our can, half full | ",
+    const std::vector<std::string> facts = {"Alternative text: A watering can | ", "Title: The green can | ",
+                                            "Caption: Our can, half full | ",
                                             "Address: https://example.com/can.png | "};
     ASSERT_GE(static_cast<std::size_t>(images.end() - can), facts.size() + 1) << joined(images);
     for (std::size_t fact = 0; fact < facts.size(); ++fact)
         EXPECT_EQ(*(can + 1 + static_cast<std::ptrdiff_t>(fact)), facts[fact]) << joined(images);
+    // An image without alternative text says so after its label too, as its card shows it: not only its button.
+    const auto bare = std::find_if(images.begin(), images.end(), [](const std::string& line) {
+        return line.starts_with("Open image: Missing alt attribute | ");
+    });
+    ASSERT_NE(bare, images.end()) << joined(images);
+    ASSERT_NE(bare + 1, images.end()) << joined(images);
+    EXPECT_EQ(*(bare + 1), "Alternative text: Missing alt attribute | ") << joined(images);
 
     // The pane's top and its counts, then its findings, each a row read stop by stop, its title first and then
     // each action its card shows; its prompt button and note after them.

@@ -121,14 +121,16 @@ TEST_F(SettingsWindowTest, TheLanguagePickerOffersTheOptionsAndStoresTheChoice) 
     language->setSelection("automatic");
     EXPECT_EQ(picker.get_selected(), 0u) << "the picker follows a choice made elsewhere";
 
-    // Its button, where the focus lands, reads the language chosen, as it shows it.
+    // Its button, where the focus lands, reads the language chosen, as it shows it; the drop-down around it, said
+    // as the focus comes in, says what it is for, once.
+    EXPECT_EQ(Accessibility::nameOf(picker), "Interface language");
     for (guint choice : {1u, 0u}) {
         picker.set_selected(choice);
         for (auto* part = picker.get_first_child(); part; part = part->get_next_sibling()) {
             if (!part->get_focusable()) continue;
             char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(part->gobj()),
                                                                 GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                                                ("Interface language: " + titles[choice]).c_str());
+                                                                titles[choice].c_str());
             EXPECT_EQ(mismatch, nullptr) << mismatch;
             g_free(mismatch);
         }

@@ -1,0 +1,16 @@
+// Down and Up as a screen reader's user reads a window: from stop to stop in the order Tab takes.
+#pragma once
+
+#include <gtkmm/widget.h>
+
+namespace quiverleaf::Accessibility {
+
+// Fields and text views keep their arrows; every other stop goes on with Down and back with Up in Tab's order.
+bool takesArrowKeys(const Gtk::Widget* widget);
+
+// Down and Up, without modifiers, move the focus inside the area as Tab and Shift+Tab do, and stay inside it at
+// either end. GTK's own arrows go by where things lie: a control beside a text, not below it, is never reached
+// with Down, and a selectable text would move its caret first.
+void readsOnWithArrows(Gtk::Widget& area);
+
+}  // namespace quiverleaf::Accessibility
