@@ -13,8 +13,9 @@ families
        makes page families (one big table, many small tables, ...) at four sizes growing 4x up to the core's node
        limit, and for each page, in a fresh window with JavaScript on, prints the longest main-loop step of the load
        (both reports), of Website Content brought into view, End, Outline, Find typed and closed and Copy Markdown,
-       the peak memory, and the growth exponent between sizes (log cost ratio / log size ratio). --families and
-       --sizes pick fewer.
+       the peak memory, and the growth exponent between sizes (log cost ratio / log size ratio); below each, what
+       the longest step of each action spent on the processor. --families and --sizes pick fewer; --repeats runs
+       each page in several fresh windows and prints the medians.
 
 Pages are served from 127.0.0.1 by a server this script starts. Each run uses a fresh home.
 """
@@ -148,6 +149,9 @@ class App:
             self.process.kill()
         self.wm.terminate()
         self.wm.wait()
+        if self.perf:
+            # The gap report beside the profile, to find the long steps in it by their times.
+            shutil.copy(self.log, self.perf + ".stderr")
         shutil.rmtree(self.home, ignore_errors=True)
 
 
@@ -427,9 +431,9 @@ def wait_quiet(app, since, quiet=1.5, longest=60.0):
     return False
 
 
-def measure_page(args, url):
+def measure_page(args, url, perf=None):
     """{action: longest step in ms} and the peak memory of one fresh window over one page."""
-    app = App(args.program)
+    app = App(args.program, perf=perf, perf_options=args.perf_options)
     found = {}
     try:
         time.sleep(args.settle)
@@ -450,7 +454,11 @@ def measure_page(args, url):
             began = time.monotonic()
             act()
             settled = wait_quiet(app, began, quiet=args.quiet, longest=args.longest)
-            found[name] = max((s[1] for s in app.steps() if s[0] >= began), default=0.0)
+            steps = [s for s in app.steps() if s[0] >= began]
+            found[name] = max((s[1] for s in steps), default=0.0)
+            # What the longest step spent on the processor: on a loaded machine the rest of a step is mostly its
+            # wait for a core, which says nothing about the page.
+            found[name + " cpu"] = max((s[2] for s in steps), default=0.0)
             if not settled:
                 # A step still running shows in no report: it has taken at least this long.
                 found[name] = max(found[name], 1000 * (time.monotonic() - began))
@@ -472,6 +480,7 @@ def run_families(args):
         out.write(page("Warm-up", "<p>A small page first.</p>"))
     server, base = serve(folder)
     columns = ["load", "content", "end", "outline", "find", "markdown", "peak"]
+    processor = [c + " cpu" for c in columns[:-1]]
     print(f"load average at start: {os.getloadavg()[0]:.1f}", flush=True)
     print("family            nodes   KB  " + " ".join(f"{c:>8}" for c in columns) + "   (ms; peak MiB above idle)")
     try:
@@ -485,21 +494,31 @@ def run_families(args):
                 path = os.path.join(folder, f"{name}-{units}.html")
                 with open(path, "w") as out:
                     out.write(html)
-                measured = measure_page(args, f"{base}/{name}-{units}.html")
-                measured["peak"] = max(0.0, measured["peak"] - measured["idle"])
+                # On a loaded machine one run can catch another program's burst: each figure is the median of the
+                # runs, each run in a fresh window.
+                runs = []
+                for run in range(args.repeats):
+                    perf = f"{args.perf}.{name}-{units}.{run}" if args.perf else None
+                    runs.append(measure_page(args, f"{base}/{name}-{units}.html", perf))
+                    runs[-1]["peak"] = max(0.0, runs[-1]["peak"] - runs[-1]["idle"])
+                measured = {c: statistics.median(r[c] for r in runs) for c in columns + processor}
                 results.append((units, measured))
                 print(f"{name:<16} {int(nodes):>7} {len(html) // 1024:>4}  " +
                       " ".join(f"{measured[c]:>8.0f}" for c in columns) +
                       f"   load avg {os.getloadavg()[0]:.1f}", flush=True)
+                print(f"{'  on processor':<30} " + " ".join(f"{measured[c]:>8.0f}" for c in processor), flush=True)
             # The exponent between neighbouring sizes, of costs large enough to tell from the noise.
             for (small_units, small), (large_units, large) in zip(results, results[1:]):
                 ratio = math.log(large_units / small_units)
-                exponents = []
-                for c in columns:
-                    floor = 5.0 if c == "peak" else 20.0
-                    exponents.append(f"{math.log(large[c] / small[c]) / ratio:>8.2f}"
+                def exponents(names):
+                    shown = []
+                    for c in names:
+                        floor = 5.0 if c == "peak" else 20.0
+                        shown.append(f"{math.log(large[c] / small[c]) / ratio:>8.2f}"
                                      if small[c] >= floor and large[c] >= floor else f"{'-':>8}")
-                print(f"{'  exponent':<16} {small_units:>7}->{large_units:<6} " + " ".join(exponents), flush=True)
+                    return " ".join(shown)
+                print(f"{'  exponent':<16} {small_units:>7}->{large_units:<6} " + exponents(columns), flush=True)
+                print(f"{'  on processor':<16} {small_units:>7}->{large_units:<6} " + exponents(processor), flush=True)
     finally:
         server.shutdown()
         shutil.rmtree(folder, ignore_errors=True)
@@ -521,7 +540,8 @@ def main():
     parser.add_argument("--delay", type=int, default=12, help="milliseconds between typed keys")
     parser.add_argument("--after", type=float, default=6.0, help="seconds watched after the storm")
     parser.add_argument("-v", "--verbose", action="store_true")
-    parser.add_argument("--perf", help="profile the application into this file (pages)")
+    parser.add_argument("--perf", help="profile the application into this file (pages; families: one file per page "
+                        "and run, named after it)")
     parser.add_argument("--perf-options", default="-F 999 -g",
                         help="what perf records; '-e sched:sched_switch --call-graph dwarf' tells where the main thread "
                         "left the processor in each long step")
@@ -535,6 +555,8 @@ def main():
     parser.add_argument("--quiet", type=float, default=1.5,
                         help="seconds without a long step that end an action (families)")
     parser.add_argument("--longest", type=float, default=60.0, help="seconds an action is given at most (families)")
+    parser.add_argument("--repeats", type=int, default=1,
+                        help="fresh windows over each page; each figure is their median (families)")
     args = parser.parse_args()
     {"pages": run_pages, "storm": run_storm, "deep": run_deep, "families": run_families}[args.mode](args)
 

@@ -69,10 +69,12 @@ def main():
         bounds = [at for _, at in marks] + [end]
         report = []
         for index, (name, _) in enumerate(marks):
-            within = [s[1] for s in steps if bounds[index] <= s[0] < bounds[index + 1]]
-            report.append(f"{name} {max(within, default=0):.0f}")
-        print(f"{links} links: longest step (ms): " + ", ".join(report) + f"; load {os.getloadavg()[0]:.1f}",
-              flush=True)
+            within = [s for s in steps if bounds[index] <= s[0] < bounds[index + 1]]
+            # Beside it, what the step spent on the processor: on a loaded machine the rest is mostly a wait for a core.
+            longest = max(within, key=lambda s: s[1], default=(0, 0, 0, 0))
+            report.append(f"{name} {longest[1]:.0f} ({longest[2]:.0f})")
+        print(f"{links} links: longest step, ms (on the processor): " + ", ".join(report) +
+              f"; load {os.getloadavg()[0]:.1f}", flush=True)
     server.shutdown()
 
 

@@ -39,7 +39,7 @@ struct ReaderReportNavigator::Private {
     ReportListGeometry* list = nullptr;
     std::weak_ptr<ReportNavigationHost> model;
     std::optional<UUID> reportID;
-    std::optional<ReaderReportAnchorIndex> anchors;
+    std::shared_ptr<const ReaderReportAnchorIndex> anchors;
     std::optional<ReaderReportNavigationRequest> request;
     bool scheduled = false;
     bool detached = false;
@@ -76,13 +76,14 @@ void ReaderReportNavigator::attach(ReportListGeometry& list) {
 }
 
 void ReaderReportNavigator::update(std::weak_ptr<ReportNavigationHost> model, const UUID& reportID,
-                                   ReaderReportAnchorIndex anchors,
+                                   std::shared_ptr<const ReaderReportAnchorIndex> anchors,
                                    std::optional<ReaderReportNavigationRequest> request) {
     auto& d = *d_;
     d.model = std::move(model);
     // A request counts only once it is stamped for this report.
     if (request && request->reportID != reportID) request.reset();
-    if (!(d.reportID == reportID && d.anchors == anchors && d.request == request)) {
+    const bool sameAnchors = d.anchors == anchors || (d.anchors && anchors && *d.anchors == *anchors);
+    if (!(d.reportID == reportID && sameAnchors && d.request == request)) {
         d.stable.reset();
         d.lastAttempt.reset();
     }

@@ -42,9 +42,16 @@ public:
 
     // The list the navigator drives; it must outlive the navigator or be detached first.
     void attach(ReportListGeometry& list);
-    // Adopts the latest values on every evaluation of the report.
-    void update(std::weak_ptr<ReportNavigationHost> model, const UUID& reportID, ReaderReportAnchorIndex anchors,
+    // Adopts the latest values on every evaluation of the report. The index is shared with the report: a request
+    // alone, as each pane chosen makes, neither copies nor compares the page's anchors.
+    void update(std::weak_ptr<ReportNavigationHost> model, const UUID& reportID,
+                std::shared_ptr<const ReaderReportAnchorIndex> anchors,
                 std::optional<ReaderReportNavigationRequest> request);
+    void update(std::weak_ptr<ReportNavigationHost> model, const UUID& reportID, ReaderReportAnchorIndex anchors,
+                std::optional<ReaderReportNavigationRequest> request) {
+        update(std::move(model), reportID, std::make_shared<const ReaderReportAnchorIndex>(std::move(anchors)),
+               std::move(request));
+    }
     // Queues one attempt unless one is queued: the list calls it on layout, scrolling and anchor layout.
     void scheduleAttempt();
     // A pointer press or a scroll inside the report ends a pending request without a failure.

@@ -45,9 +45,9 @@ public:
               std::shared_ptr<const std::vector<quiverbed::ReviewIssue>> issues, ImageViewer& viewer,
               ImageCardReaderModel& imageCards, ReaderPreferences& preferences, ReportDisclosures& disclosures,
               LaterDisposal& replacedContent, std::vector<LinkGroup> groups, std::vector<ReportRow> rows,
-              std::unordered_map<std::string, std::size_t> rowsByAnchor)
+              std::shared_ptr<const ReaderReportAnchorIndex> anchors)
         : snapshot_(std::move(snapshot)), linkGroups_(std::move(groups)), rows_(std::move(rows)),
-          rowsByAnchor_(std::move(rowsByAnchor)),
+          anchors_(std::move(anchors)),
           lastRowIDs_(ReportRows::lastRowIDs(rows_)),
           context_{model,       snapshot_,         lastRowIDs_,      linkGroups_, viewer, imageCards, preferences,
                    disclosures, std::move(issues), &replacedContent, {}} {}
@@ -83,8 +83,8 @@ public:
     double estimatedHeight(std::size_t row) const override { return estimateOf(rows_[row]); }
     bool isStop(std::size_t row) const override { return isReadingStop(rows_[row]); }
     std::optional<std::size_t> rowHolding(const std::string& id) const override {
-        const auto found = rowsByAnchor_.find(id);
-        if (found == rowsByAnchor_.end()) return std::nullopt;
+        const auto found = anchors_->rowsByAnchor.find(id);
+        if (found == anchors_->rowsByAnchor.end()) return std::nullopt;
         return found->second;
     }
     std::vector<ReportRowMenuEntry> menuEntries(std::size_t row) const override {
@@ -103,7 +103,7 @@ private:
     std::shared_ptr<const PageSnapshot> snapshot_;
     std::vector<LinkGroup> linkGroups_;
     std::vector<ReportRow> rows_;
-    std::unordered_map<std::string, std::size_t> rowsByAnchor_;
+    std::shared_ptr<const ReaderReportAnchorIndex> anchors_;
     std::unordered_set<std::string> lastRowIDs_;
     ReportRowContext context_;
 };
@@ -148,13 +148,15 @@ WebsiteReport::~WebsiteReport() {
     navigator_->disconnect();
 }
 
-std::vector<std::string> WebsiteReport::rowIDs() const { return anchors_.rowIDs; }
+std::vector<std::string> WebsiteReport::rowIDs() const {
+    return anchors_ ? anchors_->rowIDs : std::vector<std::string>{};
+}
 
 void WebsiteReport::evaluate() {
     const auto& snapshot = model_->snapshot();
     if (!snapshot) {
         rows_.reset();
-        anchors_ = {};
+        anchors_.reset();
         shownArrival_.reset();
         shownSnapshot_.reset();
         list_.focus().takeUntoldNews();
@@ -181,11 +183,12 @@ void WebsiteReport::evaluate() {
         ReportRows::filteredHeadings(*snapshot, search), groups,
         ReportRows::filteredImages(*snapshot, search), ReportRows::filteredFindings(*issues, search));
     // Every selected item, nested ones included, is a navigation target.
-    anchors_ = cache ? ReaderReportAnchorIndex(rows, *cache->items(mainOnly, search, false))
-                     : ReaderReportAnchorIndex(rows, {});
+    anchors_ = std::make_shared<const ReaderReportAnchorIndex>(
+        cache ? ReaderReportAnchorIndex(rows, *cache->items(mainOnly, search, false))
+              : ReaderReportAnchorIndex(rows, {}));
     rows_ = std::make_shared<RowSource>(*model_, snapshot, std::move(issues), imageViewer_, *imageCards_, preferences_,
                                         disclosures_, replacedContent_, std::move(groups), std::move(rows),
-                                        anchors_.rowsByAnchor);
+                                        anchors_);
     rows_->setKeeper(rows_);
     switch (placement.kind) {
     case ReportPlacement::Kind::keep:
@@ -207,8 +210,8 @@ bool WebsiteReport::focusFirstFindResult() {
 }
 
 void WebsiteReport::focusLastRow() {
-    if (const auto& last = list_.focused().lastRowID()) {
-        const auto ids = rowIDs();
+    if (const auto& last = list_.focused().lastRowID(); last && anchors_) {
+        const auto& ids = anchors_->rowIDs;
         if (const auto found = std::find(ids.begin(), ids.end(), *last); found != ids.end()) {
             if (list_.focus().focusRow(static_cast<std::size_t>(found - ids.begin()))) return;
         }

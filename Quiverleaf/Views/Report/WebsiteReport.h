@@ -72,7 +72,8 @@ private:
     ReportListView list_;
     std::shared_ptr<ReaderReportNavigator> navigator_;
     std::shared_ptr<RowSource> rows_;
-    ReaderReportAnchorIndex anchors_;
+    // Shared with the row source and the navigator, each of which reads it for as long as it holds these rows.
+    std::shared_ptr<const ReaderReportAnchorIndex> anchors_;
     std::size_t findResultCount_ = 0;
     sigc::signal<void()> evaluated_;
     std::vector<sigc::connection> connections_;

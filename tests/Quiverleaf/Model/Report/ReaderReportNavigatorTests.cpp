@@ -393,6 +393,20 @@ TEST_F(ReaderReportNavigatorTest, AttemptsCoalesceIntoOnePerTurn) {
     EXPECT_EQ(host->visiblePanes.size(), 1u);
 }
 
+// Choosing a pane updates the navigator with a request alone: it keeps the report's own index rather than a copy of
+// every row id and anchor of the page, and still lands the target.
+TEST_F(ReaderReportNavigatorTest, ARequestAloneKeepsTheReportsOwnIndex) {
+    const auto shared = std::make_shared<const ReaderReportAnchorIndex>(anchors);
+    navigator->update(host, reportID, shared, host->pending);
+    loop.turn();
+    const auto request = host->request("Outline", ReaderPane::outline);
+    navigator->update(host, reportID, shared, host->pending);
+    EXPECT_EQ(shared.use_count(), 2) << "the navigator holds the index itself, not a copy";
+    ASSERT_TRUE(loop.runUntilIdle());
+    expectOneFinish(request, std::nullopt);
+    EXPECT_EQ(list.top(), rowTop("Outline"));
+}
+
 // --- The pane in view -------------------------------------------------------------------------------------------
 
 struct SpyCase {
