@@ -120,7 +120,7 @@ TEST_F(ReportMovesHeardThroughLinks, ADownSendsTheNewFocusWithNothingOfItBefore)
     std::size_t start = 0;
     for (; start < ids.size(); ++start) {
         list.bringRowIntoView(start);
-        if (list.rows()->kind(start) == "content" && list.focusRow(start) && list.focusedRow() == start &&
+        if (list.rows()->kind(start) == "content" && list.focus().focusRow(start) && list.focused().focusedRow() == start &&
             window.get_focus() != &list)
             break;
     }
