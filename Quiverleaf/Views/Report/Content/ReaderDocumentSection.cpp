@@ -73,7 +73,10 @@ void ReaderDocumentSection::update(ReaderDocumentSectionInput input) {
         if (const auto renaming = ContentRows::renaming(*drawnItem_, now)) {
             takeNewIDs(*drawnItemWidget_, *renaming);
             anchors_.rename(*renaming);
-            drawnItem_ = std::make_shared<ContentItemView>(std::move(now));
+            // A table's view has renamed the table it shares with the section, which then is the one drawn now:
+            // kept, a table of thousands of lines is held once.
+            drawnItem_->id = now.id;
+            if (!(*drawnItem_ == now)) drawnItem_ = std::make_shared<ContentItemView>(std::move(now));
             return;
         }
     }

@@ -47,6 +47,8 @@ public:
     Gtk::CheckButton* mainOnlyCheckbox() { return mainOnly_; }
     Gtk::Label* explanationLabel() { return explanation_; }
     Gtk::Label* emptyNoteLabel() { return emptyNote_; }
+    // For tests: the item the section drew, if it draws one.
+    const ContentItemView* drawnItem() const { return drawnItem_.get(); }
 
 private:
     Gtk::Widget* header(bool noItems);
