@@ -261,12 +261,15 @@ def run_pages(args):
 
 def run_storm(args):
     folder = tempfile.mkdtemp(prefix="quiverleaf-storm-")
-    with open(os.path.join(folder, "large.html"), "wb") as page:
-        page.write(subprocess.run([args.bench_page, "deep"], capture_output=True).stdout)
+    with open(os.path.join(folder, "large.html"), "wb") as out:
+        if args.storm_table:
+            out.write(big_table(args.storm_table).encode())
+        else:
+            out.write(subprocess.run([args.bench_page, "deep"], capture_output=True).stdout)
     server, base = serve(folder)
     worst_runs = []
     for run in range(args.runs):
-        app = App(args.program)
+        app = App(args.program, waits=args.waits)
         answers = []
         done = threading.Event()
 
@@ -286,6 +289,7 @@ def run_storm(args):
             done.set()
             poller.join()
             alive = app.process.poll() is None
+            longest = sorted(app.steps(), key=lambda s: -s[1])[:5]
         finally:
             app.close()
         worst = max(a[1] for a in answers)
@@ -293,9 +297,14 @@ def run_storm(args):
         served = sum(1 for p in QuietHandler.served if p.startswith(f"/large.html?{run}-"))
         print(f"run {run + 1}: slowest answer {worst:.2f} s over {len(answers)} questions, {served} pages served"
               f"{'' if alive else ', the application ended'}", flush=True)
+        if args.verbose:
+            print("  longest steps (ms: on the processor + waiting for one): " +
+                  ", ".join(f"{s[1]:.0f} ({s[2]:.0f} + {s[3]:.0f})" for s in longest), flush=True)
     server.shutdown()
     shutil.rmtree(folder, ignore_errors=True)
     print(f"runs answering within 1 s throughout: {sum(1 for w in worst_runs if w <= 1.0)} of {len(worst_runs)}")
+    if args.waits:
+        print_waits(args.waits, args.program)
 
 
 def run_deep(args):
@@ -539,6 +548,8 @@ def main():
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--delay", type=int, default=12, help="milliseconds between typed keys")
     parser.add_argument("--after", type=float, default=6.0, help="seconds watched after the storm")
+    parser.add_argument("--storm-table", type=int, default=0,
+                        help="rows of the one big table the storm loads in place of the deep page (storm)")
     parser.add_argument("-v", "--verbose", action="store_true")
     parser.add_argument("--perf", help="profile the application into this file (pages; families: one file per page "
                         "and run, named after it)")
@@ -546,7 +557,7 @@ def main():
                         help="what perf records; '-e sched:sched_switch --call-graph dwarf' tells where the main thread "
                         "left the processor in each long step")
     parser.add_argument("--waits", help="trace the application's polls into this file and print the main thread's "
-                        "waits inside our own calls (pages; the tracing slows every step, so its figures mean nothing)")
+                        "waits inside our own calls (pages, storm; the tracing slows every step, so its figures mean nothing)")
     parser.add_argument("--families", help="families to run, by name, comma-separated (families; default all)")
     parser.add_argument("--sizes", type=int, default=4, choices=[1, 2, 3, 4],
                         help="how many of the sizes to run, smallest first (families)")

@@ -249,6 +249,7 @@ StyledText styledBlockText(const ContentBlock& block, const ReaderPresentationIn
     // order would carry the brackets and the note's words to the far ends of the lines they break across.
     const bool isolatesNotes = direction != kNoteDirection;
     StyledText text;
+    text.spans.reserve(parts.size());
     for (std::size_t at = 0; at < parts.size(); ++at) {
         const auto& part = parts[at];
         TextStyle style;

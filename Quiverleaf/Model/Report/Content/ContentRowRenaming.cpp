@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Quiverleaf/Model/Foundation/Overloaded.h"
@@ -68,47 +69,115 @@ void visitIDs(ContentItemView& view, const IDVisitor& visit) {
                view.body);
 }
 
-std::vector<std::string> idsOf(ContentItemView view) {
-    std::vector<std::string> ids;
-    visitIDs(view, [&](std::string& id) { ids.push_back(id); });
+// The ids in the order visitIDs visits them, read where they stand: a table of thousands of lines is not copied.
+void collectIDs(const ReaderSelection& selection, std::vector<std::string_view>& ids) {
+    std::visit(Overloaded{
+                   [&](const ReaderSelection::Review& value) { ids.push_back(value.id); },
+                   [&](const ReaderSelection::Block& value) { ids.push_back(value.id); },
+                   [&](const ReaderSelection::Link& value) { ids.push_back(value.id); },
+                   [&](const ReaderSelection::Image& value) { ids.push_back(value.id); },
+                   [&](const ReaderSelection::Schema& value) { ids.push_back(value.id); },
+                   [](const auto&) {},
+               },
+               selection.value);
+}
+
+void collectIDs(const ContentItemView& view, std::vector<std::string_view>& ids) {
+    ids.push_back(view.id);
+    std::visit(Overloaded{
+                   [&](const ContentBlockRow& row) {
+                       ids.push_back(row.blockID);
+                       if (row.markupLabel) collectIDs(row.markupLabel->selection, ids);
+                       collectIDs(row.inspectSelection, ids);
+                   },
+                   [&](const ContentImageRow& row) {
+                       if (row.markupLabel) collectIDs(row.markupLabel->selection, ids);
+                       if (row.image) ids.push_back(row.image->id);
+                   },
+                   [&](const ContentTable& table) {
+                       ids.push_back(table.tableID);
+                       collectIDs(table.inspectSelection, ids);
+                       for (const auto& item : table.items) collectIDs(item, ids);
+                       for (const auto& row : table.rows) {
+                           ids.push_back(row.id);
+                           for (const auto& cell : row.cells) {
+                               ids.push_back(cell.id);
+                               for (const auto& item : cell.items) collectIDs(item, ids);
+                           }
+                       }
+                   },
+               },
+               view.body);
+}
+
+std::vector<std::string_view> idsOf(const ContentItemView& view) {
+    std::vector<std::string_view> ids;
+    collectIDs(view, ids);
     return ids;
 }
 
-// What the item draws: its ids left out, and of an image where its page's nodes hold it.
-ContentItemView withoutIDs(ContentItemView view) {
-    visitIDs(view, [](std::string& id) { id.clear(); });
-    const auto placeless = [](std::shared_ptr<const ImageOccurrence>& image) {
-        if (!image) return;
-        auto copy = *image;
-        copy.evidence = {};
-        for (auto& candidate : copy.candidates) candidate.evidence = {};
-        image = std::make_shared<const ImageOccurrence>(std::move(copy));
-    };
-    std::function<void(ContentItemView&)> images = [&](ContentItemView& item) {
-        if (auto* row = std::get_if<ContentImageRow>(&item.body)) placeless(row->image);
-        if (auto* table = std::get_if<ContentTable>(&item.body)) {
-            for (auto& each : table->items) images(each);
-            for (auto& row : table->rows)
-                for (auto& cell : row.cells)
-                    for (auto& each : cell.items) images(each);
-        }
-    };
-    images(view);
-    return view;
+// The image slots of an item, in the order visitIDs visits them.
+void collectImages(ContentItemView& view, std::vector<std::shared_ptr<const ImageOccurrence>*>& images) {
+    if (auto* row = std::get_if<ContentImageRow>(&view.body)) images.push_back(&row->image);
+    if (auto* table = std::get_if<ContentTable>(&view.body)) {
+        for (auto& each : table->items) collectImages(each, images);
+        for (auto& row : table->rows)
+            for (auto& cell : row.cells)
+                for (auto& each : cell.items) collectImages(each, images);
+    }
+}
+
+void collectImages(const ContentItemView& view, std::vector<const std::shared_ptr<const ImageOccurrence>*>& images) {
+    if (const auto* row = std::get_if<ContentImageRow>(&view.body)) images.push_back(&row->image);
+    if (const auto* table = std::get_if<ContentTable>(&view.body)) {
+        for (const auto& each : table->items) collectImages(each, images);
+        for (const auto& row : table->rows)
+            for (const auto& cell : row.cells)
+                for (const auto& each : cell.items) collectImages(each, images);
+    }
+}
+
+// What an image shows: not its id, nor where its page's nodes hold it.
+ImageOccurrence placeless(const ImageOccurrence& image) {
+    auto copy = image;
+    copy.id.clear();
+    copy.evidence = {};
+    for (auto& candidate : copy.candidates) candidate.evidence = {};
+    return copy;
+}
+
+bool sameImage(const std::shared_ptr<const ImageOccurrence>& left, const std::shared_ptr<const ImageOccurrence>& right) {
+    if (!left || !right) return left == right;
+    return left == right || placeless(*left) == placeless(*right);
 }
 
 }  // namespace
 
 std::optional<IDRenaming> renaming(const ContentItemView& drawn, const ContentItemView& now) {
-    if (drawn == now || !(withoutIDs(drawn) == withoutIDs(now))) return std::nullopt;
+    if (drawn == now) return std::nullopt;
     const auto before = idsOf(drawn);
     const auto after = idsOf(now);
+    if (before.size() != after.size()) return std::nullopt;
     IDRenaming renaming;
-    for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
-        const auto [named, added] = renaming.ids.try_emplace(before[i], after[i]);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const auto [named, added] = renaming.ids.try_emplace(std::string(before[i]), after[i]);
         // One id named twice must become one id.
         if (!added && named->second != after[i]) return std::nullopt;
     }
+    // The drawn item renamed draws as the one now, its images wherever their nodes stand: one copy of a table of
+    // thousands of lines, compared once.
+    auto renamed = drawn;
+    rename(renamed, renaming);
+    std::vector<std::shared_ptr<const ImageOccurrence>*> renamedImages;
+    std::vector<const std::shared_ptr<const ImageOccurrence>*> nowImages;
+    collectImages(renamed, renamedImages);
+    collectImages(now, nowImages);
+    if (renamedImages.size() != nowImages.size()) return std::nullopt;
+    for (std::size_t i = 0; i < renamedImages.size(); ++i) {
+        if (!sameImage(*renamedImages[i], *nowImages[i])) return std::nullopt;
+        *renamedImages[i] = *nowImages[i];
+    }
+    if (!(renamed == now)) return std::nullopt;
     return renaming;
 }
 

@@ -139,14 +139,17 @@ std::string ContentRowContext::listMarker(const ContentBlock& item) const {
     return std::string(ListNumbering::kBullet);
 }
 
-std::vector<ContentBlock> ContentRowContext::children(const std::string& blockID) const {
+const std::vector<const ContentBlock*>& ContentRowContext::children(const std::string& blockID) const {
+    static const std::vector<const ContentBlock*> kNone;
     const auto& children = index().childrenByParent;
     auto found = children.find(blockID);
-    if (found == children.end()) return {};
-    std::vector<ContentBlock> result;
-    result.reserve(found->second.size());
-    for (const ContentBlock* child : found->second) result.push_back(*child);
-    return result;
+    return found == children.end() ? kNone : found->second;
+}
+
+const std::string& ContentRowContext::interfaceText(const std::string& key) const {
+    auto found = interfaceTexts_.find(key);
+    if (found == interfaceTexts_.end()) found = interfaceTexts_.emplace(key, L10n::string(key)).first;
+    return found->second;
 }
 
 const std::vector<ReaderContentItem>& ContentRowContext::allItems() const {
@@ -215,6 +218,12 @@ MarkupLabelButton markupLabelButton(const std::string& label, ReaderSelection se
             L10n::string("Inspect " + label + " markup"), topMargin};
 }
 
+MarkupLabelButton markupLabelButton(const std::string& label, ReaderSelection selection, int topMargin,
+                                    const ContentRowContext& context) {
+    return {label, std::move(selection), context.interfaceText(kInspectElementHelp),
+            context.interfaceText("Inspect " + label + " markup"), topMargin};
+}
+
 int indentation(const ContentBlock& block, const ContentRowContext& context) {
     int levels = 0;
     const ContentBlock* current = &block;
@@ -270,7 +279,7 @@ ContentBlockRow blockRow(const ContentBlock& block, std::int64_t segment, const 
         const ContentBlock& labelled = item ? *item : block;
         row.markupLabel = markupLabelButton(markupLabel(labelled.kind),
                                             ReaderSelection{ReaderSelection::Block{labelled.id}},
-                                            labelTopMargin(block.kind));
+                                            labelTopMargin(block.kind), context);
     }
     if (segment == 0) row.listMarker = context.lineMarker(block);
     if (!block.runs.empty()) row.text = context.text(block, segment);
@@ -282,7 +291,7 @@ ContentBlockRow blockRow(const ContentBlock& block, std::int64_t segment, const 
     row.inListItem = ReaderPresentation::standsInListItem(
         block, [&context](const std::string& id) { return context.block(id); }, context.index().textBlockListItems,
         context.snapshot().blocks.size());
-    row.inspectTitle = L10n::string(kInspectMarkup);
+    row.inspectTitle = context.interfaceText(kInspectMarkup);
     row.inspectSelection = ReaderSelection{ReaderSelection::Block{block.id}};
     return row;
 }
@@ -291,7 +300,8 @@ ContentImageRow imageRow(std::shared_ptr<const ImageOccurrence> image, const Con
     ContentImageRow row;
     if (context.markup()) {
         row.markupLabel =
-            markupLabelButton(kImageLabel, ReaderSelection{ReaderSelection::Image{image->id}}, kImageLabelTopMargin);
+            markupLabelButton(kImageLabel, ReaderSelection{ReaderSelection::Image{image->id}}, kImageLabelTopMargin,
+                              context);
     }
     row.image = std::move(image);
     return row;
@@ -300,29 +310,33 @@ ContentImageRow imageRow(std::shared_ptr<const ImageOccurrence> image, const Con
 ContentTable table(const ContentBlock& tableBlock, const ContentRowContext& context) {
     ContentTable view;
     view.tableID = tableBlock.id;
-    view.badgeHelp = L10n::string(kInspectTableHelp);
+    view.badgeHelp = context.interfaceText(kInspectTableHelp);
     view.inspectSelection = ReaderSelection{ReaderSelection::Block{tableBlock.id}};
 
     const auto& items = context.itemIndex();
     for (const auto& item : items.tableItems(tableBlock, context.index())) {
         view.items.push_back(nestedItem(item, context));
     }
-    for (auto& row : context.children(tableBlock.id)) {
-        if (!is<Kind::TableRow>(row.kind)) continue;
-        ContentTableRow gridRow{row.id, {}, PageHiddenElements::hiddenByThePage(row)};
-        for (const auto& cell : context.children(row.id)) {
-            ContentTableCell gridCell{cell.id, {}};
-            const auto* kind = std::get_if<Kind::TableCell>(&cell.kind.value);
+    const auto& rows = context.children(tableBlock.id);
+    view.rows.reserve(rows.size());
+    for (const ContentBlock* row : rows) {
+        if (!is<Kind::TableRow>(row->kind)) continue;
+        ContentTableRow gridRow{row->id, {}, PageHiddenElements::hiddenByThePage(*row)};
+        const auto& cells = context.children(row->id);
+        gridRow.cells.reserve(cells.size());
+        for (const ContentBlock* cell : cells) {
+            ContentTableCell gridCell{cell->id, {}};
+            const auto* kind = std::get_if<Kind::TableCell>(&cell->kind.value);
             gridCell.header = kind && kind->header;
-            for (const auto& item : items.topLevelItems(cell.evidence)) {
-                gridCell.items.push_back(nestedItem(item, context));
-            }
+            const auto cellItems = items.topLevelItems(cell->evidence);
+            gridCell.items.reserve(cellItems.size());
+            for (const auto& item : cellItems) gridCell.items.push_back(nestedItem(item, context));
             gridRow.cells.push_back(std::move(gridCell));
         }
         view.rows.push_back(std::move(gridRow));
     }
     view.badge = localizedCount(kTableBadge, static_cast<std::int64_t>(view.rows.size()));
-    if (context.index().tablesWithSpans.contains(tableBlock.id)) view.spansNote = L10n::string(kSpansNote);
+    if (context.index().tablesWithSpans.contains(tableBlock.id)) view.spansNote = context.interfaceText(kSpansNote);
     return view;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -45,14 +46,17 @@ public:
     std::optional<std::string> lineMarker(const ContentBlock& block) const;
     // The render cache's index, else one made from the page on first use.
     const ReaderPresentationIndex& index() const;
-    // The block's children in document order.
-    std::vector<ContentBlock> children(const std::string& blockID) const;
+    // The block's children in document order: the page's own, as the index holds them.
+    const std::vector<const ContentBlock*>& children(const std::string& blockID) const;
     // Every item of the filter, nested ones included, in presentation order.
     const std::vector<ReaderContentItem>& allItems() const;
     // The same items indexed by where they stand: the render cache's, else one made on first use.
     const ReaderItemIndex& itemIndex() const;
     // The first block of the page with the id, if any.
     const ContentBlock* block(const std::string& id) const;
+    // An interface text in the reader's language, looked up once per context: a table asks for the same few
+    // texts for each of its cells.
+    const std::string& interfaceText(const std::string& key) const;
 
 private:
     const PageSnapshot& snapshot_;
@@ -66,6 +70,7 @@ private:
     mutable std::shared_ptr<const ReaderPresentationIndex> index_;
     mutable std::shared_ptr<const std::vector<ReaderContentItem>> allItems_;
     mutable std::shared_ptr<const ReaderItemIndex> itemIndex_;
+    mutable std::unordered_map<std::string, std::string> interfaceTexts_;
 };
 
 // Shared values are equal when they are the same one or hold equal values.
@@ -182,6 +187,8 @@ namespace ContentRows {
 std::string markupLabel(const ContentBlock::Kind& kind);
 BlockFont font(const ContentBlock::Kind& kind, double textSize);
 MarkupLabelButton markupLabelButton(const std::string& label, ReaderSelection selection, int topMargin);
+MarkupLabelButton markupLabelButton(const std::string& label, ReaderSelection selection, int topMargin,
+                                    const ContentRowContext& context);
 // The block's list and quotation ancestors, 16 points each, at most 96.
 int indentation(const ContentBlock& block, const ContentRowContext& context);
 std::vector<std::string> visibilityNotes(const ContentBlock& block);

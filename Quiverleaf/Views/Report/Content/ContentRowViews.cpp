@@ -148,14 +148,23 @@ Gtk::Widget* imageRow(const ContentImageRow& row, TextDirection direction, const
 
 }  // namespace
 
-Gtk::Widget* item(const ContentItemView& view, const ContentRowEnvironment& environment) {
+namespace {
+
+// The item's widget; a table is shared with its view when `kept` holds the item, else copied for it.
+Gtk::Widget* itemKept(const ContentItemView& view, const std::shared_ptr<ContentItemView>& kept,
+                      const ContentRowEnvironment& environment) {
+    const ContentItemBuilder nested = [](const ContentItemView& inner, const ContentRowEnvironment& innerEnvironment) {
+        return item(inner, innerEnvironment);
+    };
     Gtk::Widget* body = std::visit(
         [&](const auto& value) -> Gtk::Widget* {
             using Case = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<Case, ContentBlockRow>) return blockRow(value, view.direction, environment);
             if constexpr (std::is_same_v<Case, ContentImageRow>) return imageRow(value, view.direction, environment);
             if constexpr (std::is_same_v<Case, ContentTable>) {
-                return ContentTableView::build(value, view.direction, environment, item);
+                auto table = kept ? std::shared_ptr<ContentTable>(kept, &std::get<ContentTable>(kept->body))
+                                  : std::make_shared<ContentTable>(value);
+                return ContentTableView::build(std::move(table), view.direction, environment, nested);
             }
         },
         view.body);
@@ -163,6 +172,16 @@ Gtk::Widget* item(const ContentItemView& view, const ContentRowEnvironment& envi
     body->set_margin_bottom(view.spacingBelow);
     if (view.nestedAnchor && environment.anchors) environment.anchors->add(view.id, *body);
     return body;
+}
+
+}  // namespace
+
+Gtk::Widget* item(const ContentItemView& view, const ContentRowEnvironment& environment) {
+    return itemKept(view, nullptr, environment);
+}
+
+Gtk::Widget* item(const std::shared_ptr<ContentItemView>& view, const ContentRowEnvironment& environment) {
+    return itemKept(*view, view, environment);
 }
 
 }  // namespace quiverleaf::ContentRowViews

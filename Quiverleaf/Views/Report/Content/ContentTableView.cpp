@@ -161,9 +161,8 @@ Gtk::Widget* tableRow(const SharedTable& table, const std::shared_ptr<TableColum
 
 }  // namespace
 
-ContentTableView* ContentTableView::build(const ContentTable& value, TextDirection direction,
+ContentTableView* ContentTableView::build(std::shared_ptr<ContentTable> shared, TextDirection direction,
                                           const ContentRowEnvironment& environment, const ContentItemBuilder& item) {
-    const auto shared = std::make_shared<ContentTable>(value);
     const auto& table = *shared;
     auto* box = directed(Gtk::make_managed<ContentTableView>(shared), direction);
     box->set_spacing(kTableSpacing);

@@ -26,12 +26,15 @@ class ContentTableView final : public Gtk::Box, public ReportRowLines, public Ta
 public:
     explicit ContentTableView(std::shared_ptr<ContentTable> table);
 
-    // The managed view of a table laid out in the direction, its nested items built with `item`.
-    static ContentTableView* build(const ContentTable& table, TextDirection direction,
+    // The managed view of a table laid out in the direction, its nested items built with `item`. The view keeps
+    // the table, and gives it the ids of another capture of the page.
+    static ContentTableView* build(std::shared_ptr<ContentTable> table, TextDirection direction,
                                    const ContentRowEnvironment& environment, const ContentItemBuilder& item);
 
     // The grid, whose items are the table's lines by index; set once, after the badge and items.
     void setGrid(LazyCardColumn& grid);
+    // The table the view draws.
+    const ContentTable& table() const { return *table_; }
     // Makes a line's widget, as the grid builds it, the stop that says the line.
     static void makeLine(Gtk::Widget& line, const ContentTable& table, std::size_t row, std::size_t index,
                          std::size_t count);

@@ -73,7 +73,10 @@ void ReaderDocumentSection::update(ReaderDocumentSectionInput input) {
         if (const auto renaming = ContentRows::renaming(*drawnItem_, now)) {
             takeNewIDs(*drawnItemWidget_, *renaming);
             anchors_.rename(*renaming);
-            drawnItem_ = std::move(now);
+            // A table's view has renamed the table it shares with the section, which then is the one drawn now:
+            // kept, a table of thousands of lines is held once.
+            drawnItem_->id = now.id;
+            if (!(*drawnItem_ == now)) drawnItem_ = std::make_shared<ContentItemView>(std::move(now));
             return;
         }
     }
@@ -106,10 +109,10 @@ void ReaderDocumentSection::rebuild() {
     const ContentRowEnvironment environment{model_, imageCards_, imageViewer_, *input_.snapshot,
                                             std::exchange(shown_, std::nullopt), &anchors_};
     if (input_.item) {
-        drawnItem_ = itemView();
+        drawnItem_ = std::make_shared<ContentItemView>(itemView());
         // An item stands at its own leading edge of the row's frame.
         set_direction(gtkDirection(drawnItem_->direction));
-        drawnItemWidget_ = ContentRowViews::item(*drawnItem_, environment);
+        drawnItemWidget_ = ContentRowViews::item(drawnItem_, environment);
         append(*drawnItemWidget_);
         return;
     }

@@ -47,6 +47,8 @@ public:
     Gtk::CheckButton* mainOnlyCheckbox() { return mainOnly_; }
     Gtk::Label* explanationLabel() { return explanation_; }
     Gtk::Label* emptyNoteLabel() { return emptyNote_; }
+    // For tests: the item the section drew, if it draws one.
+    const ContentItemView* drawnItem() const { return drawnItem_.get(); }
 
 private:
     Gtk::Widget* header(bool noItems);
@@ -63,7 +65,8 @@ private:
     ReaderDocumentSectionInput input_;
     // What the section drew last from its capture: its one item, or, when it shows only its header, whether the
     // filter left no items (the rest of the header follows the model and the preferences by itself).
-    std::optional<ContentItemView> drawnItem_;
+    // Shared with the widget when it keeps it (a table), which takes the ids of another capture itself.
+    std::shared_ptr<ContentItemView> drawnItem_;
     Gtk::Widget* drawnItemWidget_ = nullptr;
     std::optional<bool> drawnNoItems_;
     // The page the drawn widgets come from, which they may refer to; kept while they live.

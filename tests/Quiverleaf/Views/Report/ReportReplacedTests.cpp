@@ -17,6 +17,8 @@
 #include "Quiverleaf/Support/WidgetWaits.h"
 #include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
+#include "Quiverleaf/Views/Report/Content/ContentTableView.h"
+#include "Quiverleaf/Views/Report/Content/ReaderDocumentSection.h"
 #include "Quiverleaf/Views/Report/ReportInAWindow.h"
 #include "Quiverleaf/Views/Report/ReportRowView.h"
 
@@ -156,6 +158,12 @@ TEST_F(ReportReplaced, TheFocusedRowKeepsItsWidgetAndItsFocus) {
             EXPECT_EQ(hold(window.get_focus()), focused) << "another control took the focus";
             if (!stop.captureTellsMore) {
                 EXPECT_EQ(textOf(*report->list().rowWidget(*now)), said);
+            }
+            // A table renamed by its view is the one its section keeps: held once, not beside the capture's copy.
+            for (auto* section : descendants<ReaderDocumentSection>(*report->list().rowWidget(*now))) {
+                const auto tables = descendants<ContentTableView>(*section);
+                if (!section->drawnItem() || tables.empty()) continue;
+                EXPECT_EQ(&tables.front()->table(), std::get_if<ContentTable>(&section->drawnItem()->body));
             }
         }
     }

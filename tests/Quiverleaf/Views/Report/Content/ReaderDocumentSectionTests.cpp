@@ -12,7 +12,9 @@
 #include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Foundation/SidewaysScroller.h"
+#include "Quiverleaf/Views/Report/Content/ContentRowViews.h"
 #include "Quiverleaf/Views/Report/Content/ContentSectionTest.h"
+#include "Quiverleaf/Views/Report/Content/ContentTableView.h"
 #include "Quiverleaf/Views/Report/ReaderNestedAnchor.h"
 #include "Quiverleaf/Views/Report/Content/RichContentPage.h"
 #include "Quiverleaf/Views/Report/Content/SectionTitleLine.h"
@@ -422,6 +424,37 @@ TEST_F(ReaderDocumentSectionTest, ALongTableBuildsItsRowsAsTheyComeIntoViewEachC
         gtk_widget_compute_bounds(GTK_WIDGET(teamBefore->gobj()), GTK_WIDGET(content->gobj()), &teamBeforeBounds));
     EXPECT_GT(teamBounds.origin.x, lastBounds.origin.x + lastBounds.size.width);
     EXPECT_DOUBLE_EQ(teamBounds.origin.x, teamBeforeBounds.origin.x);
+}
+
+// A table of thousands of lines is held once: the view draws the very table it is given to keep, and a nested
+// table, which its cell's item holds, a copy of its own.
+TEST_F(ReaderDocumentSectionTest, ATableViewKeepsTheTableItIsGivenRatherThanACopy) {
+    const std::string url = "https://example.com/kept-table";
+    harness.pages[url] =
+        "<main><table id=outer><tr><td>Outer</td><td><table id=inner><tr><td>Inner</td></tr></table></td></tr>"
+        "</table></main>";
+    show(url);
+    const auto items = section()->items();
+    ASSERT_FALSE(items.empty());
+    const ContentRowContext context(*harness.model->snapshot(), harness.model->parsedDocument(),
+                                    harness.model->renderCache().get(), false, "", preferences.textSize(), true);
+    auto kept = std::make_shared<ContentItemView>(ContentRows::item(items.back(), context, false));
+    const auto* outer = std::get_if<ContentTable>(&kept->body);
+    ASSERT_NE(outer, nullptr);
+    ReaderModelImageCards imageCards(*harness.model);
+    const ContentRowEnvironment environment{*harness.model, imageCards, viewer,
+                                            *harness.model->snapshot()};
+    auto* view = dynamic_cast<ContentTableView*>(ContentRowViews::item(kept, environment));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(&view->table(), outer);
+    auto* copied = dynamic_cast<ContentTableView*>(ContentRowViews::item(*kept, environment));
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(&copied->table(), outer);
+    EXPECT_EQ(copied->table(), *outer);
+    g_object_ref_sink(view->gobj());
+    g_object_ref_sink(copied->gobj());
+    g_object_unref(view->gobj());
+    g_object_unref(copied->gobj());
 }
 
 TEST_F(ReaderDocumentSectionTest, ACellOfAFewLongParagraphsBuildsThemAsTheyComeIntoView) {
