@@ -15,6 +15,26 @@ namespace {
 
 enum class Outcome { reading, refused, outOfMemory, sized };
 
+// Sums kept for each reduced pixel: three colours and alpha.
+constexpr int kSums = 4;
+
+// Where the file's row or column `index` of `count` falls among the reduced picture's `reducedCount`.
+png_uint_32 reducedIndex(png_uint_32 index, png_uint_32 count, png_uint_32 reducedCount) {
+    return static_cast<png_uint_32>(std::uint64_t{index} * reducedCount / count);
+}
+
+// A picture larger than the bound, reduced as its rows come: each pixel of the reduced picture is the mean of
+// the file's pixels that fall in it (weighted by their alpha, so that clear pixels lend it no colour). Only the
+// rows of one reduced row are summed at a time.
+struct Reduction {
+    png_uint_32 width = 0;   // of the reduced picture
+    png_uint_32 height = 0;
+    png_uint_32 row = 0;     // the reduced row being summed
+    png_uint_32 rowsSummed = 0;
+    std::uint64_t* sums = nullptr;     // from calloc: per reduced pixel, its channels (colour times alpha) and alpha
+    png_uint_32* columns = nullptr;    // from calloc: the file's columns that fall in each reduced one
+};
+
 // All the callbacks touch, plain data: libpng leaves a callback by a long jump, which runs no destructor.
 struct Reading {
     int bound = 1;
@@ -22,9 +42,12 @@ struct Reading {
     Outcome outcome = Outcome::reading;
     png_uint_32 width = 0;
     png_uint_32 height = 0;
+    bool interlaced = false;
     int channels = 0;
     std::size_t stride = 0;
     std::uint8_t* pixels = nullptr;  // from calloc
+    bool reduced = false;
+    Reduction reduction;
 };
 
 Reading& readingOf(png_structp png) { return *static_cast<Reading*>(png_get_progressive_ptr(png)); }
@@ -60,24 +83,81 @@ void onHeader(png_structp png, png_infop info) {
     setUpTransformations(png, info);
     int depth = 0;
     int colourType = 0;
-    png_get_IHDR(png, info, &reading.width, &reading.height, &depth, &colourType, nullptr, nullptr, nullptr);
+    int interlace = 0;
+    png_get_IHDR(png, info, &reading.width, &reading.height, &depth, &colourType, &interlace, nullptr, nullptr);
+    reading.interlaced = interlace != PNG_INTERLACE_NONE;
     reading.channels = png_get_channels(png, info);
     if (depth != 8 || (colourType != PNG_COLOR_TYPE_RGB && colourType != PNG_COLOR_TYPE_RGB_ALPHA) ||
         (reading.channels != 3 && reading.channels != 4) || !RasterHeader::sizeAllowed(reading.width, reading.height)) {
         stopReading(png, Outcome::refused);
     }
     if (reading.sizeOnly) stopReading(png, Outcome::sized);
-    if (std::max(reading.width, reading.height) > static_cast<png_uint_32>(reading.bound)) {
-        stopReading(png, Outcome::refused);
+    reading.reduced = std::max(reading.width, reading.height) > static_cast<png_uint_32>(reading.bound);
+    // The passes of an interlaced file each add to every row: only the whole picture could be reduced.
+    if (reading.reduced && reading.interlaced) stopReading(png, Outcome::refused);
+    png_uint_32 height = reading.height;
+    png_uint_32 width = reading.width;
+    if (reading.reduced) {
+        Reduction& reduction = reading.reduction;
+        auto [reducedWidth, reducedHeight] = RasterHeader::scaledSize(width, height, reading.bound);
+        reduction.width = static_cast<png_uint_32>(reducedWidth);
+        reduction.height = static_cast<png_uint_32>(reducedHeight);
+        reduction.sums = static_cast<std::uint64_t*>(std::calloc(reduction.width, kSums * sizeof(std::uint64_t)));
+        reduction.columns = static_cast<png_uint_32*>(std::calloc(reduction.width, sizeof(png_uint_32)));
+        if (!reduction.sums || !reduction.columns) stopReading(png, Outcome::outOfMemory);
+        for (png_uint_32 x = 0; x < reading.width; ++x) ++reduction.columns[reducedIndex(x, width, reduction.width)];
+        width = reduction.width;
+        height = reduction.height;
     }
-    reading.stride = static_cast<std::size_t>(reading.width) * static_cast<std::size_t>(reading.channels);
-    reading.pixels = static_cast<std::uint8_t*>(std::calloc(reading.height, reading.stride));
+    reading.stride = static_cast<std::size_t>(width) * static_cast<std::size_t>(reading.channels);
+    reading.pixels = static_cast<std::uint8_t*>(std::calloc(height, reading.stride));
     if (!reading.pixels) stopReading(png, Outcome::outOfMemory);
+}
+
+// The reduced row summed so far, written as means.
+void writeReducedRow(Reading& reading) {
+    Reduction& reduction = reading.reduction;
+    if (reduction.rowsSummed == 0) return;
+    const int channels = reading.channels;
+    const bool alpha = channels == 4;
+    std::uint8_t* out = reading.pixels + static_cast<std::size_t>(reduction.row) * reading.stride;
+    for (png_uint_32 x = 0; x < reduction.width; ++x) {
+        std::uint64_t* sums = reduction.sums + static_cast<std::size_t>(x) * kSums;
+        const std::uint64_t count = std::uint64_t{reduction.columns[x]} * reduction.rowsSummed;
+        // Each colour sum is of colour times alpha (255 without alpha), so its weight is the alpha's sum.
+        const std::uint64_t weight = alpha ? sums[3] : count * 255;
+        for (int c = 0; c < 3; ++c) {
+            out[x * channels + c] = weight == 0 ? 0 : static_cast<std::uint8_t>((sums[c] + weight / 2) / weight);
+        }
+        if (alpha) out[x * channels + 3] = static_cast<std::uint8_t>((sums[3] + count / 2) / count);
+        std::fill(sums, sums + kSums, 0);
+    }
+    reduction.rowsSummed = 0;
+}
+
+// A row of the file added to the reduced row it falls in, the one before written once it is whole.
+void reduceRow(Reading& reading, png_const_bytep row, png_uint_32 number) {
+    Reduction& reduction = reading.reduction;
+    const png_uint_32 target = reducedIndex(number, reading.height, reduction.height);
+    if (target != reduction.row) {
+        writeReducedRow(reading);
+        reduction.row = target;
+    }
+    const int channels = reading.channels;
+    for (png_uint_32 x = 0; x < reading.width; ++x) {
+        const png_const_bytep pixel = row + static_cast<std::size_t>(x) * channels;
+        const std::uint64_t alpha = channels == 4 ? pixel[3] : 255;
+        std::uint64_t* sums = reduction.sums + static_cast<std::size_t>(reducedIndex(x, reading.width, reduction.width)) * kSums;
+        for (int c = 0; c < 3; ++c) sums[c] += pixel[c] * alpha;
+        sums[3] += alpha;
+    }
+    ++reduction.rowsSummed;
 }
 
 void onRow(png_structp png, png_bytep row, png_uint_32 number, int) {
     Reading& reading = readingOf(png);
     if (number >= reading.height) stopReading(png, Outcome::refused);
+    if (reading.reduced) return reduceRow(reading, row, number);
     // Each pass of an interlaced file adds its pixels to the row.
     png_progressive_combine_row(png, reading.pixels + number * reading.stride, row);
 }
@@ -121,12 +201,16 @@ DecodedPicture PNGDecoding::decode(std::string_view bytes, int bound) {
     reading.bound = bound;
     const bool read = readProgressively(bytes, reading);
     std::shared_ptr<std::uint8_t> pixels(reading.pixels, std::free);
+    // A file cut short keeps the reduced rows summed before the cut.
+    if (read && pixels && reading.reduced) writeReducedRow(reading);
+    std::free(reading.reduction.sums);
+    std::free(reading.reduction.columns);
     if (reading.outcome == Outcome::outOfMemory) throw ImageResourceError::tooCostly();
     // A file cut short keeps the rows decoded; an error after them refuses it, as the loader does.
     if (!read || !pixels) throw ImageResourceError::unsupportedImage();
     DecodedPicture picture;
-    picture.width = static_cast<int>(reading.width);
-    picture.height = static_cast<int>(reading.height);
+    picture.width = static_cast<int>(reading.reduced ? reading.reduction.width : reading.width);
+    picture.height = static_cast<int>(reading.reduced ? reading.reduction.height : reading.height);
     picture.channels = reading.channels;
     picture.stride = reading.stride;
     picture.pixels = pixels.get();

@@ -24,6 +24,7 @@ constexpr std::chrono::seconds kLongestQuietWait{30};
 struct ImagePreparationQueue::Job {
     enum class Phase {
         waitingToMeasure,
+        waitingForMeasuringMemory,
         measuring,
         waitingForSlot,
         waitingForLane,
@@ -49,12 +50,15 @@ struct ImagePreparationQueue::Job {
     bool holdsSlot = false;
     bool holdsLane = false;
     bool holdsMemory = false;
+    std::int64_t memoryHeld = 0;
     int retries = 0;
     std::optional<ConcurrencySlots::WaiterID> waiter;
     std::optional<MemoryBudget::WaiterID> memoryWaiter;
     ScheduledTask quietCheck;
     std::chrono::seconds waitedForQuiet{0};
     Lease lease;
+    // What the process that measures is granted; nothing for a measurement made without a process.
+    std::int64_t measuringMemory = 0;
     // Its time ran out while it measured or prepared: what it holds goes to the next who waits for it.
     ScheduledTask timeRunsOut;
     bool overdue = false;
@@ -98,9 +102,23 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
         job->phase = Job::Phase::waitingToMeasure;
         auto waiter = measuringLanes.acquire([weak = weak_from_this(), job] {
             job->holdsMeasuringLane = true;
-            if (auto self = weak.lock()) self->measure(job);
+            if (auto self = weak.lock()) self->waitForMeasuringMemory(job);
         });
         waits(job, waiter);
+    }
+
+    // With its lane, the memory of the process that measures, ahead of the costly preparations as a cheap one.
+    void waitForMeasuringMemory(const std::shared_ptr<Job>& job) {
+        if (job->measuringMemory <= 0) return measure(job);
+        job->phase = Job::Phase::waitingForMeasuringMemory;
+        auto waiter = memory.acquireAhead(job->measuringMemory, [weak = weak_from_this(), job] {
+            job->holdsMemory = true;
+            job->memoryHeld = job->measuringMemory;
+            if (auto self = weak.lock()) self->measure(job);
+        });
+        if (!waiter) return;
+        job->memoryWaiter = waiter;
+        reclaim();
     }
 
     void waits(const std::shared_ptr<Job>& job, std::optional<ConcurrencySlots::WaiterID> waiter) {
@@ -180,6 +198,15 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
     void measured(const std::shared_ptr<Job>& job, std::optional<Lease> lease) {
         running.erase(job);
         stopClock(*job);
+        // The process that measured and goes on to draw keeps its memory, which now counts for the drawing.
+        const bool drawsOn = !job->cancelled && !job->evicted && lease && job->holdsMemory &&
+                             measuringProcessDraws(*lease, job->measuringMemory);
+        if (drawsOn) {
+            job->holdsMeasuringLane = false;
+            measuringLanes.release();
+            job->lease = *lease;
+            return waitForSlot(job);
+        }
         releaseHeld(*job);
         if (!job->cancelled && job->evicted) return waitAgain(job);
         if (job->cancelled || !lease) {
@@ -235,6 +262,7 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
         // A cheap one waits ahead of the costly ones: a costly one waiting for room holds up no thumbnail that fits.
         auto granted = [weak = weak_from_this(), job] {
             job->holdsMemory = true;
+            job->memoryHeld = job->lease.memory;
             auto self = weak.lock();
             if (!self) return;
             if (job->holdsLane) return self->waitForSlotAhead(job);
@@ -277,7 +305,8 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
         }
         if (job.holdsMemory) {
             job.holdsMemory = false;
-            memory.release(job.lease.memory);
+            memory.release(job.memoryHeld);
+            job.memoryHeld = 0;
         }
         if (job.holdsLane) {
             job.holdsLane = false;
@@ -340,6 +369,7 @@ struct ImagePreparationQueue::State : std::enable_shared_from_this<State> {
                 if (job.waiter) costlyLanes.cancelWaiter(*job.waiter);
                 break;
             case Job::Phase::waitingForMemory:
+            case Job::Phase::waitingForMeasuringMemory:
                 if (job.memoryWaiter) memory.cancelWaiter(*job.memoryWaiter);
                 break;
             case Job::Phase::waitingForQuiet:
@@ -394,10 +424,12 @@ bool ImagePreparationQueue::machineIsQuiet() {
 }
 
 ImagePreparationQueue::Ticket ImagePreparationQueue::start(
-    std::function<std::optional<Lease>(std::stop_token)> measure, Lease lease, std::function<void(std::stop_token)> work,
-    std::function<bool()> retryWanted, std::function<void(bool cancelled, std::exception_ptr instead)> finish) {
+    std::int64_t measuringMemory, std::function<std::optional<Lease>(std::stop_token)> measure, Lease lease,
+    std::function<void(std::stop_token)> work, std::function<bool()> retryWanted,
+    std::function<void(bool cancelled, std::exception_ptr instead)> finish) {
     auto job = std::make_shared<Job>();
     job->lease = lease;
+    job->measuringMemory = measure ? measuringMemory : 0;
     job->measure = std::move(measure);
     job->work = std::move(work);
     job->retryWanted = std::move(retryWanted);

@@ -1,8 +1,8 @@
 // Where images are prepared off the scheduler's thread: at most four preparations at a time, the others
 // waiting in arrival order; each caller can cancel its own wait or preparation. A preparation says what it
 // claims (the bytes its pixels take, and the memory granted to its process): known at its start, or measured
-// first on the worker in one of four measuring lanes, which are not the slots. Every preparation holds its
-// process's memory in one budget while it runs, so that what is granted at once stays within it. A costly one
+// first on the worker in one of four measuring lanes, which are not the slots. Every measurement and preparation
+// holds its process's memory in one budget while it runs, so that what is granted at once stays within it. A costly one
 // also holds one of two lanes and takes a slot ahead of later arrivals once its memory is granted; the cheap ones
 // beside it have the other slots.
 // A slot, a lane and memory are lent, not owned: a measurement or preparation that outlasts the time its claim
@@ -143,13 +143,28 @@ public:
     template <class T>
     Ticket run(std::function<Lease(std::stop_token)> measure, std::function<T(std::stop_token)> operation,
                std::function<void(Outcome<T>)> done) {
-        return run<T>(std::move(measure), Lease{}, std::move(operation), std::move(done));
+        return run<T>(0, std::move(measure), Lease{}, std::move(operation), std::move(done));
+    }
+
+    // As above, of a measurement made by a process granted `measuringMemory`, which the budget counts from the
+    // moment the measurement starts. The measuring process ends with its measurement, or draws the image itself
+    // when measuringProcessDraws() says so: then the budget counts the larger of the two grants until the drawing
+    // ends, since lowering a process's limit gives back nothing it already holds.
+    template <class T>
+    Ticket run(std::int64_t measuringMemory, std::function<Lease(std::stop_token)> measure,
+               std::function<T(std::stop_token)> operation, std::function<void(Outcome<T>)> done) {
+        return run<T>(measuringMemory, std::move(measure), Lease{}, std::move(operation), std::move(done));
+    }
+    // Whether the process that measured goes on to draw: a cheap drawing that needs no more memory than the
+    // measurement was granted.
+    static bool measuringProcessDraws(Lease drawing, std::int64_t measuringMemory) {
+        return drawing.bytes <= kCheapBytes && drawing.memory <= measuringMemory;
     }
 
     // As above, of an operation whose claim is known already: nothing is measured.
     template <class T>
     Ticket run(Lease lease, std::function<T(std::stop_token)> operation, std::function<void(Outcome<T>)> done) {
-        return run<T>(nullptr, lease, std::move(operation), std::move(done));
+        return run<T>(0, nullptr, lease, std::move(operation), std::move(done));
     }
     template <class T>
     Ticket run(std::int64_t bytes, std::function<T(std::stop_token)> operation, std::function<void(Outcome<T>)> done) {
@@ -167,8 +182,8 @@ public:
 
 private:
     template <class T>
-    Ticket run(std::function<Lease(std::stop_token)> measure, Lease lease, std::function<T(std::stop_token)> operation,
-               std::function<void(Outcome<T>)> done) {
+    Ticket run(std::int64_t measuringMemory, std::function<Lease(std::stop_token)> measure, Lease lease,
+               std::function<T(std::stop_token)> operation, std::function<void(Outcome<T>)> done) {
         auto outcome = std::make_shared<std::optional<Outcome<T>>>();
         // Written on the worker, read on the scheduler's thread after the worker's answer was posted. Each try
         // starts afresh, so that asking whether to try again drops nothing.
@@ -194,7 +209,7 @@ private:
             };
         }
         return start(
-            std::move(measuring), lease,
+            measuringMemory, std::move(measuring), lease,
             [operation = std::move(operation), outcome, retry, startTry](std::stop_token stop) {
                 startTry();
                 try {
@@ -219,7 +234,7 @@ private:
     }
 
     // finish: the caller's answer; `instead`, when set, answers in place of the operation's outcome.
-    Ticket start(std::function<std::optional<Lease>(std::stop_token)> measure, Lease lease,
+    Ticket start(std::int64_t measuringMemory, std::function<std::optional<Lease>(std::stop_token)> measure, Lease lease,
                  std::function<void(std::stop_token)> work, std::function<bool()> retryWanted,
                  std::function<void(bool cancelled, std::exception_ptr instead)> finish);
 

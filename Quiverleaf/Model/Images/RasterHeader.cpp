@@ -28,10 +28,16 @@ std::uint32_t bigEndian(std::string_view bytes, std::size_t at, int length) {
     return value;
 }
 
-std::optional<RasterHeader::DeclaredSize> pngSize(std::string_view bytes) {
-    // The first chunk is the header: its length, its type, then width and height.
+enum class PNGSource { file, iconEntry };
+
+std::optional<RasterHeader::DeclaredSize> pngSize(std::string_view bytes, PNGSource source) {
+    // The first chunk is the header: its length, its type, then width, height, depth, colour type, compression,
+    // filter and interlacing.
+    constexpr std::size_t kInterlacing = 28;
     if (bytes.size() < 24 || bytes.substr(12, 4) != "IHDR") return std::nullopt;
-    return RasterHeader::DeclaredSize{"png", bigEndian(bytes, 16, 4), bigEndian(bytes, 20, 4)};
+    RasterHeader::DeclaredSize size{"png", bigEndian(bytes, 16, 4), bigEndian(bytes, 20, 4)};
+    size.readRowByRow = source == PNGSource::file && bytes.size() > kInterlacing && bytes[kInterlacing] == 0;
+    return size;
 }
 
 // The size of the first frame header, as the decoder reads it: markers are walked by their lengths up to it.
@@ -94,7 +100,7 @@ std::optional<RasterHeader::DeclaredSize> bmpSize(std::string_view bytes) {
 using namespace raster_header;
 
 std::optional<RasterHeader::DeclaredSize> RasterHeader::declaredSize(std::string_view bytes) {
-    if (bytes.starts_with(kPNGSignature)) return pngSize(bytes);
+    if (bytes.starts_with(kPNGSignature)) return pngSize(bytes, PNGSource::file);
     if (bytes.starts_with(std::string_view("\xff\xd8\xff", 3))) return jpegSize(bytes);
     if (bytes.size() >= 10 && (bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a"))) {
         return DeclaredSize{"gif", littleEndian(bytes, 6, 2), littleEndian(bytes, 8, 2)};
@@ -102,7 +108,7 @@ std::optional<RasterHeader::DeclaredSize> RasterHeader::declaredSize(std::string
     if (bytes.size() >= 12 && bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP") return webpSize(bytes);
     if (bytes.starts_with("BM")) return bmpSize(bytes);
     if (bytes.starts_with(std::string_view("\0\0\1\0", 4))) {
-        if (const auto png = pngEntryOfIcon(bytes)) return pngSize(*png);
+        if (const auto png = pngEntryOfIcon(bytes)) return pngSize(*png, PNGSource::iconEntry);
     }
     return std::nullopt;
 }

@@ -15,6 +15,9 @@ struct DeclaredSize {
     std::string_view format;  // as gdk-pixbuf names its loaders: "png", "jpeg", "gif", "webp", "bmp"
     std::int64_t width = 0;
     std::int64_t height = 0;
+    // A PNG file whose rows come in order (not interlaced): read a row at a time and reduced to the bound as it
+    // is read, it never needs its whole picture in memory. Not an icon's PNG entry, which its loader reads.
+    bool readRowByRow = false;
 };
 
 // The format and size the header declares, as its loader will read them; nothing for formats whose size is not
@@ -30,6 +33,7 @@ std::pair<int, int> scaledSize(std::int64_t width, std::int64_t height, int boun
 
 // What drawing a picture of that format and declared size allocates for its pixels, its longer side at most the
 // bound (1...4096).
+// A PNG file read row by row holds far less, but its time follows its pixels: it is counted as if decoded whole.
 std::int64_t preparationBytes(std::string_view format, std::int64_t width, std::int64_t height, int bound);
 
 // The PNG file stored as the largest entry of an icon, when that entry is one.

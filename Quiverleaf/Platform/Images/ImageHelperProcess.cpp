@@ -204,10 +204,12 @@ ImageHelperProtocol::ServerKind ImageHelperProcess::serverKindFor(const Bytes& d
     if (mimeType == ImageResourceBounds::kSVGType) return ServerKind::svg;
     const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
     const auto declared = RasterHeader::declaredSize(bytes);
-    // An icon declares its PNG entry's size too; only the raster server reads icons.
+    // An icon declares its PNG entry's size too; only the raster server reads icons. The PNG server reduces
+    // only what it reads row by row; an interlaced file larger than the bound is the loader's.
     const bool pngFile = bytes.starts_with("\x89PNG\r\n\x1a\n");
-    return pngFile && declared && std::max(declared->width, declared->height) <= bound ? ServerKind::png
-                                                                                       : ServerKind::raster;
+    const bool pngServers = pngFile && declared &&
+                            (declared->readRowByRow || std::max(declared->width, declared->height) <= bound);
+    return pngServers ? ServerKind::png : ServerKind::raster;
 }
 
 bool ImageHelperProcess::hidesFileSystem() { return ImageHelperConnection::hidesFileSystem(programPath()); }

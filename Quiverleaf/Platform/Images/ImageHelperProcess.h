@@ -48,7 +48,7 @@ public:
 std::int64_t largestUncheckedMeasurement();
 
 // The server whose processes draw these bytes within the bound: SVG's, PNG's for a PNG file that needs no
-// scaling, or the raster server.
+// scaling or is read row by row, or the raster server.
 ImageHelperProtocol::ServerKind serverKindFor(const Bytes& data, std::string_view mimeType, int bound);
 
 // Whether the helper's processes see a file system of their own (the system allows user namespaces).

@@ -93,16 +93,20 @@ ImagePreparationQueue::Ticket ImageResourceDecoder::image(
     if (known) return queue.run<Bitmap>(ImageHelperLimits::leaseFor(bound, *known), std::move(prepare), std::move(done));
     // The others are measured by a helper in a measuring lane, which then waits to draw a cheap image; a costly
     // image waits in its lane, and its helper does not wait with it: a fresh one draws it.
+    const std::int64_t measuringMemory = ImageHelperLimits::forMeasuring().grantedBytes;
     return queue.run<Bitmap>(
-        [data, mimeType, bound, measured, spent, refused](std::stop_token stop) -> ImagePreparationQueue::Lease {
+        measuringMemory,
+        [data, mimeType, bound, measured, spent, refused,
+         measuringMemory](std::stop_token stop) -> ImagePreparationQueue::Lease {
             if (refused) std::rethrow_exception(refused);
             try {
                 *measured = ImageHelperProcess::measureToDraw(*data, mimeType, bound, std::move(stop));
             } catch (const ImageHelperProcess::OutOfTime& error) {
                 spent->ranOutOfTime(error);
             }
-            if (measured->preparationBytes > ImagePreparationQueue::kCheapBytes) measured->helper.reset();
-            return ImageHelperLimits::leaseFor(bound, measured->preparationBytes);
+            const auto lease = ImageHelperLimits::leaseFor(bound, measured->preparationBytes);
+            if (!ImagePreparationQueue::measuringProcessDraws(lease, measuringMemory)) measured->helper.reset();
+            return lease;
         },
         std::move(prepare), std::move(done));
 }

@@ -332,6 +332,68 @@ TEST_F(ImagePreparationQueueTest, ACostlyPreparationWaitsForASlotAheadOfLaterArr
     }
 }
 
+// A measuring process holds its grant from the start of its measurement: a measurement that does not fit in the
+// budget waits for it with a lane free. The process that goes on to draw keeps its grant, the larger one, until
+// the drawing ends, and the waiting measurement waits on; one that ends with its measurement gives its grant to
+// the waiting measurement, and its drawing waits for memory of its own.
+TEST_F(ImagePreparationQueueTest, MeasuringProcessesHoldTheirMemoryUntilTheyEnd) {
+    constexpr std::int64_t kBudget = ImagePreparationQueue::kMemoryBudgetBytes;
+    constexpr std::int64_t kMeasuring = kBudget * 5 / 16;
+    constexpr std::int64_t kCheap = ImagePreparationQueue::kCheapBytes;
+    struct Case {
+        const char* name;
+        ImagePreparationQueue::Lease drawing;
+        bool drawnByTheMeasuringProcess;
+    };
+    const Case cases[] = {
+        {"cheap, needing less", {kCheap, kMeasuring / 2}, true},
+        {"cheap, needing more", {kCheap, kMeasuring + 1}, false},
+        {"costly", {kCheap + 1, kMeasuring / 2}, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(ImagePreparationQueue::measuringProcessDraws(test.drawing, kMeasuring),
+                  test.drawnByTheMeasuringProcess);
+        ManualScheduler ownScheduler;
+        FakeExecutor ownExecutor;
+        ImagePreparationQueue own{ownScheduler, ownExecutor.executor()};
+        std::vector<std::string> steps;
+        std::vector<bool> answered(4);
+        for (int number = 0; number < 4; ++number) {
+            own.run<int>(
+                kMeasuring,
+                [&, number](std::stop_token) {
+                    steps.push_back("measured " + std::to_string(number));
+                    return test.drawing;
+                },
+                [&, number](std::stop_token) {
+                    steps.push_back("drawn " + std::to_string(number));
+                    return number;
+                },
+                [&, number](Outcome) { answered[number] = true; });
+        }
+        auto runOwn = [&](std::size_t index) {
+            auto job = std::move(ownExecutor.jobs.at(index));
+            ownExecutor.jobs.erase(ownExecutor.jobs.begin() + static_cast<std::ptrdiff_t>(index));
+            job();
+            ownScheduler.runPending();
+        };
+        EXPECT_EQ(own.measuring(), 4);
+        ASSERT_EQ(ownExecutor.jobs.size(), 3u);  // the fourth measurement waits for memory
+        EXPECT_EQ(own.memoryHeld(), 3 * kMeasuring);
+        runOwn(0);
+        ASSERT_EQ(ownExecutor.jobs.size(), 3u);
+        EXPECT_EQ(own.memoryHeld(), 3 * kMeasuring);
+        runOwn(2);  // what the first measurement's end started
+        EXPECT_EQ(steps, (std::vector<std::string>{"measured 0", test.drawnByTheMeasuringProcess ? "drawn 0"
+                                                                                                : "measured 3"}));
+        while (!ownExecutor.jobs.empty()) runOwn(0);
+        EXPECT_EQ(answered, std::vector<bool>(4, true));
+        EXPECT_EQ(steps.size(), 8u);
+        EXPECT_EQ(own.memoryHeld(), 0);
+    }
+}
+
 TEST_F(ImagePreparationQueueTest, AFailedMeasurementIsTheAnswerAndTheOperationNeverRuns) {
     startMeasured(0, -1);
     runJob(0);

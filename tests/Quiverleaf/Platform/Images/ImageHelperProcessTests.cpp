@@ -271,7 +271,8 @@ TEST(ImageHelperProcessTest, EachServerMapsOnlyTheLibrariesOfItsImages) {
 }
 
 // Which server's processes draw an image: SVG's, PNG's for a PNG file that needs no scaling (what its libpng
-// decoding draws alike), the raster server's for the rest, whatever type the response named.
+// decoding draws alike) or whose rows come in order (which it reduces as it reads them), the raster server's for
+// the rest, whatever type the response named.
 TEST(ImageHelperProcessTest, EachImageGoesToTheServerThatDrawsItAlike) {
     using ImageHelperProtocol::ServerKind;
     const Bytes png = bytesOf(testing::samplePicture("png", 30, 20));
@@ -282,6 +283,9 @@ TEST(ImageHelperProcessTest, EachImageGoesToTheServerThatDrawsItAlike) {
     for (int shift = 0; shift < 32; shift += 8) icon.push_back(static_cast<char>(pngSize >> shift));
     icon += std::string("\x16\0\0\0", 4);
     icon.append(png.begin(), png.end());
+    // Its header says its rows come in seven passes; only the header is read here.
+    Bytes interlaced = png;
+    interlaced[28] = 1;
     struct Row {
         const char* name;
         Bytes data;
@@ -293,7 +297,9 @@ TEST(ImageHelperProcessTest, EachImageGoesToTheServerThatDrawsItAlike) {
         {"PNG at its size", png, "image/png", 64, ServerKind::png},
         {"PNG at exactly the bound", png, "image/png", 30, ServerKind::png},
         {"PNG named otherwise", png, "image/jpeg", 64, ServerKind::png},
-        {"PNG to scale", png, "image/png", 29, ServerKind::raster},
+        {"PNG to scale", png, "image/png", 29, ServerKind::png},
+        {"interlaced PNG at its size", interlaced, "image/png", 30, ServerKind::png},
+        {"interlaced PNG to scale", interlaced, "image/png", 29, ServerKind::raster},
         {"PNG cut in its header", Bytes(png.begin(), png.begin() + 20), "image/png", 64, ServerKind::raster},
         {"JPEG", jpeg, "image/jpeg", 64, ServerKind::raster},
         {"JPEG named PNG", jpeg, "image/png", 64, ServerKind::raster},

@@ -94,7 +94,12 @@ TEST(ImageHelperProcessTest, FourCostlyImagesEndAndTheNextPreviewIsDrawn) {
     ASSERT_TRUE(testing::runMainLoopUntil([&] { return answers[4].has_value(); }));
     ASSERT_TRUE(std::holds_alternative<Bitmap>(*answers[4]));
     for (auto& ticket : tickets) ticket.cancel();  // no second try of the costly ones
-    ASSERT_TRUE(testing::runMainLoopUntil([&] { return queue.active() == 0; }));
+    // An overdue one gives its slot up before its process has ended: its answer comes once it has.
+    ASSERT_TRUE(testing::runMainLoopUntil([&] {
+        return queue.active() == 0 && std::all_of(answers.begin(), answers.end(), [](const auto& answer) {
+                   return answer.has_value();
+               });
+    }));
     for (int index = 0; index < 4; ++index) {
         ASSERT_TRUE(answers[index]);
         bool cancelled = false;

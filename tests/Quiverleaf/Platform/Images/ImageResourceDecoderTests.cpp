@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include "Quiverleaf/ImageHelper/ImageDecoding.h"
+#include "Quiverleaf/ImageHelper/PNGDecoding.h"
 #include "Quiverleaf/Model/Images/PassiveSVGValidator.h"
 #include "Quiverleaf/Model/Images/RasterHeader.h"
 #include "Quiverleaf/Platform/Images/ImageHelperProcess.h"
@@ -72,15 +74,34 @@ std::string zlibCompressed(const std::string& data) {
 }
 
 // A valid one-bit grayscale PNG of zeros: tiny on disk, however large its pixels.
-Bytes blackPNG(std::uint32_t width, std::uint32_t height) {
+enum class Interlacing { none, adam7 };
+
+Bytes blackPNG(std::uint32_t width, std::uint32_t height, Interlacing interlacing = Interlacing::none) {
     std::string png("\x89PNG\r\n\x1a\n", 8);
     std::string header;
     appendBigEndian(header, width);
     appendBigEndian(header, height);
-    header += std::string("\x01\x00\x00\x00\x00", 5);  // bit depth 1, grayscale, no interlace
+    header += std::string("\x01\x00\x00\x00", 4);  // bit depth 1, grayscale
+    header += interlacing == Interlacing::adam7 ? '\x01' : '\x00';
     appendChunk(png, "IHDR", header);
-    const std::size_t rowBytes = 1 + (width + 7) / 8;
-    appendChunk(png, "IDAT", zlibCompressed(std::string(rowBytes * height, '\0')));
+    // Each row a filter byte and its bits; an interlaced file has the rows of its seven passes.
+    auto rowsBytes = [](std::uint64_t passWidth, std::uint64_t passHeight) {
+        return passWidth == 0 ? 0 : passHeight * (1 + (passWidth + 7) / 8);
+    };
+    std::uint64_t length = rowsBytes(width, height);
+    if (interlacing == Interlacing::adam7) {
+        struct Pass {
+            std::uint32_t x, y, dx, dy;
+        };
+        constexpr Pass kPasses[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                    {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        length = 0;
+        for (const auto& pass : kPasses) {
+            length += rowsBytes(width > pass.x ? (width - pass.x + pass.dx - 1) / pass.dx : 0,
+                                height > pass.y ? (height - pass.y + pass.dy - 1) / pass.dy : 0);
+        }
+    }
+    appendChunk(png, "IDAT", zlibCompressed(std::string(length, '\0')));
     appendChunk(png, "IEND", "");
     return Bytes(png.begin(), png.end());
 }
@@ -221,18 +242,23 @@ TEST(ImageResourceDecoderTest, SourceSizeIsCheckedBeforeDecoding) {
 }
 
 TEST(ImageResourceDecoderTest, TheHelpersMemoryFollowsWhatTheImageNeeds) {
-    // 64 million pixels, declared and real, in a small file.
-    const auto large = blackPNG(8'000, 8'000);
+    // 64 million pixels, declared and real, in a small file, interlaced: its passes each add to every row, so its
+    // whole picture is decoded.
+    const auto large = blackPNG(8'000, 8'000, Interlacing::adam7);
     EXPECT_EQ(decode(large, "image/png").width(), 512);
     if (ImageHelperLimits::forBound(512).addressSpaceBytes == 0) return;  // a sanitizer build has no limit
     // Under the limit of an image that needs nothing, its allocation fails: too costly, not unsupported.
-    std::optional<Case> failure;
-    try {
-        ImageHelperProcess::prepare(large, "image/png", 512, 0);
-    } catch (const ImageResourceError& error) {
-        failure = error.errorCase();
-    }
-    EXPECT_EQ(failure, Case::tooCostly);
+    auto underTheLeastLimit = [](const Bytes& data) -> std::variant<int, Case> {
+        try {
+            return gdk_pixbuf_get_width(ImageHelperProcess::prepare(data, "image/png", 512, 0).get());
+        } catch (const ImageResourceError& error) {
+            return error.errorCase();
+        }
+    };
+    EXPECT_EQ(underTheLeastLimit(large), (std::variant<int, Case>(Case::tooCostly)));
+    // The same picture with its rows in order is reduced as they are read: it needs no more than its thumbnail.
+    const auto inOrder = blackPNG(8'000, 8'000);
+    EXPECT_EQ(underTheLeastLimit(inOrder), (std::variant<int, Case>(512)));
 }
 
 TEST(ImageResourceDecoderTest, BombsOfTheContainerFormatsAreRefused) {
@@ -287,8 +313,10 @@ TEST(ImageResourceDecoderTest, PreparationBytesComeFromTheDeclaredSize) {
         }
     };
     constexpr std::int64_t kThumbnail = 512 * 256 * 4;
-    // PNG decodes in full, then is scaled.
+    // PNG counts as decoded in full, then scaled, whether it is read row by row or interlaced: its time follows
+    // its pixels.
     EXPECT_EQ(bytes(savedImage("png", 1000, 500), "image/png"), 1000 * 500 * 4 + kThumbnail);
+    EXPECT_EQ(bytes(blackPNG(1000, 500, Interlacing::adam7), "image/png"), 1000 * 500 * 4 + kThumbnail);
     EXPECT_EQ(bytes(savedImage("png", 300, 200), "image/png"), 2 * 300 * 200 * 4);
     // JPEG decodes at a quarter, the coarsest step still at least 512 x 256; and may be turned in a copy.
     EXPECT_EQ(bytes(savedImage("jpeg", 4000, 2000), "image/jpeg"), 2 * 1000 * 500 * 4 + kThumbnail);
@@ -322,8 +350,12 @@ TEST(ImageResourceDecoderTest, TheSizeReadHereIsTheOneTheHelperMeasures) {
         const std::string_view bytes(reinterpret_cast<const char*>(row.data.data()), row.data.size());
         ASSERT_TRUE(RasterHeader::declaredSize(bytes)) << row.name;
         for (const int bound : {64, 512, 4096}) {
+            // The PNG server reads its files itself, the raster server through their loaders.
+            const bool pngServer =
+                ImageHelperProcess::serverKindFor(row.data, "image/png", bound) == ImageHelperProtocol::ServerKind::png;
             EXPECT_EQ(ImageResourceDecoder::preparationBytes(row.data, "image/png", bound),
-                      ImageDecoding::preparationBytesInProcess(row.data, "image/png", bound))
+                      pngServer ? PNGDecoding::preparationBytes(bytes, bound)
+                                : ImageDecoding::preparationBytesInProcess(row.data, "image/png", bound))
                 << row.name << " at " << bound;
         }
     }

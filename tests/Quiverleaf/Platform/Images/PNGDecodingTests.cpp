@@ -3,12 +3,15 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string_view>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -384,9 +387,96 @@ TEST(PNGDecodingTest, RefusesSizesNotAllowedAndPicturesAboveTheBound) {
         expectAlike(claimed, "claims " + std::to_string(width) + " pixels a side");
         EXPECT_EQ(throughLibpng(claimed).error, Case::unsupportedImage) << width;
     }
-    // Scaling is the loader's: a picture larger than the bound is never handed over larger.
-    EXPECT_EQ(resultOf([&] { return tightRows(PNGDecoding::decode(file, 39)); }).error, Case::unsupportedImage);
+    // A picture larger than the bound is never handed over larger: reduced, or, interlaced, refused.
+    const Result reduced = resultOf([&] { return tightRows(PNGDecoding::decode(file, 39)); });
+    EXPECT_FALSE(reduced.error);
+    EXPECT_EQ(std::make_pair(reduced.width, reduced.height), std::make_pair(39, 29));
     EXPECT_FALSE(resultOf([&] { return tightRows(PNGDecoding::decode(file, 40)); }).error);
+    shape.interlaced = true;
+    const std::string interlaced = writtenPNG(shape);
+    EXPECT_EQ(resultOf([&] { return tightRows(PNGDecoding::decode(interlaced, 39)); }).error, Case::unsupportedImage);
+    EXPECT_FALSE(resultOf([&] { return tightRows(PNGDecoding::decode(interlaced, 40)); }).error);
+}
+
+// A file of `width` x `height` pixels, written a row at a time: blocks of 4 x 4 pixels, each of the colour
+// `colourOf(blockX, blockY)` gives, RGBA.
+template <class Colour>
+std::string blocksPNG(int width, int height, Colour colourOf) {
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        ADD_FAILURE() << "not written";
+        return {};
+    }
+    png_set_write_fn(png, &out, appendToString, nullptr);
+    png_set_compression_level(png, 1);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(static_cast<std::size_t>(width) * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::array<png_byte, 4> colour = colourOf(x / 4, y / 4, x % 4, y % 4);
+            std::copy(colour.begin(), colour.end(), row.begin() + x * 4);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// A file larger than the bound is reduced as its rows come: each pixel the mean of the 4 x 4 it stands for,
+// weighted by alpha, so that a clear half lends its pixel no colour but halves its alpha.
+TEST(PNGDecodingTest, APictureLargerThanTheBoundIsReducedToItAsItsRowsAreRead) {
+    using Colour = std::array<png_byte, 4>;
+    struct Row {
+        const char* name;
+        Colour (*colourOf)(int blockX, int blockY, int x, int y);
+        // The reduced pixel of block (1, 2).
+        Colour expected;
+    };
+    const Row rows[] = {
+        {"blocks of one colour",
+         [](int bx, int by, int, int) { return Colour{png_byte(bx * 40), png_byte(by * 30), 200, 255}; },
+         {40, 60, 200, 255}},
+        {"half clear",
+         [](int, int, int x, int) { return x < 2 ? Colour{250, 20, 10, 255} : Colour{0, 0, 255, 0}; },
+         {250, 20, 10, 128}},
+        {"two colours in stripes",
+         [](int, int, int, int y) { return y % 2 ? Colour{0, 0, 0, 255} : Colour{200, 100, 50, 255}; },
+         {100, 50, 25, 255}},
+    };
+    for (const auto& row : rows) {
+        const std::string file = blocksPNG(64, 48, row.colourOf);
+        const Result reduced = throughLibpng(file);
+        ASSERT_FALSE(reduced.error) << row.name;
+        const Result small = resultOf([&] { return tightRows(PNGDecoding::decode(file, 16)); });
+        ASSERT_FALSE(small.error) << row.name;
+        ASSERT_EQ(std::make_tuple(small.width, small.height, small.channels), std::make_tuple(16, 12, 4)) << row.name;
+        const auto* pixel = small.rows.data() + (2 * 16 + 1) * 4;
+        EXPECT_EQ((Colour{pixel[0], pixel[1], pixel[2], pixel[3]}), row.expected) << row.name;
+    }
+}
+
+// The largest picture an image may declare, 100 megapixels, reduced to a thumbnail as its rows are read: the
+// application sends it to this decoding, whatever its size.
+TEST(PNGDecodingTest, TheLargestPictureIsReducedWithinTheMemoryOfItsThumbnail) {
+    // White but where both coordinates are even: three pixels in four.
+    const FileShape shape{"grey 1-bit", PNG_COLOR_TYPE_GRAY, 1, 10'000, 10'000};
+    const std::string file = writtenPNG(shape);
+    ASSERT_FALSE(file.empty());
+    const auto declared = RasterHeader::declaredSize(file);
+    ASSERT_TRUE(declared);
+    EXPECT_TRUE(declared->readRowByRow);
+    const Result thumbnail = throughLibpng(file);
+    ASSERT_FALSE(thumbnail.error);
+    EXPECT_EQ(std::make_tuple(thumbnail.width, thumbnail.height, thumbnail.channels), std::make_tuple(kBound, kBound, 3));
+    const auto [darkest, lightest] = std::minmax_element(thumbnail.rows.begin(), thumbnail.rows.end());
+    EXPECT_GE(*darkest, 180);
+    EXPECT_LE(*lightest, 200);
 }
 
 }  // namespace PNGDecodingTests
