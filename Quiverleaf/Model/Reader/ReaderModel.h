@@ -36,12 +36,15 @@
 #include "Quiverleaf/Model/Foundation/FileDialogs.h"
 #include "Quiverleaf/Model/Presentation/ReaderRenderCache.h"
 #include "Quiverleaf/Model/Browser/ReaderBrowser.h"
+#include "Quiverleaf/Model/Reader/AddressEditing.h"
 #include "Quiverleaf/Model/Reader/AddressField.h"
 #include "Quiverleaf/Model/Reader/CrawlingEvidence.h"
 #include "Quiverleaf/Model/Reader/DocumentSectionSource.h"
+#include "Quiverleaf/Model/Reader/FindEditing.h"
 #include "Quiverleaf/Model/Reader/LatestTask.h"
 #include "Quiverleaf/Model/Reader/OriginalComparison.h"
 #include "Quiverleaf/Model/Reader/OutlineNavigation.h"
+#include "Quiverleaf/Model/Reader/PageChoosing.h"
 #include "Quiverleaf/Model/Reader/ReaderHistory.h"
 #include "Quiverleaf/Model/Reader/ReaderModelAnnouncements.h"
 #include "Quiverleaf/Model/Report/ReaderPane.h"
@@ -52,6 +55,8 @@
 #include "Quiverleaf/Model/Reader/ReportNavigation.h"
 #include "Quiverleaf/Model/Reader/ReviewFindings.h"
 #include "Quiverleaf/Model/Reader/SchemaEntities.h"
+#include "Quiverleaf/Model/Reader/ShownErrors.h"
+#include "Quiverleaf/Model/Reader/ShownPage.h"
 #include "Quiverleaf/Model/Report/ReaderReportNavigator.h"
 #include "Quiverleaf/Model/Report/ReportReadingPosition.h"
 #include "Quiverleaf/Model/Foundation/Scheduler.h"
@@ -72,7 +77,12 @@ class ReaderModel : public std::enable_shared_from_this<ReaderModel>,
                     public CrawlingEvidence,
                     public OriginalComparison,
                     public SchemaEntities,
-                    public DocumentSectionSource {
+                    public DocumentSectionSource,
+                    public AddressEditing,
+                    public ShownPage,
+                    public FindEditing,
+                    public ShownErrors,
+                    public PageChoosing {
 public:
     using Snapshot = std::shared_ptr<const quiverbed::PageSnapshot>;
     using RenderCache = std::shared_ptr<ReaderRenderCache>;
@@ -131,18 +141,18 @@ public:
 
     // --- Fields ----------------------------------------------------------------------------------------------
     // The address field's text: what the user typed, or the address of the page the window is on.
-    const std::string& address() const { return addressField_.text(); }
+    const std::string& address() const override { return addressField_.text(); }
     // The field holds an edit the user has neither submitted nor abandoned: pages shown meanwhile leave it alone.
-    bool addressEdited() const { return addressField_.edited(); }
+    bool addressEdited() const override { return addressField_.edited(); }
     const Snapshot& snapshot() const override { return snapshot_; }
     // The parsed document of the shown page; none when its source no longer parsed on a history step.
     const quiverbed::ParsedDocument* parsedDocument() const override;
     const RenderCache& renderCache() const override { return renderCache_; }
     const Snapshot& originalSnapshot() const override { return originalSnapshot_; }
     const RenderCache& originalRenderCache() const { return originalRenderCache_; }
-    BrowserMode browserMode() const { return browserMode_; }
-    bool javaScriptEnabled() const { return javaScriptEnabled_; }
-    ReaderBrowser& browser() const { return *browser_; }
+    BrowserMode browserMode() const override { return browserMode_; }
+    bool javaScriptEnabled() const override { return javaScriptEnabled_; }
+    ReaderBrowser& browser() const override { return *browser_; }
     const std::vector<quiverbed::ReviewIssue>& reviewIssues() const override;
     // What the shown page, a rendered-DOM capture, carries from its original's response, with which it is reviewed,
     // exported and prompted; none for any other page.
@@ -160,7 +170,7 @@ public:
     }
     std::optional<UUID> currentReportID() const override;
     bool loading() const { return loading_; }
-    const std::optional<std::string>& error() const { return error_; }
+    const std::optional<std::string>& error() const override { return error_; }
     const ReaderHistory& history() const { return history_; }
     bool preparingCapture() const { return capture_.running(); }
     const std::optional<ReaderPane>& pane() const { return pane_; }
@@ -170,33 +180,33 @@ public:
     bool mainOnly() const override { return mainOnly_; }
     const std::optional<ReaderSelection>& selection() const { return selection_; }
     const std::string& search() const override { return search_; }
-    bool finding() const { return finding_; }
+    bool finding() const override { return finding_; }
     const UUID& addressFocusToken() const { return addressFocusToken_; }
     const UUID& findFocusToken() const { return findFocusToken_; }
     const UUID& generation() const { return loadTask_.generation(); }
     bool hasTask() const { return loadTask_.running(); }
 
     // --- Computed --------------------------------------------------------------------------------------------
-    bool isBusy() const;
+    bool isBusy() const override;
     bool canGoBack() const;
     bool canGoForward() const;
-    bool hasReaderSnapshot() const;
+    bool hasReaderSnapshot() const override;
 
     // --- Bindings of the views -------------------------------------------------------------------------------
     // What the user types in the address field; any text other than the page's address is an edit.
-    void setAddress(std::string address);
+    void setAddress(std::string address) override;
     // Escape in the field: the edit goes, and the field shows the page's address again.
-    void abandonAddressEdit();
+    void abandonAddressEdit() override;
     // A change of value runs the mode logic.
     void setBrowserMode(BrowserMode mode);
     // A change of value runs the JavaScript logic.
     void setJavaScriptEnabled(bool enabled);
     void setMainOnly(bool mainOnly) override;
-    void setSearch(std::string search);
-    void setFinding(bool finding);
+    void setSearch(std::string search) override;
+    void setFinding(bool finding) override;
     void setSelection(std::optional<ReaderSelection> selection);
     // The error banner's dismiss button passes nothing.
-    void setError(std::optional<std::string> error);
+    void setError(std::optional<std::string> error) override;
 
     // Assigns the pane in view only when it differs, so the sidebar hears of real changes only.
     void setViewportPane(std::optional<ReaderPane> pane);
@@ -209,8 +219,8 @@ public:
     // With a URL inspects it (validated, not normalised); without, the normalised address. Nothing when the
     // address was refused. Its result comes after the current history entry, or takes its place when the step says so.
     std::optional<Task> load(std::optional<quiverbed::AbsoluteURL> url = std::nullopt,
-                             HistoryStep step = HistoryStep::append);
-    void stopLoading();
+                             HistoryStep step = HistoryStep::append) override;
+    void stopLoading() override;
     // Reading the page the current history entry shows again replaces that entry rather than adding a step, so Back
     // still leads to the page before.
     void reload();
@@ -242,7 +252,7 @@ public:
 
     // --- Panes, selection and report navigation --------------------------------------------------------------
     void revealBlock(const std::string& blockID) override;
-    void selectPane(ReaderPane pane);
+    void selectPane(ReaderPane pane) override;
     void requestReportNavigation(const std::string& target, ReaderPane pane);
     void finishReportNavigation(const ReaderReportNavigationRequest& request, const UUID& reportID,
                                 const std::optional<std::string>& failure) override;

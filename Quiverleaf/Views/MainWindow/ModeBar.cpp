@@ -11,7 +11,7 @@ namespace quiverleaf {
 using MainWindowSupport::setVisibleIfChanged;
 using MainWindowSupport::tr;
 
-ModeBar::ModeBar(const ReaderModel& model) : Gtk::Box(Gtk::Orientation::HORIZONTAL, 14), model_(model) {
+ModeBar::ModeBar(const ShownPage& model) : Gtk::Box(Gtk::Orientation::HORIZONTAL, 14), model_(model) {
     auto* view = Gtk::make_managed<Gtk::Label>(tr("View"));
     for (auto [label, mode] :
          {std::pair{"Barepage", BrowserMode::reader}, std::pair{"Stylesheet on", BrowserMode::live}}) {
