@@ -256,7 +256,7 @@ TEST_F(ReportPanes, ReviewCardActionsNameTheirOwnFinding) {
         ReviewCard card(issue, actions);
         click(card.showEvidenceButton());
         click(card.copyPromptButton());
-        EXPECT_THAT(actions.inspected, ElementsAre(ReviewCardContent::make(issue).evidence)) << issue.id;
+        EXPECT_THAT(actions.inspected, ::testing::ElementsAre(ReviewCardContent::make(issue).evidence)) << issue.id;
         ASSERT_EQ(actions.prompts.size(), 1u) << issue.id;
         ASSERT_TRUE(actions.prompts.front()) << issue.id << ": a prompt for every finding";
         ASSERT_EQ(actions.prompts.front()->size(), 1u) << issue.id;
