@@ -2,11 +2,11 @@
 // section's content lies below it and never includes it.
 #include "Quiverleaf/Model/Report/Content/ReaderDocumentSectionContent.h"
 
-#include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/DocumentSectionSource.h"
 
 namespace quiverleaf {
 
-ReaderDocumentSectionInput ReaderDocumentSectionInput::capture(const ReaderModel& model,
+ReaderDocumentSectionInput ReaderDocumentSectionInput::capture(const DocumentSectionSource& model,
                                                                std::shared_ptr<const PageSnapshot> snapshot,
                                                                std::optional<ReaderContentItem> item, bool headerOnly,
                                                                bool trimsTrailingSpacing) {

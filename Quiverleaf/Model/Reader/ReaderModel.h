@@ -36,8 +36,15 @@
 #include "Quiverleaf/Model/Foundation/FileDialogs.h"
 #include "Quiverleaf/Model/Presentation/ReaderRenderCache.h"
 #include "Quiverleaf/Model/Browser/ReaderBrowser.h"
+#include "Quiverleaf/Model/Reader/AddressEditing.h"
 #include "Quiverleaf/Model/Reader/AddressField.h"
+#include "Quiverleaf/Model/Reader/CrawlingEvidence.h"
+#include "Quiverleaf/Model/Reader/DocumentSectionSource.h"
+#include "Quiverleaf/Model/Reader/FindEditing.h"
 #include "Quiverleaf/Model/Reader/LatestTask.h"
+#include "Quiverleaf/Model/Reader/OriginalComparison.h"
+#include "Quiverleaf/Model/Reader/OutlineNavigation.h"
+#include "Quiverleaf/Model/Reader/PageChoosing.h"
 #include "Quiverleaf/Model/Reader/ReaderHistory.h"
 #include "Quiverleaf/Model/Reader/ReaderModelAnnouncements.h"
 #include "Quiverleaf/Model/Report/ReaderPane.h"
@@ -46,6 +53,10 @@
 #include "Quiverleaf/Model/Reader/ReaderViewportSelection.h"
 #include "Quiverleaf/Model/Reader/ReportExport.h"
 #include "Quiverleaf/Model/Reader/ReportNavigation.h"
+#include "Quiverleaf/Model/Reader/ReviewFindings.h"
+#include "Quiverleaf/Model/Reader/SchemaEntities.h"
+#include "Quiverleaf/Model/Reader/ShownErrors.h"
+#include "Quiverleaf/Model/Reader/ShownPage.h"
 #include "Quiverleaf/Model/Report/ReaderReportNavigator.h"
 #include "Quiverleaf/Model/Report/ReportReadingPosition.h"
 #include "Quiverleaf/Model/Foundation/Scheduler.h"
@@ -56,7 +67,22 @@ namespace quiverleaf {
 // Whether a window's pages start with scripts run (a rendered-DOM capture follows each inspection) or without.
 enum class JavaScript { on, off };
 
-class ReaderModel : public std::enable_shared_from_this<ReaderModel>, public ReportNavigationHost {
+// Each widget sees the model through the door it needs: these, the doors they extend (MarkupInspection,
+// LinkFollowing, FindingActions, ReaderModelSignals), and ReportNavigationHost for the report's navigator. What a
+// widget uses is then named in its header, and a test can hand it a fake.
+class ReaderModel : public std::enable_shared_from_this<ReaderModel>,
+                    public ReportNavigationHost,
+                    public OutlineNavigation,
+                    public ReviewFindings,
+                    public CrawlingEvidence,
+                    public OriginalComparison,
+                    public SchemaEntities,
+                    public DocumentSectionSource,
+                    public AddressEditing,
+                    public ShownPage,
+                    public FindEditing,
+                    public ShownErrors,
+                    public PageChoosing {
 public:
     using Snapshot = std::shared_ptr<const quiverbed::PageSnapshot>;
     using RenderCache = std::shared_ptr<ReaderRenderCache>;
@@ -108,35 +134,35 @@ public:
 
     static InspectedPage defaultInspect(const quiverbed::AbsoluteURL& url, std::stop_token stop);
 
-    Changed& signal(Group group) { return announcements_.signal(group); }
+    Changed& signal(Group group) override { return announcements_.signal(group); }
     // Every announcement, once per change: one group, or all the groups a new page changed together, after the
     // groups' own signals.
     ChangedGroups& signalChanges() { return announcements_.signalChanges(); }
 
     // --- Fields ----------------------------------------------------------------------------------------------
     // The address field's text: what the user typed, or the address of the page the window is on.
-    const std::string& address() const { return addressField_.text(); }
+    const std::string& address() const override { return addressField_.text(); }
     // The field holds an edit the user has neither submitted nor abandoned: pages shown meanwhile leave it alone.
-    bool addressEdited() const { return addressField_.edited(); }
-    const Snapshot& snapshot() const { return snapshot_; }
+    bool addressEdited() const override { return addressField_.edited(); }
+    const Snapshot& snapshot() const override { return snapshot_; }
     // The parsed document of the shown page; none when its source no longer parsed on a history step.
-    const quiverbed::ParsedDocument* parsedDocument() const;
-    const RenderCache& renderCache() const { return renderCache_; }
-    const Snapshot& originalSnapshot() const { return originalSnapshot_; }
+    const quiverbed::ParsedDocument* parsedDocument() const override;
+    const RenderCache& renderCache() const override { return renderCache_; }
+    const Snapshot& originalSnapshot() const override { return originalSnapshot_; }
     const RenderCache& originalRenderCache() const { return originalRenderCache_; }
-    BrowserMode browserMode() const { return browserMode_; }
-    bool javaScriptEnabled() const { return javaScriptEnabled_; }
-    ReaderBrowser& browser() const { return *browser_; }
-    const std::vector<quiverbed::ReviewIssue>& reviewIssues() const;
+    BrowserMode browserMode() const override { return browserMode_; }
+    bool javaScriptEnabled() const override { return javaScriptEnabled_; }
+    ReaderBrowser& browser() const override { return *browser_; }
+    const std::vector<quiverbed::ReviewIssue>& reviewIssues() const override;
     // What the shown page, a rendered-DOM capture, carries from its original's response, with which it is reviewed,
     // exported and prompted; none for any other page.
-    const quiverbed::OriginalResponse* originalResponse() const;
+    const quiverbed::OriginalResponse* originalResponse() const override;
     // How the page shown came to be shown, which tells the report where to stand.
     const ReportArrival& reportArrival() const { return reportArrival_; }
-    const quiverbed::SchemaPresentation* schemaPresentation() const;
+    const quiverbed::SchemaPresentation* schemaPresentation() const override;
     // Made with the presentation; null without a report.
-    const SchemaEntityFilter* schemaEntityFilter() const;
-    bool promptCopied() const { return promptCopied_; }
+    const SchemaEntityFilter* schemaEntityFilter() const override;
+    bool promptCopied() const override { return promptCopied_; }
     // The report's pending jump, its scroll target, focus token and last failure.
     const ReportNavigation& navigation() const { return navigation_; }
     const std::optional<ReaderReportNavigationRequest>& reportNavigation() const override {
@@ -144,43 +170,43 @@ public:
     }
     std::optional<UUID> currentReportID() const override;
     bool loading() const { return loading_; }
-    const std::optional<std::string>& error() const { return error_; }
+    const std::optional<std::string>& error() const override { return error_; }
     const ReaderHistory& history() const { return history_; }
     bool preparingCapture() const { return capture_.running(); }
     const std::optional<ReaderPane>& pane() const { return pane_; }
     ReaderViewportSelection& viewportSelection() { return viewportSelection_; }
     const ReaderViewportSelection& viewportSelection() const { return viewportSelection_; }
     bool inspector() const { return inspector_; }
-    bool mainOnly() const { return mainOnly_; }
+    bool mainOnly() const override { return mainOnly_; }
     const std::optional<ReaderSelection>& selection() const { return selection_; }
-    const std::string& search() const { return search_; }
-    bool finding() const { return finding_; }
+    const std::string& search() const override { return search_; }
+    bool finding() const override { return finding_; }
     const UUID& addressFocusToken() const { return addressFocusToken_; }
     const UUID& findFocusToken() const { return findFocusToken_; }
     const UUID& generation() const { return loadTask_.generation(); }
     bool hasTask() const { return loadTask_.running(); }
 
     // --- Computed --------------------------------------------------------------------------------------------
-    bool isBusy() const;
+    bool isBusy() const override;
     bool canGoBack() const;
     bool canGoForward() const;
-    bool hasReaderSnapshot() const;
+    bool hasReaderSnapshot() const override;
 
     // --- Bindings of the views -------------------------------------------------------------------------------
     // What the user types in the address field; any text other than the page's address is an edit.
-    void setAddress(std::string address);
+    void setAddress(std::string address) override;
     // Escape in the field: the edit goes, and the field shows the page's address again.
-    void abandonAddressEdit();
+    void abandonAddressEdit() override;
     // A change of value runs the mode logic.
     void setBrowserMode(BrowserMode mode);
     // A change of value runs the JavaScript logic.
     void setJavaScriptEnabled(bool enabled);
-    void setMainOnly(bool mainOnly);
-    void setSearch(std::string search);
-    void setFinding(bool finding);
+    void setMainOnly(bool mainOnly) override;
+    void setSearch(std::string search) override;
+    void setFinding(bool finding) override;
     void setSelection(std::optional<ReaderSelection> selection);
     // The error banner's dismiss button passes nothing.
-    void setError(std::optional<std::string> error);
+    void setError(std::optional<std::string> error) override;
 
     // Assigns the pane in view only when it differs, so the sidebar hears of real changes only.
     void setViewportPane(std::optional<ReaderPane> pane);
@@ -193,8 +219,8 @@ public:
     // With a URL inspects it (validated, not normalised); without, the normalised address. Nothing when the
     // address was refused. Its result comes after the current history entry, or takes its place when the step says so.
     std::optional<Task> load(std::optional<quiverbed::AbsoluteURL> url = std::nullopt,
-                             HistoryStep step = HistoryStep::append);
-    void stopLoading();
+                             HistoryStep step = HistoryStep::append) override;
+    void stopLoading() override;
     // Reading the page the current history entry shows again replaces that entry rather than adding a step, so Back
     // still leads to the page before.
     void reload();
@@ -205,13 +231,18 @@ public:
     std::optional<Task> navigateHistory(int step);
 
     // --- Modes, JavaScript and capture -----------------------------------------------------------------------
-    void showOriginalHTML();
+    void showOriginalHTML() override;
     void cancelCapture();
     void receiveCapture(quiverbed::PageSnapshot snapshot, quiverbed::ParsedDocument document, const UUID& originalID);
     Task prepareCapture(quiverbed::PageSnapshot snapshot, quiverbed::ParsedDocument document,
                         std::optional<UUID> originalID = std::nullopt);
 
     // --- Presenting ------------------------------------------------------------------------------------------
+    // How an inspected page reaches the screen: load (ReaderModelLoading.cpp) inspects on the network's worker and
+    // hands the page to finishInspection beside it; applyInspection (ReaderModelHistory.cpp) records it in the
+    // history; presentInspection (here) makes it the new original and settles the mode and the JavaScript switch
+    // (ReaderModelModes.cpp); showSnapshot sets the page's fields and announces them as one change. A step through
+    // the history joins at presentHistoryEntry, a rendered-DOM capture at showSnapshot.
     // A history step passes where the reader left the entry and the find text it was left with.
     void presentInspection(Snapshot snapshot, RenderCache cache, std::optional<ReportPlace> returningTo = std::nullopt,
                            std::string search = {});
@@ -220,19 +251,19 @@ public:
     void restoreOriginalSnapshot();
 
     // --- Panes, selection and report navigation --------------------------------------------------------------
-    void revealBlock(const std::string& blockID);
-    void selectPane(ReaderPane pane);
+    void revealBlock(const std::string& blockID) override;
+    void selectPane(ReaderPane pane) override;
     void requestReportNavigation(const std::string& target, ReaderPane pane);
     void finishReportNavigation(const ReaderReportNavigationRequest& request, const UUID& reportID,
                                 const std::optional<std::string>& failure) override;
     void noteVisiblePane(ReaderPane pane, const UUID& reportID) override;
-    void inspectMarkup(ReaderSelection selection);
+    void inspectMarkup(ReaderSelection selection) override;
     void toggleInspector();
     void closeInspector();
 
     // --- Links and focus -------------------------------------------------------------------------------------
     // Moves within the shown report, inspects another page, or ignores the URL.
-    void open(const quiverbed::AbsoluteURL& url);
+    void open(const quiverbed::AbsoluteURL& url) override;
     void focusAddressField();
     void showFind();
 
@@ -255,10 +286,10 @@ public:
     bool preparingExport() const { return preparingExports_ > 0; }
     // The prompt for the given issues, or for every issue of the shown report when none are given.
     std::optional<std::string> fixPrompt(const std::optional<std::vector<quiverbed::ReviewIssue>>& issues) const;
-    void copyFixPrompt(const std::optional<std::vector<quiverbed::ReviewIssue>>& issues = std::nullopt);
+    void copyFixPrompt(const std::optional<std::vector<quiverbed::ReviewIssue>>& issues = std::nullopt) override;
     // Any text the report offers to copy goes through the window's one clipboard.
-    void copyText(const std::string& text);
-    const std::shared_ptr<Clipboard>& clipboard() const { return clipboard_; }
+    void copyText(const std::string& text) override;
+    const std::shared_ptr<Clipboard>& clipboard() const override { return clipboard_; }
 
 private:
     explicit ReaderModel(Services services);

@@ -78,4 +78,11 @@ private:
     Groups pendingGroups_;
 };
 
+// What a view that follows some of the model's groups needs of it: their signals.
+class ReaderModelSignals {
+public:
+    virtual ~ReaderModelSignals() = default;
+    virtual ReaderModelAnnouncements::Changed& signal(ReaderModelGroup group) = 0;
+};
+
 } // namespace quiverleaf

@@ -1,21 +1,21 @@
 #pragma once
 
 #include "Quiverleaf/Model/Images/WebsiteImageCardContent.h"
-#include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/DocumentSectionSource.h"
 
 namespace quiverleaf {
 
 // The window's reader model as the image cards see it.
 class ReaderModelImageCards final : public ImageCardReaderModel {
 public:
-    explicit ReaderModelImageCards(ReaderModel& model) : model_(model) {}
+    explicit ReaderModelImageCards(DocumentSectionSource& model) : model_(model) {}
 
     const ReaderRenderCache* renderCache() const override { return model_.renderCache().get(); }
     const ParsedDocument* parsedDocument() const override { return model_.parsedDocument(); }
     void inspectMarkup(const ReaderSelection& selection) override { model_.inspectMarkup(selection); }
 
 private:
-    ReaderModel& model_;
+    DocumentSectionSource& model_;
 };
 
 } // namespace quiverleaf

@@ -29,7 +29,7 @@ std::string shortTime(quiverbed::Timestamp time) {
 
 } // namespace
 
-std::optional<ReaderStatusTexts> readerStatusTexts(const ReaderModel& model) {
+std::optional<ReaderStatusTexts> readerStatusTexts(const ShownPage& model) {
     const auto& snapshot = model.snapshot();
     if (!snapshot) return std::nullopt;
     ReaderStatusTexts texts;

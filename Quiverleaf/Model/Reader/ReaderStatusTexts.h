@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/ShownPage.h"
 
 namespace quiverleaf {
 
@@ -16,6 +16,6 @@ struct ReaderStatusTexts {
 };
 
 // None without a page.
-std::optional<ReaderStatusTexts> readerStatusTexts(const ReaderModel& model);
+std::optional<ReaderStatusTexts> readerStatusTexts(const ShownPage& model);
 
 } // namespace quiverleaf

@@ -12,7 +12,7 @@
 namespace quiverleaf {
 
 
-AddressBar::AddressBar(ReaderModel& model) : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8), model_(model) {
+AddressBar::AddressBar(AddressEditing& model) : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8), model_(model) {
     auto* globe = Gtk::make_managed<Gtk::Image>();
     globe->set_from_icon_name("web-browser-symbolic");
     globe->add_css_class("dim-label");

@@ -8,13 +8,13 @@
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 
-#include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/AddressEditing.h"
 
 namespace quiverleaf {
 
 class AddressBar final : public Gtk::Box {
 public:
-    explicit AddressBar(ReaderModel& model);
+    explicit AddressBar(AddressEditing& model);
 
     // Shows the model's address, unless the reader is about to type over the field.
     void updateAddress();
@@ -26,7 +26,7 @@ public:
     Gtk::Button& inspectButton() { return inspect_; }
 
 private:
-    ReaderModel& model_;
+    AddressEditing& model_;
     Gtk::Entry field_;
     Gtk::Button inspect_;
     // Ctrl+L selected the whole address and nothing was typed since: a report's address waits until it is left.

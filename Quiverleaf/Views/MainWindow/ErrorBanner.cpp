@@ -12,7 +12,7 @@ namespace quiverleaf {
 
 using MainWindowSupport::setVisibleIfChanged;
 
-ErrorBanner::ErrorBanner(ReaderModel& model) : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8), model_(model) {
+ErrorBanner::ErrorBanner(ShownErrors& model) : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8), model_(model) {
     auto* warning = Gtk::make_managed<Gtk::Image>();
     warning->set_from_icon_name("dialog-warning-symbolic");
     warning->add_css_class("warning");

@@ -5,19 +5,19 @@
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 
-#include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/ShownErrors.h"
 
 namespace quiverleaf {
 
 class ErrorBanner final : public Gtk::Box {
 public:
-    explicit ErrorBanner(ReaderModel& model);
+    explicit ErrorBanner(ShownErrors& model);
 
     void update();
     Gtk::Label& text() { return text_; }
 
 private:
-    ReaderModel& model_;
+    ShownErrors& model_;
     Gtk::Label text_;
 };
 

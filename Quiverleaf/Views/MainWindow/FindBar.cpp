@@ -16,7 +16,7 @@ namespace quiverleaf {
 
 using MainWindowSupport::setVisibleIfChanged;
 
-FindBar::FindBar(ReaderModel& model, DeferredFocus& focus, Report report)
+FindBar::FindBar(FindEditing& model, DeferredFocus& focus, Report report)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 10), model_(model), focus_(focus), report_(std::move(report)) {
     auto* glass = Gtk::make_managed<Gtk::Image>();
     glass->set_from_icon_name("system-search-symbolic");

@@ -8,7 +8,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/entry.h>
 
-#include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/FindEditing.h"
 #include "Quiverleaf/Views/MainWindow/DeferredFocus.h"
 
 namespace quiverleaf {
@@ -21,7 +21,7 @@ public:
         // Where the focus goes once the bar that held it is gone.
         std::function<void()> returnFocus;
     };
-    FindBar(ReaderModel& model, DeferredFocus& focus, Report report);
+    FindBar(FindEditing& model, DeferredFocus& focus, Report report);
 
     void update();
     void focusField();
@@ -32,7 +32,7 @@ public:
     Gtk::Entry& field() { return field_; }
 
 private:
-    ReaderModel& model_;
+    FindEditing& model_;
     DeferredFocus& focus_;
     Report report_;
     Gtk::Entry field_;

@@ -2,9 +2,9 @@
 
 #include <gtkmm/label.h>
 
+#include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Views/Foundation/AccessibleGroups.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
-#include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Views/MainWindow/MainWindowSupport.h"
 #include "Quiverleaf/Views/MainWindow/ReaderModeBarLayout.h"
 
@@ -12,7 +12,7 @@ namespace quiverleaf {
 
 using MainWindowSupport::setVisibleIfChanged;
 
-ModeBar::ModeBar(const ReaderModel& model) : Gtk::Box(Gtk::Orientation::HORIZONTAL, 14), model_(model) {
+ModeBar::ModeBar(const ShownPage& model) : Gtk::Box(Gtk::Orientation::HORIZONTAL, 14), model_(model) {
     auto* view = Gtk::make_managed<Gtk::Label>(L10n::string("View"));
     for (auto [label, mode] :
          {std::pair{"Barepage", BrowserMode::reader}, std::pair{"Stylesheet on", BrowserMode::live}}) {

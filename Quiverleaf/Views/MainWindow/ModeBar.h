@@ -7,19 +7,19 @@
 #include <gtkmm/button.h>
 #include <gtkmm/switch.h>
 
-#include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/ShownPage.h"
 #include "Quiverleaf/Views/Foundation/ChoiceGroup.h"
 
 namespace quiverleaf {
 
 class ModeBar final : public Gtk::Box {
 public:
-    explicit ModeBar(const ReaderModel& model);
+    explicit ModeBar(const ShownPage& model);
 
     void update();
 
 private:
-    const ReaderModel& model_;
+    const ShownPage& model_;
     ChoiceGroup modes_;
     Gtk::Switch javaScript_;
     Gtk::Button originalHTML_, lighthouse_;

@@ -67,7 +67,7 @@ Gtk::Image* makeApplicationMark(int pixelSize) {
     return mark;
 }
 
-ReaderSidebar::ReaderSidebar(ReaderModel& model, BookmarkStore& bookmarks, ReaderViewportSelection& viewport)
+ReaderSidebar::ReaderSidebar(PageChoosing& model, BookmarkStore& bookmarks, ReaderViewportSelection& viewport)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), model_(model), bookmarks_(bookmarks), viewport_(viewport) {
     add_css_class("quiverleaf-sidebar");
 

@@ -13,7 +13,8 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include "Quiverleaf/Model/Reader/Bookmarks.h"
-#include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/PageChoosing.h"
+#include "Quiverleaf/Model/Reader/ReaderViewportSelection.h"
 #include "Quiverleaf/Views/MainWindow/SidebarPaneList.h"
 
 namespace quiverleaf {
@@ -23,7 +24,7 @@ Gtk::Image* makeApplicationMark(int pixelSize);
 
 class ReaderSidebar final : public Gtk::Box {
 public:
-    ReaderSidebar(ReaderModel& model, BookmarkStore& bookmarks, ReaderViewportSelection& viewport);
+    ReaderSidebar(PageChoosing& model, BookmarkStore& bookmarks, ReaderViewportSelection& viewport);
     ~ReaderSidebar() override;
 
     // The parts tests drive and look at.
@@ -39,7 +40,7 @@ private:
     void rebuildBookmarks();
     void updateHighlight();
 
-    ReaderModel& model_;
+    PageChoosing& model_;
     BookmarkStore& bookmarks_;
     ReaderViewportSelection& viewport_;
     Gtk::ScrolledWindow scroller_;

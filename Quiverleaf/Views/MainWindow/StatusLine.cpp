@@ -8,7 +8,7 @@ namespace quiverleaf {
 
 using MainWindowSupport::setVisibleIfChanged;
 
-StatusLine::StatusLine(const ReaderModel& model) : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8), model_(model) {
+StatusLine::StatusLine(const ShownPage& model) : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8), model_(model) {
     for (auto* label : {&provenance_, &javaScript_, &time_}) {
         ViewStyle::apply(*label, {.size = ViewStyle::pointSize(ViewStyle::TextRole::caption), .secondary = true,
                                   .singleLine = true});

@@ -4,19 +4,19 @@
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 
-#include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/ShownPage.h"
 
 namespace quiverleaf {
 
 class StatusLine final : public Gtk::Box {
 public:
-    explicit StatusLine(const ReaderModel& model);
+    explicit StatusLine(const ShownPage& model);
 
     void update();
     Gtk::Label& provenance() { return provenance_; }
 
 private:
-    const ReaderModel& model_;
+    const ShownPage& model_;
     Gtk::Label provenance_, javaScript_, time_;
 };
 

@@ -1,6 +1,6 @@
 #include "Quiverleaf/Views/Report/ReportHeadingButton.h"
 
-#include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/OutlineNavigation.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
 #include "Quiverleaf/Views/Report/Panes/MarkupBadge.h"
@@ -18,7 +18,7 @@ constexpr int kHeadingIconSize = 14;
 
 } // namespace
 
-ReportHeadingButton::ReportHeadingButton(ReaderModel& model, const HeadingEntry& heading) : model_(model) {
+ReportHeadingButton::ReportHeadingButton(OutlineNavigation& model, const HeadingEntry& heading) : model_(model) {
     add_css_class("flat");
     add_css_class("quiverleaf-plain");
     set_halign(Gtk::Align::FILL);

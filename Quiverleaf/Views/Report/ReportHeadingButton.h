@@ -13,12 +13,12 @@
 namespace quiverleaf {
 
 class MarkupBadge;
-class ReaderModel;
+class OutlineNavigation;
 
 // The button of one outline heading: its level, its text and a jump arrow; a click reveals the heading's block.
 class ReportHeadingButton : public Gtk::Button {
 public:
-    ReportHeadingButton(ReaderModel& model, const HeadingEntry& heading);
+    ReportHeadingButton(OutlineNavigation& model, const HeadingEntry& heading);
 
     void bind(const HeadingEntry& heading);
 
@@ -26,7 +26,7 @@ public:
     const ReportHeadingRowParts& content() const { return content_; }
 
 private:
-    ReaderModel& model_;
+    OutlineNavigation& model_;
     std::string blockID_;
     ReportHeadingRowParts content_;
     Gtk::Box label_{Gtk::Orientation::HORIZONTAL};

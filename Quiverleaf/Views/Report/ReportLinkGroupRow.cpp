@@ -13,7 +13,7 @@ constexpr const char* kOccurrencesPart = "occurrences";
 
 } // namespace
 
-ReportLinkGroupRow::ReportLinkGroupRow(ReaderModel& model, const LinkGroup& group, ReportDisclosures& disclosures)
+ReportLinkGroupRow::ReportLinkGroupRow(OutlineNavigation& model, const LinkGroup& group, ReportDisclosures& disclosures)
     : Gtk::Box(Gtk::Orientation::VERTICAL, kLinkGroupSpacing), model_(model), disclosures_(disclosures) {
     add_css_class("quiverleaf-destination-card");
     set_halign(Gtk::Align::FILL);

@@ -9,13 +9,13 @@
 namespace quiverleaf {
 
 class DestinationGroupCard;
-class ReaderModel;
+class OutlineNavigation;
 
 // A destination group's card in its row; rebinding builds the card again for the other group.
 class ReportLinkGroupRow : public Gtk::Box {
 public:
     // The disclosures must outlive the row.
-    ReportLinkGroupRow(ReaderModel& model, const LinkGroup& group, ReportDisclosures& disclosures);
+    ReportLinkGroupRow(OutlineNavigation& model, const LinkGroup& group, ReportDisclosures& disclosures);
 
     void bind(const LinkGroup& group);
     // The group from another capture of the page: kept, with the focus in it, when its card shows the same.
@@ -24,7 +24,7 @@ public:
     DestinationGroupCard& card() { return *card_; }
 
 private:
-    ReaderModel& model_;
+    OutlineNavigation& model_;
     ReportDisclosures& disclosures_;
     DestinationGroupCard* card_ = nullptr;
 };

@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Quiverleaf/Model/Reader/ReaderModelImageCards.h"
+#include "Quiverleaf/Model/Images/WebsiteImageCardContent.h"
 #include "Quiverleaf/Model/Report/ReportDisclosures.h"
 #include "Quiverleaf/Model/Report/ReportRow.h"
 

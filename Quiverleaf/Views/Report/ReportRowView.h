@@ -12,7 +12,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
-#include "Quiverleaf/Model/Reader/ReaderModelImageCards.h"
+#include "Quiverleaf/Model/Images/WebsiteImageCardContent.h"
 #include "Quiverleaf/Model/Report/ReportRow.h"
 #include "Quiverleaf/Model/Report/ReportDisclosures.h"
 #include "Quiverleaf/Model/Report/ReportRowParts.h"

@@ -13,10 +13,10 @@
 
 namespace quiverleaf {
 
-class ReaderModel;
+class DocumentSectionSource;
 
 struct ReaderDocumentSectionInput {
-    const ReaderModel* model = nullptr;  // compared by identity
+    const DocumentSectionSource* model = nullptr;  // compared by identity
     std::shared_ptr<const PageSnapshot> snapshot;
     std::optional<UUID> cacheID;  // the model's render cache when the section was made
     bool mainOnly = true;
@@ -26,7 +26,8 @@ struct ReaderDocumentSectionInput {
     bool trimsTrailingSpacing = false;
 
     // Captures the model's render cache id, main-content flag and find text now.
-    static ReaderDocumentSectionInput capture(const ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot,
+    static ReaderDocumentSectionInput capture(const DocumentSectionSource& model,
+                                              std::shared_ptr<const PageSnapshot> snapshot,
                                               std::optional<ReaderContentItem> item, bool headerOnly = false,
                                               bool trimsTrailingSpacing = false);
 

@@ -6,8 +6,8 @@
 
 #include <gtkmm/widget.h>
 
-#include "Quiverleaf/Model/Reader/ReaderModel.h"
-#include "Quiverleaf/Model/Reader/ReaderModelImageCards.h"
+#include "Quiverleaf/Model/Images/WebsiteImageCardContent.h"
+#include "Quiverleaf/Model/Reader/LinkFollowing.h"
 #include "Quiverleaf/Model/Report/Content/ContentRows.h"
 #include "Quiverleaf/Views/Foundation/ShownPart.h"
 #include "Quiverleaf/Views/Images/ImageViewer.h"
@@ -16,7 +16,7 @@
 namespace quiverleaf {
 
 struct ContentRowEnvironment {
-    ReaderModel& model;
+    LinkFollowing& model;
     ImageCardReaderModel& imageCards;
     ImageViewer& imageViewer;
     const PageSnapshot& snapshot;

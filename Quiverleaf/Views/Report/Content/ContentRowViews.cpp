@@ -38,7 +38,7 @@ constexpr double kLabelSize = 10;
 // A markup label's button: it inspects its element, which the page may name anew.
 class InspectButton final : public Gtk::Button, public TakesNewIDs {
 public:
-    InspectButton(ReaderModel& model, ReaderSelection selection) : selection_(std::move(selection)) {
+    InspectButton(MarkupInspection& model, ReaderSelection selection) : selection_(std::move(selection)) {
         signal_clicked().connect([this, &model] { model.inspectMarkup(selection_); });
     }
     void takeNewIDs(const IDRenaming& renaming) override { ContentRows::rename(selection_, renaming); }
@@ -48,7 +48,7 @@ private:
 };
 
 // The label stands at the trailing edge of its column, next to the text, on the row's leading side.
-Gtk::Widget* markupLabelButton(const MarkupLabelButton& label, ReaderModel& model, TextDirection direction) {
+Gtk::Widget* markupLabelButton(const MarkupLabelButton& label, MarkupInspection& model, TextDirection direction) {
     auto* text = ViewStyle::makeLabel(label.text, {.size = kLabelSize, .weight = kMedium, .monospace = true,
                                                    .secondary = true, .singleLine = true});
     text->set_max_width_chars(-1);

@@ -14,7 +14,7 @@
 
 namespace quiverleaf {
 
-ContextMenuRow::ContextMenuRow(const std::string& title, ReaderSelection selection, ReaderModel& model,
+ContextMenuRow::ContextMenuRow(const std::string& title, ReaderSelection selection, MarkupInspection& model,
                                BlockRowParts parts)
     : BlockRowLayout(std::move(parts)), selection_(std::move(selection)) {
     auto actions = Gio::SimpleActionGroup::create();

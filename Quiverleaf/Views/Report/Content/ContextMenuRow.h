@@ -6,7 +6,7 @@
 
 #include <gtkmm/popovermenu.h>
 
-#include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/MarkupInspection.h"
 #include "Quiverleaf/Model/Report/ReaderSelection.h"
 #include "Quiverleaf/Views/Foundation/TakesNewIDs.h"
 #include "Quiverleaf/Views/Report/Content/BlockRowLayout.h"
@@ -16,8 +16,8 @@ namespace quiverleaf {
 // It places its menu itself, as a plain layout would not.
 class ContextMenuRow final : public BlockRowLayout, public TakesNewIDs {
 public:
-    // The model must outlive the row.
-    ContextMenuRow(const std::string& title, ReaderSelection selection, ReaderModel& model, BlockRowParts parts);
+    // The door must outlive the row.
+    ContextMenuRow(const std::string& title, ReaderSelection selection, MarkupInspection& model, BlockRowParts parts);
     ~ContextMenuRow() override;
 
     // The block the menu inspects, when the page names it anew.

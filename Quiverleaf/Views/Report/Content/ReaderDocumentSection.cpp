@@ -20,7 +20,7 @@ using ViewStyle::kSemibold;
 using ViewStyle::TextRole;
 }  // namespace
 
-ReaderDocumentSection::ReaderDocumentSection(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot,
+ReaderDocumentSection::ReaderDocumentSection(DocumentSectionSource& model, std::shared_ptr<const PageSnapshot> snapshot,
                                              std::optional<ReaderContentItem> item, ReaderPreferences& preferences,
                                              ImageViewer& imageViewer, bool headerOnly, bool trimsTrailingSpacing,
                                              std::optional<ShownPart> shown)
@@ -41,7 +41,7 @@ ReaderDocumentSection::ReaderDocumentSection(ReaderModel& model, std::shared_ptr
         }
         rebuild();
     });
-    mainOnlyChanged_ = model_.signal(ReaderModel::Group::mainOnly).connect([this] { updateHeader(); });
+    mainOnlyChanged_ = model_.signal(ReaderModelGroup::mainOnly).connect([this] { updateHeader(); });
     rebuild();
 }
 

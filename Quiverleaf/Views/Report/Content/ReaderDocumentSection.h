@@ -12,7 +12,8 @@
 #include <gtkmm/label.h>
 #include <sigc++/connection.h>
 
-#include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/DocumentSectionSource.h"
+#include "Quiverleaf/Model/Reader/ReaderModelImageCards.h"
 #include "Quiverleaf/Model/Settings/ReaderPreferences.h"
 #include "Quiverleaf/Model/Report/Content/ReaderDocumentSectionContent.h"
 #include "Quiverleaf/Views/Images/ImageViewer.h"
@@ -24,7 +25,7 @@ class ReaderDocumentSection : public Gtk::Box {
 public:
     // The model, preferences and viewer must outlive the section. `shown` is the part of the section the view shows
     // as it is made, when the one making it knows: a long table builds that part of its grid first.
-    ReaderDocumentSection(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot,
+    ReaderDocumentSection(DocumentSectionSource& model, std::shared_ptr<const PageSnapshot> snapshot,
                           std::optional<ReaderContentItem> item, ReaderPreferences& preferences,
                           ImageViewer& imageViewer, bool headerOnly = false, bool trimsTrailingSpacing = false,
                           std::optional<ShownPart> shown = std::nullopt);
@@ -58,7 +59,7 @@ private:
     bool sameHeader(const PageSnapshot& drawn, const PageSnapshot& now) const;
     ContentRowContext context() const;
 
-    ReaderModel& model_;
+    DocumentSectionSource& model_;
     ReaderPreferences& preferences_;
     ImageViewer& imageViewer_;
     ReaderModelImageCards imageCards_;

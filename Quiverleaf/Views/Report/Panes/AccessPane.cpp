@@ -34,12 +34,12 @@ Gtk::Widget* secondaryLine(const std::string& text) {
 
 }  // namespace
 
-AccessPane::AccessPane(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot,
+AccessPane::AccessPane(OriginalComparison& model, std::shared_ptr<const PageSnapshot> snapshot,
                        ReportDisclosures* disclosures)
     : Gtk::Box(Gtk::Orientation::VERTICAL, kAccessPaneSpacing), model_(model), snapshot_(std::move(snapshot)) {
     if (disclosures) rememberedExpanders_.rememberIn(*disclosures, "access");
-    originalChanged_ = model_.signal(ReaderModel::Group::original).connect([this] { rebuild(); });
-    searchChanged_ = model_.signal(ReaderModel::Group::search).connect([this] { rebuild(); });
+    originalChanged_ = model_.signal(ReaderModelGroup::original).connect([this] { rebuild(); });
+    searchChanged_ = model_.signal(ReaderModelGroup::search).connect([this] { rebuild(); });
     rebuild();
 }
 

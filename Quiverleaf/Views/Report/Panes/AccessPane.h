@@ -12,7 +12,7 @@
 #include <sigc++/connection.h>
 
 #include "Quiverleaf/Model/Report/Panes/AccessPaneContent.h"
-#include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/OriginalComparison.h"
 #include "Quiverleaf/Views/Report/Panes/RememberedExpanders.h"
 
 namespace quiverleaf {
@@ -21,7 +21,7 @@ class AccessPane : public Gtk::Box {
 public:
     // The snapshot is shared with the report, never copied: a large page is held once. In the report, the
     // disclosures keep what the reader opened while the pane is built again; they must outlive it.
-    AccessPane(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot,
+    AccessPane(OriginalComparison& model, std::shared_ptr<const PageSnapshot> snapshot,
                ReportDisclosures* disclosures = nullptr);
     ~AccessPane() override;
 
@@ -44,7 +44,7 @@ private:
     Gtk::Widget* coverageCard(const AccessCoverageCard& card);
     Gtk::Button* inspectButton(Gtk::Button* button);
 
-    ReaderModel& model_;
+    OriginalComparison& model_;
     std::shared_ptr<const PageSnapshot> snapshot_;
     AccessPaneContent content_;
     InspectionWidgets::RememberedExpanders rememberedExpanders_;

@@ -42,7 +42,7 @@ void setSpoken(Gtk::Widget& stop, const std::string& spoken) {
 // place, so the reader on it stays where they are.
 class CrawlingSummary::PermissionCard final : public Gtk::Box {
 public:
-    PermissionCard(ReaderModel& model, const CrawlPermissionCard& card)
+    PermissionCard(CrawlingEvidence& model, const CrawlPermissionCard& card)
         : Gtk::Box(Gtk::Orientation::VERTICAL, kCardSpacing), card_(card) {
         add_css_class("quiverleaf-crawl-card");
         set_hexpand(true);
@@ -93,7 +93,7 @@ private:
     Gtk::Label* source_ = nullptr;
 };
 
-CrawlingSummary::CrawlingSummary(ReaderModel& model, const quiverbed::PageSnapshot& snapshot,
+CrawlingSummary::CrawlingSummary(CrawlingEvidence& model, const quiverbed::PageSnapshot& snapshot,
                                  std::shared_ptr<Clipboard> clipboard, OpenExternally open)
     : Gtk::Box(Gtk::Orientation::VERTICAL, kPaneSpacing),
       content_(CrawlingSummaryContent::make(snapshot, model.originalResponse())) {
@@ -126,7 +126,7 @@ CrawlingSummary::CrawlingSummary(ReaderModel& model, const quiverbed::PageSnapsh
     append(*caveatStop_);
 }
 
-bool CrawlingSummary::adopt(ReaderModel& model, const quiverbed::PageSnapshot& snapshot) {
+bool CrawlingSummary::adopt(CrawlingEvidence& model, const quiverbed::PageSnapshot& snapshot) {
     auto content = CrawlingSummaryContent::make(snapshot, model.originalResponse());
     if (content.cards.size() != cards_.size()) return false;
     for (std::size_t i = 0; i < cards_.size(); ++i) {

@@ -11,7 +11,7 @@
 
 #include "QuiverbedCore/Model/PageSnapshot.h"
 #include "Quiverleaf/Model/Foundation/Clipboard.h"
-#include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/CrawlingEvidence.h"
 #include "Quiverleaf/Model/Report/Panes/CrawlingSummaryContent.h"
 #include "Quiverleaf/Views/Report/Panes/ExternalToolLinks.h"
 
@@ -20,13 +20,13 @@ namespace quiverleaf {
 class CrawlingSummary : public Gtk::Box {
 public:
     // Copies go to the model's clipboard unless another is given.
-    CrawlingSummary(ReaderModel& model, const quiverbed::PageSnapshot& snapshot,
+    CrawlingSummary(CrawlingEvidence& model, const quiverbed::PageSnapshot& snapshot,
                     std::shared_ptr<Clipboard> clipboard = nullptr, OpenExternally open = nullptr);
 
     const CrawlingSummaryContent& content() const { return content_; }
     // Another snapshot of the page: each crawler's card shows its record from it in place, keeping its widgets and
     // the focus in them. False, unchanged, when the crawlers differ and the summary must be built anew.
-    bool adopt(ReaderModel& model, const quiverbed::PageSnapshot& snapshot);
+    bool adopt(CrawlingEvidence& model, const quiverbed::PageSnapshot& snapshot);
     // Collapsed at first; its child stands in for the access evidence until that pane is placed there.
     Gtk::Expander& developerDetails() { return developerDetails_; }
 

@@ -36,7 +36,7 @@ LinkGroupContent shown(LinkGroupContent content) {
 }
 }  // namespace
 
-DestinationGroupCard::DestinationGroupCard(ReaderModel& model,
+DestinationGroupCard::DestinationGroupCard(OutlineNavigation& model,
                                            const std::vector<const quiverbed::LinkOccurrence*>& group)
     : Gtk::Box(Gtk::Orientation::VERTICAL, kDestinationRowSpacing),
       model_(model),

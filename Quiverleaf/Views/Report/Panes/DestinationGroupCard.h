@@ -10,7 +10,7 @@
 #include <gtkmm/label.h>
 
 #include "QuiverbedCore/Model/LinkImageMetadataRecords.h"
-#include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/OutlineNavigation.h"
 #include "Quiverleaf/Model/Report/Panes/LinkGroupContent.h"
 
 namespace quiverleaf {
@@ -18,7 +18,7 @@ namespace quiverleaf {
 class DestinationGroupCard : public Gtk::Box {
 public:
     // The group is never empty; its links belong to the snapshot on display.
-    DestinationGroupCard(ReaderModel& model, const std::vector<const quiverbed::LinkOccurrence*>& group);
+    DestinationGroupCard(OutlineNavigation& model, const std::vector<const quiverbed::LinkOccurrence*>& group);
 
     const LinkGroupContent& content() const { return content_; }
     // The same group from another capture of the page, which may name its links anew: the card takes their ids and
@@ -30,7 +30,7 @@ public:
     Gtk::Expander* occurrences() const { return occurrences_; }
 
 private:
-    ReaderModel& model_;
+    OutlineNavigation& model_;
     LinkGroupContent content_;
     Gtk::Label* link_ = nullptr;
     Gtk::Button* inspectDestination_ = nullptr;

@@ -14,11 +14,11 @@ constexpr const char* kInspectSourceHelp = "Inspect source evidence";
 constexpr int kInspectIconSize = 14;
 }  // namespace
 
-Gtk::Button* makeInspectSourceButton(ReaderModel& model, ReaderSelection selection, const std::string& subject) {
+Gtk::Button* makeInspectSourceButton(MarkupInspection& model, ReaderSelection selection, const std::string& subject) {
     return makeInspectSourceButton(model, [selection] { return selection; }, subject);
 }
 
-Gtk::Button* makeInspectSourceButton(ReaderModel& model, std::function<ReaderSelection()> selection,
+Gtk::Button* makeInspectSourceButton(MarkupInspection& model, std::function<ReaderSelection()> selection,
                                      const std::string& subject) {
     auto* button = Gtk::make_managed<Gtk::Button>();
     auto* icon = ViewStyle::makeIcon(Symbol::markup, kInspectIconSize);

@@ -29,7 +29,7 @@ using ViewStyle::kSemibold;
 using ViewStyle::TextRole;
 }  // namespace
 
-ReviewCard::ReviewCard(quiverbed::ReviewIssue issue, ReaderModel& model)
+ReviewCard::ReviewCard(quiverbed::ReviewIssue issue, FindingActions& model)
     : Gtk::Box(Gtk::Orientation::VERTICAL, kCardRowSpacing), issue_(std::move(issue)), model_(model) {
     add_css_class("quiverleaf-review-card");
     set_halign(Gtk::Align::FILL);

@@ -7,13 +7,13 @@
 #include <gtkmm/expander.h>
 
 #include "QuiverbedCore/Review/ReviewIssue.h"
-#include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/FindingActions.h"
 
 namespace quiverleaf {
 
 class ReviewCard : public Gtk::Box {
 public:
-    ReviewCard(quiverbed::ReviewIssue issue, ReaderModel& model);
+    ReviewCard(quiverbed::ReviewIssue issue, FindingActions& model);
 
     const quiverbed::ReviewIssue& issue() const { return issue_; }
     bool expanded() const { return disclosure_.get_expanded(); }
@@ -23,7 +23,7 @@ public:
 
 private:
     quiverbed::ReviewIssue issue_;
-    ReaderModel& model_;
+    FindingActions& model_;
     Gtk::Expander disclosure_;
     Gtk::Button showEvidence_;
     Gtk::Button copyPrompt_;

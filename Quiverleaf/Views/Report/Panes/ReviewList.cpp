@@ -4,6 +4,7 @@
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Report/Panes/PaneSpokenText.h"
 #include "Quiverleaf/Model/Report/Panes/ReviewPaneContent.h"
+#include "Quiverleaf/Model/Report/ReaderPane.h"
 #include "Quiverleaf/Views/Report/Panes/PaneHeader.h"
 #include "Quiverleaf/Views/Report/Panes/ReadingStop.h"
 #include "Quiverleaf/Views/Report/ReportDisclosureViews.h"
@@ -35,7 +36,7 @@ using ViewStyle::kSemibold;
 using ViewStyle::TextRole;
 }  // namespace
 
-ReviewList::ReviewList(ReaderModel& model, ReportDisclosures* disclosures, Part part)
+ReviewList::ReviewList(ReviewFindings& model, ReportDisclosures* disclosures, Part part)
     : Gtk::Box(Gtk::Orientation::VERTICAL, kReviewPaneSpacing),
       model_(model),
       disclosures_(disclosures),
@@ -77,7 +78,7 @@ ReviewList::ReviewList(ReaderModel& model, ReportDisclosures* disclosures, Part 
                             note));
     }
 
-    for (auto group : {ReaderModel::Group::report, ReaderModel::Group::search, ReaderModel::Group::promptCopied}) {
+    for (auto group : {ReaderModelGroup::report, ReaderModelGroup::search, ReaderModelGroup::promptCopied}) {
         model_.signal(group).connect(sigc::mem_fun(*this, &ReviewList::refresh));
     }
     refresh();

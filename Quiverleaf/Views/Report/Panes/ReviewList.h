@@ -11,7 +11,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
-#include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/ReviewFindings.h"
 #include "Quiverleaf/Model/Report/ReportDisclosures.h"
 #include "Quiverleaf/Views/Report/Panes/ReviewCard.h"
 
@@ -26,7 +26,7 @@ public:
     };
     // With disclosures, which must outlive the list, a card opens as the reader left the card of its issue. Only the
     // whole list shows cards.
-    explicit ReviewList(ReaderModel& model, ReportDisclosures* disclosures = nullptr, Part part = Part::whole);
+    explicit ReviewList(ReviewFindings& model, ReportDisclosures* disclosures = nullptr, Part part = Part::whole);
 
     // The cards shown, in order.
     std::vector<ReviewCard*> cards();
@@ -36,7 +36,7 @@ private:
     void refresh();
     void updateCards(const std::vector<const quiverbed::ReviewIssue*>& shown);
 
-    ReaderModel& model_;
+    ReviewFindings& model_;
     ReportDisclosures* disclosures_;
     Part part_;
     Gtk::Box tiles_;

@@ -112,7 +112,7 @@ Gtk::Widget* captionStop(const std::string& text, bool selectable) {
 
 }  // namespace
 
-SchemaPane::SchemaPane(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot,
+SchemaPane::SchemaPane(SchemaEntities& model, std::shared_ptr<const PageSnapshot> snapshot,
                        ReportDisclosures* disclosures, std::optional<ShownPart> shown)
     : Gtk::Box(Gtk::Orientation::VERTICAL, kSchemaPaneSpacing), model_(model), snapshot_(std::move(snapshot)),
       entityCards_(
@@ -125,8 +125,8 @@ SchemaPane::SchemaPane(ReaderModel& model, std::shared_ptr<const PageSnapshot> s
     // Down and Up read every card in turn, wherever the view is.
     entityCards_.keepEndsBuilt();
     if (disclosures) rememberedExpanders_.rememberIn(*disclosures, "schema");
-    reportChanged_ = model_.signal(ReaderModel::Group::report).connect([this] { rebuild(); });
-    searchChanged_ = model_.signal(ReaderModel::Group::search).connect([this] { filterEntities(); });
+    reportChanged_ = model_.signal(ReaderModelGroup::report).connect([this] { rebuild(); });
+    searchChanged_ = model_.signal(ReaderModelGroup::search).connect([this] { filterEntities(); });
     rebuild();
 }
 

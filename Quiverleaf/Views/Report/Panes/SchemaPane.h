@@ -15,7 +15,7 @@
 
 #include "Quiverleaf/Model/Presentation/SchemaEntityFilter.h"
 #include "Quiverleaf/Model/Report/Panes/SchemaPaneContent.h"
-#include "Quiverleaf/Model/Reader/ReaderModel.h"
+#include "Quiverleaf/Model/Reader/SchemaEntities.h"
 #include "Quiverleaf/Views/Report/Panes/RememberedExpanders.h"
 #include "Quiverleaf/Views/Report/Panes/LazyCardColumn.h"
 
@@ -27,7 +27,7 @@ public:
     // disclosures keep what the reader opened while the pane is built again; they must outlive it. `shown` is the
     // part of the pane the view shows as it is made, when the one making it knows: the entity cards there are built
     // first.
-    SchemaPane(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot,
+    SchemaPane(SchemaEntities& model, std::shared_ptr<const PageSnapshot> snapshot,
                ReportDisclosures* disclosures = nullptr, std::optional<ShownPart> shown = std::nullopt);
     ~SchemaPane() override;
 
@@ -55,7 +55,7 @@ private:
     Gtk::Widget* blockView(const JSONLDBlockView& block);
     Gtk::Widget* otherMarkup(const StructuredMarkupSection& section);
 
-    ReaderModel& model_;
+    SchemaEntities& model_;
     // Whether the model's report shows what this pane shows now, for the snapshot given.
     bool showsSameAs(const PageSnapshot& snapshot) const;
 

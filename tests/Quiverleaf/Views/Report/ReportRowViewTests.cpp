@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "Quiverleaf/Model/Foundation/WorkerPool.h"
+#include "Quiverleaf/Model/Reader/ReaderModelImageCards.h"
 #include "Quiverleaf/Support/MemorySettingsStore.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/SampleImages.h"

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -6,6 +7,7 @@
 #include <gtkmm/image.h>
 
 #include "Quiverleaf/Model/Foundation/OneLineValue.h"
+#include "Quiverleaf/Model/Report/Panes/ReviewCardContent.h"
 #include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
@@ -232,6 +234,34 @@ TEST_F(ReportPanes, ReviewCardSymbolsTakeThePrioritysColour) {
         EXPECT_FALSE(isOrange(drawnColour(*findFirst<Gtk::Label>(*card)))) << "the title keeps the text colour";
     }
     saveScreenshot(*list.cards().front(), "review-card-high-priority");
+}
+
+// What a review card asks of the window, through its door alone.
+class RecordingFindingActions final : public FindingActions {
+public:
+    void inspectMarkup(ReaderSelection selection) override { inspected.push_back(std::move(selection)); }
+    void copyFixPrompt(const std::optional<std::vector<quiverbed::ReviewIssue>>& issues) override {
+        prompts.push_back(issues);
+    }
+
+    std::vector<ReaderSelection> inspected;
+    std::vector<std::optional<std::vector<quiverbed::ReviewIssue>>> prompts;
+};
+
+// Each card's actions name its own finding: the evidence it shows, and a prompt for it alone, not for the report.
+TEST_F(ReportPanes, ReviewCardActionsNameTheirOwnFinding) {
+    ASSERT_GE(model().reviewIssues().size(), 2u);
+    for (const auto& issue : model().reviewIssues()) {
+        RecordingFindingActions actions;
+        ReviewCard card(issue, actions);
+        click(card.showEvidenceButton());
+        click(card.copyPromptButton());
+        EXPECT_THAT(actions.inspected, ::testing::ElementsAre(ReviewCardContent::make(issue).evidence)) << issue.id;
+        ASSERT_EQ(actions.prompts.size(), 1u) << issue.id;
+        ASSERT_TRUE(actions.prompts.front()) << issue.id << ": a prompt for every finding";
+        ASSERT_EQ(actions.prompts.front()->size(), 1u) << issue.id;
+        EXPECT_EQ(actions.prompts.front()->front().id, issue.id);
+    }
 }
 
 TEST_F(ReportPanes, ReviewListWithoutIssuesOffersTheReviewPrompt) {
