@@ -198,6 +198,10 @@ void ReportListView::replaceRows(std::shared_ptr<ReportRowSource> rows, Placemen
     }
     layoutPending_ = true;
     queue_allocate();
+    // Another rendering of the page in place (a capture) rebuilds the rows in view now: widgets made or let go
+    // inside the list's allocation leave its ancestors unlaid out, and the report was drawn blank until the next
+    // input. A new page's first frame builds its rows as ever.
+    if (keepsTop) layoutIfNeeded();
 }
 
 std::size_t ReportListView::rowCount() const { return rowHeights().count(); }

@@ -642,6 +642,32 @@ TEST_F(ReportListViewTest, AnotherRenderingOfThePageKeepsTheSameRowsAtTheSamePla
     }
 }
 
+// Widgets made or let go inside a container's allocation leave its ancestors unlaid out: a capture's rows, built
+// anew inside the list's allocation, left the whole report blank until the next input. Another rendering of the
+// page builds the rows in view as it comes, before the frame lays the list out, whether its rows keep their widgets
+// or not.
+TEST_F(ReportListViewTest, AnotherRenderingOfThePageBuildsItsRowsInViewAsItComesNotInsideTheFramesLayout) {
+    struct Case {
+        const char* name;
+        bool nested;  // rows of another kind keep no widget: every row in view is made or taken from the spares
+    };
+    const Case cases[] = {{"rows of the same kind", false}, {"rows of another kind", true}};
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        show(std::make_shared<LabelRows>(500, 30));
+        navigateTo([&] { return list->rectOfRow(300); });
+        const auto first = list->rowsInRect(list->visibleRect()).first;
+        list->setRows(std::make_shared<LabelRows>(500, 30, testCase.nested, "captured-"),
+                      ReportListView::Placement::keep);
+        const auto [newFirst, newEnd] = list->rowsInRect(list->visibleRect());
+        EXPECT_EQ(newFirst, first);
+        for (std::size_t row = newFirst; row < newEnd; ++row) EXPECT_NE(list->rowWidget(row), nullptr) << row;
+        settle();
+        EXPECT_EQ(list->rowsInRect(list->visibleRect()).first, first);
+        window.unset_child();
+    }
+}
+
 // Back on a page left on its rendered capture's rows: its HTML's rows come first, and give the ids the reader left to
 // neighbours (a node more before the blocks shifts every number). The focus and the top return to the rows that say
 // what the reader left, not to the neighbours bearing their ids.
