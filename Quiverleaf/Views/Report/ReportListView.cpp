@@ -1,6 +1,7 @@
 #include "Quiverleaf/Views/Report/ReportListView.h"
 
 #include <gtk/gtk.h>
+#include <glibmm/main.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/eventcontrollerlegacy.h>
 #include <gtkmm/eventcontrollerscroll.h>
@@ -27,6 +28,8 @@ constexpr int kNaturalWidth = 480;
 constexpr int kNaturalHeight = 400;
 // Clamping at the end of the list may realise rows whose real heights move the end again; a few passes settle it.
 constexpr int kMaximumLayoutPasses = 8;
+// Above the frame clock's drawing, so that it comes before the next frame, below input and timers.
+constexpr int kBuildBeforeTheFramePriority = GDK_PRIORITY_REDRAW - 10;
 
 } // namespace
 
@@ -93,6 +96,7 @@ ReportListView::~ReportListView() { destroyAll(); }
 void ReportListView::destroyAll() {
     if (destroyed_) return;
     destroyed_ = true;
+    buildBeforeTheFrame_.disconnect();
     focused_.stopWatchingFocus();
     marginRows_.detach();
     rowMenu_.destroy();
@@ -198,6 +202,18 @@ void ReportListView::replaceRows(std::shared_ptr<ReportRowSource> rows, Placemen
     }
     layoutPending_ = true;
     queue_allocate();
+    // Another rendering of the page in place (a capture) rebuilds the rows in view before the next frame, once
+    // what the reader did in this turn (a jump) has moved the view: widgets made or let go inside the list's
+    // allocation leave its ancestors unlaid out, and the report was drawn blank until the next input. A new page's
+    // first frame builds its rows as ever.
+    if (keepsTop && !buildBeforeTheFrame_.connected()) {
+        buildBeforeTheFrame_ = Glib::signal_idle().connect(
+            [this] {
+                layoutIfNeeded();
+                return false;
+            },
+            kBuildBeforeTheFramePriority);
+    }
 }
 
 std::size_t ReportListView::rowCount() const { return rowHeights().count(); }

@@ -177,6 +177,8 @@ private:
     std::size_t newMarginRows_ = 0;
     bool marginRowsWanted_ = false;
     FrameLayoutWork marginRows_{[this] { layOutWithAMarginRow(); }};
+    // Rows of another rendering of the page, built before the next frame lays the list out (see replaceRows).
+    sigc::connection buildBeforeTheFrame_;
 
     ReportFocusedRow focused_{*this};
     ReportFocusKeeper focusKeeper_{*this, focused_};

@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Quiverleaf/Model/Foundation/SpokenText.h"
@@ -638,6 +639,42 @@ TEST_F(ReportListViewTest, AnotherRenderingOfThePageKeepsTheSameRowsAtTheSamePla
             EXPECT_EQ(rowText(row), static_cast<Gtk::Label*>(list->rowWidget(row))->get_text().raw()) << row;
             EXPECT_EQ(drawnTop(row), top) << row;
         }
+        window.unset_child();
+    }
+}
+
+// Widgets made or let go inside a container's allocation leave its ancestors unlaid out: a capture's rows, built
+// anew inside the list's allocation, left the whole report blank until the next input. Another rendering of the
+// page builds the rows in view before the next frame lays anything out, whether its rows keep their widgets or not.
+TEST_F(ReportListViewTest, AnotherRenderingOfThePageBuildsItsRowsInViewBeforeTheNextFrameNotInsideItsLayout) {
+    struct Case {
+        const char* name;
+        bool nested;  // rows of another kind keep no widget: every row in view is made or taken from the spares
+    };
+    const Case cases[] = {{"rows of the same kind", false}, {"rows of another kind", true}};
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        show(std::make_shared<LabelRows>(500, 30));
+        navigateTo([&] { return list->rectOfRow(300); });
+        const auto first = list->rowsInRect(list->visibleRect()).first;
+        list->setRows(std::make_shared<LabelRows>(500, 30, testCase.nested, "captured-"),
+                      ReportListView::Placement::keep);
+        std::vector<std::size_t> unbuilt;  // rows in view without a widget as the next frame begins
+        bool began = false;
+        auto clock = list->get_frame_clock();
+        auto handler = clock->signal_update().connect([&] {
+            if (std::exchange(began, true)) return;
+            const auto [inViewFirst, inViewEnd] = list->rowsInRect(list->visibleRect());
+            for (std::size_t row = inViewFirst; row < inViewEnd; ++row) {
+                if (!list->rowWidget(row)) unbuilt.push_back(row);
+            }
+        });
+        clock->request_phase(Gdk::FrameClock::Phase::UPDATE);
+        ASSERT_TRUE(runMainLoopUntil([&] { return began; }));
+        handler.disconnect();
+        EXPECT_EQ(unbuilt, std::vector<std::size_t>{});
+        settle();
+        EXPECT_EQ(list->rowsInRect(list->visibleRect()).first, first);
         window.unset_child();
     }
 }
