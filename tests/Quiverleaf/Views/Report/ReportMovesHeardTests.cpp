@@ -56,6 +56,18 @@ std::string said(const std::vector<HeardEvent>& events) {
     return text;
 }
 
+// The focus on the first row of page text that holds it itself: rows of text above it would stand in the list's own
+// focus, which moves otherwise.
+bool focusFirstRowOfText(ReportListView& list, const Gtk::Window& window, std::size_t rows) {
+    for (std::size_t row = 0; row < rows; ++row) {
+        list.bringRowIntoView(row);
+        if (list.rows()->kind(row) == "content" && list.focus().focusRow(row) &&
+            list.focused().focusedRow() == row && window.get_focus() != &list)
+            return true;
+    }
+    return false;
+}
+
 class ReportMovesHeard : public ReportInAWindow {
 protected:
     ReportMovesHeard() : ReportInAWindow(kURL, longPage(), 900, 360) {}
@@ -69,16 +81,7 @@ TEST_F(ReportMovesHeard, ADownTellsTheNewFocusBeforeTheRowsThatScrolledAway) {
     ASSERT_TRUE(waitUntilSettled(window));
     focusWindowSurface(window.gobj());
     auto& list = report->list();
-    const auto ids = report->rowIDs();
-    // The first paragraph: rows of text above it would stand in the list's own focus.
-    std::size_t start = 0;
-    for (; start < ids.size(); ++start) {
-        list.bringRowIntoView(start);
-        if (list.rows()->kind(start) == "content" && list.focus().focusRow(start) && list.focused().focusedRow() == start &&
-            window.get_focus() != &list)
-            break;
-    }
-    ASSERT_LT(start, ids.size()) << "no paragraph takes the focus";
+    ASSERT_TRUE(focusFirstRowOfText(list, window, report->rowIDs().size())) << "no paragraph takes the focus";
 
     int movesWithRowsLeaving = 0;
     for (int move = 0; move < 8; ++move) {
@@ -116,15 +119,7 @@ TEST_F(ReportMovesHeardThroughLinks, ADownSendsTheNewFocusWithNothingOfItBefore)
     ASSERT_TRUE(waitUntilSettled(window));
     focusWindowSurface(window.gobj());
     auto& list = report->list();
-    const auto ids = report->rowIDs();
-    std::size_t start = 0;
-    for (; start < ids.size(); ++start) {
-        list.bringRowIntoView(start);
-        if (list.rows()->kind(start) == "content" && list.focus().focusRow(start) && list.focused().focusedRow() == start &&
-            window.get_focus() != &list)
-            break;
-    }
-    ASSERT_LT(start, ids.size()) << "no row of the page takes the focus";
+    ASSERT_TRUE(focusFirstRowOfText(list, window, report->rowIDs().size())) << "no row of the page takes the focus";
 
     for (int move = 0; move < 12; ++move) {
         SCOPED_TRACE("move " + std::to_string(move + 1));
