@@ -51,10 +51,6 @@ int labelTopMargin(const ContentBlock::Kind& kind) {
     return 5;
 }
 
-const EvidenceReference::DOM* domEvidence(const ContentBlock& block) {
-    return std::get_if<EvidenceReference::DOM>(&block.evidence.value);
-}
-
 // The list item whose line the block opens in the item's stead, if it opens one.
 const ContentBlock* openedListItem(const ContentBlock& block, const ContentRowContext& context) {
     const auto& items = context.index().textBlockListItems;

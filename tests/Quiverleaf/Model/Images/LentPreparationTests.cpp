@@ -49,7 +49,7 @@ private:
 
 struct Image {
     std::optional<Lease> known;  // nothing: measured first, as `measured`
-    Lease measured;
+    Lease measured{};
     bool holdsWhileMeasured = false;
     bool holdsWhileDrawn = false;
 };

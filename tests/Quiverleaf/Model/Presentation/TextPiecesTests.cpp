@@ -96,7 +96,7 @@ TEST_P(TextPiecesCut, PiecesKeepTheTextAndItsLinksEachWithinTheBounds) {
         ASSERT_FALSE(piece.empty());
         const auto text = joined(piece);
         const bool oneLongLink = piece.size() == 1 && linkNodeID(piece.front());
-        if (!oneLongLink) EXPECT_LE(collapsed(text).size(), TextPieces::kMaximumBytes) << text;
+        if (!oneLongLink) { EXPECT_LE(collapsed(text).size(), TextPieces::kMaximumBytes) << text; }
         EXPECT_LE(linksOf(piece).size(), TextPieces::kMaximumLinks);
         // Cut between characters, never inside one.
         EXPECT_FALSE(text.empty() || (static_cast<unsigned char>(text.front()) & 0xC0) == 0x80) << text;

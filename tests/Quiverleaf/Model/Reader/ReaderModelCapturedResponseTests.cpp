@@ -176,7 +176,7 @@ TEST(ReaderModelCapturedResponse, EverySurfaceOfACaptureNamesWhatTheServerAnswer
         if (c.expected.contains(kGooglebotCrawl)) {
             EXPECT_NE(markdown->find("- [robotsCrawlPermission: disallowed] Googlebot: "), std::string::npos);
         }
-        if (c.expected.empty()) EXPECT_EQ(markdown->find("**Confirm intent"), std::string::npos);
+        if (c.expected.empty()) { EXPECT_EQ(markdown->find("**Confirm intent"), std::string::npos); }
 
         const auto json = model.exportData(false);
         ASSERT_TRUE(json);

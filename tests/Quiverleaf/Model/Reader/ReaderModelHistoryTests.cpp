@@ -259,7 +259,7 @@ TEST(ReaderModelHistory, EachEntryKeepsItsFindTextAndBackAndForwardBringItBack) 
         model.navigateHistory(step.by);
         harness.settle();
         EXPECT_EQ(model.search(), step.search) << "at " << model.history().index();
-        if (*step.search) EXPECT_TRUE(model.finding()) << "a find text in force shows in the find bar";
+        if (*step.search) { EXPECT_TRUE(model.finding()) << "a find text in force shows in the find bar"; }
     }
 }
 

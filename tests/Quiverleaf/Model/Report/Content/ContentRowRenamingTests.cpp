@@ -74,7 +74,7 @@ TEST(ContentRowRenaming, ARowDrawnAlikeTakesEveryIDOfTheOther) {
         EXPECT_EQ(renamed.id, c.now.id);
         EXPECT_EQ(imageIDsOf(renamed), imageIDsOf(c.now));
         // An image keeps where its old nodes stood, which the row does not show.
-        if (imageIDsOf(c.now).empty()) EXPECT_EQ(renamed, c.now);
+        if (imageIDsOf(c.now).empty()) { EXPECT_EQ(renamed, c.now); }
     }
 }
 

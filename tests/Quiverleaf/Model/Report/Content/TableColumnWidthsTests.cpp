@@ -64,7 +64,7 @@ TEST(TableColumnWidths, ATableThatWantsMoreFillsTheWidthExactly) {
         EXPECT_EQ(sum(widths), available);
         for (std::size_t column = 0; column < needs.size(); ++column) {
             EXPECT_GE(widths[column], needs[column].least);
-            if (available >= neededWidth) EXPECT_GE(widths[column], TableColumnWidths::needed(needs[column]));
+            if (available >= neededWidth) { EXPECT_GE(widths[column], TableColumnWidths::needed(needs[column])); }
         }
     }
 }

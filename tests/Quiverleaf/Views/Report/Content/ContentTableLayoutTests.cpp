@@ -143,7 +143,7 @@ TEST_F(ContentTableLayoutTest, LayoutTablesWrapTheirTextInTheWidthTheyAreGivenAn
                 EXPECT_LE(inTable.origin.x + inTable.size.width, shownWidth + 0.5) << "cut at the table's edge";
             }
             for (const auto& whole : c.whole) {
-                if (text == whole) EXPECT_EQ(lineCount(*label), 1) << "a column narrower than its content needs";
+                if (text == whole) { EXPECT_EQ(lineCount(*label), 1) << "a column narrower than its content needs"; }
             }
         }
     }
