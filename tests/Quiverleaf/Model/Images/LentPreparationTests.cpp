@@ -48,7 +48,7 @@ private:
 };
 
 struct Image {
-    std::optional<Lease> known;  // nothing: measured first, as `measured`
+    std::optional<Lease> known{};  // nothing: measured first, as `measured`
     Lease measured{};
     bool holdsWhileMeasured = false;
     bool holdsWhileDrawn = false;
