@@ -227,11 +227,11 @@ TEST(ImageHelperProcessTest, TheQueuesEndEndsItsHelpersAtOnce) {
     std::vector<ImagePreparationQueue::Ticket> tickets;
     int answered = 0;
     // A raster image sleeps while it is measured, an SVG while it is drawn; nobody waits behind them, so they keep
-    // what they hold.
-    for (const char* type : {"image/png", "image/png", "image/svg+xml", "image/svg+xml"}) {
+    // what they hold. Three, which the memory budget lets run at once: a fourth would wait without a helper.
+    for (const char* type : {"image/png", "image/png", "image/svg+xml"}) {
         tickets.push_back(ImageResourceDecoder::image(*queue, sleeper, type, 512, [&](auto) { ++answered; }));
     }
-    ASSERT_TRUE(testing::runMainLoopUntil([] { return busyHelpers() == 4; }));
+    ASSERT_TRUE(testing::runMainLoopUntil([] { return busyHelpers() == 3; }));
     queue.reset();
     // They would sleep until their deadlines, 8 s on; the end does not wait for that.
     EXPECT_TRUE(waitUntil([] { return busyHelpers() == 0; }, std::chrono::seconds(5)));
