@@ -52,9 +52,13 @@ Gtk::Widget* contentRow(const ReaderContentItem& item, const ReportRowContext& c
 
 // A content row's text takes its whole frame before it wraps, from the column's leading edge; other rows fill the
 // column.
+// Text keeps a frame narrow enough to read; a table has the whole column, for a page laid out in one needs its width.
 int contentWidth(const ReportRow& row) {
-    return std::holds_alternative<ReportRow::Content>(row.value) ? ReportRowLayout::kContentItemWidth
-                                                                 : ReportRowLayout::kColumnWidth;
+    const auto* content = std::get_if<ReportRow::Content>(&row.value);
+    if (!content) return ReportRowLayout::kColumnWidth;
+    const auto* block = content->item.asBlock();
+    const bool table = block && std::holds_alternative<ContentBlock::Kind::Table>(block->block().kind.value);
+    return table ? ReportRowLayout::kColumnWidth : ReportRowLayout::kContentItemWidth;
 }
 
 Gtk::Widget* imageRow(const ImageOccurrence& image, const ReportRowContext& context) {

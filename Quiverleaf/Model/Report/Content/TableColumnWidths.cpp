@@ -52,6 +52,37 @@ std::vector<int> between(const std::vector<int>& from, const std::vector<int>& t
     return widths;
 }
 
+// Each column's word whole up to one level, the highest at which the columns fit in `available`: the columns of short
+// words (a menu's "Home") keep them whole while the longest words (a story's column, an address) break first.
+std::vector<int> upToWords(const std::vector<int>& least, const std::vector<int>& word, int available) {
+    const auto atLevel = [&](int level) {
+        std::vector<int> widths(least.size());
+        for (std::size_t column = 0; column < least.size(); ++column)
+            widths[column] = std::max(least[column], std::min(word[column], level));
+        return widths;
+    };
+    const auto spentAt = [&](int level) {
+        const auto widths = atLevel(level);
+        return std::accumulate(widths.begin(), widths.end(), 0);
+    };
+    int low = 0, high = *std::max_element(word.begin(), word.end());
+    while (low < high) {
+        const int level = low + (high - low + 1) / 2;
+        if (spentAt(level) <= available) low = level;
+        else high = level - 1;
+    }
+    auto widths = atLevel(low);
+    // The pixels short of the next level go to the first columns held at this one.
+    int spent = std::accumulate(widths.begin(), widths.end(), 0);
+    for (std::size_t column = 0; column < widths.size() && spent < available; ++column) {
+        if (word[column] > widths[column]) {
+            ++widths[column];
+            ++spent;
+        }
+    }
+    return widths;
+}
+
 }  // namespace
 
 std::vector<int> allocate(const std::vector<ColumnNeed>& needs, int available) {
@@ -65,7 +96,7 @@ std::vector<int> allocate(const std::vector<ColumnNeed>& needs, int available) {
     }
     const auto sum = [](const std::vector<int>& values) { return std::accumulate(values.begin(), values.end(), 0); };
     if (available <= sum(least)) return least;
-    if (available < sum(word)) return between(least, word, available);
+    if (available < sum(word)) return upToWords(least, word, available);
     if (available < sum(widths)) return between(word, widths, available);
     if (available >= sum(natural)) return natural;
 

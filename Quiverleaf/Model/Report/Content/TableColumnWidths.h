@@ -1,7 +1,7 @@
 // How a table's width is shared among its columns. While the width has room every column has its content's one-line
 // width; a table whose content wants more fills the width: the columns of short texts keep them whole and those of
 // long texts share the rest by their length, as a browser shares it. Narrower still, the columns give up first their
-// long texts' lines, then their longest words, down to the least each can show its text in. A table that lays a page
+// long texts' lines, then their words, the longest first, down to the least each can show its text in. A table that lays a page
 // out stops there; a table of data scrolls sideways instead once its columns would wrap what they need whole.
 #pragma once
 

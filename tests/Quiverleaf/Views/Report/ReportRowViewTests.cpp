@@ -19,6 +19,7 @@
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Foundation/LaterDisposal.h"
+#include "Quiverleaf/Views/Foundation/SidewaysScroller.h"
 #include "Quiverleaf/Views/Images/ImageViewer.h"
 #include "Quiverleaf/Views/Images/WebsiteImageCard.h"
 #include "Quiverleaf/Views/Previews/WebsitePreviews.h"
@@ -458,6 +459,52 @@ TEST_F(ReportRowViewTest, ItemRowsHoldTheirViews) {
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(text->get_width(), ReportRowLayout::kContentItemWidth);
         EXPECT_EQ(leadingEdge(*text, view), (1400 - ReportRowLayout::kColumnWidth) / 2);
+        window.close();
+    }
+}
+
+// A table has the report's whole column: a page laid out in a table wraps its columns' text in the width the pane
+// has, while a paragraph keeps its narrower frame for reading.
+TEST_F(ReportRowViewTest, AContentRowHoldingATableHasTheWholeColumn) {
+    struct Case {
+        const char* name;
+        const char* html;
+        int width;
+    };
+    const Case cases[] = {
+        {"news-layout",
+         "<table width=760><tr><td width=120><a href=/>Menu</a><br><a href=/day>Tuesday</a></td><td width=210>"
+         "<h2>Harbour fees to rise</h2><p>The council agreed on Tuesday that harbour fees would rise slowly over "
+         "three years, while fishing boats remain exempt until spring.</p></td><td><p>Notices</p></td></tr></table>",
+         ReportRowLayout::kColumnWidth},
+        {"nested-layout",
+         "<table><tr><td><table><tr><td>Menu</td></tr></table></td><td><table><tr><td><p>Story of the day, long "
+         "enough to wrap over several lines of its column.</p></td></tr></table></td></tr></table>",
+         ReportRowLayout::kColumnWidth},
+        {"ninety-percent", "<table width=\"90%\"><tr><td><p>Left</p></td><td><p>Right</p></td></tr></table>",
+         ReportRowLayout::kColumnWidth},
+        {"data", "<table><tr><th>Quarter</th><th>Sales</th></tr><tr><td>1</td><td>1000 EUR</td></tr></table>",
+         ReportRowLayout::kColumnWidth},
+        {"paragraph", "<p>Fresh bread every morning, baked in the stone oven behind the shop since nineteen hundred "
+                      "and twelve, sold until the last loaf is gone.</p>",
+         ReportRowLayout::kContentItemWidth},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto url = server.url(std::string("/") + c.name);
+        harness.pages[url] = std::string("<title>Tables</title><main>") + c.html + "</main>";
+        harness.visit(url);
+        ASSERT_TRUE(harness.model->renderCache());
+        snapshot = harness.model->snapshot();
+        const auto items = *harness.model->renderCache()->items(false, "", true);
+        ASSERT_FALSE(items.empty());
+        Gtk::Window window;
+        auto& view = show(window, ReportRow{ReportRow::Content{items.back()}}, 1400);
+        saveScreenshot(window, std::string("report-row-") + c.name);
+        EXPECT_EQ(view.content().get_width(), c.width);
+        // A table's lines reach the column's end.
+        const auto scrollers = descendants<SidewaysScroller>(view);
+        if (!scrollers.empty()) EXPECT_EQ(scrollers.front()->get_width(), c.width);
         window.close();
     }
 }

@@ -20,7 +20,7 @@ using testing::descendants;
 using testing::saveScreenshot;
 using testing::waitUntilSettled;
 
-// The width the report gives a content row.
+// A width the report gives a table in a window narrower than the report's column.
 constexpr int kReportWidth = 780;
 
 std::string words(int count, const std::string& first) {
