@@ -26,6 +26,12 @@ struct FakeExecutor {
     ImagePreparationQueue::Executor executor() {
         return [this](std::function<void()> job) { jobs.push_back(std::move(job)); };
     }
+    // Runs the job handed over `index`-th among those still waiting.
+    void run(std::size_t index) {
+        auto job = std::move(jobs.at(index));
+        jobs.erase(jobs.begin() + static_cast<std::ptrdiff_t>(index));
+        job();
+    }
 };
 
 class ImagePreparationQueueTest : public ::testing::Test {
@@ -70,9 +76,7 @@ protected:
     }
     // Runs the job handed to the executor `index`-th among those still waiting there, then its answer.
     void runJob(std::size_t index) {
-        auto job = std::move(executor.jobs.at(index));
-        executor.jobs.erase(executor.jobs.begin() + static_cast<std::ptrdiff_t>(index));
-        job();
+        executor.run(index);
         scheduler.runPending();
     }
     bool answeredWith(int number, int value) const {
@@ -296,9 +300,7 @@ TEST_F(ImagePreparationQueueTest, ACostlyPreparationWaitsForASlotAheadOfLaterArr
                 [&, number](Outcome) { answered[number] = true; });
         };
         auto runOwn = [&](std::size_t index) {
-            auto job = std::move(ownExecutor.jobs.at(index));
-            ownExecutor.jobs.erase(ownExecutor.jobs.begin() + static_cast<std::ptrdiff_t>(index));
-            job();
+            ownExecutor.run(index);
             ownScheduler.runPending();
         };
         startOwn(0, kBudget / 2);
@@ -373,9 +375,7 @@ TEST_F(ImagePreparationQueueTest, MeasuringProcessesHoldTheirMemoryUntilTheyEnd)
                 [&, number](Outcome) { answered[number] = true; });
         }
         auto runOwn = [&](std::size_t index) {
-            auto job = std::move(ownExecutor.jobs.at(index));
-            ownExecutor.jobs.erase(ownExecutor.jobs.begin() + static_cast<std::ptrdiff_t>(index));
-            job();
+            ownExecutor.run(index);
             ownScheduler.runPending();
         };
         EXPECT_EQ(own.measuring(), 4);
