@@ -12,10 +12,11 @@ deep   loads the deep page and prints the longest main-loop step while it loads.
 families
        makes page families (one big table, many small tables, ...) at four sizes growing 4x up to the core's node
        limit, and for each page, in a fresh window with JavaScript on, prints the longest main-loop step of the load
-       (both reports), of Website Content brought into view, End, Outline, Find typed and closed and Copy Markdown,
-       the peak memory, and the growth exponent between sizes (log cost ratio / log size ratio); below each, what
-       the longest step of each action spent on the processor. --families and --sizes pick fewer; --repeats runs
-       each page in several fresh windows and prints the medians.
+       (both reports), of Website Content brought into view, End, the page loaded again while Website Content shows
+       it, Outline, Find typed and closed and Copy Markdown, the peak memory, and the growth exponent between sizes
+       (log cost ratio / log size ratio); below each, what the longest step of each action spent on the processor.
+       --families and --sizes pick fewer, --units names the sizes; --repeats runs each page in several fresh windows
+       and prints the medians.
 
 Pages are served from 127.0.0.1 by a server this script starts. Each run uses a fresh home.
 """
@@ -455,6 +456,9 @@ def measure_page(args, url, perf=None):
             ("load", lambda: app.open_address(url)),
             ("content", lambda: window_action("pane-content", args.longest)),
             ("end", lambda: app.key("End")),
+            # The page loaded again while Website Content shows it: both its reports arrive there, the capture's
+            # naming every row anew.
+            ("again", lambda: app.open_address(url)),
             ("outline", lambda: window_action("pane-outline", args.longest)),
             ("find", lambda: (app.key("ctrl+f"), app.type("zq", 60), time.sleep(1.0), app.key("Escape"))),
             ("markdown", lambda: window_action("copy-markdown", args.longest)),
@@ -488,7 +492,7 @@ def run_families(args):
     with open(os.path.join(folder, "warm-up.html"), "w") as out:
         out.write(page("Warm-up", "<p>A small page first.</p>"))
     server, base = serve(folder)
-    columns = ["load", "content", "end", "outline", "find", "markdown", "peak"]
+    columns = ["load", "content", "end", "again", "outline", "find", "markdown", "peak"]
     processor = [c + " cpu" for c in columns[:-1]]
     print(f"load average at start: {os.getloadavg()[0]:.1f}", flush=True)
     print("family            nodes   KB  " + " ".join(f"{c:>8}" for c in columns) + "   (ms; peak MiB above idle)")
@@ -497,8 +501,8 @@ def run_families(args):
             if wanted and name not in wanted:
                 continue
             results = []
-            for nodes in sizes:
-                units = max(1, int(nodes / per_unit))
+            for nodes in (sizes if not args.units else [u * per_unit for u in args.units]):
+                units = max(1, int(round(nodes / per_unit)))
                 html = make(units)
                 path = os.path.join(folder, f"{name}-{units}.html")
                 with open(path, "w") as out:
@@ -566,6 +570,9 @@ def main():
     parser.add_argument("--quiet", type=float, default=1.5,
                         help="seconds without a long step that end an action (families)")
     parser.add_argument("--longest", type=float, default=60.0, help="seconds an action is given at most (families)")
+    parser.add_argument("--units", type=lambda text: [int(u) for u in text.split(",")],
+                        help="the units of each page, comma-separated, in place of the sizes (families: rows of the "
+                        "big table)")
     parser.add_argument("--repeats", type=int, default=1,
                         help="fresh windows over each page; each figure is their median (families)")
     args = parser.parse_args()
