@@ -313,27 +313,124 @@ ContentTable table(const ContentBlock& tableBlock, const ContentRowContext& cont
     for (const auto& item : items.tableItems(tableBlock, context.index())) {
         view.items.push_back(nestedItem(item, context));
     }
-    const auto& rows = context.children(tableBlock.id);
-    view.rows.reserve(rows.size());
-    for (const ContentBlock* row : rows) {
-        if (!is<Kind::TableRow>(row->kind)) continue;
-        ContentTableRow gridRow{row->id, {}, PageHiddenElements::hiddenByThePage(*row)};
-        const auto& cells = context.children(row->id);
-        gridRow.cells.reserve(cells.size());
-        for (const ContentBlock* cell : cells) {
-            ContentTableCell gridCell{cell->id, {}};
-            const auto* kind = std::get_if<Kind::TableCell>(&cell->kind.value);
-            gridCell.header = kind && kind->header;
-            const auto cellItems = items.topLevelItems(cell->evidence);
-            gridCell.items.reserve(cellItems.size());
-            for (const auto& item : cellItems) gridCell.items.push_back(nestedItem(item, context));
-            gridRow.cells.push_back(std::move(gridCell));
-        }
-        view.rows.push_back(std::move(gridRow));
-    }
-    view.badge = localizedCount(kTableBadge, static_cast<std::int64_t>(view.rows.size()));
+    view.lines = std::make_shared<ContentTableLines>(tableBlock, context);
+    view.badge = localizedCount(kTableBadge, static_cast<std::int64_t>(view.lines->size()));
     if (context.index().tablesWithSpans.contains(tableBlock.id)) view.spansNote = context.interfaceText(kSpansNote);
     return view;
+}
+
+ContentTableRow tableRow(const ContentBlock& row, const ContentRowContext& context) {
+    ContentTableRow line{row.id, {}, PageHiddenElements::hiddenByThePage(row)};
+    const auto& cells = context.children(row.id);
+    line.cells.reserve(cells.size());
+    for (const ContentBlock* cell : cells) {
+        ContentTableCell built{cell->id, {}};
+        const auto* kind = std::get_if<Kind::TableCell>(&cell->kind.value);
+        built.header = kind && kind->header;
+        const auto cellItems = context.itemIndex().topLevelItems(cell->evidence);
+        built.items.reserve(cellItems.size());
+        for (const auto& item : cellItems) built.items.push_back(nestedItem(item, context));
+        line.cells.push_back(std::move(built));
+    }
+    return line;
+}
+
+ContentTableLineShape tableLineShape(const ContentBlock& row, const ContentRowContext& context) {
+    ContentTableLineShape line{row.id, PageHiddenElements::hiddenByThePage(row), {}};
+    const auto& cells = context.children(row.id);
+    line.cells.reserve(cells.size());
+    for (const ContentBlock* cell : cells) {
+        ContentTableLineShape::Cell shape{cell->id};
+        const auto* kind = std::get_if<Kind::TableCell>(&cell->kind.value);
+        shape.header = kind && kind->header;
+        const auto cellItems = context.itemIndex().topLevelItems(cell->evidence);
+        shape.items.reserve(cellItems.size());
+        for (const auto& item : cellItems) {
+            shape.items.push_back(measure(item, context));
+            const auto* part = item.asBlock();
+            if (part && (part->block().id != cell->id || is<Kind::Table>(part->block().kind)))
+                shape.holdsMoreThanItsText = true;
+        }
+        line.cells.push_back(std::move(shape));
+    }
+    return line;
+}
+
+ContentItemMeasure measure(const ContentItemView& item) {
+    ContentItemMeasure measured;
+    measured.spacingAbove = item.spacingAbove;
+    measured.spacingBelow = item.spacingBelow;
+    std::visit(
+        [&measured](const auto& body) {
+            using Case = std::decay_t<decltype(body)>;
+            if constexpr (std::is_same_v<Case, ContentBlockRow>) {
+                measured.text = body.text;
+                measured.font = body.font;
+                measured.padding = body.padding;
+                measured.indentation = body.indentation;
+                measured.markupLabel = body.markupLabel.has_value();
+                measured.listMarker = body.listMarker.has_value();
+                measured.inListItem = body.inListItem;
+                measured.visibilityNotes = body.visibilityNotes;
+            }
+            if constexpr (std::is_same_v<Case, ContentImageRow>) {
+                measured.image = body.image;
+                measured.markupLabel = body.markupLabel.has_value();
+            }
+            // Not owned: a measure lives no longer than what it measures.
+            if constexpr (std::is_same_v<Case, ContentTable>)
+                measured.table = std::shared_ptr<const ContentTable>(std::shared_ptr<const ContentTable>(), &body);
+        },
+        item.body);
+    return measured;
+}
+
+ContentItemMeasure measure(const ReaderContentItem& item, const ContentRowContext& context) {
+    ContentItemMeasure measured;
+    if (auto image = item.asImage()) {
+        measured.image = image->shared;
+        measured.markupLabel = context.markup();
+        return measured;
+    }
+    const auto& part = *item.asBlock();
+    const ContentBlock& block = part.block();
+    if (is<Kind::Table>(block.kind)) {
+        measured.table = std::make_shared<const ContentTable>(table(block, context));
+        return measured;
+    }
+    // As blockRow and itemView have it, without the strings only a drawn row shows.
+    if (!block.runs.empty()) measured.text = context.text(block, part.segment);
+    measured.font = font(block.kind, context.textSize());
+    measured.padding = is<Kind::Preformatted>(block.kind) ? kPreformattedPadding : 0;
+    measured.indentation = indentation(block, context);
+    measured.markupLabel = context.markup();
+    measured.listMarker = part.segment == 0 && context.lineMarker(block).has_value();
+    measured.inListItem = ReaderPresentation::standsInListItem(
+        block, [&context](const std::string& id) { return context.block(id); }, context.index().textBlockListItems,
+        context.snapshot().blocks.size());
+    measured.visibilityNotes = visibilityNotes(block);
+    measured.spacingAbove = spacingAbove(block, context.markup());
+    measured.spacingBelow = part.continues ? 0 : spacingBelow(block, context.markup());
+    return measured;
+}
+
+bool sameImageAnywhere(const ImageOccurrence& left, const ImageOccurrence& right) {
+    // What an image shows: not its id, nor where its page's nodes hold it.
+    const auto placeless = [](const ImageOccurrence& image) {
+        auto copy = image;
+        copy.id.clear();
+        copy.evidence = {};
+        for (auto& candidate : copy.candidates) candidate.evidence = {};
+        return copy;
+    };
+    return placeless(left) == placeless(right);
+}
+
+bool holdsMoreThanItsText(const ContentTableCell& cell) {
+    return std::any_of(cell.items.begin(), cell.items.end(), [&cell](const ContentItemView& nested) {
+        const auto* row = std::get_if<ContentBlockRow>(&nested.body);
+        return std::holds_alternative<ContentTable>(nested.body) || (row && row->blockID != cell.id);
+    });
 }
 
 ContentItemView item(const ReaderContentItem& item, const ContentRowContext& context, bool trimsTrailingSpacing) {
@@ -345,5 +442,21 @@ ContentItemView nestedItem(const ReaderContentItem& item, const ContentRowContex
 }
 
 }  // namespace ContentRows
+
+bool ContentTable::operator==(const ContentTable& other) const {
+    if (!(tableID == other.tableID && badge == other.badge && badgeHelp == other.badgeHelp &&
+          inspectSelection == other.inspectSelection && items == other.items && spansNote == other.spansNote))
+        return false;
+    if (lines == other.lines) return true;
+    if (!lines || !other.lines) return lineCount() == 0 && other.lineCount() == 0;
+    if (!lines->sameShapes(*other.lines, true)) return false;
+    // Lines built on one side only are alike by their shapes, and build alike.
+    for (std::size_t line = 0; line < lines->size(); ++line) {
+        const auto* left = lines->builtRow(line);
+        const auto* right = other.lines->builtRow(line);
+        if (left && right && !(*left == *right)) return false;
+    }
+    return true;
+}
 
 }  // namespace quiverleaf

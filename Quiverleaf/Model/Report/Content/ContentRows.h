@@ -57,6 +57,9 @@ public:
     // An interface text in the reader's language, looked up once per context: a table asks for the same few
     // texts for each of its cells.
     const std::string& interfaceText(const std::string& key) const;
+    // Keeps what the page, document and cache live in alive as long as the context or a copy of it: a table's lines
+    // are built from a copy long after the section made it.
+    void keep(std::shared_ptr<const void> owner) { kept_.push_back(std::move(owner)); }
 
 private:
     const PageSnapshot& snapshot_;
@@ -71,6 +74,7 @@ private:
     mutable std::shared_ptr<const std::vector<ReaderContentItem>> allItems_;
     mutable std::shared_ptr<const ReaderItemIndex> itemIndex_;
     mutable std::unordered_map<std::string, std::string> interfaceTexts_;
+    std::vector<std::shared_ptr<const void>> kept_;
 };
 
 // Shared values are equal when they are the same one or hold equal values.
@@ -136,6 +140,7 @@ struct ContentImageRow {
 };
 
 struct ContentItemView;
+struct ContentTable;
 
 struct ContentTableCell {
     std::string id;
@@ -153,16 +158,96 @@ struct ContentTableRow {
     bool operator==(const ContentTableRow&) const = default;
 };
 
+// What sizing a table and telling whether a line shows read of one item of a cell, without the item built: a
+// block's text, font and what stands beside it, an image, or a table in the cell. ContentRows::measure gives the
+// same of an item whether built or not.
+struct ContentItemMeasure {
+    std::shared_ptr<const StyledText> text;  // a block's with inline runs
+    BlockFont font;
+    int padding = 0;
+    int indentation = 0;
+    bool markupLabel = false;
+    bool listMarker = false;
+    bool inListItem = false;
+    std::vector<std::string> visibilityNotes;
+    int spacingAbove = 0;
+    int spacingBelow = 0;
+    std::shared_ptr<const ImageOccurrence> image;
+    std::shared_ptr<const ContentTable> table;
+};
+
+// One line of a table as the whole table reads it: its id, whether the page hides it, and for each cell its id, its
+// kind, its items measured and whether it holds more than its own text.
+struct ContentTableLineShape {
+    struct Cell {
+        std::string id;
+        bool header = false;
+        std::vector<ContentItemMeasure> items;
+        bool holdsMoreThanItsText = false;  // a table, or blocks other than the cell's own
+    };
+    std::string id;
+    bool hiddenByThePage = false;
+    std::vector<Cell> cells;
+};
+
+// A table's lines, each built as it is first asked for: a table of ten thousand lines is drawn and reached a few
+// lines at a time, while what the whole table needs of every line (its columns' widths, the lines shown, their
+// heights, its size) is read from the lines' shapes, made in one pass. Lines built are never moved.
+class ContentTableLines {
+public:
+    // Lines given whole, as a table drawn from values rather than a page has them.
+    explicit ContentTableLines(std::vector<ContentTableRow> rows = {});
+    // The lines of the table block of the context's page; the page, document and cache must outlive the lines.
+    ContentTableLines(const ContentBlock& table, const ContentRowContext& context);
+    ~ContentTableLines();
+    ContentTableLines(const ContentTableLines&) = delete;
+    ContentTableLines& operator=(const ContentTableLines&) = delete;
+
+    std::size_t size() const { return shapes_->size(); }
+    const ContentTableLineShape& shape(std::size_t line) const { return (*shapes_)[line]; }
+    // The line with its cells' items, built on the first ask.
+    const ContentTableRow& row(std::size_t line) const;
+    ContentTableRow* builtRow(std::size_t line) { return built_[line].get(); }
+    const ContentTableRow* builtRow(std::size_t line) const { return built_[line].get(); }
+    // How many cells have been built, over all lines.
+    std::size_t cellsBuilt() const { return cellsBuilt_; }
+    // The ids of the anchors the line's items carry, nested tables' included, without building it.
+    std::vector<std::string> anchorIDs(std::size_t line) const;
+
+    // Lines with the same shapes, built where these are, for comparing with: tables nested in them get lines of
+    // their own.
+    std::shared_ptr<ContentTableLines> copyOfBuilt() const;
+    // Takes the page and shapes of other lines shaped alike (another capture of the page): lines built from now on
+    // read it; those built keep theirs.
+    void adopt(const ContentTableLines& other);
+
+    // Whether the lines' shapes are alike, their ids too unless told otherwise.
+    bool sameShapes(const ContentTableLines& other, bool ids) const;
+
+private:
+    struct Source;
+
+    ContentTableRow buildRow(std::size_t line) const;
+
+    std::shared_ptr<const Source> source_;
+    // Shared with the lines of copies and with those that adopt them.
+    std::shared_ptr<const std::vector<ContentTableLineShape>> shapes_;
+    mutable std::vector<std::unique_ptr<ContentTableRow>> built_;
+    mutable std::size_t cellsBuilt_ = 0;
+};
+
 struct ContentTable {
     std::string tableID;
     std::string badge;  // "TABLE · 3 rows"
     std::string badgeHelp;
     ReaderSelection inspectSelection;
     std::vector<ContentItemView> items;  // the caption and whatever lies outside the rows
-    std::vector<ContentTableRow> rows;
+    // Shared by the copies of the table: the lines built are built once.
+    std::shared_ptr<ContentTableLines> lines = std::make_shared<ContentTableLines>();
     std::optional<std::string> spansNote;
 
-    bool operator==(const ContentTable&) const = default;
+    std::size_t lineCount() const { return lines ? lines->size() : 0; }
+    bool operator==(const ContentTable& other) const;
 };
 
 // One item as drawn, with the spacing around it. Items inside tables carry the anchor that report navigation
@@ -197,7 +282,18 @@ int spacingBelow(const ContentBlock& block, bool markup);
 
 ContentBlockRow blockRow(const ContentBlock& block, std::int64_t segment, const ContentRowContext& context);
 ContentImageRow imageRow(std::shared_ptr<const ImageOccurrence> image, const ContentRowContext& context);
+// The table with its lines' shapes; each line's cells are built as it is asked for.
 ContentTable table(const ContentBlock& table, const ContentRowContext& context);
+// A line of a table: built whole, or its shape alone.
+ContentTableRow tableRow(const ContentBlock& row, const ContentRowContext& context);
+ContentTableLineShape tableLineShape(const ContentBlock& row, const ContentRowContext& context);
+// What sizing reads of an item, built or not; an item of a table's cell, so without outer spacing.
+ContentItemMeasure measure(const ContentItemView& item);
+ContentItemMeasure measure(const ReaderContentItem& item, const ContentRowContext& context);
+// Whether two images show the same wherever their page's nodes hold them.
+bool sameImageAnywhere(const ImageOccurrence& left, const ImageOccurrence& right);
+// Whether a cell holds more than its own text: a table, or blocks other than its own.
+bool holdsMoreThanItsText(const ContentTableCell& cell);
 
 // A top-level item of the section; trimsTrailingSpacing drops the spacing below it.
 ContentItemView item(const ReaderContentItem& item, const ContentRowContext& context, bool trimsTrailingSpacing);

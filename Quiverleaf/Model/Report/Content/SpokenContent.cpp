@@ -26,10 +26,10 @@ constexpr const char* kLinePlace = "Table row %lld of %lld";
 // A first line of header cells only names the columns below it. One header cell over a wider table is the table's
 // title (an infobox's name or picture spanning its width), not the first column's name.
 bool namesColumns(const ContentTable& table) {
-    if (table.rows.size() < 2 || table.rows.front().cells.empty()) return false;
-    const auto& cells = table.rows.front().cells;
+    if (table.lineCount() < 2 || table.lines->shape(0).cells.empty()) return false;
+    const auto& cells = table.lines->shape(0).cells;
     if (cells.size() == 1 && columnCount(table) > 1) return false;
-    return std::all_of(cells.begin(), cells.end(), [](const ContentTableCell& cell) { return cell.header; });
+    return std::all_of(cells.begin(), cells.end(), [](const ContentTableLineShape::Cell& cell) { return cell.header; });
 }
 
 // A line that starts with a header cell followed by data names what the rest of it gives ("Area", "48,200 km²").
@@ -60,7 +60,7 @@ std::string itemText(const ContentItemView& item) {
             if constexpr (std::is_same_v<Case, ContentTable>) {
                 std::string text;
                 for (const auto& nested : body.items) text = spokenSentences(text, itemText(nested));
-                for (std::size_t line = 0; line < body.rows.size(); ++line)
+                for (std::size_t line = 0; line < body.lineCount(); ++line)
                     text = spokenSentences(text, tableLine(body, line));
                 return text;
             }
@@ -76,7 +76,8 @@ std::string cellText(const ContentTableCell& cell) {
 
 std::size_t columnCount(const ContentTable& table) {
     std::size_t columns = 0;
-    for (const auto& row : table.rows) columns = std::max(columns, row.cells.size());
+    for (std::size_t line = 0; line < table.lineCount(); ++line)
+        columns = std::max(columns, table.lines->shape(line).cells.size());
     return columns;
 }
 
@@ -91,10 +92,10 @@ std::string tableSummary(const ContentTable& table) {
 }
 
 std::string tableLine(const ContentTable& table, std::size_t line) {
-    if (line >= table.rows.size()) return {};
-    const auto& cells = table.rows[line].cells;
+    if (line >= table.lineCount()) return {};
+    const auto& cells = table.lines->row(line).cells;
     if (line > 0 && namesColumns(table)) {
-        const auto& headers = table.rows.front().cells;
+        const auto& headers = table.lines->row(0).cells;
         std::string text;
         for (std::size_t column = 0; column < cells.size(); ++column) {
             auto said = cellText(cells[column]);

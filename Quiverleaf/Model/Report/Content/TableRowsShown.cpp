@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <type_traits>
-#include <variant>
 
 namespace quiverleaf::TableRowsShown {
 
@@ -20,31 +18,23 @@ bool blank(std::string_view text) {
     return true;
 }
 
-bool itemShows(const ContentItemView& item) {
-    return std::visit(
-        [](const auto& body) -> bool {
-            using Case = std::decay_t<decltype(body)>;
-            if constexpr (std::is_same_v<Case, ContentBlockRow>) {
-                return body.text && !blank(body.text->text);
-            }
-            if constexpr (std::is_same_v<Case, ContentImageRow>) return body.image != nullptr;
-            if constexpr (std::is_same_v<Case, ContentTable>) return true;
-        },
-        item.body);
+bool itemShows(const ContentItemMeasure& item) {
+    return (item.text && !blank(item.text->text)) || item.image != nullptr || item.table != nullptr;
 }
 
 }  // namespace
 
-bool hasContent(const ContentTableRow& row) {
-    return std::any_of(row.cells.begin(), row.cells.end(), [](const ContentTableCell& cell) {
+bool hasContent(const ContentTableLineShape& line) {
+    return std::any_of(line.cells.begin(), line.cells.end(), [](const ContentTableLineShape::Cell& cell) {
         return std::any_of(cell.items.begin(), cell.items.end(), itemShows);
     });
 }
 
 std::vector<std::size_t> shown(const ContentTable& table) {
     std::vector<std::size_t> lines;
-    for (std::size_t line = 0; line < table.rows.size(); ++line) {
-        if (!table.rows[line].hiddenByThePage && hasContent(table.rows[line])) lines.push_back(line);
+    for (std::size_t line = 0; line < table.lineCount(); ++line) {
+        const auto& shape = table.lines->shape(line);
+        if (!shape.hiddenByThePage && hasContent(shape)) lines.push_back(line);
     }
     return lines;
 }

@@ -10,7 +10,7 @@
 namespace quiverleaf::TableRowsShown {
 
 // Whether anything of the line shows: a text that is not blank, an image, a table.
-bool hasContent(const ContentTableRow& row);
+bool hasContent(const ContentTableLineShape& line);
 // The indices of the table's lines a reader sees, in order.
 std::vector<std::size_t> shown(const ContentTable& table);
 

@@ -1,5 +1,7 @@
 #include "Quiverleaf/Views/Report/Content/ContentAnchorIDs.h"
 
+#include <iterator>
+
 namespace quiverleaf::ContentAnchorIDs {
 
 namespace {
@@ -19,7 +21,11 @@ void add(const ContentItemView& view, std::vector<std::string>& ids) {
     const auto* table = std::get_if<ContentTable>(&view.body);
     if (!table) return;
     for (const auto& item : table->items) add(item, ids);
-    for (const auto& row : table->rows) add(row, ids);
+    // Its lines' without building them.
+    for (std::size_t line = 0; line < table->lineCount(); ++line) {
+        auto inLine = table->lines->anchorIDs(line);
+        ids.insert(ids.end(), std::make_move_iterator(inLine.begin()), std::make_move_iterator(inLine.end()));
+    }
 }
 
 template <typename Part>
@@ -33,6 +39,7 @@ std::vector<std::string> collected(const Part& part) {
 
 std::vector<std::string> of(const ContentItemView& item) { return collected(item); }
 std::vector<std::string> of(const ContentTableRow& row) { return collected(row); }
+std::vector<std::string> of(const ContentTable& table, std::size_t line) { return table.lines->anchorIDs(line); }
 std::vector<std::string> of(const ContentTableCell& cell) { return collected(cell); }
 
 }  // namespace quiverleaf::ContentAnchorIDs

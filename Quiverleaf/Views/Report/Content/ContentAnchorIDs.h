@@ -11,6 +11,8 @@ namespace quiverleaf::ContentAnchorIDs {
 
 std::vector<std::string> of(const ContentItemView& item);
 std::vector<std::string> of(const ContentTableRow& row);
+// A line of the table, built or not.
+std::vector<std::string> of(const ContentTable& table, std::size_t line);
 std::vector<std::string> of(const ContentTableCell& cell);
 
 }  // namespace quiverleaf::ContentAnchorIDs

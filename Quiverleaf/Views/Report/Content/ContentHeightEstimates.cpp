@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <type_traits>
 
 #include "Quiverleaf/Views/Report/Content/ContentRowMetrics.h"
 
@@ -40,36 +39,39 @@ double cell(const ContentTableCell& cell) {
     return height;
 }
 
-double tableRow(const ContentTableRow& row) {
-    double height = 0;
-    for (const auto& rowCell : row.cells) height = std::max(height, cell(rowCell));
-    return height;
+double tableLine(const ContentTableLineShape& line) {
+    double tallest = 0;
+    for (const auto& lineCell : line.cells) {
+        double height = 2 * kCellMargin;
+        for (std::size_t index = 0; index < lineCell.items.size(); ++index)
+            height += item(lineCell.items[index], kCellWidth) + (index ? kCellSpacing : 0);
+        tallest = std::max(tallest, height);
+    }
+    return tallest;
 }
 
-double item(const ContentItemView& view, double width) {
-    const double body = std::visit(
-        [width](const auto& value) -> double {
-            using Case = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<Case, ContentBlockRow>) {
-                double textWidth = width - 2 * value.padding - value.indentation;
-                if (value.markupLabel) textWidth -= kLabelColumnWidth + kRowSpacing;
-                if (value.listMarker || value.inListItem) textWidth -= kMarkerColumnWidth + kRowSpacing;
-                double height = value.text ? textHeight(value.text->text, value.font, textWidth) : 0;
-                height += static_cast<double>(value.visibilityNotes.size()) * (kEstimatedNoteHeight + kTextColumnSpacing);
-                return height + 2 * value.padding;
-            }
-            if constexpr (std::is_same_v<Case, ContentImageRow>) return kEstimatedImageHeight;
-            if constexpr (std::is_same_v<Case, ContentTable>) {
-                double height = kEstimatedBadgeHeight;
-                for (const auto& nested : value.items) height += kTableSpacing + item(nested, width);
-                height += kTableSpacing;
-                for (const auto& row : value.rows) height += tableRow(row);
-                if (value.spansNote) height += kTableSpacing + kEstimatedNoteHeight;
-                return height;
-            }
-        },
-        view.body);
-    return body + view.spacingAbove + view.spacingBelow;
+double item(const ContentItemMeasure& measured, double width) {
+    double body = 0;
+    if (measured.table) {
+        const auto& table = *measured.table;
+        body = kEstimatedBadgeHeight;
+        for (const auto& nested : table.items) body += kTableSpacing + item(nested, width);
+        body += kTableSpacing;
+        for (std::size_t line = 0; line < table.lineCount(); ++line) body += tableLine(table.lines->shape(line));
+        if (table.spansNote) body += kTableSpacing + kEstimatedNoteHeight;
+    } else if (measured.image) {
+        body = kEstimatedImageHeight;
+    } else {
+        double textWidth = width - 2 * measured.padding - measured.indentation;
+        if (measured.markupLabel) textWidth -= kLabelColumnWidth + kRowSpacing;
+        if (measured.listMarker || measured.inListItem) textWidth -= kMarkerColumnWidth + kRowSpacing;
+        body = measured.text ? textHeight(measured.text->text, measured.font, textWidth) : 0;
+        body += static_cast<double>(measured.visibilityNotes.size()) * (kEstimatedNoteHeight + kTextColumnSpacing);
+        body += 2 * measured.padding;
+    }
+    return body + measured.spacingAbove + measured.spacingBelow;
 }
+
+double item(const ContentItemView& view, double width) { return item(ContentRows::measure(view), width); }
 
 }  // namespace quiverleaf::ContentHeightEstimates

@@ -8,9 +8,10 @@
 namespace quiverleaf::ContentHeightEstimates {
 
 double item(const ContentItemView& view, double width);
+double item(const ContentItemMeasure& item, double width);
 // A cell at the table's cell width.
 double cell(const ContentTableCell& cell);
-// The tallest of its cells.
-double tableRow(const ContentTableRow& row);
+// A line of a table, built or not: the tallest of its cells.
+double tableLine(const ContentTableLineShape& line);
 
 }  // namespace quiverleaf::ContentHeightEstimates

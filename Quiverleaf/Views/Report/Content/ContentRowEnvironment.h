@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <gtkmm/widget.h>
@@ -28,7 +29,9 @@ struct ContentRowEnvironment {
     bool inTableCell = false;
 };
 
-// Builds the managed widget of one item; a table builds the items in its cells with it.
-using ContentItemBuilder = std::function<Gtk::Widget*(const ContentItemView&, const ContentRowEnvironment&)>;
+// Builds the managed widget of one item, which it may keep: a table builds the items of its cells and caption with it,
+// sharing them with their views, so that a table in a cell is the one its line holds.
+using ContentItemBuilder =
+    std::function<Gtk::Widget*(const std::shared_ptr<const ContentItemView>&, const ContentRowEnvironment&)>;
 
 }  // namespace quiverleaf

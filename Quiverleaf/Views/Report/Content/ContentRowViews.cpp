@@ -151,9 +151,10 @@ Gtk::Widget* imageRow(const ContentImageRow& row, TextDirection direction, const
 namespace {
 
 // The item's widget; a table is shared with its view when `kept` holds the item, else copied for it.
-Gtk::Widget* itemKept(const ContentItemView& view, const std::shared_ptr<ContentItemView>& kept,
+Gtk::Widget* itemKept(const ContentItemView& view, const std::shared_ptr<const ContentItemView>& kept,
                       const ContentRowEnvironment& environment) {
-    const ContentItemBuilder nested = [](const ContentItemView& inner, const ContentRowEnvironment& innerEnvironment) {
+    const ContentItemBuilder nested = [](const std::shared_ptr<const ContentItemView>& inner,
+                                         const ContentRowEnvironment& innerEnvironment) {
         return item(inner, innerEnvironment);
     };
     Gtk::Widget* body = std::visit(
@@ -162,8 +163,8 @@ Gtk::Widget* itemKept(const ContentItemView& view, const std::shared_ptr<Content
             if constexpr (std::is_same_v<Case, ContentBlockRow>) return blockRow(value, view.direction, environment);
             if constexpr (std::is_same_v<Case, ContentImageRow>) return imageRow(value, view.direction, environment);
             if constexpr (std::is_same_v<Case, ContentTable>) {
-                auto table = kept ? std::shared_ptr<ContentTable>(kept, &std::get<ContentTable>(kept->body))
-                                  : std::make_shared<ContentTable>(value);
+                auto table = kept ? std::shared_ptr<const ContentTable>(kept, &std::get<ContentTable>(kept->body))
+                                  : std::make_shared<const ContentTable>(value);
                 return ContentTableView::build(std::move(table), view.direction, environment, nested);
             }
         },
@@ -180,7 +181,7 @@ Gtk::Widget* item(const ContentItemView& view, const ContentRowEnvironment& envi
     return itemKept(view, nullptr, environment);
 }
 
-Gtk::Widget* item(const std::shared_ptr<ContentItemView>& view, const ContentRowEnvironment& environment) {
+Gtk::Widget* item(const std::shared_ptr<const ContentItemView>& view, const ContentRowEnvironment& environment) {
     return itemKept(*view, view, environment);
 }
 

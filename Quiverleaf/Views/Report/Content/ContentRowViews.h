@@ -14,7 +14,7 @@ namespace ContentRowViews {
 // A managed widget for one item with its outer spacing; an item inside a table is noted as a nested anchor.
 Gtk::Widget* item(const ContentItemView& item, const ContentRowEnvironment& environment);
 // The same for an item the widget may keep rather than copy: a table of thousands of lines is shared with it.
-Gtk::Widget* item(const std::shared_ptr<ContentItemView>& item, const ContentRowEnvironment& environment);
+Gtk::Widget* item(const std::shared_ptr<const ContentItemView>& item, const ContentRowEnvironment& environment);
 
 }  // namespace ContentRowViews
 

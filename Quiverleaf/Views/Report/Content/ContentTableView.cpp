@@ -9,7 +9,6 @@
 #include <gtk/gtk.h>
 #include <gtkmm/button.h>
 
-#include "Quiverleaf/Model/Report/Content/ContentRowRenaming.h"
 #include "Quiverleaf/Model/Report/Content/SpokenContent.h"
 #include "Quiverleaf/Model/Report/Content/TableRowsShown.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
@@ -49,23 +48,24 @@ ContentRowEnvironment within(const ContentRowEnvironment& outer, const LazyItemB
     return inner;
 }
 
-// A column of items built as they come into view. The items are shared with the cards built later.
-template <typename Item>
-LazyCardColumn* lazyColumn(int spacing, std::shared_ptr<const std::vector<Item>> items,
-                           std::function<Gtk::Widget*(const Item&, const ContentRowEnvironment&)> create,
-                           double (*estimate)(const Item&), const ContentRowEnvironment& environment,
+// A column of items built as they come into view: each item by its key, with its estimated height and the anchors
+// it carries.
+LazyCardColumn* lazyColumn(int spacing, std::size_t count, std::function<Gtk::Widget*(std::size_t, const ContentRowEnvironment&)> create,
+                           std::function<double(std::size_t)> estimate,
+                           std::function<std::vector<std::string>(std::size_t)> anchorIDs,
+                           const ContentRowEnvironment& environment,
                            std::optional<std::vector<std::size_t>> shown = std::nullopt) {
     auto* column = Gtk::make_managed<LazyCardColumn>(
         spacing,
-        [items, create, environment](std::size_t index, const LazyItemBuild& build) {
-            return create((*items)[index], within(environment, build));
+        [create, environment](std::size_t index, const LazyItemBuild& build) {
+            return create(index, within(environment, build));
         },
-        [items, estimate](std::size_t index) { return estimate((*items)[index]); }, environment.shown);
+        std::move(estimate), environment.shown);
     if (environment.anchors) {
-        column->setAnchorLookup([items](std::size_t index) { return ContentAnchorIDs::of((*items)[index]); });
+        column->setAnchorLookup(std::move(anchorIDs));
         environment.anchors->addHolder(*column, *column);
     }
-    std::vector<std::size_t> keys(items->size());
+    std::vector<std::size_t> keys(count);
     std::iota(keys.begin(), keys.end(), std::size_t{0});
     column->setItems(shown ? std::move(*shown) : std::move(keys));
     return column;
@@ -80,6 +80,11 @@ bool holdsLinks(const StyledTextLabel& label) {
 
 // The parts built later read the table the view holds, which takes the ids another capture of the page gives.
 using SharedTable = std::shared_ptr<const ContentTable>;
+
+// An item the table holds, shared with its view.
+std::shared_ptr<const ContentItemView> heldBy(const SharedTable& table, const ContentItemView& item) {
+    return {table, &item};
+}
 
 // The table's columns: what each needs, read once from the table's text, and their widths at the width the lines
 // were last given, the same for all of them.
@@ -117,12 +122,17 @@ Gtk::Widget* tableCell(const SharedTable& table, const ContentTableCell& cell, T
     Gtk::Widget* stack = nullptr;
     if (cell.items.size() <= kCellItemsBuiltAtOnce && ContentHeightEstimates::cell(cell) <= kCellHeightBuiltAtOnce) {
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kCellSpacing);
-        for (const auto& nested : cell.items) box->append(*item(nested, environment));
+        for (const auto& nested : cell.items) box->append(*item(heldBy(table, nested), environment));
         stack = box;
     } else {
-        stack = lazyColumn<ContentItemView>(kCellSpacing,
-                                            std::shared_ptr<const std::vector<ContentItemView>>(table, &cell.items),
-                                            item, estimatedNestedHeight, environment);
+        const auto* items = &cell.items;
+        stack = lazyColumn(
+            kCellSpacing, items->size(),
+            [table, items, item](std::size_t index, const ContentRowEnvironment& inner) {
+                return item(heldBy(table, (*items)[index]), inner);
+            },
+            [items](std::size_t index) { return estimatedNestedHeight((*items)[index]); },
+            [items](std::size_t index) { return ContentAnchorIDs::of((*items)[index]); }, environment);
     }
     directed(stack, direction);
     stack->set_hexpand(false);
@@ -139,11 +149,11 @@ Gtk::Widget* tableCell(const SharedTable& table, const ContentTableCell& cell, T
 Gtk::Widget* tableRow(const SharedTable& table, const std::shared_ptr<TableColumns>& columns, std::size_t row,
                       TextDirection direction, const ContentRowEnvironment& environment,
                       const ContentItemBuilder& item) {
-    const auto cells = [table, row](std::size_t index) -> const ContentTableCell& {
-        return table->rows[row].cells[index];
-    };
+    // Drawn, the line is built: its cells' items, and no other line's.
+    const auto* built = &table->lines->row(row);
+    const auto cells = [built](std::size_t index) -> const ContentTableCell& { return built->cells[index]; };
     auto* line = directed(Gtk::make_managed<LazyCellRow>(
-                              table->rows[row].cells.size(), columns->scrollWidth(),
+                              built->cells.size(), columns->scrollWidth(),
                               [columns](int width) { return columns->at(width); },
                               [table, cells, direction, environment, item](std::size_t index,
                                                                            const LazyItemBuild& build) {
@@ -161,7 +171,7 @@ Gtk::Widget* tableRow(const SharedTable& table, const std::shared_ptr<TableColum
 
 }  // namespace
 
-ContentTableView* ContentTableView::build(std::shared_ptr<ContentTable> shared, TextDirection direction,
+ContentTableView* ContentTableView::build(std::shared_ptr<const ContentTable> shared, TextDirection direction,
                                           const ContentRowEnvironment& environment, const ContentItemBuilder& item) {
     const auto& table = *shared;
     auto* box = directed(Gtk::make_managed<ContentTableView>(shared), direction);
@@ -181,7 +191,7 @@ ContentTableView* ContentTableView::build(std::shared_ptr<ContentTable> shared, 
     box->append(*badge);
     box->badge_ = badge;
 
-    for (const auto& nested : table.items) box->append(*item(nested, environment));
+    for (const auto& nested : table.items) box->append(*item(heldBy(shared, nested), environment));
 
     // The grid's lines come as they come into view, like the cells' items: a long table, or a short one with long
     // cells, would hold the window for as long as its text takes to lay out. No spans: cells line up in columns.
@@ -190,11 +200,10 @@ ContentTableView* ContentTableView::build(std::shared_ptr<ContentTable> shared, 
     const auto columns = std::make_shared<TableColumns>(table, environment.inTableCell);
     box->shown_ = TableRowsShown::shown(table);
     const auto shown = std::make_shared<const std::vector<std::size_t>>(box->shown_);
-    auto* grid = directed(lazyColumn<ContentTableRow>(
-                              0, std::shared_ptr<const std::vector<ContentTableRow>>(shared, &shared->rows),
-                              [direction, shared, columns, shown, item](const ContentTableRow& row,
+    auto* grid = directed(lazyColumn(
+                              0, table.lineCount(),
+                              [direction, shared, columns, shown, item](std::size_t index,
                                                                         const ContentRowEnvironment& inner) {
-                                  const auto index = static_cast<std::size_t>(&row - shared->rows.data());
                                   auto* line = tableRow(shared, columns, index, direction, inner, item);
                                   const auto at = std::lower_bound(shown->begin(), shown->end(), index);
                                   ContentTableView::makeLine(*line, *shared, index,
@@ -202,7 +211,11 @@ ContentTableView* ContentTableView::build(std::shared_ptr<ContentTable> shared, 
                                                              shown->size());
                                   return line;
                               },
-                              ContentHeightEstimates::tableRow, environment, box->shown_),
+                              [shared](std::size_t index) {
+                                  return ContentHeightEstimates::tableLine(shared->lines->shape(index));
+                              },
+                              [shared](std::size_t index) { return ContentAnchorIDs::of(*shared, index); },
+                              environment, box->shown_),
                           direction);
     box->setGrid(*grid);
     grid->set_hexpand(false);
@@ -220,10 +233,8 @@ ContentTableView* ContentTableView::build(std::shared_ptr<ContentTable> shared, 
     return box;
 }
 
-ContentTableView::ContentTableView(std::shared_ptr<ContentTable> table)
+ContentTableView::ContentTableView(std::shared_ptr<const ContentTable> table)
     : Gtk::Box(Gtk::Orientation::VERTICAL), table_(std::move(table)) {}
-
-void ContentTableView::takeNewIDs(const IDRenaming& renaming) { ContentRows::rename(*table_, renaming); }
 
 void ContentTableView::setGrid(LazyCardColumn& grid) { grid_ = &grid; }
 

@@ -14,7 +14,6 @@
 
 #include "Quiverleaf/Model/Presentation/TextDirection.h"
 #include "Quiverleaf/Model/Report/Content/ContentRows.h"
-#include "Quiverleaf/Views/Foundation/TakesNewIDs.h"
 #include "Quiverleaf/Views/Report/Content/ContentRowEnvironment.h"
 #include "Quiverleaf/Views/Report/ReportRowLines.h"
 
@@ -22,13 +21,14 @@ namespace quiverleaf {
 
 class LazyCardColumn;
 
-class ContentTableView final : public Gtk::Box, public ReportRowLines, public TakesNewIDs {
+class ContentTableView final : public Gtk::Box, public ReportRowLines {
 public:
-    explicit ContentTableView(std::shared_ptr<ContentTable> table);
+    explicit ContentTableView(std::shared_ptr<const ContentTable> table);
 
     // The managed view of a table laid out in the direction, its nested items built with `item`. The view keeps
-    // the table, and gives it the ids of another capture of the page.
-    static ContentTableView* build(std::shared_ptr<ContentTable> table, TextDirection direction,
+    // the table, whose owner gives it the ids of another capture of the page; its lines are built as they are drawn
+    // or reached.
+    static ContentTableView* build(std::shared_ptr<const ContentTable> table, TextDirection direction,
                                    const ContentRowEnvironment& environment, const ContentItemBuilder& item);
 
     // The grid, whose items are the table's lines by index; set once, after the badge and items.
@@ -47,11 +47,8 @@ public:
     std::string placeOf(std::size_t index) const override;
     bool isReadThroughLines(const Gtk::Widget& widget) const override;
 
-    // The table, its lines built or not, inspects the nodes of its new ids.
-    void takeNewIDs(const IDRenaming& renaming) override;
-
 private:
-    std::shared_ptr<ContentTable> table_;
+    std::shared_ptr<const ContentTable> table_;
     std::vector<std::size_t> shown_;  // the rows shown, by line
     Gtk::Widget* badge_ = nullptr;
     LazyCardColumn* grid_ = nullptr;

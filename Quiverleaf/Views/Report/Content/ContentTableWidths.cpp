@@ -61,19 +61,19 @@ ColumnNeed plus(const ColumnNeed& need, double width) {
     return {need.least + width, need.word + width, need.natural + width};
 }
 
-ColumnNeed blockRow(const ContentBlockRow& row) {
+ColumnNeed textItem(const ContentItemMeasure& item) {
     const double characterWidth =
-        row.font.size * kCharacterWidthPerPoint * (row.font.semibold ? kSemiboldWidening : 1);
-    ColumnNeed need = row.text ? text(row.text->text, characterWidth) : ColumnNeed{};
-    for (const auto& note : row.visibilityNotes)
+        item.font.size * kCharacterWidthPerPoint * (item.font.semibold ? kSemiboldWidening : 1);
+    ColumnNeed need = item.text ? text(item.text->text, characterWidth) : ColumnNeed{};
+    for (const auto& note : item.visibilityNotes)
         need = widest(need, text(note, kNoteFontSize * kCharacterWidthPerPoint));
-    double beside = 2.0 * row.padding + row.indentation;
-    if (row.markupLabel) beside += kLabelColumnWidth + kRowSpacing;
-    if (row.listMarker) beside += kMarkerColumnWidth + kRowSpacing;
+    double beside = 2.0 * item.padding + item.indentation;
+    if (item.markupLabel) beside += kLabelColumnWidth + kRowSpacing;
+    if (item.listMarker) beside += kMarkerColumnWidth + kRowSpacing;
     return plus(need, beside);
 }
 
-ColumnNeed cell(const ContentTableCell& cell) {
+ColumnNeed cell(const ContentTableLineShape::Cell& cell) {
     ColumnNeed need;
     for (const auto& nested : cell.items) need = widest(need, item(nested));
     return plus(need, 2.0 * (kCellMargin + kCellBorder));
@@ -88,46 +88,38 @@ ColumnNeed table(const ContentTable& value) {
         need.natural += column.natural;
     }
     need = widest(need, {kBadgeWidth, kBadgeWidth, kBadgeWidth});
-    for (const auto& nested : value.items) need = widest(need, item(nested));
+    for (const auto& nested : value.items) need = widest(need, item(ContentRows::measure(nested)));
     return need;
-}
-
-bool holdsMoreThanItsText(const ContentTableCell& cell) {
-    return std::any_of(cell.items.begin(), cell.items.end(), [&cell](const ContentItemView& nested) {
-        const auto* row = std::get_if<ContentBlockRow>(&nested.body);
-        return std::holds_alternative<ContentTable>(nested.body) || (row && row->blockID != cell.id);
-    });
 }
 
 }  // namespace
 
-ColumnNeed item(const ContentItemView& view) {
-    return std::visit(
-        [](const auto& value) -> ColumnNeed {
-            using Case = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<Case, ContentBlockRow>) return blockRow(value);
-            if constexpr (std::is_same_v<Case, ContentImageRow>) {
-                return plus(kImageCard, value.markupLabel ? kLabelColumnWidth + kRowSpacing : 0);
-            }
-            if constexpr (std::is_same_v<Case, ContentTable>) return table(value);
-        },
-        view.body);
+ColumnNeed item(const ContentItemMeasure& measured) {
+    if (measured.table) return table(*measured.table);
+    if (measured.image) return plus(kImageCard, measured.markupLabel ? kLabelColumnWidth + kRowSpacing : 0);
+    return textItem(measured);
 }
+
+ColumnNeed item(const ContentItemView& view) { return item(ContentRows::measure(view)); }
 
 std::vector<ColumnNeed> columns(const ContentTable& table) {
     std::vector<ColumnNeed> needs;
-    for (const auto& row : table.rows) {
-        if (needs.size() < row.cells.size()) needs.resize(row.cells.size());
-        for (std::size_t column = 0; column < row.cells.size(); ++column)
-            needs[column] = widest(needs[column], cell(row.cells[column]));
+    for (std::size_t line = 0; line < table.lineCount(); ++line) {
+        const auto& cells = table.lines->shape(line).cells;
+        if (needs.size() < cells.size()) needs.resize(cells.size());
+        for (std::size_t column = 0; column < cells.size(); ++column)
+            needs[column] = widest(needs[column], cell(cells[column]));
     }
     return needs;
 }
 
 bool laysOutPage(const ContentTable& table) {
-    return std::any_of(table.rows.begin(), table.rows.end(), [](const ContentTableRow& row) {
-        return std::any_of(row.cells.begin(), row.cells.end(), holdsMoreThanItsText);
-    });
+    for (std::size_t line = 0; line < table.lineCount(); ++line) {
+        const auto& cells = table.lines->shape(line).cells;
+        if (std::any_of(cells.begin(), cells.end(), [](const auto& cell) { return cell.holdsMoreThanItsText; }))
+            return true;
+    }
+    return false;
 }
 
 int scrollWidth(const ContentTable& table, const std::vector<ColumnNeed>& columns) {

@@ -11,6 +11,7 @@ namespace quiverleaf::ContentTableWidths {
 
 // An item's needs at the font sizes it is drawn with.
 ColumnNeed item(const ContentItemView& view);
+ColumnNeed item(const ContentItemMeasure& item);
 // Each column's needs, the cell's margins and frame included: the most any of its cells needs.
 std::vector<ColumnNeed> columns(const ContentTable& table);
 // Whether the table lays a page out, its cells holding paragraphs, headings or tables rather than their own text

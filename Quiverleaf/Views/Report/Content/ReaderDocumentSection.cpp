@@ -51,8 +51,13 @@ ReaderDocumentSection::~ReaderDocumentSection() {
 }
 
 ContentRowContext ReaderDocumentSection::context() const {
-    return ContentRowContext(*input_.snapshot, model_.parsedDocument(), model_.renderCache().get(), input_.mainOnly,
-                             input_.query, preferences_.textSize(), preferences_.showMarkupLabels());
+    const auto cache = model_.renderCache();
+    ContentRowContext context(*input_.snapshot, model_.parsedDocument(), cache.get(), input_.mainOnly, input_.query,
+                              preferences_.textSize(), preferences_.showMarkupLabels());
+    // A table's lines are built from the context as they are drawn, after the model may have moved on.
+    context.keep(input_.snapshot);
+    if (cache) context.keep(cache);
+    return context;
 }
 
 ContentItemView ReaderDocumentSection::itemView() const {
@@ -73,10 +78,9 @@ void ReaderDocumentSection::update(ReaderDocumentSectionInput input) {
         if (const auto renaming = ContentRows::renaming(*drawnItem_, now)) {
             takeNewIDs(*drawnItemWidget_, *renaming);
             anchors_.rename(*renaming);
-            // A table's view has renamed the table it shares with the section, which then is the one drawn now:
-            // kept, a table of thousands of lines is held once.
-            drawnItem_->id = now.id;
-            if (!(*drawnItem_ == now)) drawnItem_ = std::make_shared<ContentItemView>(std::move(now));
+            // The item's views share it, a table's lines built and to be built: renamed once here, it is the one
+            // drawn now, and the lines not built yet read the new capture.
+            ContentRows::takeNewCapture(*drawnItem_, now, *renaming);
             return;
         }
     }

@@ -355,6 +355,8 @@ std::optional<std::pair<double, double>> LazyCardColumn::partShownAtMap() const 
 
 void LazyCardColumn::renameAnchors(const IDRenaming& renaming) {
     for (auto& [item, anchors] : builtAnchors_) anchors->rename(renaming);
+    // The items not built carry the ids of what they are built from now, which the lookup tells anew.
+    anchorIndex_.reset();
 }
 
 std::optional<LazyCardColumn::Held> LazyCardColumn::heldAnchor(const std::string& id) const {

@@ -208,6 +208,7 @@ void LazyCellRow::on_unmap() {
 void LazyCellRow::renameAnchors(const IDRenaming& renaming) {
     for (auto& anchors : cellAnchors_)
         if (anchors) anchors->rename(renaming);
+    anchorIndex_.reset();
 }
 
 std::optional<LazyCellRow::Held> LazyCellRow::heldAnchor(const std::string& id) const {

@@ -122,7 +122,8 @@ std::size_t tableSteps(int rows) {
     EXPECT_TRUE(table);
     if (!table) return 0;
     const auto view = ContentRows::table(*table, context);
-    EXPECT_EQ(view.rows.size(), static_cast<std::size_t>(rows));
+    EXPECT_EQ(view.lineCount(), static_cast<std::size_t>(rows));
+    for (std::size_t line = 0; line < view.lineCount(); ++line) view.lines->row(line);
     return context.itemIndex().steps();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Quiverleaf/Model/Report/Content/ContentRowRenaming.h"
+#include "Quiverleaf/Support/AnalysedPage.h"
 
 namespace quiverleaf::testing {
 namespace ContentRowRenamingTests {
@@ -29,7 +30,9 @@ ContentItemView table(const std::string& id, ContentItemView inCell, const std::
     value.tableID = id;
     value.badge = badge;
     value.inspectSelection = ReaderSelection{ReaderSelection::Block{id}};
-    value.rows = {ContentTableRow{id + "-r", {ContentTableCell{id + "-c", {std::move(inCell)}, false}}}};
+    std::vector<ContentTableRow> rows;
+    rows.push_back(ContentTableRow{id + "-r", {ContentTableCell{id + "-c", {std::move(inCell)}, false}}});
+    value.lines = std::make_shared<ContentTableLines>(std::move(rows));
     return ContentItemView{id, value};
 }
 
@@ -37,8 +40,8 @@ std::vector<std::string> imageIDsOf(const ContentItemView& view) {
     std::vector<std::string> ids;
     if (const auto* image = std::get_if<ContentImageRow>(&view.body)) ids.push_back(image->image->id);
     if (const auto* value = std::get_if<ContentTable>(&view.body)) {
-        for (const auto& row : value->rows)
-            for (const auto& cell : row.cells)
+        for (std::size_t line = 0; line < value->lineCount(); ++line)
+            for (const auto& cell : value->lines->row(line).cells)
                 for (const auto& item : cell.items)
                     for (auto& id : imageIDsOf(item)) ids.push_back(id);
     }
@@ -70,7 +73,7 @@ TEST(ContentRowRenaming, ARowDrawnAlikeTakesEveryIDOfTheOther) {
         ASSERT_EQ(renaming.has_value(), c.renamed);
         if (!renaming) continue;
         auto renamed = c.drawn;
-        ContentRows::rename(renamed, *renaming);
+        ContentRows::takeNewCapture(renamed, c.now, *renaming);
         EXPECT_EQ(renamed.id, c.now.id);
         EXPECT_EQ(imageIDsOf(renamed), imageIDsOf(c.now));
         // An image keeps where its old nodes stood, which the row does not show.
@@ -82,9 +85,48 @@ TEST(ContentRowRenaming, ARowDrawnAlikeTakesEveryIDOfTheOther) {
 TEST(ContentRowRenaming, OneIDNamedTwoWaysIsNoRenaming) {
     auto drawn = table("t1", block("b2"));
     auto now = table("t4", block("b5"));
-    std::get<ContentTable>(drawn.body).rows[0].cells[0].id = "b2";
-    std::get<ContentTable>(now.body).rows[0].cells[0].id = "c7";
+    std::get<ContentTable>(drawn.body).lines->builtRow(0)->cells[0].id = "b2";
+    std::get<ContentTable>(now.body).lines->builtRow(0)->cells[0].id = "c7";
     EXPECT_FALSE(ContentRows::renaming(drawn, now).has_value());
+}
+
+// A long table of one capture, a few of its lines drawn, and the same table of another capture numbering the page's
+// nodes anew: the lines drawn take the new ids, comparing no more lines than were drawn; those drawn later read the
+// new capture. A line not drawn that says otherwise is no renaming.
+TEST(ContentRowRenaming, ALongTableTakesAnotherCaptureLineByLine) {
+    const auto tablePage = [](const std::string& before, const std::string& lastCell) {
+        std::string html = "<main>" + before + "<table id=t>";
+        for (int line = 0; line < 40; ++line) {
+            const auto n = std::to_string(line);
+            html += "<tr><td><a href=/r" + n + ">Row " + n + "</a></td><td>" + (line == 39 ? lastCell : "Text " + n) +
+                    "</td></tr>";
+        }
+        return html + "</table></main>";
+    };
+    struct Drawn {
+        AnalysedPage page;
+        ReaderRenderCache cache{page.sharedSnapshot(), page.document};
+        ContentRowContext context{page.snapshot, &page.document, &cache, false, "", 17, true};
+        ContentItemView item;
+        explicit Drawn(const std::string& html) : page(html) {
+            item.id = page.block("t").id;
+            item.body = ContentRows::table(page.block("t"), context);
+        }
+        const ContentTable& table() const { return std::get<ContentTable>(item.body); }
+    };
+    Drawn drawn(tablePage("", "Last"));
+    for (std::size_t line : {0, 1, 2}) drawn.table().lines->row(line);
+    const Drawn now(tablePage("<p>A paragraph the capture adds first</p>", "Last"));
+    const Drawn otherwise(tablePage("<p>A paragraph the capture adds first</p>", "Changed"));
+    ASSERT_NE(drawn.item.id, now.item.id);
+
+    EXPECT_FALSE(ContentRows::renaming(drawn.item, otherwise.item).has_value());
+    const auto renaming = ContentRows::renaming(drawn.item, now.item);
+    ASSERT_TRUE(renaming.has_value());
+    EXPECT_EQ(now.table().lines->cellsBuilt(), 3u * 2u) << "lines compared that were never drawn";
+    ContentRows::takeNewCapture(drawn.item, now.item, *renaming);
+    EXPECT_EQ(drawn.item, now.item);
+    for (std::size_t line : {1, 30}) EXPECT_EQ(drawn.table().lines->row(line), now.table().lines->row(line)) << line;
 }
 
 }  // namespace ContentRowRenamingTests

@@ -304,6 +304,13 @@ std::vector<std::string> itemIDs(const std::vector<ContentItemView>& items) {
     return ids;
 }
 
+// Every line of the table, built.
+std::vector<ContentTableRow> builtLines(const ContentTable& table) {
+    std::vector<ContentTableRow> lines;
+    for (std::size_t line = 0; line < table.lineCount(); ++line) lines.push_back(table.lines->row(line));
+    return lines;
+}
+
 const ContentBlockRow& blockRowOf(const ContentItemView& view) {
     static const ContentBlockRow none;
     auto* row = std::get_if<ContentBlockRow>(&view.body);
@@ -328,23 +335,23 @@ TEST(ContentTables, CaptionHeaderCellsAndANestedTableWithTheirAnchors) {
     EXPECT_EQ(caption.text->text, "Prices");
     EXPECT_TRUE(table.items[0].nestedAnchor);
 
-    ASSERT_EQ(table.rows.size(), 2u);
-    EXPECT_EQ(table.rows[0].id, page.block("head").id);
-    ASSERT_EQ(table.rows[0].cells.size(), 2u);
+    ASSERT_EQ(table.lineCount(), 2u);
+    EXPECT_EQ(table.lines->row(0).id, page.block("head").id);
+    ASSERT_EQ(table.lines->row(0).cells.size(), 2u);
     // A header cell: its own row inside it, semibold; a data cell regular.
-    const auto& headerCell = table.rows[0].cells[0];
+    const auto& headerCell = table.lines->row(0).cells[0];
     EXPECT_EQ(headerCell.id, page.block("th1").id);
     ASSERT_EQ(itemIDs(headerCell.items), (std::vector<std::string>{page.block("th1").id}));
     EXPECT_EQ(blockRowOf(headerCell.items[0]).markupLabel->text, "TH");
     EXPECT_TRUE(blockRowOf(headerCell.items[0]).font.semibold);
     EXPECT_TRUE(headerCell.items[0].nestedAnchor);
-    const auto& dataCell = table.rows[1].cells[0];
+    const auto& dataCell = table.lines->row(1).cells[0];
     ASSERT_EQ(dataCell.items.size(), 1u);
     EXPECT_EQ(blockRowOf(dataCell.items[0]).markupLabel->text, "TD");
     EXPECT_FALSE(blockRowOf(dataCell.items[0]).font.semibold);
 
     // The second data cell holds its own text and, after it, the inner table with its own badge and grid.
-    const auto& nestingCell = table.rows[1].cells[1];
+    const auto& nestingCell = table.lines->row(1).cells[1];
     ASSERT_GE(nestingCell.items.size(), 2u);
     EXPECT_EQ(nestingCell.items.front().id, page.block("td2").id);
     const auto& innerItem = nestingCell.items.back();
@@ -355,9 +362,9 @@ TEST(ContentTables, CaptionHeaderCellsAndANestedTableWithTheirAnchors) {
     EXPECT_EQ(innerItem.spacingAbove, 0);
     EXPECT_EQ(innerItem.spacingBelow, 0);
     EXPECT_EQ(inner->badge, "TABLE · 1 row");
-    ASSERT_EQ(inner->rows.size(), 1u);
-    ASSERT_EQ(inner->rows[0].cells.size(), 1u);
-    ASSERT_EQ(itemIDs(inner->rows[0].cells[0].items), (std::vector<std::string>{page.block("innertd").id}));
+    ASSERT_EQ(inner->lineCount(), 1u);
+    ASSERT_EQ(inner->lines->row(0).cells.size(), 1u);
+    ASSERT_EQ(itemIDs(inner->lines->row(0).cells[0].items), (std::vector<std::string>{page.block("innertd").id}));
     EXPECT_FALSE(inner->spansNote);
 
     // A span anywhere inside the outer table: the note, once, on that table.
@@ -376,7 +383,7 @@ TEST(ContentTables, TopLevelTablesAreSpacedLikeImagesAndRowsInsideThemAreNeverTr
     EXPECT_EQ(trimmed.spacingBelow, 0);
     EXPECT_FALSE(trimmed.nestedAnchor);
     const auto& table = std::get<ContentTable>(trimmed.body);
-    EXPECT_EQ(table.rows[1].cells[0].items[0].spacingBelow, 12);  // a data cell's row, as by its kind
+    EXPECT_EQ(table.lines->row(1).cells[0].items[0].spacingBelow, 12);  // a data cell's row, as by its kind
 }
 
 TEST(ContentTables, ATableWithoutRowsOrEvidenceStillHasItsBadge) {
@@ -406,8 +413,8 @@ int nestedTableLevels(const ContentItemView& view) {
     while (table) {
         ++levels;
         const ContentTable* next = nullptr;
-        for (const auto& row : table->rows) {
-            for (const auto& cell : row.cells) {
+        for (std::size_t line = 0; line < table->lineCount(); ++line) {
+            for (const auto& cell : table->lines->row(line).cells) {
                 for (const auto& item : cell.items) {
                     if (!next) next = std::get_if<ContentTable>(&item.body);
                 }
@@ -428,6 +435,51 @@ TEST(ContentTables, NestedToTheParserDepthLimit) {
     EXPECT_EQ(nestedTableLevels(ContentRows::item(items.back(), context, false)), kDeepestTables);
 }
 
+// A table's lines as the whole table reads them before any is built, and as they are once built: the shapes
+// read in one pass size the columns, tell the lines shown and estimate their heights, so they must be what the
+// cells built give, at any depth; and no line is built before it is asked for.
+TEST(ContentTables, EachLinesShapeIsWhatItsCellsBuiltGiveAndNoLineIsBuiltUnasked) {
+    const struct {
+        const char* name;
+        const char* table;
+    } cases[] = {
+        {"spans", "<tr><td colspan=2>Wide</td></tr><tr><td rowspan=2>Tall</td><td>x</td></tr><tr><td>y</td></tr>"},
+        {"hidden and empty lines",
+         "<tr style='display:none'><td>Folded</td></tr><tr><td>&nbsp;</td><td></td></tr><tr></tr><tr><td>Shown</td></tr>"},
+        {"nested tables",
+         "<tr><td>Outer <table><tr><td>Inner <table><tr><td>Deepest</td></tr></table></td></tr></table></td></tr>"},
+        {"lists, images and links in cells",
+         "<tr><td><ul><li>One</li><li><div>Two</div></li></ul></td><td><img src=/a.png alt=A> and "
+         "<a href=/x>a link</a></td></tr><tr><th>Head</th><td><p>Para</p><p>Graph</p></td></tr>"},
+        {"a caption and header cells",
+         "<caption>Prices</caption><tr><th>Tea</th><th>Cost</th></tr><tr><td><pre>Long\nlines</pre></td>"
+         "<td><blockquote>Two <em>pounds</em></blockquote></td></tr>"},
+    };
+    for (const auto& c : cases) {
+        for (const bool markup : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (markup ? ", markup labels" : ""));
+            const AnalysedPage page(std::string("<main><table id=t>") + c.table + "</table></main>");
+            ReaderRenderCache cache(page.sharedSnapshot(), page.document);
+            const ContentRowContext context(page.snapshot, &page.document, &cache, false, "", 17, markup);
+            const auto table = ContentRows::table(page.block("t"), context);
+            ASSERT_GT(table.lineCount(), 0u);
+            EXPECT_EQ(table.lines->cellsBuilt(), 0u);
+            std::vector<std::vector<std::string>> anchors;
+            for (std::size_t line = 0; line < table.lineCount(); ++line) anchors.push_back(table.lines->anchorIDs(line));
+            EXPECT_EQ(table.lines->cellsBuilt(), 0u) << "the anchors were read by building the lines";
+
+            const auto built = builtLines(table);
+            std::size_t cells = 0;
+            for (std::size_t line = 0; line < built.size(); ++line) {
+                cells += built[line].cells.size();
+                EXPECT_EQ(table.lines->anchorIDs(line), anchors[line]) << line;
+            }
+            EXPECT_EQ(table.lines->cellsBuilt(), cells);
+            EXPECT_TRUE(table.lines->sameShapes(ContentTableLines(built), true));
+        }
+    }
+}
+
 // Every item reads in its own direction: what its element declares, or inherits, else its own text's. The rows of
 // a right-to-left page and a Hebrew list inside an English one, with the items inside a table.
 TEST(ContentRows, EveryItemCarriesItsOwnDirection) {
@@ -445,7 +497,7 @@ TEST(ContentRows, EveryItemCarriesItsOwnDirection) {
         const auto view = ContentRows::item(item, context, false);
         directions[view.id] = view.direction;
         if (const auto* table = std::get_if<ContentTable>(&view.body)) {
-            for (const auto& row : table->rows) {
+            for (const auto& row : builtLines(*table)) {
                 for (const auto& cell : row.cells) {
                     for (const auto& nested : cell.items) directions[nested.id] = nested.direction;
                 }

@@ -28,8 +28,10 @@ constexpr const char* kInfoboxPage = R"(<main><table id=infobox><caption>Otterla
 </table></main>)";
 
 ContentTable tableOf(const AnalysedPage& page, const char* id) {
-    ReaderRenderCache cache(page.sharedSnapshot(), page.document);
-    const ContentRowContext context(page.snapshot, &page.document, &cache, false, "", 17, true);
+    // The table's lines are built as they are read, after this returns.
+    auto cache = std::make_shared<ReaderRenderCache>(page.sharedSnapshot(), page.document);
+    ContentRowContext context(page.snapshot, &page.document, cache.get(), false, "", 17, true);
+    context.keep(cache);
     return ContentRows::table(page.block(id), context);
 }
 

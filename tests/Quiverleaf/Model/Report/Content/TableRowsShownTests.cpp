@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "Quiverleaf/Model/Report/Content/TableRowsShown.h"
@@ -30,8 +31,10 @@ constexpr const char* kResultsPage = R"page(<main><table id=results>
 </table></main>)page";
 
 ContentTable tableOf(const AnalysedPage& page, const char* id) {
-    ReaderRenderCache cache(page.sharedSnapshot(), page.document);
-    const ContentRowContext context(page.snapshot, &page.document, &cache, false, "", 17, true);
+    // The table's lines are built as they are read, after this returns.
+    auto cache = std::make_shared<ReaderRenderCache>(page.sharedSnapshot(), page.document);
+    ContentRowContext context(page.snapshot, &page.document, cache.get(), false, "", 17, true);
+    context.keep(cache);
     return ContentRows::table(page.block(id), context);
 }
 
@@ -39,7 +42,7 @@ ContentTable tableOf(const AnalysedPage& page, const char* id) {
 TEST(TableRowsShown, TheLinesShownAreThoseWithContentThePageDoesNotHide) {
     const AnalysedPage page(kResultsPage);
     const auto results = tableOf(page, "results");
-    ASSERT_EQ(results.rows.size(), 14u);
+    ASSERT_EQ(results.lineCount(), 14u);
     struct Case {
         std::size_t line;
         bool hidden;
@@ -52,8 +55,8 @@ TEST(TableRowsShown, TheLinesShownAreThoseWithContentThePageDoesNotHide) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(results.rows[c.line].hiddenByThePage, c.hidden);
-        EXPECT_EQ(TableRowsShown::hasContent(results.rows[c.line]), c.content);
+        EXPECT_EQ(results.lines->shape(c.line).hiddenByThePage, c.hidden);
+        EXPECT_EQ(TableRowsShown::hasContent(results.lines->shape(c.line)), c.content);
     }
     EXPECT_EQ(TableRowsShown::shown(results), (std::vector<std::size_t>{0, 2, 8, 9, 10, 11, 13}));
 }

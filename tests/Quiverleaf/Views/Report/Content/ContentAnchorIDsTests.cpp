@@ -19,7 +19,7 @@ ContentItemView row(const std::string& id, bool anchored) {
 ContentItemView table(const std::string& id, std::vector<ContentItemView> items, std::vector<ContentTableRow> rows) {
     ContentTable value;
     value.items = std::move(items);
-    value.rows = std::move(rows);
+    value.lines = std::make_shared<ContentTableLines>(std::move(rows));
     ContentItemView view;
     view.id = id;
     view.body = std::move(value);

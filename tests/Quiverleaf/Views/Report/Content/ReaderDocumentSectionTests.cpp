@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "Quiverleaf/Support/WidgetQueries.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Foundation/SidewaysScroller.h"
 #include "Quiverleaf/Views/Report/Content/ContentRowViews.h"
@@ -478,6 +479,41 @@ TEST_F(ReaderDocumentSectionTest, ACellOfAFewLongParagraphsBuildsThemAsTheyComeI
         adjustment->set_value(adjustment->get_upper());
         return labelContaining(*content, "to the sea at last") != nullptr;
     }));
+}
+
+// A table of ten thousand lines in a window of a few: the cells built are those of the lines shown and their
+// margin, at the top and again at the end, not the table's; its size is said all the same.
+TEST_F(ReaderDocumentSectionTest, ALongTableBuildsTheCellsOfTheLinesItShowsNotOfTheWholeTable) {
+    const std::string url = "https://example.com/long-table";
+    constexpr int kLines = 10'000;
+    std::string html = "<main><table id=long>";
+    for (int line = 0; line < kLines; ++line) {
+        const auto n = std::to_string(line);
+        html += "<tr><td><a href=/r" + n + ">Row " + n + "</a></td><td>Text " + n + "</td><td>" +
+                std::to_string(line * 7) + "</td></tr>";
+    }
+    harness.pages[url] = html + "</table></main>";
+    show(url);
+    const auto items = section()->items();
+    ASSERT_TRUE(!items.empty() && items.back().id() == blockID("long"));
+    auto* content = section(items.back());
+    auto* scroller = presentScrolled(*content, 900, 300);
+    ASSERT_TRUE(testing::waitUntilSettled(window));
+    const auto views = descendants<ContentTableView>(*content);
+    ASSERT_EQ(views.size(), 1u);
+    const auto& lines = *views.front()->table().lines;
+    EXPECT_EQ(Accessibility::nameOf(*views.front()->get_first_child()), "Table, 10000 rows, 3 columns");
+    // A few lines of about 40 points show, with a margin of a few views around them: three cells each.
+    const auto atTop = lines.cellsBuilt();
+    EXPECT_GT(atTop, 0u);
+    EXPECT_LT(atTop, 3u * 200u);
+
+    ASSERT_TRUE(testing::runMainLoopUntil([&] {
+        const auto adjustment = scroller->get_vadjustment();
+        adjustment->set_value(adjustment->get_upper());
+        return labelContaining(*content, "Row 9999") != nullptr;
+    }));
+    EXPECT_LT(lines.cellsBuilt(), atTop + 3u * 200u);
 }
 
 // Paints a stretch of the stack below the caller with a pattern, runs the work, and tells how far down the work
