@@ -1,5 +1,6 @@
 #include "Quiverleaf/Views/Report/Content/ContentRowViews.h"
 
+#include <algorithm>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -103,6 +104,12 @@ Gtk::Widget* blockRow(const ContentBlockRow& row, TextDirection direction, const
         auto lines = row.headingLevel > 0 ? headingLinkLines(*row.text) : HeadingLinkLines{*row.text, std::nullopt};
         auto* text = Gtk::make_managed<StyledTextLabel>(std::move(lines.words), font, direction, open);
         text->set_hexpand(true);
+        // In a table's cell the keys stop on a text for its links, after its line has said the words: it reads as
+        // the link it is, as the Links pane's do, rather than as a label.
+        const auto& spans = row.text->spans;
+        if (environment.inTableCell &&
+            std::any_of(spans.begin(), spans.end(), [](const StyledSpan& span) { return span.style.linkURL; }))
+            g_object_set(text->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_LINK, nullptr);
         // The page's headings keep their levels, so a screen reader walks the page's outline as the page has it.
         // A heading tells its links' addresses after its level; the lines that show them are no stop and are not
         // read again.

@@ -108,6 +108,8 @@ TEST_F(ReportReadingStopsTest, DownAndUpReadATableLineByLineAndPassRowsWithoutTe
             auto* link = dynamic_cast<StyledTextLabel*>(window.get_focus());
             ASSERT_NE(link, nullptr);
             EXPECT_NE(std::string(link->get_text()).find("Someone"), std::string::npos);
+            EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(link->gobj())), GTK_ACCESSIBLE_ROLE_LINK)
+                << "a cell's link reads as a label";
             EXPECT_EQ(list.focused().focusedRow(), tableRow);
         }
     }

@@ -514,6 +514,11 @@ TEST_F(ReaderDocumentSectionTest, ALongTableBuildsTheCellsOfTheLinesItShowsNotOf
         return labelContaining(*content, "Row 9999") != nullptr;
     }));
     EXPECT_LT(lines.cellsBuilt(), atTop + 3u * 200u);
+    // A cell's link reads as a link, its neighbours' text as text.
+    EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(labelContaining(*content, "Row 9999")->gobj())),
+              GTK_ACCESSIBLE_ROLE_LINK);
+    EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(labelContaining(*content, "Text 9999")->gobj())),
+              GTK_ACCESSIBLE_ROLE_LABEL);
 }
 
 // Paints a stretch of the stack below the caller with a pattern, runs the work, and tells how far down the work
