@@ -456,9 +456,9 @@ def measure_page(args, url, perf=None):
             ("load", lambda: app.open_address(url)),
             ("content", lambda: window_action("pane-content", args.longest)),
             ("end", lambda: app.key("End")),
-            # The page loaded again while Website Content shows it: both its reports arrive there, the capture's
-            # naming every row anew.
-            ("again", lambda: app.open_address(url)),
+            # The page loaded again, at another address, while Website Content shows it: both its reports arrive
+            # there, the capture's naming every row anew.
+            ("again", lambda: app.open_address(url + "?again")),
             ("outline", lambda: window_action("pane-outline", args.longest)),
             ("find", lambda: (app.key("ctrl+f"), app.type("zq", 60), time.sleep(1.0), app.key("Escape"))),
             ("markdown", lambda: window_action("copy-markdown", args.longest)),

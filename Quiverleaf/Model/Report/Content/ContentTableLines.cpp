@@ -116,6 +116,8 @@ ContentTableLines::ContentTableLines(const ContentBlock& table, const ContentRow
     auto source = std::make_shared<Source>(Source{context, {}});
     auto shapes = std::make_shared<std::vector<ContentTableLineShape>>();
     const auto& rows = context.children(table.id);
+    source->rows.reserve(rows.size());
+    shapes->reserve(rows.size());
     for (const ContentBlock* row : rows) {
         if (!std::holds_alternative<ContentBlock::Kind::TableRow>(row->kind.value)) continue;
         source->rows.push_back(row);
