@@ -17,11 +17,15 @@ families
        (log cost ratio / log size ratio); below each, what the longest step of each action spent on the processor.
        --families and --sizes pick fewer, --units names the sizes; --repeats runs each page in several fresh windows
        and prints the medians.
+check-families
+       makes every family's page at every size, without the application, and fails when one is past the page
+       fetch's byte limit or the parser's node limit: the application would refuse it, and report nothing.
 
 Pages are served from 127.0.0.1 by a server this script starts. Each run uses a fresh home.
 """
 import argparse
 import functools
+import html.parser
 import http.server
 import os
 import re
@@ -270,7 +274,8 @@ def run_storm(args):
     server, base = serve(folder)
     worst_runs = []
     for run in range(args.runs):
-        app = App(args.program, waits=args.waits)
+        perf = f"{args.perf}.{run}" if args.perf else None
+        app = App(args.program, perf=perf, waits=args.waits, perf_options=args.perf_options)
         answers = []
         done = threading.Event()
 
@@ -333,6 +338,7 @@ def run_deep(args):
 # --- Page families -----------------------------------------------------------------------------------------------
 
 NODE_LIMIT = 100_000  # the core's parser keeps no more nodes than this
+PAGE_LIMIT_BYTES = 2_097_152  # the page fetch refuses a longer body
 
 
 def page(title, body):
@@ -382,7 +388,9 @@ def headings(n):
 
 
 def images(n):
-    return page("Images", "".join(f"<img src=/i{i % 50}.png alt='Image {i}'>" for i in range(n)))
+    # Each image in a paragraph with its caption, as a gallery shows them: an image with its alt alone takes more
+    # bytes a node than the page fetch accepts at the node limit.
+    return page("Images", "".join(f"<p><img src=/i{i % 50}.png alt='Image {i}'>Image {i}</p>" for i in range(n)))
 
 
 def definitions(n):
@@ -407,11 +415,58 @@ FAMILIES = [
     ("long-list", long_list, 2),
     ("nested-list", nested_list, 4),
     ("headings", headings, 4),
-    ("images", images, 1),
+    ("images", images, 3),
     ("definitions", definitions, 4),
     ("forms", forms, 7),
     ("link-paragraphs", link_paragraphs, 17),
 ]
+
+
+def family_page(make, per_unit, nodes):
+    units = max(1, int(nodes / per_unit))
+    return units, make(units)
+
+
+def family_sizes():
+    return [NODE_LIMIT * 0.9 / 4 ** k for k in range(3, -1, -1)]
+
+
+class NodeCounter(html.parser.HTMLParser):
+    """The nodes a page parses into, near enough: elements, and texts with the white space between elements."""
+
+    def __init__(self):
+        super().__init__()
+        self.nodes = 0
+
+    def handle_starttag(self, tag, attrs):
+        self.nodes += 1
+
+    def handle_startendtag(self, tag, attrs):
+        self.nodes += 1
+
+    def handle_data(self, data):
+        self.nodes += 1
+
+
+def check_families(args):
+    """Every family's page, at every size, is one the application reads whole: within the page fetch's byte limit
+    and the parser's node limit. A page past either gets no report, only the refusal, and its figures mean nothing."""
+    faults = []
+    for name, make, per_unit in FAMILIES:
+        for nodes in family_sizes():
+            units, html_text = family_page(make, per_unit, nodes)
+            size = len(html_text.encode())
+            counter = NodeCounter()
+            counter.feed(html_text)
+            counter.close()
+            print(f"{name:<16} {units:>6} units {size:>9} bytes {counter.nodes:>7} nodes")
+            if size > PAGE_LIMIT_BYTES:
+                faults.append(f"{name} at {int(nodes)} nodes is {size} bytes, past the page fetch's {PAGE_LIMIT_BYTES}")
+            if counter.nodes > NODE_LIMIT:
+                faults.append(f"{name} at {int(nodes)} nodes parses into {counter.nodes}, past {NODE_LIMIT}")
+    for fault in faults:
+        print(fault)
+    return 1 if faults else 0
 
 
 def peak_memory_mib(pid):
@@ -487,7 +542,7 @@ def measure_page(args, url, perf=None):
 def run_families(args):
     import math
     wanted = set(args.families.split(",")) if args.families else None
-    sizes = [NODE_LIMIT * 0.9 / 4 ** k for k in range(3, -1, -1)][args.skip:args.skip + args.sizes]
+    sizes = family_sizes()[args.skip:args.skip + args.sizes]
     folder = tempfile.mkdtemp(prefix="quiverleaf-families-")
     with open(os.path.join(folder, "warm-up.html"), "w") as out:
         out.write(page("Warm-up", "<p>A small page first.</p>"))
@@ -502,8 +557,7 @@ def run_families(args):
                 continue
             results = []
             for nodes in (sizes if not args.units else [u * per_unit for u in args.units]):
-                units = max(1, int(round(nodes / per_unit)))
-                html = make(units)
+                units, html = family_page(make, per_unit, nodes)
                 path = os.path.join(folder, f"{name}-{units}.html")
                 with open(path, "w") as out:
                     out.write(html)
@@ -539,8 +593,8 @@ def run_families(args):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("mode", choices=["pages", "storm", "deep", "families"])
-    parser.add_argument("program")
+    parser.add_argument("mode", choices=["pages", "storm", "deep", "families", "check-families"])
+    parser.add_argument("program", nargs="?")
     parser.add_argument("--bench-page", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                                             "build", "bench", "quiverleaf-bench-page"))
     parser.add_argument("--count", type=int, default=130)
@@ -555,7 +609,7 @@ def main():
     parser.add_argument("--storm-table", type=int, default=0,
                         help="rows of the one big table the storm loads in place of the deep page (storm)")
     parser.add_argument("-v", "--verbose", action="store_true")
-    parser.add_argument("--perf", help="profile the application into this file (pages; families: one file per page "
+    parser.add_argument("--perf", help="profile the application into this file (pages; storm: one file per run; families: one file per page "
                         "and run, named after it)")
     parser.add_argument("--perf-options", default="-F 999 -g",
                         help="what perf records; '-e sched:sched_switch --call-graph dwarf' tells where the main thread "
@@ -576,7 +630,10 @@ def main():
     parser.add_argument("--repeats", type=int, default=1,
                         help="fresh windows over each page; each figure is their median (families)")
     args = parser.parse_args()
-    {"pages": run_pages, "storm": run_storm, "deep": run_deep, "families": run_families}[args.mode](args)
+    if args.mode != "check-families" and not args.program:
+        parser.error("the program to drive is needed")
+    return {"pages": run_pages, "storm": run_storm, "deep": run_deep, "families": run_families,
+            "check-families": check_families}[args.mode](args)
 
 
 if __name__ == "__main__":

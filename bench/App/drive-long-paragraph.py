@@ -32,6 +32,8 @@ def main():
     parser.add_argument("--links", type=int, nargs="+", default=[1000, 2000, 4000])
     parser.add_argument("--settle", type=float, default=8.0)
     parser.add_argument("--wait", type=float, default=6.0, help="seconds each thing done is given")
+    parser.add_argument("--perf", help="profile each size's window into this file, named after its size, with the step "
+                        "report beside it")
     args = parser.parse_args()
     folder = tempfile.mkdtemp(prefix="quiverleaf-paragraph-")
     for links in args.links:
@@ -39,7 +41,7 @@ def main():
             page.write(paragraph_page(links))
     server, base = drive.serve(folder)
     for links in args.links:
-        app = drive.App(args.program)
+        app = drive.App(args.program, perf=f"{args.perf}.{links}" if args.perf else None)
         try:
             time.sleep(args.settle)
             drive.javascript_on()

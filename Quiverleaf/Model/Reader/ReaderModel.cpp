@@ -97,11 +97,13 @@ bool ReaderModel::hasReaderSnapshot() const { return browserMode_ == BrowserMode
 void ReaderModel::setAddress(std::string address) {
     addressField_.type(std::move(address));
     emit(Group::address);
+    if (!addressField_.edited()) startCaptureAfterTyping();
 }
 
 void ReaderModel::abandonAddressEdit() {
     addressField_.abandonEdit();
     emit(Group::address);
+    startCaptureAfterTyping();
 }
 
 void ReaderModel::followAddress(std::string address) {

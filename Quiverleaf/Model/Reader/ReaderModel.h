@@ -311,6 +311,10 @@ private:
 
     void browserModeDidChange();
     void applyJavaScriptMode();
+    // The hidden load whose rendered DOM replaces the page shown.
+    void startCapture();
+    // The typing the capture waited for ended without a load: the capture starts now.
+    void startCaptureAfterTyping();
     // Keeps where the reader is in the report of the entry about to be left, and its find text.
     void leaveHistoryEntry();
     // Shows a history entry where the reader left it, with the find text it was left with.
@@ -376,6 +380,8 @@ private:
     LatestTask copy_;
     // The rendered-DOM capture being prepared for the page shown.
     LatestTask capture_;
+    // The page shown arrived while the reader typed another address; its capture starts once the typing ends.
+    bool captureAwaitsTyping_ = false;
     std::optional<ReaderPane> pane_ = ReaderPane::overview;
     ReaderViewportSelection viewportSelection_;
     bool inspector_ = false;

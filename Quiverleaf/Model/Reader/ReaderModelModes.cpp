@@ -1,4 +1,6 @@
 // Reading and live mode, the JavaScript switch, and accepting a rendered-DOM capture in place of the HTTP page.
+#include <utility>
+
 #include "QuiverbedCore/System/CancellationError.h"
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
 
@@ -44,16 +46,32 @@ void ReaderModel::applyJavaScriptMode() {
     const bool javaScript = javaScriptEnabled_;
     restoreOriginalSnapshot();
     if (!javaScript) return;
+    // The Enter that ends the typing would tear the capture's web page down, and starting a page holds the main
+    // loop while its processes spawn: a reader typing address after address would wait on each of them.
+    if (addressField_.edited()) {
+        captureAwaitsTyping_ = true;
+        return;
+    }
+    startCapture();
+}
+
+void ReaderModel::startCaptureAfterTyping() {
+    if (!std::exchange(captureAwaitsTyping_, false)) return;
+    startCapture();
+}
+
+void ReaderModel::startCapture() {
     std::weak_ptr<ReaderModel> weak = weak_from_this();
     browser_->onCapture = [weak, originalID = originalID_](quiverbed::PageSnapshot snapshot,
                                                           quiverbed::ParsedDocument document) {
         if (auto self = weak.lock()) self->receiveCapture(std::move(snapshot), std::move(document), originalID);
     };
     // The capture reads the page as the inspection did, where the page leaves its encoding to the reader.
-    browser_->load(finalURL, true, true, originalSnapshot_->source->encoding);
+    browser_->load(originalSnapshot_->provenance.finalURL, true, true, originalSnapshot_->source->encoding);
 }
 
 void ReaderModel::cancelCapture() {
+    captureAwaitsTyping_ = false;
     capture_.cancel();
     emit(Group::loading);
 }

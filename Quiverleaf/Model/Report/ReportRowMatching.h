@@ -21,8 +21,20 @@ struct ShownRow {
     std::string likeness;
 };
 
+// The rows that take the place of those shown. Matching asks only for the ids shown and for rows near where those
+// stood, so its cost follows the rows on screen, not the length of the report.
+struct NewRows {
+    std::size_t count = 0;
+    // The first row of the id; none when no row has it.
+    std::function<std::optional<std::size_t>(const std::string&)> rowOf;
+    std::function<std::string(std::size_t)> likenessOf;
+};
+
 // For each row shown, in order, the new row it becomes; none when neither its id nor its likeness is near. No new
-// row is given twice. `likenessOf` is asked only for rows near those shown.
+// row is given twice.
+std::vector<std::optional<std::size_t>> match(const std::vector<ShownRow>& shown, const NewRows& rows);
+
+// The same for a caller holding only the new rows' ids, which are indexed first: a pass over every one of them.
 std::vector<std::optional<std::size_t>> match(const std::vector<ShownRow>& shown,
                                               const std::vector<std::string>& newIDs,
                                               const std::function<std::string(std::size_t)>& likenessOf);

@@ -170,7 +170,9 @@ void ReportListView::replaceRows(std::shared_ptr<ReportRowSource> rows, Placemen
     }
     // A row on screen keeps its widget, and with it whatever the reader opened in it and the focus, as the row it
     // becomes; the widgets of rows that went go back to their kinds' spares, where the new rows may take them up.
-    const auto became = ReportRowMatching::match(shown, ids, [this](std::size_t row) { return rows_->likeness(row); });
+    const auto became = ReportRowMatching::match(
+        shown, {count, [this](const std::string& id) { return rows_->rowOf(id); },
+                [this](std::size_t row) { return rows_->likeness(row); }});
     std::unordered_map<std::string, std::size_t> newRowOfShown;
     for (std::size_t index = 0; index < shown.size(); ++index) {
         auto* item = shownItems[index];

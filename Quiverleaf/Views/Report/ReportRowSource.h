@@ -27,6 +27,14 @@ public:
     virtual std::size_t count() const = 0;
     // A stable id per row: the list keeps a row's measured height, its widget and the top row's place by it.
     virtual std::string id(std::size_t row) const = 0;
+    // The first row of the id; none when no row has it. This asks every row in turn: a source of many rows answers
+    // from an index of its own, since the list asks for the rows on screen whenever its rows are replaced.
+    virtual std::optional<std::size_t> rowOf(const std::string& rowID) const {
+        for (std::size_t row = 0; row < count(); ++row) {
+            if (id(row) == rowID) return row;
+        }
+        return std::nullopt;
+    }
     // What the row shows, without ids that may change between two sources of the same page: a row whose widget the
     // list keeps becomes the new row of its id when that one is alike, else the alike row nearest its place.
     virtual std::string likeness(std::size_t row) const { return id(row); }

@@ -57,6 +57,12 @@ public:
 
     std::size_t count() const override { return rows_.size(); }
     std::string id(std::size_t row) const override { return rows_[row].id(); }
+    std::optional<std::size_t> rowOf(const std::string& rowID) const override {
+        // The anchor index maps each row id to its row, and ids of items inside rows to the rows holding them.
+        const auto found = anchors_->rowsByAnchor.find(rowID);
+        if (found == anchors_->rowsByAnchor.end() || rows_[found->second].id() != rowID) return std::nullopt;
+        return found->second;
+    }
     std::string likeness(std::size_t row) const override { return rows_[row].likeness(); }
     std::string kind(std::size_t row) const override { return ReportRowView::kind(rows_[row]); }
     bool startsSection(std::size_t row) const override {

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -308,6 +310,55 @@ TEST(ReaderModelModes, RestoringWhenTheOriginalIsShownOnlyCancelsThePreparation)
     model.restoreOriginalSnapshot();
     EXPECT_EQ(counter[ReaderModel::Group::report], 0);
     EXPECT_EQ(counter[ReaderModel::Group::loading], 1);  // preparingCapture false, once
+}
+
+// The rendered-DOM loads the browser was asked for.
+std::vector<AbsoluteURL> captureLoads(const FakeReaderBrowser& browser) {
+    std::vector<AbsoluteURL> urls;
+    for (const auto& load : browser.loads) {
+        if (load.transient) urls.push_back(load.url);
+    }
+    return urls;
+}
+
+// A report that lands while the reader types the next address starts no capture: the Enter would tear its web page
+// down again. The capture comes once the typing ends without a load.
+TEST(ReaderModelModes, AReportArrivingWhileAnotherAddressIsTypedIsCapturedOnlyOnceTheTypingEndsWithoutALoad) {
+    constexpr const char* kNext = "https://example.org/next";
+    const struct {
+        const char* name;
+        std::function<void(ReaderModelHarness&)> endTyping;
+        std::vector<AbsoluteURL> captured;
+    } cases[] = {
+        {"Enter on the typed address",
+         [](ReaderModelHarness& h) {
+             h.model->setAddress("example.org/next");
+             h.model->load();
+         },
+         {kNext}},
+        {"Escape", [](ReaderModelHarness& h) { h.model->abandonAddressEdit(); }, {kPage}},
+        {"the page's own address typed back", [](ReaderModelHarness& h) { h.model->setAddress(kPage); }, {kPage}},
+        {"JavaScript switched off, then Escape",
+         [](ReaderModelHarness& h) {
+             h.model->setJavaScriptEnabled(false);
+             h.model->abandonAddressEdit();
+         },
+         {}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        ReaderModelHarness harness(JavaScript::on);
+        auto& model = *harness.model;
+        model.load(kPage);
+        model.setAddress("example.org/nex");
+        harness.settle();
+        ASSERT_EQ(harness.shownTitle(), kPage);
+        EXPECT_TRUE(captureLoads(*harness.browser).empty());
+
+        each.endTyping(harness);
+        harness.settle();
+        EXPECT_EQ(captureLoads(*harness.browser), each.captured);
+    }
 }
 
 }  // namespace ReaderModelModesTests

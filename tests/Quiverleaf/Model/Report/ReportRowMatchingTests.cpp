@@ -19,11 +19,26 @@ struct NewRow {
     std::string likeness;
 };
 
+// Matched through a lookup of the new rows, as the report list asks its rows, and through their ids alone: both
+// must agree.
 std::vector<std::optional<std::size_t>> matchAgainst(const std::vector<ShownRow>& shown,
                                                      const std::vector<NewRow>& rows) {
     std::vector<std::string> ids;
-    for (const auto& row : rows) ids.push_back(row.id);
-    return ReportRowMatching::match(shown, ids, [&](std::size_t row) { return rows.at(row).likeness; });
+    std::map<std::string, std::size_t> rowOf;
+    for (const auto& row : rows) {
+        rowOf.try_emplace(row.id, ids.size());
+        ids.push_back(row.id);
+    }
+    const auto likenessOf = [&](std::size_t row) { return rows.at(row).likeness; };
+    const auto matched = ReportRowMatching::match(
+        shown, {rows.size(),
+                [&](const std::string& id) -> Rows {
+                    const auto found = rowOf.find(id);
+                    return found == rowOf.end() ? std::nullopt : Rows(found->second);
+                },
+                likenessOf});
+    EXPECT_EQ(ReportRowMatching::match(shown, ids, likenessOf), matched);
+    return matched;
 }
 
 TEST(ReportRowMatching, EachShownRowBecomesTheNewRowThatSaysTheSame) {
@@ -60,6 +75,43 @@ TEST(ReportRowMatching, EachShownRowBecomesTheNewRowThatSaysTheSame) {
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(matchAgainst(testCase.shown, testCase.rows), testCase.expected);
     }
+}
+
+// The rows on screen are matched by asking about them alone, never by a pass over the whole report: a report of a
+// million rows is asked no more than one of a thousand.
+TEST(ReportRowMatching, AsksNoMoreOfALongReportThanOfAShortOne) {
+    const auto questionsAsked = [](std::size_t count) {
+        std::size_t asked = 0;
+        // Row r has the id "r<r>" and says "line <r>".
+        const ReportRowMatching::NewRows rows{count,
+                                              [&](const std::string& id) -> Rows {
+                                                  ++asked;
+                                                  const auto row = std::stoul(id.substr(1));
+                                                  return row < count ? Rows(row) : std::nullopt;
+                                              },
+                                              [&](std::size_t row) {
+                                                  ++asked;
+                                                  return "line " + std::to_string(row);
+                                              }};
+        // Thirty rows on screen: the same, renamed by one, changed where they stood, and gone.
+        std::vector<ShownRow> shown;
+        std::vector<Rows> expected;
+        for (std::size_t row = 500; row < 530; ++row) {
+            const auto line = "line " + std::to_string(row);
+            switch (row % 4) {
+            case 0: shown.push_back({row, "r" + std::to_string(row), line}); break;
+            case 1: shown.push_back({row, "r" + std::to_string(row + 1), line}); break;
+            case 2: shown.push_back({row, "r" + std::to_string(row), "said before"}); break;
+            default: shown.push_back({row, "r" + std::to_string(count + row), "gone"}); break;
+            }
+            expected.push_back(row % 4 == 3 ? std::nullopt : Rows(row));
+        }
+        EXPECT_EQ(ReportRowMatching::match(shown, rows), expected);
+        return asked;
+    };
+    const auto asked = questionsAsked(1'000);
+    EXPECT_EQ(questionsAsked(1'000'000), asked);
+    EXPECT_LT(asked, 30 * (2 * ReportRowMatching::kNearRows + 4));
 }
 
 }  // namespace ReportRowMatchingTests
