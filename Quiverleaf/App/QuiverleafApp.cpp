@@ -24,6 +24,7 @@
 #include "Quiverleaf/Views/Windows/InformationWindows.h"
 #include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoleDefaults.h"
+#include "Quiverleaf/Views/Foundation/PopupKeepsWindowActive.h"
 #include "Quiverleaf/Views/Foundation/ToolkitBuiltParts.h"
 #include "Quiverleaf/Views/Foundation/FocusRing.h"
 #include "Quiverleaf/Views/Foundation/StyleSheet.h"
@@ -77,6 +78,7 @@ void QuiverleafApp::on_startup() {
     Gtk::Application::on_startup();
     Accessibility::installRoleDefaults();
     Accessibility::watchToolkitBuiltParts();
+    Accessibility::keepWindowsActiveWhileTheirPopupsHoldTheKeys();
     installTextLookup(*settings_, applicationBundle());
     installStyleSheet();
     FocusRing::keepWhileTyping();

@@ -233,29 +233,43 @@ Gtk::Window* toolkitChooser() {
 
 // The toolkit's chooser, made with the native dialog but not yet shown, goes to a screen reader as a nameless kind
 // of widget ("filler") rather than a dialog, so its title is never said. Told it is a dialog while it can still
-// change: once shown, its role is fixed.
-void readAsADialog() {
+// change: once shown, its role is fixed. Gives that chooser back, if there is one.
+Gtk::FileChooserDialog* readAsADialog() {
+    Gtk::FileChooserDialog* unshown = nullptr;
     for (auto* window : Gtk::Window::list_toplevels()) {
         auto* chooser = dynamic_cast<Gtk::FileChooserDialog*>(window);
         if (!chooser || chooser->get_visible() || gtk_widget_get_realized(GTK_WIDGET(chooser->gobj()))) continue;
         g_object_set(chooser->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_DIALOG, nullptr);
         nameChooserPartsFromNowOn(*chooser);
+        unshown = chooser;
     }
+    return unshown;
+}
+
+// The part of a file name typed over to rename it: all before its extension, or all of a name without one.
+int stemLength(const std::string& name) {
+    const auto dot = name.rfind('.');
+    const auto stem = dot == std::string::npos || dot == 0 ? name.size() : dot;
+    return static_cast<int>(g_utf8_strlen(name.data(), static_cast<gssize>(stem)));
 }
 
 // The chooser puts the focus in its name field before it shows, when a screen reader cannot hear it yet: the
-// dialog and its field would be heard only after the next key. Told again once it shows, the field keeping the
-// part of the name it selected (the name without its extension).
-void tellTheFocusOnceShown(Gtk::Window& chooser) {
+// dialog and its field would be heard only after the next key. Told again once it shows, and only then is the
+// name's stem selected for typing over: a selection made before the focus is heard is said on its own, ahead of
+// the dialog ("Quiverleaf. selected."), while one made as the focus comes is read with the field.
+void tellTheFocusOnceShown(Gtk::Window& chooser, const std::string& stemSelected) {
     // Held until then; a chooser answered and destroyed meanwhile has no focus left to tell.
     auto* window = GTK_WINDOW(g_object_ref(chooser.gobj()));
-    Glib::signal_idle().connect_once([window] {
+    Glib::signal_idle().connect_once([window, stem = stemLength(stemSelected)] {
         auto* focus = gtk_window_get_focus(window);
         if (focus && gtk_widget_get_visible(GTK_WIDGET(window))) {
             g_object_ref(focus);
             gtk_window_set_focus(window, nullptr);
             // A text would select its whole content as it takes the focus.
-            if (GTK_IS_TEXT(focus)) gtk_text_grab_focus_without_selecting(GTK_TEXT(focus));
+            if (GTK_IS_TEXT(focus)) {
+                gtk_text_grab_focus_without_selecting(GTK_TEXT(focus));
+                if (stem > 0) gtk_editable_select_region(GTK_EDITABLE(focus), 0, stem);
+            }
             else gtk_window_set_focus(window, focus);
             g_object_unref(focus);
         }
@@ -298,16 +312,24 @@ void GtkFileDialogs::show(Gtk::FileChooser::Action action, const std::string& ti
     if (action == Gtk::FileChooser::Action::SAVE && !proposedName.empty()) dialog_->set_current_name(proposedName);
     chosen_ = std::move(chosen);
     response_ = dialog_->signal_response().connect(sigc::mem_fun(*this, &GtkFileDialogs::answer));
-    readAsADialog();
+    // The toolkit's chooser selects the name's stem as it shows, before a screen reader hears its focus: it shows
+    // with no name, which it is given back at once, its stem selected once the focus is told.
+    const std::string name = action == Gtk::FileChooser::Action::SAVE ? proposedName : std::string();
+    auto* unshown = readAsADialog();
+    if (unshown && !name.empty()) gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(unshown->gobj()), "");
     dialog_->show();
     // The chooser window may come on a later turn.
-    const auto adopt = [this] {
+    const auto adopt = [this, name] {
         auto* chooser = toolkitChooser();
         if (!chooser) return false;
         chooserWatch_.disconnect();
+        auto* files = GTK_FILE_CHOOSER(chooser->gobj());
+        char* current = gtk_file_chooser_get_current_name(files);
+        if (!name.empty() && (!current || !*current)) gtk_file_chooser_set_current_name(files, name.c_str());
+        g_free(current);
         letTabLeaveTheNameField(*chooser);
         nameThePlaces(*chooser);
-        tellTheFocusOnceShown(*chooser);
+        tellTheFocusOnceShown(*chooser, name);
         return true;
     };
     if (!adopt()) {

@@ -9,7 +9,7 @@ namespace quiverleaf::Accessibility {
 bool takesArrowKeys(const Gtk::Widget* widget);
 
 // Down and Up, without modifiers, move the focus inside the area as Tab and Shift+Tab do, and stay inside it at
-// either end. GTK's own arrows go by where things lie: a control beside a text, not below it, is never reached
+// either end; a text view's arrows move its caret line by line, and on past its last line or back before its first. GTK's own arrows go by where things lie: a control beside a text, not below it, is never reached
 // with Down, and a selectable text would move its caret first.
 void readsOnWithArrows(Gtk::Widget& area);
 

@@ -14,6 +14,7 @@
 #include "Quiverleaf/Model/Localization/InterfaceFormat.h"
 #include "Quiverleaf/Views/Foundation/AccessibleCaptions.h"
 #include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
+#include "Quiverleaf/Views/Foundation/ArrowsReadOn.h"
 #include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/PendingAccessibleState.h"
@@ -150,6 +151,10 @@ LighthouseView::LighthouseView(Gtk::Window& parent, std::unique_ptr<LighthouseAu
     // A stop of its own, the sheet's last, that Tab and the arrows come to after its controls.
     textStop(note_, text(kNote));
     content_.append(note_);
+
+    // Down and Up read the sheet on and back in Tab's order, as in the inspector and the image viewer: the device
+    // choice keeps Left and Right, which choose, and Down leaves it as it is.
+    Accessibility::readsOnWithArrows(content_);
 
     model_->signalChanged().connect(sigc::mem_fun(*this, &LighthouseView::update));
     // However the sheet goes away, an audit in progress is abandoned and publishes nothing.

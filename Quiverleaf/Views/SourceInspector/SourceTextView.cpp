@@ -24,7 +24,8 @@ SourceTextView::SourceTextView() {
     set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::AUTOMATIC);
     set_vexpand(true);
     view_.set_editable(false);
-    view_.set_cursor_visible(false);
+    // A caret the arrows move line by line, which a screen reader reads: without one they only scroll, unheard.
+    view_.set_cursor_visible(true);
     view_.set_monospace(true);
     view_.add_css_class("quiverleaf-source-text");
     // Long lines wrap at the panel's width, between words where there is room and anywhere where there is not.

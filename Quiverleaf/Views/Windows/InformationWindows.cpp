@@ -47,7 +47,9 @@ std::unique_ptr<Gtk::Window> makeInformationWindow() {
             if (key != GDK_KEY_Down && key != GDK_KEY_KP_Down && key != GDK_KEY_Up && key != GDK_KEY_KP_Up)
                 return false;
             const bool down = key == GDK_KEY_Down || key == GDK_KEY_KP_Down;
-            shown->child_focus(down ? Gtk::DirectionType::TAB_FORWARD : Gtk::DirectionType::TAB_BACKWARD);
+            // Within the page, which stays at its ends: the window itself would come round to the first text.
+            if (auto* page = shown->get_child())
+                page->child_focus(down ? Gtk::DirectionType::TAB_FORWARD : Gtk::DirectionType::TAB_BACKWARD);
             clearSelections(*shown);
             return true;
         },

@@ -141,7 +141,10 @@ TEST_F(GtkFileDialogsTest, TheSaveDialogIsADialogThatOpensOnItsNameStem) {
     ASSERT_TRUE(focus && GTK_IS_EDITABLE(focus->gobj()));
     int start = 0;
     int end = 0;
-    gtk_editable_get_selection_bounds(GTK_EDITABLE(focus->gobj()), &start, &end);
+    ASSERT_TRUE(testing::runMainLoopUntil([&] {
+        gtk_editable_get_selection_bounds(GTK_EDITABLE(focus->gobj()), &start, &end);
+        return end > 0;
+    }));
     EXPECT_EQ(std::make_pair(start, end), std::make_pair(0, 3)) << "not \"bed\" of bed.png";
     chooser->response(Gtk::ResponseType::CANCEL);
     ASSERT_TRUE(testing::runMainLoopUntil([&] { return answer.has_value(); }));
@@ -186,6 +189,49 @@ TEST_F(GtkFileDialogsTest, TheNameFieldIsHeardTakingTheFocusOnceTheDialogShows) 
     ASSERT_NE(chooser, nullptr);
     EXPECT_TRUE(testing::runMainLoopUntil(nameFieldFocused, std::chrono::seconds(5)))
         << ::testing::PrintToString(heard.events().size()) << " focus events, none of a text";
+    chooser->response(Gtk::ResponseType::CANCEL);
+    ASSERT_TRUE(testing::runMainLoopUntil([&] { return answer.has_value(); }));
+}
+
+// The name's stem is selected only once its field is heard taking the focus: a screen reader says a selection it
+// hears before on its own, ahead of the dialog ("Quiverleaf. selected."), and reads one made as the focus comes with
+// the field.
+TEST_F(GtkFileDialogsTest, TheNameFieldIsHeardTakingTheFocusBeforeItsStemIsSelected) {
+    if (const auto why = whyNotShownToAScreenReader()) GTEST_SKIP() << *why;
+    // A chooser an earlier test answered says nothing more once gone.
+    ASSERT_TRUE(testing::runMainLoopUntil([] {
+        return std::ranges::none_of(Gtk::Window::list_toplevels(),
+                                    [](Gtk::Window* window) { return dynamic_cast<Gtk::FileChooserDialog*>(window); });
+    }));
+    // Asked for from the window in front, as a user asks.
+    testing::focusWindowSurface(parent_.gobj());
+    ASSERT_TRUE(testing::runMainLoopUntil([&] { return parent_.is_active(); }));
+    testing::AccessibleEventsHeard heard({"object:state-changed:focused", "object:text-selection-changed"});
+    // Heard from the first: the toolkit learns of a listener only through the bus.
+    ASSERT_TRUE(heard.hearAllSentSoFarAndClear(parent_));
+    Answer answer;
+    dialogs_.chooseSaveLocation({"Quiverleaf.md", {{"Markdown", {"text/markdown"}, {"*.md"}}}, "Export Markdown", ""},
+                                record(answer));
+    auto* chooser = waitForChooser();
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_TRUE(testing::waitUntilDrawn(*chooser));
+    const auto textFocused = [](const testing::HeardEvent& event) {
+        return event.type.ends_with("focused") && event.detail == 1 && event.role == ATSPI_ROLE_TEXT;
+    };
+    EXPECT_TRUE(testing::runMainLoopUntil([&] { return std::ranges::any_of(heard.events(), textFocused); },
+                                          std::chrono::seconds(5)));
+    ASSERT_TRUE(heard.hearAllSentSoFar(*chooser));
+    const auto events = heard.events();
+    const auto focused = std::ranges::find_if(events, textFocused);
+    const auto selected = std::ranges::find_if(
+        events, [](const testing::HeardEvent& event) { return event.type.ends_with("text-selection-changed"); });
+    EXPECT_LT(focused - events.begin(), selected - events.begin()) << "a selection heard before the field's focus";
+    EXPECT_EQ(chooser->get_current_name(), "Quiverleaf.md");
+    int start = 0;
+    int end = 0;
+    ASSERT_TRUE(chooser->get_focus() && GTK_IS_EDITABLE(chooser->get_focus()->gobj()));
+    gtk_editable_get_selection_bounds(GTK_EDITABLE(chooser->get_focus()->gobj()), &start, &end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(0, 10)) << "not \"Quiverleaf\" of Quiverleaf.md";
     chooser->response(Gtk::ResponseType::CANCEL);
     ASSERT_TRUE(testing::runMainLoopUntil([&] { return answer.has_value(); }));
 }

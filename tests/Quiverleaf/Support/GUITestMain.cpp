@@ -5,6 +5,7 @@
 #include <gtkmm/init.h>
 
 #include "Quiverleaf/Views/Foundation/AccessibleRoleDefaults.h"
+#include "Quiverleaf/Views/Foundation/PopupKeepsWindowActive.h"
 #include "Quiverleaf/Views/Foundation/ToolkitBuiltParts.h"
 #include "Quiverleaf/Views/Foundation/FocusRing.h"
 #include "Quiverleaf/Views/Foundation/StyleSheet.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
     // As the application does at start-up.
     quiverleaf::Accessibility::installRoleDefaults();
     quiverleaf::Accessibility::watchToolkitBuiltParts();
+    quiverleaf::Accessibility::keepWindowsActiveWhileTheirPopupsHoldTheKeys();
     quiverleaf::installStyleSheet();
     quiverleaf::FocusRing::keepWhileTyping();
     return RUN_ALL_TESTS();

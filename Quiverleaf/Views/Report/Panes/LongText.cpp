@@ -6,6 +6,7 @@
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Report/Panes/InspectionText.h"
+#include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/SourceInspector/SourceTextView.h"
 
 namespace quiverleaf::InspectionWidgets {
@@ -19,11 +20,13 @@ constexpr const char* kCopyWholeText = "Copy whole text";
 }  // namespace
 
 Gtk::Widget* longText(const std::string& text, const ViewStyle::LabelStyle& style,
-                      const std::function<void(const std::string&)>& copyText) {
+                      const std::function<void(const std::string&)>& copyText, ShownText shown) {
     const auto shortened = shortenedForLabel(text);
-    if (!shortened) return ViewStyle::makeLabel(text, style);
+    auto* label = ViewStyle::makeLabel(shortened.value_or(text), style);
+    if (shown == ShownText::aStopOfItsOwn) Accessibility::makeReadingStop(*label, shortened.value_or(text));
+    if (!shortened) return label;
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kLongTextSpacing);
-    box->append(*ViewStyle::makeLabel(*shortened, style));
+    box->append(*label);
     auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kActionSpacing);
     auto* show = Gtk::make_managed<Gtk::ToggleButton>(L10n::string(kShowWholeText));
     auto* copy = Gtk::make_managed<Gtk::Button>(L10n::string(kCopyWholeText));

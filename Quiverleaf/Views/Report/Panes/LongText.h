@@ -11,8 +11,10 @@
 
 namespace quiverleaf::InspectionWidgets {
 
-// copy puts a text on the clipboard.
+// copy puts a text on the clipboard. A text no stop around it reads is a stop of its own, read as it is shown.
+enum class ShownText { readByItsHolder, aStopOfItsOwn };
 Gtk::Widget* longText(const std::string& text, const ViewStyle::LabelStyle& style,
-                      const std::function<void(const std::string&)>& copy);
+                      const std::function<void(const std::string&)>& copy,
+                      ShownText shown = ShownText::readByItsHolder);
 
 }  // namespace quiverleaf::InspectionWidgets

@@ -34,12 +34,14 @@ OverviewHeader::OverviewHeader(const quiverbed::PageSnapshot& snapshot, std::sha
     const auto& content = content_;
 
     auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, kHeadingSpacing);
-    heading->append(*ViewStyle::makeLabel(L10n::string(kKicker), {.size = kKickerSize, .weight = kSemibold,
-                                                                 .monospace = true, .secondary = true}));
-    // A page's title is read at a glance: a title of any length keeps to a few lines, and copies whole.
+    const auto kicker = L10n::string(kKicker);
+    heading->append(*ViewStyle::makeLabel(kicker, {.size = kKickerSize, .weight = kSemibold, .monospace = true,
+                                                   .secondary = true}));
+    // A page's title is read at a glance: a title of any length keeps to a few lines, and copies whole. The caption
+    // above it is no stop of its own: it is said with the title it names, as a pane's caption is said with its heading.
     auto* title = ViewStyle::makeLabel(content.title, {.size = kTitleSize, .weight = kSemibold, .selectable = true,
                                                        .lines = kTitleLines});
-    Accessibility::makeHeading(*title, Accessibility::kReportTitleLevel);
+    Accessibility::makeHeading(*title, Accessibility::kReportTitleLevel, kicker);
     heading->append(*title);
     heading->append(*readingStop(*ViewStyle::makeValueLabel(content.url,
                                                             {.size = ViewStyle::pointSize(TextRole::subheadline),

@@ -272,9 +272,10 @@ Gtk::Widget* SchemaPane::blockView(const JSONLDBlockView& block) {
     }
     if (block.noteLine) view->append(*captionStop(*block.noteLine, false));
     auto* source = vertical(kBlockSpacing);
+    // Shown as it is, the JSON-LD is read as shown, before the buttons that show and copy the whole.
     auto* raw = longText(block.rawJSON, {.size = ViewStyle::pointSize(ViewStyle::TextRole::caption),
                                          .monospace = true,
-                                         .selectable = true}, copyText);
+                                         .selectable = true}, copyText, ShownText::aStopOfItsOwn);
     raw->set_margin_top(kRawTextMargin);
     source->append(*raw);
     auto* inspect = textButton(block.inspectTitle, [this, selection = block.inspectAction] {

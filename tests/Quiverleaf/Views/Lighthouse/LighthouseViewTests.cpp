@@ -19,6 +19,7 @@
 #include "Quiverleaf/Model/Lighthouse/LighthouseAnswers.h"
 #include "Quiverleaf/Platform/MainLoopScheduler.h"
 #include "Quiverleaf/Support/AccessibleChoice.h"
+#include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/TemporaryDirectory.h"
 #include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
@@ -233,6 +234,45 @@ TEST_F(LighthouseViewTest, TheNoticeIsSaidOnceAndTheNoteIsAStopAfterTheControls)
     EXPECT_LT(run - heard.begin(), std::find(heard.begin(), heard.end(), kNote) - heard.begin());
     desktop->grab_focus();
     EXPECT_EQ(Accessibility::descriptionOf(*desktop), "") << "the notice a second time";
+}
+
+// Down and Up read the sheet on and back, as Tab does, and leave the chosen device as it is: Left and Right choose,
+// as across a row of linked buttons. At the note, the sheet's last stop, Down stays.
+TEST_F(LighthouseViewTest, DownReadsOnFromTheDeviceChoiceWhichLeftAndRightChange) {
+    std::string why;
+    if (!testing::canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+    auto* desktop = testing::choiceLabelled(*sheet, "Desktop");
+    auto* mobile = testing::choiceLabelled(*sheet, "Mobile");
+    ASSERT_TRUE(desktop && mobile);
+    testing::focusWindowSurface(sheet->gobj());
+    ASSERT_TRUE(testing::runMainLoopUntil([&] { return sheet->is_active() && sheet->get_focus() == desktop; }));
+    const auto said = [&] { return sheet->get_focus() ? Accessibility::nameOf(*sheet->get_focus()) : ""; };
+    const struct {
+        unsigned key;
+        const char* focused;  // the stop's name after the key
+        bool desktopChosen;
+    } steps[] = {
+        {GDK_KEY_Down, "Run Lighthouse", true},
+        {GDK_KEY_Up, "Desktop", true},
+        {GDK_KEY_Right, "Mobile", false},
+        {GDK_KEY_Down, "Run Lighthouse", false},
+        {GDK_KEY_Up, "Mobile", false},
+        {GDK_KEY_Left, "Desktop", true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(gdk_keyval_name(step.key)) + " to " + step.focused);
+        ASSERT_TRUE(testing::pressKeysAndWait({step.key}));
+        EXPECT_EQ(said(), step.focused);
+        EXPECT_EQ(desktop->get_active(), step.desktopChosen);
+    }
+    std::vector<std::string> heard{said()};
+    for (int step = 0; step < 12; ++step) {
+        ASSERT_TRUE(testing::pressKeysAndWait({GDK_KEY_Down}));
+        if (said() == heard.back()) break;
+        heard.push_back(said());
+    }
+    EXPECT_EQ(heard.back(), kNote) << ::testing::PrintToString(heard);
+    EXPECT_TRUE(desktop->get_active());
 }
 
 TEST_F(LighthouseViewTest, AFailedAuditShowsItsMessageWithTheSetupLinkAndTheNote) {

@@ -804,6 +804,9 @@ TEST_F(WebsiteReportTest, DownReadsEveryPaneFactByFactAndEachFindingIsARow) {
 
     const auto& snapshot = *harness.model->snapshot();
     const auto overview = readDown(ReaderPane::overview, 40);
+    // The caption over the page's title is said with the title, the pane's first stop.
+    ASSERT_FALSE(overview.empty());
+    EXPECT_TRUE(overview.front().find("WEBSITE VIEW") != std::string::npos) << joined(overview);
     EXPECT_TRUE(saysSomewhere(overview, "Headings: " + std::to_string(snapshot.headings.size()) +
                                             ". Links: " + std::to_string(snapshot.links.size()) +
                                             ". Images: " + std::to_string(snapshot.images.size())))

@@ -1,6 +1,7 @@
 // The source inspector panel over a reader model with a page on display: the rows it draws for the selection,
 // the full source and its caption, and its one action.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 
 #include <giomm/memoryoutputstream.h>
@@ -282,6 +283,37 @@ TEST_F(SourceInspectorTest, OpensOnItsTitleAndDownReadsEveryTextOnceWithItsLabel
     for (int step = 0; step < 40 && focusName() != "Source inspector"; ++step)
         ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Up}));
     EXPECT_EQ(focusName(), "Source inspector");
+}
+
+// In the full source Down moves a caret line by line, which a screen reader reads, and past the last line goes on to
+// the note below it, never out of the panel; Up comes back into the source.
+TEST_F(SourceInspectorTest, DownReadsTheFullSourceLineByLineAndThenTheNoteBelowIt) {
+    std::string why;
+    if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+    panel->setFullSource(true);
+    ASSERT_TRUE(waitUntilDrawn(*panel));
+    focusWindowSurface(window.gobj());
+    ASSERT_TRUE(runMainLoopUntil([&] { return window.is_active(); }));
+    auto& source = panel->sourceText().textView();
+    auto buffer = source.get_buffer();
+    buffer->place_cursor(buffer->begin());
+    source.grab_focus();
+    const auto caret = [&] { return buffer->get_insert()->get_iter().get_offset(); };
+    std::vector<int> caretPlaces{caret()};
+    for (int step = 0; step < 40 && window.get_focus() == &source; ++step) {
+        ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Down}));
+        if (window.get_focus() == &source) caretPlaces.push_back(caret());
+    }
+    // The wrapped paragraph of 200 letters alone takes more than one line at the panel's width.
+    ASSERT_GT(caretPlaces.size(), 2u) << "Down never moved the caret";
+    EXPECT_TRUE(std::is_sorted(caretPlaces.begin(), caretPlaces.end()) &&
+                std::adjacent_find(caretPlaces.begin(), caretPlaces.end()) == caretPlaces.end())
+        << ::testing::PrintToString(caretPlaces);
+    ASSERT_NE(window.get_focus(), nullptr);
+    EXPECT_EQ(Accessibility::nameOf(*window.get_focus()),
+              "DOM locators describe the recovered tree. Exact source line and byte ranges are unavailable.");
+    ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Up}));
+    EXPECT_EQ(window.get_focus(), &source);
 }
 
 // Escape closes the panel from anywhere in its window, also once Tab has taken the focus out of it.

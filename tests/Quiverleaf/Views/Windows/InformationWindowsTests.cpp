@@ -194,6 +194,30 @@ TEST_F(InformationWindowsTest, AboutAndPrivacyOpenWithTheFocusOnTheirFirstTextUn
     }
 }
 
+// Down reads each window from its first text to its last and stays there, as at the end of every other window;
+// it never comes round to the first text again, which would be heard as the page starting over.
+TEST_F(InformationWindowsTest, DownReadsEachWindowToItsLastStopAndStaysThere) {
+    std::string why;
+    if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+    for (const auto& [title, make] : informationWindows()) {
+        SCOPED_TRACE(title);
+        auto window = make();
+        window->present();
+        ASSERT_TRUE(waitUntilDrawn(*window));
+        focusWindowSurface(window->gobj());
+        ASSERT_TRUE(runMainLoopUntil([&] { return window->is_active() && window->get_focus() != nullptr; }));
+        std::vector<Gtk::Widget*> stops{window->get_focus()};
+        for (int step = 0; step < 300; ++step) {
+            ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Down}));
+            if (window->get_focus() == stops.back()) break;
+            stops.push_back(window->get_focus());
+        }
+        EXPECT_EQ(std::count(stops.begin(), stops.end(), stops.front()), 1) << stops.size() << " stops";
+        EXPECT_GT(stops.size(), 2u);
+        window->close();
+    }
+}
+
 // Whether the text with the window's focus draws anything that goes once the focus leaves it: a caret.
 ::testing::AssertionResult focusedTextDrawsNoCaret(Gtk::Window& window) {
     if (!waitUntilDrawn(window)) return ::testing::AssertionFailure() << "the window was never drawn";

@@ -83,6 +83,23 @@ protected:
     void press(unsigned key) { ASSERT_TRUE(pressKeysAndWait({key})); }
 };
 
+// An open block's source shows the start of its JSON-LD: Down reads it as shown, before the buttons that show and
+// copy the whole.
+TEST_F(PaneStopsWalkTest, AnOpenBlocksSourceReadsItsShownTextBeforeItsButtons) {
+    auto& list = report->list();
+    const auto schemaRow = rowWithText("Structured data, explained");
+    ASSERT_TRUE(schemaRow);
+    ASSERT_TRUE(list.focus().focusRow(*schemaRow));
+    for (int step = 0; step < 1000 && !focusName().starts_with("Developer source") && !HasFatalFailure(); ++step)
+        press(GDK_KEY_Down);
+    ASSERT_TRUE(focusName().starts_with("Developer source")) << focusName();
+    press(GDK_KEY_Return);
+    press(GDK_KEY_Down);
+    EXPECT_TRUE(focusName().starts_with("{")) << focusName();
+    press(GDK_KEY_Down);
+    EXPECT_EQ(focusName(), "Show whole text");
+}
+
 // Down from the pane's title reads every entity's card, its title and types, its "Markup" button and each property,
 // in the order shown, whichever cards were built when the walk began, and then each block's source, each told apart
 // by its first entity. Up reads them back.
