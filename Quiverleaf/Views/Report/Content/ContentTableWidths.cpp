@@ -4,6 +4,7 @@
 #include <string>
 #include <type_traits>
 
+#include "Quiverleaf/Views/Images/WebsiteImageCard.h"
 #include "Quiverleaf/Views/Report/Content/ContentRowMetrics.h"
 
 namespace quiverleaf::ContentTableWidths {
@@ -23,8 +24,9 @@ constexpr double kLeastCharacters = 3;
 constexpr double kLongestWordWidth = 140;
 // The cell's frame, on either side.
 constexpr double kCellBorder = 1;
-// An image card: its thumbnail, beside a few words, beside its full description.
-constexpr ColumnNeed kImageCard{120, 180, 360};
+// An image card beside a few words, and beside its full description; at least what the card itself needs.
+constexpr double kImageCardBesideWords = 180;
+constexpr double kImageCardOnOneLine = 360;
 // The badge above a table inside a cell.
 constexpr double kBadgeWidth = 120;
 
@@ -92,6 +94,14 @@ ColumnNeed table(const ContentTable& value) {
     return need;
 }
 
+// Narrower than its thumbnail, heading and markup button, a card cuts its texts short ("Alte…"). The card's parts
+// are the same for every image, so they are measured once.
+ColumnNeed imageCard(const ContentImageRow& row) {
+    static const double least = WebsiteImageCard::leastWidth();
+    const ColumnNeed card{least, std::max(least, kImageCardBesideWords), std::max(least, kImageCardOnOneLine)};
+    return plus(card, row.markupLabel ? kLabelColumnWidth + kRowSpacing : 0);
+}
+
 bool holdsMoreThanItsText(const ContentTableCell& cell) {
     return std::any_of(cell.items.begin(), cell.items.end(), [&cell](const ContentItemView& nested) {
         const auto* row = std::get_if<ContentBlockRow>(&nested.body);
@@ -106,9 +116,7 @@ ColumnNeed item(const ContentItemView& view) {
         [](const auto& value) -> ColumnNeed {
             using Case = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<Case, ContentBlockRow>) return blockRow(value);
-            if constexpr (std::is_same_v<Case, ContentImageRow>) {
-                return plus(kImageCard, value.markupLabel ? kLabelColumnWidth + kRowSpacing : 0);
-            }
+            if constexpr (std::is_same_v<Case, ContentImageRow>) return imageCard(value);
             if constexpr (std::is_same_v<Case, ContentTable>) return table(value);
         },
         view.body);
