@@ -24,8 +24,8 @@ constexpr double kLeastCharacters = 3;
 constexpr double kLongestWordWidth = 140;
 // The cell's frame, on either side.
 constexpr double kCellBorder = 1;
-// An image card beside a few words, and beside its full description; at least what the card itself needs.
-constexpr double kImageCardBesideWords = 180;
+// An image card squeezed to its thumbnail, and beside its full description.
+constexpr double kImageCardThumbnail = 120;
 constexpr double kImageCardOnOneLine = 360;
 // The badge above a table inside a cell.
 constexpr double kBadgeWidth = 120;
@@ -94,11 +94,12 @@ ColumnNeed table(const ContentTable& value) {
     return need;
 }
 
-// Narrower than its thumbnail, heading and markup button, a card cuts its texts short ("Alte…"). The card's parts
-// are the same for every image, so they are measured once.
+// Narrower than its thumbnail, heading and markup button, a card cuts its texts short ("Alte…"): that width is its
+// column's word, kept whole while the pane has room, given up only where the pane has none, rather than the whole
+// table scrolling. The card's parts are the same for every image, so they are measured once.
 ColumnNeed imageCard(const ContentImageRow& row) {
-    static const double least = WebsiteImageCard::leastWidth();
-    const ColumnNeed card{least, std::max(least, kImageCardBesideWords), std::max(least, kImageCardOnOneLine)};
+    static const double whole = WebsiteImageCard::leastWidth();
+    const ColumnNeed card{kImageCardThumbnail, whole, std::max(whole, kImageCardOnOneLine)};
     return plus(card, row.markupLabel ? kLabelColumnWidth + kRowSpacing : 0);
 }
 
