@@ -6,7 +6,7 @@
     dbus-run-session -- xvfb-run -a -s '-screen 0 1400x900x24' \
         python3 bench/App/drive-capture-place.py build/Quiverleaf/quiverleaf address --length 10000
 
-place    loads a page of 200 icons with JavaScript on, whose last image the server holds back, so that the report
+place    loads a page of 200 icons (or, with --page article, a long article) with JavaScript on, whose last image the server holds back, so that the report
          of the HTML comes first and the capture some seconds later; brings a pane into view, turns the wheel, then
          screenshots the window every half second. It prints, for each screenshot, a digest of the report area and
          the status line, and whether GTK drew a widget it had not laid out. The screenshots before and after the
@@ -61,6 +61,25 @@ def icons_page(folder, count):
                    '<script>document.body.dataset.ran = "yes";</script></body></html>')
 
 
+def article_page(folder, sections):
+    """A long article: an infobox table, a table of contents, then sections of headings, paragraphs and lists, its
+    last image held back like the icons page's."""
+    os.makedirs(os.path.join(folder, "icons"), exist_ok=True)
+    with open(os.path.join(folder, "icons", "icon000.png"), "wb") as icon:
+        icon.write(png(32, 32, (40, 90, 160)))
+    sentence = "The harbour council agreed on Tuesday that mooring fees would rise slowly over three years. "
+    parts = ['<table class=infobox><tr><th colspan=2>Harbour</th></tr>']
+    parts += [f"<tr><td>Fact {i}</td><td>{sentence[:40]}</td></tr>" for i in range(12)]
+    parts.append("</table><ol>" + "".join(f'<li><a href="#s{i}">Section {i}</a></li>' for i in range(sections)) + "</ol>")
+    for i in range(sections):
+        parts.append(f'<h2 id="s{i}">Section {i}</h2><p>{sentence * 6}</p><ul><li>{sentence}</li><li>{sentence}</li></ul>'
+                     f"<p>{sentence * 4}</p>")
+    with open(os.path.join(folder, "article.html"), "w") as page:
+        page.write('<!DOCTYPE html><html><head><meta charset="utf-8"><title>Article</title></head><body><main>'
+                   f'<h1>Harbour</h1>{"".join(parts)}<img src="held-back.png" alt="Held back"></main>'
+                   '<script>document.body.dataset.ran = "yes";</script></body></html>')
+
+
 class Handler(http.server.SimpleHTTPRequestHandler):
     held_back = 6.0
     asked = []  # (time, length of the path)
@@ -87,13 +106,16 @@ def digest(shot, area):
 
 
 def run_place(args, folder, base):
-    icons_page(folder, 200)
+    if args.page == "article":
+        article_page(folder, 120)
+    else:
+        icons_page(folder, 200)
     shots = tempfile.mkdtemp(prefix="quiverleaf-capture-place-")
     app = drive.App(args.program)
     try:
         time.sleep(args.settle)
         drive.javascript_on()
-        app.open_address(base + "/icons.html", 2)
+        app.open_address(base + f"/{args.page}.html", 2)
         time.sleep(args.report)
         drive.window_action(args.pane)
         time.sleep(1.0)
@@ -145,6 +167,7 @@ def main():
     parser.add_argument("program")
     parser.add_argument("what", choices=["place", "address"])
     parser.add_argument("--pane", default="pane-images")
+    parser.add_argument("--page", choices=["icons", "article"], default="icons")
     parser.add_argument("--clicks", type=int, default=20, help="wheel clicks before the capture")
     parser.add_argument("--held-back", type=float, default=6.0, help="seconds the last image is held back")
     parser.add_argument("--report", type=float, default=2.5, help="seconds given to the report of the HTML")

@@ -102,8 +102,44 @@ struct BrowserController::AcceptedCapture {
 
 // The markup comes over in parts: the main loop turns each part's text into bytes, which for a page of 8 MiB in
 // one piece held it for a second. The rest waits in the capture's own script world, which the page cannot reach.
+//
+// With scripts on, a noscript holds its source as one text, written out as it is; read without scripts, as the
+// capture is, that text becomes the elements the page's HTML reads as, save in two cases. A noscript named inside
+// another ends at the first end tag in the page, and read as markup would keep the outer one open over the rest of
+// the page. And where a page script passed a noscript through a serialiser that escapes its text (a template's or a
+// windowless document's innerHTML, an XML serialiser) and set it back, the noscript holds its source escaped, which
+// reads as text like "<img src=…>". Then every noscript holding text alone is read as markup, in a copy of the page
+// made in a document without a window (which loads nothing), and the copy is written out; a text that is itself one
+// piece of markup, from its first "<" to its last ">", is read as markup once more. With scripts off the page reads
+// its noscripts as markup itself, and a text left in one is its own; the engine still writes it out unescaped, so a
+// "<" in it is written from such a copy, which escapes it.
 const char* const BrowserController::kCaptureScript =
-    "const bytes = new TextEncoder().encode(document.documentElement.outerHTML);\n"
+    "const renderedMarkup = () => {\n"
+    "  const noscripts = Array.from(document.getElementsByTagName('noscript'))"
+    ".filter(noscript => noscript.childElementCount === 0);\n"
+    "  if (noscripts.length === 0) return document.documentElement.outerHTML;\n"
+    "  const probe = document.createElement('div');\n"
+    "  probe.innerHTML = '<noscript><i></i></noscript>';\n"
+    "  const scriptsRun = probe.firstChild.childElementCount === 0;\n"
+    "  const windowless = document.implementation.createHTMLDocument('');\n"
+    "  const read = text => { const holder = windowless.createElement('template'); holder.innerHTML = text; "
+    "return holder.content; };\n"
+    "  const escaped = content => content.childNodes.length === 1 && content.firstChild.nodeType === Node.TEXT_NODE "
+    "&& /^\\s*<[A-Za-z!\\/][^]*>\\s*$/.test(content.firstChild.data);\n"
+    "  const contentOf = noscript => { const content = read(noscript.textContent); "
+    "return escaped(content) ? read(content.firstChild.data) : content; };\n"
+    "  const misread = scriptsRun ? (noscript => /<noscript/i.test(noscript.textContent) || "
+    "escaped(read(noscript.textContent))) : (noscript => noscript.textContent.includes('<'));\n"
+    "  if (!noscripts.some(misread)) return document.documentElement.outerHTML;\n"
+    "  const copy = windowless.importNode(document.documentElement, true);\n"
+    "  if (scriptsRun) {\n"
+    "    const copies = Array.from(copy.getElementsByTagName('noscript'))"
+    ".filter(noscript => noscript.childElementCount === 0);\n"
+    "    noscripts.forEach((noscript, index) => copies[index].replaceChildren(contentOf(noscript)));\n"
+    "  }\n"
+    "  return copy.outerHTML;\n"
+    "};\n"
+    "const bytes = new TextEncoder().encode(renderedMarkup());\n"
     "if (bytes.length > 8388608) throw new Error('DOM exceeds the 8 MiB capture limit');\n"
     "const parts = [];\n"
     "for (let at = 0; at < bytes.length; at += 32768) "

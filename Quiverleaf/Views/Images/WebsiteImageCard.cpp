@@ -26,6 +26,7 @@ constexpr int kDocumentVerticalInset = 8;
 constexpr int kPaneVerticalInset = 12;
 constexpr int kDocumentColumnSpacing = 4;
 constexpr int kPaneColumnSpacing = 6;
+constexpr int kHeaderSpacing = 8;
 
 using ViewStyle::LabelStyle;
 using ViewStyle::TextRole;
@@ -42,6 +43,39 @@ Gtk::Widget* labelledValue(const std::string& label, const std::string& value, T
                                       .selectable = true, .direction = direction};
     box->append(oneLine ? *ViewStyle::makeValueLabel(value, style) : *ViewStyle::makePageValueLabel(value, style));
     return box;
+}
+
+void makePlain(Gtk::Button& button) {
+    button.add_css_class("flat");
+    button.add_css_class("quiverleaf-plain");
+}
+
+void makeMarkupButton(Gtk::Button& button) {
+    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
+    content->append(*ViewStyle::makeIcon(Symbol::markup, 12));
+    auto* label = ViewStyle::makeLabel(L10n::string(kMarkup),
+                                       {.size = ViewStyle::pointSize(TextRole::caption), .singleLine = true});
+    label->set_max_width_chars(-1);
+    content->append(*label);
+    content->add_css_class(ViewStyle::kSecondaryClass);
+    button.set_child(*content);
+    makePlain(button);
+}
+
+Gtk::Label* headingLabel(TextDirection direction) {
+    auto* heading = ViewStyle::makeLabel(L10n::string(kImageHeading),
+                                         {.size = ViewStyle::pointSize(TextRole::subheadline), .weight = 600,
+                                          .singleLine = true, .direction = direction});
+    heading->set_max_width_chars(-1);
+    heading->set_hexpand(true);
+    heading->set_valign(Gtk::Align::BASELINE);
+    return heading;
+}
+
+int naturalWidth(Gtk::Widget& widget) {
+    int least = 0, natural = 0, baseline = 0;
+    widget.measure(Gtk::Orientation::HORIZONTAL, -1, least, natural, baseline, baseline);
+    return natural;
 }
 
 // A fact of the card, read where the keys stop on it as `spoken`.
@@ -71,8 +105,7 @@ WebsiteImageCard::WebsiteImageCard(ImageCardReaderModel& model, ImageViewer& vie
     // The insets are margins of the children, so the card's background spans them.
     set_valign(Gtk::Align::START);
 
-    openButton_.add_css_class("flat");
-    openButton_.add_css_class("quiverleaf-plain");
+    makePlain(openButton_);
     openButton_.set_valign(Gtk::Align::START);
     ViewStyle::setTooltip(openButton_, L10n::string(kOpenHelp));
     openButton_.signal_clicked().connect(sigc::mem_fun(*this, &WebsiteImageCard::open));
@@ -88,16 +121,7 @@ WebsiteImageCard::WebsiteImageCard(ImageCardReaderModel& model, ImageViewer& vie
     details_.set_margin_bottom(vertical);
     append(details_);
 
-    auto* markupContent = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
-    markupContent->append(*ViewStyle::makeIcon(Symbol::markup, 12));
-    auto* markupLabel = ViewStyle::makeLabel(L10n::string(kMarkup),
-                                             {.size = ViewStyle::pointSize(TextRole::caption), .singleLine = true});
-    markupLabel->set_max_width_chars(-1);
-    markupContent->append(*markupLabel);
-    markupContent->add_css_class(ViewStyle::kSecondaryClass);
-    markupButton_.set_child(*markupContent);
-    markupButton_.add_css_class("flat");
-    markupButton_.add_css_class("quiverleaf-plain");
+    makeMarkupButton(markupButton_);
     markupButton_.set_valign(Gtk::Align::BASELINE);
     // A button with a composed child has no name of its own; the card's image names it (see rebuild).
     markupButton_.signal_clicked().connect(
@@ -130,16 +154,10 @@ void WebsiteImageCard::rebuild() {
     const auto direction = gtkDirection(content_.direction);
     set_direction(direction);
     details_.set_direction(direction);
-    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, kHeaderSpacing);
     header->set_direction(direction);
     header->set_valign(Gtk::Align::BASELINE);
-    auto* heading = ViewStyle::makeLabel(L10n::string(kImageHeading),
-                                         {.size = ViewStyle::pointSize(TextRole::subheadline), .weight = 600,
-                                          .singleLine = true, .direction = content_.direction});
-    heading->set_max_width_chars(-1);
-    heading->set_hexpand(true);
-    heading->set_valign(Gtk::Align::BASELINE);
-    header->append(*heading);
+    header->append(*headingLabel(content_.direction));
     header->append(markupButton_);
     details_.append(*header);
 
@@ -164,6 +182,24 @@ void WebsiteImageCard::rebuild() {
         if (content_.direction == TextDirection::rightToLeft) label->set_xalign(1);
         details_.append(fact(*label, content_.spokenSourceLines[index]));
     }
+}
+
+// Built from the very parts the card shows, so that what it asks for follows their fonts and language.
+int WebsiteImageCard::leastWidth() {
+    Gtk::Box thumbnail;
+    thumbnail.set_size_request(kThumbnailWidth, kThumbnailHeight);
+    Gtk::Button open;
+    makePlain(open);
+    open.set_child(thumbnail);
+    Gtk::Button markup;
+    makeMarkupButton(markup);
+    Gtk::Box header(Gtk::Orientation::HORIZONTAL, kHeaderSpacing);
+    header.append(*headingLabel(TextDirection::leftToRight));
+    header.append(markup);
+    const int width = kSideInset + naturalWidth(open) + kCardSpacing + naturalWidth(header) + kSideInset;
+    header.remove(markup);
+    open.unset_child();
+    return width;
 }
 
 bool WebsiteImageCard::adopt(const quiverbed::PageSnapshot& snapshot, const ImageOccurrence& image) {

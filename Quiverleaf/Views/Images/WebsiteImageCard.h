@@ -22,6 +22,10 @@ public:
     WebsiteImageCard(ImageCardReaderModel& model, ImageViewer& viewer, const quiverbed::PageSnapshot& snapshot,
                      ImageOccurrence image, bool showSourceDetails = false, bool inDocument = false);
 
+    // The least width at which a card shows its heading and markup button whole beside its thumbnail: narrower,
+    // their texts end in an ellipsis.
+    static int leastWidth();
+
     void rebuild();
     // Another snapshot of the same page, which may name the image anew: the card takes the image and keeps its
     // widgets when it would show the same. False, unchanged, when it must be built anew.

@@ -340,7 +340,10 @@ ItemsAroundView ReportListView::rowsAroundView() const {
 
 ItemsAroundView ReportListView::realiseRowsInView(std::map<std::size_t, ReportListItem*>& previous) {
     // Each row is measured as it is built, before the next is chosen: a row taller than its estimate pushes the
-    // rows after it out of view, and one shorter brings more in.
+    // rows after it out of view, and one shorter brings more in. The top row comes first: the way into it is into
+    // its drawn height, and its estimate (a capture's renamed row has only that) may be less, which would put the
+    // rows after it at the top.
+    if (rowCount() > 0) realise(topRow_, previous);
     for (;;) {
         const auto around = rowsAroundView();
         std::size_t row = around.shown.first;

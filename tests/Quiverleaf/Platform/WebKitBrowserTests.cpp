@@ -271,17 +271,47 @@ TEST_F(WebKitBrowserTest, CaptureHoldsWhatThePageScriptsWroteOnlyWithJavaScript)
     }
 }
 
-// With scripting on, a noscript's content is one text to the page's DOM; WebKit serialises it as it came, so the
-// capture, read without scripting, holds the elements the inspection reads, flagged noscript, never page text like
-// "<img src=…>"; and reading it loads nothing the page did not.
+// With scripting on, a noscript's content is one text to the page's DOM; the capture, read without scripting, holds
+// the elements the inspection reads, flagged noscript, never page text like "<img src=…>", and the rest of the page
+// stays outside it; reading it loads nothing the page did not. That holds where a page script passed a noscript
+// through a serialiser that escapes its text and set it back, or named a noscript inside another. A noscript's own
+// text stays text, and so does markup a script copied into the page as text, which the page shows as such.
 TEST_F(WebKitBrowserTest, CaptureReadsANoscriptsContentAsTheInspectionDoes) {
-    const std::string page =
-        "<!DOCTYPE html><html><head><title>Noscript</title></head><body><p>Before</p>"
+    const std::string plain =
         "<noscript><img src=\"/pixel.png\" alt=\"Pixel\"></noscript>"
         "<noscript><div style=\"position:absolute;\"><img src=\"/tracker.gif\" alt=\"\"></div></noscript>"
-        "<noscript><script src=\"/nojs.js\"></script><p>Turn scripts on &amp; reload</p></noscript>"
-        "<p>After</p></body></html>";
-    server.route("/", html(page));
+        "<noscript><script src=\"/nojs.js\"></script><p>Turn scripts on &amp; reload</p></noscript>";
+    const std::string lazy = "<noscript id=lazy><img src=\"/pixel.png\" alt=\"Pixel\"></noscript>";
+    // Each script sets the noscript back as a serialiser escaping its text wrote it.
+    const auto roundTrip = [&](const std::string& serialised) {
+        return lazy + "<script>const noscript = document.getElementById('lazy'); noscript.outerHTML = " + serialised +
+               ";</script>";
+    };
+    struct Case {
+        const char* name;
+        std::string body;
+        // Markup a page script wrote as text, which the page shows and the inspection of its HTML cannot know.
+        std::string shownOnlyByTheScript;
+    };
+    const Case cases[] = {
+        {"noscripts as written", plain, ""},
+        {"a template's innerHTML",
+         roundTrip("(() => { const holder = document.createElement('template'); "
+                   "holder.content.append(noscript.cloneNode(true)); return holder.innerHTML; })()"),
+         ""},
+        {"an XML serialiser", roundTrip("new XMLSerializer().serializeToString(noscript)"), ""},
+        {"a windowless document's innerHTML",
+         roundTrip("(() => { const other = document.implementation.createHTMLDocument(''); "
+                   "other.body.append(other.importNode(noscript, true)); return other.body.innerHTML; })()"),
+         ""},
+        {"a noscript inside another",
+         "<noscript><noscript><img src=\"/pixel.png\" alt=\"Pixel\"></noscript></noscript>", ""},
+        {"a noscript's own text", "<noscript>Scripts are off &lt;sadly&gt;</noscript><noscript>&lt;3</noscript>", ""},
+        {"markup copied into the page as text",
+         lazy + "<p id=shown></p><script>document.getElementById('shown').textContent = "
+                "document.getElementById('lazy').textContent;</script>",
+         "<img src=\"/pixel.png\" alt=\"Pixel\">"},
+    };
     makeController();
     hostHidden();
     const auto texts = [](const quiverbed::PageSnapshot& snapshot) {
@@ -301,25 +331,39 @@ TEST_F(WebKitBrowserTest, CaptureReadsANoscriptsContentAsTheInspectionDoes) {
         for (const auto& image : snapshot.images) found.push_back(image.source ? image.source->original : "");
         return found;
     };
-    quiverbed::ResponseProvenance provenance(quiverbed::ResponseProvenance::Origin::http, server.url("/"),
-                                             server.url("/"), quiverbed::Timestamp{},
-                                             quiverbed::RequestProfile{"Test", "", {}}, 200, {}, {}, std::nullopt);
-    const auto inspected = quiverbed::SnapshotAnalyzer().analyze(quiverbed::SourceCapture::fromHTML(page), provenance);
-    ASSERT_EQ(imageSources(inspected), (std::vector<std::string>{"/pixel.png", "/tracker.gif"}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string page = "<!DOCTYPE html><html><head><title>Noscript</title></head><body><p>Before</p>" +
+                                 c.body + "<p>After</p></body></html>";
+        server.route("/", html(page));
+        quiverbed::ResponseProvenance provenance(quiverbed::ResponseProvenance::Origin::http, server.url("/"),
+                                                 server.url("/"), quiverbed::Timestamp{},
+                                                 quiverbed::RequestProfile{"Test", "", {}}, 200, {}, {}, std::nullopt);
+        const auto inspected =
+            quiverbed::SnapshotAnalyzer().analyze(quiverbed::SourceCapture::fromHTML(page), provenance);
+        auto expected = texts(inspected);
+        ASSERT_EQ(expected.back(), (std::pair<std::string, bool>{"After", false}));
 
-    for (bool javaScript : {true, false}) {
-        SCOPED_TRACE(javaScript ? "JavaScript on" : "JavaScript off");
-        capture.reset();
-        controller->load(server.url("/"), javaScript, true);
-        ASSERT_TRUE(waitUntilLoaded());
-        ASSERT_TRUE(capture) << controller->error().value_or("no error");
-        EXPECT_EQ(texts(capture->snapshot), texts(inspected));
-        EXPECT_EQ(imageSources(capture->snapshot), imageSources(inspected));
-        // Without scripts the page itself shows the noscript's images; with them, only the reading could load one.
-        for (const auto& request : server.requests()) {
-            if (!javaScript) break;
-            EXPECT_TRUE(request.target == "/" || request.target == "/favicon.ico")
-                << "the capture's reading loads nothing the page did not: " << request.target;
+        for (bool javaScript : {true, false}) {
+            SCOPED_TRACE(javaScript ? "JavaScript on" : "JavaScript off");
+            capture.reset();
+            const auto requestsBefore = server.requests().size();
+            controller->load(server.url("/"), javaScript, true);
+            ASSERT_TRUE(waitUntilLoaded());
+            ASSERT_TRUE(capture) << controller->error().value_or("no error");
+            auto shown = expected;
+            if (javaScript && !c.shownOnlyByTheScript.empty()) {
+                shown.insert(shown.end() - 1, {c.shownOnlyByTheScript, false});
+            }
+            EXPECT_EQ(texts(capture->snapshot), shown);
+            EXPECT_EQ(imageSources(capture->snapshot), imageSources(inspected));
+            // Without scripts the page itself shows the noscript's images; with them, only the reading could load one.
+            const auto requests = server.requests();
+            for (std::size_t index = requestsBefore; index < requests.size() && javaScript; ++index) {
+                const auto& request = requests[index];
+                EXPECT_TRUE(request.target == "/" || request.target == "/favicon.ico")
+                    << "the capture's reading loads nothing the page did not: " << request.target;
+            }
         }
     }
 }

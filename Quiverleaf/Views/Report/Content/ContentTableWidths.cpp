@@ -4,6 +4,7 @@
 #include <string>
 #include <type_traits>
 
+#include "Quiverleaf/Views/Images/WebsiteImageCard.h"
 #include "Quiverleaf/Views/Report/Content/ContentRowMetrics.h"
 
 namespace quiverleaf::ContentTableWidths {
@@ -23,8 +24,9 @@ constexpr double kLeastCharacters = 3;
 constexpr double kLongestWordWidth = 140;
 // The cell's frame, on either side.
 constexpr double kCellBorder = 1;
-// An image card: its thumbnail, beside a few words, beside its full description.
-constexpr ColumnNeed kImageCard{120, 180, 360};
+// An image card squeezed to its thumbnail, and beside its full description.
+constexpr double kImageCardThumbnail = 120;
+constexpr double kImageCardOnOneLine = 360;
 // The badge above a table inside a cell.
 constexpr double kBadgeWidth = 120;
 
@@ -92,11 +94,20 @@ ColumnNeed table(const ContentTable& value) {
     return need;
 }
 
+// Narrower than its thumbnail, heading and markup button, a card cuts its texts short ("Alte…"): that width is its
+// column's word, kept whole while the pane has room, given up only where the pane has none, rather than the whole
+// table scrolling. The card's parts are the same for every image, so they are measured once.
+ColumnNeed imageCard(bool markupLabel) {
+    static const double whole = WebsiteImageCard::leastWidth();
+    const ColumnNeed card{kImageCardThumbnail, whole, std::max(whole, kImageCardOnOneLine)};
+    return plus(card, markupLabel ? kLabelColumnWidth + kRowSpacing : 0);
+}
+
 }  // namespace
 
 ColumnNeed item(const ContentItemMeasure& measured) {
     if (measured.table) return table(*measured.table);
-    if (measured.image) return plus(kImageCard, measured.markupLabel ? kLabelColumnWidth + kRowSpacing : 0);
+    if (measured.image) return imageCard(measured.markupLabel);
     return textItem(measured);
 }
 

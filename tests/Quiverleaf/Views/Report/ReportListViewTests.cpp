@@ -610,15 +610,18 @@ TEST_F(ReportListViewTest, ANewPageOpensAtTheTopAndTheSamePageStaysWhereItWas) {
 
 // A page's rendered capture brings rows like those shown but named otherwise (every block's number shifted, or other
 // names altogether), and rows above the view measured anew: the reader keeps seeing the same rows at the same place.
+// Its rows' heights are estimates until they are measured, the top row's too, which may be less than the way into it.
 TEST_F(ReportListViewTest, AnotherRenderingOfThePageKeepsTheSameRowsAtTheSamePlace) {
     struct Case {
         const char* name;
         std::string idPrefix;
         std::size_t idShift;
+        double estimate;  // of each new row
     };
     const Case cases[] = {
-        {"numbers shifted by one", "row-", 1},
-        {"named otherwise", "captured-", 0},
+        {"numbers shifted by one", "row-", 1, 30},
+        {"named otherwise", "captured-", 0, 30},
+        {"estimated shorter than the way into the top row", "captured-", 0, 4},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -631,7 +634,7 @@ TEST_F(ReportListViewTest, AnotherRenderingOfThePageKeepsTheSameRowsAtTheSamePla
         for (std::size_t row = first; row < end; ++row) before[row] = drawnTop(row);
         ASSERT_GT(before.size(), 3u);
 
-        list->setRows(std::make_shared<LabelRows>(500, 30, false, testCase.idPrefix, testCase.idShift),
+        list->setRows(std::make_shared<LabelRows>(500, testCase.estimate, false, testCase.idPrefix, testCase.idShift),
                       ReportListView::Placement::keep);
         settle();
         for (const auto& [row, top] : before) {

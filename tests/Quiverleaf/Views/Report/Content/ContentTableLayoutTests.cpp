@@ -10,6 +10,7 @@
 #include "Quiverleaf/Support/WidgetQueries.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
 #include "Quiverleaf/Views/Foundation/SidewaysScroller.h"
+#include "Quiverleaf/Views/Images/WebsiteImageCard.h"
 #include "Quiverleaf/Views/Report/Content/ContentSectionTest.h"
 #include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
 
@@ -57,6 +58,14 @@ std::string ninetyPercentTable() {
            words(50, "Right:") + "</p></td></tr></table></main>";
 }
 
+// A news layout whose narrow first column holds a picture beside its caption.
+std::string pictureInNarrowCell() {
+    return "<main><table id=layout width=760><tr><td width=90 valign=top><img src=/portrait.png "
+           "alt=\"Alternative view of the harbour\"><br>Portrait</td><td valign=top><h2>Harbour fees</h2><p>" +
+           words(120, "Story:") + "</p></td><td width=120 valign=top><p>" + words(20, "Notices:") +
+           "</p></td></tr></table></main>";
+}
+
 // A data table of ten columns of figures: more than the report's width, it scrolls, each figure whole.
 std::string wideDataTable() {
     std::string html = "<main><table id=layout><tr>";
@@ -102,11 +111,13 @@ TEST_F(ContentTableLayoutTest, LayoutTablesWrapTheirTextInTheWidthTheyAreGivenAn
         bool scrolls;
         // Words whose line stays whole: a menu's entry, a figure.
         std::vector<std::string> whole;
+        std::size_t imageCards = 0;
     };
     const Case cases[] = {
         {"table-layout-news-site", newsSite(), false, {"Home", "Weather", "Notices"}},
         {"table-layout-nested", nestedLayoutTables(), false, {"Home", "Weather"}},
         {"table-layout-ninety-percent", ninetyPercentTable(), false, {}},
+        {"table-layout-picture-in-narrow-cell", pictureInNarrowCell(), false, {"Portrait"}, 1},
         {"table-layout-wide-data", wideDataTable(), true, {"Quarter 1", "Quarter 10", "1000,25 EUR", "2325,25 EUR"}},
     };
     for (const auto& c : cases) {
@@ -144,6 +155,16 @@ TEST_F(ContentTableLayoutTest, LayoutTablesWrapTheirTextInTheWidthTheyAreGivenAn
             }
             for (const auto& whole : c.whole) {
                 if (text == whole) { EXPECT_EQ(lineCount(*label), 1) << "a column narrower than its content needs"; }
+            }
+        }
+        // An image card in a cell has the room its texts need: narrower, they end in an ellipsis ("Alte…").
+        const auto cards = descendants<WebsiteImageCard>(content);
+        EXPECT_EQ(cards.size(), c.imageCards);
+        for (auto* card : cards) {
+            for (auto* label : descendants<Gtk::Label>(*card)) {
+                SCOPED_TRACE(std::string(label->get_text()));
+                EXPECT_FALSE(pango_layout_is_ellipsized(gtk_label_get_layout(label->gobj())))
+                    << "an image card's text is cut";
             }
         }
     }
