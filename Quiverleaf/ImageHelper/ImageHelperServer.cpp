@@ -86,12 +86,13 @@ void takeFreeChunks() {
     }
 }
 
+// The C library's own threshold of allocations given mappings of their own.
+constexpr int kMappedAllocations = 128 * 1024;
+
 // The heap's top, from which an image's process allocates, made to run on into whole huge pages the server never
 // touches: the process's allocations then fault once for each 2 MiB, rather than once for each page they write
 // (on a virtual machine, each an exit to the host). The top's header stays on the page below them, which the
 // server has. The bytes the heap grew by.
-constexpr int kMappedAllocations = 128 * 1024;
-
 std::int64_t heapTopOnHugePages() {
     constexpr std::uintptr_t kHugePage = HugePageMapping::kHugePage;
     // A chunk's header: the size of the chunk before it, and its own.
