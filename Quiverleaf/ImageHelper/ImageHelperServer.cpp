@@ -8,15 +8,12 @@
 
 #include <charconv>
 #include <chrono>
-#include <cstdint>
-#include <limits>
 #include <thread>
 
 #include "Quiverleaf/ImageHelper/CodeOnHugePages.h"
 #include "Quiverleaf/ImageHelper/ForkServer.h"
 #include "Quiverleaf/ImageHelper/ProcessDecoding.h"
 #include "Quiverleaf/ImageHelper/ServerSandbox.h"
-#include "Quiverleaf/Platform/Images/HugePageMapping.h"
 
 namespace quiverleaf {
 
@@ -86,44 +83,6 @@ void takeFreeChunks() {
     }
 }
 
-// The C library's own threshold of allocations given mappings of their own.
-constexpr int kMappedAllocations = 128 * 1024;
-
-// The heap's top, from which an image's process allocates, made to run on into whole huge pages the server never
-// touches: the process's allocations then fault once for each 2 MiB, rather than once for each page they write
-// (on a virtual machine, each an exit to the host). The top's header stays on the page below them, which the
-// server has. The bytes the heap grew by.
-std::int64_t heapTopOnHugePages() {
-    constexpr std::uintptr_t kHugePage = HugePageMapping::kHugePage;
-    // A chunk's header: the size of the chunk before it, and its own.
-    constexpr std::uintptr_t kHeader = 2 * sizeof(std::size_t);
-    // Cut from the heap, never from a mapping of its own; the top is never given back to the system as chunks are
-    // freed into it (an image's process ends instead).
-    mallopt(M_MMAP_THRESHOLD, static_cast<int>(std::size_t{32} << 20));
-    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
-    struct Restored {
-        // Large allocations of an image's process in mappings of their own, as before, each given back when freed.
-        ~Restored() { mallopt(M_MMAP_THRESHOLD, kMappedAllocations); }
-    } restored;
-    const auto before = reinterpret_cast<std::uintptr_t>(sbrk(0));
-    const auto top = reinterpret_cast<std::uintptr_t>(topOfHeap());
-    const std::uintptr_t first = (top + 2 * kHeader + kHugePage - 1) & ~(kHugePage - 1);
-    // Kept for good, so that the top begins just below the first huge page.
-    if (!malloc(first - 2 * kHeader - top - sizeof(std::size_t))) return 0;
-    // The heap grown past the first huge page, and the top merged back.
-    void* reach = malloc(kHugePage);
-    if (!reach) return 0;
-    free(reach);
-    const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0)) & ~(kHugePage - 1);
-    if (end > first) {
-        auto* pages = reinterpret_cast<void*>(first);
-        madvise(pages, end - first, MADV_HUGEPAGE);
-        // What the top's header wrote while the heap grew.
-        madvise(pages, end - first, MADV_DONTNEED);
-    }
-    return static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(sbrk(0)) - before);
-}
-
 // What the process maps once started: its libraries, the loaders' table, the heap.
 std::int64_t mappedBytes() {
     const int statm = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
@@ -168,7 +127,6 @@ int ImageHelperServer::run(const Options& options) {
     // shares the heap.
     malloc_trim(0);
     takeFreeChunks();
-    start.baseline += heapTopOnHugePages();
     ForkServer::serve(start);
     return 0;
 }

@@ -1,7 +1,6 @@
 // The image helper's processes: one fresh process for each image, its limits, its end, what its server maps.
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <sstream>
 
@@ -288,10 +287,7 @@ struct Mapping {
     std::string permissions;
     std::string inode;
     std::string path;
-    std::int64_t sizeKiB = 0;
-    std::int64_t residentKiB = 0;
     std::int64_t hugeKiB = 0;
-    bool hugePagesAllowed = false;
 };
 
 std::vector<Mapping> mappingsOf(const std::string& pid) {
@@ -306,23 +302,16 @@ std::vector<Mapping> mappingsOf(const std::string& pid) {
             mappings.push_back({permissions, inode, path});
         } else if (mappings.empty()) {
             continue;
-        } else if (line.starts_with("Size:")) {
-            mappings.back().sizeKiB = kib(line);
-        } else if (line.starts_with("Rss:")) {
-            mappings.back().residentKiB = kib(line);
         } else if (line.starts_with("AnonHugePages:")) {
             mappings.back().hugeKiB = kib(line);
-        } else if (line.starts_with("THPeligible:")) {
-            mappings.back().hugePagesAllowed = kib(line) == 1;
         }
     }
     return mappings;
 }
 
 // Each SVG process starts as a copy of its server. The renderer's code, a few MiB, comes with it on huge pages
-// rather than faulted in again from its file, and what the process allocates lies on a huge page the server left
-// untouched rather than on a page at a time. Where the system lends no huge pages, both stay as they were.
-TEST(ImageHelperProcessTest, AnSVGProcessFindsItsCodeAndItsHeapOnHugePages) {
+// rather than faulted in again from its file. Where the system lends no huge pages, it stays where it was.
+TEST(ImageHelperProcessTest, AnSVGProcessFindsTheRenderersCodeOnHugePages) {
     gchar* enabled = nullptr;
     g_file_get_contents("/sys/kernel/mm/transparent_hugepage/enabled", &enabled, nullptr, nullptr);
     const bool lent = enabled && std::string_view(enabled).find("[never]") == std::string_view::npos;
@@ -332,27 +321,13 @@ TEST(ImageHelperProcessTest, AnSVGProcessFindsItsCodeAndItsHeapOnHugePages) {
     const auto servers = usersServers();
     const auto [first, last] = servers.equal_range(ImageHelperProtocol::ServerKind::svg);
     ASSERT_NE(first, last) << "no SVG server";
-    struct Row {
-        const char* name;
-        std::function<bool(const Mapping&)> found;
-    };
-    const Row rows[] = {
-        {"code on huge pages, copied from no file",
-         [](const Mapping& mapping) {
-             return mapping.permissions == "r-xp" && mapping.inode == "0" && mapping.path.empty() &&
-                    mapping.hugeKiB >= 2048;
-         }},
-        {"the heap's top on huge pages not yet touched",
-         [](const Mapping& mapping) {
-             return mapping.path == "[heap]" && mapping.hugePagesAllowed && mapping.sizeKiB - mapping.residentKiB >= 2048;
-         }},
+    // Code on huge pages, copied from no file.
+    auto moved = [](const Mapping& mapping) {
+        return mapping.permissions == "r-xp" && mapping.inode == "0" && mapping.path.empty() && mapping.hugeKiB >= 2048;
     };
     for (auto server = first; server != last; ++server) {
         const auto mappings = mappingsOf(server->second);
-        for (const auto& row : rows) {
-            EXPECT_TRUE(std::any_of(mappings.begin(), mappings.end(), row.found))
-                << row.name << " in the SVG server " << server->second;
-        }
+        EXPECT_TRUE(std::any_of(mappings.begin(), mappings.end(), moved)) << "in the SVG server " << server->second;
     }
 }
 
