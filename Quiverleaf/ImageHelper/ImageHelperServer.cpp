@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Quiverleaf/ImageHelper/CodeOnHugePages.h"
 #include "Quiverleaf/ImageHelper/ForkServer.h"
 #include "Quiverleaf/ImageHelper/ProcessDecoding.h"
 #include "Quiverleaf/ImageHelper/ServerSandbox.h"
@@ -27,12 +28,13 @@ constexpr nlink_t kLinksOfOneThread = 3;
 constexpr int kAloneChecks = 200;
 constexpr std::chrono::milliseconds kAloneCheckInterval{5};
 
-void waitUntilSingleThreaded() {
+bool waitUntilSingleThreaded() {
     for (int check = 0; check < kAloneChecks; ++check) {
         struct stat status{};
-        if (stat("/proc/self/task", &status) == 0 && status.st_nlink <= kLinksOfOneThread) return;
+        if (stat("/proc/self/task", &status) == 0 && status.st_nlink <= kLinksOfOneThread) return true;
         std::this_thread::sleep_for(kAloneCheckInterval);
     }
+    return false;
 }
 
 // The allocator set for a heap that every image's process shares with the server until it writes to it.
@@ -110,7 +112,8 @@ int ImageHelperServer::run(const Options& options) {
     ImageProcess::fixLimit(RLIMIT_CORE, 0);
     ImageProcess::fixLimit(RLIMIT_FSIZE, 0);
     ProcessDecoding::warmUp(options.kind);
-    waitUntilSingleThreaded();
+    // Alone, no thread runs the code that moves.
+    if (waitUntilSingleThreaded()) CodeOnHugePages::move();
     start.baseline = mappedBytes();
     ImageHelperProtocol::Hello hello;
     hello.hidden = options.fileSystemHidden && ServerSandbox::hideFileSystem();

@@ -14,6 +14,7 @@
 #include "Quiverleaf/ImageHelper/OpenedLibrary.h"
 #include "Quiverleaf/ImageHelper/PixbufOwnership.h"
 #include "Quiverleaf/Model/Images/PassiveSVGValidator.h"
+#include "Quiverleaf/Platform/Images/HugePageMapping.h"
 
 namespace quiverleaf {
 
@@ -69,34 +70,16 @@ struct Pixels {
     std::size_t length = 0;  // mapped
 };
 
-// A picture of at least half a huge page is mapped as whole huge pages, where the system lends them on request:
-// each page's entry is an exit to the host on a virtual machine, and a thumbnail of 512 pixels a side has 256 of
-// them. The process ends with its picture, so the rest of the huge page is never kept.
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-constexpr std::size_t kSmallestOnHugePages = kHugePage / 2;
-
-void* mapOnHugePages(std::size_t length) {
-    // Aligned to a huge page: room for the alignment is mapped, and what lies outside it given back.
-    void* room = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (room == MAP_FAILED) return nullptr;
-    const auto start = reinterpret_cast<std::uintptr_t>(room);
-    const auto aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-    if (aligned > start) munmap(room, aligned - start);
-    const std::size_t after = start + length + kHugePage - (aligned + length);
-    if (after > 0) munmap(reinterpret_cast<void*>(aligned + length), after);
-    void* mapped = reinterpret_cast<void*>(aligned);
-    // Without huge pages, or without populating, the pages come as they are written.
-    madvise(mapped, length, MADV_HUGEPAGE);
-    madvise(mapped, length, MADV_POPULATE_WRITE);
-    return mapped;
-}
+// A picture of at least half a huge page is mapped as whole huge pages. The process ends with its picture, so the
+// rest of the huge page is never kept.
+constexpr std::size_t kSmallestOnHugePages = HugePageMapping::kHugePage / 2;
 
 Pixels mapPixels(int width, int height) {
     std::size_t length = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
     void* mapped = nullptr;
     if (length >= kSmallestOnHugePages) {
-        length = (length + kHugePage - 1) & ~(kHugePage - 1);
-        mapped = mapOnHugePages(length);
+        length = HugePageMapping::rounded(length);
+        mapped = HugePageMapping::map(length);
     } else {
         mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (mapped == MAP_FAILED) mapped = nullptr;

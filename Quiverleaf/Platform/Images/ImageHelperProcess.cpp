@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -25,6 +24,7 @@
 #include "Quiverleaf/Platform/Images/ImageHelperDeadline.h"
 #include "Quiverleaf/Platform/Images/ImageHelperProtocol.h"
 #include "Quiverleaf/Platform/Images/ImageHelperTransfer.h"
+#include "Quiverleaf/Platform/Images/PixelPages.h"
 
 namespace quiverleaf {
 
@@ -78,20 +78,21 @@ ImageResourceError answeredError(std::int32_t errorCase) {
 
 Bitmap adopt(GdkPixbuf* pixbuf) { return Bitmap(pixbuf, [](GdkPixbuf* owned) { g_object_unref(owned); }); }
 
-// A large picture's rows, packed, are mapped with all their pages at once: one call rather than a fault for each
-// page as the answer arrives.
-constexpr std::size_t kMappedPixelBytes = std::size_t{256} << 10;
+// A large picture's rows, packed, lie on pages already present (see PixelPages), rather than faulting a page at a
+// time as the answer arrives.
+constexpr std::size_t kPixelPagesBytes = std::size_t{256} << 10;
 
 GdkPixbuf* newPixbuf(int width, int height, int channels) {
     const std::size_t row = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
     const std::size_t length = row * static_cast<std::size_t>(height);
-    if (length < kMappedPixelBytes) return gdk_pixbuf_new(GDK_COLORSPACE_RGB, channels == 4, 8, width, height);
-    void* mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (mapped == MAP_FAILED) return nullptr;
+    if (length < kPixelPagesBytes) return gdk_pixbuf_new(GDK_COLORSPACE_RGB, channels == 4, 8, width, height);
+    void* pixels = PixelPages::shared().take(length);
+    if (!pixels) return nullptr;
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(
-        static_cast<guchar*>(mapped), GDK_COLORSPACE_RGB, channels == 4, 8, width, height, static_cast<int>(row),
-        [](guchar* pixels, gpointer bytes) { munmap(pixels, GPOINTER_TO_SIZE(bytes)); }, GSIZE_TO_POINTER(length));
-    if (!pixbuf) munmap(mapped, length);
+        static_cast<guchar*>(pixels), GDK_COLORSPACE_RGB, channels == 4, 8, width, height, static_cast<int>(row),
+        [](guchar* given, gpointer bytes) { PixelPages::shared().give(given, GPOINTER_TO_SIZE(bytes)); },
+        GSIZE_TO_POINTER(length));
+    if (!pixbuf) PixelPages::shared().give(pixels, length);
     return pixbuf;
 }
 

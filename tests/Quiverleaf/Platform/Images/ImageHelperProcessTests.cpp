@@ -1,5 +1,8 @@
 // The image helper's processes: one fresh process for each image, its limits, its end, what its server maps.
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "Quiverleaf/Platform/Images/ImageHelperTestSupport.h"
 
@@ -201,18 +204,11 @@ TEST(ImageHelperProcessTest, ImagesDrawnAtOnceKeepToDifferentProcessors) {
     for (const auto& processor : processors) EXPECT_EQ(processor.find_first_of(",-"), std::string::npos) << processor;
 }
 
-// Each image's process starts as a copy of its server: whatever the server maps, every image copies and tears
-// down again. Decoding needs no network, TLS or directory library; a raster picture needs none of the SVG
-// renderer's text and vector libraries, nor the codecs of TIFF and HEIF, which their images' processes load; a PNG
-// file at its own size needs no GLib or loader library.
-TEST(ImageHelperProcessTest, EachServerMapsOnlyTheLibrariesOfItsImages) {
+// The servers of the program users run (raster images are served by the program beside it), not those of the
+// tests' build that earlier tests left running, by the kind they serve.
+std::multimap<ImageHelperProtocol::ServerKind, std::string> usersServers() {
     using ImageHelperProtocol::ServerKind;
-    ASSERT_TRUE(drawMeasured(bytesOf(testing::samplePicture("png", 30, 20)), "image/png", 16).bitmap);
-    ASSERT_TRUE(drawMeasured(bytesOf(testing::samplePicture("png", 30, 20)), "image/png", 64).bitmap);
-    ASSERT_TRUE(drawMeasured(bytesOf(svgDocument("<rect width=\"9\" height=\"9\"/>", 10)), "image/svg+xml", 16).bitmap);
-    std::map<ServerKind, std::string> maps;
-    // The servers of the program users run (raster images are served by the program beside it), not those of the
-    // tests' build that earlier tests left running.
+    std::multimap<ServerKind, std::string> servers;
     const std::string folder = std::filesystem::path(ImageHelperProcess::programPath()).parent_path().string();
     for (const auto& server : childrenOf(std::to_string(getpid()))) {
         if (!isHelper(server)) continue;
@@ -229,6 +225,22 @@ TEST(ImageHelperProcessTest, EachServerMapsOnlyTheLibrariesOfItsImages) {
             if (command.find(ImageHelperProtocol::serverArgument(other)) != std::string_view::npos) kind = other;
         }
         g_free(arguments);
+        servers.emplace(kind, server);
+    }
+    return servers;
+}
+
+// Each image's process starts as a copy of its server: whatever the server maps, every image copies and tears
+// down again. Decoding needs no network, TLS or directory library; a raster picture needs none of the SVG
+// renderer's text and vector libraries, nor the codecs of TIFF and HEIF, which their images' processes load; a PNG
+// file at its own size needs no GLib or loader library.
+TEST(ImageHelperProcessTest, EachServerMapsOnlyTheLibrariesOfItsImages) {
+    using ImageHelperProtocol::ServerKind;
+    ASSERT_TRUE(drawMeasured(bytesOf(testing::samplePicture("png", 30, 20)), "image/png", 16).bitmap);
+    ASSERT_TRUE(drawMeasured(bytesOf(testing::samplePicture("png", 30, 20)), "image/png", 64).bitmap);
+    ASSERT_TRUE(drawMeasured(bytesOf(svgDocument("<rect width=\"9\" height=\"9\"/>", 10)), "image/svg+xml", 16).bitmap);
+    std::map<ServerKind, std::string> maps;
+    for (const auto& [kind, server] : usersServers()) {
         gchar* text = nullptr;
         if (g_file_get_contents(("/proc/" + server + "/maps").c_str(), &text, nullptr, nullptr)) maps[kind] += text;
         g_free(text);
@@ -267,6 +279,55 @@ TEST(ImageHelperProcessTest, EachServerMapsOnlyTheLibrariesOfItsImages) {
         const auto& mapped = maps[row.kind];
         EXPECT_EQ(mapped.find(row.library) != std::string::npos, row.mapped)
             << row.library << " in the server of " << ImageHelperProtocol::serverArgument(row.kind);
+    }
+}
+
+// A mapping of a process, as its smaps file tells it.
+struct Mapping {
+    std::string permissions;
+    std::string inode;
+    std::string path;
+    std::int64_t hugeKiB = 0;
+};
+
+std::vector<Mapping> mappingsOf(const std::string& pid) {
+    std::vector<Mapping> mappings;
+    std::ifstream smaps("/proc/" + pid + "/smaps");
+    auto kib = [](const std::string& line) { return std::atoll(line.c_str() + line.find(':') + 1); };
+    for (std::string line; std::getline(smaps, line);) {
+        std::istringstream fields(line);
+        std::string range, permissions, offset, device, inode, path;
+        if (fields >> range >> permissions >> offset >> device >> inode && range.find('-') != std::string::npos) {
+            fields >> path;
+            mappings.push_back({permissions, inode, path});
+        } else if (mappings.empty()) {
+            continue;
+        } else if (line.starts_with("AnonHugePages:")) {
+            mappings.back().hugeKiB = kib(line);
+        }
+    }
+    return mappings;
+}
+
+// Each SVG process starts as a copy of its server. The renderer's code, a few MiB, comes with it on huge pages
+// rather than faulted in again from its file. Where the system lends no huge pages, it stays where it was.
+TEST(ImageHelperProcessTest, AnSVGProcessFindsTheRenderersCodeOnHugePages) {
+    gchar* enabled = nullptr;
+    g_file_get_contents("/sys/kernel/mm/transparent_hugepage/enabled", &enabled, nullptr, nullptr);
+    const bool lent = enabled && std::string_view(enabled).find("[never]") == std::string_view::npos;
+    g_free(enabled);
+    if (!lent) GTEST_SKIP() << "the system lends no huge pages";
+    ASSERT_TRUE(drawMeasured(bytesOf(svgDocument("<rect width=\"9\" height=\"9\"/>", 10)), "image/svg+xml", 16).bitmap);
+    const auto servers = usersServers();
+    const auto [first, last] = servers.equal_range(ImageHelperProtocol::ServerKind::svg);
+    ASSERT_NE(first, last) << "no SVG server";
+    // Code on huge pages, copied from no file.
+    auto moved = [](const Mapping& mapping) {
+        return mapping.permissions == "r-xp" && mapping.inode == "0" && mapping.path.empty() && mapping.hugeKiB >= 2048;
+    };
+    for (auto server = first; server != last; ++server) {
+        const auto mappings = mappingsOf(server->second);
+        EXPECT_TRUE(std::any_of(mappings.begin(), mappings.end(), moved)) << "in the SVG server " << server->second;
     }
 }
 
