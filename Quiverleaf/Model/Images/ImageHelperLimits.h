@@ -30,8 +30,11 @@ struct ImageHelperLimits {
     // than the whole memory budget, whatever the image claims.
     static ImageHelperLimits forImage(int maxPixelSize, std::int64_t preparationBytes);
     static ImageHelperLimits forBound(int maxPixelSize) { return forImage(maxPixelSize, 0); }
-    // Reading a raster image's declared size, nothing decoded.
-    static ImageHelperLimits forMeasuring();
+    // Reading a raster image's declared size, nothing decoded, for a drawing within the bound. Where drawing a
+    // picture that fills the bound fits a measuring lane's share of the budget (a thumbnail's), the process gets
+    // that share, so that it can go on to draw such a picture itself; else only what reading a header maps, and
+    // a fresh process draws.
+    static ImageHelperLimits forMeasuring(int maxPixelSize);
 
     // What the queue lends the drawing of such an image.
     static ImagePreparationQueue::Lease leaseFor(int maxPixelSize, std::int64_t preparationBytes);

@@ -344,7 +344,7 @@ std::int64_t ImageHelperProcess::measure(const Bytes& data, std::string_view mim
                                          std::stop_token stop) {
     return std::min(largestUncheckedMeasurement(),
                     image_helper_process::run(ImageHelperProtocol::Request::Work::measure, data, mimeType,
-                                              maxPixelSize, ImageHelperLimits::forMeasuring(), stop)
+                                              maxPixelSize, ImageHelperLimits::forMeasuring(maxPixelSize), stop)
                         .bytes);
 }
 
@@ -352,7 +352,7 @@ ImageHelperProcess::Measurement ImageHelperProcess::measureToDraw(const Bytes& d
                                                                   int maxPixelSize, std::stop_token stop) {
     using namespace image_helper_process;
     const int bound = checkedBound(data, mimeType, maxPixelSize, stop);
-    const auto limits = ImageHelperLimits::forMeasuring();
+    const auto limits = ImageHelperLimits::forMeasuring(bound);
     auto helper = freshHelper(limits, data, mimeType, bound);
     const auto bytes = std::min(
         largestUncheckedMeasurement(),

@@ -93,7 +93,7 @@ ImagePreparationQueue::Ticket ImageResourceDecoder::image(
     if (known) return queue.run<Bitmap>(ImageHelperLimits::leaseFor(bound, *known), std::move(prepare), std::move(done));
     // The others are measured by a helper in a measuring lane, which then waits to draw a cheap image; a costly
     // image waits in its lane, and its helper does not wait with it: a fresh one draws it.
-    const std::int64_t measuringMemory = ImageHelperLimits::forMeasuring().grantedBytes;
+    const std::int64_t measuringMemory = ImageHelperLimits::forMeasuring(bound).grantedBytes;
     return queue.run<Bitmap>(
         measuringMemory,
         [data, mimeType, bound, measured, spent, refused,
