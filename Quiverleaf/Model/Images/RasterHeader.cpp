@@ -40,6 +40,39 @@ std::optional<RasterHeader::DeclaredSize> pngSize(std::string_view bytes, PNGSou
     return size;
 }
 
+// What the decoder of a progressive frame holds: each component's blocks, its share of the picture by its
+// sampling factors, rounded up to whole groups of them as the decoder keeps them. Nothing when the frame's
+// components cannot be read.
+std::optional<std::int64_t> heldCoefficientBytes(std::string_view frame, std::int64_t width, std::int64_t height) {
+    constexpr std::size_t kComponents = 7;
+    constexpr std::int64_t kBlockBytes = 64 * 2;
+    if (frame.size() <= kComponents) return std::nullopt;
+    const std::size_t count = static_cast<unsigned char>(frame[kComponents]);
+    if (count == 0 || frame.size() < kComponents + 1 + 3 * count) return std::nullopt;
+    auto factors = [&](std::size_t component) {
+        const auto both = static_cast<unsigned char>(frame[kComponents + 1 + 3 * component + 1]);
+        return std::pair<std::int64_t, std::int64_t>(both >> 4, both & 0x0F);
+    };
+    std::int64_t largestH = 1;
+    std::int64_t largestV = 1;
+    for (std::size_t component = 0; component < count; ++component) {
+        const auto [h, v] = factors(component);
+        if (h < 1 || h > 4 || v < 1 || v > 4) return std::nullopt;
+        largestH = std::max(largestH, h);
+        largestV = std::max(largestV, v);
+    }
+    auto blocks = [](std::int64_t side, std::int64_t factor, std::int64_t largest) {
+        const std::int64_t count = (side * factor + largest * 8 - 1) / (largest * 8);
+        return (count + factor - 1) / factor * factor;
+    };
+    std::int64_t bytes = 0;
+    for (std::size_t component = 0; component < count; ++component) {
+        const auto [h, v] = factors(component);
+        bytes += blocks(width, h, largestH) * blocks(height, v, largestV) * kBlockBytes;
+    }
+    return bytes;
+}
+
 // The size of the first frame header, as the decoder reads it: markers are walked by their lengths up to it.
 std::optional<RasterHeader::DeclaredSize> jpegSize(std::string_view bytes) {
     std::size_t at = 2;
@@ -57,7 +90,13 @@ std::optional<RasterHeader::DeclaredSize> jpegSize(std::string_view bytes) {
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) {
             if (length < 7 || at + 7 > bytes.size()) return std::nullopt;
-            return RasterHeader::DeclaredSize{"jpeg", bigEndian(bytes, at + 5, 2), bigEndian(bytes, at + 3, 2)};
+            RasterHeader::DeclaredSize size{"jpeg", bigEndian(bytes, at + 5, 2), bigEndian(bytes, at + 3, 2)};
+            // SOF2, SOF6, SOF10 and SOF14 are the progressive frames.
+            if ((marker & 0x03) != 0x02) return size;
+            const auto coefficients = heldCoefficientBytes(bytes.substr(at, length), size.width, size.height);
+            if (!coefficients) return std::nullopt;
+            size.heldCoefficientBytes = *coefficients;
+            return size;
         }
         if (length < 2) return std::nullopt;
         at += length;
@@ -145,6 +184,10 @@ std::int64_t RasterHeader::preparationBytes(std::string_view format, std::int64_
     // orientation, and HEIF holds its colour planes.
     const std::int64_t copies = (format == "png" || format == "bmp" || format == "ico") ? 1 : 2;
     return (copies * decodedWidth * decodedHeight + std::int64_t{scaledWidth} * scaledHeight) * kBytesPerPixel;
+}
+
+std::int64_t RasterHeader::preparationBytes(const DeclaredSize& declared, int bound) {
+    return preparationBytes(declared.format, declared.width, declared.height, bound) + declared.heldCoefficientBytes;
 }
 
 std::optional<std::string_view> RasterHeader::pngEntryOfIcon(std::string_view bytes) {

@@ -20,7 +20,7 @@ std::optional<std::int64_t> bytesReadHere(const Bytes& data, std::string_view mi
         RasterHeader::declaredSize(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     if (!declared) return std::nullopt;
     if (!RasterHeader::sizeAllowed(declared->width, declared->height)) throw ImageResourceError::unsupportedImage();
-    return RasterHeader::preparationBytes(declared->format, declared->width, declared->height, bound);
+    return RasterHeader::preparationBytes(*declared, bound);
 }
 
 // Read here when it can be; else measured by the helper that is to draw it.

@@ -50,7 +50,9 @@ TEST(ImageHelperLimitsTest, EveryMeasuringLaneMeasuresWithinTheBudget) {
             row.bound, RasterHeader::preparationBytes("tiff", row.bound, row.bound, row.bound));
         EXPECT_EQ(ImagePreparationQueue::measuringProcessDraws(filled, measuring.grantedBytes),
                   row.measuringProcessDraws);
-        if (!row.measuringProcessDraws) EXPECT_LT(measuring.grantedBytes, leastDrawing);
+        if (!row.measuringProcessDraws) {
+            EXPECT_LT(measuring.grantedBytes, leastDrawing);
+        }
     }
 }
 

@@ -40,8 +40,14 @@ std::string segment(unsigned char marker, const std::string& content) {
            content;
 }
 
-std::string frame(std::uint32_t width, std::uint32_t height) {
-    return std::string(1, '\x08') + bigEndian(height, 2) + bigEndian(width, 2) + std::string(1, '\x03');
+// Three components, the first sampled at twice the others' rate each way (4:2:0), or the sampling given.
+std::string frame(std::uint32_t width, std::uint32_t height, const std::string& sampling = "\x22\x11\x11") {
+    std::string components;
+    for (std::size_t index = 0; index < sampling.size(); ++index) {
+        components += std::string(1, static_cast<char>(index + 1)) + sampling[index] + std::string(1, '\0');
+    }
+    return std::string(1, '\x08') + bigEndian(height, 2) + bigEndian(width, 2) +
+           static_cast<char>(sampling.size()) + components;
 }
 
 std::string riff(const std::string& chunk, const std::string& content) {
@@ -89,6 +95,36 @@ TEST(RasterHeaderTest, TheSizeIsReadWhereEachFormatDeclaresIt) {
         {"heif, read by its library", std::string("\0\0\0\x18", 4) + "ftypheic" + std::string(20, '\0'), std::nullopt},
     };
     for (const auto& row : rows) EXPECT_EQ(sizeOf(row.bytes), row.size) << row.name;
+}
+
+// A progressive JPEG's decoder holds the coefficients of every block of every component, whatever size it
+// draws; a baseline one decodes a few rows of blocks at a time.
+TEST(RasterHeaderTest, AProgressiveJPEGIsCountedWithTheCoefficientsItsDecoderHolds) {
+    const std::string soi("\xff\xd8", 2);
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::optional<std::int64_t> held;
+    };
+    const Row rows[] = {
+        {"baseline", soi + segment(0xC0, frame(4000, 3000)), 0},
+        // Luma 500 x 375 blocks, kept in whole pairs of rows (376); each chroma 250 x 188.
+        {"progressive 4:2:0", soi + segment(0xC2, frame(4000, 3000)), (500 * 376 + 2 * 250 * 188) * 128},
+        {"progressive 4:4:4", soi + segment(0xC2, frame(4000, 3000, "\x11\x11\x11")), 3 * 500 * 375 * 128},
+        {"progressive grey", soi + segment(0xC2, frame(4000, 3000, "\x11")), 500 * 375 * 128},
+        {"progressive with a sampling factor of 0", soi + segment(0xC2, frame(4000, 3000, "\x20\x11\x11")),
+         std::nullopt},
+        {"progressive cut within its components", soi + segment(0xC2, frame(4000, 3000)).substr(0, 15), std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto declared = RasterHeader::declaredSize(row.bytes);
+        ASSERT_EQ(declared.has_value(), row.held.has_value());
+        if (!declared) continue;
+        EXPECT_EQ(declared->heldCoefficientBytes, *row.held);
+        EXPECT_EQ(RasterHeader::preparationBytes(*declared, 512),
+                  RasterHeader::preparationBytes("jpeg", 4000, 3000, 512) + *row.held);
+    }
 }
 
 TEST(RasterHeaderTest, PreparationBytesFollowTheFormatsDecoding) {
