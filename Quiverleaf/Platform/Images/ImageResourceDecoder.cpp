@@ -90,7 +90,11 @@ ImagePreparationQueue::Ticket ImageResourceDecoder::image(
     } catch (...) {
         refused = std::current_exception();
     }
-    if (known) return queue.run<Bitmap>(ImageHelperLimits::leaseFor(bound, *known), std::move(prepare), std::move(done));
+    if (known) {
+        // Its process is granted what its lease counts.
+        measured->preparationBytes = *known;
+        return queue.run<Bitmap>(ImageHelperLimits::leaseFor(bound, *known), std::move(prepare), std::move(done));
+    }
     // The others are measured by a helper in a measuring lane, which then waits to draw a cheap image; a costly
     // image waits in its lane, and its helper does not wait with it: a fresh one draws it.
     const std::int64_t measuringMemory = ImageHelperLimits::forMeasuring(bound).grantedBytes;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -293,15 +295,37 @@ Bytes solidJPEG(int width, int height, bool progressive) {
 }
 
 // A JPEG is decoded at an eighth of its size at the least, but a progressive one holds every coefficient of its
-// whole picture until its last scan: its process is granted them, so that a large one is drawn, not refused.
+// whole picture until its last scan: its process is granted them, so that a large one is drawn, not refused, at
+// once as in the queue, whose lease is what its process is granted.
 TEST(ImageResourceDecoderTest, ALargeJPEGIsDrawnAsAThumbnailWhateverItsScans) {
+    auto inTheQueue = [](const Bytes& data) -> Decoded {
+        testing::ManualScheduler scheduler;
+        ImagePreparationQueue queue(scheduler, [](std::function<void()> job) { job(); });
+        std::optional<ImagePreparationQueue::Outcome<Bitmap>> answer;
+        ImageResourceDecoder::image(queue, std::make_shared<const Bytes>(data), "image/jpeg", 512,
+                                    [&](auto outcome) { answer = std::move(outcome); });
+        scheduler.runPending();
+        if (!answer) return {nullptr, std::nullopt};
+        if (std::holds_alternative<Bitmap>(*answer)) return {std::get<Bitmap>(*answer), std::nullopt};
+        try {
+            std::rethrow_exception(std::get<std::exception_ptr>(*answer));
+        } catch (const ImageResourceError& error) {
+            return {nullptr, error.errorCase()};
+        } catch (...) {
+        }
+        return {nullptr, std::nullopt};
+    };
+    auto atOnce = [](const Bytes& data) { return decode(data, "image/jpeg"); };
+    using Way = std::pair<const char*, std::function<Decoded(const Bytes&)>>;
     for (const bool progressive : {false, true}) {
-        SCOPED_TRACE(progressive ? "progressive" : "baseline");
         const auto large = solidJPEG(9'000, 8'000, progressive);
         ASSERT_LE(large.size(), static_cast<std::size_t>(ImageResourcePolicy::kMaximumBytes));
-        const auto decoded = decode(large, "image/jpeg");
-        EXPECT_EQ(decoded.failure, std::nullopt);
-        EXPECT_EQ(decoded.width(), 512);
+        for (const auto& [way, drawn] : {Way("at once", atOnce), Way("in the queue", inTheQueue)}) {
+            SCOPED_TRACE(std::string(progressive ? "progressive, " : "baseline, ") + way);
+            const auto decoded = drawn(large);
+            EXPECT_EQ(decoded.failure, std::nullopt);
+            EXPECT_EQ(decoded.width(), 512);
+        }
     }
 }
 
