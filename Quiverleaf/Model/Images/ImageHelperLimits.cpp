@@ -42,14 +42,16 @@ constexpr std::int64_t surfaces(std::int64_t bound) { return kSurfacesPerImage *
 
 }  // namespace image_helper_limits
 
-ImageHelperLimits ImageHelperLimits::forImage(int maxPixelSize, std::int64_t preparationBytes) {
+ImageHelperLimits ImageHelperLimits::forImage(int maxPixelSize, std::int64_t preparationBytes,
+                                              std::optional<std::int64_t> heldBytes) {
     using namespace image_helper_limits;
     const std::int64_t bound = std::clamp(maxPixelSize, 1, kLargestBound);
     const std::int64_t pixels =
         std::clamp<std::int64_t>(preparationBytes, 0, ImageResourceBounds::kLargestPreparationBytes);
+    const std::int64_t held = std::clamp<std::int64_t>(heldBytes.value_or(pixels), 0, pixels);
     const double share = static_cast<double>(bound * bound) / (static_cast<double>(kLargestBound) * kLargestBound);
     ImageHelperLimits limits;
-    limits.grantedBytes = std::min(kLoadedAddressSpace + surfaces(bound) + kDecodingCopies * pixels,
+    limits.grantedBytes = std::min(kLoadedAddressSpace + surfaces(bound) + kDecodingCopies * held,
                                    ImagePreparationQueue::kMemoryBudgetBytes);
     limits.addressSpaceBytes = kSanitized ? 0 : limits.grantedBytes;
     limits.processorSeconds = kBaseProcessorSeconds +
@@ -75,8 +77,9 @@ ImageHelperLimits ImageHelperLimits::forMeasuring(int maxPixelSize) {
     return limits;
 }
 
-ImagePreparationQueue::Lease ImageHelperLimits::leaseFor(int maxPixelSize, std::int64_t preparationBytes) {
-    return {preparationBytes, forImage(maxPixelSize, preparationBytes).grantedBytes};
+ImagePreparationQueue::Lease ImageHelperLimits::leaseFor(int maxPixelSize, std::int64_t preparationBytes,
+                                                        std::optional<std::int64_t> heldBytes) {
+    return {preparationBytes, forImage(maxPixelSize, preparationBytes, heldBytes).grantedBytes};
 }
 
 std::int64_t ImageHelperLimits::largestUncheckedMeasurement() {

@@ -108,19 +108,21 @@ std::optional<RasterHeader::DeclaredSize> jpegSize(std::string_view bytes) {
 std::optional<RasterHeader::DeclaredSize> webpSize(std::string_view bytes) {
     if (bytes.size() < 30) return std::nullopt;
     const auto chunk = bytes.substr(12, 4);
+    std::optional<RasterHeader::DeclaredSize> size;
     if (chunk == "VP8 " && bytes.substr(23, 3) == "\x9d\x01\x2a") {
-        return RasterHeader::DeclaredSize{"webp", littleEndian(bytes, 26, 2) & 0x3FFF,
+        size = RasterHeader::DeclaredSize{"webp", littleEndian(bytes, 26, 2) & 0x3FFF,
                                           littleEndian(bytes, 28, 2) & 0x3FFF};
-    }
-    if (chunk == "VP8L" && static_cast<unsigned char>(bytes[20]) == 0x2F) {
+    } else if (chunk == "VP8L" && static_cast<unsigned char>(bytes[20]) == 0x2F) {
         const std::uint32_t bits = littleEndian(bytes, 21, 4);
-        return RasterHeader::DeclaredSize{"webp", (bits & 0x3FFF) + 1, ((bits >> 14) & 0x3FFF) + 1};
-    }
-    if (chunk == "VP8X") {
-        return RasterHeader::DeclaredSize{"webp", std::int64_t{littleEndian(bytes, 24, 3)} + 1,
+        size = RasterHeader::DeclaredSize{"webp", (bits & 0x3FFF) + 1, ((bits >> 14) & 0x3FFF) + 1};
+    } else if (chunk == "VP8X") {
+        size = RasterHeader::DeclaredSize{"webp", std::int64_t{littleEndian(bytes, 24, 3)} + 1,
                                           std::int64_t{littleEndian(bytes, 27, 3)} + 1};
     }
-    return std::nullopt;
+    // The extended header's flags say whether it is an animation.
+    constexpr unsigned char kAnimation = 0x02;
+    if (size) size->scaledAsDecoded = chunk != "VP8X" || (static_cast<unsigned char>(bytes[20]) & kAnimation) == 0;
+    return size;
 }
 
 std::optional<RasterHeader::DeclaredSize> bmpSize(std::string_view bytes) {
@@ -188,6 +190,16 @@ std::int64_t RasterHeader::preparationBytes(std::string_view format, std::int64_
 
 std::int64_t RasterHeader::preparationBytes(const DeclaredSize& declared, int bound) {
     return preparationBytes(declared.format, declared.width, declared.height, bound) + declared.heldCoefficientBytes;
+}
+
+std::optional<std::int64_t> RasterHeader::heldBytes(const DeclaredSize& declared, int bound) {
+    if (!declared.readRowByRow && !declared.scaledAsDecoded) return std::nullopt;
+    // The rows a decoder keeps around the one it reduces or scales.
+    constexpr std::int64_t kRowsHeld = 16;
+    const auto [scaledWidth, scaledHeight] = scaledSize(declared.width, declared.height, std::clamp(bound, 1, kLargestBound));
+    // The bound's picture, and as much again for the sums or scaling of its row.
+    const std::int64_t held = (2 * std::int64_t{scaledWidth} * scaledHeight + kRowsHeld * declared.width) * kBytesPerPixel;
+    return std::min(held, preparationBytes(declared, bound));
 }
 
 std::optional<std::string_view> RasterHeader::pngEntryOfIcon(std::string_view bytes) {

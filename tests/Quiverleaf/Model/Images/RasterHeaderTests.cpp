@@ -127,6 +127,39 @@ TEST(RasterHeaderTest, AProgressiveJPEGIsCountedWithTheCoefficientsItsDecoderHol
     }
 }
 
+// A PNG file read row by row, or a still WebP file, which its decoder scales as it decodes, holds the bound's
+// picture and a few rows; the others hold all their pixels.
+TEST(RasterHeaderTest, WhatADrawingHoldsAtOnceFollowsItsDecoder) {
+    std::string interlaced = pngHeader(10'000, 10'000);
+    interlaced.back() = '\1';
+    const std::string stillVP8X = riff("VP8X", std::string(4, '\0') + littleEndian(9'999, 3) + littleEndian(9'999, 3));
+    std::string animated = stillVP8X;
+    animated[20] = '\x02';
+    const std::int64_t reduced = (2 * 512 * 512 + 16 * 10'000) * 4;
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::optional<std::int64_t> held;
+    };
+    const Row rows[] = {
+        {"png in order", pngHeader(10'000, 10'000), reduced},
+        {"png in order within the bound", pngHeader(300, 200), RasterHeader::preparationBytes("png", 300, 200, 512)},
+        {"interlaced png", interlaced, std::nullopt},
+        {"still webp", stillVP8X, reduced},
+        {"lossless webp", riff("VP8L", "\x2f" + littleEndian(9'999u | (9'999u << 14), 4) + std::string(5, '\0')),
+         reduced},
+        {"animated webp", animated, std::nullopt},
+        {"jpeg", std::string("\xff\xd8", 2) + segment(0xC0, frame(10'000, 10'000)), std::nullopt},
+        {"gif", "GIF89a" + littleEndian(10'000, 2) + littleEndian(10'000, 2), std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto declared = RasterHeader::declaredSize(row.bytes);
+        ASSERT_TRUE(declared);
+        EXPECT_EQ(RasterHeader::heldBytes(*declared, 512), row.held);
+    }
+}
+
 TEST(RasterHeaderTest, PreparationBytesFollowTheFormatsDecoding) {
     // PNG decodes in full and is scaled after; JPEG decodes at the coarsest eighth still at least the bound, and
     // may be turned in a copy; a picture within the bound is decoded and handed over as it is.

@@ -329,6 +329,31 @@ TEST(ImageResourceDecoderTest, ALargeJPEGIsDrawnAsAThumbnailWhateverItsScans) {
     }
 }
 
+// A PNG file read row by row holds little more than its thumbnail: its process is granted that, so that large
+// photos are drawn side by side in the costly lanes rather than each alone in the whole budget, each still lent
+// the time its pixels take.
+TEST(ImageResourceDecoderTest, LargePicturesReducedAsTheyAreReadAreDrawnSideBySide) {
+    const auto large = std::make_shared<const Bytes>(blackPNG(8'000, 8'000));
+    testing::ManualScheduler scheduler;
+    std::vector<std::function<void()>> work;
+    ImagePreparationQueue queue(scheduler, [&](std::function<void()> job) { work.push_back(std::move(job)); });
+    int drawn = 0;
+    for (int index = 0; index < 3; ++index) {
+        ImageResourceDecoder::image(queue, large, "image/png", 512, [&](ImagePreparationQueue::Outcome<Bitmap> outcome) {
+            if (std::holds_alternative<Bitmap>(outcome)) ++drawn;
+        });
+    }
+    EXPECT_EQ(work.size(), static_cast<std::size_t>(ImagePreparationQueue::kCostlyLanes));
+    EXPECT_LE(queue.memoryHeld(), ImagePreparationQueue::kMemoryBudgetBytes / 2);
+    while (!work.empty()) {
+        auto job = std::move(work.front());
+        work.erase(work.begin());
+        job();
+        scheduler.runPending();
+    }
+    EXPECT_EQ(drawn, 3);
+}
+
 TEST(ImageResourceDecoderTest, BombsOfTheContainerFormatsAreRefused) {
     struct Row {
         const char* name;
