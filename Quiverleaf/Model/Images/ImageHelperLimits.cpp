@@ -5,6 +5,7 @@
 
 #include "QuiverbedCore/System/AddressSanitizer.h"
 #include "Quiverleaf/Model/Images/ImageResourceBounds.h"
+#include "Quiverleaf/Model/Images/RasterHeader.h"
 
 namespace quiverleaf {
 
@@ -21,8 +22,9 @@ constexpr std::int64_t kBytesPerPixel = 4;
 // Beside the pixels the decoder says it allocates, its working buffers (colour planes, rows, reference
 // pictures) take as much again.
 constexpr std::int64_t kDecodingCopies = 2;
-// A header is read with no pixel decoded.
-constexpr std::int64_t kMeasuringAddressSpace = std::int64_t{64} << 20;
+// What reading a header maps, with no pixel decoded: the format's loader and its codec libraries (HEIF's, the
+// largest, take 28 MiB), and the loader's buffers.
+constexpr std::int64_t kMeasuringAddressSpace = std::int64_t{48} << 20;
 constexpr int kBaseProcessorSeconds = 2;
 constexpr int kLargestExtraProcessorSeconds = 8;
 // A second more for each such share of pixels decoded (2 megapixels in 4 bytes each): a 12-megapixel photo takes
@@ -40,14 +42,16 @@ constexpr std::int64_t surfaces(std::int64_t bound) { return kSurfacesPerImage *
 
 }  // namespace image_helper_limits
 
-ImageHelperLimits ImageHelperLimits::forImage(int maxPixelSize, std::int64_t preparationBytes) {
+ImageHelperLimits ImageHelperLimits::forImage(int maxPixelSize, std::int64_t preparationBytes,
+                                              std::optional<std::int64_t> heldBytes) {
     using namespace image_helper_limits;
     const std::int64_t bound = std::clamp(maxPixelSize, 1, kLargestBound);
     const std::int64_t pixels =
         std::clamp<std::int64_t>(preparationBytes, 0, ImageResourceBounds::kLargestPreparationBytes);
+    const std::int64_t held = std::clamp<std::int64_t>(heldBytes.value_or(pixels), 0, pixels);
     const double share = static_cast<double>(bound * bound) / (static_cast<double>(kLargestBound) * kLargestBound);
     ImageHelperLimits limits;
-    limits.grantedBytes = std::min(kLoadedAddressSpace + surfaces(bound) + kDecodingCopies * pixels,
+    limits.grantedBytes = std::min(kLoadedAddressSpace + surfaces(bound) + kDecodingCopies * held,
                                    ImagePreparationQueue::kMemoryBudgetBytes);
     limits.addressSpaceBytes = kSanitized ? 0 : limits.grantedBytes;
     limits.processorSeconds = kBaseProcessorSeconds +
@@ -57,10 +61,15 @@ ImageHelperLimits ImageHelperLimits::forImage(int maxPixelSize, std::int64_t pre
     return limits;
 }
 
-ImageHelperLimits ImageHelperLimits::forMeasuring() {
+ImageHelperLimits ImageHelperLimits::forMeasuring(int maxPixelSize) {
     using namespace image_helper_limits;
+    const int bound = std::clamp(maxPixelSize, 1, kLargestBound);
+    // Each measuring lane's share of the budget, where drawing a picture that fills the bound (in a format the
+    // helper measures) fits it: the process that measured such a picture draws it too.
+    constexpr std::int64_t kShare = ImagePreparationQueue::kMemoryBudgetBytes / ImagePreparationQueue::kMeasuringLanes;
+    const auto filled = forImage(bound, RasterHeader::preparationBytes("tiff", bound, bound, bound)).grantedBytes;
     ImageHelperLimits limits;
-    limits.grantedBytes = kLoadedAddressSpace + kMeasuringAddressSpace;
+    limits.grantedBytes = filled <= kShare ? kShare : kMeasuringAddressSpace;
     limits.addressSpaceBytes = kSanitized ? 0 : limits.grantedBytes;
     limits.processorSeconds = kBaseProcessorSeconds;
     limits.deadline = kStartDeadline + std::chrono::seconds(kWallSecondsPerProcessorSecond * limits.processorSeconds);
@@ -68,8 +77,9 @@ ImageHelperLimits ImageHelperLimits::forMeasuring() {
     return limits;
 }
 
-ImagePreparationQueue::Lease ImageHelperLimits::leaseFor(int maxPixelSize, std::int64_t preparationBytes) {
-    return {preparationBytes, forImage(maxPixelSize, preparationBytes).grantedBytes};
+ImagePreparationQueue::Lease ImageHelperLimits::leaseFor(int maxPixelSize, std::int64_t preparationBytes,
+                                                        std::optional<std::int64_t> heldBytes) {
+    return {preparationBytes, forImage(maxPixelSize, preparationBytes, heldBytes).grantedBytes};
 }
 
 std::int64_t ImageHelperLimits::largestUncheckedMeasurement() {

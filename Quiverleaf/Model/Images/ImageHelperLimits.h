@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "Quiverleaf/Model/Images/ImagePreparationQueue.h"
 
@@ -28,13 +29,20 @@ struct ImageHelperLimits {
     // A drawing whose longer side is at most the bound, of an image whose pixels take preparationBytes: a
     // thumbnail of 512 pixels is cheap, the viewer's 4,096 pixels and large photos get more, and none more
     // than the whole memory budget, whatever the image claims.
-    static ImageHelperLimits forImage(int maxPixelSize, std::int64_t preparationBytes);
+    // heldBytes, when given: what its decoder holds at most at once, less than its pixels, which its memory
+    // follows; its time still follows its pixels.
+    static ImageHelperLimits forImage(int maxPixelSize, std::int64_t preparationBytes,
+                                      std::optional<std::int64_t> heldBytes = std::nullopt);
     static ImageHelperLimits forBound(int maxPixelSize) { return forImage(maxPixelSize, 0); }
-    // Reading a raster image's declared size, nothing decoded.
-    static ImageHelperLimits forMeasuring();
+    // Reading a raster image's declared size, nothing decoded, for a drawing within the bound. Where drawing a
+    // picture that fills the bound fits a measuring lane's share of the budget (a thumbnail's), the process gets
+    // that share, so that it can go on to draw such a picture itself; else only what reading a header maps, and
+    // a fresh process draws.
+    static ImageHelperLimits forMeasuring(int maxPixelSize);
 
     // What the queue lends the drawing of such an image.
-    static ImagePreparationQueue::Lease leaseFor(int maxPixelSize, std::int64_t preparationBytes);
+    static ImagePreparationQueue::Lease leaseFor(int maxPixelSize, std::int64_t preparationBytes,
+                                                std::optional<std::int64_t> heldBytes = std::nullopt);
 
     // The most a measurement that the application cannot check against the image's bytes may say: such a claim,
     // drawn as a thumbnail, leaves room in the budget for a cheap thumbnail beside it, and two such claims never

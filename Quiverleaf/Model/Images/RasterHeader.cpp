@@ -40,6 +40,39 @@ std::optional<RasterHeader::DeclaredSize> pngSize(std::string_view bytes, PNGSou
     return size;
 }
 
+// What the decoder of a progressive frame holds: each component's blocks, its share of the picture by its
+// sampling factors, rounded up to whole groups of them as the decoder keeps them. Nothing when the frame's
+// components cannot be read.
+std::optional<std::int64_t> heldCoefficientBytes(std::string_view frame, std::int64_t width, std::int64_t height) {
+    constexpr std::size_t kComponents = 7;
+    constexpr std::int64_t kBlockBytes = 64 * 2;
+    if (frame.size() <= kComponents) return std::nullopt;
+    const std::size_t count = static_cast<unsigned char>(frame[kComponents]);
+    if (count == 0 || frame.size() < kComponents + 1 + 3 * count) return std::nullopt;
+    auto factors = [&](std::size_t component) {
+        const auto both = static_cast<unsigned char>(frame[kComponents + 1 + 3 * component + 1]);
+        return std::pair<std::int64_t, std::int64_t>(both >> 4, both & 0x0F);
+    };
+    std::int64_t largestH = 1;
+    std::int64_t largestV = 1;
+    for (std::size_t component = 0; component < count; ++component) {
+        const auto [h, v] = factors(component);
+        if (h < 1 || h > 4 || v < 1 || v > 4) return std::nullopt;
+        largestH = std::max(largestH, h);
+        largestV = std::max(largestV, v);
+    }
+    auto blocks = [](std::int64_t side, std::int64_t factor, std::int64_t largest) {
+        const std::int64_t count = (side * factor + largest * 8 - 1) / (largest * 8);
+        return (count + factor - 1) / factor * factor;
+    };
+    std::int64_t bytes = 0;
+    for (std::size_t component = 0; component < count; ++component) {
+        const auto [h, v] = factors(component);
+        bytes += blocks(width, h, largestH) * blocks(height, v, largestV) * kBlockBytes;
+    }
+    return bytes;
+}
+
 // The size of the first frame header, as the decoder reads it: markers are walked by their lengths up to it.
 std::optional<RasterHeader::DeclaredSize> jpegSize(std::string_view bytes) {
     std::size_t at = 2;
@@ -57,7 +90,13 @@ std::optional<RasterHeader::DeclaredSize> jpegSize(std::string_view bytes) {
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) {
             if (length < 7 || at + 7 > bytes.size()) return std::nullopt;
-            return RasterHeader::DeclaredSize{"jpeg", bigEndian(bytes, at + 5, 2), bigEndian(bytes, at + 3, 2)};
+            RasterHeader::DeclaredSize size{"jpeg", bigEndian(bytes, at + 5, 2), bigEndian(bytes, at + 3, 2)};
+            // SOF2, SOF6, SOF10 and SOF14 are the progressive frames.
+            if ((marker & 0x03) != 0x02) return size;
+            const auto coefficients = heldCoefficientBytes(bytes.substr(at, length), size.width, size.height);
+            if (!coefficients) return std::nullopt;
+            size.heldCoefficientBytes = *coefficients;
+            return size;
         }
         if (length < 2) return std::nullopt;
         at += length;
@@ -69,19 +108,21 @@ std::optional<RasterHeader::DeclaredSize> jpegSize(std::string_view bytes) {
 std::optional<RasterHeader::DeclaredSize> webpSize(std::string_view bytes) {
     if (bytes.size() < 30) return std::nullopt;
     const auto chunk = bytes.substr(12, 4);
+    std::optional<RasterHeader::DeclaredSize> size;
     if (chunk == "VP8 " && bytes.substr(23, 3) == "\x9d\x01\x2a") {
-        return RasterHeader::DeclaredSize{"webp", littleEndian(bytes, 26, 2) & 0x3FFF,
+        size = RasterHeader::DeclaredSize{"webp", littleEndian(bytes, 26, 2) & 0x3FFF,
                                           littleEndian(bytes, 28, 2) & 0x3FFF};
-    }
-    if (chunk == "VP8L" && static_cast<unsigned char>(bytes[20]) == 0x2F) {
+    } else if (chunk == "VP8L" && static_cast<unsigned char>(bytes[20]) == 0x2F) {
         const std::uint32_t bits = littleEndian(bytes, 21, 4);
-        return RasterHeader::DeclaredSize{"webp", (bits & 0x3FFF) + 1, ((bits >> 14) & 0x3FFF) + 1};
-    }
-    if (chunk == "VP8X") {
-        return RasterHeader::DeclaredSize{"webp", std::int64_t{littleEndian(bytes, 24, 3)} + 1,
+        size = RasterHeader::DeclaredSize{"webp", (bits & 0x3FFF) + 1, ((bits >> 14) & 0x3FFF) + 1};
+    } else if (chunk == "VP8X") {
+        size = RasterHeader::DeclaredSize{"webp", std::int64_t{littleEndian(bytes, 24, 3)} + 1,
                                           std::int64_t{littleEndian(bytes, 27, 3)} + 1};
     }
-    return std::nullopt;
+    // The extended header's flags say whether it is an animation.
+    constexpr unsigned char kAnimation = 0x02;
+    if (size) size->scaledAsDecoded = chunk != "VP8X" || (static_cast<unsigned char>(bytes[20]) & kAnimation) == 0;
+    return size;
 }
 
 std::optional<RasterHeader::DeclaredSize> bmpSize(std::string_view bytes) {
@@ -145,6 +186,20 @@ std::int64_t RasterHeader::preparationBytes(std::string_view format, std::int64_
     // orientation, and HEIF holds its colour planes.
     const std::int64_t copies = (format == "png" || format == "bmp" || format == "ico") ? 1 : 2;
     return (copies * decodedWidth * decodedHeight + std::int64_t{scaledWidth} * scaledHeight) * kBytesPerPixel;
+}
+
+std::int64_t RasterHeader::preparationBytes(const DeclaredSize& declared, int bound) {
+    return preparationBytes(declared.format, declared.width, declared.height, bound) + declared.heldCoefficientBytes;
+}
+
+std::optional<std::int64_t> RasterHeader::heldBytes(const DeclaredSize& declared, int bound) {
+    if (!declared.readRowByRow && !declared.scaledAsDecoded) return std::nullopt;
+    // The rows a decoder keeps around the one it reduces or scales.
+    constexpr std::int64_t kRowsHeld = 16;
+    const auto [scaledWidth, scaledHeight] = scaledSize(declared.width, declared.height, std::clamp(bound, 1, kLargestBound));
+    // The bound's picture, and as much again for the sums or scaling of its row.
+    const std::int64_t held = (2 * std::int64_t{scaledWidth} * scaledHeight + kRowsHeld * declared.width) * kBytesPerPixel;
+    return std::min(held, preparationBytes(declared, bound));
 }
 
 std::optional<std::string_view> RasterHeader::pngEntryOfIcon(std::string_view bytes) {

@@ -345,7 +345,7 @@ std::int64_t ImageHelperProcess::measure(const Bytes& data, std::string_view mim
                                          std::stop_token stop) {
     return std::min(largestUncheckedMeasurement(),
                     image_helper_process::run(ImageHelperProtocol::Request::Work::measure, data, mimeType,
-                                              maxPixelSize, ImageHelperLimits::forMeasuring(), stop)
+                                              maxPixelSize, ImageHelperLimits::forMeasuring(maxPixelSize), stop)
                         .bytes);
 }
 
@@ -353,18 +353,18 @@ ImageHelperProcess::Measurement ImageHelperProcess::measureToDraw(const Bytes& d
                                                                   int maxPixelSize, std::stop_token stop) {
     using namespace image_helper_process;
     const int bound = checkedBound(data, mimeType, maxPixelSize, stop);
-    const auto limits = ImageHelperLimits::forMeasuring();
+    const auto limits = ImageHelperLimits::forMeasuring(bound);
     auto helper = freshHelper(limits, data, mimeType, bound);
     const auto bytes = std::min(
         largestUncheckedMeasurement(),
         ask(helper->helper, Protocol::Request::Work::measureToDraw, data, mimeType, bound, limits, stop).bytes);
-    return {bytes, std::move(helper)};
+    return {bytes, std::move(helper), std::nullopt};
 }
 
 Bitmap ImageHelperProcess::prepare(const Bytes& data, std::string_view mimeType, int maxPixelSize,
                                    Measurement measured, std::stop_token stop) {
     using namespace image_helper_process;
-    const auto limits = ImageHelperLimits::forImage(maxPixelSize, measured.preparationBytes);
+    const auto limits = ImageHelperLimits::forImage(maxPixelSize, measured.preparationBytes, measured.heldBytes);
     // The drawing is asked for only once the limits are lowered: the helper never draws under the measurement's.
     if (measured.helper && lowerLimits(measured.helper->helper, measured.helper->limits, limits)) {
         static const Bytes kNoBytes;
@@ -373,7 +373,7 @@ Bitmap ImageHelperProcess::prepare(const Bytes& data, std::string_view mimeType,
             .bitmap;
     }
     measured.helper.reset();
-    return prepare(data, mimeType, maxPixelSize, measured.preparationBytes, std::move(stop));
+    return run(ImageHelperProtocol::Request::Work::draw, data, mimeType, maxPixelSize, limits, stop).bitmap;
 }
 
 }  // namespace quiverleaf

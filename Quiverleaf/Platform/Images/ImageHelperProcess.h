@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -77,6 +78,9 @@ struct OwnedHelper;
 struct Measurement {
     std::int64_t preparationBytes = 0;
     std::shared_ptr<OwnedHelper> helper;
+    // What its decoder holds at most at once, where less than its pixels (RasterHeader::heldBytes()): the memory
+    // its process is granted follows it, its time still its pixels.
+    std::optional<std::int64_t> heldBytes;
 };
 
 // As measure(), keeping the helper for prepare() below.

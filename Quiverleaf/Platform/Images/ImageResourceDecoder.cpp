@@ -10,23 +10,26 @@ namespace quiverleaf {
 // Named, not anonymous: a unity build puts the other files of the library beside it.
 namespace image_resource_decoder {
 
-// What drawing allocates, when it is read here: an SVG's follows from the bound, a raster image's from the size
-// its header declares. Nothing for the formats whose size only their loader reads (HEIF, AVIF, TIFF): a helper
-// measures those.
-std::optional<std::int64_t> bytesReadHere(const Bytes& data, std::string_view mimeType, int bound) {
+// What drawing allocates, and holds at most at once, when it is read here: an SVG's follows from the bound, a
+// raster image's from the size its header declares. Nothing for the formats whose size only their loader reads
+// (HEIF, AVIF, TIFF): a helper measures those.
+std::optional<ImageHelperProcess::Measurement> readHere(const Bytes& data, std::string_view mimeType, int bound) {
     ImageResourcePolicy::validateSize(static_cast<std::int64_t>(data.size()));
-    if (mimeType == ImageResourceDecoder::kSVGType) return ImageResourceDecoder::svgPreparationBytes(bound);
+    if (mimeType == ImageResourceDecoder::kSVGType) {
+        return ImageHelperProcess::Measurement{ImageResourceDecoder::svgPreparationBytes(bound), nullptr, std::nullopt};
+    }
     const auto declared =
         RasterHeader::declaredSize(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     if (!declared) return std::nullopt;
     if (!RasterHeader::sizeAllowed(declared->width, declared->height)) throw ImageResourceError::unsupportedImage();
-    return RasterHeader::preparationBytes(declared->format, declared->width, declared->height, bound);
+    return ImageHelperProcess::Measurement{RasterHeader::preparationBytes(*declared, bound), nullptr,
+                                           RasterHeader::heldBytes(*declared, bound)};
 }
 
 // Read here when it can be; else measured by the helper that is to draw it.
 ImageHelperProcess::Measurement measurement(const Bytes& data, std::string_view mimeType, int bound,
                                             std::stop_token stop) {
-    if (const auto bytes = bytesReadHere(data, mimeType, bound)) return {*bytes, nullptr};
+    if (auto known = readHere(data, mimeType, bound)) return std::move(*known);
     return ImageHelperProcess::measureToDraw(data, mimeType, bound, std::move(stop));
 }
 
@@ -51,7 +54,7 @@ private:
 std::int64_t ImageResourceDecoder::preparationBytes(const Bytes& data, std::string_view mimeType, int maxPixelSize,
                                                     std::stop_token stop) {
     const int bound = std::clamp(maxPixelSize, 1, kLargestPixelBound);
-    if (const auto bytes = image_resource_decoder::bytesReadHere(data, mimeType, bound)) return *bytes;
+    if (const auto known = image_resource_decoder::readHere(data, mimeType, bound)) return known->preparationBytes;
     return ImageHelperProcess::measure(data, mimeType, bound, std::move(stop));
 }
 
@@ -83,17 +86,22 @@ ImagePreparationQueue::Ticket ImageResourceDecoder::image(
     };
     // The header is read here, at once: an image whose bytes tell its size waits for nothing but its slot, and
     // only one process, the one that draws it, ever reads it.
-    std::optional<std::int64_t> known;
+    std::optional<ImageHelperProcess::Measurement> known;
     std::exception_ptr refused;
     try {
-        known = bytesReadHere(*data, mimeType, bound);
+        known = readHere(*data, mimeType, bound);
     } catch (...) {
         refused = std::current_exception();
     }
-    if (known) return queue.run<Bitmap>(ImageHelperLimits::leaseFor(bound, *known), std::move(prepare), std::move(done));
+    if (known) {
+        // Its process is granted what its lease counts.
+        *measured = *known;
+        return queue.run<Bitmap>(ImageHelperLimits::leaseFor(bound, known->preparationBytes, known->heldBytes),
+                                 std::move(prepare), std::move(done));
+    }
     // The others are measured by a helper in a measuring lane, which then waits to draw a cheap image; a costly
     // image waits in its lane, and its helper does not wait with it: a fresh one draws it.
-    const std::int64_t measuringMemory = ImageHelperLimits::forMeasuring().grantedBytes;
+    const std::int64_t measuringMemory = ImageHelperLimits::forMeasuring(bound).grantedBytes;
     return queue.run<Bitmap>(
         measuringMemory,
         [data, mimeType, bound, measured, spent, refused,

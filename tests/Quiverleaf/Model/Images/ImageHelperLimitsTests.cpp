@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Quiverleaf/Model/Images/ImageResourceBounds.h"
+#include "Quiverleaf/Model/Images/RasterHeader.h"
 
 namespace quiverleaf {
 namespace {
@@ -30,6 +31,29 @@ TEST(ImageHelperLimitsTest, TheLargestUncheckedClaimLeavesRoomForACheapThumbnail
     const auto cheap = ImageHelperLimits::forImage(512, ImagePreparationQueue::kCheapBytes);
     EXPECT_LE(liar.grantedBytes + cheap.grantedBytes, kBudget);
     EXPECT_GT(2 * liar.grantedBytes, kBudget);
+}
+
+// A thumbnail's measurements all run at once, each in a process that can go on to draw a picture filling the
+// bound; at the viewer's bound, where four such processes would not fit, a measurement gets only what reading a
+// header takes, less than any drawing.
+TEST(ImageHelperLimitsTest, EveryMeasuringLaneMeasuresWithinTheBudget) {
+    const std::int64_t leastDrawing = ImageHelperLimits::forBound(1).grantedBytes;
+    const struct {
+        int bound;
+        bool measuringProcessDraws;
+    } rows[] = {{1, true}, {512, true}, {4096, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.bound);
+        const auto measuring = ImageHelperLimits::forMeasuring(row.bound);
+        EXPECT_LE(measuring.grantedBytes * ImagePreparationQueue::kMeasuringLanes, kBudget);
+        const auto filled = ImageHelperLimits::leaseFor(
+            row.bound, RasterHeader::preparationBytes("tiff", row.bound, row.bound, row.bound));
+        EXPECT_EQ(ImagePreparationQueue::measuringProcessDraws(filled, measuring.grantedBytes),
+                  row.measuringProcessDraws);
+        if (!row.measuringProcessDraws) {
+            EXPECT_LT(measuring.grantedBytes, leastDrawing);
+        }
+    }
 }
 
 TEST(ImagePreparationQueueAllowanceTest, TheTimeAnImageIsLentGrowsWithTheBytesItDeclares) {

@@ -47,6 +47,9 @@ private:
     std::vector<std::unique_ptr<std::stop_callback<std::function<void()>>>> held_;
 };
 
+// What the application grants the process of a thumbnail's measurement.
+const std::int64_t kMeasuringGrant = ImageHelperLimits::forMeasuring(512).grantedBytes;
+
 struct Image {
     std::optional<Lease> known{};  // nothing: measured first, as `measured`
     Lease measured{};
@@ -73,6 +76,7 @@ public:
             queue.run<int>(*image.known, operation, done);
         } else {
             queue.run<int>(
+                kMeasuringGrant,
                 [this, number, image](std::stop_token stop) {
                     if (image.holdsWhileMeasured) {
                         ++tries[number];
@@ -140,7 +144,7 @@ TEST(LentPreparation, AnOverdueHolderGivesUpWhatAnotherWaitsForAndWaitsAgainBehi
         // The first outlasts its time, but nobody waits: it keeps what it holds.
         lent.advance(row.allowance / 2);
         EXPECT_EQ(lent.tries[0], 1);
-        EXPECT_EQ(lent.queue.memoryHeld(), row.holder.known ? row.holders * row.holder.known->memory : 0);
+        EXPECT_EQ(lent.queue.memoryHeld(), row.holders * (row.holder.known ? row.holder.known->memory : kMeasuringGrant));
         // One arrives: the first gives way at once, and starts again once the newcomer is done; the others, still
         // in their time, keep theirs.
         const int newcomer = lent.start(row.newcomer);
@@ -187,6 +191,21 @@ TEST(LentPreparation, EveryPreparationHoldsTheMemoryItsProcessIsGranted) {
     for (int number = 0; number < 4; ++number) lent.start({.known = Lease{0, kGranted}, .holdsWhileDrawn = true});
     EXPECT_EQ(lent.queue.active(), 2);
     EXPECT_EQ(lent.queue.memoryHeld(), 2 * kGranted);
+}
+
+// Measurements that sleep hold every measuring lane, none left idle for want of memory, and give them up
+// together once their time is out.
+TEST(LentPreparation, SleepingMeasurementsHoldEveryMeasuringLaneWithinTheBudget) {
+    LentQueue lent;
+    constexpr int kLanes = ImagePreparationQueue::kMeasuringLanes;
+    for (int number = 0; number < 2 * kLanes; ++number) lent.start({.holdsWhileMeasured = true});
+    auto measuredOnce = [&] { return static_cast<int>(std::count(lent.tries.begin(), lent.tries.end(), 1)); };
+    EXPECT_EQ(measuredOnce(), kLanes);
+    EXPECT_EQ(lent.queue.measuring(), kLanes);
+    EXPECT_LE(lent.queue.memoryHeld(), kBudget);
+    lent.advance(ImagePreparationQueue::kMeasuringAllowance);
+    EXPECT_EQ(measuredOnce(), 2 * kLanes);
+    EXPECT_LE(lent.queue.memoryHeld(), kBudget);
 }
 
 // The faults of untrusted images as the queue sees them, each beside what the page shows: small thumbnails

@@ -40,8 +40,14 @@ std::string segment(unsigned char marker, const std::string& content) {
            content;
 }
 
-std::string frame(std::uint32_t width, std::uint32_t height) {
-    return std::string(1, '\x08') + bigEndian(height, 2) + bigEndian(width, 2) + std::string(1, '\x03');
+// Three components, the first sampled at twice the others' rate each way (4:2:0), or the sampling given.
+std::string frame(std::uint32_t width, std::uint32_t height, const std::string& sampling = "\x22\x11\x11") {
+    std::string components;
+    for (std::size_t index = 0; index < sampling.size(); ++index) {
+        components += std::string(1, static_cast<char>(index + 1)) + sampling[index] + std::string(1, '\0');
+    }
+    return std::string(1, '\x08') + bigEndian(height, 2) + bigEndian(width, 2) +
+           static_cast<char>(sampling.size()) + components;
 }
 
 std::string riff(const std::string& chunk, const std::string& content) {
@@ -89,6 +95,69 @@ TEST(RasterHeaderTest, TheSizeIsReadWhereEachFormatDeclaresIt) {
         {"heif, read by its library", std::string("\0\0\0\x18", 4) + "ftypheic" + std::string(20, '\0'), std::nullopt},
     };
     for (const auto& row : rows) EXPECT_EQ(sizeOf(row.bytes), row.size) << row.name;
+}
+
+// A progressive JPEG's decoder holds the coefficients of every block of every component, whatever size it
+// draws; a baseline one decodes a few rows of blocks at a time.
+TEST(RasterHeaderTest, AProgressiveJPEGIsCountedWithTheCoefficientsItsDecoderHolds) {
+    const std::string soi("\xff\xd8", 2);
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::optional<std::int64_t> held;
+    };
+    const Row rows[] = {
+        {"baseline", soi + segment(0xC0, frame(4000, 3000)), 0},
+        // Luma 500 x 375 blocks, kept in whole pairs of rows (376); each chroma 250 x 188.
+        {"progressive 4:2:0", soi + segment(0xC2, frame(4000, 3000)), (500 * 376 + 2 * 250 * 188) * 128},
+        {"progressive 4:4:4", soi + segment(0xC2, frame(4000, 3000, "\x11\x11\x11")), 3 * 500 * 375 * 128},
+        {"progressive grey", soi + segment(0xC2, frame(4000, 3000, "\x11")), 500 * 375 * 128},
+        {"progressive with a sampling factor of 0", soi + segment(0xC2, frame(4000, 3000, "\x20\x11\x11")),
+         std::nullopt},
+        {"progressive cut within its components", soi + segment(0xC2, frame(4000, 3000)).substr(0, 15), std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto declared = RasterHeader::declaredSize(row.bytes);
+        ASSERT_EQ(declared.has_value(), row.held.has_value());
+        if (!declared) continue;
+        EXPECT_EQ(declared->heldCoefficientBytes, *row.held);
+        EXPECT_EQ(RasterHeader::preparationBytes(*declared, 512),
+                  RasterHeader::preparationBytes("jpeg", 4000, 3000, 512) + *row.held);
+    }
+}
+
+// A PNG file read row by row, or a still WebP file, which its decoder scales as it decodes, holds the bound's
+// picture and a few rows; the others hold all their pixels.
+TEST(RasterHeaderTest, WhatADrawingHoldsAtOnceFollowsItsDecoder) {
+    std::string interlaced = pngHeader(10'000, 10'000);
+    interlaced.back() = '\1';
+    const std::string stillVP8X = riff("VP8X", std::string(4, '\0') + littleEndian(9'999, 3) + littleEndian(9'999, 3));
+    std::string animated = stillVP8X;
+    animated[20] = '\x02';
+    const std::int64_t reduced = (2 * 512 * 512 + 16 * 10'000) * 4;
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::optional<std::int64_t> held;
+    };
+    const Row rows[] = {
+        {"png in order", pngHeader(10'000, 10'000), reduced},
+        {"png in order within the bound", pngHeader(300, 200), RasterHeader::preparationBytes("png", 300, 200, 512)},
+        {"interlaced png", interlaced, std::nullopt},
+        {"still webp", stillVP8X, reduced},
+        {"lossless webp", riff("VP8L", "\x2f" + littleEndian(9'999u | (9'999u << 14), 4) + std::string(5, '\0')),
+         reduced},
+        {"animated webp", animated, std::nullopt},
+        {"jpeg", std::string("\xff\xd8", 2) + segment(0xC0, frame(10'000, 10'000)), std::nullopt},
+        {"gif", "GIF89a" + littleEndian(10'000, 2) + littleEndian(10'000, 2), std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto declared = RasterHeader::declaredSize(row.bytes);
+        ASSERT_TRUE(declared);
+        EXPECT_EQ(RasterHeader::heldBytes(*declared, 512), row.held);
+    }
 }
 
 TEST(RasterHeaderTest, PreparationBytesFollowTheFormatsDecoding) {

@@ -43,7 +43,7 @@ TEST(ImageHelperProcessTest, LimitsScaleWithTheOutputSize) {
     EXPECT_LE(thumbnail.processorSeconds, viewer.processorSeconds);
     EXPECT_LE(viewer.processorSeconds, 10);
     // The wall clock grants a loaded machine several times the processor time.
-    for (const auto& limits : {thumbnail, viewer, ImageHelperLimits::forMeasuring()}) {
+    for (const auto& limits : {thumbnail, viewer, ImageHelperLimits::forMeasuring(512)}) {
         EXPECT_GE(limits.deadline, std::chrono::seconds(3 * limits.processorSeconds));
     }
     // A large photo's thumbnail gets the memory and time its pixels take, up to those of the largest image.

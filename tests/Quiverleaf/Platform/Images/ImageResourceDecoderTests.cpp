@@ -1,6 +1,10 @@
 #include "Quiverleaf/Platform/Images/ImageResourceDecoder.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -8,6 +12,7 @@
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
 #include "Quiverleaf/ImageHelper/ImageDecoding.h"
 #include "Quiverleaf/ImageHelper/PNGDecoding.h"
@@ -259,6 +264,94 @@ TEST(ImageResourceDecoderTest, TheHelpersMemoryFollowsWhatTheImageNeeds) {
     // The same picture with its rows in order is reduced as they are read: it needs no more than its thumbnail.
     const auto inOrder = blackPNG(8'000, 8'000);
     EXPECT_EQ(underTheLeastLimit(inOrder), (std::variant<int, Case>(512)));
+}
+
+// A JPEG of one colour, written row by row, its scans progressive when asked.
+Bytes solidJPEG(int width, int height, bool progressive) {
+    jpeg_compress_struct compressor{};
+    jpeg_error_mgr errors{};
+    compressor.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&compressor);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&compressor, &buffer, &size);
+    compressor.image_width = static_cast<JDIMENSION>(width);
+    compressor.image_height = static_cast<JDIMENSION>(height);
+    compressor.input_components = 3;
+    compressor.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&compressor);
+    if (progressive) jpeg_simple_progression(&compressor);
+    jpeg_start_compress(&compressor, TRUE);
+    std::vector<unsigned char> row(3 * static_cast<std::size_t>(width), 0x60);
+    while (compressor.next_scanline < compressor.image_height) {
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&compressor, rows, 1);
+    }
+    jpeg_finish_compress(&compressor);
+    jpeg_destroy_compress(&compressor);
+    Bytes bytes(buffer, buffer + size);
+    std::free(buffer);
+    return bytes;
+}
+
+// A JPEG is decoded at an eighth of its size at the least, but a progressive one holds every coefficient of its
+// whole picture until its last scan: its process is granted them, so that a large one is drawn, not refused, at
+// once as in the queue, whose lease is what its process is granted.
+TEST(ImageResourceDecoderTest, ALargeJPEGIsDrawnAsAThumbnailWhateverItsScans) {
+    auto inTheQueue = [](const Bytes& data) -> Decoded {
+        testing::ManualScheduler scheduler;
+        ImagePreparationQueue queue(scheduler, [](std::function<void()> job) { job(); });
+        std::optional<ImagePreparationQueue::Outcome<Bitmap>> answer;
+        ImageResourceDecoder::image(queue, std::make_shared<const Bytes>(data), "image/jpeg", 512,
+                                    [&](auto outcome) { answer = std::move(outcome); });
+        scheduler.runPending();
+        if (!answer) return {nullptr, std::nullopt};
+        if (std::holds_alternative<Bitmap>(*answer)) return {std::get<Bitmap>(*answer), std::nullopt};
+        try {
+            std::rethrow_exception(std::get<std::exception_ptr>(*answer));
+        } catch (const ImageResourceError& error) {
+            return {nullptr, error.errorCase()};
+        } catch (...) {
+        }
+        return {nullptr, std::nullopt};
+    };
+    auto atOnce = [](const Bytes& data) { return decode(data, "image/jpeg"); };
+    using Way = std::pair<const char*, std::function<Decoded(const Bytes&)>>;
+    for (const bool progressive : {false, true}) {
+        const auto large = solidJPEG(9'000, 8'000, progressive);
+        ASSERT_LE(large.size(), static_cast<std::size_t>(ImageResourcePolicy::kMaximumBytes));
+        for (const auto& [way, drawn] : {Way("at once", atOnce), Way("in the queue", inTheQueue)}) {
+            SCOPED_TRACE(std::string(progressive ? "progressive, " : "baseline, ") + way);
+            const auto decoded = drawn(large);
+            EXPECT_EQ(decoded.failure, std::nullopt);
+            EXPECT_EQ(decoded.width(), 512);
+        }
+    }
+}
+
+// A PNG file read row by row holds little more than its thumbnail: its process is granted that, so that large
+// photos are drawn side by side in the costly lanes rather than each alone in the whole budget, each still lent
+// the time its pixels take.
+TEST(ImageResourceDecoderTest, LargePicturesReducedAsTheyAreReadAreDrawnSideBySide) {
+    const auto large = std::make_shared<const Bytes>(blackPNG(8'000, 8'000));
+    testing::ManualScheduler scheduler;
+    std::vector<std::function<void()>> work;
+    ImagePreparationQueue queue(scheduler, [&](std::function<void()> job) { work.push_back(std::move(job)); });
+    int drawn = 0;
+    for (int index = 0; index < 3; ++index) {
+        ImageResourceDecoder::image(queue, large, "image/png", 512, [&](ImagePreparationQueue::Outcome<Bitmap> outcome) {
+            if (std::holds_alternative<Bitmap>(outcome)) ++drawn;
+        });
+    }
+    EXPECT_EQ(work.size(), static_cast<std::size_t>(ImagePreparationQueue::kCostlyLanes));
+    EXPECT_LE(queue.memoryHeld(), ImagePreparationQueue::kMemoryBudgetBytes / 2);
+    while (!work.empty()) {
+        auto job = std::move(work.front());
+        work.erase(work.begin());
+        job();
+        scheduler.runPending();
+    }
+    EXPECT_EQ(drawn, 3);
 }
 
 TEST(ImageResourceDecoderTest, BombsOfTheContainerFormatsAreRefused) {
