@@ -6,7 +6,8 @@
 #include "Quiverleaf/Model/Browser/BrowserController.h"
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Quiverleaf/Platform/WebKitEngine.h"
-#include "Quiverleaf/Views/Foundation/AccessibleMenus.h"
+#include "Quiverleaf/Views/Foundation/AccessibleGroups.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/MainWindow/DeferredFocus.h"
 #include "Quiverleaf/Views/MainWindow/LiveBrowserView.h"
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
@@ -20,27 +21,34 @@ namespace quiverleaf {
 
 using MainWindowSupport::setVisibleIfChanged;
 
+namespace {
+
+// A page is opaque, for the capture host beneath, and read as a group by its title.
+void namePage(Gtk::Widget& page, const std::string& title) {
+    page.add_css_class("background");
+    Accessibility::makeGroup(page);
+    Accessibility::setName(page, title);
+}
+
+} // namespace
+
 MainArea::MainArea(Services services, Hooks hooks) : services_(std::move(services)), hooks_(std::move(hooks)) {
-    // The titles name the pages to assistive technologies.
-    pages_.add(*Gtk::make_managed<StartScreen>(), "start", L10n::string("Start"));
-    Accessibility::nameStackPages(pages_);
-    pages_.set_hexpand(true);
-    pages_.set_vexpand(true);
-    // An overlay's expansion follows its main child alone, which is the 1 x 1 host.
     set_hexpand(true);
     set_vexpand(true);
-    // Opaque, for the capture host beneath.
-    pages_.add_css_class("background");
+    // The pages are groups by their titles, so a screen reader names where the focus has come to.
+    auto* start = Gtk::make_managed<StartScreen>();
+    start->set_expand(true);
+    startPage_.append(*start);
+    namePage(startPage_, L10n::string("Start"));
+    addPage(startPage_, "start");
     // The capture view must be mapped to run animation frames, yet no one may see it: a 1 x 1 window onto it lies
-    // under the pages, which alone decide the area's size.
+    // under the opaque pages.
     captureHost_.set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::EXTERNAL);
     captureHost_.set_size_request(1, 1);
     captureHost_.set_can_target(false);
     captureHost_.set_can_focus(false);
     captureHost_.set_halign(Gtk::Align::START);
     captureHost_.set_valign(Gtk::Align::START);
-    add_overlay(pages_);
-    set_measure_overlay(pages_, true);
 }
 
 MainArea::~MainArea() {
@@ -51,10 +59,8 @@ MainArea::~MainArea() {
         else if (liveView_->is_ancestor(captureHost_)) captureHost_.unset_child();
         liveView_.reset();
     }
-    // The parts are members: taken apart top down, so that none is destroyed while still inside another.
-    while (auto* child = reportArea_.get_first_child()) reportArea_.remove(*child);
-    remove_overlay(pages_);
-    unset_child();
+    // The parts are members: taken out before they go, so that none is destroyed while still inside the area.
+    while (auto* child = get_first_child()) child->unparent();
 }
 
 void MainArea::buildLater(LaterSteps& steps) {
@@ -84,20 +90,19 @@ void MainArea::buildReport() {
     sourceInspector_ = std::make_unique<SourceInspector>(services_.model);
     sourceInspector_->set_size_request(SourceInspector::kWidth, -1);
     sourceInspector_->set_hexpand(false);
-    reportArea_.append(*report_);
-    reportArea_.append(inspectorDivider_);
-    reportArea_.append(*sourceInspector_);
+    namePage(*report_, L10n::string("Website report"));
+    addPage(*report_, "report");
+    addBeside("report", inspectorDivider_);
+    addBeside("report", *sourceInspector_);
     updateSourceInspector();
-    pages_.add(reportArea_, "report", L10n::string("Website report"));
-    Accessibility::nameStackPages(pages_);
 }
 
 void MainArea::buildLivePage() {
     liveSlot_.set_hexpand(true);
     liveSlot_.set_vexpand(true);
-    pages_.add(liveSlot_, "live", L10n::string("Website"));
-    Accessibility::nameStackPages(pages_);
-    set_child(captureHost_);
+    namePage(liveSlot_, L10n::string("Website"));
+    addPage(liveSlot_, "live");
+    setBeneath(captureHost_);
     liveView_ = std::make_unique<LiveBrowserView>(services_.browser);
     placeBrowserView();
 }
@@ -149,7 +154,7 @@ void MainArea::update() {
         page = "report";
         reportStep_.run();
     }
-    if (pages_.get_visible_child_name().raw() != page) pages_.set_visible_child(page);
+    showPage(page);
     // The reader's own page pays what is left; the warm-up would only compete with it.
     if (page != "start") stopWarmUp();
 }
@@ -183,7 +188,7 @@ void MainArea::updateSourceInspector() {
 MainArea::Region MainArea::regionOf(const Gtk::Widget* focus) {
     if (!focus) return Region::outside;
     if (sourceInspector_ && focus->is_ancestor(*sourceInspector_)) return Region::sourceInspector;
-    if (focus == &pages_ || focus->is_ancestor(pages_)) return Region::page;
+    if (inPage(*focus)) return Region::page;
     return Region::outside;
 }
 
@@ -194,7 +199,7 @@ bool MainArea::focusPage() {
         report_->focusInView();
         return true;
     }
-    auto* child = pages_.get_visible_child();
+    auto* child = shownPage();
     return child && child->child_focus(Gtk::DirectionType::TAB_FORWARD);
 }
 

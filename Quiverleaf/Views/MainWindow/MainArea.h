@@ -1,6 +1,7 @@
-// The main window's main area: the start screen, the report with the source inspector beside it, or the live page,
-// as the reader model says; under them, the hidden host of the capture's web view, which WebKit only runs animation
-// frames in while it is mapped; and while the start screen waits, the warm-up behind it. The start screen is built
+// The main window's main area: the window's bars above and below, and between them the start screen, the report
+// with the source inspector beside it, or the live page, as the reader model says; under them, the hidden host of
+// the capture's web view, which WebKit only runs animation frames in while it is mapped; and while the start screen
+// waits, the warm-up behind it. The start screen is built
 // with the area; the report, the live page and the capture host in later steps, or as soon as something needs them.
 #pragma once
 
@@ -10,13 +11,12 @@
 #include <vector>
 
 #include <gtkmm/box.h>
-#include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
-#include <gtkmm/stack.h>
 
 #include "Quiverleaf/Model/Foundation/BackgroundWorker.h"
 #include "Quiverleaf/Views/MainWindow/LaterSteps.h"
+#include "Quiverleaf/Views/MainWindow/WindowColumn.h"
 
 namespace quiverleaf {
 
@@ -32,7 +32,7 @@ class Scheduler;
 class SourceInspector;
 class WebsiteReport;
 
-class MainArea final : public Gtk::Overlay {
+class MainArea final : public WindowColumn {
 public:
     struct Services {
         std::shared_ptr<ReaderModel> model;
@@ -64,7 +64,7 @@ public:
     void update();
     void updateSourceInspector();
     // "start", "report" or "live".
-    std::string shownContent() const { return pages_.get_visible_child_name(); }
+    std::string shownContent() const { return shownPageName(); }
 
     // While the start screen shows, analyses a sample page and draws the report's texts off the screen, then runs
     // the web engine's set-up, a step at a time, so that the first page of the process does not pay these one-time
@@ -94,12 +94,12 @@ private:
 
     Services services_;
     Hooks hooks_;
-    Gtk::Stack pages_;
+    // The start screen, in a group that names it.
+    Gtk::Box startPage_{Gtk::Orientation::VERTICAL, 0};
     OnceStep reportStep_{[this] { buildReport(); }};
     OnceStep livePageStep_{[this] { buildLivePage(); }};
 
-    // The report page: the report, and after a divider the source inspector while the reader asks for it.
-    Gtk::Box reportArea_{Gtk::Orientation::HORIZONTAL, 0};
+    // The report page, and beside it after a divider the source inspector while the reader asks for it.
     std::unique_ptr<WebsiteReport> report_;
     Gtk::Separator inspectorDivider_{Gtk::Orientation::VERTICAL};
     std::unique_ptr<SourceInspector> sourceInspector_;

@@ -67,19 +67,18 @@ MainWindow::MainWindow(Shared shared, WindowServices desktop)
     statusLine_ = std::make_unique<StatusLine>(*model_);
     addActions();
 
-    content_.add_css_class("background");
-    content_.append(*modeBar_);
-    content_.append(progress_);
-    content_.append(*errorBanner_);
-    content_.append(*findBar_);
-    content_.append(*mainArea_);
-    content_.append(*statusLine_);
+    mainArea_->add_css_class("background");
+    mainArea_->addAbove(*modeBar_);
+    mainArea_->addAbove(progress_);
+    mainArea_->addAbove(*errorBanner_);
+    mainArea_->addAbove(*findBar_);
+    mainArea_->addBelow(*statusLine_);
 
     // The sidebar column beside the detail column, 155 to 250 wide, 185 at first.
     sidebar_ = std::make_unique<ReaderSidebar>(*model_, shared_.bookmarks, model_->viewportSelection());
     sidebar_->set_size_request(155, -1);
     split_.set_start_child(*sidebar_);
-    split_.set_end_child(content_);
+    split_.set_end_child(*mainArea_);
     split_.set_resize_start_child(false);
     split_.set_shrink_start_child(false);
     split_.set_shrink_end_child(false);
@@ -132,10 +131,9 @@ MainWindow::~MainWindow() {
     // focus goes: a part taken out with the focus inside leaves the window naming it, which the divider then
     // cannot find among its own.
     unset_focus();
-    while (auto* child = content_.get_first_child()) content_.remove(*child);
+    gtk_paned_set_end_child(split_.gobj(), nullptr);
     mainArea_.reset();
     gtk_paned_set_start_child(split_.gobj(), nullptr);
-    gtk_paned_set_end_child(split_.gobj(), nullptr);
     sidebar_.reset();
 }
 

@@ -116,7 +116,7 @@ private:
     std::unique_ptr<MenuBarFocus> menuBarFocus_;
     std::unique_ptr<ErrorBanner> errorBanner_;
     std::unique_ptr<FindBar> findBar_;
-    Gtk::Box content_{Gtk::Orientation::VERTICAL, 0};
+    // The bars above and below are laid out by the main area, one level above the report's rows.
     std::unique_ptr<MainArea> mainArea_;
     std::unique_ptr<StatusLine> statusLine_;
     // The parts the first frame does not need, built behind it.

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -325,6 +326,32 @@ TEST_F(AccessibleNamesTest, EveryControlOfAWindowWithAReportHasAName) {
                                  "Table, 2 rows, 2 columns", "Inspect source evidence"}) {
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
     }
+}
+
+// The containers a screen reader meets between an object and the window, from its path of roles.
+int levelsBelowTheWindow(const std::string& path) {
+    const auto window = path.find("/frame/");
+    if (window == std::string::npos) return -1;
+    const auto below = path.substr(window + std::string_view("/frame/").size());
+    return static_cast<int>(std::ranges::count(below, '/'));
+}
+
+// On every move a screen reader asks each container between the focus and the window for its role, name and
+// states, twice over (for speech and for braille): a report row sits under the report's list, the report, the main
+// area and the divided window, and no more.
+TEST_F(AccessibleNamesTest, AReportRowLiesAtMostFourContainersBelowTheWindow) {
+    std::string problem;
+    const auto nodes = interactiveNodes(&problem);
+    ASSERT_EQ(problem, "");
+    bool rowSeen = false;
+    for (const auto& node : nodes) {
+        if (node.atspiRole != ATSPI_ROLE_LIST_ITEM || node.parentName != "Website report") continue;
+        rowSeen = true;
+        const int levels = levelsBelowTheWindow(node.path);
+        EXPECT_GE(levels, 0) << "no window above " << node.path;
+        EXPECT_LE(levels, 4) << node.path;
+    }
+    EXPECT_TRUE(rowSeen) << "no report row on the bus";
 }
 
 // A menu reads the name of what opened it, and nothing in it reads by a type name.
