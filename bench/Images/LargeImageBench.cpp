@@ -3,7 +3,6 @@
 //   xvfb-run -a build/bench/QuiverleafImageBench --benchmark_filter=BM_FourPNGsAtOnce
 #include <benchmark/benchmark.h>
 #include <glib.h>
-#include <jpeglib.h>
 #include <sys/resource.h>
 #include <zlib.h>
 
@@ -17,6 +16,7 @@
 #include "Quiverleaf/Model/Foundation/WorkerPool.h"
 #include "Quiverleaf/Platform/Images/ImageResourceDecoder.h"
 #include "Quiverleaf/Platform/Images/ImageServices.h"
+#include "Quiverleaf/Support/SamplePhotos.h"
 
 namespace LargeImageBench {
 
@@ -76,30 +76,7 @@ std::shared_ptr<const Bytes> solidPNG(int side) {
 
 // A JPEG of one colour, written row by row.
 std::shared_ptr<const Bytes> solidJPEG(int side) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(side);
-    info.image_height = static_cast<JDIMENSION>(side);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 80, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(3 * static_cast<std::size_t>(side), 0x7f);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    auto bytes = std::make_shared<const Bytes>(buffer, buffer + size);
-    std::free(buffer);
-    return bytes;
+    return std::make_shared<const Bytes>(quiverleaf::testing::solidJPEG(side, side, false, 80));
 }
 
 void reportPeak(benchmark::State& state, double before, const Bytes& input) {

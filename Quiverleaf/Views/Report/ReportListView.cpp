@@ -147,9 +147,8 @@ void ReportListView::replaceRows(std::shared_ptr<ReportRowSource> rows, Placemen
         }
     }
     const auto topShown = std::ranges::find(shown, topRow_, &ReportRowMatching::ShownRow::row);
-    const std::optional<std::size_t> topIndex =
-        keepsTop && topShown != shown.end() ? std::optional(static_cast<std::size_t>(topShown - shown.begin()))
-                                            : std::nullopt;
+    // Where the top row stood among those shown, or past them all when it was not shown.
+    const std::size_t topIndex = keepsTop ? static_cast<std::size_t>(topShown - shown.begin()) : shown.size();
     realised_.clear();
     const double previousY = rowCount() == 0 ? 0 : scrollY();
 
@@ -187,8 +186,11 @@ void ReportListView::replaceRows(std::shared_ptr<ReportRowSource> rows, Placemen
     focusKeeper_.findAfterNewRows(ids, newRowOfShown, newPlaceIsNews);
     // Kept in place, the row at the top stays the row it became, at the same offset: a capture renames rows and its
     // rows above may be measured otherwise, so neither the old id nor the old pixel height names it.
-    std::optional<std::size_t> keptTop = topIndex ? became[*topIndex] : std::nullopt;
-    if (keepsTop && !keptTop && count > 0) keptTop = ReportRowsInSection::rowAt(*rows_, *topInSection);
+    const auto keptTop = [&]() -> std::optional<std::size_t> {
+        if (topIndex < became.size() && became[topIndex]) return became[topIndex];
+        if (keepsTop && count > 0) return ReportRowsInSection::rowAt(*rows_, *topInSection);
+        return std::nullopt;
+    }();
     if (place && sameTop) {
         topRow_ = *sameTop;
         topOffset_ = std::max(0.0, place->offset);

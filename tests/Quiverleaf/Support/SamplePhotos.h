@@ -1,5 +1,5 @@
 // Photos of camera sizes for the image helper's tests and benchmarks: AVIF and HEIC (libheif's encoders), a
-// progressive JPEG and a smooth PNG, each within the download limit. Empty when an encoder is missing.
+// progressive JPEG, a JPEG of one colour and a smooth PNG, each within the download limit. Empty when an encoder is missing.
 #pragma once
 
 #include <cmath>
@@ -72,8 +72,9 @@ inline Bytes heifPhoto(heif_compression_format format, int width, int height) {
     return out;
 }
 
-inline Bytes progressiveJPEG(int width, int height) {
-    auto rgb = photoPixels(width, height, true);
+// A JPEG written row by row, each row asked of rowAt(y), its scans progressive when asked.
+template <typename RowAt>
+Bytes writtenJPEG(int width, int height, int quality, bool progressive, RowAt rowAt) {
     jpeg_compress_struct compressor{};
     jpeg_error_mgr errors{};
     compressor.err = jpeg_std_error(&errors);
@@ -86,11 +87,11 @@ inline Bytes progressiveJPEG(int width, int height) {
     compressor.input_components = 3;
     compressor.in_color_space = JCS_RGB;
     jpeg_set_defaults(&compressor);
-    jpeg_set_quality(&compressor, 85, TRUE);
-    jpeg_simple_progression(&compressor);
+    jpeg_set_quality(&compressor, quality, TRUE);
+    if (progressive) jpeg_simple_progression(&compressor);
     jpeg_start_compress(&compressor, TRUE);
-    for (int y = 0; y < height; ++y) {
-        JSAMPROW row = &rgb[static_cast<std::size_t>(y) * width * 3];
+    while (compressor.next_scanline < compressor.image_height) {
+        JSAMPROW row = rowAt(static_cast<int>(compressor.next_scanline));
         jpeg_write_scanlines(&compressor, &row, 1);
     }
     jpeg_finish_compress(&compressor);
@@ -98,6 +99,18 @@ inline Bytes progressiveJPEG(int width, int height) {
     Bytes out(buffer, buffer + size);
     std::free(buffer);
     return out;
+}
+
+inline Bytes progressiveJPEG(int width, int height) {
+    auto rgb = photoPixels(width, height, true);
+    return writtenJPEG(width, height, 85, true,
+                       [&](int y) { return &rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3]; });
+}
+
+// A JPEG of one colour: one row written again and again, so that a picture of any size needs no memory of its own.
+inline Bytes solidJPEG(int width, int height, bool progressive, int quality = 75) {
+    std::vector<unsigned char> row(3 * static_cast<std::size_t>(width), 0x60);
+    return writtenJPEG(width, height, quality, progressive, [&](int) { return row.data(); });
 }
 
 inline Bytes smoothPNG(int width, int height) {

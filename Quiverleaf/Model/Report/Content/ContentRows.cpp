@@ -340,7 +340,8 @@ ContentTableLineShape tableLineShape(const ContentBlock& row, const ContentRowCo
     const auto& cells = context.children(row.id);
     line.cells.reserve(cells.size());
     for (const ContentBlock* cell : cells) {
-        ContentTableLineShape::Cell shape{cell->id};
+        ContentTableLineShape::Cell shape;
+        shape.id = cell->id;
         const auto* kind = std::get_if<Kind::TableCell>(&cell->kind.value);
         shape.header = kind && kind->header;
         const auto cellItems = context.itemIndex().topLevelItems(cell->evidence);

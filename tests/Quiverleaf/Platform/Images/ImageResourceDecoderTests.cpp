@@ -12,7 +12,6 @@
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include "Quiverleaf/ImageHelper/ImageDecoding.h"
 #include "Quiverleaf/ImageHelper/PNGDecoding.h"
@@ -21,6 +20,7 @@
 #include "Quiverleaf/Platform/Images/ImageHelperProcess.h"
 #include "Quiverleaf/Support/ManualScheduler.h"
 #include "Quiverleaf/Support/PNGChunkChecksum.h"
+#include "Quiverleaf/Support/SamplePhotos.h"
 
 namespace quiverleaf {
 namespace ImageResourceDecoderTests {
@@ -266,34 +266,6 @@ TEST(ImageResourceDecoderTest, TheHelpersMemoryFollowsWhatTheImageNeeds) {
     EXPECT_EQ(underTheLeastLimit(inOrder), (std::variant<int, Case>(512)));
 }
 
-// A JPEG of one colour, written row by row, its scans progressive when asked.
-Bytes solidJPEG(int width, int height, bool progressive) {
-    jpeg_compress_struct compressor{};
-    jpeg_error_mgr errors{};
-    compressor.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&compressor);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&compressor, &buffer, &size);
-    compressor.image_width = static_cast<JDIMENSION>(width);
-    compressor.image_height = static_cast<JDIMENSION>(height);
-    compressor.input_components = 3;
-    compressor.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&compressor);
-    if (progressive) jpeg_simple_progression(&compressor);
-    jpeg_start_compress(&compressor, TRUE);
-    std::vector<unsigned char> row(3 * static_cast<std::size_t>(width), 0x60);
-    while (compressor.next_scanline < compressor.image_height) {
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&compressor, rows, 1);
-    }
-    jpeg_finish_compress(&compressor);
-    jpeg_destroy_compress(&compressor);
-    Bytes bytes(buffer, buffer + size);
-    std::free(buffer);
-    return bytes;
-}
-
 // A JPEG is decoded at an eighth of its size at the least, but a progressive one holds every coefficient of its
 // whole picture until its last scan: its process is granted them, so that a large one is drawn, not refused, at
 // once as in the queue, whose lease is what its process is granted.
@@ -318,7 +290,7 @@ TEST(ImageResourceDecoderTest, ALargeJPEGIsDrawnAsAThumbnailWhateverItsScans) {
     auto atOnce = [](const Bytes& data) { return decode(data, "image/jpeg"); };
     using Way = std::pair<const char*, std::function<Decoded(const Bytes&)>>;
     for (const bool progressive : {false, true}) {
-        const auto large = solidJPEG(9'000, 8'000, progressive);
+        const auto large = testing::solidJPEG(9'000, 8'000, progressive);
         ASSERT_LE(large.size(), static_cast<std::size_t>(ImageResourcePolicy::kMaximumBytes));
         for (const auto& [way, drawn] : {Way("at once", atOnce), Way("in the queue", inTheQueue)}) {
             SCOPED_TRACE(std::string(progressive ? "progressive, " : "baseline, ") + way);

@@ -1072,19 +1072,20 @@ TEST_F(ReportListViewTest, AFocusedControlKeepsTheFocusWhenItsRowIsBuiltAnew) {
         std::size_t rowsAfter;
         std::string focusedAfter;
         std::size_t focusedRowAfter;
-        std::size_t renamedFrom = std::numeric_limits<std::size_t>::max();
+        std::size_t renamedFrom;
         std::optional<std::size_t> heldIn;  // the new row holding the focused row's item inside it
     };
+    constexpr auto kNotRenamed = std::numeric_limits<std::size_t>::max();
     const Case cases[] = {
-        {"the row's widget is kept", 3, true, 40, "main row-3", 3},
-        {"the row is built anew", 3, false, 40, "main row-3", 3},
-        {"a secondary action of a row built anew", 7, false, 40, "secondary 1 of row-7", 7},
-        {"the row is built anew while scrolled away", 2, false, 400, "main row-2", 2},
+        {"the row's widget is kept", 3, true, 40, "main row-3", 3, kNotRenamed, std::nullopt},
+        {"the row is built anew", 3, false, 40, "main row-3", 3, kNotRenamed, std::nullopt},
+        {"a secondary action of a row built anew", 7, false, 40, "secondary 1 of row-7", 7, kNotRenamed, std::nullopt},
+        {"the row is built anew while scrolled away", 2, false, 400, "main row-2", 2, kNotRenamed, std::nullopt},
         // Gone with the rows after it: the last row left, on its first stop, never the bare list.
-        {"the row is gone", 30, false, 20, "secondary 0 of row-19", 19},
+        {"the row is gone", 30, false, 20, "secondary 0 of row-19", 19, kNotRenamed, std::nullopt},
         // Named anew with its neighbours below, the row standing in its place among those that stay.
-        {"the row and those below are named anew", 7, true, 40, "main captured-row-7", 7, 5},
-        {"every row is named anew", 7, false, 40, "main captured-row-7", 7, 0},
+        {"the row and those below are named anew", 7, true, 40, "main captured-row-7", 7, 5, std::nullopt},
+        {"every row is named anew", 7, false, 40, "main captured-row-7", 7, 0, std::nullopt},
         // A find showed an image of a table as a row of its own; once it ends, the image lies in the table's row.
         {"the row's item lies inside another row now", 7, false, 40, "main captured-row-12", 12, 0, 12},
     };

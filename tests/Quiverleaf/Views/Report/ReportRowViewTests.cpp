@@ -504,7 +504,9 @@ TEST_F(ReportRowViewTest, AContentRowHoldingATableHasTheWholeColumn) {
         EXPECT_EQ(view.content().get_width(), c.width);
         // A table's lines reach the column's end.
         const auto scrollers = descendants<SidewaysScroller>(view);
-        if (!scrollers.empty()) EXPECT_EQ(scrollers.front()->get_width(), c.width);
+        if (!scrollers.empty()) {
+            EXPECT_EQ(scrollers.front()->get_width(), c.width);
+        }
         window.close();
     }
 }
