@@ -17,6 +17,7 @@
 #include "AllocationCounter.h"
 #include "MemoryPages.h"
 #include "SyntheticPages.h"
+#include "LocalPage.h"
 
 namespace AnalysisMemoryBench {
 
@@ -25,8 +26,7 @@ using namespace quiverbed;
 constexpr const char* kURL = "https://example.com/articles/page";
 
 ResponseProvenance provenance() {
-    return ResponseProvenance(ResponseProvenance::Origin::localFixture, kURL, kURL, std::chrono::system_clock::now(),
-                              RequestProfile{"Local HTML file", "", {}}, std::nullopt, {}, {}, std::nullopt);
+    return quiverbed::bench::localPageProvenance(kURL, std::chrono::system_clock::now());
 }
 
 std::string page(std::int64_t which) {

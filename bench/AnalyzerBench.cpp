@@ -18,6 +18,7 @@
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
 #include "QuiverbedCore/Extract/StructuredDataExtractor.h"
 #include "SyntheticPages.h"
+#include "LocalPage.h"
 
 namespace AnalyzerBench {
 
@@ -26,8 +27,7 @@ using namespace quiverbed;
 constexpr const char* kURL = "https://example.com/articles/page";
 
 ResponseProvenance provenance() {
-    return ResponseProvenance(ResponseProvenance::Origin::localFixture, kURL, kURL, std::chrono::system_clock::now(),
-                              RequestProfile{"Local HTML file", "", {}}, std::nullopt, {}, {}, std::nullopt);
+    return quiverbed::bench::localPageProvenance(kURL, std::chrono::system_clock::now());
 }
 
 double processSeconds() {

@@ -14,6 +14,7 @@
 #include "Quiverleaf/Model/Presentation/ReaderRenderCache.h"
 #include "Quiverleaf/Model/Report/Content/ContentRowRenaming.h"
 #include "Quiverleaf/Model/Report/Content/ContentRows.h"
+#include "LocalPage.h"
 
 namespace ContentTableBench {
 
@@ -40,9 +41,7 @@ struct Page {
 
     explicit Page(const std::string& html) {
         const auto source = SourceCapture::fromHTML(html);
-        const ResponseProvenance provenance(ResponseProvenance::Origin::localFixture, kURL, kURL, Timestamp{},
-                                            RequestProfile{"Local HTML file", "", {}}, std::nullopt, {}, {},
-                                            std::nullopt);
+        const auto provenance = quiverbed::bench::localPageProvenance(kURL);
         auto snapshot = std::make_shared<const PageSnapshot>(SnapshotAnalyzer().analyze(source, provenance));
         auto document = StandardHTMLParser().parse(snapshot->source, kURL);
         cache = std::make_shared<ReaderRenderCache>(snapshot, std::move(document));

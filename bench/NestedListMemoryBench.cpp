@@ -13,6 +13,7 @@
 #include "Quiverleaf/Model/Presentation/ReaderRenderCache.h"
 #include "Quiverleaf/Model/Report/Content/ContentRows.h"
 #include "AllocationCounter.h"
+#include "LocalPage.h"
 
 namespace NestedListMemoryBench {
 
@@ -55,9 +56,7 @@ void derive(benchmark::State& state, const std::string& html) {
     for (auto _ : state) {
         bench::PeakAllocation allocation;
         const auto source = SourceCapture::fromHTML(html);
-        const ResponseProvenance provenance(ResponseProvenance::Origin::localFixture, kURL, kURL, Timestamp{},
-                                            RequestProfile{"Local HTML file", "", {}}, std::nullopt, {}, {},
-                                            std::nullopt);
+        const auto provenance = quiverbed::bench::localPageProvenance(kURL);
         auto snapshot = std::make_shared<const PageSnapshot>(SnapshotAnalyzer().analyze(source, provenance));
         auto document = StandardHTMLParser().parse(snapshot->source, kURL);
         ReaderRenderCache cache(snapshot, std::move(document));

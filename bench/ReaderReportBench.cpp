@@ -13,6 +13,7 @@
 #include "Quiverleaf/Model/Report/ReaderReportAnchorIndex.h"
 #include "Quiverleaf/Model/Report/ReportRow.h"
 #include "SyntheticPages.h"
+#include "LocalPage.h"
 
 namespace ReaderReportBench {
 
@@ -23,9 +24,7 @@ constexpr const char* kURL = "https://example.com/articles/page";
 
 std::unique_ptr<ReaderRenderCache> syntheticCache() {
     const auto source = SourceCapture::fromHTML(bench::syntheticPage(2 * 1024 * 1024));
-    const ResponseProvenance provenance(ResponseProvenance::Origin::localFixture, kURL, kURL, Timestamp{},
-                                        RequestProfile{"Local HTML file", "", {}}, std::nullopt, {}, {},
-                                        std::nullopt);
+    const auto provenance = quiverbed::bench::localPageProvenance(kURL);
     auto snapshot = std::make_shared<const PageSnapshot>(SnapshotAnalyzer().analyze(source, provenance));
     auto document = StandardHTMLParser().parse(snapshot->source, kURL);
     return std::make_unique<ReaderRenderCache>(std::move(snapshot), std::move(document));

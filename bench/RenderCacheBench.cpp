@@ -12,6 +12,7 @@
 #include "QuiverbedCore/HTML/StandardHTMLParser.h"
 #include "Quiverleaf/Model/Presentation/ReaderRenderCache.h"
 #include "SyntheticPages.h"
+#include "LocalPage.h"
 
 namespace RenderCacheBench {
 
@@ -36,9 +37,7 @@ struct Page {
 
 Page analysedPage(const std::string& html) {
     const auto source = SourceCapture::fromHTML(html);
-    const ResponseProvenance provenance(ResponseProvenance::Origin::localFixture, kURL, kURL, Timestamp{},
-                                        RequestProfile{"Local HTML file", "", {}}, std::nullopt, {}, {},
-                                        std::nullopt);
+    const auto provenance = quiverbed::bench::localPageProvenance(kURL);
     SnapshotAnalyzer().analyze(source, provenance);  // loads the vocabulary outside the measurement
     constexpr int runs = 3;
     const double start = processSeconds();
@@ -137,9 +136,7 @@ BENCHMARK(BM_FirstScreenOfLinkAndImagePage)->Unit(benchmark::kMillisecond)->Meas
 void measureLoadOnWorker(benchmark::State& state, bool secondParse) {
     static const std::string html = bench::syntheticPage(1024 * 1024);
     const Shared<SourceCapture> source(SourceCapture::fromHTML(html));
-    const ResponseProvenance provenance(ResponseProvenance::Origin::localFixture, kURL, kURL, Timestamp{},
-                                        RequestProfile{"Local HTML file", "", {}}, std::nullopt, {}, {},
-                                        std::nullopt);
+    const auto provenance = quiverbed::bench::localPageProvenance(kURL);
     SnapshotAnalyzer().analyze(source, provenance);  // loads the vocabulary outside the measurement
     for (auto _ : state) {
         std::shared_ptr<ReaderRenderCache> cache;
