@@ -12,6 +12,7 @@
 
 #include "Quiverleaf/ImageHelper/CodeOnHugePages.h"
 #include "Quiverleaf/ImageHelper/ForkServer.h"
+#include "Quiverleaf/ImageHelper/LibraryPagesAtFork.h"
 #include "Quiverleaf/ImageHelper/ProcessDecoding.h"
 #include "Quiverleaf/ImageHelper/ServerSandbox.h"
 
@@ -114,6 +115,9 @@ int ImageHelperServer::run(const Options& options) {
     ProcessDecoding::warmUp(options.kind);
     // Alone, no thread runs the code that moves.
     if (waitUntilSingleThreaded()) CodeOnHugePages::move();
+    // What the warm-up mapped of the renderer's dozens of libraries comes with each SVG process. A PNG or raster
+    // process runs little of its libraries.
+    if (options.kind == ImageHelperProtocol::ServerKind::svg) LibraryPagesAtFork::handOn();
     start.baseline = mappedBytes();
     ImageHelperProtocol::Hello hello;
     hello.hidden = options.fileSystemHidden && ServerSandbox::hideFileSystem();
