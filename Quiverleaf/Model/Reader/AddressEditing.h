@@ -20,6 +20,8 @@ public:
     virtual void setAddress(std::string address) = 0;
     // The edit goes, and the field shows the page's address again.
     virtual void abandonAddressEdit() = 0;
+    // The focus went elsewhere: the edit stays in the field, but the typing has paused.
+    virtual void leaveAddressField() = 0;
     virtual bool isBusy() const = 0;
     // With a URL inspects it; without, the normalised address. Nothing when the address was refused.
     virtual std::optional<std::stop_source> load(std::optional<quiverbed::AbsoluteURL> url = std::nullopt,

@@ -106,6 +106,8 @@ void ReaderModel::abandonAddressEdit() {
     startCaptureAfterTyping();
 }
 
+void ReaderModel::leaveAddressField() { startCaptureAfterTyping(); }
+
 void ReaderModel::followAddress(std::string address) {
     // A report or a capture arrives whenever it is ready, often while the user types the next address.
     if (addressField_.follow(std::move(address))) emit(Group::address);

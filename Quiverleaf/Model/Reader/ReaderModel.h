@@ -197,6 +197,7 @@ public:
     void setAddress(std::string address) override;
     // Escape in the field: the edit goes, and the field shows the page's address again.
     void abandonAddressEdit() override;
+    void leaveAddressField() override;
     // A change of value runs the mode logic.
     void setBrowserMode(BrowserMode mode);
     // A change of value runs the JavaScript logic.

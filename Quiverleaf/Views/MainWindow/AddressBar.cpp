@@ -34,6 +34,7 @@ AddressBar::AddressBar(AddressEditing& model) : Gtk::Box(Gtk::Orientation::HORIZ
     focus->signal_leave().connect([this] {
         selectedByShortcut_ = false;
         updateAddress();
+        model_.leaveAddressField();
     });
     field_.add_controller(focus);
     auto keys = Gtk::EventControllerKey::create();

@@ -338,6 +338,14 @@ TEST(ReaderModelModes, AReportArrivingWhileAnotherAddressIsTypedIsCapturedOnlyOn
          {kNext}},
         {"Escape", [](ReaderModelHarness& h) { h.model->abandonAddressEdit(); }, {kPage}},
         {"the page's own address typed back", [](ReaderModelHarness& h) { h.model->setAddress(kPage); }, {kPage}},
+        {"the field left with the edit standing", [](ReaderModelHarness& h) { h.model->leaveAddressField(); }, {kPage}},
+        {"the field left, then Enter on the typed address",
+         [](ReaderModelHarness& h) {
+             h.model->leaveAddressField();
+             h.model->setAddress("example.org/next");
+             h.model->load();
+         },
+         {kPage, kNext}},
         {"JavaScript switched off, then Escape",
          [](ReaderModelHarness& h) {
              h.model->setJavaScriptEnabled(false);
