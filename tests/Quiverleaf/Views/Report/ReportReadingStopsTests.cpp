@@ -406,5 +406,35 @@ TEST_F(LayoutTableReadingStopsTest, DownAndUpReadEveryBlockOfEveryCellOnceAsTheP
     EXPECT_EQ(std::string(dynamic_cast<Gtk::Label&>(*window.get_focus()).get_text()), "Before the table.");
 }
 
+// A table of data whose cell holds a text long enough to be built as it comes into view, a link at its end.
+class ReportLongCellTest : public ReportReadingStopsTest {
+protected:
+    ReportLongCellTest()
+        : ReportReadingStopsTest("https://example.com/minutes",
+                                 "<title>Minutes</title><main><h1>Minutes</h1><p>Before the table.</p><table>"
+                                 "<tr><th>Meeting</th><th>Notes</th></tr><tr><td>March</td><td>" +
+                                     longSentences() + " " + longSentences() + " " + longSentences() +
+                                     " <a href=\"/minutes/march\">Full minutes</a></td></tr>"
+                                     "<tr><td>April</td><td>Short.</td></tr></table></main>") {}
+};
+
+// A line's link is a stop after the line however far down its cell it lies, built as the keys come to it.
+TEST_F(ReportLongCellTest, DownComesToALinkAtTheEndOfALongCell) {
+    std::string why;
+    if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+    ASSERT_NO_FATAL_FAILURE(focusTheParagraphBeforeTheTable());
+    press(GDK_KEY_Down);
+    press(GDK_KEY_Down);
+    EXPECT_EQ(focusPlace(), "Table row 1 of 3");
+    press(GDK_KEY_Down);
+    EXPECT_EQ(focusPlace(), "Table row 2 of 3");
+    press(GDK_KEY_Down);
+    auto* link = dynamic_cast<StyledTextLabel*>(window.get_focus());
+    ASSERT_NE(link, nullptr) << focusName();
+    EXPECT_NE(std::string(link->get_text()).find("Full minutes"), std::string::npos) << link->get_text();
+    press(GDK_KEY_Down);
+    EXPECT_EQ(focusName(), "Meeting: April. Notes: Short.");
+}
+
 }  // namespace ReportReadingStopsTests
 }  // namespace quiverleaf
