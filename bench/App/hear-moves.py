@@ -3,9 +3,11 @@
 with the Orca screen reader, and what Orca said.
 
     python3 bench/App/hear-moves.py build/Quiverleaf/quiverleaf [--presses 30] [--busy 4] [--panes content links images]
+                                    [--panes layout]
 
 Starts a session with /work/shared/tools/orca (its own display, accessibility bus and Orca writing its speech to a
-log), serves an article, a page of links and a page of images from 127.0.0.1, and for each pane loads its page,
+log), serves an article, a page of links, a page of images and a news page laid out in a table (read in the Website
+Content pane, "layout") from 127.0.0.1, and for each pane loads its page,
 brings the pane into view and presses Down (and Shift+Tab back up) one key at a time, each once the speech of the
 one before has ended. A press's time runs from just before the key to Orca's first speech after it. Prints the
 median and p90 per pane and key, the load, and writes every press's speech to --speech (to compare two builds).
@@ -42,6 +44,21 @@ def article_page():
                         "orchards along the banks that turn white with blossom in spring.</p>")
         html.append("<ul>" + "".join(f"<li>Market day {d} of the season</li>" for d in range(4)) + "</ul>")
     html.append("</main><footer><p>Valley Society, 2026</p></footer></body></html>")
+    return "".join(html)
+
+
+def layout_page():
+    html = ["<!doctype html><html lang=en><title>Harbour Gazette</title><body><table width=100%>",
+            "<tr><td colspan=3><h1>The Harbour Gazette</h1><p>Saturday edition.</p></td></tr><tr><td><ul>",
+            "".join(f'<li><a href="/section/{s}">Section {s}</a></li>' for s in range(6)), "</ul></td><td>",
+            "<h2>Ferry returns to the north quay</h2>"]
+    for paragraph in range(16):
+        html.append(f"<p>Paragraph {paragraph + 1} of the story. The old chain ferry came back to the north quay "
+                    "on Thursday morning, three months after a storm tore its landing ramp from the hinges. "
+                    f'Passes are sold at the <a href="/tickets/{paragraph}">ticket office</a> by the slipway.</p>')
+    html.append("</td><td><h3>Notices</h3><p>The library closes early on Monday.</p></td></tr>")
+    html.append('<tr><td colspan=3><p>Printed by the Harbour Press. <a href="/contact">Contact</a></p></td></tr>')
+    html.append("</table></body></html>")
     return "".join(html)
 
 
@@ -188,7 +205,8 @@ def main():
     parser.add_argument("program")
     parser.add_argument("--presses", type=int, default=30)
     parser.add_argument("--busy", type=int, default=0)
-    parser.add_argument("--panes", nargs="+", default=["content", "links", "images"])
+    parser.add_argument("--panes", nargs="+", default=["content", "links", "images"],
+                        help="content, links, images, layout (the Website Content pane of a layout table's page)")
     parser.add_argument("--shift-tab", action="store_true", help="also Shift+Tab back up the rows")
     parser.add_argument("--events", action="store_true", help="count the events of a report replaced")
     parser.add_argument("--speech", default="/tmp/hear-moves-speech.txt")
@@ -196,7 +214,9 @@ def main():
 
     folder = tempfile.mkdtemp(prefix="quiverleaf-hear-")
     pages = {"content": ("article.html", article_page()), "links": ("links.html", links_page()),
-             "images": ("images.html", images_page())}
+             "images": ("images.html", images_page()), "layout": ("layout.html", layout_page())}
+    # The pane each page is read in.
+    panes = {"content": "content", "links": "links", "images": "images", "layout": "content"}
     for name, text in pages.values():
         with open(os.path.join(folder, name), "w") as page:
             page.write(text)
@@ -217,7 +237,7 @@ def main():
             session.key("Return")
             time.sleep(8)
             session.quiet(1.0)
-            session.window_action(f"pane-{pane}")
+            session.window_action(f"pane-{panes[pane]}")
             time.sleep(2)
             session.quiet(1.0)
             # Tab from the address field into the report's rows, then a few rows down.

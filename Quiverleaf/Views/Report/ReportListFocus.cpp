@@ -362,32 +362,15 @@ bool ReportListFocus::moveAmongLines(bool forward) {
     auto* lines = item->lines();
     auto* focus = focused_.focusWidget();
     if (!lines || lines->lineCount() == 0 || !focus || focus == &widget_) return false;
-    const auto at = lines->lineOf(*focus);
-    // A line is read, then the stops inside it (its links), then the next line.
-    if (at) {
-        const auto inside = lines->stopsIn(*at);
-        const auto here = std::find(inside.begin(), inside.end(), focus);
-        const bool onLine = lines->line(*at) == focus;
-        if (forward && (onLine || here != inside.end())) {
-            const auto next = onLine ? inside.begin() : here + 1;
-            if (next != inside.end()) {
-                focusStop(*item, **next);
-                return true;
-            }
-        }
-        if (!forward && here != inside.end()) {
-            focusStop(*item, here == inside.begin() ? *lines->line(*at) : **(here - 1));
-            return true;
-        }
+    const bool inLines = lines->lineOf(*focus).has_value();
+    // From the table's first stop, which says what the lines are, Down comes to the first of them.
+    if (!inLines && !forward) return false;
+    if (auto* next = lines->stopBeside(inLines ? focus : nullptr, forward)) {
+        focusStop(*item, *next);
+        return true;
     }
-    if (forward) {
-        // From the table's first stop, or a line, on to the next line.
-        const std::size_t next = at ? *at + 1 : 0;
-        return next < lines->lineCount() && focusLine(*item, next);
-    }
-    if (!at) return false;
-    if (*at > 0) return focusLineEnd(*item, *at - 1);
-    // Above the first line: the row's first stop, which says what the lines are, unless that is the line.
+    if (forward || !inLines) return false;
+    // Above the first line: the row's first stop, which says what the lines are, unless that is in the lines.
     const auto controls = item->controls();
     if (controls.empty() || controls.front() == focus || lines->lineOf(*controls.front())) return false;
     focusStop(*item, *controls.front());
@@ -400,20 +383,9 @@ bool ReportListFocus::focusLastLine(std::size_t row) {
     auto* item = itemOf(row);
     if (!item) return false;
     auto* lines = item->lines();
-    return lines && lines->lineCount() > 0 && focusLineEnd(*item, lines->lineCount() - 1);
-}
-
-bool ReportListFocus::focusLineEnd(ReportListItem& item, std::size_t index) {
-    const auto inside = item.lines()->stopsIn(index);
-    if (inside.empty()) return focusLine(item, index);
-    focusStop(item, *inside.back());
-    return true;
-}
-
-bool ReportListFocus::focusLine(ReportListItem& item, std::size_t index) {
-    auto* line = item.lines()->line(index);
-    if (!line) return false;
-    focusStop(item, *line);
+    auto* last = lines && lines->lineCount() > 0 ? lines->stopBeside(nullptr, false) : nullptr;
+    if (!last) return false;
+    focusStop(*item, *last);
     return true;
 }
 

@@ -60,11 +60,8 @@ private:
     bool moveWithinRow(std::size_t row, bool forward);
     // Down and Up through the lines of the focused row, as a table's; false when the key leaves the row.
     bool moveAmongLines(bool forward);
-    // The row's last line takes the focus, as Up comes to it from below; false for a row without lines.
+    // The last stop of the row's lines takes the focus, as Up comes to it from below; false for a row without lines.
     bool focusLastLine(std::size_t row);
-    bool focusLine(ReportListItem& item, std::size_t line);
-    // The line's last stop inside it, else the line: where Up from below comes to.
-    bool focusLineEnd(ReportListItem& item, std::size_t line);
     // The stop says its place and is told to assistive technologies before it takes the focus.
     void focusStop(ReportListItem& item, Gtk::Widget& stop);
     // Up and Down read a row that holds reading stops stop by stop, its main controls among them, before they leave

@@ -1,6 +1,7 @@
 #include "Quiverleaf/Views/Report/ReportListItem.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <gtk/gtk.h>
 #include <gtkmm/label.h>
@@ -86,11 +87,13 @@ void ReportListItem::setPosition(std::size_t position, std::size_t count) {
     Accessibility::setName(*this, reportRowPositionText(position, count));
 }
 
-std::vector<Gtk::Widget*> ReportListItem::controls() {
+std::vector<Gtk::Widget*> controlsIn(Gtk::Widget& widget) {
     std::vector<Gtk::Widget*> controls;
-    collectFocusable(*this, false, controls);
+    collectFocusable(widget, false, controls);
     return controls;
 }
+
+std::vector<Gtk::Widget*> ReportListItem::controls() { return controlsIn(*this); }
 
 std::vector<Gtk::Widget*> ReportListItem::focusableLabels() {
     std::vector<Gtk::Widget*> labels;
@@ -109,8 +112,8 @@ ReportRowLines* ReportListItem::lines() { return rowLinesIn(rowView_); }
 namespace {
 // A line says its place among the lines; every other stop, a control inside a line too, its row's.
 std::string placeOfStop(Gtk::Widget& stop, ReportRowLines* lines, const std::string& rowPlace) {
-    const auto line = lines ? lines->lineOf(stop) : std::nullopt;
-    return line && lines->line(*line) == &stop ? lines->placeOf(*line) : rowPlace;
+    auto line = lines ? lines->placeOf(stop) : std::nullopt;
+    return line ? std::move(*line) : rowPlace;
 }
 }  // namespace
 

@@ -14,6 +14,8 @@ class ReportRowLines;
 
 // "Row 3 of 850", rows not built counted.
 std::string reportRowPositionText(std::size_t position, std::size_t count);
+// The controls inside a widget of a row, as Tab meets them: what ReportListItem::controls finds in the whole row.
+std::vector<Gtk::Widget*> controlsIn(Gtk::Widget& widget);
 
 class ReportListItem final : public Gtk::Widget {
 public:

@@ -1,6 +1,7 @@
-// What a screen reader says of the Website Content section's items, computed without a toolkit: a content table is
-// read line by line, each line with its cells after their column's header, and its size on entry; an item's text
-// is its words, the addresses of its links being their description.
+// What a screen reader says of the Website Content section's items, computed without a toolkit: a table of data is
+// read line by line, each line with its cells after their column's header, and its size on entry (a table that lays
+// a page out is read block by block, each block as it would be outside it); an item's text is its words, the
+// addresses of its links being their description.
 #pragma once
 
 #include <cstddef>

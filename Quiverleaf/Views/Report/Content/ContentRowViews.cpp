@@ -104,8 +104,8 @@ Gtk::Widget* blockRow(const ContentBlockRow& row, TextDirection direction, const
         auto lines = row.headingLevel > 0 ? headingLinkLines(*row.text) : HeadingLinkLines{*row.text, std::nullopt};
         auto* text = Gtk::make_managed<StyledTextLabel>(std::move(lines.words), font, direction, open);
         text->set_hexpand(true);
-        // In a table's cell the keys stop on a text for its links, after its line has said the words: it reads as
-        // the link it is, as the Links pane's do, rather than as a label.
+        // In a table's cell the keys stop on a text for its links (in a table of data after its line has said the
+        // words): it reads as the link it is, as the Links pane's do, rather than as a label.
         const auto& spans = row.text->spans;
         if (environment.inTableCell &&
             std::any_of(spans.begin(), spans.end(), [](const StyledSpan& span) { return span.style.linkURL; }))

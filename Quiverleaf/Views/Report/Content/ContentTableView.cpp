@@ -9,10 +9,12 @@
 #include <gtk/gtk.h>
 #include <gtkmm/button.h>
 
+#include "Quiverleaf/Model/Report/Content/PageLayoutTables.h"
 #include "Quiverleaf/Model/Report/Content/SpokenContent.h"
 #include "Quiverleaf/Model/Report/Content/TableRowsShown.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/AccessiblePlaces.h"
+#include "Quiverleaf/Views/Foundation/AccessibleFocus.h"
 #include "Quiverleaf/Views/Foundation/DirectedLabel.h"
 #include "Quiverleaf/Views/Foundation/SidewaysScroller.h"
 #include "Quiverleaf/Views/Foundation/ViewStyle.h"
@@ -25,6 +27,7 @@
 #include "Quiverleaf/Views/Report/Panes/MarkupBadge.h"
 #include "Quiverleaf/Views/Report/Panes/LazyCardColumn.h"
 #include "Quiverleaf/Views/Report/Panes/LazyCellRow.h"
+#include "Quiverleaf/Views/Report/ReportListItem.h"
 
 namespace quiverleaf {
 
@@ -69,6 +72,21 @@ LazyCardColumn* lazyColumn(int spacing, std::size_t count, std::function<Gtk::Wi
     std::iota(keys.begin(), keys.end(), std::size_t{0});
     column->setItems(shown ? std::move(*shown) : std::move(keys));
     return column;
+}
+
+// An item of a cell built by tableCell(): its frame holds the stack of its items, a column that builds them as they
+// come into view or a box of them all. Built now when asked to, else none when it is not.
+Gtk::Widget* itemOfCell(Gtk::Widget& cell, std::size_t item, bool buildNow) {
+    auto* stack = cell.get_first_child();
+    if (!stack) return nullptr;
+    if (auto* column = dynamic_cast<LazyCardColumn*>(stack)) {
+        if (buildNow) return column->buildNow(item);
+        const auto built = column->builtCards().find(item);
+        return built == column->builtCards().end() ? nullptr : built->second;
+    }
+    auto* child = stack->get_first_child();
+    for (std::size_t at = 0; child && at < item; ++at) child = child->get_next_sibling();
+    return child;
 }
 
 double estimatedNestedHeight(const ContentItemView& view) { return ContentHeightEstimates::item(view, kCellWidth); }
@@ -198,13 +216,15 @@ ContentTableView* ContentTableView::build(std::shared_ptr<const ContentTable> sh
     // The columns share the width the table is given by what their content needs: a layout table's text wraps in the
     // width of the report, a table whose columns need more scrolls sideways.
     const auto columns = std::make_shared<TableColumns>(table, environment.inTableCell);
+    box->laysOutPage_ = PageLayoutTables::laysOutPage(table);
     box->shown_ = TableRowsShown::shown(table);
     const auto shown = std::make_shared<const std::vector<std::size_t>>(box->shown_);
     auto* grid = directed(lazyColumn(
                               0, table.lineCount(),
-                              [direction, shared, columns, shown, item](std::size_t index,
-                                                                        const ContentRowEnvironment& inner) {
+                              [direction, shared, columns, shown, item, readWhole = !box->laysOutPage_](
+                                  std::size_t index, const ContentRowEnvironment& inner) {
                                   auto* line = tableRow(shared, columns, index, direction, inner, item);
+                                  if (!readWhole) return line;
                                   const auto at = std::lower_bound(shown->begin(), shown->end(), index);
                                   ContentTableView::makeLine(*line, *shared, index,
                                                              static_cast<std::size_t>(at - shown->begin()),
@@ -252,25 +272,111 @@ Gtk::Widget* ContentTableView::line(std::size_t index) {
     return grid_->buildNow(shown_[index]);
 }
 
-std::vector<Gtk::Widget*> ContentTableView::stopsIn(std::size_t index) {
-    auto* widget = line(index);
-    auto* cells = dynamic_cast<LazyCellRow*>(widget);
-    if (!cells) return {};
-    cells->buildAll();
-    // The texts holding links, in the order of the line: what a mouse reaches there the keyboard does.
-    std::vector<Gtk::Widget*> stops;
-    std::function<void(Gtk::Widget&)> collect = [&](Gtk::Widget& parent) {
-        for (auto* child = parent.get_first_child(); child; child = child->get_next_sibling()) {
-            if (!child->get_visible() || !child->get_child_visible()) continue;
-            if (auto* label = dynamic_cast<StyledTextLabel*>(child); label && holdsLinks(*label)) {
-                stops.push_back(label);
-                continue;
-            }
-            collect(*child);
+std::vector<ContentTableView::Slot> ContentTableView::slotsOf(std::size_t line) const {
+    std::vector<Slot> slots;
+    if (!laysOutPage_) slots.push_back({.line = true});
+    const auto& cells = table_->lines->row(shown_[line]).cells;
+    for (std::size_t cell = 0; cell < cells.size(); ++cell) {
+        for (std::size_t item = 0; item < cells[cell].items.size(); ++item)
+            slots.push_back({.cell = cell, .item = item});
+    }
+    return slots;
+}
+
+std::optional<std::size_t> ContentTableView::slotHolding(std::size_t index, const Gtk::Widget& widget) {
+    auto* cells = dynamic_cast<LazyCellRow*>(line(index));
+    if (!cells) return std::nullopt;
+    const auto slots = slotsOf(index);
+    for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+        // The line itself holds every slot: only the line is in its own.
+        if (slots[slot].line) {
+            if (&widget == cells) return slot;
+            continue;
         }
-    };
-    collect(*cells);
-    return stops;
+        if (!cells->isBuilt(slots[slot].cell)) continue;
+        auto* item = itemOfCell(*cells->buildNow(slots[slot].cell), slots[slot].item, false);
+        if (item && (item == &widget || widget.is_ancestor(*item))) return slot;
+    }
+    return std::nullopt;
+}
+
+Gtk::Widget* ContentTableView::itemIn(std::size_t index, const Slot& slot) {
+    auto* cells = dynamic_cast<LazyCellRow*>(line(index));
+    auto* cell = cells ? cells->buildNow(slot.cell) : nullptr;
+    return cell ? itemOfCell(*cell, slot.item, true) : nullptr;
+}
+
+Gtk::Widget* ContentTableView::stopIn(std::size_t index, const Slot& slot, const Gtk::Widget* from, bool forward) {
+    if (slot.line) return from ? nullptr : line(index);
+    auto* item = itemIn(index, slot);
+    if (!item) return nullptr;
+    // A table in a cell of a page's layout reads in its turn: its size, then its lines or blocks.
+    if (auto* nested = dynamic_cast<ContentTableView*>(item); nested && laysOutPage_)
+        return nested->stopWithBadge(from, forward);
+    std::vector<Gtk::Widget*> stops;
+    if (laysOutPage_) {
+        // Every stop the block or image would have in a row of its own; its markup is a step aside, as there.
+        stops = controlsIn(*item);
+        std::erase_if(stops, [](Gtk::Widget* stop) { return Accessibility::isSecondary(*stop); });
+    } else {
+        // The texts holding links: the line has said their words.
+        std::function<void(Gtk::Widget&)> collect = [&](Gtk::Widget& parent) {
+            for (auto* child = parent.get_first_child(); child; child = child->get_next_sibling()) {
+                if (!child->get_visible() || !child->get_child_visible()) continue;
+                if (auto* label = dynamic_cast<StyledTextLabel*>(child); label && holdsLinks(*label)) {
+                    stops.push_back(label);
+                    continue;
+                }
+                collect(*child);
+            }
+        };
+        collect(*item);
+    }
+    if (stops.empty()) return nullptr;
+    if (!from) return forward ? stops.front() : stops.back();
+    // The stop that is or holds `from`.
+    const auto at = std::find_if(stops.begin(), stops.end(), [from](Gtk::Widget* stop) {
+        return stop == from || from->is_ancestor(*stop);
+    });
+    if (at == stops.end()) return nullptr;
+    if (forward) return at + 1 == stops.end() ? nullptr : *(at + 1);
+    return at == stops.begin() ? nullptr : *(at - 1);
+}
+
+Gtk::Widget* ContentTableView::stopBeside(const Gtk::Widget* from, bool forward) {
+    if (lineCount() == 0) return nullptr;
+    const auto at = from ? lineOf(*from) : std::nullopt;
+    std::size_t index = at ? *at : forward ? 0 : lineCount() - 1;
+    auto slots = slotsOf(index);
+    // Where the walk stands: inside a slot, or before the slot it steps to next.
+    const auto held = at ? slotHolding(index, *from) : std::nullopt;
+    const Gtk::Widget* inside = held ? from : nullptr;
+    auto slot = forward ? std::ptrdiff_t{-1} : static_cast<std::ptrdiff_t>(slots.size());
+    if (held) slot = static_cast<std::ptrdiff_t>(*held);
+    for (;;) {
+        if (!inside) {
+            slot += forward ? 1 : -1;
+            while (slot < 0 || slot >= static_cast<std::ptrdiff_t>(slots.size())) {
+                if (forward ? index + 1 >= lineCount() : index == 0) return nullptr;
+                index = forward ? index + 1 : index - 1;
+                slots = slotsOf(index);
+                slot = forward ? 0 : static_cast<std::ptrdiff_t>(slots.size()) - 1;
+            }
+        }
+        if (auto* stop = stopIn(index, slots[static_cast<std::size_t>(slot)], inside, forward)) return stop;
+        inside = nullptr;
+    }
+}
+
+Gtk::Widget* ContentTableView::stopWithBadge(const Gtk::Widget* from, bool forward) {
+    if (!from) {
+        if (forward) return badge_;
+        auto* last = stopBeside(nullptr, false);
+        return last ? last : badge_;
+    }
+    if (from == badge_ || from->is_ancestor(*badge_)) return forward ? stopBeside(nullptr, true) : nullptr;
+    if (auto* stop = stopBeside(from, forward)) return stop;
+    return forward ? nullptr : badge_;
 }
 
 std::optional<std::size_t> ContentTableView::lineOf(const Gtk::Widget& widget) const {
@@ -285,13 +391,24 @@ std::optional<std::size_t> ContentTableView::lineOf(const Gtk::Widget& widget) c
     return std::nullopt;
 }
 
+std::optional<std::string> ContentTableView::placeOf(const Gtk::Widget& stop) const {
+    if (!laysOutPage_ && grid_) {
+        for (const auto& [item, card] : grid_->builtCards()) {
+            if (card != &stop) continue;
+            const auto at = std::lower_bound(shown_.begin(), shown_.end(), item);
+            return SpokenContent::tableLinePlace(static_cast<std::size_t>(at - shown_.begin()), lineCount());
+        }
+    }
+    // A line of a table inside a cell says its place in that table.
+    for (const auto* holder = stop.get_parent(); holder && holder != this; holder = holder->get_parent()) {
+        if (const auto* nested = dynamic_cast<const ContentTableView*>(holder)) return nested->placeOf(stop);
+    }
+    return std::nullopt;
+}
+
 bool ContentTableView::isReadThroughLines(const Gtk::Widget& widget) const {
     // Everything but the badge, which says the table's size and caption.
     return &widget != badge_ && widget.is_ancestor(const_cast<ContentTableView&>(*this));
-}
-
-std::string ContentTableView::placeOf(std::size_t index) const {
-    return SpokenContent::tableLinePlace(index, lineCount());
 }
 
 }  // namespace quiverleaf

@@ -4,6 +4,7 @@
 #include <string>
 #include <type_traits>
 
+#include "Quiverleaf/Model/Report/Content/PageLayoutTables.h"
 #include "Quiverleaf/Views/Images/WebsiteImageCard.h"
 #include "Quiverleaf/Views/Report/Content/ContentRowMetrics.h"
 
@@ -124,17 +125,9 @@ std::vector<ColumnNeed> columns(const ContentTable& table) {
     return needs;
 }
 
-bool laysOutPage(const ContentTable& table) {
-    for (std::size_t line = 0; line < table.lineCount(); ++line) {
-        const auto& cells = table.lines->shape(line).cells;
-        if (std::any_of(cells.begin(), cells.end(), [](const auto& cell) { return cell.holdsMoreThanItsText; }))
-            return true;
-    }
-    return false;
-}
-
 int scrollWidth(const ContentTable& table, const std::vector<ColumnNeed>& columns) {
-    return laysOutPage(table) ? TableColumnWidths::leastWidth(columns) : TableColumnWidths::neededWidth(columns);
+    return PageLayoutTables::laysOutPage(table) ? TableColumnWidths::leastWidth(columns)
+                                                : TableColumnWidths::neededWidth(columns);
 }
 
 }  // namespace quiverleaf::ContentTableWidths

@@ -14,11 +14,8 @@ ColumnNeed item(const ContentItemView& view);
 ColumnNeed item(const ContentItemMeasure& item);
 // Each column's needs, the cell's margins and frame included: the most any of its cells needs.
 std::vector<ColumnNeed> columns(const ContentTable& table);
-// Whether the table lays a page out, its cells holding paragraphs, headings or tables rather than their own text
-// alone: such a table wraps its text in whatever width it gets rather than scroll.
-bool laysOutPage(const ContentTable& table);
 // The width below which the table scrolls sideways, standing in the report itself: a table in a cell squeezes to
-// its columns' least.
+// its columns' least, as does one that lays a page out (PageLayoutTables).
 int scrollWidth(const ContentTable& table, const std::vector<ColumnNeed>& columns);
 
 }  // namespace quiverleaf::ContentTableWidths

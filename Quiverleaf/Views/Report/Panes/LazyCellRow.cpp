@@ -171,17 +171,14 @@ void LazyCellRow::buildPending() {
     if (built) queue_resize();
 }
 
-void LazyCellRow::buildAll() {
-    if (destroyed_) return;
-    const auto [top, bottom] = LazyCardColumn::shownPartOf(*this, get_height());
-    const ShownPart shown{top, bottom, static_cast<double>(get_height())};
-    bool built = false;
-    for (std::size_t index = 0; index < cells_.size(); ++index) {
-        if (cells_[index]) continue;
-        build(index, shown);
-        built = true;
+Gtk::Widget* LazyCellRow::buildNow(std::size_t cell) {
+    if (destroyed_ || cell >= cells_.size()) return nullptr;
+    if (!cells_[cell]) {
+        const auto [top, bottom] = LazyCardColumn::shownPartOf(*this, get_height());
+        build(cell, ShownPart{top, bottom, static_cast<double>(get_height())});
+        queue_resize();
     }
-    if (built) queue_resize();
+    return cells_[cell];
 }
 
 void LazyCellRow::on_map() {

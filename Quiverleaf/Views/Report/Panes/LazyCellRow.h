@@ -49,9 +49,10 @@ public:
     std::optional<Held> heldAnchor(const std::string& id) const override;
     void renameAnchors(const IDRenaming& renaming) override;
 
+    std::size_t cellCount() const { return cells_.size(); }
     bool isBuilt(std::size_t cell) const { return cells_[cell] != nullptr; }
-    // Builds every cell not built yet: the keyboard goes into the line.
-    void buildAll();
+    // The cell, built now if it was not: the keys come to it one cell at a time.
+    Gtk::Widget* buildNow(std::size_t cell);
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;

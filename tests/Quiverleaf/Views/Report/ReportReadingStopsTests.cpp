@@ -1,12 +1,15 @@
-// How a screen reader user walks the report's content with the arrow keys: a table line by line, rows with nothing
-// of their own to read passed over.
+// How a screen reader user walks the report's content with the arrow keys: a table of data line by line, a table
+// that lays a page out block by block, rows with nothing of their own to read passed over.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/WidgetScreenshot.h"
+#include "Quiverleaf/Views/Foundation/AccessibleDescriptions.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Report/Content/StyledTextLabel.h"
 #include "Quiverleaf/Views/Report/ReportInAWindow.h"
@@ -282,6 +285,155 @@ TEST_F(ReportHiddenLinesTest, DownPassesLinesNobodySeesAndComesToTheLinksInALine
             EXPECT_EQ(focusPlace(), stop.place);
         }
     }
+}
+
+// Sentences enough for a paragraph of some 1,000 characters, which the report reads in pieces.
+std::string longSentences() {
+    std::string text;
+    for (int index = 1; index <= 12; ++index)
+        text += "The bridge fund raised sum number " + std::to_string(index) +
+                " at the spring fair and the winter quiz. ";
+    return text.substr(0, text.size() - 1);
+}
+
+// A village newsletter laid out in a table: a masthead line, then a menu cell, a story cell of many blocks (more
+// than a cell builds at once) with a link in its middle, and a side cell holding a table of two notices and a table
+// of opening hours; a footer line with a link and a picture.
+std::string newsletterPage() {
+    std::string story = "<h2>The bridge reopens</h2><p>" + longSentences() + "</p>";
+    for (int index = 1; index <= 4; ++index) story += "<p>Story paragraph " + std::to_string(index) + ".</p>";
+    story += "<p>Seats from the <a href=\"/desk\">Booking desk</a> only.</p>";
+    for (int index = 5; index <= 7; ++index) story += "<p>Story paragraph " + std::to_string(index) + ".</p>";
+    return "<title>Newsletter</title><p>Before the table.</p><table>"
+           "<tr><td><h1>Millbrook News</h1><p>Spring issue.</p></td></tr>"
+           "<tr><td><ul><li><a href=\"/home\">Home</a></li><li><a href=\"/events\">Events</a></li></ul></td>"
+           "<td>" + story + "</td>"
+           "<td><table><tr><td><h3>Notices</h3></td><td><p>Choir on Friday.</p></td></tr></table>"
+           "<table><tr><th>Day</th><th>Hours</th></tr><tr><td>Monday</td><td>9 to 5</td></tr></table></td></tr>"
+           "<tr><td><p>Printed in Millbrook. <a href=\"/editor\">Write to us</a></p>"
+           "<img src=\"http://127.0.0.1:9/bridge.png\" alt=\"The new bridge\"></td></tr>"
+           "</table><p>After the table.</p>";
+}
+
+class LayoutTableReadingStopsTest : public ReportReadingStopsTest {
+protected:
+    LayoutTableReadingStopsTest() : ReportReadingStopsTest("https://example.com/news", newsletterPage()) {}
+};
+
+// A table that lays a page out reads as that page: every block of its cells a stop of its own, cell by cell and line
+// by line, a heading as a heading of its level, a paragraph whole (a long one in pieces, cut at sentences' ends), a
+// link as a link wherever its cell stands, a table in a cell in its turn (a table of data line by line); Up walks
+// them back, each once.
+TEST_F(LayoutTableReadingStopsTest, DownAndUpReadEveryBlockOfEveryCellOnceAsThePageHasIt) {
+    std::string why;
+    if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+    ASSERT_NO_FATAL_FAILURE(focusTheParagraphBeforeTheTable());
+    auto& list = report->list();
+    struct Stop {
+        std::string name;  // its start, for the pieces of the long paragraph
+        GtkAccessibleRole role;
+        std::string place = {};  // none: the row's
+    };
+    const auto label = GTK_ACCESSIBLE_ROLE_LABEL;
+    const auto link = GTK_ACCESSIBLE_ROLE_LINK;
+    const auto heading = GTK_ACCESSIBLE_ROLE_HEADING;
+    const auto button = GTK_ACCESSIBLE_ROLE_BUTTON;
+    const std::vector<Stop> stops = {
+        {"Table, 3 rows, 3 columns", button},
+        {"Millbrook News", heading},
+        {"Spring issue.", label},
+        {"Home", link},
+        {"Events", link},
+        {"The bridge reopens", heading},
+        {"The bridge fund raised sum number 1 ", label},
+        {"The bridge fund raised sum number ", label},
+        {"The bridge fund raised sum number ", label},
+        {"Story paragraph 1.", label},
+        {"Story paragraph 2.", label},
+        {"Story paragraph 3.", label},
+        {"Story paragraph 4.", label},
+        {"Seats from the Booking desk only.", link},
+        {"Story paragraph 5.", label},
+        {"Story paragraph 6.", label},
+        {"Story paragraph 7.", label},
+        {"Table, 1 row, 2 columns", button},
+        {"Notices", heading},
+        {"Choir on Friday.", label},
+        {"Table, 2 rows, 2 columns", button},
+        {"Day. Hours", GTK_ACCESSIBLE_ROLE_ROW, "Table row 1 of 2"},
+        {"Day: Monday. Hours: 9 to 5", GTK_ACCESSIBLE_ROLE_ROW, "Table row 2 of 2"},
+        {"Printed in Millbrook. Write to us", link},
+        {"Open image: The new bridge", button},
+    };
+    std::optional<std::size_t> tableRow;
+    const auto check = [&](const Stop& stop, std::size_t index) {
+        auto* focus = window.get_focus();
+        ASSERT_NE(focus, nullptr);
+        SCOPED_TRACE(std::to_string(index) + ": " + stop.name);
+        EXPECT_TRUE(Accessibility::nameOf(*focus).starts_with(stop.name)) << Accessibility::nameOf(*focus);
+        EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(focus->gobj())), stop.role);
+        const auto row = list.focused().focusedRow();
+        ASSERT_TRUE(row);
+        EXPECT_EQ(focusPlace(), stop.place.empty() ? reportRowPositionText(*row + 1, list.rowCount()) : stop.place);
+        // What the screen reader is given is said whole: no text is cut in its middle.
+        EXPECT_EQ(Accessibility::spokenNameOf(*focus).find("\u2026"), std::string::npos)
+            << Accessibility::spokenNameOf(*focus);
+        if (stop.role == heading) {
+            EXPECT_TRUE(Accessibility::descriptionOf(*focus).starts_with("Level "));
+        }
+    };
+    std::vector<std::string> story;
+    for (std::size_t index = 0; index < stops.size() && !HasFatalFailure(); ++index) {
+        press(GDK_KEY_Down);
+        check(stops[index], index);
+        if (index == 0) tableRow = list.focused().focusedRow();
+        if (stops[index].name.starts_with("The bridge fund"))
+            story.push_back(Accessibility::nameOf(*window.get_focus()));
+    }
+    EXPECT_EQ(list.focused().focusedRow(), tableRow) << "the blocks are the table's row's own";
+    // The long paragraph is read whole, every word once.
+    std::string joined;
+    for (const auto& piece : story) joined += (joined.empty() ? "" : " ") + piece;
+    EXPECT_EQ(joined, longSentences());
+    press(GDK_KEY_Down);
+    EXPECT_EQ(std::string(dynamic_cast<Gtk::Label&>(*window.get_focus()).get_text()), "After the table.");
+
+    for (std::size_t index = stops.size(); index-- > 0 && !HasFatalFailure();) {
+        press(GDK_KEY_Up);
+        check(stops[index], index);
+    }
+    press(GDK_KEY_Up);
+    EXPECT_EQ(std::string(dynamic_cast<Gtk::Label&>(*window.get_focus()).get_text()), "Before the table.");
+}
+
+// A table of data whose cell holds a text long enough to be built as it comes into view, a link at its end.
+class ReportLongCellTest : public ReportReadingStopsTest {
+protected:
+    ReportLongCellTest()
+        : ReportReadingStopsTest("https://example.com/minutes",
+                                 "<title>Minutes</title><main><h1>Minutes</h1><p>Before the table.</p><table>"
+                                 "<tr><th>Meeting</th><th>Notes</th></tr><tr><td>March</td><td>" +
+                                     longSentences() + " " + longSentences() + " " + longSentences() +
+                                     " <a href=\"/minutes/march\">Full minutes</a></td></tr>"
+                                     "<tr><td>April</td><td>Short.</td></tr></table></main>") {}
+};
+
+// A line's link is a stop after the line however far down its cell it lies, built as the keys come to it.
+TEST_F(ReportLongCellTest, DownComesToALinkAtTheEndOfALongCell) {
+    std::string why;
+    if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
+    ASSERT_NO_FATAL_FAILURE(focusTheParagraphBeforeTheTable());
+    press(GDK_KEY_Down);
+    press(GDK_KEY_Down);
+    EXPECT_EQ(focusPlace(), "Table row 1 of 3");
+    press(GDK_KEY_Down);
+    EXPECT_EQ(focusPlace(), "Table row 2 of 3");
+    press(GDK_KEY_Down);
+    auto* link = dynamic_cast<StyledTextLabel*>(window.get_focus());
+    ASSERT_NE(link, nullptr) << focusName();
+    EXPECT_NE(std::string(link->get_text()).find("Full minutes"), std::string::npos) << link->get_text();
+    press(GDK_KEY_Down);
+    EXPECT_EQ(focusName(), "Meeting: April. Notes: Short.");
 }
 
 }  // namespace ReportReadingStopsTests
