@@ -243,9 +243,9 @@ std::shared_ptr<const StyledText> ReaderRenderCache::renderedText(const ContentB
 namespace {
 
 // Each piece of a block's text in order, with the part it comes from: what styledBlockText styles and blockText
-// joins, so that the two read the same characters.
-template <typename Visit>
-void forEachBlockTextPiece(const ContentBlock& block, const ReaderPresentationIndex& index, TextDirection direction,
+// joins, so that the two read the same characters. The block's direction is asked for only by a link's address.
+template <typename Direction, typename Visit>
+void forEachBlockTextPiece(const ContentBlock& block, const ReaderPresentationIndex& index, Direction&& direction,
                            Visit&& visit) {
     const bool preformatted = std::holds_alternative<ContentBlock::Kind::Preformatted>(block.kind.value);
     const bool navigation = index.navigationBlockIDs.contains(block.id);
@@ -258,10 +258,11 @@ void forEachBlockTextPiece(const ContentBlock& block, const ReaderPresentationIn
 
     // A link's address and note read left to right: in right-to-left text they are set apart, or the bidirectional
     // order would carry the brackets and the note's words to the far ends of the lines they break across.
-    const bool isolatesNotes = direction != kNoteDirection;
+    std::optional<bool> isolatesNotes;
     for (std::size_t at = 0; at < parts.size(); ++at) {
         const auto& part = parts[at];
-        if (!isolatesNotes || !part.annotation) {
+        if (part.annotation && !isolatesNotes) isolatesNotes = direction() != kNoteDirection;
+        if (!part.annotation || !*isolatesNotes) {
             visit(part, std::string_view(part.text));
             continue;
         }
@@ -279,7 +280,7 @@ void forEachBlockTextPiece(const ContentBlock& block, const ReaderPresentationIn
 StyledText styledBlockText(const ContentBlock& block, const ReaderPresentationIndex& index, double textSize,
                            TextDirection direction) {
     StyledText text;
-    forEachBlockTextPiece(block, index, direction,
+    forEachBlockTextPiece(block, index, [direction] { return direction; },
                           [&](const ReaderLinkPart& part, std::string_view piece) {
         TextStyle style;
         style.size = textSize;
@@ -309,9 +310,10 @@ StyledText styledBlockText(const ContentBlock& block, const ReaderPresentationIn
     return text;
 }
 
-std::string blockText(const ContentBlock& block, const ReaderPresentationIndex& index, TextDirection direction) {
+std::string blockText(const ContentBlock& block, const ReaderPresentationIndex& index,
+                      const ParsedDocument* document) {
     std::string text;
-    forEachBlockTextPiece(block, index, direction,
+    forEachBlockTextPiece(block, index, [&] { return TextDirections::ofBlock(block, document); },
                           [&](const ReaderLinkPart&, std::string_view piece) { text += piece; });
     return text;
 }

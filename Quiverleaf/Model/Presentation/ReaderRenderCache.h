@@ -41,8 +41,9 @@ std::shared_ptr<const PageSnapshot> keptSnapshot(const PageSnapshot& analysed, c
 // theirs, the links' addresses and notes are isolated, so that each stays one piece.
 StyledText styledBlockText(const ContentBlock& block, const ReaderPresentationIndex& index, double textSize,
                            TextDirection direction);
-// The same text's characters alone, without styles or link addresses: what sizing reads of it.
-std::string blockText(const ContentBlock& block, const ReaderPresentationIndex& index, TextDirection direction);
+// The same text's characters alone, without styles: what sizing reads of it. The block's direction is worked out
+// from the document only where a link's address needs it.
+std::string blockText(const ContentBlock& block, const ReaderPresentationIndex& index, const ParsedDocument* document);
 
 class ReaderRenderCache {
 public:

@@ -113,7 +113,7 @@ std::shared_ptr<const StyledText> ContentRowContext::text(const ContentBlock& bl
 }
 
 TextMeasure ContentRowContext::textMeasure(const ContentBlock& block) const {
-    return ContentRows::measureText(blockText(block, index(), TextDirections::ofBlock(block, document_)));
+    return ContentRows::measureText(blockText(block, index(), document_));
 }
 
 const ReaderPresentationIndex& ContentRowContext::index() const {
@@ -168,6 +168,19 @@ const ReaderItemIndex& ContentRowContext::itemIndex() const {
                                         std::make_shared<const std::vector<ReaderContentItem>>(allItems()));
     }
     return *itemIndex_;
+}
+
+int ContentRowContext::levelsFrom(const ContentBlock& block) const {
+    if (levelsFrom_.first == &block) return levelsFrom_.second;
+    int levels = 0;
+    const ContentBlock* current = &block;
+    // A page's parent ids form a tree; a damaged one must not keep the walk going for ever.
+    for (std::size_t steps = 0; current && steps <= snapshot_.blocks.size(); ++steps) {
+        if (is<Kind::List>(current->kind) || is<Kind::Quotation>(current->kind)) ++levels;
+        current = current->parentID ? this->block(*current->parentID) : nullptr;
+    }
+    levelsFrom_ = {&block, levels};
+    return levels;
 }
 
 const ContentBlock* ContentRowContext::block(const std::string& id) const {
@@ -225,15 +238,9 @@ MarkupLabelButton markupLabelButton(const std::string& label, ReaderSelection se
 }
 
 int indentation(const ContentBlock& block, const ContentRowContext& context) {
-    int levels = 0;
-    const ContentBlock* current = &block;
-    // A page's parent ids form a tree; a damaged one must not keep the walk going for ever.
-    for (std::size_t steps = 0; current->parentID && steps < context.snapshot().blocks.size(); ++steps) {
-        current = context.block(*current->parentID);
-        if (!current) break;
-        if (is<Kind::List>(current->kind) || is<Kind::Quotation>(current->kind)) ++levels;
-    }
-    return kIndentStep * std::min(levels, kMaximumIndentLevels);
+    if (!block.parentID) return 0;
+    const ContentBlock* parent = context.block(*block.parentID);
+    return kIndentStep * std::min(parent ? context.levelsFrom(*parent) : 0, kMaximumIndentLevels);
 }
 
 std::vector<std::string> visibilityNotes(const ContentBlock& block) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -69,6 +70,9 @@ public:
     const ReaderItemIndex& itemIndex() const;
     // The first block of the page with the id, if any.
     const ContentBlock* block(const std::string& id) const;
+    // The lists and quotations among the block and its ancestors. The cells of a table's line share their line's,
+    // so the last block asked about is remembered.
+    int levelsFrom(const ContentBlock& block) const;
     // An interface text in the reader's language, looked up once per context: a table asks for the same few
     // texts for each of its cells.
     const std::string& interfaceText(const std::string& key) const;
@@ -89,6 +93,7 @@ private:
     mutable std::shared_ptr<const std::vector<ReaderContentItem>> allItems_;
     mutable std::shared_ptr<const ReaderItemIndex> itemIndex_;
     mutable std::unordered_map<std::string, std::string> interfaceTexts_;
+    mutable std::pair<const ContentBlock*, int> levelsFrom_{nullptr, 0};
     std::vector<std::shared_ptr<const void>> kept_;
 };
 
