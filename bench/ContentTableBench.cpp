@@ -1,7 +1,9 @@
 // What a long content table costs as Website Content shows it: the pass that reads the shape of every line (its
-// cells' measures, for the columns' widths, the lines shown and their heights), the lines of one screen built, and
-// another capture of the page taking the place of the one drawn. Rows of three cells (a link, text, a number), as
-// the families bench's big table. The pass and the capture grow with the table; a screen of lines must not.
+// cells' measures, for the columns' widths, the lines shown and their heights, keeping a few numbers of each cell's
+// text rather than its styled text), the lines of one screen built, and another capture of the page taking the
+// place of the one drawn. Rows of three cells (a link, text, a number), as the families bench's big table. The pass
+// and the capture grow with the table; a screen of lines must not. Listing the items a page is shown with also
+// grows with it: that is paid by the worker that makes the page's render cache, not by the main loop.
 // Goals: at 10,000 lines, the pass and the capture well under 50 ms each, a screen of lines under a millisecond.
 #include <benchmark/benchmark.h>
 
@@ -39,7 +41,7 @@ struct Page {
     std::shared_ptr<ReaderRenderCache> cache;
     const ContentBlock* table = nullptr;
 
-    explicit Page(const std::string& html) {
+    explicit Page(const std::string& html, bool listed = true) {
         const auto source = SourceCapture::fromHTML(html);
         const auto provenance = quiverbed::bench::localPageProvenance(kURL);
         auto snapshot = std::make_shared<const PageSnapshot>(SnapshotAnalyzer().analyze(source, provenance));
@@ -49,7 +51,7 @@ struct Page {
             if (std::holds_alternative<ContentBlock::Kind::Table>(block.kind.value)) table = &block;
         }
         // The report's items, which the report had made before its content was shown.
-        cache->itemIndex(false, "");
+        if (listed) cache->itemIndex(false, "");
     }
     ContentRowContext context() const {
         ContentRowContext made(cache->snapshot(), &*cache->document(), cache.get(), false, "", 17, true);
@@ -113,5 +115,18 @@ void BM_TableTakesAnotherCapture(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TableTakesAnotherCapture)->Arg(2'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The items of the filter a page is shown with, listed once for its render cache: on the worker, with the cache.
+void BM_TableItemsListed(benchmark::State& state) {
+    const auto html = tablePage(static_cast<int>(state.range(0)));
+    std::optional<Page> page;
+    for (auto _ : state) {
+        state.PauseTiming();
+        page.emplace(html, false);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(page->cache->items(false, "", true));
+    }
+}
+BENCHMARK(BM_TableItemsListed)->Arg(2'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace ContentTableBench

@@ -149,7 +149,8 @@ static const PageSnapshot& unlessStopped(const std::stop_token& stop, const Read
 }
 
 ReaderRenderCache::ReaderRenderCache(Snapshot snapshot, std::optional<ParsedDocument> document,
-                                     const quiverbed::OriginalResponse* originalResponse, std::stop_token stop)
+                                     const quiverbed::OriginalResponse* originalResponse, std::stop_token stop,
+                                     std::optional<Filter> expected)
     : id_(UUID::random()),
       snapshot_(std::move(snapshot)),
       document_(std::move(document)),
@@ -167,6 +168,9 @@ ReaderRenderCache::ReaderRenderCache(Snapshot snapshot, std::optional<ParsedDocu
       siblingAnchorBlockIDs_(siblingAnchorBlocks(unlessStopped(stop, snapshot_), document_, stop)),
       contentOrder_((quiverbed::throwIfStopRequested(stop), snapshot_), document_ ? &*document_ : nullptr, stop) {
     quiverbed::throwIfStopRequested(stop);
+    // Made before any thread owns the memos: the main loop's first call finds the items made.
+    if (expected) select(std::move(*expected));
+    quiverbed::throwIfStopRequested(stop);
 }
 
 void ReaderRenderCache::checkMemoThread() {
@@ -179,38 +183,40 @@ void ReaderRenderCache::checkMemoThread() {
 
 ReaderRenderCache::Items ReaderRenderCache::items(bool mainOnly, const std::string& query, bool topLevel) {
     checkMemoThread();
-    Selection wanted{mainOnly, query};
-    if (selection_ != wanted) {
-        std::vector<ReaderContentItem> all;
-        std::vector<ReaderItemPlace> places;
-        std::vector<ReaderContentItem> topLevelItems;
-        if (document_) {
-            // The places of the items' elements tell what lies in a table without reading the items' blocks.
-            auto placed = TextPieces::split(splitSiblingAnchors(
-                ReaderPresentation::placedItems(contentOrder_, mainOnly, query), siblingAnchorBlockIDs_));
-            topLevelItems = ReaderPresentation::topLevelItems(placed);
-            all.reserve(placed.size());
-            places.reserve(placed.size());
-            for (auto& entry : placed) {
-                all.push_back(std::move(entry.item));
-                places.push_back(entry.place);
-            }
-        } else {
-            // Without a document nothing has a place and no block is a row of sibling links: child paths tell
-            // what lies in a table.
-            all = TextPieces::split(ReaderPresentation::items(contentOrder_, mainOnly, query));
-            topLevelItems = ReaderPresentation::topLevelItems(all, std::nullopt);
-        }
-        selectedTopLevelItems_ = std::make_shared<const std::vector<ReaderContentItem>>(std::move(topLevelItems));
-        selectedItems_ = std::make_shared<const std::vector<ReaderContentItem>>(std::move(all));
-        selectedIndex_ = document_ ? std::make_shared<const ReaderItemIndex>(selectedItems_, std::move(places),
-                                                                              document_->positions)
-                                   : std::make_shared<const ReaderItemIndex>(selectedItems_);
-        selection_ = std::move(wanted);
-        rendered_.clear();
-        ++itemBuildCount_;
-    }
+    Filter wanted{mainOnly, query};
+    if (selection_ != wanted) select(std::move(wanted));
     return topLevel ? selectedTopLevelItems_ : selectedItems_;
+}
+
+void ReaderRenderCache::select(Filter wanted) {
+    std::vector<ReaderContentItem> all;
+    std::vector<ReaderItemPlace> places;
+    std::vector<ReaderContentItem> topLevelItems;
+    if (document_) {
+        // The places of the items' elements tell what lies in a table without reading the items' blocks.
+        auto placed = TextPieces::split(splitSiblingAnchors(
+            ReaderPresentation::placedItems(contentOrder_, wanted.mainOnly, wanted.query), siblingAnchorBlockIDs_));
+        topLevelItems = ReaderPresentation::topLevelItems(placed);
+        all.reserve(placed.size());
+        places.reserve(placed.size());
+        for (auto& entry : placed) {
+            all.push_back(std::move(entry.item));
+            places.push_back(entry.place);
+        }
+    } else {
+        // Without a document nothing has a place and no block is a row of sibling links: child paths tell what
+        // lies in a table.
+        all = TextPieces::split(ReaderPresentation::items(contentOrder_, wanted.mainOnly, wanted.query));
+        topLevelItems = ReaderPresentation::topLevelItems(all, std::nullopt);
+    }
+    selectedTopLevelItems_ = std::make_shared<const std::vector<ReaderContentItem>>(std::move(topLevelItems));
+    selectedItems_ = std::make_shared<const std::vector<ReaderContentItem>>(std::move(all));
+    selectedIndex_ = document_ ? std::make_shared<const ReaderItemIndex>(selectedItems_, std::move(places),
+                                                                          document_->positions)
+                               : std::make_shared<const ReaderItemIndex>(selectedItems_);
+    selection_ = std::move(wanted);
+    rendered_.clear();
+    ++itemBuildCount_;
 }
 
 std::shared_ptr<const ReaderItemIndex> ReaderRenderCache::itemIndex(bool mainOnly, const std::string& query) {
@@ -234,8 +240,13 @@ std::shared_ptr<const StyledText> ReaderRenderCache::renderedText(const ContentB
     return text;
 }
 
-StyledText styledBlockText(const ContentBlock& block, const ReaderPresentationIndex& index, double textSize,
-                           TextDirection direction) {
+namespace {
+
+// Each piece of a block's text in order, with the part it comes from: what styledBlockText styles and blockText
+// joins, so that the two read the same characters. The block's direction is asked for only by a link's address.
+template <typename Direction, typename Visit>
+void forEachBlockTextPiece(const ContentBlock& block, const ReaderPresentationIndex& index, Direction&& direction,
+                           Visit&& visit) {
     const bool preformatted = std::holds_alternative<ContentBlock::Kind::Preformatted>(block.kind.value);
     const bool navigation = index.navigationBlockIDs.contains(block.id);
     static const IDMap kNoGroups;
@@ -247,11 +258,30 @@ StyledText styledBlockText(const ContentBlock& block, const ReaderPresentationIn
 
     // A link's address and note read left to right: in right-to-left text they are set apart, or the bidirectional
     // order would carry the brackets and the note's words to the far ends of the lines they break across.
-    const bool isolatesNotes = direction != kNoteDirection;
-    StyledText text;
-    text.spans.reserve(parts.size());
+    std::optional<bool> isolatesNotes;
     for (std::size_t at = 0; at < parts.size(); ++at) {
         const auto& part = parts[at];
+        if (part.annotation && !isolatesNotes) isolatesNotes = direction() != kNoteDirection;
+        if (!part.annotation || !*isolatesNotes) {
+            visit(part, std::string_view(part.text));
+            continue;
+        }
+        // One isolate around the address and the note after it.
+        std::string piece;
+        if (at == 0 || !parts[at - 1].annotation) piece = TextDirections::isolateStart(kNoteDirection);
+        piece += part.text;
+        if (at + 1 == parts.size() || !parts[at + 1].annotation) piece += TextDirections::kIsolateEnd;
+        visit(part, std::string_view(piece));
+    }
+}
+
+}  // namespace
+
+StyledText styledBlockText(const ContentBlock& block, const ReaderPresentationIndex& index, double textSize,
+                           TextDirection direction) {
+    StyledText text;
+    forEachBlockTextPiece(block, index, [direction] { return direction; },
+                          [&](const ReaderLinkPart& part, std::string_view piece) {
         TextStyle style;
         style.size = textSize;
         if (part.annotation) {
@@ -275,17 +305,16 @@ StyledText styledBlockText(const ContentBlock& block, const ReaderPresentationIn
                 style.linkURL = ReaderLinkPresentation::clickableURL(*link->second);
             }
         }
-        if (!isolatesNotes || !part.annotation) {
-            text.append(part.text, std::move(style));
-            continue;
-        }
-        // One isolate around the address and the note after it.
-        std::string piece;
-        if (at == 0 || !parts[at - 1].annotation) piece = TextDirections::isolateStart(kNoteDirection);
-        piece += part.text;
-        if (at + 1 == parts.size() || !parts[at + 1].annotation) piece += TextDirections::kIsolateEnd;
         text.append(piece, std::move(style));
-    }
+    });
+    return text;
+}
+
+std::string blockText(const ContentBlock& block, const ReaderPresentationIndex& index,
+                      const ParsedDocument* document) {
+    std::string text;
+    forEachBlockTextPiece(block, index, [&] { return TextDirections::ofBlock(block, document); },
+                          [&](const ReaderLinkPart&, std::string_view piece) { text += piece; });
     return text;
 }
 

@@ -41,19 +41,30 @@ std::shared_ptr<const PageSnapshot> keptSnapshot(const PageSnapshot& analysed, c
 // theirs, the links' addresses and notes are isolated, so that each stays one piece.
 StyledText styledBlockText(const ContentBlock& block, const ReaderPresentationIndex& index, double textSize,
                            TextDirection direction);
+// The same text's characters alone, without styles: what sizing reads of it. The block's direction is worked out
+// from the document only where a link's address needs it.
+std::string blockText(const ContentBlock& block, const ReaderPresentationIndex& index, const ParsedDocument* document);
 
 class ReaderRenderCache {
 public:
     using Items = std::shared_ptr<const std::vector<ReaderContentItem>>;
     using Snapshot = std::shared_ptr<const PageSnapshot>;
+    // Which content items the report shows: the main content alone or all, and those the find text matches.
+    struct Filter {
+        bool mainOnly = false;
+        std::string query;
+        bool operator==(const Filter&) const = default;
+    };
 
     // Shares the snapshot with whoever else holds it (the window's history) rather than keeping a copy of its own.
     // The snapshot must not be null. A rendered-DOM capture is given the response of the original it is shown in
     // place of, which its review, and every export and prompt of it, reads with it; it is copied here. Once the stop
     // is requested the build ends between two of its parts with quiverbed::CancellationError, so a superseded load
-    // lets go early.
+    // lets go early. The items of the `expected` filter, which the report asks for first, are made with the rest:
+    // on a page of tens of thousands of items the list takes tens of milliseconds to make.
     ReaderRenderCache(Snapshot snapshot, std::optional<ParsedDocument> document,
-                      const quiverbed::OriginalResponse* originalResponse = nullptr, std::stop_token stop = {});
+                      const quiverbed::OriginalResponse* originalResponse = nullptr, std::stop_token stop = {},
+                      std::optional<Filter> expected = std::nullopt);
     ReaderRenderCache(const ReaderRenderCache&) = delete;
     ReaderRenderCache& operator=(const ReaderRenderCache&) = delete;
 
@@ -93,13 +104,9 @@ public:
     std::size_t renderedBuildCount() const { return renderedBuildCount_; }
 
 private:
-    struct Selection {
-        bool mainOnly = false;
-        std::string query;
-        bool operator==(const Selection&) const = default;
-    };
-
     void checkMemoThread();
+    // Makes the items of the filter, and the index of them, in place of those of another.
+    void select(Filter wanted);
 
     const UUID id_;
     const Snapshot snapshot_;
@@ -117,7 +124,7 @@ private:
 
     // Memos: the thread of the first memo call owns them.
     std::atomic<std::thread::id> memoThread_{};
-    std::optional<Selection> selection_;
+    std::optional<Filter> selection_;
     Items selectedItems_;
     Items selectedTopLevelItems_;
     std::shared_ptr<const ReaderItemIndex> selectedIndex_;

@@ -44,7 +44,9 @@ std::optional<ReaderModel::Task> ReaderModel::load(std::optional<AbsoluteURL> ur
                                                                  stop);
             }
             snapshot = keptSnapshot(inspected, stop);
-            cache = std::make_shared<ReaderRenderCache>(snapshot, std::move(document), nullptr, stop);
+            // With the items a new page is shown with (showSnapshot): its main content, if it marks one, unfound.
+            cache = std::make_shared<ReaderRenderCache>(snapshot, std::move(document), nullptr, stop,
+                                                        ReaderRenderCache::Filter{snapshot->mainContent.has_value()});
         } catch (...) {
             failure = std::current_exception();
         }

@@ -91,7 +91,8 @@ ReaderModel::Task ReaderModel::prepareCapture(quiverbed::PageSnapshot snapshot, 
     emit(Group::loading);
     // The capture's review judges the server's answer to the original, which the capture itself has none of.
     runInBackground([snapshot = std::move(snapshot), document = std::move(document), ticket,
-                     original = originalSnapshot_, expectedOriginal]() mutable -> std::function<void(ReaderModel&)> {
+                     original = originalSnapshot_, expectedOriginal,
+                     search = search_]() mutable -> std::function<void(ReaderModel&)> {
         const auto& stop = ticket.stop;
         if (stop.stop_requested()) return {};
         ReaderModel::Snapshot shared;
@@ -102,8 +103,11 @@ ReaderModel::Task ReaderModel::prepareCapture(quiverbed::PageSnapshot snapshot, 
             std::optional<quiverbed::OriginalResponse> originalResponse;
             if (original) originalResponse = quiverbed::OriginalResponse::of(*original);
             original = {};
-            cache = std::make_shared<ReaderRenderCache>(shared, std::move(document),
-                                                        originalResponse ? &*originalResponse : nullptr, stop);
+            // With the items the capture is shown with (showSnapshot): its main content, if it marks one, and the
+            // find text typed.
+            cache = std::make_shared<ReaderRenderCache>(
+                shared, std::move(document), originalResponse ? &*originalResponse : nullptr, stop,
+                ReaderRenderCache::Filter{shared->mainContent.has_value(), std::move(search)});
         } catch (const quiverbed::CancellationError&) {
             return {};
         }

@@ -112,6 +112,10 @@ std::shared_ptr<const StyledText> ContentRowContext::text(const ContentBlock& bl
         styledBlockText(block, index(), textSize_, TextDirections::ofBlock(block, document_)));
 }
 
+TextMeasure ContentRowContext::textMeasure(const ContentBlock& block) const {
+    return ContentRows::measureText(blockText(block, index(), document_));
+}
+
 const ReaderPresentationIndex& ContentRowContext::index() const {
     if (renderCache_) return renderCache_->index();
     if (!index_) index_ = std::make_shared<const ReaderPresentationIndex>(snapshot_, document_);
@@ -164,6 +168,19 @@ const ReaderItemIndex& ContentRowContext::itemIndex() const {
                                         std::make_shared<const std::vector<ReaderContentItem>>(allItems()));
     }
     return *itemIndex_;
+}
+
+int ContentRowContext::levelsFrom(const ContentBlock& block) const {
+    if (levelsFrom_.first == &block) return levelsFrom_.second;
+    int levels = 0;
+    const ContentBlock* current = &block;
+    // A page's parent ids form a tree; a damaged one must not keep the walk going for ever.
+    for (std::size_t steps = 0; current && steps <= snapshot_.blocks.size(); ++steps) {
+        if (is<Kind::List>(current->kind) || is<Kind::Quotation>(current->kind)) ++levels;
+        current = current->parentID ? this->block(*current->parentID) : nullptr;
+    }
+    levelsFrom_ = {&block, levels};
+    return levels;
 }
 
 const ContentBlock* ContentRowContext::block(const std::string& id) const {
@@ -221,15 +238,9 @@ MarkupLabelButton markupLabelButton(const std::string& label, ReaderSelection se
 }
 
 int indentation(const ContentBlock& block, const ContentRowContext& context) {
-    int levels = 0;
-    const ContentBlock* current = &block;
-    // A page's parent ids form a tree; a damaged one must not keep the walk going for ever.
-    for (std::size_t steps = 0; current->parentID && steps < context.snapshot().blocks.size(); ++steps) {
-        current = context.block(*current->parentID);
-        if (!current) break;
-        if (is<Kind::List>(current->kind) || is<Kind::Quotation>(current->kind)) ++levels;
-    }
-    return kIndentStep * std::min(levels, kMaximumIndentLevels);
+    if (!block.parentID) return 0;
+    const ContentBlock* parent = context.block(*block.parentID);
+    return kIndentStep * std::min(parent ? context.levelsFrom(*parent) : 0, kMaximumIndentLevels);
 }
 
 std::vector<std::string> visibilityNotes(const ContentBlock& block) {
@@ -357,6 +368,43 @@ ContentTableLineShape tableLineShape(const ContentBlock& row, const ContentRowCo
     return line;
 }
 
+TextMeasure measureText(std::string_view text) {
+    constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
+    TextMeasure measured;
+    std::size_t word = 0, line = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char byte = text[at];
+        if (byte == '\n') {
+            measured.longestWord = std::max(measured.longestWord, word);
+            measured.longestLine = std::max(measured.longestLine, line);
+            word = line = 0;
+            ++measured.lines;
+            continue;
+        }
+        // Pages fill empty cells with no-break spaces: a character of a word, but blank.
+        if (text.substr(at, kNoBreakSpace.size()) == kNoBreakSpace) {
+            measured.bytes += kNoBreakSpace.size();
+            at += kNoBreakSpace.size() - 1;
+            ++word;
+            ++line;
+            continue;
+        }
+        ++measured.bytes;
+        if (std::string_view(" \t\r\f").find(byte) == std::string_view::npos) measured.shows = true;
+        if ((static_cast<unsigned char>(byte) & 0xC0) == 0x80) continue;  // inside a character
+        ++line;
+        if (byte == ' ' || byte == '\t') {
+            measured.longestWord = std::max(measured.longestWord, word);
+            word = 0;
+        } else {
+            ++word;
+        }
+    }
+    measured.longestWord = std::max(measured.longestWord, word);
+    measured.longestLine = std::max(measured.longestLine, line);
+    return measured;
+}
+
 ContentItemMeasure measure(const ContentItemView& item) {
     ContentItemMeasure measured;
     measured.spacingAbove = item.spacingAbove;
@@ -365,7 +413,7 @@ ContentItemMeasure measure(const ContentItemView& item) {
         [&measured](const auto& body) {
             using Case = std::decay_t<decltype(body)>;
             if constexpr (std::is_same_v<Case, ContentBlockRow>) {
-                measured.text = body.text;
+                if (body.text) measured.text = measureText(body.text->text);
                 measured.font = body.font;
                 measured.padding = body.padding;
                 measured.indentation = body.indentation;
@@ -400,7 +448,7 @@ ContentItemMeasure measure(const ReaderContentItem& item, const ContentRowContex
         return measured;
     }
     // As blockRow and itemView have it, without the strings only a drawn row shows.
-    if (!block.runs.empty()) measured.text = context.text(block, part.segment);
+    if (!block.runs.empty()) measured.text = context.textMeasure(block);
     measured.font = font(block.kind, context.textSize());
     measured.padding = is<Kind::Preformatted>(block.kind) ? kPreformattedPadding : 0;
     measured.indentation = indentation(block, context);
@@ -451,11 +499,13 @@ bool ContentTable::operator==(const ContentTable& other) const {
     if (lines == other.lines) return true;
     if (!lines || !other.lines) return lineCount() == 0 && other.lineCount() == 0;
     if (!lines->sameShapes(*other.lines, true)) return false;
-    // Lines built on one side only are alike by their shapes, and build alike.
+    // A shape tells how a line sizes, not what it says: a line built on one side only builds alike from the same
+    // page alone.
+    const bool samePage = lines->page() == other.lines->page();
     for (std::size_t line = 0; line < lines->size(); ++line) {
         const auto* left = lines->builtRow(line);
         const auto* right = other.lines->builtRow(line);
-        if (left && right && !(*left == *right)) return false;
+        if (left && right ? !(*left == *right) : !samePage) return false;
     }
     return true;
 }

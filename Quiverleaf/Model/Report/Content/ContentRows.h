@@ -8,7 +8,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -21,6 +23,18 @@
 #include "Quiverleaf/Model/Report/ReaderSelection.h"
 
 namespace quiverleaf {
+
+// What sizing reads of a text, without the text: a table of ten thousand cells keeps this much of each, not its
+// styled text. Lengths in characters, but the bytes that a height estimate wraps.
+struct TextMeasure {
+    std::size_t longestWord = 0;  // between spaces and line breaks
+    std::size_t longestLine = 0;
+    std::size_t lines = 1;
+    std::size_t bytes = 0;  // line breaks left out
+    bool shows = false;     // more than white space and no-break spaces
+
+    bool operator==(const TextMeasure&) const = default;
+};
 
 // Everything a row reads: the page, its parsed document and render cache (either may be missing), the filter the
 // section captured, and the two reading preferences. The page, document and cache must outlive it.
@@ -39,6 +53,8 @@ public:
 
     // The styled text of a block part: the render cache's, else built from an index of the page made once.
     std::shared_ptr<const StyledText> text(const ContentBlock& block, std::int64_t segment) const;
+    // What sizing reads of that text, worked out without styling it or keeping it.
+    TextMeasure textMeasure(const ContentBlock& block) const;
     // The cache's marker when it has one for the item, else the marker worked out from the page.
     std::string listMarker(const ContentBlock& item) const;
     // The marker a block row shows on its first segment: a list item's own, unless its first text opens its line
@@ -54,6 +70,9 @@ public:
     const ReaderItemIndex& itemIndex() const;
     // The first block of the page with the id, if any.
     const ContentBlock* block(const std::string& id) const;
+    // The lists and quotations among the block and its ancestors. The cells of a table's line share their line's,
+    // so the last block asked about is remembered.
+    int levelsFrom(const ContentBlock& block) const;
     // An interface text in the reader's language, looked up once per context: a table asks for the same few
     // texts for each of its cells.
     const std::string& interfaceText(const std::string& key) const;
@@ -74,6 +93,7 @@ private:
     mutable std::shared_ptr<const std::vector<ReaderContentItem>> allItems_;
     mutable std::shared_ptr<const ReaderItemIndex> itemIndex_;
     mutable std::unordered_map<std::string, std::string> interfaceTexts_;
+    mutable std::pair<const ContentBlock*, int> levelsFrom_{nullptr, 0};
     std::vector<std::shared_ptr<const void>> kept_;
 };
 
@@ -162,7 +182,7 @@ struct ContentTableRow {
 // block's text, font and what stands beside it, an image, or a table in the cell. ContentRows::measure gives the
 // same of an item whether built or not.
 struct ContentItemMeasure {
-    std::shared_ptr<const StyledText> text;  // a block's with inline runs
+    std::optional<TextMeasure> text;  // a block's with inline runs
     BlockFont font;
     int padding = 0;
     int indentation = 0;
@@ -209,6 +229,8 @@ public:
     const ContentTableRow& row(std::size_t line) const;
     ContentTableRow* builtRow(std::size_t line) { return built_[line].get(); }
     const ContentTableRow* builtRow(std::size_t line) const { return built_[line].get(); }
+    // The page the lines not built yet are read from; none for lines given whole.
+    const PageSnapshot* page() const;
     // How many cells have been built, over all lines.
     std::size_t cellsBuilt() const { return cellsBuilt_; }
     // The ids of the anchors the line's items carry, nested tables' included, without building it.
@@ -287,6 +309,8 @@ ContentTable table(const ContentBlock& table, const ContentRowContext& context);
 // A line of a table: built whole, or its shape alone.
 ContentTableRow tableRow(const ContentBlock& row, const ContentRowContext& context);
 ContentTableLineShape tableLineShape(const ContentBlock& row, const ContentRowContext& context);
+// What sizing reads of a text: its text as drawn, without its styles.
+TextMeasure measureText(std::string_view text);
 // What sizing reads of an item, built or not; an item of a table's cell, so without outer spacing.
 ContentItemMeasure measure(const ContentItemView& item);
 ContentItemMeasure measure(const ReaderContentItem& item, const ContentRowContext& context);

@@ -16,7 +16,7 @@ bool imagesAlike(const std::shared_ptr<const ImageOccurrence>& left,
 }
 
 bool measuresAlike(const ContentItemMeasure& left, const ContentItemMeasure& right, bool ids) {
-    if (!(sameValue(left.text, right.text) && left.font == right.font && left.padding == right.padding &&
+    if (!(left.text == right.text && left.font == right.font && left.padding == right.padding &&
           left.indentation == right.indentation && left.markupLabel == right.markupLabel &&
           left.listMarker == right.listMarker && left.inListItem == right.inListItem &&
           left.visibilityNotes == right.visibilityNotes && left.spacingAbove == right.spacingAbove &&
@@ -133,6 +133,8 @@ ContentTableLines::~ContentTableLines() = default;
 ContentTableRow ContentTableLines::buildRow(std::size_t line) const {
     return ContentRows::tableRow(*source_->rows[line], source_->context);
 }
+
+const PageSnapshot* ContentTableLines::page() const { return source_ ? &source_->context.snapshot() : nullptr; }
 
 const ContentTableRow& ContentTableLines::row(std::size_t line) const {
     auto& built = built_[line];

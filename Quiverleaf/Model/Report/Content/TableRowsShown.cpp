@@ -7,19 +7,8 @@ namespace quiverleaf::TableRowsShown {
 
 namespace {
 
-// Blank: white space alone, the no-break spaces pages fill empty cells with among it.
-bool blank(std::string_view text) {
-    constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
-    for (std::size_t at = 0; at < text.size();) {
-        if (text.substr(at, kNoBreakSpace.size()) == kNoBreakSpace) at += kNoBreakSpace.size();
-        else if (std::string_view(" \t\r\n\f").find(text[at]) != std::string_view::npos) ++at;
-        else return false;
-    }
-    return true;
-}
-
 bool itemShows(const ContentItemMeasure& item) {
-    return (item.text && !blank(item.text->text)) || item.image != nullptr || item.table != nullptr;
+    return (item.text && item.text->shows) || item.image != nullptr || item.table != nullptr;
 }
 
 }  // namespace

@@ -18,16 +18,13 @@ constexpr double kEstimatedNoteHeight = 16;
 constexpr double kEstimatedImageHeight = 220;
 constexpr double kEstimatedBadgeHeight = 28;
 
-double textHeight(const std::string& text, const BlockFont& font, double width) {
+// Each line takes a line at least; its bytes wrap at the characters the width holds. Of a text of several lines
+// the longest is taken to wrap as all its bytes would.
+double textHeight(const TextMeasure& text, const BlockFont& font, double width) {
     const double perLine = std::max(1.0, std::floor(width / (font.size * kCharacterWidthPerPoint)));
-    double lines = 0;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const auto end = std::min(text.find('\n', start), text.size());
-        lines += std::max(1.0, std::ceil(static_cast<double>(end - start) / perLine));
-        start = end + 1;
-    }
-    return lines * (font.size * kLineHeightFactor + kLineSpacing);
+    const double lines = static_cast<double>(text.lines);
+    const double wrapped = lines - 1 + std::ceil(static_cast<double>(text.bytes) / perLine);
+    return std::max(lines, wrapped) * (font.size * kLineHeightFactor + kLineSpacing);
 }
 
 }  // namespace
@@ -65,7 +62,7 @@ double item(const ContentItemMeasure& measured, double width) {
         double textWidth = width - 2 * measured.padding - measured.indentation;
         if (measured.markupLabel) textWidth -= kLabelColumnWidth + kRowSpacing;
         if (measured.listMarker || measured.inListItem) textWidth -= kMarkerColumnWidth + kRowSpacing;
-        body = measured.text ? textHeight(measured.text->text, measured.font, textWidth) : 0;
+        body = measured.text ? textHeight(*measured.text, measured.font, textWidth) : 0;
         body += static_cast<double>(measured.visibilityNotes.size()) * (kEstimatedNoteHeight + kTextColumnSpacing);
         body += 2 * measured.padding;
     }

@@ -31,27 +31,10 @@ constexpr double kImageCardOnOneLine = 360;
 // The badge above a table inside a cell.
 constexpr double kBadgeWidth = 120;
 
-ColumnNeed text(const std::string& value, double characterWidth) {
+ColumnNeed text(const TextMeasure& value, double characterWidth) {
     ColumnNeed need;
-    std::size_t word = 0, line = 0;
-    const auto endWord = [&] {
-        need.word = std::max(need.word, std::min(kLongestWordWidth, static_cast<double>(word) * characterWidth));
-        word = 0;
-    };
-    for (const char byte : value) {
-        if ((static_cast<unsigned char>(byte) & 0xC0) == 0x80) continue;  // inside a character
-        if (byte == '\n') {
-            endWord();
-            need.natural = std::max(need.natural, static_cast<double>(line) * characterWidth);
-            line = 0;
-            continue;
-        }
-        ++line;
-        if (byte == ' ' || byte == '\t') endWord();
-        else ++word;
-    }
-    endWord();
-    need.natural = std::max({need.natural, static_cast<double>(line) * characterWidth, need.word});
+    need.word = std::min(kLongestWordWidth, static_cast<double>(value.longestWord) * characterWidth);
+    need.natural = std::max(static_cast<double>(value.longestLine) * characterWidth, need.word);
     need.least = std::min(need.natural, kLeastCharacters * characterWidth);
     return need;
 }
@@ -67,9 +50,9 @@ ColumnNeed plus(const ColumnNeed& need, double width) {
 ColumnNeed textItem(const ContentItemMeasure& item) {
     const double characterWidth =
         item.font.size * kCharacterWidthPerPoint * (item.font.semibold ? kSemiboldWidening : 1);
-    ColumnNeed need = item.text ? text(item.text->text, characterWidth) : ColumnNeed{};
+    ColumnNeed need = item.text ? text(*item.text, characterWidth) : ColumnNeed{};
     for (const auto& note : item.visibilityNotes)
-        need = widest(need, text(note, kNoteFontSize * kCharacterWidthPerPoint));
+        need = widest(need, text(ContentRows::measureText(note), kNoteFontSize * kCharacterWidthPerPoint));
     double beside = 2.0 * item.padding + item.indentation;
     if (item.markupLabel) beside += kLabelColumnWidth + kRowSpacing;
     if (item.listMarker) beside += kMarkerColumnWidth + kRowSpacing;

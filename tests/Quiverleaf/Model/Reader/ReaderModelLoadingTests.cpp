@@ -96,6 +96,45 @@ TEST(ReaderModelLoading, ASuccessfulLoadShowsTheSnapshotAndMakesItTheOriginal) {
     EXPECT_EQ(model.history().index(), 0);
 }
 
+// A large page's content items take tens of milliseconds to list: those the page is shown with come made with it,
+// off the main loop, for the HTTP report and for the capture that takes its place: its main content where it marks
+// one, and the find text a capture keeps.
+TEST(ReaderModelLoading, TheItemsAPageIsShownWithComeMadeWithItAndWithItsCapture) {
+    ReaderModelHarness harness(JavaScript::on);
+    auto& model = *harness.model;
+    const auto shownItemsWereMade = [&model] {
+        const auto before = model.renderCache()->itemBuildCount();
+        model.renderCache()->items(model.mainOnly(), model.search(), true);
+        return before == 1 && model.renderCache()->itemBuildCount() == 1;
+    };
+    const struct {
+        const char* name;
+        const char* page;
+        const char* capture;
+        const char* search;
+    } cases[] = {
+        {"main content", "<main><p>Text</p></main>", "<main><p>Rendered</p></main>", ""},
+        {"no main content", "<p>Text</p>", "<p>Rendered</p>", ""},
+        {"main content in the capture alone", "<p>Text</p>", "<main><p>Rendered</p></main>", ""},
+        {"a find text typed before the capture", "<main><p>Text</p></main>", "<main><p>Rendered</p></main>", "ren"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AbsoluteURL page(std::string("https://example.com/") + std::to_string(&c - cases));
+        harness.pages[page] = c.page;
+        harness.visit(page);
+        ASSERT_TRUE(model.renderCache());
+        EXPECT_TRUE(shownItemsWereMade()) << "the HTTP report's items were made on the main loop";
+        model.setSearch(c.search);
+        harness.deliverCapture(page, c.capture);
+        harness.settle();
+        ASSERT_EQ(model.snapshot()->provenance.origin, ResponseProvenance::Origin::webKitDOM);
+        EXPECT_EQ(model.search(), c.search);
+        EXPECT_TRUE(shownItemsWereMade()) << "the capture's items were made on the main loop";
+        model.setSearch("");
+    }
+}
+
 // WebKit takes seconds to start a page's processes on a busy machine: they start while the page is fetched, when a
 // capture or the live view follows the report, and not for a report that nothing follows.
 TEST(ReaderModelLoading, TheBrowserPreparesItsPageWhileThePageIsFetchedWhenALoadFollows) {

@@ -90,30 +90,34 @@ TEST(ContentRowRenaming, OneIDNamedTwoWaysIsNoRenaming) {
     EXPECT_FALSE(ContentRows::renaming(drawn, now).has_value());
 }
 
+// A page holding one table of forty lines, each a link and a text, the last line's text given.
+std::string tablePage(const std::string& before, const std::string& lastCell) {
+    std::string html = "<main>" + before + "<table id=t>";
+    for (int line = 0; line < 40; ++line) {
+        const auto n = std::to_string(line);
+        html += "<tr><td><a href=/r" + n + ">Row " + n + "</a></td><td>" + (line == 39 ? lastCell : "Text " + n) +
+                "</td></tr>";
+    }
+    return html + "</table></main>";
+}
+
+// The table of a capture of a page, none of its lines built.
+struct Drawn {
+    AnalysedPage page;
+    ReaderRenderCache cache{page.sharedSnapshot(), page.document};
+    ContentRowContext context{page.snapshot, &page.document, &cache, false, "", 17, true};
+    ContentItemView item;
+    explicit Drawn(const std::string& html) : page(html) {
+        item.id = page.block("t").id;
+        item.body = ContentRows::table(page.block("t"), context);
+    }
+    const ContentTable& table() const { return std::get<ContentTable>(item.body); }
+};
+
 // A long table of one capture, a few of its lines drawn, and the same table of another capture numbering the page's
 // nodes anew: the lines drawn take the new ids, comparing no more lines than were drawn; those drawn later read the
 // new capture. A line not drawn that says otherwise is no renaming.
 TEST(ContentRowRenaming, ALongTableTakesAnotherCaptureLineByLine) {
-    const auto tablePage = [](const std::string& before, const std::string& lastCell) {
-        std::string html = "<main>" + before + "<table id=t>";
-        for (int line = 0; line < 40; ++line) {
-            const auto n = std::to_string(line);
-            html += "<tr><td><a href=/r" + n + ">Row " + n + "</a></td><td>" + (line == 39 ? lastCell : "Text " + n) +
-                    "</td></tr>";
-        }
-        return html + "</table></main>";
-    };
-    struct Drawn {
-        AnalysedPage page;
-        ReaderRenderCache cache{page.sharedSnapshot(), page.document};
-        ContentRowContext context{page.snapshot, &page.document, &cache, false, "", 17, true};
-        ContentItemView item;
-        explicit Drawn(const std::string& html) : page(html) {
-            item.id = page.block("t").id;
-            item.body = ContentRows::table(page.block("t"), context);
-        }
-        const ContentTable& table() const { return std::get<ContentTable>(item.body); }
-    };
     Drawn drawn(tablePage("", "Last"));
     for (std::size_t line : {0, 1, 2}) drawn.table().lines->row(line);
     const Drawn now(tablePage("<p>A paragraph the capture adds first</p>", "Last"));
@@ -127,6 +131,25 @@ TEST(ContentRowRenaming, ALongTableTakesAnotherCaptureLineByLine) {
     ContentRows::takeNewCapture(drawn.item, now.item, *renaming);
     EXPECT_EQ(drawn.item, now.item);
     for (std::size_t line : {1, 30}) EXPECT_EQ(drawn.table().lines->row(line), now.table().lines->row(line)) << line;
+}
+
+// A line not drawn is known by how it sizes, not by what it says: another capture naming every node as the drawn
+// one does, whose last line says otherwise in as many letters, is not the table drawn, and that line, drawn later,
+// says what the new capture says.
+TEST(ContentRowRenaming, ALineNotDrawnReadsTheNewCaptureWhenItSizesAlike) {
+    Drawn drawn(tablePage("", "Last"));
+    for (std::size_t line : {0, 1, 2}) drawn.table().lines->row(line);
+    const Drawn now(tablePage("", "Lost"));
+    ASSERT_EQ(drawn.item.id, now.item.id);
+
+    EXPECT_NE(drawn.item, now.item);
+    const auto renaming = ContentRows::renaming(drawn.item, now.item);
+    ASSERT_TRUE(renaming.has_value());
+    ContentRows::takeNewCapture(drawn.item, now.item, *renaming);
+    const auto& last = drawn.table().lines->row(39).cells.at(1).items.at(0);
+    const auto* row = std::get_if<ContentBlockRow>(&last.body);
+    ASSERT_TRUE(row && row->text);
+    EXPECT_EQ(row->text->text, "Lost");
 }
 
 }  // namespace ContentRowRenamingTests

@@ -480,6 +480,46 @@ TEST(ContentTables, EachLinesShapeIsWhatItsCellsBuiltGiveAndNoLineIsBuiltUnasked
     }
 }
 
+// A table's lines are read whole for their shapes, but only the cells of a line built have their texts styled: a
+// table of ten thousand lines keeps a few numbers of each cell it has not drawn, not its styled text.
+TEST(ContentTables, ReadingTheLinesShapesStylesNoTextOfALineNotBuilt) {
+    std::string html = "<main><table id=t>";
+    for (int line = 0; line < 50; ++line) {
+        const auto n = std::to_string(line);
+        html += "<tr><td><a href=/r" + n + ">Row " + n + "</a></td><td>Text " + n + "</td><td>7</td></tr>";
+    }
+    const AnalysedPage page(html + "</table></main>");
+    ReaderRenderCache cache(page.sharedSnapshot(), page.document);
+    const ContentRowContext context(page.snapshot, &page.document, &cache, false, "", 17, true);
+    const auto table = ContentRows::table(page.block("t"), context);
+    ASSERT_EQ(table.lineCount(), 50u);
+    EXPECT_EQ(cache.renderedBuildCount(), 0u);
+    table.lines->row(10);
+    EXPECT_EQ(cache.renderedBuildCount(), 3u);
+}
+
+// What sizing reads of a text: its longest word and line in characters, its lines and bytes, and whether any of it
+// shows; no-break spaces, which pages fill empty cells with, are letters of a word but show nothing.
+TEST(ContentTables, ATextIsMeasuredByItsWordsLinesAndWhetherItShows) {
+    const struct {
+        const char* name;
+        const char* text;
+        TextMeasure measured;
+    } cases[] = {
+        {"empty", "", {0, 0, 1, 0, false}},
+        {"words", "Row 15", {3, 6, 1, 6, true}},
+        {"lines", "Long\nlines of text", {5, 13, 2, 17, true}},
+        {"letters of two bytes", "caf\xC3\xA9 au lait", {4, 12, 1, 13, true}},
+        {"white space", " \t\r\n ", {1, 3, 2, 4, false}},  // a carriage return ends no word
+        {"no-break spaces", "\xC2\xA0\xC2\xA0", {2, 2, 1, 4, false}},
+        {"a no-break space between words", "10\xC2\xA0km", {5, 5, 1, 6, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ContentRows::measureText(c.text), c.measured);
+    }
+}
+
 // Every item reads in its own direction: what its element declares, or inherits, else its own text's. The rows of
 // a right-to-left page and a Hebrew list inside an English one, with the items inside a table.
 TEST(ContentRows, EveryItemCarriesItsOwnDirection) {
