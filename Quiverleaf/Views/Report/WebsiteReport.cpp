@@ -163,6 +163,7 @@ void WebsiteReport::evaluate() {
     if (!snapshot) {
         rows_.reset();
         anchors_.reset();
+        shownInputs_.reset();
         shownArrival_.reset();
         shownSnapshot_.reset();
         list_.focus().takeUntoldNews();
@@ -172,30 +173,45 @@ void WebsiteReport::evaluate() {
         evaluated_.emit();
         return;
     }
+    const auto& cache = model_->renderCache();
+    const auto& search = model_->search();
+    const bool mainOnly = model_->mainOnly();
+    RowInputs inputs{cache.get(),
+                     mainOnly,
+                     cache ? cache->items(mainOnly, search, true) : nullptr,
+                     cache ? cache->items(mainOnly, search, false) : nullptr,
+                     ReportRows::filteredHeadings(*snapshot, search),
+                     ReportRows::linkGroups(*snapshot, search),
+                     ReportRows::filteredImages(*snapshot, search),
+                     ReportRows::filteredFindings(model_->reviewIssues(), search)};
+    const bool sameArrival = shownArrival_ && shownArrival_->presentation == model_->reportArrival().presentation;
+    if (cache && rows_ && sameArrival && snapshot == shownSnapshot_ && inputs == shownInputs_) {
+        // Only the find text changed, and not what it keeps: its description may have.
+        evaluated_.emit();
+        return;
+    }
     const auto placement = ReportReadingPosition::placementFor(shownArrival_, model_->reportArrival());
     if (placement.kind != ReportPlacement::Kind::keep) disclosures_.clear();
     // Told with the focus the new rows bring back, or else to the focus where it is once they are laid out.
     if (ReportAnnouncement::announces(shownArrival_, model_->reportArrival()))
         list_.focus().tellWithTheReturningFocus(ReportAnnouncement::text(*snapshot));
     shownArrival_ = model_->reportArrival();
-    const auto& cache = model_->renderCache();
-    const auto& search = model_->search();
-    const bool mainOnly = model_->mainOnly();
-    auto groups = ReportRows::linkGroups(*snapshot, search);
     // The findings live in the render cache; sharing it keeps them alive as long as the rows that show them.
     std::shared_ptr<const std::vector<quiverbed::ReviewIssue>> issues(cache, &model_->reviewIssues());
-    auto rows = ReportRows::rows(
-        ReportRows::contentItems(cache.get(), *snapshot, model_->parsedDocument(), mainOnly, search),
-        ReportRows::filteredHeadings(*snapshot, search), groups,
-        ReportRows::filteredImages(*snapshot, search), ReportRows::filteredFindings(*issues, search));
+    auto groups = inputs.linkGroups;
+    std::vector<ReaderContentItem> uncached;
+    if (!cache) uncached = ReportRows::contentItems(nullptr, *snapshot, model_->parsedDocument(), mainOnly, search);
+    auto rows = ReportRows::rows(cache ? *inputs.items : uncached, inputs.headings, groups, inputs.images,
+                                 inputs.findings);
     // Every selected item, nested ones included, is a navigation target.
     anchors_ = std::make_shared<const ReaderReportAnchorIndex>(
-        cache ? ReaderReportAnchorIndex(rows, *cache->items(mainOnly, search, false))
-              : ReaderReportAnchorIndex(rows, {}));
+        cache ? ReaderReportAnchorIndex(rows, *inputs.nestedItems) : ReaderReportAnchorIndex(rows, {}));
+    shownInputs_ = std::move(inputs);
     rows_ = std::make_shared<RowSource>(*model_, snapshot, std::move(issues), imageViewer_, *imageCards_, preferences_,
                                         disclosures_, replacedContent_, std::move(groups), std::move(rows),
                                         anchors_);
     rows_->setKeeper(rows_);
+    ++rowBuildCount_;
     switch (placement.kind) {
     case ReportPlacement::Kind::keep:
         // Another report of the same page (a capture, a reload) moves no row by the reader's doing.
