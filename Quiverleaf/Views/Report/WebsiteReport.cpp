@@ -59,9 +59,9 @@ public:
     std::string id(std::size_t row) const override { return rows_[row].id(); }
     std::optional<std::size_t> rowOf(const std::string& rowID) const override {
         // The anchor index maps each row id to its row, and ids of items inside rows to the rows holding them.
-        const auto found = anchors_->rowsByAnchor.find(rowID);
-        if (found == anchors_->rowsByAnchor.end() || rows_[found->second].id() != rowID) return std::nullopt;
-        return found->second;
+        const auto found = anchors_->rowOf(rowID);
+        if (!found || rows_[*found].id() != rowID) return std::nullopt;
+        return found;
     }
     std::string likeness(std::size_t row) const override { return rows_[row].likeness(); }
     std::string kind(std::size_t row) const override { return ReportRowView::kind(rows_[row]); }
@@ -89,9 +89,7 @@ public:
     double estimatedHeight(std::size_t row) const override { return estimateOf(rows_[row]); }
     bool isStop(std::size_t row) const override { return isReadingStop(rows_[row]); }
     std::optional<std::size_t> rowHolding(const std::string& id) const override {
-        const auto found = anchors_->rowsByAnchor.find(id);
-        if (found == anchors_->rowsByAnchor.end()) return std::nullopt;
-        return found->second;
+        return anchors_->rowOf(id);
     }
     std::vector<ReportRowMenuEntry> menuEntries(std::size_t row) const override {
         std::vector<ReportRowMenuEntry> entries;
