@@ -44,12 +44,13 @@ public:
     RowSource(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot,
               std::shared_ptr<const std::vector<quiverbed::ReviewIssue>> issues, ImageViewer& viewer,
               ImageCardReaderModel& imageCards, ReaderPreferences& preferences, ReportDisclosures& disclosures,
-              LaterDisposal& replacedContent, std::vector<LinkGroup> groups, std::vector<ReportRow> rows,
+              LaterDisposal& replacedContent, std::shared_ptr<const std::vector<LinkGroup>> groups,
+              std::vector<ReportRow> rows,
               std::shared_ptr<const ReaderReportAnchorIndex> anchors)
         : snapshot_(std::move(snapshot)), linkGroups_(std::move(groups)), rows_(std::move(rows)),
           anchors_(std::move(anchors)),
           lastRowIDs_(ReportRows::lastRowIDs(rows_)),
-          context_{model,       snapshot_,         lastRowIDs_,      linkGroups_, viewer, imageCards, preferences,
+          context_{model,       snapshot_,         lastRowIDs_,      *linkGroups_, viewer, imageCards, preferences,
                    disclosures, std::move(issues), &replacedContent, {}} {}
 
     // What a row view's content let go of keeps alive until it is destroyed: the source it was made from.
@@ -105,7 +106,7 @@ public:
 
 private:
     std::shared_ptr<const PageSnapshot> snapshot_;
-    std::vector<LinkGroup> linkGroups_;
+    std::shared_ptr<const std::vector<LinkGroup>> linkGroups_;
     std::vector<ReportRow> rows_;
     std::shared_ptr<const ReaderReportAnchorIndex> anchors_;
     std::unordered_set<std::string> lastRowIDs_;
@@ -179,7 +180,7 @@ void WebsiteReport::evaluate() {
                      cache ? cache->items(mainOnly, search, true) : nullptr,
                      cache ? cache->items(mainOnly, search, false) : nullptr,
                      ReportRows::filteredHeadings(*snapshot, search),
-                     ReportRows::linkGroups(*snapshot, search),
+                     std::make_shared<const std::vector<LinkGroup>>(ReportRows::linkGroups(*snapshot, search)),
                      ReportRows::filteredImages(*snapshot, search),
                      ReportRows::filteredFindings(model_->reviewIssues(), search)};
     const bool sameArrival = shownArrival_ && shownArrival_->presentation == model_->reportArrival().presentation;
@@ -196,18 +197,16 @@ void WebsiteReport::evaluate() {
     shownArrival_ = model_->reportArrival();
     // The findings live in the render cache; sharing it keeps them alive as long as the rows that show them.
     std::shared_ptr<const std::vector<quiverbed::ReviewIssue>> issues(cache, &model_->reviewIssues());
-    auto groups = inputs.linkGroups;
     std::vector<ReaderContentItem> uncached;
     if (!cache) uncached = ReportRows::contentItems(nullptr, *snapshot, model_->parsedDocument(), mainOnly, search);
-    auto rows = ReportRows::rows(cache ? *inputs.items : uncached, inputs.headings, groups, inputs.images,
+    auto rows = ReportRows::rows(cache ? *inputs.items : uncached, inputs.headings, *inputs.linkGroups, inputs.images,
                                  inputs.findings);
     // Every selected item, nested ones included, is a navigation target.
     anchors_ = std::make_shared<const ReaderReportAnchorIndex>(
         cache ? ReaderReportAnchorIndex(rows, *inputs.nestedItems) : ReaderReportAnchorIndex(rows, {}));
-    shownInputs_ = std::move(inputs);
     rows_ = std::make_shared<RowSource>(*model_, snapshot, std::move(issues), imageViewer_, *imageCards_, preferences_,
-                                        disclosures_, replacedContent_, std::move(groups), std::move(rows),
-                                        anchors_);
+                                        disclosures_, replacedContent_, inputs.linkGroups, std::move(rows), anchors_);
+    shownInputs_ = std::move(inputs);
     rows_->setKeeper(rows_);
     ++rowBuildCount_;
     switch (placement.kind) {

@@ -65,11 +65,16 @@ private:
         std::shared_ptr<const std::vector<ReaderContentItem>> items;        // top-level, in the cache
         std::shared_ptr<const std::vector<ReaderContentItem>> nestedItems;  // all, in the cache
         std::vector<const HeadingEntry*> headings;
-        std::vector<LinkGroup> linkGroups;
+        // Shared with the row source that shows them.
+        std::shared_ptr<const std::vector<LinkGroup>> linkGroups;
         std::vector<const ImageOccurrence*> images;
         std::vector<const quiverbed::ReviewIssue*> findings;
 
-        bool operator==(const RowInputs&) const = default;
+        bool operator==(const RowInputs& other) const {
+            return cache == other.cache && mainOnly == other.mainOnly && items == other.items &&
+                   nestedItems == other.nestedItems && headings == other.headings && images == other.images &&
+                   findings == other.findings && *linkGroups == *other.linkGroups;
+        }
     };
 
     void evaluate();
