@@ -50,7 +50,7 @@ Evaluation evaluate(ReaderRenderCache& cache, const std::string& search) {
     const auto lastRows = ReportRows::lastRowIDs(rows);
     const ReaderReportAnchorIndex anchors(rows, *cache.items(true, search, false));
     benchmark::DoNotOptimize(lastRows.size());
-    return {rows.size(), anchors.rowsByAnchor.size()};
+    return {rows.size(), anchors.rowsByAnchor().size()};
 }
 
 void BM_ReportRowsOfSyntheticPage(benchmark::State& state) {

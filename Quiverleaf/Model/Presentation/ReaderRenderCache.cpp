@@ -109,6 +109,41 @@ std::vector<ReaderPlacedItem> splitSiblingAnchors(std::vector<ReaderPlacedItem> 
     return result;
 }
 
+// The items without a document, each with no place.
+std::vector<ReaderPlacedItem> placedWithoutPlaces(std::vector<ReaderContentItem> items) {
+    std::vector<ReaderPlacedItem> placed;
+    placed.reserve(items.size());
+    const ReaderItemPlace nowhere{ReaderContentOrder::kNoPosition, ReaderContentOrder::kNoPosition, false};
+    for (auto& item : items) placed.push_back({std::move(item), nowhere});
+    return placed;
+}
+
+// The same piece of the same block, or the same image: most items share the page's own, so a pointer tells; a
+// block cut at an image is a fresh copy each time, compared whole.
+template <typename Part>
+bool sameShared(const std::shared_ptr<const Part>& a, const std::shared_ptr<const Part>& b) {
+    return a == b || *a == *b;
+}
+
+bool sameItem(const ReaderContentItem& a, const ReaderContentItem& b) {
+    const auto* blockA = a.asBlock();
+    const auto* blockB = b.asBlock();
+    if (blockA && blockB) {
+        return blockA->segment == blockB->segment && blockA->continues == blockB->continues &&
+               sameShared(blockA->shared, blockB->shared);
+    }
+    const auto* imageA = a.asImage();
+    const auto* imageB = b.asImage();
+    return imageA && imageB && sameShared(imageA->shared, imageB->shared);
+}
+
+bool samePlacedItems(const std::vector<ReaderPlacedItem>& a, const std::vector<ReaderPlacedItem>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const ReaderPlacedItem& x, const ReaderPlacedItem& y) {
+        return x.place.position == y.place.position && x.place.subtreeEnd == y.place.subtreeEnd &&
+               x.place.table == y.place.table && sameItem(x.item, y.item);
+    });
+}
+
 }  // namespace
 
 namespace {
@@ -184,18 +219,33 @@ void ReaderRenderCache::checkMemoThread() {
 ReaderRenderCache::Items ReaderRenderCache::items(bool mainOnly, const std::string& query, bool topLevel) {
     checkMemoThread();
     Filter wanted{mainOnly, query};
-    if (selection_ != wanted) select(std::move(wanted));
+    if (std::find(selections_.begin(), selections_.end(), wanted) == selections_.end()) select(std::move(wanted));
     return topLevel ? selectedTopLevelItems_ : selectedItems_;
 }
 
 void ReaderRenderCache::select(Filter wanted) {
+    // Without a document nothing has a place and no block is a row of sibling links: child paths tell what lies
+    // in a table.
+    auto placed = document_
+                      ? ReaderPresentation::placedItems(contentOrder_, wanted.mainOnly, wanted.query)
+                      : placedWithoutPlaces(ReaderPresentation::items(contentOrder_, wanted.mainOnly, wanted.query));
+    if (selections_.empty() || !samePlacedItems(placed, selectedPlaced_)) {
+        selectedPlaced_ = placed;
+        rebuildItems(std::move(placed));
+        selections_.clear();
+        rendered_.clear();
+        ++itemBuildCount_;
+    }
+    selections_.push_back(std::move(wanted));
+}
+
+void ReaderRenderCache::rebuildItems(std::vector<ReaderPlacedItem> placed) {
     std::vector<ReaderContentItem> all;
     std::vector<ReaderItemPlace> places;
     std::vector<ReaderContentItem> topLevelItems;
     if (document_) {
         // The places of the items' elements tell what lies in a table without reading the items' blocks.
-        auto placed = TextPieces::split(splitSiblingAnchors(
-            ReaderPresentation::placedItems(contentOrder_, wanted.mainOnly, wanted.query), siblingAnchorBlockIDs_));
+        placed = TextPieces::split(splitSiblingAnchors(std::move(placed), siblingAnchorBlockIDs_));
         topLevelItems = ReaderPresentation::topLevelItems(placed);
         all.reserve(placed.size());
         places.reserve(placed.size());
@@ -204,9 +254,9 @@ void ReaderRenderCache::select(Filter wanted) {
             places.push_back(entry.place);
         }
     } else {
-        // Without a document nothing has a place and no block is a row of sibling links: child paths tell what
-        // lies in a table.
-        all = TextPieces::split(ReaderPresentation::items(contentOrder_, wanted.mainOnly, wanted.query));
+        all.reserve(placed.size());
+        for (auto& entry : placed) all.push_back(std::move(entry.item));
+        all = TextPieces::split(std::move(all));
         topLevelItems = ReaderPresentation::topLevelItems(all, std::nullopt);
     }
     selectedTopLevelItems_ = std::make_shared<const std::vector<ReaderContentItem>>(std::move(topLevelItems));
@@ -214,9 +264,6 @@ void ReaderRenderCache::select(Filter wanted) {
     selectedIndex_ = document_ ? std::make_shared<const ReaderItemIndex>(selectedItems_, std::move(places),
                                                                           document_->positions)
                                : std::make_shared<const ReaderItemIndex>(selectedItems_);
-    selection_ = std::move(wanted);
-    rendered_.clear();
-    ++itemBuildCount_;
 }
 
 std::shared_ptr<const ReaderItemIndex> ReaderRenderCache::itemIndex(bool mainOnly, const std::string& query) {

@@ -21,6 +21,7 @@
 #include "QuiverbedCore/Review/PagePresentationMetadata.h"
 #include "QuiverbedCore/Review/ReviewIssue.h"
 #include "QuiverbedCore/Schema/SchemaPresentation.h"
+#include "Quiverleaf/Model/Presentation/PlacedContentItems.h"
 #include "Quiverleaf/Model/Presentation/ReaderItemIndex.h"
 #include "Quiverleaf/Model/Presentation/ReaderPresentation.h"
 #include "Quiverleaf/Model/Presentation/StyledText.h"
@@ -89,7 +90,8 @@ public:
     const std::unordered_set<std::string>& siblingAnchorBlockIDs() const { return siblingAnchorBlockIDs_; }
 
     // The content items of the report for the filter, in report order; with topLevel only the top-level ones.
-    // Rebuilt only when the filter changes, which also empties the styled-text memo. Main loop only.
+    // Rebuilt only when the filter changes what it keeps, which also empties the styled-text memo: a find text
+    // typed on, keeping the same blocks and images, hands out the same lists. Main loop only.
     Items items(bool mainOnly, const std::string& query, bool topLevel);
     // The same filter's items indexed by place, made with them: what a table or a cell holds. Main loop only.
     std::shared_ptr<const ReaderItemIndex> itemIndex(bool mainOnly, const std::string& query);
@@ -105,8 +107,10 @@ public:
 
 private:
     void checkMemoThread();
-    // Makes the items of the filter, and the index of them, in place of those of another.
+    // Makes the items of the filter, and the index of them, unless they are those the memo holds.
     void select(Filter wanted);
+    // The memo's lists from the items a filter kept.
+    void rebuildItems(std::vector<ReaderPlacedItem> placed);
 
     const UUID id_;
     const Snapshot snapshot_;
@@ -124,7 +128,11 @@ private:
 
     // Memos: the thread of the first memo call owns them.
     std::atomic<std::thread::id> memoThread_{};
-    std::optional<Filter> selection_;
+    // The filters known to keep the memo's items: the find texts typed since it was built, each a view may still
+    // ask with, answered without looking again.
+    std::vector<Filter> selections_;
+    // What the filters kept, before long blocks are cut: the same again means the same lists.
+    std::vector<ReaderPlacedItem> selectedPlaced_;
     Items selectedItems_;
     Items selectedTopLevelItems_;
     std::shared_ptr<const ReaderItemIndex> selectedIndex_;

@@ -86,27 +86,66 @@ private:
 
 ReaderReportAnchorIndex::ReaderReportAnchorIndex(const std::vector<ReportRow>& rows,
                                                  const std::vector<ReaderContentItem>& items) {
+    const std::hash<std::string_view> hash;
     rowIDs.reserve(rows.size());
     panes.reserve(rows.size());
-    rowsByAnchor.reserve(rows.size());
+    byHash_.reserve(rows.size());
     std::vector<TableRow> tables;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         rowIDs.push_back(rows[i].id());
         panes.push_back(rows[i].pane());
-        // A repeated id keeps its first row.
-        rowsByAnchor.try_emplace(rowIDs.back(), i);
+        byHash_.emplace_back(hash(rowIDs.back()), i);
         if (auto table = tableRow(rows[i], i)) tables.push_back(*table);
     }
+    std::sort(byHash_.begin(), byHash_.end());
     if (tables.empty()) return;
 
     const TablesByPath byPath(tables);
+    const std::size_t rowAnchors = byHash_.size();
     for (const auto& item : items) {
         auto id = item.id();
-        if (rowsByAnchor.contains(id)) continue;
+        if (find(byHash_.begin(), byHash_.begin() + static_cast<std::ptrdiff_t>(rowAnchors), id) != byHash_.end())
+            continue;
         const auto* path = domPath(item.evidence());
         if (!path) continue;
-        if (auto row = byPath.firstRowAround(path->indexes())) rowsByAnchor.emplace(std::move(id), *row);
+        if (auto row = byPath.firstRowAround(path->indexes())) {
+            // Placed after every row, and after the nested anchors before it: the first of a repeated id wins.
+            byHash_.emplace_back(hash(id), rows.size() + nestedIDs_.size());
+            nestedIDs_.push_back(std::move(id));
+            nestedRows_.push_back(*row);
+        }
     }
+    std::sort(byHash_.begin(), byHash_.end());
+}
+
+std::string_view ReaderReportAnchorIndex::idAt(std::size_t place) const {
+    return place < rowIDs.size() ? std::string_view(rowIDs[place]) : std::string_view(nestedIDs_[place - rowIDs.size()]);
+}
+
+ReaderReportAnchorIndex::Places::const_iterator ReaderReportAnchorIndex::find(Places::const_iterator begin,
+                                                                             Places::const_iterator end,
+                                                                             std::string_view anchor) const {
+    const std::size_t hash = std::hash<std::string_view>{}(anchor);
+    for (auto at = std::lower_bound(begin, end, std::pair{hash, std::size_t{0}}); at != end && at->first == hash;
+         ++at) {
+        if (idAt(at->second) == anchor) return at;
+    }
+    return byHash_.end();
+}
+
+std::optional<std::size_t> ReaderReportAnchorIndex::rowOf(std::string_view anchor) const {
+    const auto at = find(byHash_.begin(), byHash_.end(), anchor);
+    if (at == byHash_.end()) return std::nullopt;
+    return at->second < rowIDs.size() ? at->second : nestedRows_[at->second - rowIDs.size()];
+}
+
+std::unordered_map<std::string, std::size_t> ReaderReportAnchorIndex::rowsByAnchor() const {
+    std::unordered_map<std::string, std::size_t> all;
+    for (const auto& [hash, place] : byHash_) {
+        const std::string id(idAt(place));
+        if (!all.contains(id)) all.emplace(id, *rowOf(id));
+    }
+    return all;
 }
 
 } // namespace quiverleaf

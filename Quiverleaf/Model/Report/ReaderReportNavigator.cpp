@@ -143,12 +143,12 @@ void ReaderReportNavigator::attempt() {
         return;
     }
 
-    const auto found = anchors.rowsByAnchor.find(d.request->target);
-    if (found == anchors.rowsByAnchor.end() || found->second >= list.rowCount()) {
+    const auto found = anchors.rowOf(d.request->target);
+    if (!found || *found >= list.rowCount()) {
         finish(std::string(kUnavailableMessage));
         return;
     }
-    const std::size_t row = found->second;
+    const std::size_t row = *found;
     list.layoutIfNeeded();
     if (!list.isRowShown(row, anchors.rowIDs[row])) {
         scrollToRow(row);

@@ -44,12 +44,13 @@ public:
     RowSource(ReaderModel& model, std::shared_ptr<const PageSnapshot> snapshot,
               std::shared_ptr<const std::vector<quiverbed::ReviewIssue>> issues, ImageViewer& viewer,
               ImageCardReaderModel& imageCards, ReaderPreferences& preferences, ReportDisclosures& disclosures,
-              LaterDisposal& replacedContent, std::vector<LinkGroup> groups, std::vector<ReportRow> rows,
+              LaterDisposal& replacedContent, std::shared_ptr<const std::vector<LinkGroup>> groups,
+              std::vector<ReportRow> rows,
               std::shared_ptr<const ReaderReportAnchorIndex> anchors)
         : snapshot_(std::move(snapshot)), linkGroups_(std::move(groups)), rows_(std::move(rows)),
           anchors_(std::move(anchors)),
           lastRowIDs_(ReportRows::lastRowIDs(rows_)),
-          context_{model,       snapshot_,         lastRowIDs_,      linkGroups_, viewer, imageCards, preferences,
+          context_{model,       snapshot_,         lastRowIDs_,      *linkGroups_, viewer, imageCards, preferences,
                    disclosures, std::move(issues), &replacedContent, {}} {}
 
     // What a row view's content let go of keeps alive until it is destroyed: the source it was made from.
@@ -59,9 +60,9 @@ public:
     std::string id(std::size_t row) const override { return rows_[row].id(); }
     std::optional<std::size_t> rowOf(const std::string& rowID) const override {
         // The anchor index maps each row id to its row, and ids of items inside rows to the rows holding them.
-        const auto found = anchors_->rowsByAnchor.find(rowID);
-        if (found == anchors_->rowsByAnchor.end() || rows_[found->second].id() != rowID) return std::nullopt;
-        return found->second;
+        const auto found = anchors_->rowOf(rowID);
+        if (!found || rows_[*found].id() != rowID) return std::nullopt;
+        return found;
     }
     std::string likeness(std::size_t row) const override { return rows_[row].likeness(); }
     std::string kind(std::size_t row) const override { return ReportRowView::kind(rows_[row]); }
@@ -89,9 +90,7 @@ public:
     double estimatedHeight(std::size_t row) const override { return estimateOf(rows_[row]); }
     bool isStop(std::size_t row) const override { return isReadingStop(rows_[row]); }
     std::optional<std::size_t> rowHolding(const std::string& id) const override {
-        const auto found = anchors_->rowsByAnchor.find(id);
-        if (found == anchors_->rowsByAnchor.end()) return std::nullopt;
-        return found->second;
+        return anchors_->rowOf(id);
     }
     std::vector<ReportRowMenuEntry> menuEntries(std::size_t row) const override {
         std::vector<ReportRowMenuEntry> entries;
@@ -107,7 +106,7 @@ public:
 
 private:
     std::shared_ptr<const PageSnapshot> snapshot_;
-    std::vector<LinkGroup> linkGroups_;
+    std::shared_ptr<const std::vector<LinkGroup>> linkGroups_;
     std::vector<ReportRow> rows_;
     std::shared_ptr<const ReaderReportAnchorIndex> anchors_;
     std::unordered_set<std::string> lastRowIDs_;
@@ -163,6 +162,7 @@ void WebsiteReport::evaluate() {
     if (!snapshot) {
         rows_.reset();
         anchors_.reset();
+        shownInputs_.reset();
         shownArrival_.reset();
         shownSnapshot_.reset();
         list_.focus().takeUntoldNews();
@@ -172,30 +172,43 @@ void WebsiteReport::evaluate() {
         evaluated_.emit();
         return;
     }
+    const auto& cache = model_->renderCache();
+    const auto& search = model_->search();
+    const bool mainOnly = model_->mainOnly();
+    RowInputs inputs{cache.get(),
+                     mainOnly,
+                     cache ? cache->items(mainOnly, search, true) : nullptr,
+                     cache ? cache->items(mainOnly, search, false) : nullptr,
+                     ReportRows::filteredHeadings(*snapshot, search),
+                     std::make_shared<const std::vector<LinkGroup>>(ReportRows::linkGroups(*snapshot, search)),
+                     ReportRows::filteredImages(*snapshot, search),
+                     ReportRows::filteredFindings(model_->reviewIssues(), search)};
+    const bool sameArrival = shownArrival_ && shownArrival_->presentation == model_->reportArrival().presentation;
+    if (cache && rows_ && sameArrival && snapshot == shownSnapshot_ && inputs == shownInputs_) {
+        // Only the find text changed, and not what it keeps: its description may have.
+        evaluated_.emit();
+        return;
+    }
     const auto placement = ReportReadingPosition::placementFor(shownArrival_, model_->reportArrival());
     if (placement.kind != ReportPlacement::Kind::keep) disclosures_.clear();
     // Told with the focus the new rows bring back, or else to the focus where it is once they are laid out.
     if (ReportAnnouncement::announces(shownArrival_, model_->reportArrival()))
         list_.focus().tellWithTheReturningFocus(ReportAnnouncement::text(*snapshot));
     shownArrival_ = model_->reportArrival();
-    const auto& cache = model_->renderCache();
-    const auto& search = model_->search();
-    const bool mainOnly = model_->mainOnly();
-    auto groups = ReportRows::linkGroups(*snapshot, search);
     // The findings live in the render cache; sharing it keeps them alive as long as the rows that show them.
     std::shared_ptr<const std::vector<quiverbed::ReviewIssue>> issues(cache, &model_->reviewIssues());
-    auto rows = ReportRows::rows(
-        ReportRows::contentItems(cache.get(), *snapshot, model_->parsedDocument(), mainOnly, search),
-        ReportRows::filteredHeadings(*snapshot, search), groups,
-        ReportRows::filteredImages(*snapshot, search), ReportRows::filteredFindings(*issues, search));
+    std::vector<ReaderContentItem> uncached;
+    if (!cache) uncached = ReportRows::contentItems(nullptr, *snapshot, model_->parsedDocument(), mainOnly, search);
+    auto rows = ReportRows::rows(cache ? *inputs.items : uncached, inputs.headings, *inputs.linkGroups, inputs.images,
+                                 inputs.findings);
     // Every selected item, nested ones included, is a navigation target.
     anchors_ = std::make_shared<const ReaderReportAnchorIndex>(
-        cache ? ReaderReportAnchorIndex(rows, *cache->items(mainOnly, search, false))
-              : ReaderReportAnchorIndex(rows, {}));
+        cache ? ReaderReportAnchorIndex(rows, *inputs.nestedItems) : ReaderReportAnchorIndex(rows, {}));
     rows_ = std::make_shared<RowSource>(*model_, snapshot, std::move(issues), imageViewer_, *imageCards_, preferences_,
-                                        disclosures_, replacedContent_, std::move(groups), std::move(rows),
-                                        anchors_);
+                                        disclosures_, replacedContent_, inputs.linkGroups, std::move(rows), anchors_);
+    shownInputs_ = std::move(inputs);
     rows_->setKeeper(rows_);
+    ++rowBuildCount_;
     switch (placement.kind) {
     case ReportPlacement::Kind::keep:
         // Another report of the same page (a capture, a reload) moves no row by the reader's doing.

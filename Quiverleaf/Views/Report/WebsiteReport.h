@@ -12,6 +12,7 @@
 
 #include "Quiverleaf/Model/Report/ReaderReportNavigator.h"
 #include "Quiverleaf/Model/Report/ReportDisclosures.h"
+#include "Quiverleaf/Model/Report/ReportRow.h"
 #include "Quiverleaf/Model/Foundation/Scheduler.h"
 #include "Quiverleaf/Views/Foundation/LaterDisposal.h"
 #include "Quiverleaf/Views/Images/ImageViewer.h"
@@ -42,6 +43,8 @@ public:
     // How many item rows the find text keeps, as of the last evaluation; each evaluation is signalled.
     std::size_t findResultCount() const { return findResultCount_; }
     sigc::signal<void()>& signalEvaluated() { return evaluated_; }
+    // How many times the rows were made anew; lets the tests see an evaluation keep the rows shown.
+    std::size_t rowBuildCount() const { return rowBuildCount_; }
     // The first row the find text keeps takes the focus; false when it keeps none.
     bool focusFirstFindResult();
     // The row the reader was last on takes the focus again, or, when it is not among the rows, the first in view.
@@ -52,6 +55,27 @@ public:
 
 private:
     class RowSource;
+
+    // What one evaluation's rows are made of. The same again, as a find text typed on that keeps every item gives,
+    // makes the same rows: those shown stay, with their views and the reader's place in them.
+    struct RowInputs {
+        // Told apart, not kept: the model lets go of a cache off the main loop.
+        const ReaderRenderCache* cache = nullptr;
+        bool mainOnly = false;
+        std::shared_ptr<const std::vector<ReaderContentItem>> items;        // top-level, in the cache
+        std::shared_ptr<const std::vector<ReaderContentItem>> nestedItems;  // all, in the cache
+        std::vector<const HeadingEntry*> headings;
+        // Shared with the row source that shows them.
+        std::shared_ptr<const std::vector<LinkGroup>> linkGroups;
+        std::vector<const ImageOccurrence*> images;
+        std::vector<const quiverbed::ReviewIssue*> findings;
+
+        bool operator==(const RowInputs& other) const {
+            return cache == other.cache && mainOnly == other.mainOnly && items == other.items &&
+                   nestedItems == other.nestedItems && headings == other.headings && images == other.images &&
+                   findings == other.findings && *linkGroups == *other.linkGroups;
+        }
+    };
 
     void evaluate();
     void updateNavigator();
@@ -74,7 +98,9 @@ private:
     std::shared_ptr<RowSource> rows_;
     // Shared with the row source and the navigator, each of which reads it for as long as it holds these rows.
     std::shared_ptr<const ReaderReportAnchorIndex> anchors_;
+    std::optional<RowInputs> shownInputs_;
     std::size_t findResultCount_ = 0;
+    std::size_t rowBuildCount_ = 0;
     sigc::signal<void()> evaluated_;
     std::vector<sigc::connection> connections_;
 };

@@ -117,10 +117,51 @@ TEST(ReaderRenderCache, ItemMemoRebuildsOnlyForANewFilter) {
     EXPECT_EQ(cache.itemBuildCount(), 2u);
     EXPECT_EQ(cache.renderedEntryCount(), 0u);
     EXPECT_EQ(filtered->size(), 1u);
-    cache.items(true, "hello", true);
+    cache.items(true, "", true);
     EXPECT_EQ(cache.itemBuildCount(), 3u);
     // A list handed out earlier stays valid after a rebuild.
     EXPECT_EQ(first->size(), 4u);
+}
+
+// Each key typed in the find field is a new filter; one that keeps what the last kept hands out the same lists
+// and keeps the styled text made for them, rather than cutting every long block again.
+TEST(ReaderRenderCache, AFilterKeepingTheSameItemsKeepsTheLists) {
+    const AnalysedPage page(R"(<main><p>Hello world</p><p>Before <img src="/c.png" alt="Cat"> after</p><p>Other</p>
+</main><p>Outside</p>)");
+    ReaderRenderCache cache(page.sharedSnapshot(), page.document);
+    const struct {
+        bool mainOnly;
+        const char* findText;
+        bool rebuilt;
+    } steps[] = {
+        {false, "", true},
+        {false, "t", true},       // not "Hello world", nor the main element, which shows only unfiltered
+        {false, "T", false},      // case is ignored; the paragraph cut at its image compares whole
+        {false, "o", true},       // "Hello world" again, and not the image: its paragraph stays whole
+        {false, "ot", true},      // "Other" alone
+        {false, "oth", false},
+        {false, "othe", false},
+        {true, "othe", false},    // the main content holds the same
+        {true, "", true},
+        {false, "", true},        // "Outside" is back
+    };
+    ReaderRenderCache::Items last;
+    std::size_t builds = 0;
+    for (const auto& step : steps) {
+        const auto items = cache.items(step.mainOnly, step.findText, false);
+        const auto topLevel = cache.items(step.mainOnly, step.findText, true);
+        // The styled text made at the last step stays with lists kept, and goes with lists rebuilt.
+        EXPECT_EQ(cache.renderedEntryCount() > 0, !step.rebuilt) << step.findText;
+        cache.renderedText(items->front().asBlock()->block(), items->front().asBlock()->segment, 17);
+        builds += step.rebuilt ? 1 : 0;
+        EXPECT_EQ(cache.itemBuildCount(), builds) << step.findText;
+        EXPECT_EQ(items == last, !step.rebuilt) << step.findText;
+        // Whatever was kept is what a rebuild gives.
+        ReaderRenderCache fresh(page.sharedSnapshot(), page.document);
+        EXPECT_EQ(*items, *fresh.items(step.mainOnly, step.findText, false)) << step.findText;
+        EXPECT_EQ(*topLevel, *fresh.items(step.mainOnly, step.findText, true)) << step.findText;
+        last = items;
+    }
 }
 
 const ContentBlock* blockOf(const ReaderContentItem& item) {

@@ -41,7 +41,7 @@ TEST(ReaderModelReportNavigation, PaneRequestIsCarriedOutAndPaneInViewFollows) {
     harness.scheduler->runPending();
     EXPECT_FALSE(model.reportNavigation());
     EXPECT_EQ(model.error(), std::nullopt);
-    EXPECT_EQ(list.top(), list.rectOfRow(anchors.rowsByAnchor.at("Links")).minY());
+    EXPECT_EQ(list.top(), list.rectOfRow(*anchors.rowOf("Links")).minY());
     EXPECT_EQ(model.viewportSelection().pane(), ReaderPane::links);
 
     navigator->update(harness.model, report, anchors, model.reportNavigation());

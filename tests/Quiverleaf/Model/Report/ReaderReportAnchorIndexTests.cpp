@@ -101,7 +101,10 @@ TEST(ReaderReportAnchorIndex, NestedItemsMapToTheirTableRow) {
         Map expected = sectionsFrom(c.contentRows.size());
         for (std::size_t i = 0; i < c.contentRows.size(); ++i) expected[c.contentRows[i].id()] = 3 + i;
         for (const auto& [id, row] : c.nested) expected[id] = row;
-        EXPECT_EQ(index.rowsByAnchor, expected);
+        EXPECT_EQ(index.rowsByAnchor(), expected);
+        for (const auto& [id, row] : expected) EXPECT_EQ(index.rowOf(id), row) << id;
+        for (const auto& item : c.items)
+            if (!expected.contains(item.id())) EXPECT_EQ(index.rowOf(item.id()), std::nullopt) << item.id();
         ASSERT_EQ(index.rowIDs.size(), rows.size());
         ASSERT_EQ(index.panes.size(), rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -115,7 +118,7 @@ TEST(ReaderReportAnchorIndex, RepeatedRowIDKeepsTheFirstRow) {
     const auto p = cell("p", {0});
     const ReaderReportAnchorIndex index(reportWith({p, p}), {p});
     EXPECT_EQ(index.rowIDs.size(), 12u);
-    EXPECT_EQ(index.rowsByAnchor.at("p"), 3u);
+    EXPECT_EQ(index.rowOf("p"), 3u);
 }
 
 TEST(ReaderReportAnchorIndex, Equality) {
@@ -128,8 +131,8 @@ TEST(ReaderReportAnchorIndex, Equality) {
     otherID.rowIDs[4] = "q";
     auto otherPane = index;
     otherPane.panes[4] = ReaderPane::outline;
-    auto otherMapping = index;
-    otherMapping.rowsByAnchor["c"] = 4;
+    // The same rows, without the item nested in the table.
+    ReaderReportAnchorIndex otherMapping(rows, {table("t", {1}), cell("p", {2})});
     for (const auto* changed : {&otherID, &otherPane, &otherMapping}) EXPECT_NE(index, *changed);
 }
 

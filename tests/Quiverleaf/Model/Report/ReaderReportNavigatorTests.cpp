@@ -63,7 +63,7 @@ protected:
     }
 
     void update() { navigator->update(host, reportID, anchors, host->pending); }
-    double rowTop(const std::string& id) const { return list.rectOfRow(anchors.rowsByAnchor.at(id)).minY(); }
+    double rowTop(const std::string& id) const { return list.rectOfRow(*anchors.rowOf(id)).minY(); }
     double lowestTop() const { return list.contentHeight() - 300; }
 
     void expectOneFinish(const ReaderReportNavigationRequest& request, std::optional<std::string_view> failure) {
@@ -130,7 +130,7 @@ TEST_F(ReaderReportNavigatorTest, WaitsWithoutSpinningForARowThatIsNotRealised) 
     EXPECT_TRUE(host->finishes.empty());
 
     // The row's widget appears and announces its layout.
-    list.setRealised(anchors.rowsByAnchor.at("p18"), true);
+    list.setRealised(*anchors.rowOf("p18"), true);
     navigator->scheduleAttempt();
     ASSERT_TRUE(loop.runUntilIdle());
     expectOneFinish(request, std::nullopt);

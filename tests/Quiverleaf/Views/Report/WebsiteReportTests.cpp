@@ -210,6 +210,29 @@ TEST_F(WebsiteReportTest, ANewFindTextRebuildsTheRowsButKeepsTheSections) {
 }
 
 
+// Each key typed in the find field changes the find text; a key after which the text keeps every row it kept
+// leaves the rows shown as they are, rather than making ten thousand rows again.
+TEST_F(WebsiteReportTest, AKeyThatKeepsEveryRowLeavesTheRowsShown) {
+    ASSERT_TRUE(waitUntilDrawn(window));
+    const std::string typed = "paragraph number 1";
+    std::vector<std::string> findTexts;
+    for (std::size_t length = 1; length <= typed.size(); ++length) findTexts.push_back(typed.substr(0, length));
+    findTexts.push_back("PARAGRAPH NUMBER 1");
+    findTexts.push_back("");
+    std::size_t kept = 0;
+    for (const auto& findText : findTexts) {
+        SCOPED_TRACE(findText);
+        const auto before = report->rowIDs();
+        const auto builds = report->rowBuildCount();
+        harness.model->setSearch(findText);
+        const auto after = report->rowIDs();
+        EXPECT_EQ(report->rowBuildCount() == builds, before == after);
+        kept += before == after ? 1 : 0;
+    }
+    // "paragraph" on to "paragraph number " keep every paragraph; the find text's case changes nothing.
+    EXPECT_GE(kept, 9u);
+}
+
 TEST_F(WebsiteReportTest, TheAccessEvidenceIsBuiltWhenTheDeveloperDetailsFirstOpen) {
     ASSERT_TRUE(waitUntilDrawn(window));
     auto* row = bringIn(paneID(ReaderPane::access), ReaderPane::access);
