@@ -45,8 +45,9 @@ std::optional<ReaderModel::Task> ReaderModel::load(std::optional<AbsoluteURL> ur
             }
             snapshot = keptSnapshot(inspected, stop);
             // With the items a new page is shown with (showSnapshot): its main content, if it marks one, unfound.
-            cache = std::make_shared<ReaderRenderCache>(snapshot, std::move(document), nullptr, stop,
-                                                        ReaderRenderCache::Filter{snapshot->mainContent.has_value()});
+            cache = std::make_shared<ReaderRenderCache>(
+                snapshot, std::move(document), nullptr, stop,
+                ReaderRenderCache::Filter{.mainOnly = snapshot->mainContent.has_value(), .query = {}});
         } catch (...) {
             failure = std::current_exception();
         }

@@ -103,8 +103,10 @@ TEST(ReaderReportAnchorIndex, NestedItemsMapToTheirTableRow) {
         for (const auto& [id, row] : c.nested) expected[id] = row;
         EXPECT_EQ(index.rowsByAnchor(), expected);
         for (const auto& [id, row] : expected) EXPECT_EQ(index.rowOf(id), row) << id;
-        for (const auto& item : c.items)
-            if (!expected.contains(item.id())) EXPECT_EQ(index.rowOf(item.id()), std::nullopt) << item.id();
+        for (const auto& item : c.items) {
+            if (expected.contains(item.id())) continue;
+            EXPECT_EQ(index.rowOf(item.id()), std::nullopt) << item.id();
+        }
         ASSERT_EQ(index.rowIDs.size(), rows.size());
         ASSERT_EQ(index.panes.size(), rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
