@@ -114,15 +114,6 @@ GtkWidget* menuBarOf(Gtk::Window& window) {
 }
 }  // namespace
 
-void nameStackPages(Gtk::Stack& stack) {
-    for (auto* child = stack.get_first_child(); child; child = child->get_next_sibling()) {
-        auto page = stack.get_page(*child);
-        if (!page) continue;
-        gtk_accessible_update_property(GTK_ACCESSIBLE(page->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                       page->get_title().c_str(), -1);
-    }
-}
-
 void nameStackPagesWithin(Gtk::Widget& widget, const std::string& name) {
     namePagesWithin(widget.gobj(), [&name](const char*) { return name; });
 }

@@ -9,8 +9,6 @@
 
 namespace quiverleaf::Accessibility {
 
-// Names each page of the stack by its title; GTK would call every page by its type.
-void nameStackPages(Gtk::Stack& stack);
 // Every page of the stacks GTK keeps inside one of its widgets, which no one titles, reads the name given.
 void nameStackPagesWithin(Gtk::Widget& widget, const std::string& name);
 // A menu reads the name of what opened it ("File", "Copy and export"), as do the pages it shows submenus on; GTK

@@ -25,6 +25,12 @@ bool caretAtEdge(GtkTextView* view, bool down) {
 
 }  // namespace
 
+bool keepsVerticalArrow(const Gtk::Widget* widget, bool down) {
+    if (!takesArrowKeys(widget)) return false;
+    auto* view = GTK_IS_TEXT_VIEW(widget->gobj()) ? GTK_TEXT_VIEW(const_cast<GtkWidget*>(widget->gobj())) : nullptr;
+    return !view || !caretAtEdge(view, down);
+}
+
 void readsOnWithArrows(Gtk::Widget& area) {
     auto arrows = Gtk::EventControllerKey::create();
     // Before the stops themselves: a selectable text would move its caret instead.
@@ -40,9 +46,7 @@ void readsOnWithArrows(Gtk::Widget& area) {
             if (!root) return false;
             const bool down = key == GDK_KEY_Down || key == GDK_KEY_KP_Down;
             // A text view reads line by line, and on from its last line.
-            if (auto* focus = root->get_focus(); takesArrowKeys(focus) &&
-                !(GTK_IS_TEXT_VIEW(focus->gobj()) && caretAtEdge(GTK_TEXT_VIEW(focus->gobj()), down)))
-                return false;
+            if (keepsVerticalArrow(root->get_focus(), down)) return false;
             area.child_focus(down ? Gtk::DirectionType::TAB_FORWARD : Gtk::DirectionType::TAB_BACKWARD);
             return true;
         },

@@ -171,15 +171,8 @@ LighthouseView::LighthouseView(Gtk::Window& parent, std::unique_ptr<LighthouseAu
     // What the choice is (a radio button, selected) and its notice, told before the focus comes to it: told after
     // it, a screen reader says "selected", or the notice, once more.
     signal_map().connect([&chosen] { Accessibility::tellBeforeFocus(chosen); });
-    Accessibility::focusWhenShown(*this, chosen);
     // Heard, the notice is done with: the choice coming back into focus says only what it is.
-    auto heard = Gtk::EventControllerFocus::create();
-    heard->signal_leave().connect([&chosen] {
-        if (Accessibility::descriptionOf(chosen).empty()) return;
-        gtk_accessible_reset_relation(GTK_ACCESSIBLE(chosen.gobj()), GTK_ACCESSIBLE_RELATION_DESCRIBED_BY);
-        Accessibility::setDescription(chosen, "");
-    });
-    chosen.add_controller(heard);
+    Accessibility::focusWhenShown(*this, chosen);
 }
 
 // The window hides only after the members are gone, so the model must not hear of it.

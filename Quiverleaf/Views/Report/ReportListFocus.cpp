@@ -11,6 +11,7 @@
 #include "Quiverleaf/Views/Foundation/AccessiblePlaces.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/Foundation/Announcements.h"
+#include "Quiverleaf/Views/Foundation/ArrowsReadOn.h"
 #include "Quiverleaf/Views/Foundation/PendingAccessibleState.h"
 #include "Quiverleaf/Views/Report/ReportKeys.h"
 #include "Quiverleaf/Views/Report/ReportListItem.h"
@@ -105,9 +106,12 @@ bool ReportListFocus::takeRowKey(unsigned keyval, Gdk::ModifierType state) {
     if (modifiers != Gdk::ModifierType{}) return false;
     auto* focus = focused_.focusWidget();
     // A row read stop by stop keeps Up and Down for its stops, also from a grid of controls that would take them.
+    // A text's caret reads it line by line, and past its last line on to the next stop.
     if (vertical) {
         auto* item = itemOf(focused_.focusedRow());
-        if (!focus || takesArrowKeys(*focus) || !item || readingOrder(*item).empty()) return false;
+        if (!focus || Accessibility::keepsVerticalArrow(focus, key == ReportNavigationKey::down) || !item ||
+            readingOrder(*item).empty())
+            return false;
         moveFocus(key);
         return true;
     }

@@ -169,7 +169,8 @@ SourceInspector::SourceInspector(std::shared_ptr<ReaderModel> model)
     rows_.set_valign(Gtk::Align::START);
     rowsScroll_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     rowsScroll_.set_child(rows_);
-    content_.add(rowsScroll_, "selection", inspectorText(kSelectionMode));
+    rowsScroll_.set_vexpand(true);
+    content_.append(rowsScroll_);
 
     // Full HTML mode: the caption over the whole source.
     ViewStyle::apply(caption_, labelStyle(EvidenceTextStyle::secondaryCaption, false));
@@ -177,10 +178,9 @@ SourceInspector::SourceInspector(std::shared_ptr<ReaderModel> model)
     captionStop_ = textStop(caption_, "");
     fullBox_.append(*captionStop_);
     fullBox_.append(source_);
-    content_.add(fullBox_, "full", inspectorText(kFullSourceMode));
-    Accessibility::nameStackPages(content_);
+    fullBox_.set_vexpand(true);
+    content_.append(fullBox_);
     content_.set_vexpand(true);
-    content_.set_hhomogeneous(false);
     append(content_);
 
     Accessibility::makeDecorative(divider_);
@@ -257,7 +257,8 @@ void SourceInspector::followSnapshot() {
 
 void SourceInspector::showMode() {
     if (fullSource_ && snapshot_) source_.setText(snapshot_->source.pointer());
-    content_.set_visible_child(fullSource_ ? "full" : "selection");
+    rowsScroll_.set_visible(!fullSource_);
+    fullBox_.set_visible(fullSource_);
 }
 
 void SourceInspector::rebuildRows() {

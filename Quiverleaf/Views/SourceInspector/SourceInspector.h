@@ -12,7 +12,6 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
-#include <gtkmm/stack.h>
 
 #include "Quiverleaf/Model/Reader/ReaderModel.h"
 #include "Quiverleaf/Views/Foundation/ChoiceGroup.h"
@@ -56,7 +55,9 @@ private:
     ChoiceGroup picker_;
     Gtk::CheckButton* selectionMode_ = nullptr;
     Gtk::CheckButton* fullSourceMode_ = nullptr;
-    Gtk::Stack content_;
+    // The two modes, one shown: a stack's named page around the source was said again each time the focus came
+    // back into it.
+    Gtk::Box content_{Gtk::Orientation::VERTICAL, 0};
     Gtk::ScrolledWindow rowsScroll_;
     Gtk::Box rows_{Gtk::Orientation::VERTICAL, 14};
     Gtk::Box fullBox_{Gtk::Orientation::VERTICAL, 0};

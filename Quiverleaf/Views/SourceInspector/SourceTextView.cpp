@@ -23,6 +23,8 @@ void copySource(GtkTextView* view, gpointer sourceTextView) {
 SourceTextView::SourceTextView() {
     set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::AUTOMATIC);
     set_vexpand(true);
+    // The text is the stop, not the pane around it: a stop of its own, the pane took a Down that said nothing.
+    set_focusable(false);
     view_.set_editable(false);
     // A caret the arrows move line by line, which a screen reader reads: without one they only scroll, unheard.
     view_.set_cursor_visible(true);

@@ -15,6 +15,7 @@
 #include "Quiverleaf/Views/Foundation/AccessibleMenus.h"
 #include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/Announcements.h"
+#include "Quiverleaf/Views/Foundation/ArrowsReadOn.h"
 
 namespace quiverleaf {
 namespace {
@@ -83,6 +84,9 @@ SettingsWindow::SettingsWindow(AppLanguageSettings& language, SettingsStore& def
     buildLanguageAndReading(makeGroup(stack_, languageGroupTitle_, 14));
     buildPageSpeed(makeGroup(stack_, pageSpeedGroupTitle_, 10));
     buildPrivacy(makeGroup(stack_, privacyGroupTitle_, 10));
+    // Down and Up read on and back in Tab's order, as in the other windows: GTK's own arrows toggled a lone check
+    // box in place ("Show markup labels" flipped with each Down) and changed the slider. Left and Right change it.
+    Accessibility::readsOnWithArrows(stack_);
 
     connections_.push_back(language_.signalSelectionChanged().connect([this](const std::string&) { translate(); }));
     connections_.push_back(preferences_.signalChanged().connect([this] { showPreferences(); }));

@@ -45,6 +45,11 @@ struct HeardEvent {
     std::string text;  // a changed name's or description's new text
     // A focused list item that is not selected in a list offering a selection: a screen reader adds "not selected".
     bool saidNotSelected = false;
+    // What a screen reader reads after the name of the object the focus came to, as it reads it then.
+    std::string descriptionOnFocus;
+    // The named objects around the one the focus came to, innermost first, up to its window ("panel Full HTML"):
+    // a screen reader says those the focus enters.
+    std::vector<std::string> namedAncestors;
 };
 
 // Whether a screen reader calls the item "not selected" as it comes to it.
@@ -122,15 +127,49 @@ private:
         return std::ranges::any_of(kinds_, [&](const std::string& kind) { return type.starts_with(kind); });
     }
 
+    static std::vector<std::string> namedAncestorsOf(AtspiAccessible* object) {
+        std::vector<std::string> named;
+        AtspiAccessible* ancestor = atspi_accessible_get_parent(object, nullptr);
+        while (ancestor) {
+            const AtspiRole role = atspi_accessible_get_role(ancestor, nullptr);
+            if (role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_DIALOG || role == ATSPI_ROLE_WINDOW ||
+                role == ATSPI_ROLE_APPLICATION) {
+                g_object_unref(ancestor);
+                break;
+            }
+            char* roleName = atspi_accessible_get_role_name(ancestor, nullptr);
+            char* name = atspi_accessible_get_name(ancestor, nullptr);
+            if (name && *name) named.push_back(std::string(roleName ? roleName : "") + " " + name);
+            g_free(roleName);
+            g_free(name);
+            AtspiAccessible* parent = atspi_accessible_get_parent(ancestor, nullptr);
+            g_object_unref(ancestor);
+            ancestor = parent;
+        }
+        return named;
+    }
+
     static void heard(AtspiEvent* event, void* data) {
         auto* self = static_cast<AccessibleEventsHeard*>(data);
         if (!event->source) return;
         if (atspi_accessible_get_process_id(event->source, nullptr) != static_cast<guint>(getpid())) return;
         // Role and name as the object answers them when heard; a window the toolkit has not yet published may answer
         // neither.
-        HeardEvent heard{event->type, atspi_accessible_get_role(event->source, nullptr), {}, event->detail1, {}};
-        if (std::string_view(event->type).ends_with("focused") && event->detail1)
+        HeardEvent heard{event->type, atspi_accessible_get_role(event->source, nullptr), {}, event->detail1, {}, false, {}, {}};
+        if (std::string_view(event->type).ends_with("focused") && event->detail1) {
             heard.saidNotSelected = saysNotSelected(event->source);
+            // Asked of the object, not of what the client kept of it.
+            if (AtspiAccessible* application = atspi_accessible_get_application(event->source, nullptr)) {
+                atspi_accessible_set_cache_mask(application, ATSPI_CACHE_NONE);
+                g_object_unref(application);
+            }
+            atspi_accessible_clear_cache(event->source);
+            if (char* description = atspi_accessible_get_description(event->source, nullptr)) {
+                heard.descriptionOnFocus = description;
+                g_free(description);
+            }
+            heard.namedAncestors = namedAncestorsOf(event->source);
+        }
         if (G_VALUE_HOLDS_STRING(&event->any_data) && g_value_get_string(&event->any_data))
             heard.text = g_value_get_string(&event->any_data);
         if (heard.text.starts_with(kMarkPrefix)) {

@@ -6,6 +6,7 @@
 
 #include "Quiverleaf/Model/Localization/AppLocalization.h"
 #include "Quiverleaf/Model/Report/Panes/InspectionText.h"
+#include "Quiverleaf/Views/Foundation/AccessibleNames.h"
 #include "Quiverleaf/Views/Foundation/AccessibleRoles.h"
 #include "Quiverleaf/Views/SourceInspector/SourceTextView.h"
 
@@ -17,6 +18,7 @@ constexpr int kActionSpacing = 6;
 constexpr int kWholeTextHeight = 240;
 constexpr const char* kShowWholeText = "Show whole text";
 constexpr const char* kCopyWholeText = "Copy whole text";
+constexpr const char* kWholeText = "Whole text";
 }  // namespace
 
 Gtk::Widget* longText(const std::string& text, const ViewStyle::LabelStyle& style,
@@ -46,6 +48,8 @@ Gtk::Widget* longText(const std::string& text, const ViewStyle::LabelStyle& styl
             whole->set_max_content_height(kWholeTextHeight);
             whole->set_vexpand(false);
             whole->setText(text);
+            // Read by what it shows; unnamed, GTK calls it by its type ("gtkmm__GtkTextView read only text").
+            Accessibility::setName(whole->textView(), L10n::string(kWholeText));
             box->append(*whole);
         }
         if (whole) whole->set_visible(show->get_active());

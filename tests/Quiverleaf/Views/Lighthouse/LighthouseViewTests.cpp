@@ -219,6 +219,8 @@ TEST_F(LighthouseViewTest, TheNoticeIsSaidOnceAndTheNoteIsAStopAfterTheControls)
     ASSERT_NE(desktop, nullptr);
     ASSERT_TRUE(testing::runMainLoopUntil([&] { return sheet->get_focus() == desktop; }));
     EXPECT_TRUE(Accessibility::descriptionOf(*desktop).starts_with(kPage + ". Run a Chrome lab audit"));
+    // Read, as a screen reader reads the focus, before it moves on.
+    ASSERT_TRUE(testing::waitUntilSettled(*sheet));
     std::vector<std::string> heard;
     for (int step = 0; step < 12; ++step) {
         ASSERT_TRUE(gtk_widget_child_focus(GTK_WIDGET(sheet->gobj()), GTK_DIR_TAB_FORWARD) ||

@@ -328,6 +328,36 @@ TEST_F(AccessibleNamesTest, EveryControlOfAWindowWithAReportHasAName) {
     }
 }
 
+// What a disclosure shows is named as well: the Access pane's coverage lines, each a disclosure titled by a
+// capability and its state side by side, were read by their type ("gtkmm__GtkExpander collapsed push button").
+TEST_F(AccessibleNamesTest, EveryStopInsideAnOpenDisclosureHasAName) {
+    std::vector<AccessibleNode> nodes;
+    typeNamed.clear();
+    for (ReaderPane pane : kAllReaderPanes) {
+        showPane(pane);
+        // Opened from the outside in, as a reader would: a disclosure's content holds further disclosures.
+        for (bool opened = true; opened;) {
+            std::vector<Gtk::Expander*> closed;
+            forEachWidget(window->mainArea().report(), [&](Gtk::Widget& widget) {
+                auto* expander = dynamic_cast<Gtk::Expander*>(&widget);
+                if (expander && !expander->get_expanded() && expander->get_mapped()) closed.push_back(expander);
+            });
+            for (auto* expander : closed) expander->set_expanded(true);
+            opened = !closed.empty();
+            ASSERT_TRUE(waitUntilSettled(*window));
+        }
+        std::string problem;
+        auto shown = interactiveNodes(&problem);
+        EXPECT_EQ(problem, "");
+        nodes.insert(nodes.end(), shown.begin(), shown.end());
+    }
+    for (const auto& named : typeNamed) ADD_FAILURE() << "named by its type: \"" << named.name << "\" at " << named.path;
+    expectEveryStopNamed(nodes);
+    EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [](const AccessibleNode& node) {
+        return node.atspiRole == ATSPI_ROLE_PUSH_BUTTON && node.name.starts_with("Links. Complete");
+    })) << "a coverage line does not say its capability and state";
+}
+
 // The containers a screen reader meets between an object and the window, from its path of roles.
 int levelsBelowTheWindow(const std::string& path) {
     const auto window = path.find("/frame/");

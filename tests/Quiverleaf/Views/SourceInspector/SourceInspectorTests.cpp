@@ -10,6 +10,7 @@
 #include <gtkmm/window.h>
 
 #include "Quiverleaf/Support/AccessibleChoice.h"
+#include "Quiverleaf/Support/AccessibleEventsHeard.h"
 #include "Quiverleaf/Support/KeyPresses.h"
 #include "Quiverleaf/Support/ReaderModelHarness.h"
 #include "Quiverleaf/Support/WidgetQueries.h"
@@ -314,6 +315,48 @@ TEST_F(SourceInspectorTest, DownReadsTheFullSourceLineByLineAndThenTheNoteBelowI
               "DOM locators describe the recovered tree. Exact source line and byte ranges are unavailable.");
     ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Up}));
     EXPECT_EQ(window.get_focus(), &source);
+}
+
+// Up from the note back into the full source enters no named part around the source: a screen reader says each
+// one the focus enters, and said the mode's page again ("Full HTML panel."), which the mode's choice had said.
+TEST_F(SourceInspectorTest, UpBackIntoTheFullSourceSaysOnlyTheSource) {
+    if (const auto why = whyEventsCannotBeHeard()) GTEST_SKIP() << *why;
+    ASSERT_TRUE(atspi_init() >= 0 && atspi_get_a11y_bus()) << "the accessibility bus cannot be reached";
+    AccessibleEventsHeard heard({"object:state-changed:focused"});
+    panel->setFullSource(true);
+    ASSERT_TRUE(waitUntilDrawn(*panel));
+    focusWindowSurface(window.gobj());
+    ASSERT_TRUE(runMainLoopUntil([&] { return window.is_active(); }));
+    auto& source = panel->sourceText().textView();
+    auto buffer = source.get_buffer();
+    buffer->place_cursor(buffer->end());
+    source.grab_focus();
+    ASSERT_TRUE(waitUntilSettled(window));
+    ASSERT_TRUE(heard.hearAllSentSoFarAndClear(window));
+    ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Down}));
+    ASSERT_NE(window.get_focus(), &source) << "Down stayed in the source";
+    const auto note = Accessibility::nameOf(*window.get_focus());
+    ASSERT_TRUE(waitUntilSettled(window));
+    ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Up}));
+    ASSERT_EQ(window.get_focus(), &source);
+    ASSERT_TRUE(waitUntilSettled(window));
+    ASSERT_TRUE(heard.hearAllSentSoFar(window));
+    const auto events = heard.events();
+    const auto lastFocusOf = [&](const std::string& name) {
+        return std::find_if(events.rbegin(), events.rend(), [&](const HeardEvent& event) {
+            return event.detail != 0 && event.name == name;
+        });
+    };
+    const auto onTheNote = lastFocusOf(note);
+    const auto backInTheSource = lastFocusOf("Source inspector");
+    ASSERT_TRUE(onTheNote != events.rend() && backInTheSource != events.rend()) << "a focus was not heard";
+    // What the source lies in and the note does not: what the screen reader says as the focus enters it.
+    std::vector<std::string> entered;
+    for (const auto& ancestor : backInTheSource->namedAncestors) {
+        if (std::ranges::find(onTheNote->namedAncestors, ancestor) == onTheNote->namedAncestors.end())
+            entered.push_back(ancestor);
+    }
+    EXPECT_EQ(entered, std::vector<std::string>{});
 }
 
 // Escape closes the panel from anywhere in its window, also once Tab has taken the focus out of it.

@@ -100,6 +100,36 @@ TEST_F(PaneStopsWalkTest, AnOpenBlocksSourceReadsItsShownTextBeforeItsButtons) {
     EXPECT_EQ(focusName(), "Show whole text");
 }
 
+// The whole text shown reads by what it is, line by line with Down, and past its last line Down goes on to the next
+// stop, as Up goes back past its first: the text's caret held the reader at either end.
+TEST_F(PaneStopsWalkTest, AWholeTextShownReadsLineByLineAndOnPastEitherEnd) {
+    auto& list = report->list();
+    const auto schemaRow = rowWithText("Structured data, explained");
+    ASSERT_TRUE(schemaRow);
+    ASSERT_TRUE(list.focus().focusRow(*schemaRow));
+    for (int step = 0; step < 1000 && !focusName().starts_with("Developer source") && !HasFatalFailure(); ++step)
+        press(GDK_KEY_Down);
+    ASSERT_TRUE(focusName().starts_with("Developer source")) << focusName();
+    press(GDK_KEY_Return);
+    for (int step = 0; step < 3 && focusName() != "Show whole text"; ++step) press(GDK_KEY_Down);
+    ASSERT_EQ(focusName(), "Show whole text");
+    press(GDK_KEY_Return);
+    press(GDK_KEY_Down);
+    ASSERT_EQ(focusName(), "Copy whole text");
+    press(GDK_KEY_Down);
+    ASSERT_TRUE(focus() && GTK_IS_TEXT_VIEW(focus()->gobj())) << focusName() << " " << (focus() ? G_OBJECT_TYPE_NAME(focus()->gobj()) : "");
+    auto* whole = focus();
+    EXPECT_EQ(focusName(), "Whole text");
+    int lines = 0;
+    for (; lines < 200 && focus() == whole && !HasFatalFailure(); ++lines) press(GDK_KEY_Down);
+    EXPECT_GT(lines, 1) << "the text was not read line by line";
+    EXPECT_TRUE(focusName().starts_with("Inspect script markup of Concert 0")) << focusName();
+    press(GDK_KEY_Up);
+    ASSERT_EQ(focus(), whole);
+    for (int step = 0; step < 200 && focus() == whole && !HasFatalFailure(); ++step) press(GDK_KEY_Up);
+    EXPECT_EQ(focusName(), "Copy whole text");
+}
+
 // Down from the pane's title reads every entity's card, its title and types, its "Markup" button and each property,
 // in the order shown, whichever cards were built when the walk began, and then each block's source, each told apart
 // by its first entity. Up reads them back.
