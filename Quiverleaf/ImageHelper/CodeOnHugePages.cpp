@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Quiverleaf/ImageHelper/FileMappings.h"
 #include "Quiverleaf/Platform/Images/HugePageMapping.h"
 
 namespace quiverleaf {
@@ -42,24 +42,13 @@ bool movesItself(std::string_view path, const std::string& program) {
 // The whole huge pages inside the executable mappings of files that may move, read before any moves.
 std::vector<Range> movableRanges() {
     std::vector<Range> ranges;
-    FILE* maps = std::fopen("/proc/self/maps", "re");
-    if (!maps) return ranges;
     const std::string program = ownProgram();
-    char line[PATH_MAX + 128];
-    while (std::fgets(line, sizeof line, maps)) {
-        unsigned long start = 0;
-        unsigned long end = 0;
-        char permissions[5] = {};
-        int pathAt = 0;
-        if (std::sscanf(line, "%lx-%lx %4s %*s %*s %*s %n", &start, &end, permissions, &pathAt) != 3) continue;
-        std::string_view path(line + pathAt);
-        if (path.ends_with('\n')) path.remove_suffix(1);
-        if (std::strcmp(permissions, "r-xp") != 0 || !path.starts_with('/') || movesItself(path, program)) continue;
-        const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-        const std::uintptr_t last = end & ~(kHugePage - 1);
+    for (const auto& mapping : fileMappings()) {
+        if (mapping.permissions != "r-xp" || movesItself(mapping.path, program)) continue;
+        const std::uintptr_t first = (mapping.start + kHugePage - 1) & ~(kHugePage - 1);
+        const std::uintptr_t last = mapping.end & ~(kHugePage - 1);
         if (last > first) ranges.push_back({first, last});
     }
-    std::fclose(maps);
     return ranges;
 }
 

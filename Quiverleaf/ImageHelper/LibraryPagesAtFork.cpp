@@ -1,36 +1,11 @@
 #include "Quiverleaf/ImageHelper/LibraryPagesAtFork.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdint>
-#include <vector>
+#include "Quiverleaf/ImageHelper/FileMappings.h"
 
 namespace quiverleaf {
-
-namespace {
-
-// The first address of each private mapping of a file that is not writable (code, read-only data, the loader's
-// relocated tables), read before any page is made its own.
-std::vector<std::uintptr_t> readOnlyFileMappings() {
-    std::vector<std::uintptr_t> starts;
-    FILE* maps = std::fopen("/proc/self/maps", "re");
-    if (!maps) return starts;
-    char line[PATH_MAX + 128];
-    while (std::fgets(line, sizeof line, maps)) {
-        unsigned long start = 0;
-        char permissions[5] = {};
-        int pathAt = 0;
-        if (std::sscanf(line, "%lx-%*[0-9a-f] %4s %*s %*s %*s %n", &start, permissions, &pathAt) != 2) continue;
-        if (permissions[1] == '-' && permissions[3] == 'p' && line[pathAt] == '/') starts.push_back(start);
-    }
-    std::fclose(maps);
-    return starts;
-}
-
-}  // namespace
 
 std::size_t LibraryPagesAtFork::handOn() {
     // Written through the memory file, a read-only page is copied for the process as a debugger's breakpoint is,
@@ -38,9 +13,11 @@ std::size_t LibraryPagesAtFork::handOn() {
     const int memory = open("/proc/self/mem", O_RDWR | O_CLOEXEC);
     if (memory < 0) return 0;
     std::size_t handed = 0;
-    for (const auto start : readOnlyFileMappings()) {
+    // Read before any page is made its own: code, read-only data and the loader's relocated tables.
+    for (const auto& mapping : fileMappings()) {
+        if (mapping.permissions[1] != '-' || mapping.permissions[3] != 'p') continue;
         char byte = 0;
-        const auto at = static_cast<off_t>(start);
+        const auto at = static_cast<off_t>(mapping.start);
         if (pread(memory, &byte, 1, at) == 1 && pwrite(memory, &byte, 1, at) == 1) ++handed;
     }
     close(memory);

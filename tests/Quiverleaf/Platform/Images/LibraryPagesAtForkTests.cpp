@@ -1,4 +1,5 @@
 #include "Quiverleaf/ImageHelper/LibraryPagesAtFork.h"
+#include "Quiverleaf/ImageHelper/FileMappings.h"
 
 #include <limits.h>
 #include <sys/resource.h>
@@ -15,35 +16,6 @@
 
 namespace quiverleaf {
 namespace LibraryPagesAtForkTests {
-
-struct Mapping {
-    std::uintptr_t start = 0;
-    std::uintptr_t end = 0;
-    std::string permissions;
-    std::string path;
-    bool operator==(const Mapping&) const = default;
-};
-
-// The mappings of files.
-std::vector<Mapping> mappings() {
-    std::vector<Mapping> found;
-    FILE* maps = std::fopen("/proc/self/maps", "re");
-    if (!maps) return found;
-    char line[PATH_MAX + 128];
-    while (std::fgets(line, sizeof line, maps)) {
-        unsigned long start = 0;
-        unsigned long end = 0;
-        char permissions[5] = {};
-        int pathAt = 0;
-        if (std::sscanf(line, "%lx-%lx %4s %*s %*s %*s %n", &start, &end, permissions, &pathAt) != 3) continue;
-        std::string path(line + pathAt);
-        if (!path.empty() && path.back() == '\n') path.pop_back();
-        // Files only: the heap and other threads' memory may grow meanwhile.
-        if (path.starts_with('/')) found.push_back({start, end, permissions, path});
-    }
-    std::fclose(maps);
-    return found;
-}
 
 const std::uintptr_t kPage = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
 
@@ -75,11 +47,11 @@ long faultsReadingInForkedProcess(std::uintptr_t start, std::uintptr_t end) {
 // A forked process finds the pages of a library's code that its parent read mapped already (without the hand-on,
 // it faults them in again, sixteen at a time), and no mapping became writable or was split on the way.
 TEST(LibraryPagesAtForkTest, AForkedProcessFindsTheLibraryPagesItsParentReadWithNothingMadeWritable) {
-    const auto before = mappings();
+    const auto before = fileMappings();
     char program[PATH_MAX] = {};
     (void)!readlink("/proc/self/exe", program, sizeof program - 1);
-    const auto library = std::max_element(before.begin(), before.end(), [&](const Mapping& one, const Mapping& other) {
-        auto size = [&](const Mapping& mapping) {
+    const auto library = std::max_element(before.begin(), before.end(), [&](const FileMapping& one, const FileMapping& other) {
+        auto size = [&](const FileMapping& mapping) {
             const bool code = mapping.permissions == "r-xp" && mapping.path != program;
             return code ? mapping.end - mapping.start : 0;
         };
@@ -93,7 +65,7 @@ TEST(LibraryPagesAtForkTest, AForkedProcessFindsTheLibraryPagesItsParentReadWith
 
     EXPECT_GT(LibraryPagesAtFork::handOn(), 0u);
     EXPECT_EQ(faultsReadingInForkedProcess(library->start, end), 0) << library->path;
-    EXPECT_EQ(mappings(), before);
+    EXPECT_EQ(fileMappings(), before);
 }
 
 }  // namespace LibraryPagesAtForkTests

@@ -48,6 +48,17 @@ protected:
     void TearDown() override { window.close(); }
 
     const LinkOccurrence& link() const { return harness.model->snapshot()->links.at(0); }
+    // The full source shown in the active window, the focus in it with its caret at its start or its end.
+    void focusFullSource(bool atEnd) {
+        panel->setFullSource(true);
+        ASSERT_TRUE(waitUntilDrawn(*panel));
+        focusWindowSurface(window.gobj());
+        ASSERT_TRUE(runMainLoopUntil([&] { return window.is_active(); }));
+        auto& source = panel->sourceText().textView();
+        auto buffer = source.get_buffer();
+        buffer->place_cursor(atEnd ? buffer->end() : buffer->begin());
+        source.grab_focus();
+    }
 
     ReaderModelHarness harness;
     Gtk::Window window;
@@ -291,14 +302,9 @@ TEST_F(SourceInspectorTest, OpensOnItsTitleAndDownReadsEveryTextOnceWithItsLabel
 TEST_F(SourceInspectorTest, DownReadsTheFullSourceLineByLineAndThenTheNoteBelowIt) {
     std::string why;
     if (!canPressKeys(&why)) GTEST_SKIP() << "key presses cannot be sent: " << why;
-    panel->setFullSource(true);
-    ASSERT_TRUE(waitUntilDrawn(*panel));
-    focusWindowSurface(window.gobj());
-    ASSERT_TRUE(runMainLoopUntil([&] { return window.is_active(); }));
+    ASSERT_NO_FATAL_FAILURE(focusFullSource(false));
     auto& source = panel->sourceText().textView();
     auto buffer = source.get_buffer();
-    buffer->place_cursor(buffer->begin());
-    source.grab_focus();
     const auto caret = [&] { return buffer->get_insert()->get_iter().get_offset(); };
     std::vector<int> caretPlaces{caret()};
     for (int step = 0; step < 40 && window.get_focus() == &source; ++step) {
@@ -323,14 +329,9 @@ TEST_F(SourceInspectorTest, UpBackIntoTheFullSourceSaysOnlyTheSource) {
     if (const auto why = whyEventsCannotBeHeard()) GTEST_SKIP() << *why;
     ASSERT_TRUE(atspi_init() >= 0 && atspi_get_a11y_bus()) << "the accessibility bus cannot be reached";
     AccessibleEventsHeard heard({"object:state-changed:focused"});
-    panel->setFullSource(true);
-    ASSERT_TRUE(waitUntilDrawn(*panel));
-    focusWindowSurface(window.gobj());
-    ASSERT_TRUE(runMainLoopUntil([&] { return window.is_active(); }));
+    ASSERT_NO_FATAL_FAILURE(focusFullSource(true));
     auto& source = panel->sourceText().textView();
     auto buffer = source.get_buffer();
-    buffer->place_cursor(buffer->end());
-    source.grab_focus();
     ASSERT_TRUE(waitUntilSettled(window));
     ASSERT_TRUE(heard.hearAllSentSoFarAndClear(window));
     ASSERT_TRUE(pressKeysAndWait({GDK_KEY_Down}));

@@ -81,19 +81,22 @@ protected:
     // The keys come one after another as a reader presses them, without waiting for the frames that build what
     // comes into view.
     void press(unsigned key) { ASSERT_TRUE(pressKeysAndWait({key})); }
+    // Down from the Schema pane's first row to the first block's source, opened with Enter.
+    void openFirstDeveloperSource() {
+        const auto schemaRow = rowWithText("Structured data, explained");
+        ASSERT_TRUE(schemaRow);
+        ASSERT_TRUE(report->list().focus().focusRow(*schemaRow));
+        for (int step = 0; step < 1000 && !focusName().starts_with("Developer source") && !HasFatalFailure(); ++step)
+            press(GDK_KEY_Down);
+        ASSERT_TRUE(focusName().starts_with("Developer source")) << focusName();
+        press(GDK_KEY_Return);
+    }
 };
 
 // An open block's source shows the start of its JSON-LD: Down reads it as shown, before the buttons that show and
 // copy the whole.
 TEST_F(PaneStopsWalkTest, AnOpenBlocksSourceReadsItsShownTextBeforeItsButtons) {
-    auto& list = report->list();
-    const auto schemaRow = rowWithText("Structured data, explained");
-    ASSERT_TRUE(schemaRow);
-    ASSERT_TRUE(list.focus().focusRow(*schemaRow));
-    for (int step = 0; step < 1000 && !focusName().starts_with("Developer source") && !HasFatalFailure(); ++step)
-        press(GDK_KEY_Down);
-    ASSERT_TRUE(focusName().starts_with("Developer source")) << focusName();
-    press(GDK_KEY_Return);
+    ASSERT_NO_FATAL_FAILURE(openFirstDeveloperSource());
     press(GDK_KEY_Down);
     EXPECT_TRUE(focusName().starts_with("{")) << focusName();
     press(GDK_KEY_Down);
@@ -103,14 +106,7 @@ TEST_F(PaneStopsWalkTest, AnOpenBlocksSourceReadsItsShownTextBeforeItsButtons) {
 // The whole text shown reads by what it is, line by line with Down, and past its last line Down goes on to the next
 // stop, as Up goes back past its first: the text's caret held the reader at either end.
 TEST_F(PaneStopsWalkTest, AWholeTextShownReadsLineByLineAndOnPastEitherEnd) {
-    auto& list = report->list();
-    const auto schemaRow = rowWithText("Structured data, explained");
-    ASSERT_TRUE(schemaRow);
-    ASSERT_TRUE(list.focus().focusRow(*schemaRow));
-    for (int step = 0; step < 1000 && !focusName().starts_with("Developer source") && !HasFatalFailure(); ++step)
-        press(GDK_KEY_Down);
-    ASSERT_TRUE(focusName().starts_with("Developer source")) << focusName();
-    press(GDK_KEY_Return);
+    ASSERT_NO_FATAL_FAILURE(openFirstDeveloperSource());
     for (int step = 0; step < 3 && focusName() != "Show whole text"; ++step) press(GDK_KEY_Down);
     ASSERT_EQ(focusName(), "Show whole text");
     press(GDK_KEY_Return);
