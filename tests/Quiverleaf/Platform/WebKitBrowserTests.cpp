@@ -91,7 +91,9 @@ std::set<int> webProcesses() {
     };
     const auto parentOf = [](int pid) {
         std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // Read through the stream, not its buffer: a process that ends meanwhile fails the read instead of throwing.
+        std::string text;
+        std::getline(stat, text);
         const auto close = text.rfind(')');
         if (close == std::string::npos) return 0;
         std::istringstream rest(text.substr(close + 2));
